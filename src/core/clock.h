@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <optional>
+
+// The one source of "now" for derived values, so tests can fix the time.
+class Clock {
+public:
+    static QDateTime now();
+    // Local calendar date at midnight (the start of the day where a zone skips midnight).
+    static QDateTime today();
+    static QDate todayDate();
+
+    // Tests only: fix the clock; nullopt returns to the real time.
+    static void setFixed(std::optional<QDateTime> instant);
+};

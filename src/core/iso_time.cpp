@@ -1,0 +1,145 @@
+#include "core/iso_time.h"
+
+#include <QTimeZone>
+
+namespace {
+
+// Reads exactly n digits at pos; -1 when they are not all digits.
+int digits(QStringView s, qsizetype pos, int n) {
+    if (pos + n > s.size())
+        return -1;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s[pos + i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
+std::optional<IsoParts> parseIsoParts(QStringView s) {
+    IsoParts p;
+    const int year = digits(s, 0, 4);
+    if (year < 0 || s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    const int month = digits(s, 5, 2);
+    const int day = digits(s, 8, 2);
+    if (month < 1 || month > 12 || day < 1)
+        return std::nullopt;
+    p.date = QDate(year, month, day);
+    if (!p.date.isValid())
+        return std::nullopt;
+    if (s.size() == 10)
+        return p;
+
+    if (s[10] != u'T' && s[10] != u't' && s[10] != u' ')
+        return std::nullopt;
+    const int hour = digits(s, 11, 2);
+    if (hour < 0 || s.size() < 16 || s[13] != u':')
+        return std::nullopt;
+    const int minute = digits(s, 14, 2);
+    if (minute < 0 || hour > 23 || minute > 59)
+        return std::nullopt;
+    qsizetype pos = 16;
+    int second = 0;
+    int msec = 0;
+    if (pos < s.size() && s[pos] == u':') {
+        second = digits(s, pos + 1, 2);
+        if (second < 0 || second > 59)
+            return std::nullopt;
+        pos += 3;
+        if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
+            ++pos;
+            const qsizetype start = pos;
+            int scale = 100;
+            while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
+                msec += (s[pos].unicode() - u'0') * scale;
+                scale /= 10;
+                ++pos;
+            }
+            if (pos == start)
+                return std::nullopt;
+        }
+    }
+    p.time = QTime(hour, minute, second, msec);
+    p.hasTime = true;
+
+    if (pos == s.size())
+        return p;
+    if (s[pos] == u'Z' || s[pos] == u'z') {
+        if (pos + 1 != s.size())
+            return std::nullopt;
+        p.offsetSecs = 0;
+        return p;
+    }
+    if (s[pos] != u'+' && s[pos] != u'-')
+        return std::nullopt;
+    const int sign = s[pos] == u'-' ? -1 : 1;
+    const int oh = digits(s, pos + 1, 2);
+    if (oh < 0 || oh > 23)
+        return std::nullopt;
+    pos += 3;
+    int om = 0;
+    if (pos < s.size()) {
+        if (s[pos] == u':')
+            ++pos;
+        om = digits(s, pos, 2);
+        if (om < 0 || om > 59 || pos + 2 != s.size())
+            return std::nullopt;
+    }
+    p.offsetSecs = sign * (oh * 3600 + om * 60);
+    return p;
+}
+
+QDateTime localDateTime(const QDate &date, const QTime &time) {
+    if (time == QTime(0, 0))
+        return date.startOfDay(); // some zones skip midnight itself
+    QDateTime dt(date, time);
+    if (dt.isValid())
+        return dt;
+    // Inside a spring-forward gap: read the wall clock with the offset in force
+    // before the gap, which moves it forward by the gap's length.
+    const int before = QDateTime(date.addDays(-1), QTime(12, 0)).offsetFromUtc();
+    return QDateTime(date, time, QTimeZone(before)).toLocalTime();
+}
+
+std::optional<QDateTime> parseIsoInstant(QStringView text) {
+    const auto p = parseIsoParts(text);
+    if (!p)
+        return std::nullopt;
+    if (p->offsetSecs) {
+        QDateTime utc(p->date, p->time, QTimeZone::utc());
+        return utc.addSecs(-*p->offsetSecs);
+    }
+    return localDateTime(p->date, p->time);
+}
+
+std::optional<QDateTime> parseIsoLocal(QStringView text) {
+    auto dt = parseIsoInstant(text);
+    if (dt)
+        return dt->toLocalTime();
+    return dt;
+}
+
+QString dayText(const QDate &date) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString utcInstantText(const QDateTime &instant) {
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+std::optional<QDate> parseDayText(QStringView text) {
+    if (text.size() < 10)
+        return std::nullopt;
+    const auto p = parseIsoParts(text.left(10));
+    if (!p)
+        return std::nullopt;
+    return p->date;
+}

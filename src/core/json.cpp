@@ -1,0 +1,365 @@
+#include "core/json.h"
+
+#include "core/iso_time.h"
+
+#include <simdjson.h>
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace dom = simdjson::dom;
+
+static_assert(sizeof(dom::element) <= 16, "JsonValue storage too small for simdjson's element");
+static_assert(std::is_trivially_copyable_v<dom::element>);
+
+struct JsonValueAccess {
+    static dom::element get(const JsonValue &v) {
+        dom::element e;
+        std::memcpy(static_cast<void *>(&e), v.m_storage, sizeof(e));
+        return e;
+    }
+    static JsonValue make(const dom::element &e) {
+        JsonValue v;
+        std::memcpy(v.m_storage, static_cast<const void *>(&e), sizeof(e));
+        return v;
+    }
+};
+
+namespace {
+
+QString fromView(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+[[noreturn]] void typeError(const char *expected) {
+    throw JsonReadError(std::string("expected ") + expected);
+}
+
+} // namespace
+
+JsonValue::Type JsonValue::type() const {
+    switch (JsonValueAccess::get(*this).type()) {
+    case dom::element_type::ARRAY: return Type::Array;
+    case dom::element_type::OBJECT: return Type::Object;
+    case dom::element_type::INT64: return Type::Integer;
+    case dom::element_type::UINT64: return Type::Double; // beyond 64-bit signed: not a usable integer
+    case dom::element_type::DOUBLE: return Type::Double;
+    case dom::element_type::STRING: return Type::String;
+    case dom::element_type::BOOL: return Type::Bool;
+    case dom::element_type::NULL_VALUE: return Type::Null;
+    }
+    return Type::Null;
+}
+
+QString JsonValue::toText() const {
+    std::string_view s;
+    if (JsonValueAccess::get(*this).get_string().get(s))
+        typeError("text");
+    return fromView(s);
+}
+
+qint64 JsonValue::toInteger() const {
+    const dom::element e = JsonValueAccess::get(*this);
+    if (e.type() != dom::element_type::INT64)
+        typeError("a JSON integer");
+    return e.get_int64().value_unsafe();
+}
+
+double JsonValue::toNumber() const {
+    const dom::element e = JsonValueAccess::get(*this);
+    switch (e.type()) {
+    case dom::element_type::INT64: return double(e.get_int64().value_unsafe());
+    case dom::element_type::UINT64: return double(e.get_uint64().value_unsafe());
+    case dom::element_type::DOUBLE: return e.get_double().value_unsafe();
+    default: typeError("a number");
+    }
+}
+
+bool JsonValue::toBool() const {
+    bool b = false;
+    if (JsonValueAccess::get(*this).get_bool().get(b))
+        typeError("true or false");
+    return b;
+}
+
+QList<JsonValue> JsonValue::toArray() const {
+    dom::array arr;
+    if (JsonValueAccess::get(*this).get_array().get(arr))
+        typeError("a list");
+    QList<JsonValue> out;
+    out.reserve(qsizetype(arr.size()));
+    for (dom::element e : arr)
+        out.append(JsonValueAccess::make(e));
+    return out;
+}
+
+JsonReader JsonValue::toObject() const {
+    return JsonReader(*this);
+}
+
+QList<std::pair<QString, JsonValue>> JsonValue::members() const {
+    dom::object obj;
+    if (JsonValueAccess::get(*this).get_object().get(obj))
+        typeError("an object");
+    QList<std::pair<QString, JsonValue>> out;
+    for (const dom::key_value_pair field : obj)
+        out.append({fromView(field.key), JsonValueAccess::make(field.value)});
+    return out;
+}
+
+QString JsonValue::toTextForm() const {
+    const dom::element e = JsonValueAccess::get(*this);
+    switch (e.type()) {
+    case dom::element_type::STRING: return toText();
+    case dom::element_type::INT64: return QString::number(e.get_int64().value_unsafe());
+    case dom::element_type::UINT64: return QString::number(e.get_uint64().value_unsafe());
+    case dom::element_type::DOUBLE: {
+        // Shortest form that reads back, as a JSON writer prints it.
+        return QString::number(e.get_double().value_unsafe(), 'g', QLocale::FloatingPointShortest);
+    }
+    default: typeError("text or a number");
+    }
+}
+
+JsonDocument JsonDocument::parse(const QByteArray &bytes) {
+    auto parser = std::make_shared<dom::parser>();
+    dom::element root;
+    const auto error = parser->parse(bytes.constData(), size_t(bytes.size()), true).get(root);
+    if (error)
+        throw JsonReadError(std::string("malformed JSON: ") + simdjson::error_message(error));
+    JsonDocument doc;
+    doc.m_parser = parser;
+    doc.m_root = JsonValueAccess::make(root);
+    return doc;
+}
+
+std::optional<JsonDocument> JsonDocument::tryParse(const QByteArray &bytes) {
+    try {
+        return parse(bytes);
+    } catch (const JsonReadError &) {
+        return std::nullopt;
+    }
+}
+
+JsonReader::JsonReader(const JsonValue &object) : m_object(object) {
+    if (!object.isObject())
+        typeError("an object");
+}
+
+void JsonReader::fail(std::string_view key, const char *expected) {
+    throw JsonReadError(std::string(key) + ": expected " + expected);
+}
+
+std::optional<JsonValue> JsonReader::value(std::string_view key) const {
+    dom::object obj = JsonValueAccess::get(m_object).get_object().value_unsafe();
+    dom::element e;
+    if (obj.at_key(key).get(e) || e.is_null())
+        return std::nullopt;
+    return JsonValueAccess::make(e);
+}
+
+JsonReader JsonReader::elementObject(std::string_view key, const JsonValue &item) {
+    if (!item.isObject())
+        fail(key, "a list of objects");
+    return JsonReader(item);
+}
+
+// required
+
+qint64 JsonReader::requiredInteger(std::string_view key) const {
+    if (auto v = integerOpt(key))
+        return *v;
+    fail(key, "a JSON integer (required)");
+}
+
+qint64 JsonReader::requiredWhole(std::string_view key) const {
+    if (auto v = wholeOpt(key))
+        return *v;
+    fail(key, "a number (required)");
+}
+
+double JsonReader::requiredAmount(std::string_view key) const {
+    if (auto v = amountOpt(key))
+        return *v;
+    fail(key, "a number (required)");
+}
+
+QString JsonReader::requiredText(std::string_view key) const {
+    if (auto v = textOpt(key))
+        return *v;
+    fail(key, "text (required)");
+}
+
+bool JsonReader::requiredFlag(std::string_view key) const {
+    if (auto v = flagOpt(key))
+        return *v;
+    fail(key, "true or false (required)");
+}
+
+QDateTime JsonReader::requiredInstant(std::string_view key) const {
+    if (auto v = strictInstant(key))
+        return *v;
+    fail(key, "an instant (required)");
+}
+
+JsonReader JsonReader::requiredObject(std::string_view key) const {
+    if (auto v = objectOpt(key))
+        return *v;
+    fail(key, "an object (required)");
+}
+
+// numbers
+
+std::optional<qint64> JsonReader::integerOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (v->type() != JsonValue::Type::Integer)
+        fail(key, "a JSON integer");
+    return v->toInteger();
+}
+
+qint64 JsonReader::integer(std::string_view key, qint64 fallback) const {
+    return integerOpt(key).value_or(fallback);
+}
+
+std::optional<qint64> JsonReader::wholeOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (v->type() == JsonValue::Type::Integer)
+        return v->toInteger();
+    if (v->type() != JsonValue::Type::Double)
+        fail(key, "a number");
+    const double d = std::trunc(v->toNumber());
+    if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
+        fail(key, "a number within 64 bits");
+    return qint64(d);
+}
+
+qint64 JsonReader::whole(std::string_view key, qint64 fallback) const {
+    return wholeOpt(key).value_or(fallback);
+}
+
+std::optional<double> JsonReader::amountOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isNumber())
+        fail(key, "a number");
+    return v->toNumber();
+}
+
+double JsonReader::amount(std::string_view key, double fallback) const {
+    return amountOpt(key).value_or(fallback);
+}
+
+// texts
+
+std::optional<QString> JsonReader::textOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isString())
+        fail(key, "text");
+    return v->toText();
+}
+
+QString JsonReader::text(std::string_view key, const QString &fallback) const {
+    auto v = textOpt(key);
+    return v ? *v : fallback;
+}
+
+std::optional<QString> JsonReader::trimmedOpt(std::string_view key) const {
+    auto v = textOpt(key);
+    if (v)
+        return v->trimmed();
+    return v;
+}
+
+QString JsonReader::trimmed(std::string_view key, const QString &fallback) const {
+    return text(key, fallback).trimmed();
+}
+
+QStringList JsonReader::texts(std::string_view key) const {
+    QStringList out;
+    if (auto items = arrayOpt(key)) {
+        out.reserve(items->size());
+        for (const JsonValue &item : *items) {
+            if (!item.isString() && !item.isNumber())
+                fail(key, "a list of texts");
+            out.append(item.toTextForm());
+        }
+    }
+    return out;
+}
+
+// flags
+
+std::optional<bool> JsonReader::flagOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isBool())
+        fail(key, "true or false");
+    return v->toBool();
+}
+
+bool JsonReader::flag(std::string_view key, bool fallback) const {
+    return flagOpt(key).value_or(fallback);
+}
+
+bool JsonReader::exactTrue(std::string_view key) const {
+    const auto v = value(key);
+    return v && v->isBool() && v->toBool();
+}
+
+// instants
+
+std::optional<QDateTime> JsonReader::strictInstant(std::string_view key) const {
+    const auto t = textOpt(key);
+    if (!t)
+        return std::nullopt;
+    if (auto dt = parseIsoLocal(*t))
+        return dt;
+    fail(key, "an ISO-8601 instant");
+}
+
+std::optional<QDateTime> JsonReader::lenientInstant(std::string_view key) const {
+    const auto t = textOpt(key);
+    if (!t)
+        return std::nullopt;
+    return parseIsoInstant(*t);
+}
+
+std::optional<QDateTime> JsonReader::zoneKeptInstant(std::string_view key) const {
+    const auto t = textOpt(key);
+    if (!t)
+        return std::nullopt;
+    if (auto dt = parseIsoInstant(*t))
+        return dt;
+    fail(key, "an ISO-8601 instant");
+}
+
+// containers
+
+std::optional<JsonReader> JsonReader::objectOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isObject())
+        fail(key, "an object");
+    return JsonReader(*v);
+}
+
+std::optional<QList<JsonValue>> JsonReader::arrayOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isArray())
+        fail(key, "a list");
+    return v->toArray();
+}
