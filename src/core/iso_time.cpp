@@ -111,7 +111,7 @@ std::optional<QDateTime> parseIsoInstant(QStringView text) {
     if (!p)
         return std::nullopt;
     if (p->offsetSecs) {
-        QDateTime utc(p->date, p->time, QTimeZone::utc());
+        QDateTime utc(p->date, p->time, Qt::UTC);
         return utc.addSecs(-*p->offsetSecs);
     }
     return localDateTime(p->date, p->time);

@@ -1,0 +1,75 @@
+#include "core/money.h"
+
+#include <cmath>
+
+namespace {
+
+QString s_defaultCurrency = QStringLiteral("PEN");
+
+QString groupThousands(const QString &digits) {
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+const QList<CurrencyInfo> &currencyTable() {
+    static const QList<CurrencyInfo> table = {
+        {QStringLiteral("PEN"), QStringLiteral("S/"), QStringLiteral("Sol peruano"), 2},
+        {QStringLiteral("USD"), QStringLiteral("$"), QStringLiteral("Dólar estadounidense"), 2},
+        {QStringLiteral("EUR"), QStringLiteral("€"), QStringLiteral("Euro"), 2},
+        {QStringLiteral("MXN"), QStringLiteral("MX$"), QStringLiteral("Peso mexicano"), 2},
+        {QStringLiteral("CLP"), QStringLiteral("CLP$"), QStringLiteral("Peso chileno"), 0},
+        {QStringLiteral("COP"), QStringLiteral("COL$"), QStringLiteral("Peso colombiano"), 0},
+    };
+    return table;
+}
+
+const CurrencyInfo &currencyInfo(const QString &code) {
+    const auto &table = currencyTable();
+    for (const auto &row : table) {
+        if (row.code == code)
+            return row;
+    }
+    return table.first();
+}
+
+void setDefaultCurrency(const QString &code) {
+    s_defaultCurrency = code.isEmpty() ? QStringLiteral("PEN") : code;
+}
+
+QString defaultCurrency() { return s_defaultCurrency; }
+
+QString currencySymbol() { return currencyInfo(s_defaultCurrency).symbol; }
+
+QString currencySymbol(const QString &code) { return currencyInfo(code).symbol; }
+
+QString money(double amount) { return money(amount, s_defaultCurrency); }
+
+QString money(double amount, const QString &code) {
+    const CurrencyInfo &row = currencyInfo(code);
+    // A value that is not a number would print as "nan"; show it as zero instead.
+    if (!std::isfinite(amount))
+        amount = 0;
+    const bool negative = amount < 0;
+    // QString::number rounds halves away from zero on the stored double and
+    // carries into the integer part (999.999 -> "1000.00").
+    const QString fixed = QString::number(std::fabs(amount), 'f', row.decimals);
+    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? fixed : fixed.left(dot);
+    QString out;
+    if (negative)
+        out += QLatin1Char('-');
+    out += row.symbol;
+    out += groupThousands(whole);
+    if (dot >= 0)
+        out += fixed.mid(dot);
+    return out;
+}

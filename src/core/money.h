@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One row of the fixed currency table.
+struct CurrencyInfo {
+    QString code;     // ISO 4217, upper case
+    QString symbol;   // written before the amount, no space
+    QString name;     // Spanish name, as the currency pickers show it
+    int decimals = 2;
+
+    friend bool operator==(const CurrencyInfo &, const CurrencyInfo &) = default;
+};
+
+// The six currencies the app knows, in picker order. The first row (PEN) is
+// also the row of every code the table does not hold.
+const QList<CurrencyInfo> &currencyTable();
+
+// Exact, case-sensitive lookup; anything unknown (also "pen" or " USD") gives PEN.
+const CurrencyInfo &currencyInfo(const QString &code);
+
+// The active book's currency, used when a caller names none. The session sets
+// it whenever the active book changes; "PEN" until then.
+void setDefaultCurrency(const QString &code);
+QString defaultCurrency();
+
+QString currencySymbol();
+QString currencySymbol(const QString &code);
+
+// "S/1,234.50", "-CLP$1,235": one pattern whatever the interface language.
+QString money(double amount);
+QString money(double amount, const QString &code);

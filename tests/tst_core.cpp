@@ -1,0 +1,214 @@
+#include "core/clock.h"
+#include "core/iso_time.h"
+#include "core/json.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+#include <functional>
+
+namespace {
+
+JsonReader readerOf(const JsonDocument &doc) {
+    return doc.root().toObject();
+}
+
+// Runs one rule on {"k": <json>} and tells whether it threw a read error.
+template <typename F>
+bool fails(const QByteArray &json, F rule) {
+    const JsonDocument doc = JsonDocument::parse("{\"k\":" + json + "}");
+    try {
+        rule(readerOf(doc));
+        return false;
+    } catch (const JsonReadError &) {
+        return true;
+    }
+}
+
+} // namespace
+
+class TestCore : public QObject {
+    Q_OBJECT
+private slots:
+    // The integer rule tells 5 from 5.0 and 5e0; the whole-number rule truncates toward zero.
+    void numbers_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("integerFails");
+        QTest::addColumn<qint64>("integer");
+        QTest::addColumn<bool>("wholeFails");
+        QTest::addColumn<qint64>("whole");
+        QTest::newRow("5") << QByteArray("5") << false << qint64(5) << false << qint64(5);
+        QTest::newRow("5.0") << QByteArray("5.0") << true << qint64(0) << false << qint64(5);
+        QTest::newRow("5e0") << QByteArray("5e0") << true << qint64(0) << false << qint64(5);
+        QTest::newRow("2.9") << QByteArray("2.9") << true << qint64(0) << false << qint64(2);
+        QTest::newRow("-2.9") << QByteArray("-2.9") << true << qint64(0) << false << qint64(-2);
+        QTest::newRow("text") << QByteArray("\"5\"") << true << qint64(0) << true << qint64(0);
+        QTest::newRow("bool") << QByteArray("true") << true << qint64(0) << true << qint64(0);
+        QTest::newRow("absent") << QByteArray("null") << false << qint64(-1) << false << qint64(-1);
+        QTest::newRow("max int64") << QByteArray("9223372036854775807") << false
+                                   << qint64(9223372036854775807LL) << false << qint64(9223372036854775807LL);
+        QTest::newRow("beyond int64") << QByteArray("9223372036854775808") << true << qint64(0) << true << qint64(0);
+    }
+    void numbers() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, integerFails);
+        QFETCH(qint64, integer);
+        QFETCH(bool, wholeFails);
+        QFETCH(qint64, whole);
+        qint64 got = 0;
+        QCOMPARE(fails(json, [&](const JsonReader &r) { got = r.integer("k", -1); }), integerFails);
+        if (!integerFails)
+            QCOMPARE(got, integer);
+        QCOMPARE(fails(json, [&](const JsonReader &r) { got = r.whole("k", -1); }), wholeFails);
+        if (!wholeFails)
+            QCOMPARE(got, whole);
+    }
+
+    // Absent means missing or null; every typed rule refuses a value of another type.
+    void typedRules() {
+        const JsonDocument doc = JsonDocument::parse(
+            R"({"t":" hi ","n":3,"f":false,"nul":null,"l":["TX",5,2.5],"o":{"a":1},"amt":2.5})");
+        const JsonReader r = readerOf(doc);
+        QCOMPARE(r.text("t"), QStringLiteral(" hi "));
+        QCOMPARE(r.trimmed("t"), QStringLiteral("hi"));
+        QCOMPARE(r.text("missing", "PEN"), QStringLiteral("PEN"));
+        QCOMPARE(r.text("nul", "PEN"), QStringLiteral("PEN"));
+        QVERIFY(!r.textOpt("nul").has_value());
+        QCOMPARE(r.amount("amt"), 2.5);
+        QCOMPARE(r.amount("n"), 3.0);
+        QCOMPARE(r.flag("f", true), false);
+        QCOMPARE(r.flag("missing", true), true);
+        QCOMPARE(r.texts("l"), QStringList({"TX", "5", "2.5"}));
+        QVERIFY(r.texts("nul").isEmpty());
+        QCOMPARE(r.objectOpt("o")->integer("a"), 1);
+        QVERIFY(!r.exactTrue("f"));
+        QVERIFY(!r.exactTrue("t"));
+
+        QVERIFY(fails("5", [](const JsonReader &r) { r.text("k"); }));
+        QVERIFY(fails("\"x\"", [](const JsonReader &r) { r.amount("k"); }));
+        QVERIFY(fails("1", [](const JsonReader &r) { r.flag("k"); }));
+        QVERIFY(fails("{}", [](const JsonReader &r) { r.texts("k"); }));
+        QVERIFY(fails("[true]", [](const JsonReader &r) { r.texts("k"); }));
+        QVERIFY(fails("[]", [](const JsonReader &r) { r.objectOpt("k"); }));
+        QVERIFY(fails("null", [](const JsonReader &r) { r.requiredText("k"); }));
+        QVERIFY(!fails("\"yes\"", [](const JsonReader &r) { r.exactTrue("k"); }));
+    }
+
+    // One bad element fails the whole list.
+    void listOfRecords() {
+        struct Item {
+            qint64 id;
+            static Item fromJson(const JsonReader &r) { return {r.requiredInteger("id")}; }
+        };
+        QVERIFY(!fails("[{\"id\":1},{\"id\":2}]", [](const JsonReader &r) { QCOMPARE(r.list<Item>("k").size(), 2); }));
+        QVERIFY(fails("[{\"id\":1},{\"id\":2.0}]", [](const JsonReader &r) { r.list<Item>("k"); }));
+        QVERIFY(fails("[{\"id\":1},3]", [](const JsonReader &r) { r.list<Item>("k"); }));
+        QVERIFY(fails("{\"id\":1}", [](const JsonReader &r) { r.list<Item>("k"); }));
+    }
+
+    // Object members keep the server's key order.
+    void keyOrder() {
+        const JsonDocument doc = JsonDocument::parse(R"({"z":1,"a":2,"m":3})");
+        QStringList keys;
+        for (const auto &[k, v] : doc.root().members())
+            keys << k;
+        QCOMPARE(keys, QStringList({"z", "a", "m"}));
+    }
+
+    void malformedDocument() {
+        QVERIFY(!JsonDocument::tryParse("{\"a\":").has_value());
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, JsonDocument::parse("<html>"));
+    }
+
+    // Accepted ISO-8601 forms and the malformed ones that must not slip through.
+    void isoForms_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("zoned");
+        QTest::newRow("date") << "2024-05-01" << true << false;
+        QTest::newRow("minutes") << "2024-05-01T10:30" << true << false;
+        QTest::newRow("seconds") << "2024-05-01T10:30:15" << true << false;
+        QTest::newRow("fraction") << "2024-05-01T10:30:15.123456" << true << false;
+        QTest::newRow("Z") << "2024-05-01T10:30:15Z" << true << true;
+        QTest::newRow("offset") << "2024-05-01T10:30:15-05:00" << true << true;
+        QTest::newRow("offset compact") << "2024-05-01T10:30:15+0530" << true << true;
+        QTest::newRow("space") << "2024-05-01 10:30:15" << true << false;
+        QTest::newRow("month 13") << "2024-13-01" << false << false;
+        QTest::newRow("feb 30") << "2024-02-30" << false << false;
+        QTest::newRow("24:00") << "2024-05-01T24:00:00" << false << false;
+        QTest::newRow("minute 60") << "2024-05-01T10:60" << false << false;
+        QTest::newRow("empty fraction") << "2024-05-01T10:30:15." << false << false;
+        QTest::newRow("trailing") << "2024-05-01T10:30:15Zx" << false << false;
+        QTest::newRow("short year") << "24-05-01" << false << false;
+        QTest::newRow("words") << "yesterday" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+    }
+    void isoForms() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(bool, zoned);
+        const auto dt = parseIsoInstant(text);
+        QCOMPARE(dt.has_value(), valid);
+        if (valid) {
+            QVERIFY(dt->isValid());
+            QCOMPARE(dt->timeSpec() == Qt::UTC, zoned);
+        }
+    }
+
+    // Offsets give the same instant; strict converts to local time, zone-kept stays UTC.
+    void instantRules() {
+        const JsonDocument doc = JsonDocument::parse(
+            R"({"z":"2024-05-01T15:30:00Z","o":"2024-05-01T10:30:00-05:00","bad":"2024-13-01","d":"2024-05-01"})");
+        const JsonReader r = readerOf(doc);
+        const QDateTime utc(QDate(2024, 5, 1), QTime(15, 30), QTimeZone::utc());
+        QCOMPARE(r.zoneKeptInstant("z")->timeSpec(), Qt::UTC);
+        QCOMPARE(*r.zoneKeptInstant("o"), utc);
+        QCOMPARE(r.lenientInstant("z")->timeSpec(), Qt::UTC);
+        const QDateTime strict = *r.strictInstant("z");
+        QCOMPARE(strict.timeSpec(), Qt::LocalTime);
+        QCOMPARE(strict.toMSecsSinceEpoch(), utc.toMSecsSinceEpoch());
+        QVERIFY(!r.lenientInstant("bad").has_value());
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, r.strictInstant("bad"));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, r.zoneKeptInstant("bad"));
+        // A plain date is local midnight, whatever the zone.
+        const QDateTime day = *r.strictInstant("d");
+        QCOMPARE(day.date(), QDate(2024, 5, 1));
+        QCOMPARE(day, QDate(2024, 5, 1).startOfDay());
+    }
+
+    // A local time inside a daylight-saving gap still gives a valid instant, moved forward.
+    void daylightGap() {
+        // New York springs forward 2024-03-10 at 02:00; Santiago 2024-09-08 at 00:00.
+        for (const QString &text : {QStringLiteral("2024-03-10T02:30:00"), QStringLiteral("2024-09-08T00:30:00"),
+                                    QStringLiteral("2024-09-08")}) {
+            const auto dt = parseIsoInstant(text);
+            QVERIFY2(dt && dt->isValid(), qPrintable(text));
+            const auto parts = parseIsoParts(text);
+            QVERIFY(dt->date() == parts->date);
+            QVERIFY(dt->time() >= parts->time);
+        }
+    }
+
+    // Written forms: zero-padded day text; UTC instant text with milliseconds and Z.
+    void writtenForms() {
+        QCOMPARE(dayText(QDate(2024, 5, 1)), QStringLiteral("2024-05-01"));
+        QCOMPARE(dayText(QDate(987, 1, 9)), QStringLiteral("0987-01-09"));
+        const QDateTime t(QDate(2024, 5, 1), QTime(10, 30, 0, 5), QTimeZone(-5 * 3600));
+        QCOMPARE(utcInstantText(t), QStringLiteral("2024-05-01T15:30:00.005Z"));
+        QCOMPARE(*parseIsoInstant(utcInstantText(t)), t.toUTC());
+        QCOMPARE(*parseDayText(u"2024-12-31"), QDate(2024, 12, 31));
+    }
+
+    // The clock can be fixed; today is the local midnight of now.
+    void clock() {
+        const QDateTime fixed(QDate(2026, 3, 1), QTime(23, 59), QTimeZone::utc());
+        Clock::setFixed(fixed);
+        QCOMPARE(Clock::now().toMSecsSinceEpoch(), fixed.toMSecsSinceEpoch());
+        QCOMPARE(Clock::today(), Clock::now().date().startOfDay());
+        Clock::setFixed(std::nullopt);
+        QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"
