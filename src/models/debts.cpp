@@ -1,0 +1,151 @@
+#include "models/debts.h"
+
+#include "core/clock.h"
+#include "models/draft_dates.h"
+
+DebtMovement DebtMovement::fromJson(const JsonReader &r) {
+    DebtMovement m;
+    m.id = r.requiredInteger("id");
+    // A movement without a type is money that came in.
+    m.type = txnTypeFromApi(r.text("type", QStringLiteral("income")));
+    m.amount = r.amount("amount");
+    m.description = r.textOpt("description");
+    r.lenientInstant("occurredAt");
+    r.textOpt("photoUrl");
+    r.textOpt("attachmentName");
+    return m;
+}
+
+DebtInstalment DebtInstalment::fromJson(const JsonReader &r) {
+    DebtInstalment i;
+    i.id = r.requiredInteger("id");
+    i.position = r.integer("position");
+    i.dueAt = r.lenientInstant("dueAt").value_or(Clock::now());
+    i.amount = r.amount("amount");
+    i.paid = r.amount("paid");
+    i.outstanding = r.amount("outstanding");
+    i.daysLate = r.integer("daysLate");
+    i.lateFee = r.amount("lateFee");
+    i.originalDueAt = r.lenientInstant("originalDueAt");
+    r.lenientInstant("paidAt");
+    return i;
+}
+
+bool DebtInstalment::dueNow() const {
+    return outstanding > 0 && dueAt <= Clock::today();
+}
+
+Debt Debt::fromJson(const JsonReader &r) {
+    Debt d;
+    d.id = r.requiredInteger("id");
+    d.direction = r.text("direction", d.direction);
+    d.partyId = r.integerOpt("partyId");
+    d.partyName = r.text("partyName");
+    d.description = r.textOpt("description");
+    d.amount = r.amount("amount");
+    d.paid = r.amount("paid");
+    d.outstanding = r.amount("outstanding");
+    d.currency = r.textOpt("currency");
+    d.issuedAt = r.lenientInstant("issuedAt").value_or(Clock::now());
+    d.dueAt = r.lenientInstant("dueAt");
+    d.settled = r.flag("settled");
+    d.payments = r.list<DebtMovement>("payments");
+    d.interestRate = r.amount("interestRate");
+    d.interest = r.amount("interest");
+    d.totalDue = r.amount("totalDue", d.amount);
+    d.lateFees = r.amount("lateFees");
+    d.instalments = r.list<DebtInstalment>("instalments");
+    d.lost = r.flag("lost");
+    d.canDelete = r.flag("canDelete", true);
+    d.originalDueAt = r.lenientInstant("originalDueAt");
+    r.lenientInstant("settledAt");
+    r.textOpt("frequency");
+    r.amountOpt("lateFeeRate");
+    return d;
+}
+
+std::optional<DebtInstalment> Debt::nextInstalment() const {
+    for (const DebtInstalment &i : instalments) {
+        if (i.outstanding > 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> Debt::nextDue() const {
+    if (auto next = nextInstalment())
+        return next->dueAt;
+    return dueAt;
+}
+
+qint64 Debt::instalmentsPaid() const {
+    qint64 n = 0;
+    for (const DebtInstalment &i : instalments) {
+        if (i.outstanding <= 0)
+            ++n;
+    }
+    return n;
+}
+
+bool Debt::overdue() const {
+    if (settled || outstanding <= 0)
+        return false;
+    if (inInstalments()) {
+        for (const DebtInstalment &i : instalments) {
+            if (i.overdue())
+                return true;
+        }
+        return false;
+    }
+    if (!dueAt)
+        return false;
+    // The due day as written: a zoned text was read as UTC, a plain one as local,
+    // so date() gives the day the server meant in both cases.
+    return Clock::now() > dueAt->date().addDays(1).startOfDay();
+}
+
+bool Debt::canGiveTime() const {
+    if (settled || outstanding <= 0)
+        return false;
+    if (!inInstalments())
+        return !dueAt || *dueAt <= Clock::today();
+    const auto next = nextInstalment();
+    return next && next->dueNow();
+}
+
+double Debt::outstandingThrough(qint64 position) const {
+    double sum = 0;
+    for (const DebtInstalment &i : instalments) {
+        if (i.position <= position)
+            sum += i.outstanding;
+    }
+    return sum;
+}
+
+DebtPage DebtPage::fromJson(const JsonReader &r) {
+    DebtPage p;
+    p.items = r.list<Debt>("items");
+    if (auto totals = r.objectOpt("totals")) {
+        p.owedToUs = totals->amount("owedToUs");
+        p.owedByUs = totals->amount("owedByUs");
+    }
+    return p;
+}
+
+DebtDraft DebtDraft::fromJson(const JsonReader &r) {
+    DebtDraft d;
+    d.direction = r.text("direction", d.direction);
+    d.partyName = r.trimmed("partyName");
+    d.amount = r.amount("amount");
+    d.description = r.trimmed("description");
+    d.dueWeekday = r.trimmed("dueWeekday").toLower();
+    d.dueInDays = r.whole("dueInDays");
+    r.textOpt("notes");
+    return d;
+}
+
+std::optional<QDateTime> DebtDraft::resolvedDue() const {
+    if (dueInDays >= 1)
+        return startOfDayFromToday(dueInDays);
+    return nextWeekdayStart(dueWeekday);
+}

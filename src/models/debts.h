@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/json.h"
+#include "models/txn_type.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A movement recorded on a debt: a payment received or made.
+struct DebtMovement {
+    qint64 id = 0;
+    TxnType type = TxnType::Income;
+    double amount = 0;
+    std::optional<QString> description;
+
+    static DebtMovement fromJson(const JsonReader &r);
+
+    friend bool operator==(const DebtMovement &, const DebtMovement &) = default;
+};
+
+// One instalment of a debt's plan.
+struct DebtInstalment {
+    qint64 id = 0;
+    qint64 position = 0;
+    QDateTime dueAt;
+    double amount = 0;
+    double paid = 0;
+    double outstanding = 0;
+    qint64 daysLate = 0;
+    double lateFee = 0;
+    std::optional<QDateTime> originalDueAt;
+
+    static DebtInstalment fromJson(const JsonReader &r);
+
+    // The server's count of late days decides, not the device's clock.
+    bool overdue() const { return outstanding > 0 && daysLate >= 1; }
+    bool dueNow() const;
+    bool partial() const { return outstanding > 0 && paid > 0; }
+
+    friend bool operator==(const DebtInstalment &, const DebtInstalment &) = default;
+};
+
+// Money others owe the book ("receivable") or the book owes ("payable").
+struct Debt {
+    qint64 id = 0;
+    QString direction = QStringLiteral("receivable");
+    std::optional<qint64> partyId;
+    QString partyName;
+    std::optional<QString> description;
+    double amount = 0;
+    double paid = 0;
+    double outstanding = 0;
+    std::optional<QString> currency;
+    QDateTime issuedAt;
+    std::optional<QDateTime> dueAt;
+    bool settled = false;
+    QList<DebtMovement> payments;
+    double interestRate = 0;
+    double interest = 0;
+    double totalDue = 0;
+    double lateFees = 0;
+    QList<DebtInstalment> instalments;
+    bool lost = false;
+    bool canDelete = true;
+    std::optional<QDateTime> originalDueAt;
+
+    static Debt fromJson(const JsonReader &r);
+
+    // First instalment in list order with something outstanding.
+    std::optional<DebtInstalment> nextInstalment() const;
+    std::optional<QDateTime> nextDue() const;
+    qint64 instalmentsPaid() const;
+    bool inInstalments() const { return !instalments.isEmpty(); }
+    bool owedByUs() const { return direction == u"payable"; }
+    bool overdue() const;
+    bool canGiveTime() const;
+    // What clears every instalment up to and including this position.
+    double outstandingThrough(qint64 position) const;
+
+    friend bool operator==(const Debt &, const Debt &) = default;
+};
+
+// Every debt of the active book with the server's two totals.
+struct DebtPage {
+    QList<Debt> items;
+    double owedToUs = 0;
+    double owedByUs = 0;
+
+    static DebtPage fromJson(const JsonReader &r);
+
+    friend bool operator==(const DebtPage &, const DebtPage &) = default;
+};
+
+// The assistant's reading of a sentence into a new debt.
+struct DebtDraft {
+    QString direction = QStringLiteral("receivable");
+    QString partyName;
+    double amount = 0;
+    QString description;
+    QString dueWeekday;
+    qint64 dueInDays = 0;
+
+    static DebtDraft fromJson(const JsonReader &r);
+
+    bool isReceivable() const { return direction != u"payable"; }
+    // The start of the day the sentence named, strictly after today for a weekday.
+    std::optional<QDateTime> resolvedDue() const;
+
+    friend bool operator==(const DebtDraft &, const DebtDraft &) = default;
+};

@@ -1,0 +1,31 @@
+#include "models/draft_dates.h"
+
+#include "core/clock.h"
+
+#include <array>
+
+std::optional<QDateTime> startOfDayFromToday(qint64 days) {
+    // Guarded so that an absurd count from the assistant cannot overflow.
+    constexpr qint64 kMaxDays = qint64(1) << 40;
+    if (days > kMaxDays || days < -kMaxDays)
+        return std::nullopt;
+    const QDateTime start = Clock::todayDate().addDays(days).startOfDay();
+    if (!start.isValid())
+        return std::nullopt;
+    return start;
+}
+
+std::optional<QDateTime> nextWeekdayStart(const QString &weekday) {
+    static const std::array<QStringView, 7> names = {
+        u"monday", u"tuesday", u"wednesday", u"thursday", u"friday", u"saturday", u"sunday"};
+    for (int i = 0; i < 7; ++i) {
+        if (weekday != names[i])
+            continue;
+        const int wanted = i + 1; // Monday 1 .. Sunday 7, as QDate::dayOfWeek
+        int offset = (wanted - Clock::todayDate().dayOfWeek() + 7) % 7;
+        if (offset == 0)
+            offset = 7;
+        return startOfDayFromToday(offset);
+    }
+    return std::nullopt;
+}
