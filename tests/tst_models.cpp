@@ -1,5 +1,7 @@
+#include "core/clock.h"
 #include "models/app_info.h"
 #include "models/book.h"
+#include "models/ledger.h"
 #include "models/txn_type.h"
 
 #include <QJsonDocument>
@@ -129,6 +131,204 @@ private slots:
         QCOMPARE(a.name, QStringLiteral("Tarvik SAC"));
         QCOMPARE(a.latest, QString());
         QVERIFY(readFails<AboutInfo>(R"({"company":"Tarvik"})"));
+    }
+
+    // ---- ledger records
+
+    void cleanup() { Clock::setFixed(std::nullopt); }
+
+    // Categories default their totals to 0 and refuse an id written with a decimal point.
+    void categoryRead() {
+        const auto c = read<Category>(R"({"id":3,"name":"Comida"})");
+        QCOMPARE(c, (Category{3, QStringLiteral("Comida"), 0, 0, 0}));
+        QVERIFY(readFails<Category>(R"({"id":3.0,"name":"Comida"})"));
+        QVERIFY(readFails<Category>(R"({"id":3})"));
+    }
+
+    // Entries: whole-number category ids, required fields, origin shape.
+    void transactionRead_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("minimal") << QByteArray(R"({"id":1,"type":"income","amount":5,"occurredAt":"2024-05-01T10:00:00Z"})") << false;
+        QTest::newRow("amount text") << QByteArray(R"({"id":1,"type":"income","amount":"5","occurredAt":"2024-05-01"})") << true;
+        QTest::newRow("no occurredAt") << QByteArray(R"({"id":1,"type":"income","amount":5})") << true;
+        QTest::newRow("bad occurredAt") << QByteArray(R"({"id":1,"type":"income","amount":5,"occurredAt":"2024-13-01"})") << true;
+        QTest::newRow("no type") << QByteArray(R"({"id":1,"amount":5,"occurredAt":"2024-05-01"})") << true;
+        QTest::newRow("origin null") << QByteArray(R"({"id":1,"type":"x","amount":5,"occurredAt":"2024-05-01","origin":null})") << false;
+        QTest::newRow("origin text") << QByteArray(R"({"id":1,"type":"x","amount":5,"occurredAt":"2024-05-01","origin":"sale"})") << true;
+        QTest::newRow("registeredById 2.0") << QByteArray(R"({"id":1,"type":"x","amount":5,"occurredAt":"2024-05-01","registeredById":2.0})") << true;
+    }
+    void transactionRead() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fails);
+        QCOMPARE(readFails<Transaction>(json), fails);
+    }
+
+    // Entry fields: category id truncated, type mapping, exact image test, instant converted to local time.
+    void transactionFields() {
+        const auto t = read<Transaction>(
+            R"({"id":9,"type":"Income","amount":12.5,"categoryId":7.9,"occurredAt":"2024-05-01T10:00:00Z","attachmentType":"Image"})");
+        QCOMPARE(t.categoryId, std::optional<qint64>(7));
+        QCOMPARE(t.type, TxnType::Expense);
+        QVERIFY(!t.isImageAttachment());
+        QVERIFY(!t.origin.has_value());
+        QCOMPARE(t.occurredAt.timeSpec(), Qt::LocalTime);
+        QCOMPARE(t.occurredAt.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+        const auto i = read<Transaction>(
+            R"({"id":9,"type":"income","amount":1,"occurredAt":"2024-05-01","attachmentType":"image","origin":{"kind":"sale","id":4.2,"label":" F001-5 "}})");
+        QCOMPARE(i.type, TxnType::Income);
+        QVERIFY(i.isImageAttachment());
+        QCOMPARE(i.origin->kind, QStringLiteral("sale"));
+        QCOMPARE(i.origin->id, std::optional<qint64>(4));
+        QCOMPARE(i.origin->label, std::optional<QString>(QStringLiteral(" F001-5 ")));
+    }
+
+    // A blank origin label counts as none; an absent kind is "manual".
+    void transactionOriginLabel() {
+        const auto o = read<TransactionOrigin>(R"({"label":"   "})");
+        QCOMPARE(o.kind, QStringLiteral("manual"));
+        QVERIFY(!o.label && !o.id);
+        QVERIFY(!read<TransactionOrigin>(R"({"label":""})").label);
+    }
+
+    // Summary fallbacks are income minus expense; expense is required.
+    void summaryRead() {
+        const auto s = read<Summary>(R"({"income":100,"expense":30})");
+        QCOMPARE(s.balance, 70.0);
+        QCOMPARE(s.profit, 70.0);
+        QCOMPARE(s.owedToUs, 0.0);
+        QCOMPARE(s.owedByUs, 0.0);
+        const auto given = read<Summary>(R"({"income":100,"expense":30,"balance":-5,"profit":12.5,"owedToUs":8})");
+        QCOMPARE(given.balance, -5.0);
+        QCOMPARE(given.profit, 12.5);
+        QCOMPARE(given.owedToUs, 8.0);
+        QVERIFY(readFails<Summary>(R"({"income":100})"));
+    }
+
+    // Alerts and category drafts take their empty defaults.
+    void alertAndCategoryDraft() {
+        QCOMPARE(read<Alert>(R"({"kind":"stock_out"})"), (Alert{QStringLiteral("stock_out"), 0, {}}));
+        QCOMPARE(read<Alert>(R"({"count":2.7,"names":["A",3]})").names, QStringList({"A", "3"}));
+        QCOMPARE(read<Alert>(R"({"count":2.7})").count, 2);
+        QVERIFY(readFails<Alert>(R"({"count":"2"})"));
+        QCOMPARE(read<CategoryDraft>(R"({"name":" Luz "})").name, QStringLiteral(" Luz "));
+    }
+
+    // The draft's payment day is kept only within 2 days ahead and 365 days back of now, taken as written.
+    void movementDraftPaidOn_data() {
+        QTest::addColumn<QByteArray>("paidOn");
+        QTest::addColumn<QDate>("day");
+        // now is fixed at 2024-06-15 12:00 UTC
+        QTest::newRow("exactly 2 days ahead") << QByteArray(R"("2024-06-17T12:00:00Z")") << QDate(2024, 6, 17);
+        QTest::newRow("a minute past 2 days") << QByteArray(R"("2024-06-17T12:01:00Z")") << QDate();
+        QTest::newRow("exactly 365 days back") << QByteArray(R"("2023-06-16T12:00:00Z")") << QDate(2023, 6, 16);
+        QTest::newRow("366 days back") << QByteArray(R"("2023-06-15T12:00:00Z")") << QDate();
+        QTest::newRow("late UTC evening") << QByteArray(R"("2024-06-14T23:30:00Z")") << QDate(2024, 6, 14);
+        QTest::newRow("offset gives UTC day") << QByteArray(R"("2024-06-14T21:30:00-05:00")") << QDate(2024, 6, 15);
+        QTest::newRow("bare day") << QByteArray(R"(" 2024-06-10 ")") << QDate(2024, 6, 10);
+        QTest::newRow("local time") << QByteArray(R"("2024-06-10T23:59:00")") << QDate(2024, 6, 10);
+        QTest::newRow("number") << QByteArray("20240610") << QDate();
+        QTest::newRow("malformed") << QByteArray(R"("2024-13-01")") << QDate();
+        QTest::newRow("blank") << QByteArray(R"("  ")") << QDate();
+        QTest::newRow("null") << QByteArray("null") << QDate();
+    }
+    void movementDraftPaidOn() {
+        QFETCH(QByteArray, paidOn);
+        QFETCH(QDate, day);
+        Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC));
+        const auto d = read<MovementDraft>("{\"paidOn\":" + paidOn + "}");
+        QCOMPARE(d.paidOn.value_or(QDate()), day);
+    }
+
+    // Draft texts: trimmed fields, forgiving currency and read mark, but notes still type-checked.
+    void movementDraftFields() {
+        const auto d = read<MovementDraft>(
+            R"({"kind":"income","amount":40.5,"description":"  Venta  ","category":" Ventas ","currency":" usd ","read":true})");
+        QVERIFY(d.isIncome());
+        QCOMPARE(d.description, QStringLiteral("Venta"));
+        QCOMPARE(d.category, QStringLiteral("Ventas"));
+        QCOMPARE(d.currency, QStringLiteral("USD"));
+        QVERIFY(d.read);
+        const auto loose = read<MovementDraft>(R"({"currency":5,"read":"true"})");
+        QCOMPARE(loose.kind, QStringLiteral("expense"));
+        QVERIFY(!loose.isIncome());
+        QCOMPARE(loose.currency, QString());
+        QVERIFY(!loose.read);
+        QVERIFY(!read<MovementDraft>(R"({"read":1})").read);
+        QVERIFY(readFails<MovementDraft>(R"({"notes":5})"));
+    }
+
+    // Inbox: domain presence, pending filter in order, documents default empty.
+    void inboxRead() {
+        const auto empty = read<Inbox>(R"({"domain":""})");
+        QVERIFY(!empty.hasDomain && !empty.address);
+        QVERIFY(empty.documents.isEmpty() && empty.pending().isEmpty());
+        const auto in = read<Inbox>(
+            R"({"address":"a@in.tarvik.app","domain":"in.tarvik.app","documents":[{"id":1},{"id":2,"status":"accepted"},{"id":3,"status":"Pending"},{"id":4,"status":"pending"}]})");
+        QVERIFY(in.hasDomain);
+        QCOMPARE(in.pending().size(), 2);
+        QCOMPARE(in.pending().at(0).id, 1);
+        QCOMPARE(in.pending().at(1).id, 4);
+        QVERIFY(readFails<Inbox>(R"({"documents":[{"status":"pending"}]})"));
+        QVERIFY(readFails<Inbox>(R"({"domain":true})"));
+    }
+
+    // A received document's amount is read from a number or a numeric text; anything else gives none.
+    void inboxDocumentAmount_data() {
+        QTest::addColumn<QByteArray>("amount");
+        QTest::addColumn<std::optional<double>>("expected");
+        QTest::newRow("text") << QByteArray(R"("12.50")") << std::optional<double>(12.5);
+        QTest::newRow("text with blanks") << QByteArray(R"(" 7 ")") << std::optional<double>(7.0);
+        QTest::newRow("number") << QByteArray("12") << std::optional<double>(12.0);
+        QTest::newRow("fraction") << QByteArray("0.1") << std::optional<double>(0.1);
+        QTest::newRow("not a number") << QByteArray(R"("doce")") << std::optional<double>();
+        QTest::newRow("comma") << QByteArray(R"("1,5")") << std::optional<double>();
+        QTest::newRow("infinite") << QByteArray(R"("inf")") << std::optional<double>();
+        QTest::newRow("true") << QByteArray("true") << std::optional<double>();
+        QTest::newRow("object") << QByteArray("{}") << std::optional<double>();
+        QTest::newRow("absent") << QByteArray("null") << std::optional<double>();
+    }
+    void inboxDocumentAmount() {
+        QFETCH(QByteArray, amount);
+        QFETCH(std::optional<double>, expected);
+        QCOMPARE(read<InboxDocument>("{\"id\":1,\"amount\":" + amount + "}").amount, expected);
+    }
+
+    // Document dates are lenient and keep their zone; a missing arrival time is now.
+    void inboxDocumentDates() {
+        const QDateTime now(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC);
+        Clock::setFixed(now);
+        const auto d = read<InboxDocument>(R"({"id":1,"paidOn":"2024-05-01T10:00:00Z","receivedAt":"bad"})");
+        QCOMPARE(d.paidOn->timeSpec(), Qt::UTC);
+        QCOMPARE(*d.paidOn, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+        QCOMPARE(d.receivedAt, now);
+        QCOMPARE(read<InboxDocument>(R"({"id":1})").receivedAt, now);
+        QCOMPARE(read<InboxDocument>(R"({"id":1,"receivedAt":5})").receivedAt, now);
+        QVERIFY(!read<InboxDocument>(R"({"id":1,"paidOn":20240501})").paidOn);
+        const auto bare = read<InboxDocument>(R"({"id":1,"receivedAt":"2024-05-01"})");
+        QCOMPARE(bare.receivedAt.date(), QDate(2024, 5, 1));
+        QCOMPARE(bare.receivedAt.time(), QTime(0, 0));
+        // Checked though not kept.
+        QVERIFY(readFails<InboxDocument>(R"({"id":1,"transactionId":2.0})"));
+        QVERIFY(readFails<InboxDocument>(R"({"id":1,"category":3})"));
+    }
+
+    // The sender's address is the first bracketed part, else the whole trimmed sender.
+    void inboxDocumentSentBy_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("sentBy");
+        QTest::newRow("name and address") << "Proveedor SAC <facturas@prov.pe>" << "facturas@prov.pe";
+        QTest::newRow("bare address") << "facturas@prov.pe" << "facturas@prov.pe";
+        QTest::newRow("two bracketed") << "A <a@x.pe> B <b@x.pe>" << "a@x.pe";
+        QTest::newRow("empty brackets") << "Nadie <>" << "Nadie <>";
+        QTest::newRow("blank inside") << "X < a@x.pe >" << "a@x.pe";
+    }
+    void inboxDocumentSentBy() {
+        QFETCH(QString, sender);
+        QFETCH(QString, sentBy);
+        InboxDocument d;
+        d.sender = sender;
+        QCOMPARE(d.sentBy(), sentBy);
     }
 };
 

@@ -1,0 +1,21 @@
+#include "models/decimal_text.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+std::optional<double> decimalFromText(QStringView text) {
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    // The C locale reads a point as the decimal separator and rejects
+    // thousands separators, so "1,5" is not silently read as 15.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(t, &ok);
+    // "inf" and "nan" parse, but no amount is ever infinite or not a number.
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
