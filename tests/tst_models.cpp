@@ -2,6 +2,7 @@
 #include "models/app_info.h"
 #include "models/book.h"
 #include "models/ledger.h"
+#include "models/products.h"
 #include "models/txn_type.h"
 
 #include <QJsonDocument>
@@ -329,6 +330,150 @@ private slots:
         InboxDocument d;
         d.sender = sender;
         QCOMPARE(d.sentBy(), sentBy);
+    }
+
+    // ---- product and payment-method records
+
+    // A bare product takes every default: on offer, taxable, no packs, no variants.
+    void productDefaults() {
+        const auto p = read<Product>(R"({"id":5})");
+        QCOMPARE(p.name, QString());
+        QCOMPARE(p.salePrice, 0.0);
+        QCOMPARE(p.costPrice, 0.0);
+        QCOMPARE(p.stockQty, 0);
+        QVERIFY(p.active && p.taxable);
+        QVERIFY(!p.packSize && !p.packTotal && !p.packLabel);
+        QVERIFY(!p.hasVariants());
+        QVERIFY(read<Product>(R"({"id":5,"active":null})").active);
+        QCOMPARE(read<Product>(R"({"id":5,"stockQty":3.9,"packSize":12.0})").stockQty, 3);
+        QCOMPARE(read<Product>(R"({"id":5,"packSize":12.0})").packSize, std::optional<qint64>(12));
+    }
+
+    // Wrong types anywhere in a product, its variants included, fail it.
+    void productFailures_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("id 5.5") << QByteArray(R"({"id":5.5})");
+        QTest::newRow("id 5.0") << QByteArray(R"({"id":5.0})");
+        QTest::newRow("no id") << QByteArray(R"({"name":"x"})");
+        QTest::newRow("active text") << QByteArray(R"({"id":5,"active":"true"})");
+        QTest::newRow("variants hold a text") << QByteArray(R"({"id":5,"variants":["red"]})");
+        QTest::newRow("variant price text") << QByteArray(R"({"id":5,"variants":[{"salePrice":"3"}]})");
+        QTest::newRow("packTotal text") << QByteArray(R"({"id":5,"packTotal":"30"})");
+    }
+    void productFailures() {
+        QFETCH(QByteArray, json);
+        QVERIFY(readFails<Product>(json));
+    }
+
+    // Only active combinations with stock are offered for sale, in order.
+    void productSellableVariants() {
+        const auto p = read<Product>(
+            R"({"id":5,"variants":[{"id":1,"active":false,"stockQty":4},{"id":2,"stockQty":0},{"id":3,"stockQty":1},{"id":4,"stockQty":-2},{"id":5,"stockQty":9}]})");
+        QVERIFY(p.hasVariants());
+        const auto sellable = p.sellableVariants();
+        QCOMPARE(sellable.size(), 2);
+        QCOMPARE(sellable.at(0).id, std::optional<qint64>(3));
+        QCOMPARE(sellable.at(1).id, std::optional<qint64>(5));
+        const Product restocked = p.withStock(12);
+        QCOMPARE(restocked.stockQty, 12);
+        QCOMPARE(restocked.variants, p.variants);
+        QCOMPARE(restocked.withStock(p.stockQty), p);
+    }
+
+    // A combination's label joins the non-blank colour and size, else shows a dash.
+    void variantLabel_data() {
+        QTest::addColumn<std::optional<QString>>("colour");
+        QTest::addColumn<std::optional<QString>>("size");
+        QTest::addColumn<QString>("label");
+        using O = std::optional<QString>;
+        QTest::newRow("both") << O("Azul") << O("38") << QStringLiteral("Azul · 38");
+        QTest::newRow("size only") << O() << O("M") << QStringLiteral("M");
+        QTest::newRow("blank colour") << O("  ") << O() << QStringLiteral("—");
+        QTest::newRow("none") << O() << O() << QStringLiteral("—");
+        QTest::newRow("kept untrimmed") << O(" Rojo ") << O("") << QStringLiteral(" Rojo ");
+    }
+    void variantLabel() {
+        QFETCH(std::optional<QString>, colour);
+        QFETCH(std::optional<QString>, size);
+        QFETCH(QString, label);
+        QCOMPARE(ProductVariant::newCombination(colour, size, 10).label(), label);
+    }
+
+    // The written variant sends its own price only, never the id or the effective price.
+    void variantToJson() {
+        const auto own = read<ProductVariant>(
+            R"({"id":8,"colour":"Rojo","salePrice":25,"ownPrice":25,"stockQty":3.0,"active":false})");
+        const QJsonObject o = own.toJson();
+        QCOMPARE(o.keys().size(), 7);
+        QVERIFY(!o.contains("id"));
+        QVERIFY(o.value("salePrice").isDouble());
+        QCOMPARE(o.value("salePrice").toDouble(), 25.0);
+        QCOMPARE(o.value("stockQty").toInteger(), 3);
+        QCOMPARE(o.value("active").toBool(), false);
+        QVERIFY(o.value("size").isNull() && o.value("sku").isNull() && o.value("barcode").isNull());
+        const auto inherited = read<ProductVariant>(R"({"id":8,"salePrice":19.9})");
+        QVERIFY(!inherited.toJson().contains("salePrice"));
+        // A new combination sells at the product's price and has no id yet.
+        const auto fresh = ProductVariant::newCombination(QStringLiteral("Verde"), std::nullopt, 19.9);
+        QVERIFY(!fresh.id && !fresh.ownPrice && fresh.active);
+        QCOMPARE(fresh.salePrice, 19.9);
+        QCOMPARE(fresh.stockQty, 0);
+    }
+
+    // copyWith: clearing wins over a given price; a stock-only change keeps the own price.
+    void variantCopyWith() {
+        const auto v = read<ProductVariant>(R"({"id":8,"salePrice":25,"ownPrice":25,"stockQty":3})");
+        const auto cleared = v.copyWith(30, true);
+        QVERIFY(!cleared.ownPrice);
+        QCOMPARE(cleared.salePrice, 25.0);
+        QCOMPARE(cleared.id, v.id);
+        const auto stocked = v.copyWith(std::nullopt, false, 7);
+        QCOMPARE(stocked.ownPrice, std::optional<double>(25));
+        QCOMPARE(stocked.stockQty, 7);
+        const auto repriced = v.copyWith(30);
+        QCOMPARE(repriced.ownPrice, std::optional<double>(30));
+        QCOMPARE(repriced.stockQty, 3);
+        QCOMPARE(v.copyWith(), v);
+    }
+
+    // Assistant drafts keep their texts as sent and default to empty values.
+    void productDraftRead() {
+        const auto d = read<ProductDraft>(R"({"name":" Pan ","salePrice":0.5,"stockQty":10.6})");
+        QCOMPARE(d.name, QStringLiteral(" Pan "));
+        QCOMPARE(d.stockQty, 10);
+        QCOMPARE(d.notes, QString());
+        QVERIFY(readFails<ProductDraft>(R"({"notes":1})"));
+    }
+
+    // Payment methods: truncated id, qr by default, position checked but not kept.
+    void paymentMethodRead() {
+        const auto m = read<PaymentMethod>(R"({"id":3.7})");
+        QCOMPARE(m.id, 3);
+        QVERIFY(m.isQr());
+        QCOMPARE(m.label, QString());
+        QVERIFY(!read<PaymentMethod>(R"({"id":1,"kind":"QR"})").isQr());
+        QVERIFY(readFails<PaymentMethod>(R"({"kind":"bank"})"));
+        QVERIFY(readFails<PaymentMethod>(R"({"id":"3"})"));
+        QVERIFY(readFails<PaymentMethod>(R"({"id":3,"position":"1"})"));
+    }
+
+    // The account line joins the bank, number (or phone), CCI and holder, dropping blank parts.
+    void paymentMethodAccountLine_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("bank") << QByteArray(R"({"id":1,"bankName":"B","accountNumber":"123","cci":"456","holder":"H"})")
+                              << QStringLiteral("B · 123 · CCI 456 · H");
+        QTest::newRow("wallet phone") << QByteArray(R"({"id":1,"phone":"999"})") << QStringLiteral("999");
+        QTest::newRow("empty number, no phone fallback") << QByteArray(R"({"id":1,"bankName":"B","accountNumber":"","phone":"999"})")
+                                                         << QStringLiteral("B");
+        QTest::newRow("blank cci dropped") << QByteArray(R"({"id":1,"accountNumber":"123","cci":" "})") << QStringLiteral("123");
+        QTest::newRow("untrimmed parts") << QByteArray(R"({"id":1,"bankName":" BCP ","holder":"  "})") << QStringLiteral(" BCP ");
+        QTest::newRow("nothing") << QByteArray(R"({"id":1})") << QString();
+    }
+    void paymentMethodAccountLine() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, line);
+        QCOMPARE(read<PaymentMethod>(json).accountLine(), line);
     }
 };
 
