@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/iso_time.h"
 #include "models/debts.h"
+#include "models/tax.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,6 +39,7 @@ std::optional<QDate> dateOf(const std::optional<QDateTime> &dt) {
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<QDate>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestModelsBusiness : public QObject {
     Q_OBJECT
@@ -243,6 +245,184 @@ private slots:
         QVERIFY(!read<DebtDraft>(R"({"direction":"payable"})").isReceivable());
         QVERIFY(read<DebtDraft>(R"({"direction":""})").isReceivable());
         QVERIFY(readFails<DebtDraft>(R"({"notes":5})"));
+    }
+    // ---- tax and e-invoicing
+
+    // A bare receipt is a pending boleta; the issue instant is required and strict.
+    void taxDocumentDefaults() {
+        const auto d = read<TaxDocument>(R"({"id":9,"issuedAt":"2025-03-10T15:00:00Z"})");
+        QCOMPARE(d.type, QStringLiteral("03"));
+        QCOMPARE(d.status, QStringLiteral("pending"));
+        QCOMPARE(d.number, QString());
+        QCOMPARE(d.issuedAt.timeSpec(), Qt::LocalTime);
+        QCOMPARE(d.issuedAt, QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC));
+        QVERIFY(!d.voidInfo && !d.voidPending() && !d.voidRefused());
+    }
+
+    // Missing or malformed issue instants, or a bad void, fail the whole list.
+    void taxDocumentFailures_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("no issuedAt") << QByteArray(R"({"id":1})");
+        QTest::newRow("month 13") << QByteArray(R"({"id":1,"issuedAt":"2025-13-01"})");
+        QTest::newRow("id 1.0") << QByteArray(R"({"id":1.0,"issuedAt":"2025-03-01"})");
+        QTest::newRow("void text") << QByteArray(R"({"id":1,"issuedAt":"2025-03-01","void":"yes"})");
+        QTest::newRow("void attempts text")
+            << QByteArray(R"({"id":1,"issuedAt":"2025-03-01","void":{"attempts":"2"}})");
+    }
+    void taxDocumentFailures() {
+        QFETCH(QByteArray, json);
+        const QByteArray list = "{\"items\":[{\"id\":2,\"issuedAt\":\"2025-03-01\"}," + json + "]}";
+        const JsonDocument doc = JsonDocument::parse(list);
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, JsonReader(doc.root()).list<TaxDocument>("items"));
+    }
+
+    // A voided receipt hides its void's state; otherwise the void's state shows.
+    void taxVoidStates_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("voidJson");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("voided, void rejected") << "voided" << R"({"status":"rejected"})" << false << false;
+        QTest::newRow("accepted, void rejected") << "accepted" << R"({"status":"rejected"})" << false << true;
+        QTest::newRow("accepted, void error") << "accepted" << R"({"status":"error"})" << false << true;
+        QTest::newRow("void without status") << "accepted" << "{}" << true << false;
+        QTest::newRow("void sent") << "accepted" << R"({"status":"sent"})" << true << false;
+        QTest::newRow("unknown void word") << "accepted" << R"({"status":"Rejected"})" << false << false;
+        QTest::newRow("no void") << "accepted" << "null" << false << false;
+    }
+    void taxVoidStates() {
+        QFETCH(QString, status);
+        QFETCH(QString, voidJson);
+        QFETCH(bool, pending);
+        QFETCH(bool, refused);
+        const auto d = read<TaxDocument>(
+            QStringLiteral(R"({"id":1,"issuedAt":"2025-03-01","status":"%1","void":%2})").arg(status, voidJson).toUtf8());
+        QCOMPARE(d.voidPending(), pending);
+        QCOMPARE(d.voidRefused(), refused);
+    }
+
+    // The refusal sentence: SUNAT's code and trimmed wording, else the last error.
+    void taxVoidProblem_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<std::optional<QString>>("problem");
+        QTest::newRow("code and description") << QByteArray(R"({"cdrCode":"2324","cdrDescription":"  Ya anulado "})")
+                                              << std::optional<QString>(QStringLiteral("2324 · Ya anulado"));
+        QTest::newRow("description only") << QByteArray(R"({"cdrDescription":"Ya anulado"})")
+                                          << std::optional<QString>(QStringLiteral("Ya anulado"));
+        QTest::newRow("blank description, error") << QByteArray(R"({"cdrCode":"1","cdrDescription":"  ","lastError":" timeout "})")
+                                                  << std::optional<QString>(QStringLiteral("timeout"));
+        QTest::newRow("nothing") << QByteArray(R"({"cdrCode":"1","lastError":"  "})") << std::optional<QString>();
+    }
+    void taxVoidProblem() {
+        QFETCH(QByteArray, json);
+        QFETCH(std::optional<QString>, problem);
+        QCOMPARE(read<TaxVoid>(json).problem(), problem);
+    }
+
+    // Sharing keeps every field and only sets the public link.
+    void taxDocumentWithPublicUrl() {
+        const auto d = read<TaxDocument>(
+            R"({"id":1,"issuedAt":"2025-03-01","total":118,"igv":18,"void":{"status":"sent"},"pdfUrl":"/p.pdf"})");
+        const auto shared = d.withPublicUrl(QStringLiteral("https://x.test/r/abc"));
+        QCOMPARE(shared.publicUrl, std::optional<QString>(QStringLiteral("https://x.test/r/abc")));
+        QVERIFY(!d.publicUrl);
+        auto back = shared;
+        back.publicUrl.reset();
+        QCOMPARE(back, d);
+    }
+
+    // Issuer series default; a malformed certificate expiry fails the answer.
+    void sunatIssuer() {
+        const auto s = read<SunatIssuer>(R"({"ruc":"20123456789"})");
+        QCOMPARE(s.serieFactura, QStringLiteral("F001"));
+        QCOMPARE(s.serieBoleta, QStringLiteral("B001"));
+        QVERIFY(!s.certExpiresAt && !s.enabled && !s.hasCertificate);
+        QVERIFY(read<SunatIssuer>(R"({"certExpiresAt":"2026-01-31"})").certExpiresAt);
+        QVERIFY(readFails<SunatIssuer>(R"({"certExpiresAt":"next year"})"));
+        QVERIFY(readFails<SunatIssuer>(R"({"enabled":1})"));
+    }
+
+    // Readiness is unknown without a sunat object, false with an empty one.
+    void invoiceContext() {
+        auto c = read<InvoiceContext>("{}");
+        QVERIFY(!c.ready.has_value());
+        QVERIFY(c.isPeru());
+        QCOMPARE(c.currency, QStringLiteral("PEN"));
+        c = read<InvoiceContext>(R"({"sunat":{},"currencies":["PEN","USD"],"country":"pe"})");
+        QCOMPARE(c.ready, std::optional<bool>(false));
+        QCOMPARE(c.currencies, QStringList({"PEN", "USD"}));
+        QVERIFY(!c.isPeru());
+        QCOMPARE(read<InvoiceContext>(R"({"sunat":{"ready":true}})").ready, std::optional<bool>(true));
+        QVERIFY(readFails<InvoiceContext>(R"({"currencies":["PEN",5]})"));
+        QVERIFY(readFails<InvoiceContext>(R"({"sunat":true})"));
+        QVERIFY(readFails<InvoiceContext>(R"({"sunat":{"serieBoleta":3}})"));
+    }
+
+    // A line is complete with a real concept and a positive price; it writes
+    // the price as text with two decimals.
+    void invoiceLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("priceText");
+        QTest::newRow("blank concept") << "   " << 1 << 5.0 << false << "5.00";
+        QTest::newRow("zero price") << "Pan" << 1 << 0.0 << false << "0.00";
+        QTest::newRow("zero quantity") << "Pan" << 0 << 5.0 << true << "5.00";
+        QTest::newRow("rounded") << " Pan " << 2 << 12.5 << true << "12.50";
+        QTest::newRow("three decimals") << "Pan" << 2 << 1.005 << true << "1.00";
+    }
+    void invoiceLine() {
+        QFETCH(QString, text);
+        QFETCH(int, quantity);
+        QFETCH(double, price);
+        QFETCH(bool, complete);
+        QFETCH(QString, priceText);
+        InvoiceLine line;
+        QCOMPARE(line.quantity, 1);
+        QCOMPARE(line.affectation, QStringLiteral("10"));
+        line.conceptText = text;
+        line.quantity = quantity;
+        line.unitPrice = price;
+        QCOMPARE(line.isComplete(), complete);
+        const QJsonObject json = line.toJson();
+        QCOMPARE(json.keys(), QStringList({"affectation", "concept", "quantity", "unitPrice"}));
+        QCOMPARE(json.value("concept").toString(), text.trimmed());
+        QCOMPARE(json.value("unitPrice").toString(), priceText);
+        QCOMPARE(json.value("quantity").toInteger(), quantity);
+    }
+
+    // Sales-tax settings: nested address, rates that must all be numbers.
+    void salesTaxSettings() {
+        const auto s = read<SalesTaxSettings>(R"({"collecting":true,"homeState":"TX",
+            "items":[{"state":"TX","rate":8.25}],"lookupFreeStates":["CA",7],
+            "address":{"street":"1 Main St","postalCode":"78701"},"baseRates":{"TX":6.25,"CA":7}})");
+        QCOMPARE(s.items.size(), 1);
+        QCOMPARE(s.items.first().rate, 8.25);
+        QCOMPARE(s.lookupFreeStates, QStringList({"CA", "7"}));
+        QCOMPARE(s.street, std::optional<QString>(QStringLiteral("1 Main St")));
+        QVERIFY(!s.city);
+        QCOMPARE(s.baseRates.value("CA"), 7.0);
+        QCOMPARE(s.baseRates.size(), 2);
+        QVERIFY(readFails<SalesTaxSettings>(R"({"baseRates":{"TX":null}})"));
+        QVERIFY(readFails<SalesTaxSettings>(R"({"baseRates":{"TX":"6"}})"));
+        QVERIFY(readFails<SalesTaxSettings>(R"({"address":"Austin"})"));
+        QVERIFY(readFails<SalesTaxSettings>(R"({"items":["TX"]})"));
+        QVERIFY(read<SalesTaxSettings>("{}").baseRates.isEmpty());
+    }
+
+    // A lookup is exact unless the server says otherwise; report totals are nested.
+    void salesTaxLookupAndReport() {
+        QVERIFY(read<SalesTaxLookupResult>(R"({"state":"TX","rate":8.25})").exact);
+        QVERIFY(!read<SalesTaxLookupResult>(R"({"exact":false})").exact);
+        QVERIFY(readFails<SalesTaxLookupResult>(R"({"breakdown":{}})"));
+        const auto r = read<SalesTaxReport>(R"({"items":[{"state":"—","grossSales":10,"sales":2.0}],
+            "totals":{"grossSales":10,"taxCollected":0.83,"sales":3.9}})");
+        QCOMPARE(r.items.first().state, QStringLiteral("—"));
+        QCOMPARE(r.sales, 3);
+        QCOMPARE(r.taxCollected, 0.83);
+        QCOMPARE(read<SalesTaxReport>("{}").sales, 0);
+        QVERIFY(readFails<SalesTaxReport>(R"({"items":[{"certificateSales":"1"}]})"));
     }
 };
 
