@@ -1,0 +1,82 @@
+#include "stand_in_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    // Stop signals are taken synchronously below; block them before any thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvik-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tarvik stand-in backend on 127.0.0.1"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0 picks a free one)."),
+                                        QStringLiteral("port"), QStringLiteral("8787"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("dir"),
+                                        QDir::current().filePath(QStringLiteral("tarvik-server-data")));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("\"demo\" makes the demo account."),
+                                        QStringLiteral("what"));
+    const QCommandLineOption demoEmailOption(QStringLiteral("demo-email"), QStringLiteral("E-mail of the demo account."),
+                                             QStringLiteral("email"), QStringLiteral("demo@example.com"));
+    const QCommandLineOption demoPasswordOption(
+        QStringLiteral("demo-password"),
+        QStringLiteral("Password of the demo account (else TARVIK_DEMO_PASSWORD, else a random one)."),
+        QStringLiteral("password"));
+    const QCommandLineOption superAdminOption(QStringLiteral("super-admin"),
+                                              QStringLiteral("Give this account the super-administrator flag."),
+                                              QStringLiteral("email"));
+    const QCommandLineOption aiOption(QStringLiteral("ai"), QStringLiteral("Tell the app the assistant is enabled."));
+    parser.addOptions({portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption, aiOption});
+    parser.process(app);
+
+    StandInOptions options;
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "bad --port\n");
+        return 2;
+    }
+    options.port = quint16(port);
+    options.dataDir = QDir(parser.value(dataOption)).absolutePath();
+    if (parser.isSet(seedOption) && parser.value(seedOption) != QLatin1String("demo")) {
+        std::fprintf(stderr, "--seed only knows \"demo\"\n");
+        return 2;
+    }
+    options.seedDemo = parser.isSet(seedOption);
+    options.demoEmail = parser.value(demoEmailOption);
+    options.demoPassword = parser.value(demoPasswordOption);
+    const bool passwordGiven = !options.demoPassword.isEmpty() || !qEnvironmentVariableIsEmpty("TARVIK_DEMO_PASSWORD");
+    options.superAdmins = parser.values(superAdminOption);
+    options.aiEnabled = parser.isSet(aiOption);
+
+    StandInServer server;
+    if (server.start(options) == 0) {
+        std::fprintf(stderr, "tarvik-server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    std::printf("Tarvik stand-in server on %s (data: %s)\n", qPrintable(server.baseUrl()), qPrintable(options.dataDir));
+    if (options.seedDemo) {
+        std::printf("Demo account: %s\n", qPrintable(server.demoEmail()));
+        // A password we made up ourselves is useless unless someone can read it once.
+        if (!server.demoPassword().isEmpty() && !passwordGiven)
+            std::printf("Demo password (made for this data folder): %s\n", qPrintable(server.demoPassword()));
+        std::printf("Sign-in codes are printed here and written to %s/mail\n", qPrintable(options.dataDir));
+    }
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+    return 0;
+}
