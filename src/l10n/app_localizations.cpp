@@ -1,0 +1,54 @@
+#include "l10n/app_localizations.h"
+
+#include "l10n/locale_controller.h"
+
+#include <stdexcept>
+
+namespace {
+const QString kJoin = QStringLiteral(" · ");
+}
+
+const AppLocalizations &AppLocalizations::current() {
+    static const AppLocalizationsEn en;
+    static const AppLocalizationsEs es;
+    if (::isSpanish())
+        return es;
+    return en;
+}
+
+QString AppLocalizations::plural(qint64 count, const QString &one, const QString &other) const {
+    return count == 1 ? one : other;
+}
+
+QString AppLocalizationsEn::currency() const { return QStringLiteral("Currency"); }
+
+QString AppLocalizationsEn::payerHistory(int paid, int late, int lost) const {
+    const QString first = paid == 0 ? QStringLiteral("No debts closed")
+                                    : plural(paid, QStringLiteral("1 debt paid"),
+                                             QString::number(paid) + QStringLiteral(" debts paid"));
+    const QString second = plural(late, QStringLiteral("1 late"), QString::number(late) + QStringLiteral(" late"));
+    const QString third = plural(lost, QStringLiteral("1 written off"),
+                                 QString::number(lost) + QStringLiteral(" written off"));
+    return first + kJoin + second + kJoin + third;
+}
+
+QString AppLocalizationsEs::currency() const { return QStringLiteral("Moneda"); }
+
+QString AppLocalizationsEs::payerHistory(int paid, int late, int lost) const {
+    const QString first = paid == 0 ? QStringLiteral("Sin deudas cerradas")
+                                    : plural(paid, QStringLiteral("1 deuda pagada"),
+                                             QString::number(paid) + QStringLiteral(" deudas pagadas"));
+    const QString second =
+        plural(late, QStringLiteral("1 con demora"), QString::number(late) + QStringLiteral(" con demora"));
+    const QString third =
+        plural(lost, QStringLiteral("1 perdida"), QString::number(lost) + QStringLiteral(" perdidas"));
+    return first + kJoin + second + kJoin + third;
+}
+
+std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &languageCode) {
+    if (languageCode == QLatin1String("en"))
+        return std::make_unique<AppLocalizationsEn>();
+    if (languageCode == QLatin1String("es"))
+        return std::make_unique<AppLocalizationsEs>();
+    throw std::invalid_argument("AppLocalizations: unsupported locale \"" + languageCode.toStdString() + "\"");
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// The texts that belong to the localisation object itself, and the plural
+// rules. Most texts live beside their use through tr2(); this object is for
+// the shared ones and for code that needs an explicit language.
+class AppLocalizations {
+public:
+    virtual ~AppLocalizations() = default;
+
+    // The object of the current language (English for anything but "es").
+    static const AppLocalizations &current();
+
+    QString localeName() const { return m_localeName; }
+    bool isSpanish() const { return m_localeName == QLatin1String("es"); }
+    QString text(const QString &es, const QString &en) const { return isSpanish() ? es : en; }
+
+    // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
+    QString plural(qint64 count, const QString &one, const QString &other) const;
+
+    virtual QString currency() const = 0;
+    virtual QString payerHistory(int paid, int late, int lost) const = 0;
+
+protected:
+    explicit AppLocalizations(QString localeName) : m_localeName(std::move(localeName)) {}
+
+private:
+    QString m_localeName;
+};
+
+class AppLocalizationsEn final : public AppLocalizations {
+public:
+    AppLocalizationsEn() : AppLocalizations(QStringLiteral("en")) {}
+    QString currency() const override;
+    QString payerHistory(int paid, int late, int lost) const override;
+};
+
+class AppLocalizationsEs final : public AppLocalizations {
+public:
+    AppLocalizationsEs() : AppLocalizations(QStringLiteral("es")) {}
+    QString currency() const override;
+    QString payerHistory(int paid, int late, int lost) const override;
+};
+
+// "en" or "es"; any other code is a programming error and throws
+// std::invalid_argument naming it.
+std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &languageCode);

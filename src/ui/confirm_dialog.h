@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+struct ConfirmOptions {
+    QString title;
+    QString message;
+    QString confirmText;  // empty: "Yes" / "Sí"
+    QString cancelText;   // empty: "Cancel" / "Cancelar"
+    bool destructive = false;  // the confirm button in red
+};
+
+// The yes-or-no question asked before a destructive action. The answer goes to
+// done (false when dismissed); nothing is heard once context is gone.
+class ConfirmDialog : public QWidget {
+    Q_OBJECT
+public:
+    static void ask(QWidget *from, const ConfirmOptions &options, QObject *context,
+                    std::function<void(bool yes)> done);
+
+private:
+    explicit ConfirmDialog(const ConfirmOptions &options);
+};

@@ -1,0 +1,67 @@
+#include "ui/kit/app_bar.h"
+
+#include "ui/kit/icon_button.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+
+#include <QHBoxLayout>
+
+AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 12, 8);
+    row->setSpacing(6);
+    m_back = new IconButton(QStringLiteral("arrow_back"), {}, this);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->hide();
+    row->addWidget(m_back);
+    m_title = new TextLabel(title, TextStyle::Title, ColorRole::Text, this);
+    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addSpacing(4);
+    row->addWidget(m_title, 1);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(4);
+    row->addLayout(m_actions);
+    setFixedHeight(60);
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        emit backClicked();
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->finish(this);
+    });
+}
+
+void AppBar::setTitle(const QString &title) {
+    m_title->setText(title);
+    m_title->setToolTip(title);
+}
+
+QString AppBar::title() const { return m_title->text(); }
+
+IconButton *AppBar::addAction(const QString &iconName, const QString &tooltip, const QString &objectName) {
+    auto *button = new IconButton(iconName, tooltip, this);
+    button->setObjectName(objectName);
+    m_actions->addWidget(button);
+    return button;
+}
+
+void AppBar::addWidget(QWidget *widget) { m_actions->addWidget(widget); }
+
+void AppBar::setBackVisible(bool visible) {
+    m_forcedBack = visible ? 1 : 0;
+    refreshBack();
+}
+
+void AppBar::showEvent(QShowEvent *event) {
+    refreshBack();
+    QWidget::showEvent(event);
+}
+
+void AppBar::refreshBack() {
+    if (m_forcedBack >= 0) {
+        m_back->setVisible(m_forcedBack == 1);
+        return;
+    }
+    Navigator *navigator = Navigator::of(this);
+    m_back->setVisible(navigator && navigator->routeIndexOf(this) > 0);
+}

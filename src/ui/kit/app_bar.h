@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class IconButton;
+class QHBoxLayout;
+class TextLabel;
+
+// The top bar of a page: a back button while the page has one beneath it in
+// the navigator, the title at the start, and action buttons at the end.
+class AppBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppBar(const QString &title = {}, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    IconButton *addAction(const QString &iconName, const QString &tooltip, const QString &objectName);
+    void addWidget(QWidget *widget);
+    IconButton *backButton() const { return m_back; }
+    // Overrides the automatic choice.
+    void setBackVisible(bool visible);
+
+signals:
+    // By default the back button closes the page through its navigator;
+    // a connection here comes in addition.
+    void backClicked();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refreshBack();
+
+    IconButton *m_back;
+    TextLabel *m_title;
+    QHBoxLayout *m_actions;
+    int m_forcedBack = -1;
+};

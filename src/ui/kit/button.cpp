@@ -1,0 +1,148 @@
+#include "ui/kit/button.h"
+
+#include "ui/icon.h"
+#include "ui/kit/spinner.h"
+#include "ui/theme.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+const char *kindName(Button::Kind kind) {
+    switch (kind) {
+    case Button::Kind::Primary: return "primary";
+    case Button::Kind::Gradient: return "gradient";
+    case Button::Kind::Danger: return "danger";
+    case Button::Kind::Outline: return "outline";
+    case Button::Kind::Text: return "text";
+    case Button::Kind::Chip: return "chip";
+    case Button::Kind::Link: return "link";
+    }
+    return "primary";
+}
+
+bool isFilled(Button::Kind kind) {
+    return kind == Button::Kind::Primary || kind == Button::Kind::Gradient || kind == Button::Kind::Danger;
+}
+
+} // namespace
+
+Button::Button(const QString &text, Kind kind, QWidget *parent) : QPushButton(text, parent), m_kind(kind), m_caption(text) {
+    setCursor(Qt::PointingHandCursor);
+    setKind(kind);
+    connect(&Theme::instance(), &Theme::changed, this, &Button::refreshIcon);
+    connect(this, &QAbstractButton::toggled, this, &Button::refreshIcon);
+}
+
+void Button::setKind(Kind kind) {
+    m_kind = kind;
+    setProperty("kind", QString::fromLatin1(kindName(kind)));
+    const bool wide = isFilled(kind) || kind == Kind::Outline;
+    setSizePolicy(wide ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    if (kind == Kind::Chip)
+        setCheckable(true);
+    repolish();
+    refreshIcon();
+}
+
+void Button::setIconName(const QString &name, bool trailing) {
+    m_iconName = name;
+    setLayoutDirection(trailing ? Qt::RightToLeft : Qt::LeftToRight);
+    refreshIcon();
+}
+
+void Button::setCompact(bool compact) {
+    setProperty("compact", compact);
+    repolish();
+}
+
+void Button::setCaption(const QString &text) {
+    m_caption = text;
+    if (!m_busy)
+        setText(text);
+}
+
+void Button::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        m_caption = text();
+        // Keep the width the caption gave the button.
+        setMinimumWidth(width());
+        setText(QString());
+        setIcon(QIcon());
+        if (!m_busyTimer) {
+            m_busyTimer = new QTimer(this);
+            m_busyTimer->setInterval(16);
+            connect(m_busyTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        }
+        m_busyTimer->start();
+    } else {
+        m_busyTimer->stop();
+        setMinimumWidth(0);
+        setText(m_caption);
+        refreshIcon();
+    }
+    update();
+}
+
+QColor Button::foreground() const {
+    if (isFilled(m_kind))
+        return themeColor(ColorRole::OnPrimary);
+    if (!isEnabled())
+        return themeColor(ColorRole::Hint);
+    if (m_kind == Kind::Chip && !isChecked())
+        return themeColor(ColorRole::Muted);
+    return themeColor(ColorRole::Primary);
+}
+
+void Button::refreshIcon() {
+    if (m_busy)
+        return;
+    if (m_iconName.isEmpty()) {
+        setIcon(QIcon());
+        return;
+    }
+    const int size = m_kind == Kind::Chip || m_kind == Kind::Link ? 16 : 20;
+    setIcon(Icon::icon(m_iconName, foreground(), size));
+    setIconSize(QSize(size, size));
+}
+
+void Button::repolish() {
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+void Button::paintEvent(QPaintEvent *event) {
+    QPushButton::paintEvent(event);
+    if (!m_busy)
+        return;
+    QPainter painter(this);
+    const int side = qMin(20, height() - 8);
+    const QRectF spin((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    Spinner::paintArc(&painter, spin, foreground(), QDateTime::currentMSecsSinceEpoch());
+}
+
+void Button::changeEvent(QEvent *event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        refreshIcon();
+}
+
+void Button::mousePressEvent(QMouseEvent *event) {
+    if (m_busy)
+        return;
+    QPushButton::mousePressEvent(event);
+}
+
+void Button::keyPressEvent(QKeyEvent *event) {
+    if (m_busy && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        return;
+    QPushButton::keyPressEvent(event);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QWidget>
+
+// An icon on a tinted rounded square (list rows, quick actions) or circle
+// (empty and error states).
+class IconTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit IconTile(const QString &iconName, ColorRole foreground = ColorRole::Primary,
+                      ColorRole background = ColorRole::Tint, int size = 40, QWidget *parent = nullptr);
+    void setIconName(const QString &name);
+    void setRoles(ColorRole foreground, ColorRole background);
+    void setRound(bool round);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_iconName;
+    ColorRole m_foreground;
+    ColorRole m_background;
+    int m_size;
+    bool m_round = false;
+};

@@ -1,0 +1,46 @@
+#include "ui/kit/page.h"
+
+#include "ui/kit/app_bar.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    m_appBar = new AppBar(title, this);
+    m_outer->addWidget(m_appBar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pageScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(20, 4, 20, 24);
+    m_column = new QWidget(holder);
+    m_column->setMaximumWidth(720);
+    m_body = new QVBoxLayout(m_column);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(14);
+    m_body->setAlignment(Qt::AlignTop);
+    centre->addWidget(m_column);
+    m_scroll->setWidget(holder);
+    m_outer->addWidget(m_scroll, 1);
+}
+
+void Page::setMaxContentWidth(int width) { m_column->setMaximumWidth(width); }
+
+void Page::setFooter(QWidget *footer) {
+    if (m_footer)
+        m_footer->deleteLater();
+    m_footer = footer;
+    if (footer) {
+        footer->setParent(this);
+        m_outer->addWidget(footer);
+        footer->show();
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class AppBar;
+class QScrollArea;
+class QVBoxLayout;
+
+// A full page: the top bar, a scrolling column centred at most
+// maxContentWidth wide, and an optional footer that stays at the bottom.
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    explicit Page(const QString &title = {}, QWidget *parent = nullptr);
+
+    AppBar *appBar() const { return m_appBar; }
+    QVBoxLayout *body() const { return m_body; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    void setMaxContentWidth(int width);
+    // Takes ownership; a later call replaces the previous footer.
+    void setFooter(QWidget *footer);
+
+private:
+    AppBar *m_appBar;
+    QScrollArea *m_scroll;
+    QWidget *m_column;
+    QVBoxLayout *m_body;
+    QVBoxLayout *m_outer;
+    QWidget *m_footer = nullptr;
+};

@@ -1,0 +1,29 @@
+#include "ui/kit/section_header.h"
+
+#include "ui/kit/button.h"
+#include "ui/kit/text_label.h"
+
+#include <QHBoxLayout>
+
+SectionHeader::SectionHeader(const QString &title, QWidget *parent) : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 8, 0, 4);
+    m_title = new TextLabel({}, TextStyle::Overline, ColorRole::Muted, this);
+    row->addWidget(m_title, 1);
+    setTitle(title);
+}
+
+void SectionHeader::setTitle(const QString &title) { m_title->setText(title.toUpper()); }
+
+Button *SectionHeader::setAction(const QString &text, const QString &objectName) {
+    if (!m_action) {
+        m_action = new Button({}, Button::Kind::Text, this);
+        layout()->addWidget(m_action);
+        connect(m_action, &QPushButton::clicked, this, &SectionHeader::actionClicked);
+    }
+    m_action->setCaption(text);
+    m_action->setVisible(!text.isEmpty());
+    if (!objectName.isEmpty())
+        m_action->setObjectName(objectName);
+    return m_action;
+}

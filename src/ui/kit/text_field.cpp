@@ -1,0 +1,159 @@
+#include "ui/kit/text_field.h"
+
+#include "ui/icon.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/text_label.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TextField::TextField(const QString &label, QWidget *parent) : QWidget(parent) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    m_label = new TextLabel(label, TextStyle::Label, ColorRole::Muted, this);
+    m_label->setVisible(!label.isEmpty());
+    column->addWidget(m_label);
+
+    m_box = new QFrame(this);
+    m_box->setProperty("field", true);
+    m_box->setCursor(Qt::IBeamCursor);
+    m_boxLayout = new QHBoxLayout(m_box);
+    m_boxLayout->setSpacing(10);
+    m_edit = new QLineEdit(m_box);
+    m_edit->setFrame(false);
+    m_edit->setFont(themeFont(TextStyle::Body));
+    m_edit->installEventFilter(this);
+    m_boxLayout->addWidget(m_edit, 1);
+    column->addWidget(m_box);
+
+    m_bottom = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, this);
+    m_bottom->setWordWrap(true);
+    m_bottom->hide();
+    column->addWidget(m_bottom);
+
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::textChanged, this, &TextField::textChanged);
+    connect(m_edit, &QLineEdit::returnPressed, this, &TextField::submitted);
+    refreshBox();
+}
+
+void TextField::setName(const QString &name) {
+    setObjectName(name + QStringLiteral("Field"));
+    m_edit->setObjectName(name);
+}
+
+QString TextField::text() const { return m_edit->text(); }
+void TextField::setText(const QString &text) { m_edit->setText(text); }
+
+void TextField::setLabel(const QString &label) {
+    m_label->setText(label);
+    m_label->setVisible(!label.isEmpty());
+}
+
+void TextField::setPlaceholder(const QString &hint) { m_edit->setPlaceholderText(hint); }
+
+void TextField::setLeadingIcon(const QString &iconName) {
+    if (!m_leading) {
+        m_leading = new IconView(iconName, 20, ColorRole::Muted, m_box);
+        m_boxLayout->insertWidget(0, m_leading);
+    }
+    m_leading->setName(iconName);
+    m_leading->setVisible(!iconName.isEmpty());
+}
+
+void TextField::setTrailing(QWidget *widget) {
+    if (m_trailing)
+        m_trailing->deleteLater();
+    m_trailing = widget;
+    if (widget) {
+        widget->setParent(m_box);
+        m_boxLayout->addWidget(widget);
+        widget->show();
+    }
+}
+
+void TextField::setPassword(bool password) {
+    m_edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    if (password && !m_reveal) {
+        m_reveal = new IconButton(QStringLiteral("visibility_off"), {}, m_box);
+        m_reveal->setObjectName(QStringLiteral("revealPassword"));
+        m_reveal->setDiameter(32);
+        m_reveal->setRole(ColorRole::Muted);
+        m_boxLayout->addWidget(m_reveal);
+        connect(m_reveal, &QAbstractButton::clicked, this, [this] {
+            const bool hidden = m_edit->echoMode() == QLineEdit::Password;
+            m_edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+            m_reveal->setIconName(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
+        });
+    }
+    if (m_reveal)
+        m_reveal->setVisible(password);
+}
+
+void TextField::setCompact(bool compact) {
+    m_compact = compact;
+    refreshBox();
+}
+
+void TextField::setHelper(const QString &text, ColorRole role) {
+    m_helper = text;
+    m_helperRole = role;
+    refreshBottom();
+}
+
+void TextField::setError(const QString &text) {
+    if (text == m_error)
+        return;
+    m_error = text;
+    refreshBox();
+    refreshBottom();
+}
+
+void TextField::setFocused(bool focused) {
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    m_label->setColorRole(focused ? ColorRole::Primary : ColorRole::Muted);
+    if (m_leading)
+        m_leading->setRole(focused ? ColorRole::Primary : ColorRole::Muted);
+    refreshBox();
+}
+
+void TextField::refreshBox() {
+    m_box->setProperty("focused", m_focused);
+    m_box->setProperty("error", !m_error.isEmpty());
+    // The focused border is one pixel wider; the inset shrinks to match so the text stays put.
+    const int border = m_focused ? 2 : 1;
+    const int vertical = (m_compact ? 11 : 15) - border + 1;
+    m_boxLayout->setContentsMargins(16 - border + 1, vertical, 10 - border + 1, vertical);
+    m_box->style()->unpolish(m_box);
+    m_box->style()->polish(m_box);
+    m_box->update();
+}
+
+void TextField::refreshBottom() {
+    if (!m_error.isEmpty()) {
+        m_bottom->setText(m_error);
+        m_bottom->setColorRole(ColorRole::Danger);
+    } else {
+        m_bottom->setText(m_helper);
+        m_bottom->setColorRole(m_helperRole);
+    }
+    m_bottom->setVisible(!m_bottom->text().isEmpty());
+}
+
+bool TextField::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_edit) {
+        if (event->type() == QEvent::FocusIn)
+            setFocused(true);
+        else if (event->type() == QEvent::FocusOut)
+            setFocused(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QWidget>
+
+class QFrame;
+class QHBoxLayout;
+class QLineEdit;
+class IconButton;
+class IconView;
+class TextLabel;
+
+// A labelled text field: the label above (in the palette's colour while
+// focused), a filled rounded box with an optional leading icon and trailing
+// control, and a helper or error line below.
+class TextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextField(const QString &label = {}, QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return m_edit; }
+    // Names the line edit (what tests look for) and the field ("<name>Field").
+    void setName(const QString &name);
+
+    QString text() const;
+    void setText(const QString &text);
+    void setLabel(const QString &label);
+    void setPlaceholder(const QString &hint);
+    void setLeadingIcon(const QString &iconName);
+    // Takes ownership; shown at the end of the box.
+    void setTrailing(QWidget *widget);
+    // A hidden-text field with an eye button that shows it.
+    void setPassword(bool password);
+    void setCompact(bool compact);
+
+    // A grey (or coloured) line under the box; hidden while an error shows.
+    void setHelper(const QString &text, ColorRole role = ColorRole::Muted);
+    // A red line under the box and a red border; an empty text clears it.
+    void setError(const QString &text);
+    QString error() const { return m_error; }
+
+signals:
+    void textChanged(const QString &text);
+    void submitted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setFocused(bool focused);
+    void refreshBox();
+    void refreshBottom();
+
+    TextLabel *m_label;
+    QFrame *m_box;
+    QHBoxLayout *m_boxLayout;
+    IconView *m_leading = nullptr;
+    QLineEdit *m_edit;
+    IconButton *m_reveal = nullptr;
+    QWidget *m_trailing = nullptr;
+    TextLabel *m_bottom;
+    QString m_helper;
+    ColorRole m_helperRole = ColorRole::Muted;
+    QString m_error;
+    bool m_focused = false;
+    bool m_compact = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QLabel>
+
+// A label in one of the theme's text styles and colour roles. Plain text by
+// default: text from the server must never be read as markup.
+class TextLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TextLabel(const QString &text = {}, TextStyle style = TextStyle::Body,
+                       ColorRole role = ColorRole::Text, QWidget *parent = nullptr);
+
+    void setTextStyle(TextStyle style);
+    void setColorRole(ColorRole role);
+    ColorRole colorRole() const { return m_role; }
+
+private:
+    ColorRole m_role;
+};

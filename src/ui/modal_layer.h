@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/navigator.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+class QVariantAnimation;
+
+// The overlay that carries one sheet or dialog route: a scrim over the whole
+// navigator and a white panel holding the content. Used only by Navigator.
+class ModalLayer : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Sheet, Dialog };
+
+    ModalLayer(Kind kind, QWidget *content, const SheetOptions &options, Navigator *navigator);
+
+    QWidget *content() const { return m_content; }
+    bool dismissible() const { return m_options.dismissible; }
+    void setDismissible(bool dismissible) { m_options.dismissible = dismissible; }
+    void open();
+    // Plays the way out, then deletes the layer.
+    void close();
+    void relayout();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *) override { relayout(); }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int contentHeightFor(int width) const;
+
+    Kind m_kind;
+    SheetOptions m_options;
+    QPointer<QWidget> m_content;
+    Navigator *m_navigator;
+    QWidget *m_panel;
+    QScrollArea *m_scroll = nullptr;
+    QVariantAnimation *m_animation;
+    double m_progress = 0;
+    bool m_closing = false;
+};

@@ -1,0 +1,217 @@
+#include "ui/navigator.h"
+
+#include "ui/modal_layer.h"
+
+#include <QResizeEvent>
+#include <QStackedWidget>
+
+namespace {
+QPointer<Navigator> s_root;
+}
+
+Navigator::Navigator(QWidget *parent) : QWidget(parent), m_stack(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("navigator"));
+}
+
+Navigator::~Navigator() {
+    // Nobody is told of routes that die with the navigator.
+    for (auto &route : m_routes)
+        route.done = nullptr;
+}
+
+Navigator *Navigator::root() { return s_root.data(); }
+
+void Navigator::setRoot(Navigator *navigator) { s_root = navigator; }
+
+Navigator *Navigator::of(const QWidget *widget) {
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(const_cast<QWidget *>(w)))
+            return navigator;
+    }
+    return root();
+}
+
+void Navigator::addRoute(QWidget *widget, ModalLayer *layer, QObject *context, ResultFn done) {
+    Route route;
+    route.widget = widget;
+    route.layer = layer;
+    route.context = context;
+    route.hasContext = context != nullptr;
+    route.done = std::move(done);
+    m_routes.push_back(std::move(route));
+}
+
+void Navigator::push(QWidget *page, QObject *context, ResultFn done) {
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    addRoute(page, nullptr, context, std::move(done));
+    updateVisibility();
+    emit routesChanged();
+}
+
+void Navigator::removeRouteWidget(Route &route) {
+    if (route.layer) {
+        route.layer->close();
+    } else if (route.widget) {
+        m_stack->removeWidget(route.widget);
+        route.widget->hide();
+        route.widget->deleteLater();
+    }
+}
+
+void Navigator::replaceAll(QWidget *page) {
+    std::vector<Route> old;
+    old.swap(m_routes);
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    addRoute(page, nullptr, nullptr, {});
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        removeRouteWidget(*it);
+    updateVisibility();
+    emit routesChanged();
+}
+
+void Navigator::replaceTop(QWidget *page) {
+    int top = -1;
+    for (int i = int(m_routes.size()) - 1; i >= 0; --i) {
+        if (!m_routes[i].layer) {
+            top = i;
+            break;
+        }
+    }
+    if (top < 0) {
+        replaceAll(page);
+        return;
+    }
+    // The replaced page and the overlays above it go without a word.
+    std::vector<Route> removed(std::make_move_iterator(m_routes.begin() + top),
+                               std::make_move_iterator(m_routes.end()));
+    m_routes.erase(m_routes.begin() + top, m_routes.end());
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    addRoute(page, nullptr, nullptr, {});
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        removeRouteWidget(*it);
+    updateVisibility();
+    emit routesChanged();
+}
+
+bool Navigator::pop(const QVariant &result) {
+    if (m_routes.empty())
+        return false;
+    return finish(m_routes.back().widget, result);
+}
+
+int Navigator::routeIndexOf(const QWidget *widget) const {
+    if (!widget)
+        return -1;
+    for (int i = int(m_routes.size()) - 1; i >= 0; --i) {
+        const QWidget *w = m_routes[i].widget;
+        if (w && (w == widget || w->isAncestorOf(widget)))
+            return i;
+    }
+    return -1;
+}
+
+bool Navigator::finish(const QWidget *widget, const QVariant &result) {
+    const int index = routeIndexOf(widget);
+    if (index < 0 || (index == 0 && !m_routes[0].layer))
+        return false;
+    std::vector<Route> removed(std::make_move_iterator(m_routes.begin() + index),
+                               std::make_move_iterator(m_routes.end()));
+    m_routes.erase(m_routes.begin() + index, m_routes.end());
+    closeRoutes(std::move(removed), result);
+    return true;
+}
+
+bool Navigator::removeRoute(const QWidget *widget, const QVariant &result) {
+    const int index = routeIndexOf(widget);
+    if (index < 0 || (m_routes.size() == 1 && !m_routes[0].layer))
+        return false;
+    std::vector<Route> removed;
+    removed.push_back(std::move(m_routes[index]));
+    m_routes.erase(m_routes.begin() + index);
+    closeRoutes(std::move(removed), result);
+    return true;
+}
+
+// The first of removed is the route closed with result; those after it were
+// above it and close with nothing.
+void Navigator::closeRoutes(std::vector<Route> removed, const QVariant &result) {
+    // Stack first, callbacks after: a callback may open the next route at once.
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        removeRouteWidget(*it);
+    if (QWidget *page = currentPage())
+        m_stack->setCurrentWidget(page);
+    updateVisibility();
+    emit routesChanged();
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+        const bool last = it + 1 == removed.rend();
+        if (!it->done || (it->hasContext && !it->context))
+            continue;
+        it->done(last ? result : QVariant());
+    }
+}
+
+QWidget *Navigator::currentPage() const {
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        if (!it->layer)
+            return it->widget;
+    }
+    return nullptr;
+}
+
+QWidget *Navigator::topRoute() const { return m_routes.empty() ? nullptr : m_routes.back().widget.data(); }
+
+void Navigator::showSheet(QWidget *content, QObject *context, ResultFn done, const SheetOptions &options) {
+    auto *layer = new ModalLayer(ModalLayer::Kind::Sheet, content, options, this);
+    addRoute(content, layer, context, std::move(done));
+    layer->open();
+    raiseFloating();
+    emit routesChanged();
+}
+
+void Navigator::showDialog(QWidget *content, QObject *context, ResultFn done, bool dismissible) {
+    SheetOptions options;
+    options.dismissible = dismissible;
+    options.scrollable = false;
+    auto *layer = new ModalLayer(ModalLayer::Kind::Dialog, content, options, this);
+    addRoute(content, layer, context, std::move(done));
+    layer->open();
+    raiseFloating();
+    emit routesChanged();
+}
+
+void Navigator::addFloating(QWidget *widget) {
+    m_floating.removeAll(nullptr);
+    m_floating.append(widget);
+    widget->raise();
+}
+
+void Navigator::raiseFloating() {
+    m_floating.removeAll(nullptr);
+    for (const auto &w : std::as_const(m_floating))
+        w->raise();
+}
+
+// An overlay shows only while no page has been pushed above it.
+void Navigator::updateVisibility() {
+    bool pageAbove = false;
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        if (!it->layer) {
+            pageAbove = true;
+            continue;
+        }
+        it->layer->setVisible(!pageAbove);
+    }
+}
+
+void Navigator::resizeEvent(QResizeEvent *event) {
+    const QRect area(QPoint(0, 0), event->size());
+    m_stack->setGeometry(area);
+    for (auto &route : m_routes) {
+        if (route.layer)
+            route.layer->setGeometry(area);
+    }
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,45 @@
+#include "ui/options_sheet.h"
+
+#include "ui/kit/list_row.h"
+#include "ui/kit/section_header.h"
+#include "ui/navigator.h"
+
+#include <QVBoxLayout>
+
+OptionsSheet::OptionsSheet(const QString &heading, const QList<SheetOption> &options) {
+    setObjectName(QStringLiteral("optionsSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 0, 12, 16);
+    column->setSpacing(2);
+    if (!heading.isEmpty())
+        column->addWidget(new SectionHeader(heading, this));
+    for (int i = 0; i < options.size(); ++i) {
+        const SheetOption &option = options[i];
+        auto *row = new ListRow(option.title, this);
+        row->setObjectName(option.objectName.isEmpty() ? QStringLiteral("option_%1").arg(i) : option.objectName);
+        if (!option.iconName.isEmpty()) {
+            row->setLeading(option.iconName, option.danger ? ColorRole::Danger : ColorRole::Primary,
+                            option.danger ? ColorRole::DangerTint : ColorRole::Tint);
+        }
+        if (option.danger)
+            row->setTitleRole(ColorRole::Danger);
+        row->setSubtitle(option.subtitle);
+        row->setChevron(option.chevron);
+        connect(row, &QAbstractButton::clicked, this, [this, i] {
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->finish(this, i);
+        });
+        column->addWidget(row);
+    }
+}
+
+void OptionsSheet::pick(QWidget *from, const QString &heading, const QList<SheetOption> &options, QObject *context,
+                        std::function<void(int)> done) {
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        return;
+    navigator->showSheet(new OptionsSheet(heading, options), context, [done = std::move(done)](const QVariant &r) {
+        if (done)
+            done(r.isValid() ? r.toInt() : -1);
+    });
+}

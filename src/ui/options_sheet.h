@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+struct SheetOption {
+    QString iconName;
+    QString title;
+    QString subtitle;
+    QString objectName;
+    bool danger = false;   // drawn in red (sign out, delete)
+    bool chevron = false;
+};
+
+// A bottom sheet with a small heading and one row per option; the picked
+// option's index goes to done, -1 when the sheet is dismissed.
+class OptionsSheet : public QWidget {
+    Q_OBJECT
+public:
+    static void pick(QWidget *from, const QString &heading, const QList<SheetOption> &options, QObject *context,
+                     std::function<void(int index)> done);
+
+private:
+    OptionsSheet(const QString &heading, const QList<SheetOption> &options);
+};

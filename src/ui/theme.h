@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLinearGradient>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+// One of the seven book palettes.
+struct BrandPalette {
+    QString name;
+    QColor primary;
+    QColor dark;
+    QColor bright;
+    QColor tint;
+};
+
+// The palette table, in its fixed order (green first).
+const QList<BrandPalette> &brandPalettes();
+// Exact, case-sensitive match on the name; anything else is green.
+const BrandPalette &brandPalette(const QString &themeColorName);
+
+// What a colour is for. Painting code asks for a role at paint time, never for
+// a literal, so a palette switch recolours everything.
+enum class ColorRole {
+    Background,    // screen and top bars
+    Surface,       // cards, sheets, dialogs
+    Text,
+    Muted,         // labels, secondary text, leading icons
+    Hint,
+    Divider,       // card borders, dividers, outlined buttons
+    FieldFill,
+    Primary,       // the palette's colours
+    PrimaryDark,
+    PrimaryBright,
+    Tint,
+    OnPrimary,
+    Income,
+    IncomeTint,
+    Expense,
+    ExpenseTint,
+    Danger,
+    DangerTint,
+    Warning,
+    WarningTint,
+    Snack,         // toasts and snack bars
+    Scrim,         // behind sheets and dialogs
+    Shadow,
+    AccentBlue,
+    AccentBlueTint,
+    AccentPurple,
+    AccentPurpleTint,
+    AccentOrange,
+    AccentOrangeTint,
+    AccentTeal,
+    AccentTealTint,
+    AccentPink,
+    AccentPinkTint,
+};
+
+enum class TextStyle {
+    Display,      // 28, extra-bold: big amounts
+    Headline,     // 22, extra-bold
+    Title,        // 20, bold: top bars
+    TitleMedium,  // 16, bold: buttons, card titles
+    Body,         // 14
+    BodyStrong,   // 14, semi-bold
+    Small,        // 13
+    Label,        // 12, semi-bold: field labels, chips
+    Caption,      // 12
+    Overline,     // 11, bold: section titles (upper-cased by the caller)
+};
+
+// The four rewritable brand colours of the active palette.
+namespace AppColors {
+QColor indigo();        // primary
+QColor navy();          // dark
+QColor indigoBright();  // bright
+QColor brandTint();     // tint
+// Top-left to bottom-right through bright, primary and dark (0, 0.55, 1).
+QLinearGradient brandGradient(const QRectF &rect);
+} // namespace AppColors
+
+// The light theme of the whole app, recoloured when the active book changes.
+class Theme : public QObject {
+    Q_OBJECT
+public:
+    static Theme &instance();
+
+    const BrandPalette &palette() const { return *m_palette; }
+    // Makes the named palette current. changed() is emitted only when the
+    // palette really differs, so re-applying the same book repaints nothing.
+    void applyPalette(const QString &themeColorName);
+
+    QColor color(ColorRole role) const;
+    QFont font(TextStyle style) const;
+    QString fontFamily() const;
+
+    // Font, palette and generated style sheet for every widget of the app;
+    // re-applied by applyPalette while installed.
+    void install(QApplication *app);
+    QString styleSheet() const;
+
+    // update() on w after every palette change, for widgets that paint themselves.
+    static void repaintOnChange(QWidget *w);
+
+signals:
+    void changed();
+
+private:
+    Theme();
+    void applyToApp();
+
+    const BrandPalette *m_palette;
+    QApplication *m_app = nullptr;
+};
+
+inline QColor themeColor(ColorRole role) { return Theme::instance().color(role); }
+inline QFont themeFont(TextStyle style) { return Theme::instance().font(style); }

@@ -1,0 +1,176 @@
+// The one place where the app's style sheet is written. Colours come from the
+// theme's roles; the palette-bound ones change with the active book.
+#include "ui/icon.h"
+#include "ui/theme.h"
+
+#include <QDir>
+#include <QHash>
+#include <QTemporaryDir>
+
+namespace {
+
+QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+
+QString mix(const QColor &a, const QColor &b, qreal t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t))
+        .name();
+}
+
+// Pictures the style sheet refers to by path live in a private folder made once per run.
+QString chevronPath(const QColor &color) {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvik-style-XXXXXX"));
+    static QHash<QString, QString> written;
+    const QString key = color.name();
+    if (auto it = written.constFind(key); it != written.constEnd())
+        return *it;
+    if (!dir.isValid())
+        return {};
+    const QString path = dir.filePath(QStringLiteral("expand_more_%1.png").arg(key.mid(1)));
+    Icon::pixmap(QStringLiteral("expand_more"), color, 20, 2.0).save(path);
+    written.insert(key, path);
+    return path;
+}
+
+const char *kSheet = R"QSS(
+QToolTip { color: @onPrimary; background: @snack; border: none; padding: 6px 10px; border-radius: 8px; }
+QMenu { background: @surface; border: 1px solid @divider; border-radius: 12px; padding: 6px; }
+QMenu::item { padding: 8px 16px; border-radius: 8px; color: @text; }
+QMenu::item:selected { background: @tint; color: @primary; }
+QMenu::separator { height: 1px; background: @divider; margin: 4px 8px; }
+
+QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox {
+    background: @field; border: 1px solid @field; border-radius: 16px; color: @text;
+    selection-background-color: @primary; selection-color: @onPrimary;
+}
+QLineEdit, QAbstractSpinBox, QComboBox { padding: 14px 16px; }
+QPlainTextEdit, QTextEdit { padding: 10px 12px; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
+    background: @surface; border: 1px solid @primary;
+}
+QLineEdit:disabled, QComboBox:disabled { color: @hint; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
+QComboBox::down-arrow { image: url(@chevron); width: 20px; height: 20px; }
+QComboBox QAbstractItemView {
+    background: @surface; border: 1px solid @divider; outline: 0; padding: 4px;
+    selection-background-color: @tint; selection-color: @primary;
+}
+
+QFrame[field="true"] { background: @field; border: 1px solid @field; border-radius: 16px; }
+QFrame[field="true"][focused="true"] { background: @surface; border: 2px solid @primary; }
+QFrame[field="true"][error="true"] { border: 1px solid @danger; }
+QFrame[field="true"][error="true"][focused="true"] { border: 2px solid @danger; }
+QFrame[field="true"] QLineEdit, QFrame[field="true"] QPlainTextEdit, QFrame[field="true"] QComboBox {
+    background: transparent; border: none; padding: 0px; border-radius: 0px;
+}
+
+QPushButton {
+    color: @text; background: @surface; border: 1px solid @divider; border-radius: 12px;
+    padding: 8px 14px; font-weight: 600;
+}
+QPushButton:hover { background: @background; }
+QPushButton:disabled { color: @hint; }
+QPushButton[kind="primary"], QPushButton[kind="gradient"], QPushButton[kind="danger"] {
+    color: @onPrimary; background: @primary; border: none; border-radius: 16px;
+    min-height: 54px; padding: 0px 20px; font-size: 16px; font-weight: 700;
+}
+QPushButton[kind="primary"]:hover { background: @primaryHover; }
+QPushButton[kind="primary"]:pressed { background: @dark; }
+QPushButton[kind="primary"]:disabled { background: @primaryDisabled; color: @onPrimary; }
+QPushButton[kind="gradient"] {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @bright, stop:0.55 @primary, stop:1 @dark);
+}
+QPushButton[kind="gradient"]:pressed { background: @dark; }
+QPushButton[kind="gradient"]:disabled { background: @primaryDisabled; color: @onPrimary; }
+QPushButton[kind="danger"] { background: @danger; }
+QPushButton[kind="danger"]:pressed { background: @dangerPressed; }
+QPushButton[kind="danger"]:disabled { background: @dangerDisabled; color: @onPrimary; }
+QPushButton[kind="outline"] {
+    color: @primary; background: @surface; border: 1px solid @divider; border-radius: 16px;
+    min-height: 52px; padding: 0px 20px; font-size: 16px; font-weight: 600;
+}
+QPushButton[kind="outline"]:hover { border-color: @primary; }
+QPushButton[kind="outline"]:pressed { background: @tint; }
+QPushButton[kind="outline"]:disabled { color: @hint; }
+QPushButton[compact="true"] { min-height: 44px; font-size: 14px; border-radius: 14px; }
+QPushButton[kind="outline"][compact="true"] { min-height: 42px; }
+QPushButton[kind="text"] {
+    color: @primary; background: transparent; border: none; border-radius: 10px;
+    padding: 6px 10px; font-weight: 600;
+}
+QPushButton[kind="text"]:hover { background: @tint; }
+QPushButton[kind="text"]:disabled { color: @hint; }
+QPushButton[kind="chip"] {
+    color: @muted; background: @surface; border: 1px solid @divider; border-radius: 16px;
+    padding: 6px 14px; font-size: 13px; font-weight: 600;
+}
+QPushButton[kind="chip"]:hover { border-color: @primary; }
+QPushButton[kind="chip"]:checked { color: @primary; background: @tint; border-color: @primary; }
+QPushButton[kind="segment"] {
+    color: @muted; background: transparent; border: none; border-radius: 12px;
+    padding: 0px 8px; font-size: 14px; font-weight: 600;
+}
+QPushButton[kind="segment"]:checked { color: @primary; font-weight: 700; }
+QPushButton[kind="link"] {
+    color: @primary; background: transparent; border: none; padding: 2px; font-size: 12px;
+    font-weight: 500; text-decoration: underline;
+}
+
+QFrame[card="true"] { background: @surface; border: 1px solid @divider; border-radius: 20px; }
+QFrame[dividerLine="true"] { background: @divider; border: none; min-height: 1px; max-height: 1px; }
+QFrame[banner="error"] { background: @dangerTint; border: 1px solid @dangerBorder; border-radius: 14px; }
+
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
+QScrollBar::handle:vertical { background: @scrollHandle; border-radius: 2px; min-height: 32px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
+QScrollBar::handle:horizontal { background: @scrollHandle; border-radius: 2px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+
+QCheckBox, QRadioButton { color: @text; spacing: 8px; }
+)QSS";
+
+} // namespace
+
+QString buildStyleSheet(const Theme &theme) {
+    auto c = [&theme](ColorRole role) { return hex(theme.color(role)); };
+    const BrandPalette &p = theme.palette();
+    const QColor white(0xFFFFFF);
+    // Longest names first, so "@primaryHover" is not eaten by "@primary".
+    const QList<QPair<QString, QString>> tokens = {
+        {QStringLiteral("@primaryDisabled"), mix(p.primary, white, 0.45)},
+        {QStringLiteral("@primaryHover"), mix(p.primary, p.bright, 0.35)},
+        {QStringLiteral("@dangerDisabled"), mix(theme.color(ColorRole::Danger), white, 0.45)},
+        {QStringLiteral("@dangerPressed"), mix(theme.color(ColorRole::Danger), QColor(Qt::black), 0.2)},
+        {QStringLiteral("@dangerBorder"), mix(theme.color(ColorRole::Danger), white, 0.76)},
+        {QStringLiteral("@dangerTint"), c(ColorRole::DangerTint)},
+        {QStringLiteral("@scrollHandle"), mix(theme.color(ColorRole::Hint), white, 0.35)},
+        {QStringLiteral("@onPrimary"), c(ColorRole::OnPrimary)},
+        {QStringLiteral("@background"), c(ColorRole::Background)},
+        {QStringLiteral("@chevron"), chevronPath(theme.color(ColorRole::Muted))},
+        {QStringLiteral("@divider"), c(ColorRole::Divider)},
+        {QStringLiteral("@surface"), c(ColorRole::Surface)},
+        {QStringLiteral("@primary"), hex(p.primary)},
+        {QStringLiteral("@bright"), hex(p.bright)},
+        {QStringLiteral("@danger"), c(ColorRole::Danger)},
+        {QStringLiteral("@field"), c(ColorRole::FieldFill)},
+        {QStringLiteral("@muted"), c(ColorRole::Muted)},
+        {QStringLiteral("@snack"), c(ColorRole::Snack)},
+        {QStringLiteral("@dark"), hex(p.dark)},
+        {QStringLiteral("@tint"), hex(p.tint)},
+        {QStringLiteral("@text"), c(ColorRole::Text)},
+        {QStringLiteral("@hint"), c(ColorRole::Hint)},
+    };
+    QString sheet = QString::fromUtf8(kSheet);
+    for (const auto &[token, value] : tokens)
+        sheet.replace(token, value);
+
+    // Labels take their colour from a role property (TextLabel sets it as the
+    // role's number), so a palette switch recolours them with the rest.
+    for (int i = 0; i <= int(ColorRole::AccentPinkTint); ++i)
+        sheet += QStringLiteral("QLabel[colorRole=\"%1\"] { color: %2; }\n").arg(i).arg(hex(theme.color(ColorRole(i))));
+    return sheet;
+}

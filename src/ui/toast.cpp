@@ -1,0 +1,154 @@
+#include "ui/toast.h"
+
+#include "ui/icon.h"
+#include "ui/motion.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+constexpr int kSide = 14;
+constexpr int kTop = 10;
+constexpr int kMaxWidth = 600;
+constexpr int kPadH = 16;
+constexpr int kPadV = 14;
+constexpr int kIcon = 22;
+constexpr int kGap = 12;
+constexpr int kShadow = 8;
+constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
+
+QFont messageFont() { return themeFont(TextStyle::BodyStrong); }
+} // namespace
+
+QWidget *Toast::hostFor(QWidget *context) {
+    if (!context)
+        return nullptr;
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        if (qobject_cast<Navigator *>(w))
+            return w;
+    }
+    if (Navigator *root = Navigator::root(); root && root->window() == context->window())
+        return root;
+    return context->window();
+}
+
+Toast::Toast(const QString &message, bool bad, int durationMs, Placement placement, QWidget *host)
+    : QWidget(host), m_message(message), m_bad(bad), m_placement(placement), m_host(host),
+      m_animation(new QVariantAnimation(this)) {
+    setObjectName(placement == Placement::Top ? QStringLiteral("toast") : QStringLiteral("snackBar"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(message);
+    host->installEventFilter(this);
+    if (auto *navigator = qobject_cast<Navigator *>(host))
+        navigator->addFloating(this);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_progress = v.toDouble();
+        place();
+        update();
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        if (m_leaving)
+            deleteLater();
+    });
+    place();
+    show();
+    raise();
+    if (const int in = Motion::ms(220); in > 0) {
+        m_animation->setDuration(in);
+        m_animation->setStartValue(0.0);
+        m_animation->setEndValue(1.0);
+        m_animation->start();
+    } else {
+        m_progress = 1;
+        place();
+    }
+    // The duration counts from the start of the entrance; the timer dies with the toast.
+    QTimer::singleShot(durationMs, this, &Toast::leave);
+}
+
+void Toast::leave() {
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    const int out = Motion::ms(220);
+    if (out == 0) {
+        hide();
+        deleteLater();
+        return;
+    }
+    m_animation->stop();
+    m_animation->setEasingCurve(QEasingCurve::InCubic);
+    m_animation->setDuration(out);
+    m_animation->setStartValue(m_progress);
+    m_animation->setEndValue(0.0);
+    m_animation->start();
+}
+
+QRectF Toast::textRect(const QRectF &box) const {
+    const qreal left = box.left() + kPadH + (m_placement == Placement::Top ? kIcon + kGap : 0);
+    return QRectF(left, box.top() + kPadV, box.right() - kPadH - left, box.height() - 2 * kPadV);
+}
+
+void Toast::place() {
+    const int width = qMin(m_host->width() - 2 * kSide, kMaxWidth);
+    const QRectF probe(0, 0, width, 10000);
+    const QRectF text = textRect(probe);
+    const qreal textHeight = QFontMetricsF(messageFont()).boundingRect(text, kFlags, m_message).height();
+    const int boxHeight = int(std::ceil(qMax<qreal>(textHeight, kIcon) + 2 * kPadV));
+    const int x = (m_host->width() - width) / 2;
+    const int h = boxHeight + 2 * kShadow;
+    int y;
+    if (m_placement == Placement::Top)
+        y = kTop - kShadow - int((1.0 - m_progress) * 0.4 * boxHeight);
+    else
+        y = m_host->height() - 16 - boxHeight - kShadow + int((1.0 - m_progress) * 0.4 * boxHeight);
+    setGeometry(x - kShadow, y, width + 2 * kShadow, h);
+}
+
+void Toast::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_progress);
+    const QRectF box = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    const qreal radius = m_placement == Placement::Top ? 16 : 12;
+    // A soft shadow: a few widening, fading outlines.
+    p.setPen(Qt::NoPen);
+    for (int i = kShadow; i > 0; i -= 2) {
+        QColor shadow = themeColor(ColorRole::Shadow);
+        shadow.setAlphaF(shadow.alphaF() * float(kShadow - i + 2) / kShadow * 0.5f);
+        p.setBrush(shadow);
+        p.drawRoundedRect(box.adjusted(-i, -i + 3, i, i + 3), radius + i, radius + i);
+    }
+    p.setBrush(themeColor(m_bad ? ColorRole::Danger : ColorRole::Snack));
+    p.drawRoundedRect(box, radius, radius);
+    const QColor fg = themeColor(ColorRole::OnPrimary);
+    if (m_placement == Placement::Top) {
+        const QRectF icon(box.left() + kPadH, box.center().y() - kIcon / 2.0, kIcon, kIcon);
+        Icon::paint(&p, icon, m_bad ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"), fg);
+    }
+    p.setPen(fg);
+    p.setFont(messageFont());
+    p.drawText(textRect(box), kFlags, m_message);
+}
+
+bool Toast::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_host && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void say(QWidget *context, const QString &message, bool bad, int durationMs) {
+    QWidget *host = Toast::hostFor(context);
+    if (!host)
+        return;
+    new Toast(message, bad, durationMs, Toast::Placement::Top, host);
+}
