@@ -2,6 +2,7 @@
 #include "core/iso_time.h"
 #include "models/debts.h"
 #include "models/tax.h"
+#include "models/team.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -423,6 +424,102 @@ private slots:
         QCOMPARE(r.taxCollected, 0.83);
         QCOMPARE(read<SalesTaxReport>("{}").sales, 0);
         QVERIFY(readFails<SalesTaxReport>(R"({"items":[{"certificateSales":"1"}]})"));
+    }
+    // ---- team and administration
+
+    // Members need a JSON-integer id and an e-mail; one bad member fails the list.
+    void memberReads() {
+        const auto m = read<Member>(R"({"id":5,"email":"a@b.pe"})");
+        QVERIFY(!m.isAdmin);
+        QVERIFY(!m.firstName);
+        QVERIFY(readFails<Member>(R"({"id":5})"));
+        QVERIFY(readFails<Member>(R"({"id":5.0,"email":"a@b.pe"})"));
+        const JsonDocument doc = JsonDocument::parse(R"([{"id":1,"email":"a@b.pe"},{"id":"2","email":"c@d.pe"}])");
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, readList<Member>(doc.root()));
+        QVERIFY(readFails<KnownPerson>(R"({"id":5,"email":"a@b.pe","photoUrl":3})"));
+    }
+
+    // The display name never carries a stray space and is absent when blank.
+    void knownPersonDisplayName_data() {
+        QTest::addColumn<QByteArray>("names");
+        QTest::addColumn<std::optional<QString>>("display");
+        QTest::newRow("both") << QByteArray(R"("firstName":" Ana ","lastName":"Soto")")
+                              << std::optional<QString>(QStringLiteral("Ana Soto"));
+        QTest::newRow("blank last") << QByteArray(R"("firstName":"Ana","lastName":"  ")")
+                                    << std::optional<QString>(QStringLiteral("Ana"));
+        QTest::newRow("only last") << QByteArray(R"("lastName":"Soto")") << std::optional<QString>(QStringLiteral("Soto"));
+        QTest::newRow("both blank") << QByteArray(R"("firstName":" ","lastName":"")") << std::optional<QString>();
+        QTest::newRow("absent") << QByteArray(R"("firstName":null)") << std::optional<QString>();
+    }
+    void knownPersonDisplayName() {
+        QFETCH(QByteArray, names);
+        QFETCH(std::optional<QString>, display);
+        const auto p = read<KnownPerson>("{\"id\":1,\"email\":\"a@b.pe\"," + names + "}");
+        QCOMPARE(p.displayName(), display);
+    }
+
+    // Console records read loosely: whole-number ids, lenient dates, summed members.
+    void platformAdmins() {
+        auto a = read<PlatformAdminAccount>(R"({"id":12.0,"createdAt":"ayer"})");
+        QCOMPARE(a.id, 12);
+        QVERIFY(!a.createdAt);
+        QCOMPARE(a.memberCount(), 0);
+        a = read<PlatformAdminAccount>(R"({"id":3,"activities":[{"id":7.9,"memberCount":2,"kind":"company"},{"memberCount":3}]})");
+        QCOMPARE(a.memberCount(), 5);
+        QCOMPARE(a.activities.first().id, 7);
+        QVERIFY(a.activities.first().isCompany());
+        QVERIFY(!a.activities.last().isCompany());
+        QCOMPARE(a.activities.last().currency, QStringLiteral("PEN"));
+        QCOMPARE(a.activities.last().themeColor, QString());
+        const auto t = read<PlatformTotals>(R"({"activities":4,"adminAccounts":2.0})");
+        QCOMPARE(t.adminAccounts, 2);
+        QCOMPARE(t.memberships, 0);
+    }
+
+    // Audit pages: required items and creation instants, total defaulting to the count.
+    void auditLog_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<qint64>("total");
+        const QByteArray ok = R"({"id":1,"action":"debt.paid","createdAt":"2025-03-10T15:00:00Z"})";
+        QTest::newRow("no total") << QByteArray("{\"items\":[" + ok + "," + ok + "]}") << false << qint64(2);
+        QTest::newRow("total") << QByteArray("{\"items\":[" + ok + "],\"total\":40,\"limit\":50}") << false << qint64(40);
+        QTest::newRow("no items") << QByteArray(R"({"total":3})") << true << qint64(0);
+        QTest::newRow("total 4.0") << QByteArray("{\"items\":[],\"total\":4.0}") << true << qint64(0);
+        QTest::newRow("no action") << QByteArray(R"({"items":[{"id":1,"createdAt":"2025-03-10"}]})") << true << qint64(0);
+        QTest::newRow("no createdAt") << QByteArray(R"({"items":[{"id":1,"action":"x"}]})") << true << qint64(0);
+        QTest::newRow("bad createdAt") << QByteArray(R"({"items":[{"id":1,"action":"x","createdAt":"2025-02-30"}]})")
+                                       << true << qint64(0);
+        QTest::newRow("context list") << QByteArray(R"({"items":[{"id":1,"action":"x","createdAt":"2025-03-10","context":[]}]})")
+                                      << true << qint64(0);
+        QTest::newRow("entityId text") << QByteArray(R"({"items":[{"id":1,"action":"x","createdAt":"2025-03-10","entityId":"4"}]})")
+                                       << true << qint64(0);
+    }
+    void auditLog() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fails);
+        QFETCH(qint64, total);
+        QCOMPARE(readFails<AuditLogPage>(json), fails);
+        if (!fails)
+            QCOMPARE(read<AuditLogPage>(json).total, total);
+    }
+
+    // Audit instants keep the zone they were written in; context keeps its values.
+    void auditEntry() {
+        auto e = read<AuditLogEntry>(R"({"id":1,"action":"debt.extended","createdAt":"2025-03-10T15:00:00Z",
+            "context":{"party":"Ana","amount":12.5,"movementsRemoved":2,"until":null,"extra":{"a":[1,"b"]}}})");
+        QCOMPARE(e.createdAt.timeSpec(), Qt::UTC);
+        QCOMPARE(e.createdAt.time(), QTime(15, 0));
+        QVERIFY(e.context);
+        QCOMPARE(e.context->value("party").toString(), QStringLiteral("Ana"));
+        QCOMPARE(e.context->value("amount").toDouble(), 12.5);
+        QCOMPARE(e.context->value("movementsRemoved").toInteger(), 2);
+        QVERIFY(e.context->value("until").isNull());
+        QCOMPARE(e.context->value("extra").toObject().value("a").toArray().at(1).toString(), QStringLiteral("b"));
+        e = read<AuditLogEntry>(R"({"id":1,"action":"auth.login","createdAt":"2025-03-10T15:00:00"})");
+        QCOMPARE(e.createdAt.timeSpec(), Qt::LocalTime);
+        QCOMPARE(e.createdAt.time(), QTime(15, 0));
+        QVERIFY(!e.context);
     }
 };
 
