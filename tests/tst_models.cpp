@@ -3,6 +3,7 @@
 #include "models/book.h"
 #include "models/ledger.h"
 #include "models/products.h"
+#include "models/sales.h"
 #include "models/txn_type.h"
 
 #include <QJsonDocument>
@@ -474,6 +475,165 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QString, line);
         QCOMPARE(read<PaymentMethod>(json).accountLine(), line);
+    }
+
+    // ---- sale and customer records
+
+    // The receipt kind comes from documentType, else from the document object, else stays absent.
+    void saleDocumentType_data() {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<std::optional<QString>>("documentType");
+        using O = std::optional<QString>;
+        QTest::newRow("own key wins") << QByteArray(R"("documentType":"01","document":{"type":"03"})") << O("01");
+        QTest::newRow("from document") << QByteArray(R"("document":{"type":"03"})") << O("03");
+        QTest::newRow("neither") << QByteArray(R"("document":{})") << O();
+        QTest::newRow("no document") << QByteArray(R"("total":5)") << O();
+        // With its own key the document's type is not looked at.
+        QTest::newRow("document type unchecked") << QByteArray(R"("documentType":"01","document":{"type":3})") << O("01");
+    }
+    void saleDocumentType() {
+        QFETCH(QByteArray, extra);
+        QFETCH(std::optional<QString>, documentType);
+        const auto s = read<Sale>(R"({"id":1,"occurredAt":"2024-05-01T10:00:00Z",)" + extra + "}");
+        QCOMPARE(s.documentType, documentType);
+    }
+
+    // A sale fails on a malformed document, a decimal id or a missing date.
+    void saleFailures_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("document text") << QByteArray(R"({"id":1,"occurredAt":"2024-05-01","document":"F001"})");
+        QTest::newRow("document number text") << QByteArray(R"({"id":1,"occurredAt":"2024-05-01","document":{"number":"5"}})");
+        QTest::newRow("document label number") << QByteArray(R"({"id":1,"occurredAt":"2024-05-01","document":{"label":5}})");
+        QTest::newRow("document type number") << QByteArray(R"({"id":1,"occurredAt":"2024-05-01","document":{"type":3}})");
+        QTest::newRow("id 12.0") << QByteArray(R"({"id":12.0,"occurredAt":"2024-05-01"})");
+        QTest::newRow("no occurredAt") << QByteArray(R"({"id":12})");
+        QTest::newRow("bad archivedAt") << QByteArray(R"({"id":12,"occurredAt":"2024-05-01","archivedAt":"ayer"})");
+        QTest::newRow("receipt without id") << QByteArray(R"({"id":12,"occurredAt":"2024-05-01","receipt":{"number":"B001-1"}})");
+        QTest::newRow("profit text") << QByteArray(R"({"id":12,"occurredAt":"2024-05-01","profit":"3"})");
+        QTest::newRow("customerRuc number") << QByteArray(R"({"id":12,"occurredAt":"2024-05-01","customerRuc":20})");
+        QTest::newRow("line price text") << QByteArray(R"({"id":12,"occurredAt":"2024-05-01","items":[{"unitPrice":"3"}]})");
+    }
+    void saleFailures() {
+        QFETCH(QByteArray, json);
+        QVERIFY(readFails<Sale>(json));
+    }
+
+    // Sale fields: document number and label, defaults, receipt, truncated line quantities.
+    void saleFields() {
+        const auto s = read<Sale>(
+            R"({"id":4,"occurredAt":"2024-05-01T10:00:00Z","document":{"number":17.0,"label":"Nota de venta"},"items":[{"name":"Pan","quantity":2.9,"unitPrice":0.5,"lineTotal":1}],"receipt":{"id":33,"number":"F001-9","type":"01"}})");
+        QCOMPARE(s.number, std::optional<qint64>(17));
+        QCOMPARE(s.label, std::optional<QString>(QStringLiteral("Nota de venta")));
+        QCOMPARE(s.status, QStringLiteral("completed"));
+        QVERIFY(!s.isCancelled() && !s.archivedAt && !s.currency);
+        QCOMPARE(s.items, (QList<SaleItemLine>{{QStringLiteral("Pan"), 2}}));
+        QCOMPARE(s.receipt->status, QStringLiteral("pending"));
+        QCOMPARE(s.receipt->pdfUrl(), QStringLiteral("/api/sunat/documents/33/pdf"));
+        QCOMPARE(read<SaleReceipt>(R"({"id":1})").type, QStringLiteral("03"));
+        QVERIFY(read<Sale>(R"({"id":4,"occurredAt":"2024-05-01","status":"cancelled"})").isCancelled());
+        QVERIFY(!read<Sale>(R"({"id":4,"occurredAt":"2024-05-01","status":"Cancelled"})").isCancelled());
+        const auto archived = read<Sale>(R"({"id":4,"occurredAt":"2024-05-01","archivedAt":"2024-05-02T00:00:00Z"})");
+        QCOMPARE(archived.archivedAt->timeSpec(), Qt::LocalTime);
+        QCOMPARE(archived.archivedAt->toUTC(), QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC));
+    }
+
+    // Cart lines: pack, variant and plain unit prices, keys and labels.
+    void saleLineTotals() {
+        Product water = read<Product>(R"({"id":9,"name":"Agua","salePrice":3,"packSize":12,"packTotal":30,"packLabel":"Caja"})");
+        SaleLine pack(water, std::nullopt, true);
+        pack.quantity = 2;
+        QCOMPARE(pack.lineTotal(), 60.0);
+        QCOMPARE(pack.key(), QStringLiteral("p9-pack"));
+        QCOMPARE(pack.label(), QStringLiteral("Agua · Caja ×12"));
+        water.packTotal.reset();
+        water.packLabel.reset();
+        pack.product = water;
+        QCOMPARE(pack.lineTotal(), 72.0);
+        QCOMPARE(pack.label(), QStringLiteral("Agua · Pack ×12"));
+        SaleLine units(water);
+        QCOMPARE(units.quantity, 1);
+        QCOMPARE(units.key(), QStringLiteral("p9"));
+        QCOMPARE(units.lineTotal(), 3.0);
+        units.quantity = 3;
+        QCOMPARE(units.lineTotal(), 9.0);
+
+        const Product shoe = read<Product>(
+            R"({"id":2,"name":"Zapato","salePrice":100,"variants":[{"id":41,"colour":"Azul","size":"38","salePrice":120},{"colour":"Rojo"}]})");
+        const SaleLine blue(shoe, shoe.variants.at(0));
+        QCOMPARE(blue.lineTotal(), 120.0);
+        QCOMPARE(blue.key(), QStringLiteral("v41"));
+        QCOMPARE(blue.label(), QStringLiteral("Zapato · Azul · 38"));
+        // A combination not yet saved has no id, so the line is keyed by its product.
+        QCOMPARE(SaleLine(shoe, shoe.variants.at(1)).key(), QStringLiteral("p2"));
+    }
+
+    // The cart line sends only ids, the pack mark when set, and the quantity.
+    void saleLineToJson() {
+        const Product shoe = read<Product>(R"({"id":2,"salePrice":100,"variants":[{"id":41},{"colour":"Rojo"}]})");
+        SaleLine three(shoe, shoe.variants.at(0));
+        three.quantity = 3;
+        QJsonObject o = three.toJson();
+        QCOMPARE(o, (QJsonObject{{"productId", 2}, {"variantId", 41}, {"quantity", 3}}));
+        o = SaleLine(shoe, shoe.variants.at(1), true).toJson();
+        QCOMPARE(o, (QJsonObject{{"productId", 2}, {"pack", true}, {"quantity", 1}}));
+        QVERIFY(o.value("quantity").isDouble() && o.value("quantity").toInteger() == 1);
+    }
+
+    // Customers: the document labels default, unknown labels fail, and the save-only keys are not kept.
+    void customerRead() {
+        const auto c = read<Customer>(R"({"id":1,"documentLabels":[]})");
+        QCOMPARE(c.documentLabels, QStringList({"Documento", "ID fiscal"}));
+        QVERIFY(c.isCustomer && !c.isCompany && !c.taxExempt);
+        QCOMPARE(read<Customer>(R"({"id":1})").documentLabels, QStringList({"Documento", "ID fiscal"}));
+        const auto three = read<Customer>(R"({"id":1,"documentLabels":["DNI","CE","RUC"]})");
+        QCOMPARE(three.documentLabels.first(), QStringLiteral("DNI"));
+        QCOMPARE(three.documentLabels.last(), QStringLiteral("RUC"));
+        QVERIFY(readFails<Customer>(R"({"id":1,"documentLabels":["DNI",5]})"));
+        const auto saved = read<Customer>(R"({"id":1,"documentId":"44556677","taxId":"20123"})");
+        QVERIFY(!saved.dni && !saved.ruc);
+        QVERIFY(readFails<Customer>(R"({"id":1,"documentId":5})"));
+        QVERIFY(readFails<Customer>(R"({"id":1,"exemptionExpired":"no"})"));
+        QVERIFY(readFails<Customer>(R"({"id":1.0})"));
+        QVERIFY(!read<Customer>(R"({"id":1,"isCustomer":false})").isCustomer);
+    }
+
+    // A birthday is read leniently: a bad text gives none, a number fails, a bare day keeps its day.
+    void customerBirthDate() {
+        QVERIFY(!read<Customer>(R"({"id":1,"birthDate":"soon"})").birthDate);
+        QVERIFY(readFails<Customer>(R"({"id":1,"birthDate":19900101})"));
+        const auto c = read<Customer>(R"({"id":1,"birthDate":"1990-01-31","exemptionExpiresAt":"2025-12-31T00:00:00Z"})");
+        QCOMPARE(c.birthDate->date(), QDate(1990, 1, 31));
+        QCOMPARE(c.exemptionExpiresAt->timeSpec(), Qt::UTC);
+        QCOMPARE(c.exemptionExpiresAt->date(), QDate(2025, 12, 31));
+    }
+
+    // A payer's lost amount must read as a number, written as one or as text.
+    void payerStandingLostAmount_data() {
+        QTest::addColumn<QByteArray>("lostAmount");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("number") << QByteArray("12.5") << false;
+        QTest::newRow("numeric text") << QByteArray(R"("12.50")") << false;
+        QTest::newRow("absent") << QByteArray("null") << false;
+        QTest::newRow("not a number") << QByteArray(R"("mucho")") << true;
+        QTest::newRow("empty text") << QByteArray(R"("")") << true;
+        QTest::newRow("flag") << QByteArray("true") << true;
+    }
+    void payerStandingLostAmount() {
+        QFETCH(QByteArray, lostAmount);
+        QFETCH(bool, fails);
+        QCOMPARE(readFails<PayerStanding>("{\"lostAmount\":" + lostAmount + "}"), fails);
+    }
+
+    // Standing counts are JSON integers; rating defaults to "unknown".
+    void payerStandingRead() {
+        const auto p = read<PayerStanding>(R"({"total":4,"open":1,"settled":2,"late":1,"lost":1,"lendingBlocked":true})");
+        QCOMPARE(p.rating, QStringLiteral("unknown"));
+        QCOMPARE(p.total, 4);
+        QCOMPARE(p.lost, 1);
+        QVERIFY(p.lendingBlocked);
+        QVERIFY(readFails<PayerStanding>(R"({"total":4.0})"));
+        QVERIFY(readFails<PayerStanding>(R"({"open":1.5})"));
+        QVERIFY(readFails<PayerStanding>(R"({"blockedNote":3})"));
     }
 };
 
