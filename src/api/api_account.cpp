@@ -1,0 +1,285 @@
+#include "api/api_service.h"
+
+#include <QJsonValue>
+
+namespace {
+QJsonValue orNull(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+
+// The active book with the answer's settings laid over it: the answer's value
+// where it has one, the book's own for the settings it may leave out, and
+// none for the optional texts and coordinates it does not send.
+IssueToTrack mergeBook(const IssueToTrack &book, const JsonReader &r) {
+    IssueToTrack b;
+    b.id = book.id;
+    b.isAdmin = book.isAdmin;
+    b.name = r.text("name", book.name);
+    b.currency = r.text("currency", book.currency);
+    b.kind = r.text("kind", book.kind);
+    b.favourite = r.flag("favourite", book.favourite);
+    b.businessType = r.has("businessType") ? r.textOpt("businessType") : book.businessType;
+    b.hasBusiness = r.flag("hasBusiness", book.hasBusiness);
+    b.issuesReceipts = r.flag("issuesReceipts", book.issuesReceipts);
+    b.timezone = r.text("timezone", book.timezone);
+    b.hasLogo = r.flag("hasLogo", book.hasLogo);
+    b.country = r.text("country", book.country);
+    b.collectsSalesTax = r.flag("collectsSalesTax", book.collectsSalesTax);
+    b.salesTaxStates = r.has("salesTaxStates") ? r.texts("salesTaxStates") : book.salesTaxStates;
+    b.delivers = r.flag("delivers", book.delivers);
+    b.listed = r.flag("listed", book.listed);
+    b.listingLive = r.flag("listingLive", book.listingLive);
+    b.themeColor = r.text("themeColor", book.themeColor);
+    b.businessName = r.textOpt("businessName");
+    b.taxId = r.textOpt("taxId");
+    b.ownerName = r.textOpt("ownerName");
+    b.ownerDni = r.textOpt("ownerDni");
+    b.location = r.textOpt("location");
+    b.salesTaxState = r.textOpt("salesTaxState");
+    b.latitude = r.amountOpt("latitude");
+    b.longitude = r.amountOpt("longitude");
+    b.listingBlurb = r.textOpt("listingBlurb");
+    b.deliveryArea = r.textOpt("deliveryArea");
+    b.deliveryNote = r.textOpt("deliveryNote");
+    b.listingProblem = r.textOpt("listingProblem");
+    return b;
+}
+
+// The session's books, in order, with the active one merged with the answer.
+QList<IssueToTrack> mergeActive(const QList<IssueToTrack> &books, std::optional<qint64> activeId, const JsonReader &r) {
+    QList<IssueToTrack> out;
+    out.reserve(books.size());
+    for (const IssueToTrack &b : books)
+        out.append(activeId && b.id == *activeId ? mergeBook(b, r) : b);
+    return out;
+}
+
+QJsonObject updateBody(const IssueToTrackChanges &c) {
+    QJsonObject o;
+    auto text = [&o](const char *key, const std::optional<QString> &v) {
+        if (v)
+            o.insert(QLatin1String(key), *v);
+    };
+    auto flag = [&o](const char *key, const std::optional<bool> &v) {
+        if (v)
+            o.insert(QLatin1String(key), *v);
+    };
+    text("businessType", c.businessType);
+    flag("hasBusiness", c.hasBusiness);
+    text("name", c.name);
+    text("currency", c.currency);
+    text("themeColor", c.themeColor);
+    text("timezone", c.timezone);
+    text("kind", c.kind);
+    text("country", c.country);
+    flag("collectsSalesTax", c.collectsSalesTax);
+    if (c.salesTaxState || c.country)
+        o.insert(QStringLiteral("salesTaxState"), orNull(c.salesTaxState));
+    text("salesTaxStreet", c.salesTaxStreet);
+    text("salesTaxCity", c.salesTaxCity);
+    text("salesTaxPostalCode", c.salesTaxPostalCode);
+    if (c.latitude && c.longitude) {
+        o.insert(QStringLiteral("latitude"), *c.latitude);
+        o.insert(QStringLiteral("longitude"), *c.longitude);
+    } else if (c.clearLocation) {
+        o.insert(QStringLiteral("latitude"), QJsonValue::Null);
+        o.insert(QStringLiteral("longitude"), QJsonValue::Null);
+    }
+    flag("listed", c.listed);
+    text("listingBlurb", c.listingBlurb);
+    flag("delivers", c.delivers);
+    text("deliveryArea", c.deliveryArea);
+    text("deliveryNote", c.deliveryNote);
+    if (c.includeIdentityFields) {
+        o.insert(QStringLiteral("businessName"), orNull(c.businessName));
+        o.insert(QStringLiteral("taxId"), orNull(c.taxId));
+        o.insert(QStringLiteral("ownerName"), orNull(c.ownerName));
+        o.insert(QStringLiteral("ownerDni"), orNull(c.ownerDni));
+        o.insert(QStringLiteral("location"), orNull(c.location));
+    }
+    return o;
+}
+} // namespace
+
+// ---- Sign-in ----------------------------------------------------------------
+
+CallHandle ApiService::startAuth(const QString &path, const QJsonObject &body, QObject *ctx,
+                                 Callback<OtpChallenge> cb) {
+    return send<OtpChallenge>(ApiRequest::post(path, body).withHeaders(ApiRequest::Headers::ContentTypeOnly), ctx,
+                              std::move(cb), [](const ApiAnswer &a) {
+                                  const JsonReader &r = a.expectSuccess();
+                                  return OtpChallenge{r.requiredText("email"), r.requiredText("purpose")};
+                              });
+}
+
+CallHandle ApiService::login(const QString &email, const QString &password, QObject *ctx,
+                             Callback<OtpChallenge> cb) {
+    return startAuth(QStringLiteral("/api/login"),
+                     {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}}, ctx, std::move(cb));
+}
+
+CallHandle ApiService::registerAccount(const QString &issueToTrackName, const QString &email,
+                                       const QString &password, const QString &currency, const QString &firstName,
+                                       const QString &lastName, const QString &phone, QObject *ctx,
+                                       Callback<OtpChallenge> cb) {
+    return startAuth(QStringLiteral("/api/register"),
+                     {{QStringLiteral("issueToTrackName"), issueToTrackName},
+                      {QStringLiteral("email"), email},
+                      {QStringLiteral("password"), password},
+                      {QStringLiteral("firstName"), firstName},
+                      {QStringLiteral("lastName"), lastName},
+                      {QStringLiteral("phone"), phone},
+                      {QStringLiteral("currency"), currency}},
+                     ctx, std::move(cb));
+}
+
+CallHandle ApiService::resendOtp(const OtpChallenge &challenge, QObject *ctx, Callback<void> cb) {
+    const QJsonObject body{{QStringLiteral("email"), challenge.email}, {QStringLiteral("purpose"), challenge.purpose}};
+    return send<void>(ApiRequest::post(QStringLiteral("/api/resend-otp"), body)
+                          .withHeaders(ApiRequest::Headers::ContentTypeOnly),
+                      ctx, std::move(cb), [](const ApiAnswer &a) { a.expect(200); });
+}
+
+CallHandle ApiService::isEmailAvailable(const QString &email, std::optional<qint64> exceptUserId, QObject *ctx,
+                                        Callback<bool> cb) {
+    if (email.trimmed().isEmpty() || !email.contains(u'@'))
+        return finish<bool>(ctx, std::move(cb), false);
+    ApiQuery query{{QStringLiteral("email"), email}};
+    if (exceptUserId)
+        query.append({QStringLiteral("exceptUserId"), QString::number(*exceptUserId)});
+    return send<bool>(ApiRequest::get(QStringLiteral("/api/email/available"), query)
+                          .withHeaders(ApiRequest::Headers::None),
+                      ctx, std::move(cb), [](const ApiAnswer &a) {
+                          return a.status() != 200 || a.json().exactTrue("available");
+                      });
+}
+
+// ---- Account ----------------------------------------------------------------
+
+CallHandle ApiService::updateSelf(std::optional<QString> email, std::optional<QString> firstName,
+                                  std::optional<QString> lastName, std::optional<QString> password, QObject *ctx,
+                                  Callback<void> cb) {
+    QJsonObject body;
+    if (email)
+        body.insert(QStringLiteral("email"), *email);
+    if (password && !password->isEmpty())
+        body.insert(QStringLiteral("password"), *password);
+    if (firstName)
+        body.insert(QStringLiteral("firstName"), *firstName);
+    if (lastName)
+        body.insert(QStringLiteral("lastName"), *lastName);
+    if (body.isEmpty())
+        return finish<void>(ctx, std::move(cb), Result<void>());
+    return send<void>(ApiRequest::patch(QStringLiteral("/api/profile"), body), ctx, std::move(cb),
+                      [this](const ApiAnswer &a) {
+                          applyUser(readUser(a.expect(200)));
+                          persistUser();
+                      });
+}
+
+CallHandle ApiService::updateLocale(const QString &code, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::patch(QStringLiteral("/api/profile"), {{QStringLiteral("locale"), code}}), ctx,
+                      std::move(cb), [this](const ApiAnswer &a) {
+                          applyUser(readUser(a.expect(200)));
+                          persistUser();
+                      });
+}
+
+CallHandle ApiService::uploadAvatar(const QString &filePath, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::upload(QStringLiteral("/api/profile/photo"), {},
+                                         {UploadFile{QStringLiteral("photo"), filePath}}),
+                      ctx, std::move(cb), [this](const ApiAnswer &a) {
+                          applyUser(readUser(a.expect(200)));
+                          persistUser();
+                      });
+}
+
+CallHandle ApiService::deleteAvatar(QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::del(QStringLiteral("/api/profile/photo")), ctx, std::move(cb),
+                      [this](const ApiAnswer &a) {
+                          applyUser(readUser(a.expect(200)));
+                          persistUser();
+                      });
+}
+
+CallHandle ApiService::requestAccountDeleteCode(QObject *ctx, Callback<QString> cb) {
+    return send<QString>(ApiRequest::post(QStringLiteral("/api/account/delete-code")), ctx, std::move(cb),
+                         [](const ApiAnswer &a) { return a.expect(200).text("email"); });
+}
+
+CallHandle ApiService::deleteAccount(const QString &code, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::del(QStringLiteral("/api/account"), {{QStringLiteral("code"), code}}), ctx,
+                      std::move(cb), [this](const ApiAnswer &a) {
+                          a.expect({200, 204});
+                          logout();
+                      });
+}
+
+CallHandle ApiService::fetchAbout(QObject *ctx, Callback<AboutInfo> cb) {
+    return send<AboutInfo>(ApiRequest::cachedGet(QStringLiteral("/api/about")), ctx, std::move(cb),
+                           [](const ApiAnswer &a) { return AboutInfo::fromJson(a.expect(200)); });
+}
+
+// ---- Books ------------------------------------------------------------------
+
+void ApiService::applyIssueToTrack(const JsonReader &answer) {
+    m_issuesToTrack = mergeActive(m_issuesToTrack, m_activeIssueToTrackId, answer);
+    persistUser();
+}
+
+CallHandle ApiService::createIssueToTrack(const QString &name, const QString &currency, QObject *ctx,
+                                          Callback<IssueToTrack> cb) {
+    const QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("currency"), currency}};
+    return send<IssueToTrack>(ApiRequest::post(QStringLiteral("/api/issues-to-track"), body), ctx, std::move(cb),
+                              [this](const ApiAnswer &a) {
+                                  IssueToTrack book = IssueToTrack::fromJson(a.expect(201));
+                                  m_issuesToTrack.append(book);
+                                  m_activeIssueToTrackId = book.id;
+                                  persistUser();
+                                  return book;
+                              });
+}
+
+CallHandle ApiService::setIssueToTrackFavourite(qint64 id, bool favourite, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::post(QStringLiteral("/api/issues-to-track/%1/favourite").arg(id),
+                                       {{QStringLiteral("favourite"), favourite}}),
+                      ctx, std::move(cb), [this](const ApiAnswer &a) {
+                          const IssueToTrack book = IssueToTrack::fromJson(a.expect(200));
+                          for (IssueToTrack &b : m_issuesToTrack)
+                              if (b.id == book.id)
+                                  b = book;
+                          persistUser();
+                      });
+}
+
+CallHandle ApiService::updateIssueToTrack(const IssueToTrackChanges &changes, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::patch(QStringLiteral("/api/issue-to-track"), updateBody(changes)), ctx,
+                      std::move(cb), [this](const ApiAnswer &a) {
+                          m_issuesToTrack = mergeActive(m_issuesToTrack, m_activeIssueToTrackId, a.expect(200));
+                          applyBrand();
+                          persistUser();
+                      });
+}
+
+CallHandle ApiService::requestIssueToTrackDeleteCode(QObject *ctx, Callback<QString> cb) {
+    return send<QString>(ApiRequest::post(QStringLiteral("/api/issue-to-track/delete-code")), ctx, std::move(cb),
+                         [](const ApiAnswer &a) { return a.expect(200).text("email"); });
+}
+
+CallHandle ApiService::deleteIssueToTrack(const QString &code, QObject *ctx, Callback<DeletedCounts> cb) {
+    return send<DeletedCounts>(
+        ApiRequest::del(QStringLiteral("/api/issue-to-track"), {{QStringLiteral("code"), code}}), ctx,
+        std::move(cb), [](const ApiAnswer &a) {
+            const JsonReader &r = a.expect(200);
+            return DeletedCounts{r.whole("transactions"), r.whole("sales"), r.whole("tickets"), r.whole("files")};
+        });
+}
+
+CallHandle ApiService::uploadActivityLogo(const QString &filePath, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::upload(QStringLiteral("/api/issue-to-track/logo"), {},
+                                         {UploadFile{QStringLiteral("logo"), filePath}}),
+                      ctx, std::move(cb), [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200)); });
+}
+
+CallHandle ApiService::deleteActivityLogo(QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::del(QStringLiteral("/api/issue-to-track/logo")), ctx, std::move(cb),
+                      [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200)); });
+}

@@ -1,0 +1,320 @@
+#include "api/api_service.h"
+
+#include "api/config.h"
+#include "core/preferences.h"
+#include "core/secret_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace {
+double g_timeScale = 1.0;
+
+// Longest body kept in the answer cache, in UTF-16 code units.
+constexpr qsizetype kCacheLimit = 524'288;
+
+// Credentials go only to the configured backend: no cookie is ever stored or sent.
+class NoCookieJar : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// Form encoding of a query key or value: unreserved signs stay, a space
+// becomes "+", everything else (a "+" included) is percent-encoded in UTF-8.
+QByteArray formEncode(const QString &text) {
+    QByteArray out = text.toUtf8().toPercentEncoding(QByteArray(), QByteArray(" "));
+    out.replace(' ', '+');
+    return out;
+}
+
+// Errors that mean an answer arrived (its status says the rest).
+bool isAnswerError(QNetworkReply::NetworkError e) {
+    return e == QNetworkReply::NoError || (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
+           || e == QNetworkReply::ProtocolInvalidOperationError
+           || (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError)
+           || e == QNetworkReply::InsecureRedirectError || e == QNetworkReply::TooManyRedirectsError;
+}
+
+// Text and file names go into a Content-Disposition value: keep its quoting intact.
+QByteArray dispositionText(const QString &text) {
+    QByteArray b = text.toUtf8();
+    b.replace("\r\n", "%0D%0A").replace('\r', "%0D").replace('\n', "%0A").replace('"', "%22");
+    return b;
+}
+
+bool isPlainAscii(const QString &text) {
+    for (QChar c : text)
+        if (c.unicode() > 0x7e || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+} // namespace
+
+ApiService::ApiService(Preferences &prefs, SecretStore &secrets, QObject *parent)
+    : QObject(parent), m_prefs(prefs), m_secrets(secrets), m_net(new QNetworkAccessManager(this)) {
+    m_net->setCookieJar(new NoCookieJar(m_net));
+    m_net->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+ApiService::~ApiService() = default;
+
+ApiService &ApiService::instance() {
+    static auto *api = new ApiService(Preferences::shared(), SecretStore::shared());
+    return *api;
+}
+
+void ApiService::setTimeScaleForTests(double scale) { g_timeScale = scale; }
+
+std::chrono::milliseconds ApiService::scaled(std::chrono::milliseconds t) const {
+    return std::chrono::milliseconds(std::llround(double(t.count()) * g_timeScale));
+}
+
+void ApiService::post(std::function<void()> fn) { QTimer::singleShot(0, this, std::move(fn)); }
+
+CallError ApiService::currentError() {
+    try {
+        throw;
+    } catch (const ApiException &e) {
+        return CallError(e);
+    } catch (const JsonReadError &e) {
+        return CallError(CallError::Kind::Read, QString::fromUtf8(e.what()));
+    } catch (const AnswerFormatError &e) {
+        return CallError(CallError::Kind::Format, QString::fromUtf8(e.what()));
+    } catch (const UploadFileError &e) {
+        return CallError(CallError::Kind::File, QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        return CallError(CallError::Kind::Other, QString::fromUtf8(e.what()));
+    } catch (...) {
+        return CallError(CallError::Kind::Other, QStringLiteral("unknown error"));
+    }
+}
+
+QUrl ApiService::uri(const QString &path, const ApiQuery &query) const {
+    QUrl url(config::backendBaseUrl() + path);
+    if (query.isEmpty())
+        return url;
+    // The path's own keys first (a repeated key keeps its last value), then the
+    // given ones; a given key replaces a same-named one in its place.
+    ApiQuery merged;
+    auto put = [&merged](const QString &k, const QString &v) {
+        for (auto &entry : merged)
+            if (entry.first == k) {
+                entry.second = v;
+                return;
+            }
+        merged.append({k, v});
+    };
+    for (const auto &item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        put(item.first, item.second);
+    for (const auto &item : query)
+        put(item.first, item.second);
+    QByteArray encoded;
+    for (const auto &[k, v] : merged) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += formEncode(k) + '=' + formEncode(v);
+    }
+    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    return url;
+}
+
+QString ApiService::cacheKey(const QUrl &url) const {
+    return QStringLiteral("offline_cache:%1:%2:%3:%4?%5")
+        .arg(url.host())
+        .arg(m_userId.value_or(0))
+        .arg(m_activeIssueToTrackId.value_or(0))
+        .arg(url.path(QUrl::FullyEncoded), url.query(QUrl::FullyEncoded));
+}
+
+QList<std::pair<QByteArray, QByteArray>> ApiService::authHeaders() const {
+    QList<std::pair<QByteArray, QByteArray>> h;
+    if (!m_token)
+        return h;
+    h.append({"Authorization", "Bearer " + m_token->toUtf8()});
+    if (m_activeIssueToTrackId)
+        h.append({"X-Issue-To-Track-Id", QByteArray::number(*m_activeIssueToTrackId)});
+    return h;
+}
+
+QUrl ApiService::absoluteUrl(const QString &path) const { return QUrl(config::backendBaseUrl() + path); }
+
+QUrl ApiService::imageUrlAt(const QString &path, std::optional<int> width) const {
+    QString address = config::backendBaseUrl() + path;
+    if (width)
+        address += (address.contains(u'?') ? u'&' : u'?') + QStringLiteral("w=%1").arg(*width);
+    return QUrl(address);
+}
+
+void ApiService::setOffline(bool value) {
+    if (m_offline == value)
+        return;
+    m_offline = value;
+    emit offlineChanged(value);
+}
+
+std::optional<QString> ApiService::readCache(const QString &key) const { return m_prefs.string(key); }
+
+void ApiService::writeCache(const QString &key, const QString &text) {
+    if (text.size() <= kCacheLimit)
+        m_prefs.setString(key, text);
+}
+
+void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
+    // Files are read before anything is sent, so a missing file fails the call
+    // without touching the offline flag.
+    QList<QByteArray> fileBytes;
+    for (const UploadFile &f : req.files) {
+        if (f.path.isEmpty()) {
+            fileBytes.append(f.bytes);
+            continue;
+        }
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            post([done, err = CallError(CallError::Kind::File,
+                                        QStringLiteral("cannot read %1: %2").arg(f.path, file.errorString()))] {
+                done(err);
+            });
+            return;
+        }
+        fileBytes.append(file.readAll());
+    }
+
+    const QUrl url = uri(req.path, req.query);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // Only reaps a connection that went silent after its deadline passed; the
+    // deadline itself is the timer below.
+    request.setTransferTimeout(int(std::max<qint64>(scaled(req.timeout).count() * 3, 60'000)));
+    if (req.headers == ApiRequest::Headers::Auth || req.headers == ApiRequest::Headers::JsonAuth)
+        for (const auto &[name, value] : authHeaders())
+            request.setRawHeader(name, value);
+    if (req.headers == ApiRequest::Headers::JsonAuth || req.headers == ApiRequest::Headers::ContentTypeOnly)
+        request.setRawHeader("Content-Type", req.json ? "application/json; charset=utf-8" : "application/json");
+
+    QNetworkReply *reply = nullptr;
+    if (req.multipart) {
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto &[name, value] : req.fields) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionText(name) + '"');
+            if (!isPlainAscii(value))
+                part.setRawHeader("Content-Type", "text/plain; charset=utf-8");
+            part.setBody(value.toUtf8());
+            multi->append(part);
+        }
+        for (qsizetype i = 0; i < req.files.size(); ++i) {
+            const UploadFile &f = req.files[i];
+            const QString name = !f.fileName.isEmpty() ? f.fileName : QFileInfo(f.path).fileName();
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionText(f.part)
+                                                         + "\"; filename=\"" + dispositionText(name) + '"');
+            part.setRawHeader("Content-Type", "application/octet-stream");
+            part.setBody(fileBytes[i]);
+            multi->append(part);
+        }
+        reply = m_net->sendCustomRequest(request, req.verb, multi);
+        multi->setParent(reply);
+    } else if (req.json) {
+        reply = m_net->sendCustomRequest(request, req.verb, *req.json);
+    } else if (req.verb == "POST" || req.verb == "PUT" || req.verb == "PATCH") {
+        reply = m_net->sendCustomRequest(request, req.verb, QByteArray());
+    } else {
+        reply = m_net->sendCustomRequest(request, req.verb);
+    }
+
+    // The cache key is taken now: the answer belongs to the user and book this
+    // request was sent for, even if the session switches books meanwhile.
+    const QString key = req.cached ? cacheKey(url) : QString();
+    const bool guarded = req.guarded || req.cached;
+    const bool cached = req.cached;
+    auto settled = std::make_shared<bool>(false);
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+
+    auto fail = [this, done, key, guarded, cached] {
+        if (!guarded) {
+            done(CallError(offlineError(m_locale)));
+            return;
+        }
+        setOffline(true);
+        if (cached) {
+            if (auto text = readCache(key)) {
+                done(ApiAnswer(200, text->toUtf8(), "application/json; charset=utf-8", m_locale));
+                return;
+            }
+        }
+        done(CallError(offlineError(m_locale)));
+    };
+
+    connect(deadline, &QTimer::timeout, this, [settled, fail] {
+        if (*settled)
+            return;
+        *settled = true;
+        // Not aborted: the late answer is simply dropped.
+        fail();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, settled, done, fail, key, guarded, cached] {
+        reply->deleteLater();
+        if (*settled)
+            return;
+        *settled = true;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || !isAnswerError(reply->error())) {
+            fail();
+            return;
+        }
+        ApiAnswer answer(status.toInt(), reply->readAll(), reply->rawHeader("Content-Type"), m_locale);
+        if (guarded)
+            setOffline(false);
+        if (cached && answer.status() == 200) {
+            try {
+                writeCache(key, answer.text());
+            } catch (const AnswerFormatError &) {
+                // Bytes that cannot be read back are not worth keeping.
+            }
+        }
+        done(std::move(answer));
+    });
+    deadline->start(scaled(req.timeout));
+}
+
+QString ApiService::privateTempFolder() {
+    // Owner-only (QTemporaryDir makes it 0700), removed when the app ends.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvik-XXXXXX"));
+    return dir.isValid() ? dir.path() : QString();
+}
+
+CallHandle ApiService::downloadDocument(const QString &path, const QString &fileName, QObject *ctx,
+                                        Callback<QString> cb) {
+    return send<QString>(ApiRequest::get(path).withTimeout(kUploadTimeout), ctx, std::move(cb),
+                         [fileName](const ApiAnswer &a) -> QString {
+                             if (a.status() != 200)
+                                 throw a.failure();
+                             const QString folder = privateTempFolder();
+                             // Only the last segment of the name counts: the server's name cannot pick the folder.
+                             QString name = QFileInfo(fileName).fileName();
+                             if (name.isEmpty() || name == u".." || name == u".")
+                                 name = QStringLiteral("document");
+                             QFile file(QDir(folder).filePath(name));
+                             if (folder.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(a.bytes()) != a.bytes().size())
+                                 throw std::runtime_error("cannot write the downloaded document");
+                             return file.fileName();
+                         });
+}

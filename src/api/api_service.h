@@ -1,0 +1,284 @@
+#pragma once
+
+#include "api/api_request.h"
+#include "api/result.h"
+#include "models/app_info.h"
+#include "models/book.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+class Preferences;
+class SecretStore;
+class QNetworkAccessManager;
+
+// Optional settings of the active book; only the given ones are sent.
+struct IssueToTrackChanges {
+    std::optional<QString> name, currency, kind, themeColor, timezone, country, businessType;
+    std::optional<bool> hasBusiness, collectsSalesTax;
+    std::optional<QString> salesTaxState, salesTaxStreet, salesTaxCity, salesTaxPostalCode;
+    std::optional<double> latitude, longitude;
+    bool clearLocation = false;
+    std::optional<bool> listed;
+    std::optional<QString> listingBlurb;
+    std::optional<bool> delivers;
+    std::optional<QString> deliveryArea, deliveryNote;
+    // With this set, the five identity keys are all sent, null where not given.
+    bool includeIdentityFields = false;
+    std::optional<QString> businessName, taxId, ownerName, ownerDni, location;
+};
+
+// What deleting a book removed.
+struct DeletedCounts {
+    qint64 transactions = 0;
+    qint64 sales = 0;
+    qint64 tickets = 0;
+    qint64 files = 0;
+    friend bool operator==(const DeletedCounts &, const DeletedCounts &) = default;
+};
+
+// The app's one door to the backend, and the holder of the signed-in session.
+//
+// Every call is asynchronous on the UI thread: it takes a context object and
+// a callback that gets Result<T> (the value, or the error as a value), and
+// returns a CallHandle. The callback never runs once the context is gone, and
+// never runs before the call returns. Session effects of a call (a saved
+// sign-in, a refreshed book list) happen even when the caller went away.
+//
+// Adding an endpoint is a few lines in an api_<area>.cpp file:
+//   CallHandle ApiService::fetchAbout(QObject *ctx, Callback<AboutInfo> cb) {
+//       return send<AboutInfo>(ApiRequest::cachedGet("/api/about"), ctx, std::move(cb),
+//                              [](const ApiAnswer &a) { return AboutInfo::fromJson(a.expect(200)); });
+//   }
+// The decoder may throw (ApiException through expect(), JsonReadError from a
+// record); the pipeline turns whatever it throws into the Result's error.
+class ApiService : public QObject {
+    Q_OBJECT
+public:
+    ApiService(Preferences &prefs, SecretStore &secrets, QObject *parent = nullptr);
+    ~ApiService() override;
+
+    // The app's instance, on the shared preferences and secret store.
+    static ApiService &instance();
+
+    // Tests only: multiplies every time-out (0.01 turns 20 s into 200 ms).
+    static void setTimeScaleForTests(double scale);
+
+    // ---- Offline flag ------------------------------------------------------
+    bool offline() const { return m_offline; }
+
+    // ---- Session -----------------------------------------------------------
+    bool isSignedIn() const { return m_token.has_value(); }
+    std::optional<QString> email() const { return m_email; }
+    std::optional<qint64> userId() const { return m_userId; }
+    std::optional<QString> firstName() const { return m_firstName; }
+    std::optional<QString> lastName() const { return m_lastName; }
+    bool isSuperAdmin() const { return m_isSuperAdmin; }
+    QString locale() const { return m_locale; }
+    std::optional<QString> photoUrl() const { return m_photoUrl; }
+    std::optional<qint64> activeIssueToTrackId() const { return m_activeIssueToTrackId; }
+    bool aiEnabled() const { return m_aiEnabled; }
+    // A copy of the user's books, in the server's order.
+    QList<IssueToTrack> issuesToTrack() const { return m_issuesToTrack; }
+    // The book whose id is the active id, else the first book, else none.
+    std::optional<IssueToTrack> activeIssueToTrack() const;
+    std::optional<QString> displayName() const;
+    QString currencyCode() const;
+    std::optional<QString> issueToTrackName() const;
+    bool isAdmin() const;
+
+    // Restores the stored session and paints its book's palette; `done` runs
+    // once the token has been read from the secret store. With a token, a
+    // background refresh of the user starts; its outcome is ignored.
+    void loadSession(QObject *ctx, std::function<void()> done);
+    CallHandle refreshUser(QObject *ctx, Callback<void> cb);
+    CallHandle refreshIssuesToTrack(QObject *ctx, Callback<void> cb);
+    void setActiveIssueToTrack(qint64 id);
+    // Wipes the session, the token, the answer cache, the outbox and the app
+    // lock switch; keeps the language, the assistant flag and the offline flag.
+    void logout();
+    // Changes the session language without the server.
+    void setLocaleLocal(const QString &code);
+    // Repaints the palette of the active book (through brandChanged).
+    void applyBrand();
+    // Never fails: the assistant flag is left as it was on any failure.
+    CallHandle refreshAiStatus(QObject *ctx, Callback<void> cb);
+    // Never fails: none on any failure. Waits at most 6 seconds and leaves the
+    // offline flag alone.
+    CallHandle checkVersion(QObject *ctx, Callback<std::optional<VersionManifest>> cb);
+
+    // ---- Sign-in -----------------------------------------------------------
+    CallHandle login(const QString &email, const QString &password, QObject *ctx, Callback<OtpChallenge> cb);
+    // ("register" is a keyword in C++.)
+    CallHandle registerAccount(const QString &issueToTrackName, const QString &email, const QString &password,
+                               const QString &currency, const QString &firstName, const QString &lastName,
+                               const QString &phone, QObject *ctx, Callback<OtpChallenge> cb);
+    CallHandle resendOtp(const OtpChallenge &challenge, QObject *ctx, Callback<void> cb);
+    CallHandle verifyOtp(const OtpChallenge &challenge, const QString &code, QObject *ctx, Callback<void> cb);
+    CallHandle isEmailAvailable(const QString &email, std::optional<qint64> exceptUserId, QObject *ctx,
+                                Callback<bool> cb);
+
+    // ---- Account -----------------------------------------------------------
+    CallHandle updateSelf(std::optional<QString> email, std::optional<QString> firstName,
+                          std::optional<QString> lastName, std::optional<QString> password, QObject *ctx,
+                          Callback<void> cb);
+    CallHandle updateLocale(const QString &code, QObject *ctx, Callback<void> cb);
+    CallHandle uploadAvatar(const QString &filePath, QObject *ctx, Callback<void> cb);
+    CallHandle deleteAvatar(QObject *ctx, Callback<void> cb);
+    // The address the deletion code was sent to (empty when the server named none).
+    CallHandle requestAccountDeleteCode(QObject *ctx, Callback<QString> cb);
+    CallHandle deleteAccount(const QString &code, QObject *ctx, Callback<void> cb);
+    CallHandle fetchAbout(QObject *ctx, Callback<AboutInfo> cb);
+
+    // ---- Books -------------------------------------------------------------
+    CallHandle createIssueToTrack(const QString &name, const QString &currency, QObject *ctx,
+                                  Callback<IssueToTrack> cb);
+    CallHandle setIssueToTrackFavourite(qint64 id, bool favourite, QObject *ctx, Callback<void> cb);
+    CallHandle updateIssueToTrack(const IssueToTrackChanges &changes, QObject *ctx, Callback<void> cb);
+    CallHandle requestIssueToTrackDeleteCode(QObject *ctx, Callback<QString> cb);
+    CallHandle deleteIssueToTrack(const QString &code, QObject *ctx, Callback<DeletedCounts> cb);
+    CallHandle uploadActivityLogo(const QString &filePath, QObject *ctx, Callback<void> cb);
+    CallHandle deleteActivityLogo(QObject *ctx, Callback<void> cb);
+
+    // ---- Addresses and headers of backend files ----------------------------
+    QUrl absoluteUrl(const QString &path) const;
+    QUrl imageUrlAt(const QString &path, std::optional<int> width = std::nullopt) const;
+    // The headers a picture or document fetch sends: the token and the book.
+    QList<std::pair<QByteArray, QByteArray>> authHeaders() const;
+    // Fetches a backend document with the session's headers into a file of
+    // the app's private temporary folder, for the system to open. (The token
+    // never goes into an address that a browser would keep.)
+    CallHandle downloadDocument(const QString &path, const QString &fileName, QObject *ctx, Callback<QString> cb);
+
+    // ---- The pipeline, for api_<area>.cpp and tests --------------------------
+    QUrl uri(const QString &path, const ApiQuery &query = {}) const;
+    QString cacheKey(const QUrl &url) const;
+
+    template <typename T, typename Decode>
+    CallHandle send(ApiRequest req, QObject *ctx, Callback<T> cb, Decode decode) {
+        return send<T>(std::move(req), ctx, std::move(cb), std::move(decode),
+                       [](CallError e) -> Result<T> { return e; });
+    }
+    // `recover` turns an error (a refused status included) into the result,
+    // for the calls that give none or a default instead of failing.
+    template <typename T, typename Decode, typename Recover>
+    CallHandle send(ApiRequest req, QObject *ctx, Callback<T> cb, Decode decode, Recover recover) {
+        auto [handle, deliver] = bind<T>(ctx, std::move(cb));
+        dispatch(std::move(req), [decode = std::move(decode), recover = std::move(recover),
+                                  deliver = std::move(deliver)](Outcome outcome) mutable {
+            Result<T> result = resolve<T>(std::move(outcome), decode);
+            if (!result.ok())
+                result = recover(result.error());
+            deliver(std::move(result));
+        });
+        return std::move(handle);
+    }
+    // Finishes a call without a request (its callback still runs later, never at once).
+    template <typename T>
+    CallHandle finish(QObject *ctx, Callback<T> cb, Result<T> result) {
+        auto [handle, deliver] = bind<T>(ctx, std::move(cb));
+        post([deliver = std::move(deliver), result = std::move(result)]() mutable { deliver(std::move(result)); });
+        return std::move(handle);
+    }
+
+signals:
+    void offlineChanged(bool offline);
+    // Any session field changed (sign-in, refresh, book switch, sign-out...).
+    void sessionChanged();
+    // The palette to paint: the active book's theme colour, empty for the
+    // default palette. Emitted only where the palette follows the book (not
+    // when a new book is created).
+    void brandChanged(const QString &themeColor);
+    void localeChanged(const QString &code);
+    void aiEnabledChanged(bool enabled);
+
+private:
+    using Outcome = std::variant<ApiAnswer, CallError>;
+
+    // The server's user object, read completely before any field changes.
+    struct SessionUser {
+        std::optional<QString> email;
+        std::optional<qint64> id;
+        std::optional<QString> firstName;
+        std::optional<QString> lastName;
+        bool isSuperAdmin = false;
+        QString locale;
+        std::optional<QString> photoUrl;
+        std::optional<QList<IssueToTrack>> issuesToTrack; // absent keeps the current list
+    };
+
+    template <typename T>
+    std::pair<CallHandle, std::function<void(Result<T>)>> bind(QObject *ctx, Callback<T> cb) {
+        auto state = std::make_shared<CallHandle::State>();
+        QPointer<QObject> guard(ctx);
+        const bool owned = ctx != nullptr;
+        auto deliver = [state, guard, owned, cb = std::move(cb)](Result<T> r) mutable {
+            const bool drop = state->abandoned || (owned && !guard);
+            state->finished = true;
+            if (!drop && cb)
+                cb(std::move(r));
+        };
+        return {CallHandle(state), std::move(deliver)};
+    }
+
+    template <typename T, typename Decode>
+    static Result<T> resolve(Outcome outcome, Decode &decode) {
+        if (auto *err = std::get_if<CallError>(&outcome))
+            return *err;
+        const ApiAnswer &answer = std::get<ApiAnswer>(outcome);
+        try {
+            if constexpr (std::is_void_v<T>) {
+                decode(answer);
+                return Result<void>();
+            } else {
+                return Result<T>(decode(answer));
+            }
+        } catch (...) {
+            return currentError();
+        }
+    }
+    static CallError currentError();
+
+    static QString privateTempFolder();
+    void dispatch(ApiRequest req, std::function<void(Outcome)> done);
+    void post(std::function<void()> fn);
+    std::chrono::milliseconds scaled(std::chrono::milliseconds t) const;
+    void setOffline(bool value);
+    std::optional<QString> readCache(const QString &key) const;
+    void writeCache(const QString &key, const QString &text);
+
+    // Session internals.
+    static SessionUser readUser(const JsonReader &user);
+    void applyUser(const SessionUser &user);
+    void persistUser();
+    void saveSession(const QString &token, const SessionUser &user, std::optional<qint64> activeId);
+    void settleActiveBook();
+    void applyIssueToTrack(const JsonReader &answer);
+    void sessionUpdated();
+    CallHandle startAuth(const QString &path, const QJsonObject &body, QObject *ctx, Callback<OtpChallenge> cb);
+
+    Preferences &m_prefs;
+    SecretStore &m_secrets;
+    QNetworkAccessManager *m_net;
+
+    bool m_offline = false;
+
+    std::optional<QString> m_token;
+    std::optional<QString> m_email;
+    std::optional<qint64> m_userId;
+    std::optional<QString> m_firstName;
+    std::optional<QString> m_lastName;
+    bool m_isSuperAdmin = false;
+    QString m_locale = QStringLiteral("es");
+    std::optional<QString> m_photoUrl;
+    QList<IssueToTrack> m_issuesToTrack;
+    std::optional<qint64> m_activeIssueToTrackId;
+    bool m_aiEnabled = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "api/result.h"
+
+#include <QString>
+
+// The sentence a screen shows for a failed call: the no-connection text when
+// offline, the text of a known server code, the server's message otherwise,
+// and a generic apology for anything that is not an ApiException.
+// Spanish for "es", English for any other language.
+QString errorText(const CallError &error, const QString &languageCode);
+// In the current interface language.
+QString errorText(const CallError &error);

@@ -1,0 +1,185 @@
+#include "core/preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+// Stored type tags, so a text "1" never reads back as the integer 1.
+enum Kind { KindString = 1, KindInteger = 2, KindFlag = 3 };
+
+constexpr auto kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto kOwnerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+int kindOf(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool: return KindFlag;
+    case QMetaType::LongLong: return KindInteger;
+    default: return KindString;
+    }
+}
+
+QVariant fromStored(int kind, const QVariant &stored) {
+    switch (kind) {
+    case KindFlag: return QVariant(stored.toLongLong() != 0);
+    case KindInteger: return QVariant(stored.toLongLong());
+    default: return QVariant(stored.toString());
+    }
+}
+} // namespace
+
+bool Preferences::makePrivateFolder(const QString &path) {
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(path, kOwnerOnlyFolder);
+}
+
+QString Preferences::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+Preferences &Preferences::shared() {
+    static Preferences *store = [] {
+        auto *p = new Preferences(defaultFolder());
+        // The shared store lives to the end; commit what is pending on the way out.
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, p, &Preferences::flush);
+        return p;
+    }();
+    return *store;
+}
+
+Preferences::Preferences(const QString &folder, QObject *parent)
+    : QObject(parent), m_folder(folder),
+      m_connection(QStringLiteral("tarvik_prefs_%1").arg(quintptr(this), 0, 16)) {
+    if (!makePrivateFolder(folder))
+        return;
+    const QString path = QDir(folder).filePath(QStringLiteral("preferences.sqlite"));
+    // Create the file owner-only before SQLite opens it; SQLite gives its
+    // journal files the same permissions.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return;
+        file.setPermissions(kOwnerOnlyFile);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    if (!db.open())
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs ("
+                               "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")))
+        return;
+    if (!q.exec(QStringLiteral("SELECT key, kind, value FROM prefs")))
+        return;
+    while (q.next())
+        m_values.insert(q.value(0).toString(), fromStored(q.value(1).toInt(), q.value(2)));
+    m_persistent = true;
+}
+
+Preferences::~Preferences() {
+    flush();
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+std::optional<QString> Preferences::string(const QString &key) const {
+    auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+std::optional<qint64> Preferences::integer(const QString &key) const {
+    auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::LongLong)
+        return std::nullopt;
+    return it->toLongLong();
+}
+
+std::optional<bool> Preferences::flag(const QString &key) const {
+    auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return it->toBool();
+}
+
+void Preferences::setString(const QString &key, const QString &value) { put(key, QVariant(value)); }
+void Preferences::setInteger(const QString &key, qint64 value) { put(key, QVariant(value)); }
+void Preferences::setFlag(const QString &key, bool value) { put(key, QVariant(value)); }
+
+void Preferences::remove(const QString &key) {
+    if (!m_values.remove(key) && !m_pending.contains(key))
+        return;
+    m_pending.insert(key, QVariant());
+    schedule();
+}
+
+void Preferences::put(const QString &key, QVariant value) {
+    m_values.insert(key, value);
+    m_pending.insert(key, std::move(value));
+    schedule();
+}
+
+void Preferences::clearExcept(const QStringList &keep) {
+    QHash<QString, QVariant> kept;
+    for (const QString &k : keep)
+        if (auto it = m_values.constFind(k); it != m_values.cend())
+            kept.insert(k, *it);
+    m_values = kept;
+    // A clear drops everything on disk; the kept keys are written back after it.
+    m_pending = kept;
+    m_pendingClear = true;
+    schedule();
+}
+
+void Preferences::schedule() {
+    if (m_flushQueued)
+        return;
+    m_flushQueued = true;
+    QTimer::singleShot(0, this, &Preferences::flush);
+}
+
+void Preferences::flush() {
+    m_flushQueued = false;
+    if (!m_persistent || (m_pending.isEmpty() && !m_pendingClear)) {
+        m_pending.clear();
+        m_pendingClear = false;
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.transaction();
+    QSqlQuery q(db);
+    if (m_pendingClear)
+        q.exec(QStringLiteral("DELETE FROM prefs"));
+    QSqlQuery upsert(db);
+    upsert.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+                                  "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
+    QSqlQuery del(db);
+    del.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (!it->isValid()) {
+            del.addBindValue(it.key());
+            del.exec();
+            continue;
+        }
+        const int kind = kindOf(*it);
+        upsert.addBindValue(it.key());
+        upsert.addBindValue(kind);
+        upsert.addBindValue(kind == KindString ? QVariant(it->toString()) : QVariant(it->toLongLong()));
+        upsert.exec();
+    }
+    db.commit();
+    m_pending.clear();
+    m_pendingClear = false;
+}
