@@ -3,6 +3,7 @@
 #include "models/debts.h"
 #include "models/tax.h"
 #include "models/team.h"
+#include "models/tickets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -520,6 +521,184 @@ private slots:
         QCOMPARE(e.createdAt.timeSpec(), Qt::LocalTime);
         QCOMPARE(e.createdAt.time(), QTime(15, 0));
         QVERIFY(!e.context);
+    }
+    // ---- tickets
+
+    // "paid" falls back to the price, reads numbers and numeric text, and never fails.
+    void ticketPaid_data() {
+        QTest::addColumn<QByteArray>("paid");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("paidUp");
+        QTest::newRow("absent") << QByteArray() << 10.0 << true;
+        QTest::newRow("null") << QByteArray(R"(,"paid":null)") << 10.0 << true;
+        QTest::newRow("text 12.50") << QByteArray(R"(,"paid":" 12.50 ")") << 12.5 << true;
+        QTest::newRow("letters") << QByteArray(R"(,"paid":"abc")") << 0.0 << false;
+        QTest::newRow("number 7") << QByteArray(R"(,"paid":7)") << 7.0 << false;
+        QTest::newRow("flag") << QByteArray(R"(,"paid":true)") << 0.0 << false;
+        QTest::newRow("object") << QByteArray(R"(,"paid":{})") << 0.0 << false;
+        QTest::newRow("text nan") << QByteArray(R"(,"paid":"nan")") << 0.0 << false;
+        QTest::newRow("9.995") << QByteArray(R"(,"paid":9.995)") << 9.995 << true;
+    }
+    void ticketPaid() {
+        QFETCH(QByteArray, paid);
+        QFETCH(double, value);
+        QFETCH(bool, paidUp);
+        const auto t = read<Ticket>("{\"id\":1,\"price\":10" + paid + "}");
+        QCOMPARE(t.paid, value);
+        QCOMPARE(t.isPaidUp(), paidUp);
+        QCOMPARE(t.owed() == 0.0, paidUp);
+    }
+
+    // Owed is the plain difference from one cent up; overpaid tickets owe nothing.
+    void ticketOwed() {
+        QCOMPARE(read<Ticket>(R"({"id":1,"price":10,"paid":9.98})").owed(), 10 - 9.98);
+        QCOMPARE(read<Ticket>(R"({"id":1,"price":10,"paid":12})").owed(), 0.0);
+        QVERIFY(read<Ticket>(R"({"id":1,"price":10,"paid":12})").isPaidUp());
+    }
+
+    // Only available, assigned and refunded tickets are out of collection.
+    void ticketCollectable_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("collectable");
+        QTest::newRow("default issued") << QString() << true;
+        QTest::newRow("redeemed") << "redeemed" << true;
+        QTest::newRow("unknown") << "lost" << true;
+        QTest::newRow("available") << "available" << false;
+        QTest::newRow("assigned") << "assigned" << false;
+        QTest::newRow("refunded") << "refunded" << false;
+        QTest::newRow("Refunded") << "Refunded" << true;
+    }
+    void ticketCollectable() {
+        QFETCH(QString, status);
+        QFETCH(bool, collectable);
+        const QByteArray json = status.isNull() ? QByteArray(R"({"id":1})")
+                                                : QStringLiteral(R"({"id":1,"status":"%1"})").arg(status).toUtf8();
+        const auto t = read<Ticket>(json);
+        QCOMPARE(t.isCollectable(), collectable);
+        if (status.isNull())
+            QCOMPARE(t.status, QStringLiteral("issued"));
+    }
+
+    // Checked-only keys still fail a ticket, and with it the answer.
+    void ticketFailures() {
+        QVERIFY(readFails<Ticket>(R"({"id":1,"extras":["x"]})"));
+        QVERIFY(readFails<Ticket>(R"({"id":1,"extras":[{"qty":"2"}]})"));
+        QVERIFY(readFails<Ticket>(R"({"id":1,"soldAt":5})"));
+        QVERIFY(readFails<Ticket>(R"({"id":1.0})"));
+        QVERIFY(!readFails<Ticket>(R"({"id":1,"extras":[{"id":2,"qty":1}],"soldAt":"luego"})"));
+        const auto list = JsonDocument::parse(R"([{"id":1},{"id":2,"extras":"x"}])");
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, readList<Ticket>(list.root()));
+    }
+
+    // Status and format words, raised money and the sold fraction.
+    void ticketEventDerived() {
+        auto e = read<TicketEvent>(R"({"id":1})");
+        QCOMPARE(e.status, QStringLiteral("draft"));
+        QCOMPARE(e.format, QStringLiteral("consumo"));
+        QVERIFY(!e.isArchived() && !e.isSelling() && !e.isRaffle() && !e.isEntry());
+        QVERIFY(!e.soldFraction());
+        QVERIFY(!e.daysAway());
+        QVERIFY(read<TicketEvent>(R"({"id":1,"status":"done"})").isArchived());
+        QVERIFY(read<TicketEvent>(R"({"id":1,"status":"cancelled"})").isArchived());
+        QVERIFY(read<TicketEvent>(R"({"id":1,"status":"active","format":"rifa"})").isSelling());
+        e = read<TicketEvent>(R"({"id":1,"onOffer":10,"sold":12,"format":"entrada","howToPay":["Yape",987],
+            "products":[{"id":1,"price":10,"sold":3},{"id":2,"kind":"extra","price":2,"sold":5.0,"parentId":1}]})");
+        QCOMPARE(e.raised(), 40.0);
+        QCOMPARE(e.soldFraction(), std::optional<double>(1.0));
+        QVERIFY(e.isEntry());
+        QCOMPARE(e.howToPay, QStringList({"Yape", "987"}));
+        QVERIFY(e.products[0].isPlate() && e.products[1].isExtra());
+        QCOMPARE(read<TicketEvent>(R"({"id":1,"onOffer":4,"sold":1})").soldFraction(), std::optional<double>(0.25));
+        QVERIFY(readFails<TicketEvent>(R"({"id":1,"drawnAt":3})"));
+        QVERIFY(readFails<TicketEvent>(R"({"id":1,"products":[{"name":"x"}]})"));
+    }
+
+    // Days to the event in calendar days, whatever the hour, across clock changes.
+    void ticketEventDaysAway_data() {
+        QTest::addColumn<QString>("heldOn");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<qint64>("days");
+        QTest::newRow("today late") << "2025-03-14T23:30:00" << QDate(2025, 3, 14) << qint64(0);
+        QTest::newRow("yesterday") << "2025-03-13" << QDate(2025, 3, 14) << qint64(-1);
+        QTest::newRow("tomorrow") << "2025-03-15" << QDate(2025, 3, 14) << qint64(1);
+        QTest::newRow("zoned text, its own day") << "2025-03-15T02:00:00Z" << QDate(2025, 3, 14) << qint64(1);
+        QTest::newRow("New York spring forward") << "2025-03-10" << QDate(2025, 3, 9) << qint64(1);
+        QTest::newRow("Santiago spring forward") << "2025-09-07" << QDate(2025, 9, 6) << qint64(1);
+        QTest::newRow("back over it") << "2025-09-06" << QDate(2025, 9, 7) << qint64(-1);
+    }
+    void ticketEventDaysAway() {
+        QFETCH(QString, heldOn);
+        QFETCH(QDate, today);
+        QFETCH(qint64, days);
+        fixClock(today, QTime(20, 0));
+        const auto e = read<TicketEvent>(QStringLiteral(R"({"id":1,"heldOn":"%1"})").arg(heldOn).toUtf8());
+        QCOMPARE(e.daysAway(), std::optional<qint64>(days));
+    }
+
+    // Order lines write extras only when there are some, and extras never nest.
+    void ticketOrderLine() {
+        TicketOrderLine plain{3, 2, {}};
+        QJsonObject json = plain.toJson();
+        QCOMPARE(json.keys(), QStringList({"productId", "quantity"}));
+        QCOMPARE(json.value("productId").toInteger(), 3);
+        TicketOrderLine withExtras{3, 2, {{8, 1, {}}, {9, 2, {}}}};
+        json = withExtras.toJson();
+        const QJsonArray extras = json.value("extras").toArray();
+        QCOMPARE(extras.size(), 2);
+        QCOMPARE(extras.at(1).toObject().value("quantity").toInteger(), 2);
+        QVERIFY(!extras.at(0).toObject().contains("extras"));
+    }
+
+    // The door check: only JSON true lets in; a non-object ticket is ignored.
+    void ticketScan() {
+        auto s = read<TicketScan>(R"({"reason":"already"})");
+        QVERIFY(!s.ok);
+        QCOMPARE(s.reason, std::optional<QString>(QStringLiteral("already")));
+        QVERIFY(!read<TicketScan>(R"({"ok":"true"})").ok);
+        QVERIFY(!read<TicketScan>(R"({"ok":true,"ticket":"T-1"})").ticket);
+        QVERIFY(!read<TicketScan>(R"({"ok":true,"ticket":[]})").ticket);
+        s = read<TicketScan>(R"({"ok":true,"ticket":{"id":4,"code":"abc"}})");
+        QVERIFY(s.ok);
+        QCOMPARE(s.ticket->code, QStringLiteral("abc"));
+        QVERIFY(readFails<TicketScan>(R"({"ok":true,"reason":3})"));
+    }
+
+    // The assistant's event: an explicit date wins, else the next named weekday.
+    void ticketEventDraft_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<std::optional<QDate>>("date");
+        const QDate friday(2025, 3, 14);
+        QTest::newRow("Friday on a Friday") << QByteArray(R"({"weekday":" Friday "})") << friday
+                                            << std::optional<QDate>(QDate(2025, 3, 21));
+        QTest::newRow("Spanish weekday") << QByteArray(R"({"weekday":"sábado"})") << friday << std::optional<QDate>();
+        QTest::newRow("explicit date") << QByteArray(R"({"heldOn":" 2025-04-02 ","weekday":"monday"})") << friday
+                                       << std::optional<QDate>(QDate(2025, 4, 2));
+        QTest::newRow("month 13 uses weekday") << QByteArray(R"({"heldOn":"2025-13-02","weekday":"monday"})") << friday
+                                               << std::optional<QDate>(QDate(2025, 3, 17));
+        QTest::newRow("blank date") << QByteArray(R"({"heldOn":"  "})") << friday << std::optional<QDate>();
+        QTest::newRow("Santiago fall back") << QByteArray(R"({"weekday":"sunday"})") << QDate(2025, 4, 5)
+                                            << std::optional<QDate>(QDate(2025, 4, 6));
+    }
+    void ticketEventDraft() {
+        QFETCH(QByteArray, json);
+        QFETCH(QDate, today);
+        QFETCH(std::optional<QDate>, date);
+        fixClock(today, QTime(9, 0));
+        QCOMPARE(dateOf(read<TicketEventDraft>(json).resolvedDate()), date);
+    }
+
+    // Draft texts: the kind defaults to "comida" untrimmed, product texts trimmed.
+    void ticketEventDraftTexts() {
+        const auto d = read<TicketEventDraft>(R"({"name":" Pollada ","from":" 12:00 ",
+            "products":[{"name":" Chicha ","kind":"extra","parent":" Pollo ","quantity":20.5}]})");
+        QCOMPARE(d.kind, QStringLiteral("comida"));
+        QCOMPARE(d.name, QStringLiteral(" Pollada "));
+        QCOMPARE(d.from, QStringLiteral("12:00"));
+        QCOMPARE(d.products.first().name, QStringLiteral("Chicha"));
+        QCOMPARE(d.products.first().parent, QStringLiteral("Pollo"));
+        QCOMPARE(d.products.first().quantity, 20);
+        QCOMPARE(read<TicketProductDraft>("{}").kind, QStringLiteral("plato"));
     }
 };
 
