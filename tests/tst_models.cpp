@@ -3,6 +3,7 @@
 #include "models/book.h"
 #include "models/ledger.h"
 #include "models/products.h"
+#include "models/quotes.h"
 #include "models/sales.h"
 #include "models/txn_type.h"
 
@@ -634,6 +635,157 @@ private slots:
         QVERIFY(readFails<PayerStanding>(R"({"total":4.0})"));
         QVERIFY(readFails<PayerStanding>(R"({"open":1.5})"));
         QVERIFY(readFails<PayerStanding>(R"({"blockedNote":3})"));
+    }
+
+    // ---- quote records
+
+    // A quote needs a name and a date; otherwise it defaults to a PEN draft at rate 1.
+    void budgetDefaults() {
+        const auto b = read<Budget>(R"({"id":1,"name":"Boda","occurredAt":"2024-05-01T10:00:00Z"})");
+        QCOMPARE(b.status, QStringLiteral("draft"));
+        QCOMPARE(b.kind, QStringLiteral("service"));
+        QCOMPARE(b.currency, QStringLiteral("PEN"));
+        QCOMPARE(b.exchangeRate, 1.0);
+        QVERIFY(!b.onBooks && !b.isApproved() && !b.chargeExpenses);
+        QVERIFY(b.items.isEmpty() && b.instalments.isEmpty() && b.paymentInstalments.isEmpty());
+        QVERIFY(!b.serviceMarginPct && !b.eventDate && !b.customerId);
+        QCOMPARE(b.occurredAt.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+        QVERIFY(read<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01","status":"approved"})").isApproved());
+        QVERIFY(!read<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01","status":"Approved"})").isApproved());
+    }
+
+    // Every checked key of a quote can fail it, kept or not.
+    void budgetFailures_data() {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::newRow("customerId 7.0") << QByteArray(R"("customerId":7.0)");
+        QTest::newRow("postedAt not a date") << QByteArray(R"("postedAt":"pronto")");
+        QTest::newRow("postedAt number") << QByteArray(R"("postedAt":5)");
+        QTest::newRow("sentAt not a date") << QByteArray(R"("sentAt":"2024-02-30")");
+        QTest::newRow("publicUrl number") << QByteArray(R"("publicUrl":1)");
+        QTest::newRow("quoteTotal text") << QByteArray(R"("quoteTotal":"10")");
+        QTest::newRow("activity total text") << QByteArray(R"("quoteTotalInActivityCurrency":"10")");
+        QTest::newRow("eventDate malformed") << QByteArray(R"("eventDate":"mañana")");
+        QTest::newRow("item not object") << QByteArray(R"("items":["x"])");
+        QTest::newRow("instalment saleId text") << QByteArray(R"("instalments":[{"saleId":"3"}])");
+        QTest::newRow("share dueDate number") << QByteArray(R"("paymentInstalments":[{"dueDate":20240501}])");
+        QTest::newRow("extrasTotal text") << QByteArray(R"("extrasTotal":"1")");
+    }
+    void budgetFailures() {
+        QFETCH(QByteArray, extra);
+        QVERIFY(!readFails<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01"})"));
+        QVERIFY(readFails<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01",)" + extra + "}"));
+        QVERIFY(readFails<Budget>(R"({"id":1,"occurredAt":"2024-05-01"})"));
+        QVERIFY(readFails<Budget>(R"({"id":1,"name":"x"})"));
+    }
+
+    // A quote is on the books by its own mark, or by a posting time when the mark is absent.
+    void budgetOnBooks_data() {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<bool>("onBooks");
+        QTest::newRow("posted, no mark") << QByteArray(R"("postedAt":"2024-05-02T09:00:00Z")") << true;
+        QTest::newRow("posted, mark false") << QByteArray(R"("onBooks":false,"postedAt":"2024-05-02T09:00:00Z")") << false;
+        QTest::newRow("mark true") << QByteArray(R"("onBooks":true)") << true;
+        QTest::newRow("posted null") << QByteArray(R"("postedAt":null)") << false;
+    }
+    void budgetOnBooks() {
+        QFETCH(QByteArray, extra);
+        QFETCH(bool, onBooks);
+        QCOMPARE(read<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01",)" + extra + "}").onBooks, onBooks);
+    }
+
+    // The event day keeps its zone: a bare day is local midnight of that day, a zoned text stays in UTC.
+    void budgetEventDate() {
+        const auto bare = read<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01","eventDate":"2024-11-03"})");
+        QCOMPARE(bare.eventDate->timeSpec(), Qt::LocalTime);
+        QCOMPARE(bare.eventDate->date(), QDate(2024, 11, 3));
+        QCOMPARE(bare.eventDate->time(), QTime(0, 0));
+        const auto zoned = read<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01","eventDate":"2024-11-03T02:00:00Z"})");
+        QCOMPARE(zoned.eventDate->timeSpec(), Qt::UTC);
+        QCOMPARE(zoned.eventDate->date(), QDate(2024, 11, 3));
+        QCOMPARE(zoned.eventDate->time(), QTime(2, 0));
+    }
+
+    // Nested plan, instalments and lines are read with their own defaults.
+    void budgetNested() {
+        const auto b = read<Budget>(R"({"id":1,"name":"x","occurredAt":"2024-05-01","unreadMessages":2.9,"messageCount":4,
+            "currency":"USD","exchangeRate":3.75,"serviceMarginPct":30,
+            "items":[{"label":"Torta","kind":"item","amount":50,"price":80,"quantity":2},{"label":"Flete"}],
+            "paymentInstalments":[{"percent":50,"note":"Al firmar"},{"percent":50,"dueDate":"2024-06-01"}],
+            "instalments":[{"position":1.0,"amount":200,"paidAt":"2024-05-03T15:00:00Z","documentId":12.0},{"amount":200,"dueDate":"nunca"}]})");
+        QCOMPARE(b.unreadMessages, 2);
+        QCOMPARE(b.exchangeRate, 3.75);
+        QCOMPARE(b.serviceMarginPct, std::optional<double>(30));
+        QCOMPARE(b.items.size(), 2);
+        QVERIFY(b.items.at(0).isItem() && !b.items.at(0).isExtra());
+        QCOMPARE(b.items.at(1), (BudgetItem{QStringLiteral("Flete"), QStringLiteral("expense"), 0, 0, 1}));
+        QCOMPARE(b.paymentInstalments.at(1).dueDate->date(), QDate(2024, 6, 1));
+        QCOMPARE(b.instalments.at(0).position, 1);
+        QCOMPARE(b.instalments.at(0).documentId, std::optional<qint64>(12));
+        QVERIFY(b.instalments.at(0).isPaid());
+        QVERIFY(!b.instalments.at(1).isPaid());
+        QVERIFY(!b.instalments.at(1).dueDate);
+        QCOMPARE(b.instalments.at(1).position, 0);
+    }
+
+    // A line written back always sends all five keys, quantity as an integer.
+    void budgetItemToJson() {
+        const BudgetItem empty;
+        const QJsonObject o = empty.toJson();
+        QCOMPARE(o, (QJsonObject{{"label", ""}, {"kind", "expense"}, {"amount", 0.0}, {"price", 0.0}, {"quantity", 1}}));
+        const BudgetItem extra{QStringLiteral("Luces"), QStringLiteral("extra"), 12.5, 20, 3};
+        QVERIFY(extra.isExtra());
+        QCOMPARE(read<BudgetItem>(QJsonDocument(extra.toJson()).toJson()), extra);
+        QVERIFY(QJsonDocument(extra.toJson()).toJson(QJsonDocument::Compact).contains(R"("quantity":3)"));
+        QCOMPARE(read<BudgetItem>(R"({"quantity":2.9})").quantity, 2);
+    }
+
+    // A share writes its due date as its own day, and only when it has one.
+    void paymentInstalmentToJson() {
+        const auto noDate = read<PaymentInstalment>(R"({"percent":30})");
+        QCOMPARE(noDate.toJson(), (QJsonObject{{"percent", 30.0}, {"note", QJsonValue::Null}}));
+        const auto zoned = read<PaymentInstalment>(R"({"percent":70,"note":"Entrega","dueDate":"2024-06-01T00:00:00Z"})");
+        QCOMPARE(zoned.toJson().value("dueDate").toString(), QStringLiteral("2024-06-01"));
+        const auto local = read<PaymentInstalment>(R"({"dueDate":"2024-06-01T23:30:00"})");
+        QCOMPARE(local.toJson().value("dueDate").toString(), QStringLiteral("2024-06-01"));
+        QCOMPARE(read<PaymentInstalment>(QJsonDocument(zoned.toJson()).toJson()).dueDate->date(), QDate(2024, 6, 1));
+        QVERIFY(!read<PaymentInstalment>(R"({"dueDate":"pronto"})").dueDate);
+        QVERIFY(readFails<PaymentInstalment>(R"({"dueDate":5})"));
+        QVERIFY(readFails<PaymentInstalment>(R"({"note":5})"));
+    }
+
+    // A share's copy takes a given date and never clears an existing one.
+    void paymentInstalmentCopyWith() {
+        const PaymentInstalment start;
+        QVERIFY(!start.copyWith().dueDate);
+        const QDateTime day(QDate(2024, 7, 15), QTime(0, 0));
+        const auto dated = PaymentInstalment{40, QStringLiteral("Mitad"), std::nullopt}.copyWith(day);
+        QCOMPARE(dated.dueDate, std::optional<QDateTime>(day));
+        QCOMPARE(dated.percent, 40.0);
+        QCOMPARE(dated.note, std::optional<QString>(QStringLiteral("Mitad")));
+        QCOMPARE(dated.copyWith(), dated);
+        QCOMPARE(dated.toJson().value("dueDate").toString(), QStringLiteral("2024-07-15"));
+    }
+
+    // Saved plans, drafts and templates: truncated ids, untrimmed texts, draft lines like quote lines.
+    void quoteTemplates() {
+        const auto t = read<PaymentTerm>(R"({"id":4.6,"label":"50/50","instalments":[{"percent":50},{"percent":50}]})");
+        QCOMPARE(t.id, std::optional<qint64>(4));
+        QCOMPARE(t.instalments.size(), 2);
+        QVERIFY(!read<PaymentTerm>("{}").id);
+        QVERIFY(readFails<PaymentTerm>(R"({"instalments":[1]})"));
+
+        const auto d = read<BudgetDraft>(R"({"name":" Boda ","serviceAmount":1500,"items":[{"label":"Mozo","price":80},{"kind":"item","quantity":3.7}]})");
+        QCOMPARE(d.name, QStringLiteral(" Boda "));
+        QCOMPARE(d.items.at(0), (BudgetDraftLine{QStringLiteral("Mozo"), QStringLiteral("expense"), 0, 80, 1}));
+        QCOMPARE(d.items.at(1).quantity, 3);
+        QCOMPARE(d.notes, QString());
+        QVERIFY(readFails<BudgetDraft>(R"({"items":{}})"));
+
+        const auto s = read<ServiceSuggestion>(R"({"id":9.0,"label":"Catering","amount":45,"marginPct":25})");
+        QCOMPARE(s.id, std::optional<qint64>(9));
+        QCOMPARE(s.marginPct, std::optional<double>(25));
+        QVERIFY(!s.imageUrl);
+        QVERIFY(readFails<ServiceSuggestion>(R"({"imageUrl":3})"));
     }
 };
 
