@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/iso_time.h"
 #include "models/debts.h"
+#include "models/marketplace.h"
 #include "models/tax.h"
 #include "models/team.h"
 #include "models/tickets.h"
@@ -42,6 +43,7 @@ std::optional<QDate> dateOf(const std::optional<QDateTime> &dt) {
 
 Q_DECLARE_METATYPE(std::optional<QDate>)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<quint32>)
 
 class TestModelsBusiness : public QObject {
     Q_OBJECT
@@ -699,6 +701,183 @@ private slots:
         QCOMPARE(d.products.first().parent, QStringLiteral("Pollo"));
         QCOMPARE(d.products.first().quantity, 20);
         QCOMPARE(read<TicketProductDraft>("{}").kind, QStringLiteral("plato"));
+    }
+    // ---- marketplace, orders and messages
+
+    // A shop's colour is six hex digits once hashes and blanks are dropped; else the palette's.
+    void shopColour_data() {
+        QTest::addColumn<QByteArray>("colour");
+        QTest::addColumn<std::optional<quint32>>("rgb");
+        QTest::newRow("hash") << QByteArray("\"#1A2B3C\"") << std::optional<quint32>(0xFF1A2B3Cu);
+        QTest::newRow("blanks, lower") << QByteArray(R"(" 1a2b3c ")") << std::optional<quint32>(0xFF1A2B3Cu);
+        QTest::newRow("hash inside") << QByteArray("\"1a#2b3c\"") << std::optional<quint32>(0xFF1A2B3Cu);
+        QTest::newRow("three digits") << QByteArray("\"#FFF\"") << std::optional<quint32>();
+        QTest::newRow("not hex") << QByteArray(R"("GGGGGG")") << std::optional<quint32>();
+        QTest::newRow("0x prefix") << QByteArray(R"("0x1a2b")") << std::optional<quint32>();
+        QTest::newRow("plus sign") << QByteArray(R"("+1a2b3")") << std::optional<quint32>();
+        QTest::newRow("absent") << QByteArray("null") << std::optional<quint32>();
+    }
+    void shopColour() {
+        QFETCH(QByteArray, colour);
+        QFETCH(std::optional<quint32>, rgb);
+        QCOMPARE(read<MarketplaceShop>("{\"colour\":" + colour + "}").colour, rgb);
+    }
+
+    // Shop defaults, the token from its address, and failures on wrong types.
+    void shopReads() {
+        const auto s = read<MarketplaceShop>(
+            "{\"name\":\"Bodega\",\"url\":\"https://x.test/m/shop/ab12\","
+            R"("matches":[{"name":"Pan","price":0.5}],"products":3.0})");
+        QCOMPARE(s.initials, QStringLiteral("?"));
+        QCOMPARE(s.currency, QStringLiteral("PEN"));
+        QCOMPARE(s.token(), QStringLiteral("ab12"));
+        QCOMPARE(s.products, 3);
+        QCOMPARE(s.matches.first().price, 0.5);
+        QVERIFY(readFails<MarketplaceShop>(R"({"colour":123456})"));
+        QVERIFY(readFails<MarketplaceShop>(R"({"matches":["Pan"]})"));
+        QVERIFY(readFails<MarketplaceCatalog>(R"({"url":5})"));
+        QVERIFY(readFails<MarketplaceCatalog>(R"({"items":[{"description":1}]})"));
+    }
+
+    // Cart lines price by the variant when one is chosen and write only its ids.
+    void cartLine() {
+        const auto catalog = read<MarketplaceCatalog>(
+            R"({"token":"ab12","items":[{"id":7,"name":"Polo","price":12.5,"variants":[{"id":70,"label":"M rojo","price":10}]}]})");
+        const MarketplaceItem item = catalog.items.first();
+        const CartLine withVariant{item, item.variants.first(), 3};
+        QCOMPARE(withVariant.total(), 30.0);
+        QCOMPARE(withVariant.label(), QStringLiteral("Polo · M rojo"));
+        QJsonObject json = withVariant.toJson();
+        QCOMPARE(json.value("productId").toInteger(), 7);
+        QCOMPARE(json.value("variantId").toInteger(), 70);
+        QCOMPARE(json.value("quantity").toInteger(), 3);
+        const CartLine plain{item, std::nullopt, 3};
+        QCOMPARE(plain.total(), 37.5);
+        QCOMPARE(plain.label(), QStringLiteral("Polo"));
+        QVERIFY(!plain.toJson().contains("variantId"));
+        const CartLine more = plain.withQuantity(5);
+        QCOMPARE(more.quantity, 5);
+        QCOMPARE(plain.quantity, 3);
+        QCOMPARE(more.item, plain.item);
+    }
+
+    // Payment options: blank parts drop out of the subtitle and the number.
+    void paymentOption() {
+        auto p = read<PaymentOption>(R"({"bankName":"  ","holder":"  Ana Soto ","accountNumber":"   "})");
+        QCOMPARE(p.kind, QStringLiteral("bank"));
+        QCOMPARE(p.subtitle(), QStringLiteral("Ana Soto"));
+        QVERIFY(!p.number());
+        QVERIFY(!p.isQr());
+        p = read<PaymentOption>(R"({"kind":"qr","bankName":"BCP","holder":"Ana","accountNumber":" 987 "})");
+        QCOMPARE(p.subtitle(), QStringLiteral("BCP · Ana"));
+        QCOMPARE(p.number(), std::optional<QString>(QStringLiteral("987")));
+        QVERIFY(p.isQr());
+        QCOMPARE(read<PaymentOption>("{}").subtitle(), QString());
+    }
+
+    // The map query: both coordinates in shortest form, else a non-blank address.
+    void orderMapQuery_data() {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<std::optional<QString>>("query");
+        QTest::newRow("coordinates") << QByteArray(R"("deliveryLat":-12.05,"deliveryLng":-77.04,"deliveryAddress":"Av. Lima")")
+                                     << std::optional<QString>(QStringLiteral("-12.05,-77.04"));
+        QTest::newRow("whole values") << QByteArray(R"("deliveryLat":-12,"deliveryLng":77)")
+                                      << std::optional<QString>(QStringLiteral("-12.0,77.0"));
+        QTest::newRow("long fraction") << QByteArray(R"("deliveryLat":-12.046374,"deliveryLng":-77.0427934)")
+                                       << std::optional<QString>(QStringLiteral("-12.046374,-77.0427934"));
+        QTest::newRow("one coordinate, blank address") << QByteArray(R"("deliveryLat":-12.05,"deliveryAddress":"  ")")
+                                                       << std::optional<QString>();
+        QTest::newRow("address kept as typed") << QByteArray(R"("deliveryAddress":" Av. Lima 123 ")")
+                                               << std::optional<QString>(QStringLiteral(" Av. Lima 123 "));
+        QTest::newRow("nothing") << QByteArray(R"("note":"x")") << std::optional<QString>();
+    }
+    void orderMapQuery() {
+        QFETCH(QByteArray, fields);
+        QFETCH(std::optional<QString>, query);
+        const auto o = read<CustomerOrder>("{\"id\":1,\"createdAt\":\"2025-03-10T10:00:00Z\"," + fields + "}");
+        QCOMPARE(o.mapQuery(), query);
+    }
+
+    // Awaiting delivery: confirmed, its sale standing, not yet delivered.
+    void orderStates_data() {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<bool>("awaiting");
+        QTest::newRow("confirmed") << QByteArray(R"("status":"confirmed")") << true;
+        QTest::newRow("sale cancelled") << QByteArray(R"("status":"confirmed","saleCancelled":true)") << false;
+        QTest::newRow("delivered") << QByteArray(R"("status":"confirmed","deliveredAt":"2025-03-11T09:00:00Z")") << false;
+        QTest::newRow("pending") << QByteArray(R"("fulfilment":"delivery")") << false;
+        QTest::newRow("Confirmed") << QByteArray(R"("status":"Confirmed")") << false;
+    }
+    void orderStates() {
+        QFETCH(QByteArray, fields);
+        QFETCH(bool, awaiting);
+        const auto o = read<CustomerOrder>("{\"id\":1,\"createdAt\":\"2025-03-10T10:00:00Z\"," + fields + "}");
+        QCOMPARE(o.awaitingDelivery(), awaiting);
+    }
+
+    // Order defaults; a missing creation or malformed answer instant fails the list.
+    void orderReads() {
+        const auto o = read<CustomerOrder>(R"({"id":1,"createdAt":"2025-03-10T10:00:00Z","items":[{"name":"Pan","quantity":2.0}]})");
+        QVERIFY(o.isPending() && !o.isForDelivery());
+        QCOMPARE(o.fulfilment, QStringLiteral("pickup"));
+        QCOMPARE(o.createdAt.timeSpec(), Qt::LocalTime);
+        QVERIFY(o.items.first().productExists);
+        QCOMPARE(o.items.first().quantity, 2);
+        const auto list = JsonDocument::parse(
+            R"([{"id":1,"createdAt":"2025-03-10"},{"id":2,"createdAt":"2025-03-10","answeredAt":"ayer"}])");
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, readList<CustomerOrder>(list.root()));
+        QVERIFY(readFails<CustomerOrder>(R"({"id":1})"));
+        QVERIFY(readFails<CustomerOrder>(R"({"id":1,"createdAt":"2025-03-10","archivedAt":"nunca"})"));
+        QVERIFY(readFails<CustomerOrder>(R"({"id":1,"createdAt":"2025-03-10","items":[{"unitPrice":"2"}]})"));
+    }
+
+    // Purchases: lenient checked dates, and labels that keep the variant whole.
+    void purchases() {
+        const auto p = read<Purchase>(R"({"id":3,"fulfilment":"delivery","placedAt":"ayer","items":[
+            {"name":"Polo","variant":"M · rojo"},{"name":"Pan"},{"name":"Té","variant":""}]})");
+        QVERIFY(p.isForDelivery());
+        QCOMPARE(p.currency, QStringLiteral("PEN"));
+        QCOMPARE(p.items[0].label(), QStringLiteral("Polo · M · rojo"));
+        QCOMPARE(p.items[1].label(), QStringLiteral("Pan"));
+        QCOMPARE(p.items[2].label(), QStringLiteral("Té · "));
+        QVERIFY(readFails<Purchase>(R"({"placedAt":5})"));
+        QVERIFY(readFails<Purchase>(R"({"archivedAt":"ayer"})"));
+    }
+
+    // Messages: unread without readAt, image attachments by media type.
+    void chatMessages() {
+        auto m = read<ChatMessage>(R"({"id":4,"createdAt":"2025-03-10T10:00:00Z","attachmentType":"image/png"})");
+        QVERIFY(!m.readAt);
+        QVERIFY(m.isImage());
+        QVERIFY(!m.fromCustomer);
+        QVERIFY(!read<ChatMessage>(R"({"createdAt":"2025-03-10"})").isImage());
+        QVERIFY(!read<ChatMessage>(R"({"createdAt":"2025-03-10","attachmentType":"Image/png"})").isImage());
+        QVERIFY(readFails<ChatMessage>(R"({"id":4})"));
+        QVERIFY(readFails<ChatMessage>(R"({"createdAt":"2025-03-10","author":1})"));
+    }
+
+    // Conversations: malformed times read as none, and the time shows locally.
+    void conversations() {
+        auto c = read<Conversation>(R"({"id":9,"lastAt":"2025-02-30T10:00:00"})");
+        QCOMPARE(c.kind, QStringLiteral("order"));
+        QVERIFY(!c.lastAt);
+        QVERIFY(!c.total);
+        c = read<Conversation>(R"({"kind":"quote","lastAt":"2025-03-10T15:00:00Z","total":0})");
+        QCOMPARE(c.lastAt->timeSpec(), Qt::LocalTime);
+        QCOMPARE(*c.lastAt, QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC));
+        QCOMPARE(c.total, std::optional<double>(0.0));
+        QVERIFY(readFails<Conversation>(R"({"lastAt":1})"));
+    }
+
+    // Address lookup records.
+    void places() {
+        const auto s = read<PlaceSuggestion>(R"({"id":"p1","text":"Av. Lima 1, Lima","main":"Av. Lima 1"})");
+        QCOMPARE(s.main, std::optional<QString>(QStringLiteral("Av. Lima 1")));
+        QVERIFY(!s.secondary);
+        const auto d = read<PlaceDetail>(R"({"address":"Av. Lima 1","lat":-12.05})");
+        QCOMPARE(d.lat, std::optional<double>(-12.05));
+        QVERIFY(!d.lng);
+        QVERIFY(readFails<PlaceSuggestion>(R"({"id":12})"));
     }
 };
 

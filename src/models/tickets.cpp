@@ -2,12 +2,12 @@
 
 #include "core/clock.h"
 #include "core/iso_time.h"
+#include "models/decimal_text.h"
 #include "models/draft_dates.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
-#include <cmath>
 
 TicketEventProduct TicketEventProduct::fromJson(const JsonReader &r) {
     TicketEventProduct p;
@@ -95,9 +95,7 @@ double paidFrom(const JsonValue &v) {
         return v.toNumber();
     if (!v.isString())
         return 0;
-    bool ok = false;
-    const double d = v.toText().trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
+    return decimalFromText(v.toText()).value_or(0);
 }
 
 } // namespace
