@@ -70,6 +70,9 @@ struct ApiRequest {
     bool cached = false;
     // Unguarded requests never touch the offline flag (the version check).
     bool guarded = true;
+    // Sends the book header for this book instead of the active one (an entry
+    // queued offline goes to the book it was recorded in). Only with a token.
+    std::optional<qint64> issueToTrackId;
 
     static ApiRequest get(QString path, ApiQuery query = {});
     static ApiRequest cachedGet(QString path, ApiQuery query = {});
@@ -86,6 +89,7 @@ struct ApiRequest {
     ApiRequest withQuery(ApiQuery q) && { query = std::move(q); return std::move(*this); }
     ApiRequest withVerb(QByteArray v) && { verb = std::move(v); return std::move(*this); }
     ApiRequest unguarded() && { guarded = false; cached = false; return std::move(*this); }
+    ApiRequest forIssueToTrack(qint64 id) && { issueToTrackId = id; return std::move(*this); }
 };
 
 // An answer that arrived (whatever its status), or one rebuilt from the cache.

@@ -202,9 +202,12 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
     // Only reaps a connection that went silent after its deadline passed; the
     // deadline itself is the timer below.
     request.setTransferTimeout(int(std::max<qint64>(scaled(req.timeout).count() * 3, 60'000)));
-    if (req.headers == ApiRequest::Headers::Auth || req.headers == ApiRequest::Headers::JsonAuth)
+    if (req.headers == ApiRequest::Headers::Auth || req.headers == ApiRequest::Headers::JsonAuth) {
         for (const auto &[name, value] : authHeaders())
             request.setRawHeader(name, value);
+        if (req.issueToTrackId && m_token)
+            request.setRawHeader("X-Issue-To-Track-Id", QByteArray::number(*req.issueToTrackId));
+    }
     if (req.headers == ApiRequest::Headers::JsonAuth || req.headers == ApiRequest::Headers::ContentTypeOnly)
         request.setRawHeader("Content-Type", req.json ? "application/json; charset=utf-8" : "application/json");
 

@@ -4,6 +4,7 @@
 #include "api/result.h"
 #include "models/app_info.h"
 #include "models/book.h"
+#include "models/ledger.h"
 
 #include <QList>
 #include <QObject>
@@ -33,6 +34,17 @@ struct IssueToTrackChanges {
     // With this set, the five identity keys are all sent, null where not given.
     bool includeIdentityFields = false;
     std::optional<QString> businessName, taxId, ownerName, ownerDni, location;
+};
+
+// The named optional values of createTransaction.
+struct NewTransactionExtras {
+    // The entry's own id, made on the device; the server records an id once,
+    // so a send that timed out and is repeated cannot make a second entry.
+    std::optional<QString> clientUuid;
+    // Sends the entry to this book instead of the active one.
+    std::optional<qint64> issueToTrackId;
+    // Spreads the amount over this many days; 1 or less sends nothing.
+    std::optional<int> spreadDays;
 };
 
 // What deleting a book removed.
@@ -146,6 +158,13 @@ public:
     CallHandle deleteIssueToTrack(const QString &code, QObject *ctx, Callback<DeletedCounts> cb);
     CallHandle uploadActivityLogo(const QString &filePath, QObject *ctx, Callback<void> cb);
     CallHandle deleteActivityLogo(QObject *ctx, Callback<void> cb);
+
+    // ---- Ledger ------------------------------------------------------------
+    CallHandle createTransaction(TxnType type, double amount, const std::optional<QString> &description,
+                                 std::optional<qint64> categoryId, const QDateTime &occurredAt,
+                                 const std::optional<QString> &attachmentPath,
+                                 const std::optional<QString> &attachmentName, const NewTransactionExtras &extras,
+                                 QObject *ctx, Callback<Transaction> cb);
 
     // ---- Addresses and headers of backend files ----------------------------
     QUrl absoluteUrl(const QString &path) const;
