@@ -3,6 +3,7 @@
 
 #include "accounts.h"
 #include "api_router.h"
+#include "ledger_assistant.h"
 #include "db.h"
 #include "file_store.h"
 #include "otp_codes.h"
@@ -151,7 +152,7 @@ void version(ApiRequest &rq, ApiReply &rp) {
 }
 
 void aiStatus(ApiRequest &rq, ApiReply &rp) {
-    rp.json(QJsonObject{{QStringLiteral("enabled"), rq.ctx().options().aiEnabled}});
+    rp.json(QJsonObject{{QStringLiteral("enabled"), rq.ctx().options().aiEnabled || ledgerAssistantReady()}});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "stand_in_server.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 #include <csignal>
@@ -15,7 +15,10 @@ int main(int argc, char **argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    QCoreApplication app(argc, argv);
+    // The PDF report draws text, which needs Qt's font database and so a GUI
+    // application object; the server never shows a window, so no display is used.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-server"));
 
     QCommandLineParser parser;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "server_context.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class StandInServer;
+
+// The stand-in server on a free 127.0.0.1 port with a fresh private data
+// folder, started by the constructor and stopped by the destructor, plus the
+// few steps most client tests need before they can call anything: an account
+// with a token, a book, a member.
+class ServerFixture {
+public:
+    struct Answer {
+        int status = 0;  // 0: no answer at all
+        QByteArray body;
+        QJsonObject json;  // the body when it is a JSON object
+        QByteArray contentType;
+    };
+    struct Account {
+        qint64 userId = 0;
+        QString email;
+        QString password;
+        QString token;
+        qint64 bookId = 0;  // the first book made with the account
+    };
+    struct Part {
+        QByteArray name;
+        QByteArray fileName;  // empty for a text field
+        QByteArray content;
+        QByteArray contentType;
+    };
+
+    // options.dataDir and options.port are chosen by the fixture.
+    explicit ServerFixture(StandInOptions options = defaultOptions());
+    ~ServerFixture();
+    ServerFixture(const ServerFixture &) = delete;
+    ServerFixture &operator=(const ServerFixture &) = delete;
+
+    // Fast password hashing and no console echo: tests make many accounts.
+    static StandInOptions defaultOptions();
+
+    bool isRunning() const;
+    quint16 port() const;
+    QString baseUrl() const;
+    QString dataDir() const;
+    StandInServer &server();
+
+    Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, const QString &token = {},
+                qint64 bookId = 0) const;
+    Answer callRaw(const QByteArray &method, const QString &path, const QByteArray &body, const QByteArray &contentType,
+                   const QString &token = {}, qint64 bookId = 0) const;
+    // A multipart POST.
+    Answer upload(const QString &path, const QList<Part> &parts, const QString &token = {}, qint64 bookId = 0) const;
+
+    // Registers through the real endpoints, reading the code from the mail
+    // drop; a unique e-mail is made when none is given. Fails the running test
+    // (QVERIFY-style, returning an empty account) when a step fails.
+    Account signUp(const QString &bookName = QStringLiteral("Casa"), const QString &currency = QStringLiteral("PEN"),
+                   QString email = {}, const QString &password = QStringLiteral("secret-pass-1"));
+    // Password, then the mailed code; the token, or empty when refused.
+    QString signIn(const QString &email, const QString &password);
+    // Another book for the account; its id, or 0.
+    qint64 createBook(const QString &token, const QString &name, const QString &currency = QStringLiteral("PEN"));
+    // Straight into the database: the team endpoints are not needed to set up a member.
+    void addMember(qint64 bookId, qint64 userId, bool admin);
+    QString latestCode(const QString &email) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,635 @@
+#include "support/server_fixture.h"
+
+#include "api_router.h"
+#include "db.h"
+#include "stand_in_server.h"
+
+#include <httplib.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kPng = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944"
+                                            "4154789c6360000002000001e221bc330000000049454e44ae426082");
+
+QJsonObject verifyBody(const QString &email, const QString &code, const QString &purpose) {
+    return QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), code}, {QStringLiteral("purpose"), purpose}};
+}
+
+QString otherCode(const QString &code) { return code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"); }
+
+}  // namespace
+
+class ServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signUpThenSignInWithMailedCodes();
+    void refusedCodes_data();
+    void refusedCodes();
+    void resendIsSpacedAndReplacesTheCode();
+    void callsWithoutAValidTokenAreRefused_data();
+    void callsWithoutAValidTokenAreRefused();
+    void anotherUsersBookIsRefused();
+    void memberIsRefusedAdminActions();
+    void bookCreateFavouriteUpdate();
+    void bookSettingsAreCheckedBeforeAnyChange();
+    void logoUploadServeAndDelete();
+    void bookDeletionNeedsCodeAndCountsWhatWent();
+    void profilePhotoAndAccountDeletion();
+    void publicReadsNeedNoHeaders();
+    void streamArrivesLineByLine();
+    void secretsAreNotStoredInClear();
+    void demoSeedGivesThreeBooks();
+    void centsFromText_data();
+    void centsFromText();
+};
+
+// The whole sign-up and sign-in road works with the code read from the mail drop.
+void ServerTest::signUpThenSignInWithMailedCodes() {
+    ServerFixture f;
+    QVERIFY(f.isRunning());
+    const QString email = QStringLiteral("Ana@Example.com");
+    const auto reg = f.call("POST", QStringLiteral("/api/register"),
+                            QJsonObject{{QStringLiteral("issueToTrackName"), QStringLiteral(" Mi casa ")},
+                                        {QStringLiteral("email"), email},
+                                        {QStringLiteral("password"), QStringLiteral("secret-1")},
+                                        {QStringLiteral("firstName"), QStringLiteral("Ana")},
+                                        {QStringLiteral("lastName"), QStringLiteral("Soto")},
+                                        {QStringLiteral("phone"), QStringLiteral("")},
+                                        {QStringLiteral("currency"), QStringLiteral("USD")}});
+    QCOMPARE(reg.status, 200);
+    QCOMPARE(reg.contentType, QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(reg.json.value(QStringLiteral("email")).toString(), email);
+    const QString purpose = reg.json.value(QStringLiteral("purpose")).toString();
+    QVERIFY(!purpose.isEmpty());
+    // No account exists before the code comes back.
+    QCOMPARE(f.call("POST", QStringLiteral("/api/login"),
+                    QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), QStringLiteral("secret-1")}})
+                 .status,
+             401);
+
+    const QString code = f.latestCode(QStringLiteral("ana@example.com"));
+    QCOMPARE(code.size(), 6);
+    const auto verified = f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(email, code, purpose));
+    QCOMPARE(verified.status, 200);
+    const QString token = verified.json.value(QStringLiteral("token")).toString();
+    QVERIFY(token.size() >= 40);
+    const QJsonObject user = verified.json.value(QStringLiteral("user")).toObject();
+    QCOMPARE(user.value(QStringLiteral("firstName")).toString(), QStringLiteral("Ana"));
+    const QJsonArray books = user.value(QStringLiteral("issuesToTrack")).toArray();
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Mi casa"));
+    QCOMPARE(books[0].toObject().value(QStringLiteral("currency")).toString(), QStringLiteral("USD"));
+    QCOMPARE(books[0].toObject().value(QStringLiteral("isAdmin")).toBool(), true);
+    QCOMPARE(verified.json.value(QStringLiteral("activeIssueToTrackId")), books[0].toObject().value(QStringLiteral("id")));
+    QVERIFY(verified.body.contains("\"id\":" + QByteArray::number(user.value(QStringLiteral("id")).toInteger()) + ","));
+
+    const auto me = f.call("GET", QStringLiteral("/api/me"), {}, token);
+    QCOMPARE(me.status, 200);
+    QCOMPARE(me.json.value(QStringLiteral("email")).toString(), email);
+
+    // Registering the same address again, in any letter case, is refused.
+    const auto again = f.call("POST", QStringLiteral("/api/register"),
+                              QJsonObject{{QStringLiteral("issueToTrackName"), QStringLiteral("X")},
+                                          {QStringLiteral("email"), QStringLiteral("ANA@example.com")},
+                                          {QStringLiteral("password"), QStringLiteral("secret-1")}});
+    QCOMPARE(again.status, 409);
+    QCOMPARE(again.json.value(QStringLiteral("error")).toString(), QStringLiteral("email_taken"));
+
+    // Signing in: wrong password first, then password and code.
+    const auto wrong = f.call("POST", QStringLiteral("/api/login"),
+                              QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), QStringLiteral("nope-nope")}});
+    QCOMPARE(wrong.status, 401);
+    QVERIFY(wrong.json.value(QStringLiteral("message")).isString());
+    const QString second = f.signIn(QStringLiteral("ana@EXAMPLE.com"), QStringLiteral("secret-1"));
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != token);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/issues-to-track"), {}, second).status, 200);
+}
+
+void ServerTest::refusedCodes_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("wrong") << "wrong" << 400 << "bad_code";
+    QTest::newRow("expired") << "expired" << 400 << "bad_code";
+    QTest::newRow("reused") << "reused" << 400 << "bad_code";
+    QTest::newRow("right code after five wrong tries") << "exhausted" << 429 << "too_many_attempts";
+    QTest::newRow("code of another purpose") << "purpose" << 400 << "bad_code";
+}
+
+// Codes are single use, expire, allow a few tries and only sign in for their own purpose.
+void ServerTest::refusedCodes() {
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    ServerFixture f;
+    const auto account = f.signUp();
+    QVERIFY(!account.token.isEmpty());
+    const auto login = f.call("POST", QStringLiteral("/api/login"),
+                              QJsonObject{{QStringLiteral("email"), account.email}, {QStringLiteral("password"), account.password}});
+    QCOMPARE(login.status, 200);
+    QCOMPARE(login.json.value(QStringLiteral("purpose")).toString(), QStringLiteral("login"));
+    QString code = f.latestCode(account.email);
+    QString purpose = QStringLiteral("login");
+
+    if (how == QLatin1String("wrong")) {
+        code = otherCode(code);
+    } else if (how == QLatin1String("expired")) {
+        f.server().advanceClock(11 * 60);
+    } else if (how == QLatin1String("reused")) {
+        QCOMPARE(f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(account.email, code, purpose)).status, 200);
+    } else if (how == QLatin1String("exhausted")) {
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(account.email, otherCode(code), purpose)).status,
+                     400);
+    } else if (how == QLatin1String("purpose")) {
+        QCOMPARE(f.call("POST", QStringLiteral("/api/account/delete-code"), {}, account.token).status, 200);
+        code = f.latestCode(account.email);
+        purpose = QStringLiteral("account_delete");
+    }
+    const auto answer = f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(account.email, code, purpose));
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.json.value(QStringLiteral("error")).toString(), error);
+    QVERIFY(!answer.json.contains(QStringLiteral("token")));
+    if (error == QLatin1String("bad_code"))  // the app shows its own sentence for this code
+        QVERIFY(!answer.json.contains(QStringLiteral("message")));
+}
+
+// A new code needs the spacing, and then the old code no longer works.
+void ServerTest::resendIsSpacedAndReplacesTheCode() {
+    ServerFixture f;
+    const auto account = f.signUp();
+    QCOMPARE(f.call("POST", QStringLiteral("/api/login"),
+                    QJsonObject{{QStringLiteral("email"), account.email}, {QStringLiteral("password"), account.password}})
+                 .status,
+             200);
+    const QString first = f.latestCode(account.email);
+    const QJsonObject challenge{{QStringLiteral("email"), account.email}, {QStringLiteral("purpose"), QStringLiteral("login")}};
+    const auto tooSoon = f.call("POST", QStringLiteral("/api/resend-otp"), challenge);
+    QCOMPARE(tooSoon.status, 429);
+    QCOMPARE(tooSoon.json.value(QStringLiteral("error")).toString(), QStringLiteral("resend_too_soon"));
+
+    f.server().advanceClock(61);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/resend-otp"), challenge).status, 200);
+    const QString second = f.latestCode(account.email);
+    QCOMPARE(second.size(), 6);
+    if (second != first)
+        QCOMPARE(f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(account.email, first, QStringLiteral("login"))).status,
+                 400);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(account.email, second, QStringLiteral("login"))).status,
+             200);
+
+    const auto unknown = f.call("POST", QStringLiteral("/api/resend-otp"),
+                                QJsonObject{{QStringLiteral("email"), QStringLiteral("nobody@example.com")},
+                                            {QStringLiteral("purpose"), QStringLiteral("login")}});
+    QCOMPARE(unknown.status, 404);
+}
+
+void ServerTest::callsWithoutAValidTokenAreRefused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no token") << "none";
+    QTest::newRow("made-up token") << "bad";
+    QTest::newRow("expired session") << "expired";
+    QTest::newRow("token in the query of a normal call") << "query";
+}
+
+// Every /api/ call but the sign-in ones needs a live bearer token; the 401 body lets the app say "session expired".
+void ServerTest::callsWithoutAValidTokenAreRefused() {
+    QFETCH(QString, how);
+    ServerFixture f;
+    const auto account = f.signUp();
+    QString token;
+    QString path = QStringLiteral("/api/me");
+    if (how == QLatin1String("bad"))
+        token = QStringLiteral("x") + account.token.mid(1);
+    if (how == QLatin1String("expired")) {
+        token = account.token;
+        f.server().advanceClock(31LL * 24 * 3600);
+    }
+    if (how == QLatin1String("query"))
+        path += QStringLiteral("?access_token=") + account.token;
+    for (const QString &p : {path, QStringLiteral("/api/issues-to-track"), QStringLiteral("/api/ai/status")}) {
+        const auto a = f.call("GET", p == QLatin1String("/api/me") ? path : p, {}, token);
+        QCOMPARE(a.status, 401);
+        QCOMPARE(a.json.value(QStringLiteral("code")).toString(), QStringLiteral("unauthorized"));
+        QVERIFY(!a.json.contains(QStringLiteral("error")));
+    }
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("name"), QStringLiteral("X")}},
+                    token, account.bookId)
+                 .status,
+             401);
+}
+
+// The book header must name a book of the caller; ids of other users' books lead nowhere.
+void ServerTest::anotherUsersBookIsRefused() {
+    ServerFixture f;
+    const auto ana = f.signUp(QStringLiteral("Ana's"));
+    const auto ben = f.signUp(QStringLiteral("Ben's"));
+    const auto patch = f.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                              QJsonObject{{QStringLiteral("name"), QStringLiteral("Mine now")}}, ben.token, ana.bookId);
+    QCOMPARE(patch.status, 403);
+    QCOMPARE(patch.json.value(QStringLiteral("error")).toString(), QStringLiteral("not_a_member"));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/issue-to-track/logo"), {}, ben.token, ana.bookId).status, 403);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/issues-to-track/%1/favourite").arg(ana.bookId),
+                    QJsonObject{{QStringLiteral("favourite"), true}}, ben.token)
+                 .status,
+             404);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/issue-to-track/delete-code"), {}, ben.token, ana.bookId).status, 403);
+    // A book route without any book header says which header is missing.
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"), {}, ben.token).json.value(QStringLiteral("error")).toString(),
+             QStringLiteral("issue_to_track_required"));
+    const auto book = f.call("GET", QStringLiteral("/api/me"), {}, ana.token);
+    QCOMPARE(book.json.value(QStringLiteral("issuesToTrack")).toArray()[0].toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Ana's"));
+}
+
+// Settings, logo and deletion of a book belong to its admins; a plain member is refused but may read.
+void ServerTest::memberIsRefusedAdminActions() {
+    ServerFixture f;
+    const auto owner = f.signUp(QStringLiteral("Shop"));
+    const auto clerk = f.signUp(QStringLiteral("Clerk's own"));
+    f.addMember(owner.bookId, clerk.userId, false);
+
+    const auto patch = f.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                              QJsonObject{{QStringLiteral("name"), QStringLiteral("Clerk's shop")}}, clerk.token, owner.bookId);
+    QCOMPARE(patch.status, 403);
+    QCOMPARE(patch.json.value(QStringLiteral("error")).toString(), QStringLiteral("admin_only"));
+    QVERIFY(patch.json.value(QStringLiteral("message")).isString());
+    QCOMPARE(f.upload(QStringLiteral("/api/issue-to-track/logo"), {{"logo", "l.png", kPng, "image/png"}}, clerk.token, owner.bookId)
+                 .status,
+             403);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/issue-to-track/logo"), {}, clerk.token, owner.bookId).status, 403);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/issue-to-track/delete-code"), {}, clerk.token, owner.bookId).status, 403);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("code"), QStringLiteral("123456")}},
+                    clerk.token, owner.bookId)
+                 .status,
+             403);
+
+    // The member sees the book as not administered, can star it and can read its logo.
+    const auto fav = f.call("POST", QStringLiteral("/api/issues-to-track/%1/favourite").arg(owner.bookId),
+                            QJsonObject{{QStringLiteral("favourite"), true}}, clerk.token);
+    QCOMPARE(fav.status, 200);
+    QCOMPARE(fav.json.value(QStringLiteral("isAdmin")).toBool(), false);
+    QCOMPARE(f.upload(QStringLiteral("/api/issue-to-track/logo"), {{"logo", "l.png", kPng, "image/png"}}, owner.token, owner.bookId)
+                 .status,
+             200);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/issue-to-track/logo"), {}, clerk.token, owner.bookId).status, 200);
+    // Being promoted lifts the refusal.
+    f.addMember(owner.bookId, clerk.userId, true);
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Ok")}},
+                    clerk.token, owner.bookId)
+                 .status,
+             200);
+}
+
+// Creating answers 201 only, starring is per user, and settings come back as saved.
+void ServerTest::bookCreateFavouriteUpdate() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto created = f.call("POST", QStringLiteral("/api/issues-to-track"),
+                                QJsonObject{{QStringLiteral("name"), QStringLiteral("Taller")}, {QStringLiteral("currency"), QStringLiteral("EUR")}},
+                                a.token);
+    QCOMPARE(created.status, 201);
+    const qint64 id = created.json.value(QStringLiteral("id")).toInteger();
+    QVERIFY(id > 0 && id != a.bookId);
+    QCOMPARE(created.json.value(QStringLiteral("currency")).toString(), QStringLiteral("EUR"));
+    QCOMPARE(created.json.value(QStringLiteral("isAdmin")).toBool(), true);
+    QCOMPARE(created.json.value(QStringLiteral("themeColor")).toString(), QStringLiteral("green"));
+    QCOMPARE(f.call("POST", QStringLiteral("/api/issues-to-track"), QJsonObject{{QStringLiteral("name"), QStringLiteral("  ")}}, a.token)
+                 .status,
+             400);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/issues-to-track"),
+                    QJsonObject{{QStringLiteral("name"), QStringLiteral("X")}, {QStringLiteral("currency"), QStringLiteral("euro")}}, a.token)
+                 .status,
+             400);
+
+    const auto fav = f.call("POST", QStringLiteral("/api/issues-to-track/%1/favourite").arg(id),
+                            QJsonObject{{QStringLiteral("favourite"), true}}, a.token);
+    QCOMPARE(fav.status, 200);
+    QCOMPARE(fav.json.value(QStringLiteral("favourite")).toBool(), true);
+    const auto list = f.call("GET", QStringLiteral("/api/issues-to-track"), {}, a.token);
+    QCOMPARE(list.status, 200);
+    const QJsonArray items = list.json.value(QStringLiteral("items")).toArray();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0].toObject().value(QStringLiteral("id")).toInteger(), a.bookId);
+    QCOMPARE(items[1].toObject().value(QStringLiteral("favourite")).toBool(), true);
+
+    const auto updated = f.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                                QJsonObject{{QStringLiteral("name"), QStringLiteral("Taller Sur")},
+                                            {QStringLiteral("kind"), QStringLiteral("company")},
+                                            {QStringLiteral("themeColor"), QStringLiteral("blue")},
+                                            {QStringLiteral("timezone"), QStringLiteral("America/New_York")},
+                                            {QStringLiteral("country"), QStringLiteral("US")},
+                                            {QStringLiteral("salesTaxState"), QJsonValue::Null},
+                                            {QStringLiteral("latitude"), -12.05},
+                                            {QStringLiteral("longitude"), -77.04},
+                                            {QStringLiteral("listed"), true},
+                                            {QStringLiteral("businessName"), QStringLiteral("Taller Sur SAC")},
+                                            {QStringLiteral("taxId"), QJsonValue::Null}},
+                                a.token, id);
+    QCOMPARE(updated.status, 200);
+    const QJsonObject b = updated.json;
+    QCOMPARE(b.value(QStringLiteral("name")).toString(), QStringLiteral("Taller Sur"));
+    QCOMPARE(b.value(QStringLiteral("kind")).toString(), QStringLiteral("company"));
+    QCOMPARE(b.value(QStringLiteral("themeColor")).toString(), QStringLiteral("blue"));
+    QCOMPARE(b.value(QStringLiteral("country")).toString(), QStringLiteral("US"));
+    QCOMPARE(b.value(QStringLiteral("latitude")).toDouble(), -12.05);
+    QCOMPARE(b.value(QStringLiteral("listingLive")).toBool(), true);
+    QCOMPARE(b.value(QStringLiteral("businessName")).toString(), QStringLiteral("Taller Sur SAC"));
+    QVERIFY(b.value(QStringLiteral("taxId")).isNull());
+    QCOMPARE(b.value(QStringLiteral("favourite")).toBool(), true);
+    QCOMPARE(b.value(QStringLiteral("currency")).toString(), QStringLiteral("EUR"));
+    // Clearing the location sends both coordinates as null.
+    const auto cleared = f.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                                QJsonObject{{QStringLiteral("latitude"), QJsonValue::Null}, {QStringLiteral("longitude"), QJsonValue::Null}},
+                                a.token, id);
+    QCOMPARE(cleared.status, 200);
+    QVERIFY(cleared.json.value(QStringLiteral("latitude")).isNull());
+    // An empty body is a valid save that changes nothing.
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"), {}, a.token, id).json.value(QStringLiteral("name")).toString(),
+             QStringLiteral("Taller Sur"));
+}
+
+void ServerTest::bookSettingsAreCheckedBeforeAnyChange() {
+    // One bad value refuses the whole save: nothing of it is written.
+    ServerFixture f;
+    const auto a = f.signUp(QStringLiteral("Keep"));
+    const QList<std::pair<const char *, QJsonValue>> bad{
+        {"themeColor", QStringLiteral("teal")}, {"currency", QStringLiteral("EURO")}, {"timezone", QStringLiteral("Mars/Base")},
+        {"kind", QStringLiteral("Company")},     {"name", QJsonValue::Null},           {"hasBusiness", QStringLiteral("yes")},
+        {"latitude", 120.0}};
+    for (const auto &[key, value] : bad) {
+        QJsonObject body{{QStringLiteral("name"), QStringLiteral("Changed")}, {QString::fromLatin1(key), value}};
+        if (QLatin1String(key) == QLatin1String("latitude"))
+            body.insert(QStringLiteral("longitude"), 0.0);
+        const auto answer = f.call("PATCH", QStringLiteral("/api/issue-to-track"), body, a.token, a.bookId);
+        QVERIFY2(answer.status == 400, key);
+        QCOMPARE(answer.json.value(QStringLiteral("error")).toString(), QStringLiteral("invalid_field"));
+    }
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("latitude"), 1.0}}, a.token, a.bookId)
+                 .status,
+             400);
+    QCOMPARE(f.callRaw("PATCH", QStringLiteral("/api/issue-to-track"), "{not json", "application/json", a.token, a.bookId).status,
+             400);
+    QCOMPARE(f.callRaw("PATCH", QStringLiteral("/api/issue-to-track"), "[1,2]", "application/json", a.token, a.bookId).status, 400);
+    const auto me = f.call("GET", QStringLiteral("/api/me"), {}, a.token);
+    QCOMPARE(me.json.value(QStringLiteral("issuesToTrack")).toArray()[0].toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Keep"));
+}
+
+// A logo is an image under a generated name, shown to members and removable.
+void ServerTest::logoUploadServeAndDelete() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    QCOMPARE(f.call("GET", QStringLiteral("/api/issue-to-track/logo"), {}, a.token, a.bookId).status, 404);
+    const auto up = f.upload(QStringLiteral("/api/issue-to-track/logo"), {{"logo", "../../evil name.png", kPng, "image/png"}},
+                             a.token, a.bookId);
+    QCOMPARE(up.status, 200);
+    QCOMPARE(up.json.value(QStringLiteral("hasLogo")).toBool(), true);
+    const auto logo = f.call("GET", QStringLiteral("/api/issue-to-track/logo?v=1"), {}, a.token, a.bookId);
+    QCOMPARE(logo.status, 200);
+    QCOMPARE(logo.body, kPng);
+    QCOMPARE(logo.contentType, QByteArray("image/png"));
+    const QStringList stored = QDir(f.dataDir() + QStringLiteral("/files")).entryList(QDir::Files);
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(!stored.first().contains(QStringLiteral("evil")));
+    // The system browser's form of the address: token and book in the query.
+    QCOMPARE(f.call("GET", QStringLiteral("/api/issue-to-track/logo?access_token=%1&issueToTrackId=%2").arg(a.token).arg(a.bookId))
+                 .status,
+             200);
+
+    const auto html = f.upload(QStringLiteral("/api/issue-to-track/logo"),
+                               {{"logo", "x.png", "<html><script>alert(1)</script></html>", "image/png"}}, a.token, a.bookId);
+    QCOMPARE(html.status, 415);
+    const auto missing = f.upload(QStringLiteral("/api/issue-to-track/logo"), {{"photo", "x.png", kPng, "image/png"}}, a.token, a.bookId);
+    QCOMPARE(missing.status, 400);
+    StandInOptions small = ServerFixture::defaultOptions();
+    small.maxImageBytes = 64;
+    ServerFixture tight(small);
+    const auto b = tight.signUp();
+    QCOMPARE(tight.upload(QStringLiteral("/api/issue-to-track/logo"), {{"logo", "x.png", kPng + QByteArray(100, '\0'), "image/png"}},
+                          b.token, b.bookId)
+                 .status,
+             413);
+
+    const auto removed = f.call("DELETE", QStringLiteral("/api/issue-to-track/logo"), {}, a.token, a.bookId);
+    QCOMPARE(removed.status, 200);
+    QCOMPARE(removed.json.value(QStringLiteral("hasLogo")).toBool(), false);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/issue-to-track/logo"), {}, a.token, a.bookId).status, 404);
+    QVERIFY(QDir(f.dataDir() + QStringLiteral("/files")).entryList(QDir::Files).isEmpty());
+}
+
+// Deleting a book takes its e-mailed code, answers the counts, and never takes the user's last book.
+void ServerTest::bookDeletionNeedsCodeAndCountsWhatWent() {
+    ServerFixture f;
+    const auto a = f.signUp(QStringLiteral("Home"));
+    const auto lastCode = f.call("POST", QStringLiteral("/api/issue-to-track/delete-code"), {}, a.token, a.bookId);
+    QCOMPARE(lastCode.status, 409);
+    QCOMPARE(lastCode.json.value(QStringLiteral("error")).toString(), QStringLiteral("last_issue_to_track"));
+    QVERIFY(!lastCode.json.contains(QStringLiteral("message")));
+
+    const qint64 shop = f.createBook(a.token, QStringLiteral("Shop"));
+    QVERIFY(shop > 0);
+    ServerContext *ctx = f.server().context();
+    for (int i = 0; i < 3; ++i)
+        ctx->db().exec("INSERT INTO transactions (issue_to_track_id, type, amount_cents, occurred_at, created_at) "
+                       "VALUES (?, 'expense', 1050, ?, ?)",
+                       {shop, ctx->nowText(), ctx->nowText()});
+    ctx->db().exec("INSERT INTO transactions (issue_to_track_id, type, amount_cents, occurred_at, created_at) "
+                   "VALUES (?, 'income', 99, ?, ?)",
+                   {a.bookId, ctx->nowText(), ctx->nowText()});
+    QCOMPARE(f.upload(QStringLiteral("/api/issue-to-track/logo"), {{"logo", "l.png", kPng, "image/png"}}, a.token, shop).status, 200);
+
+    const auto asked = f.call("POST", QStringLiteral("/api/issue-to-track/delete-code"), {}, a.token, shop);
+    QCOMPARE(asked.status, 200);
+    QCOMPARE(asked.json.value(QStringLiteral("email")).toString(), a.email);
+    const QString code = f.latestCode(a.email);
+    const auto wrong = f.call("DELETE", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("code"), otherCode(code)}},
+                              a.token, shop);
+    QCOMPARE(wrong.status, 400);
+    QCOMPARE(wrong.json.value(QStringLiteral("error")).toString(), QStringLiteral("bad_code"));
+    // A deletion code is for that book only.
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("code"), code}}, a.token, a.bookId)
+                 .status,
+             400);
+
+    const auto deleted = f.call("DELETE", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("code"), code}}, a.token, shop);
+    QCOMPARE(deleted.status, 200);
+    QCOMPARE(deleted.json.value(QStringLiteral("transactions")).toInteger(), 3);
+    QCOMPARE(deleted.json.value(QStringLiteral("sales")).toInteger(), 0);
+    QCOMPARE(deleted.json.value(QStringLiteral("tickets")).toInteger(), 0);
+    QCOMPARE(deleted.json.value(QStringLiteral("files")).toInteger(), 1);
+    QVERIFY(QDir(f.dataDir() + QStringLiteral("/files")).entryList(QDir::Files).isEmpty());
+    QCOMPARE(ctx->db().scalar("SELECT COUNT(*) FROM transactions"), 1);
+    const auto list = f.call("GET", QStringLiteral("/api/issues-to-track"), {}, a.token);
+    QCOMPARE(list.json.value(QStringLiteral("items")).toArray().size(), 1);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/issue-to-track"), QJsonObject{{QStringLiteral("code"), code}}, a.token, shop).status,
+             403);
+}
+
+// Profile edits, the photo's road, and account deletion with its code.
+void ServerTest::profilePhotoAndAccountDeletion() {
+    ServerFixture f;
+    const auto a = f.signUp(QStringLiteral("Shared"));
+    const auto b = f.signUp();
+    const auto stranger = f.signUp();
+    f.addMember(a.bookId, b.userId, false);
+
+    const auto patched = f.call("PATCH", QStringLiteral("/api/profile"),
+                                QJsonObject{{QStringLiteral("firstName"), QStringLiteral("  Eva ")}, {QStringLiteral("locale"), QStringLiteral("en")}},
+                                a.token);
+    QCOMPARE(patched.status, 200);
+    QCOMPARE(patched.json.value(QStringLiteral("firstName")).toString(), QStringLiteral("Eva"));
+    QCOMPARE(patched.json.value(QStringLiteral("locale")).toString(), QStringLiteral("en"));
+    const auto taken = f.call("PATCH", QStringLiteral("/api/profile"), QJsonObject{{QStringLiteral("email"), b.email}}, a.token);
+    QCOMPARE(taken.status, 409);
+    QCOMPARE(taken.json.value(QStringLiteral("message")).toString(), QStringLiteral("This email is already registered"));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=%1").arg(b.email)).json.value(QStringLiteral("available")).toBool(),
+             false);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=%1&exceptUserId=%2").arg(b.email).arg(b.userId))
+                 .json.value(QStringLiteral("available")).toBool(),
+             true);
+    QVERIFY(!f.signIn(a.email, QStringLiteral("changed-pass")).size());
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), QJsonObject{{QStringLiteral("password"), QStringLiteral("changed-pass")}}, a.token)
+                 .status,
+             200);
+    QVERIFY(!f.signIn(a.email, QStringLiteral("changed-pass")).isEmpty());
+
+    const auto photo = f.upload(QStringLiteral("/api/profile/photo"), {{"photo", "me.png", kPng, "image/png"}}, a.token);
+    QCOMPARE(photo.status, 200);
+    const QString url = photo.json.value(QStringLiteral("photoUrl")).toString();
+    QVERIFY(url.startsWith(QLatin1String("/api/")));
+    QCOMPARE(f.call("GET", url + QStringLiteral("&w=300"), {}, a.token).body, kPng);
+    QCOMPARE(f.call("GET", url, {}, b.token).status, 200);          // shares a book
+    QCOMPARE(f.call("GET", url, {}, stranger.token).status, 404);   // shares nothing
+    const auto noPhoto = f.call("DELETE", QStringLiteral("/api/profile/photo"), {}, a.token);
+    QCOMPARE(noPhoto.status, 200);
+    QVERIFY(noPhoto.json.value(QStringLiteral("photoUrl")).isNull());
+
+    QCOMPARE(f.call("POST", QStringLiteral("/api/account/delete-code"), {}, a.token).json.value(QStringLiteral("email")).toString(),
+             a.email);
+    const QString code = f.latestCode(a.email);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/account"), QJsonObject{{QStringLiteral("code"), otherCode(code)}}, a.token).status,
+             400);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, a.token).status, 200);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/account"), QJsonObject{{QStringLiteral("code"), code}}, a.token).status, 200);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, a.token).status, 401);
+    // The shared book stays with its other member, who now administers it.
+    const auto left = f.call("GET", QStringLiteral("/api/issues-to-track"), {}, b.token).json.value(QStringLiteral("items")).toArray();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left[1].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Shared"));
+    QCOMPARE(left[1].toObject().value(QStringLiteral("isAdmin")).toBool(), true);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=%1").arg(a.email)).json.value(QStringLiteral("available")).toBool(),
+             true);
+}
+
+// The version, about and e-mail checks are read without any header; the assistant switch follows the setting.
+void ServerTest::publicReadsNeedNoHeaders() {
+    StandInOptions options = ServerFixture::defaultOptions();
+    options.aiEnabled = true;
+    ServerFixture f(options);
+    const auto version = f.call("GET", QStringLiteral("/api/version"));
+    QCOMPARE(version.status, 200);
+    QVERIFY(version.json.value(QStringLiteral("latest")).isString());
+    QVERIFY(version.json.value(QStringLiteral("minSupported")).isString());
+    const auto about = f.call("GET", QStringLiteral("/api/about"));
+    QCOMPARE(about.status, 200);
+    QVERIFY(about.json.value(QStringLiteral("company")).isObject());
+    QVERIFY(about.json.value(QStringLiteral("version")).toObject().value(QStringLiteral("latest")).isString());
+    QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=new@example.com")).json.value(QStringLiteral("available")), QJsonValue(true));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=nonsense")).json.value(QStringLiteral("available")), QJsonValue(false));
+    const auto a = f.signUp();
+    QCOMPARE(f.call("GET", QStringLiteral("/api/ai/status"), {}, a.token).json.value(QStringLiteral("enabled")), QJsonValue(true));
+    const auto unknown = f.call("GET", QStringLiteral("/api/no-such-thing"), {}, a.token);
+    QCOMPARE(unknown.status, 404);
+    QCOMPARE(unknown.json.value(QStringLiteral("error")).toString(), QStringLiteral("not_found"));
+}
+
+// A streamed answer reaches the client in pieces, one JSON object per line.
+void ServerTest::streamArrivesLineByLine() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    httplib::Client client("127.0.0.1", f.port());
+    QList<QByteArray> chunks;
+    auto result = client.Get("/api/stream-check?count=4", {{"Authorization", "Bearer " + a.token.toStdString()}},
+                             [&](const char *data, size_t n) {
+                                 chunks.append(QByteArray(data, qsizetype(n)));
+                                 return true;
+                             });
+    QVERIFY(result);
+    QCOMPARE(result->status, 200);
+    QVERIFY(chunks.size() >= 2);
+    const QList<QByteArray> lines = chunks.join().split('\n');
+    QCOMPARE(lines.size(), 6);  // four items, "done", and the empty tail after the last newline
+    QCOMPARE(QJsonDocument::fromJson(lines[0]).object().value(QStringLiteral("n")).toInt(), 1);
+    QCOMPARE(QJsonDocument::fromJson(lines[4]).object().value(QStringLiteral("type")).toString(), QStringLiteral("done"));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/stream-check")).status, 401);
+}
+
+// Passwords, tokens and codes are kept only as digests, and the data folder is owner-only.
+void ServerTest::secretsAreNotStoredInClear() {
+    ServerFixture f;
+    const auto a = f.signUp(QStringLiteral("Casa"), QStringLiteral("PEN"), {}, QStringLiteral("very-secret-words"));
+    Db &db = f.server().context()->db();
+    const QString stored = db.queryOne("SELECT password_hash FROM users WHERE id = ?", {a.userId})->text("password_hash");
+    QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
+    QVERIFY(!stored.contains(QLatin1String("very-secret")));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sessions WHERE token_hash = ?", {a.token}), 0);
+    QVERIFY(!db.queryOne("SELECT payload FROM otp_challenges WHERE purpose = 'register'")->text("payload").contains(QLatin1String("very-secret")));
+    const QFileInfo mail(f.dataDir() + QStringLiteral("/mail"));
+    QCOMPARE(mail.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), QFileDevice::Permissions());
+}
+
+// The demo seed makes an account whose password comes from the setting, with a personal, a Peruvian and a US book.
+void ServerTest::demoSeedGivesThreeBooks() {
+    StandInOptions options = ServerFixture::defaultOptions();
+    options.seedDemo = true;
+    options.demoPassword = QStringLiteral("demo-pass-from-setting");
+    ServerFixture f(options);
+    QCOMPARE(f.server().demoEmail(), QStringLiteral("demo@example.com"));
+    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-from-setting"));
+    QVERIFY(!token.isEmpty());
+    const QJsonArray books = f.call("GET", QStringLiteral("/api/issues-to-track"), {}, token).json.value(QStringLiteral("items")).toArray();
+    QCOMPARE(books.size(), 3);
+    QStringList countries, kinds;
+    for (const auto &b : books) {
+        countries << b.toObject().value(QStringLiteral("country")).toString();
+        kinds << b.toObject().value(QStringLiteral("kind")).toString();
+    }
+    QCOMPARE(countries, (QStringList{"PE", "PE", "US"}));
+    QCOMPARE(kinds, (QStringList{"personal", "company", "company"}));
+    QVERIFY(f.server().context()->db().scalar("SELECT COUNT(*) FROM transactions") >= 10);
+}
+
+void ServerTest::centsFromText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("cents");  // -1: refused
+    QTest::newRow("two decimals") << "12.34" << qint64(1234);
+    QTest::newRow("one decimal") << "0.5" << qint64(50);
+    QTest::newRow("whole, negative") << "-5" << qint64(-500);
+    QTest::newRow("third decimal rounds up") << "1.005" << qint64(101);
+    QTest::newRow("third decimal rounds down") << "1.004" << qint64(100);
+    QTest::newRow("exponent") << "1e3" << qint64(-1);
+    QTest::newRow("comma") << "1,50" << qint64(-1);
+    QTest::newRow("empty") << "" << qint64(-1);
+}
+
+// Money typed as text becomes exact cents without passing through a double.
+void ServerTest::centsFromText() {
+    QFETCH(QString, text);
+    QFETCH(qint64, cents);
+    const auto parsed = ::centsFromText(text);
+    if (cents == -1)
+        QVERIFY(!parsed);
+    else
+        QCOMPARE(parsed.value_or(-999), cents);
+}
+
+QTEST_GUILESS_MAIN(ServerTest)
+#include "tst_server.moc"
