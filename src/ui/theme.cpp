@@ -97,6 +97,8 @@ QColor Theme::color(ColorRole role) const {
     case ColorRole::AccentTealTint: return QColor(0xE5F6F4);
     case ColorRole::AccentPink: return QColor(0xDD2590);
     case ColorRole::AccentPinkTint: return QColor(0xFDEAF5);
+    case ColorRole::Info: return QColor(0x2E90FA);
+    case ColorRole::Attention: return QColor(0xF79009);
     }
     return QColor(0x111527);
 }

@@ -60,6 +60,8 @@ enum class ColorRole {
     AccentTealTint,
     AccentPink,
     AccentPinkTint,
+    Info,          // location and camera actions
+    Attention,     // count badges, file actions
 };
 
 enum class TextStyle {

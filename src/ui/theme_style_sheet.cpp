@@ -64,6 +64,8 @@ QFrame[field="true"][error="true"][focused="true"] { border: 2px solid @danger; 
 QFrame[field="true"] QLineEdit, QFrame[field="true"] QPlainTextEdit, QFrame[field="true"] QComboBox {
     background: transparent; border: none; padding: 0px; border-radius: 0px;
 }
+QFrame[searchBox="true"] { background: @surface; border: 1px solid @divider; border-radius: 14px; }
+QFrame[searchBox="true"] QLineEdit { background: transparent; border: none; padding: 0px; border-radius: 0px; }
 
 QPushButton {
     color: @text; background: @surface; border: 1px solid @divider; border-radius: 12px;

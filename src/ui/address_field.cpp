@@ -1,0 +1,343 @@
+#include "ui/address_field.h"
+
+#include "l10n/locale_controller.h"
+#include "ui/icon.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxLines = 3;
+constexpr double kLineHeight = 1.35;
+
+// One suggestion: a place-arrow icon, the title and an optional subtitle. It
+// never takes the focus, so tapping it does not first blur the field (which
+// would clear the list under the tap).
+class SuggestionRow : public QAbstractButton {
+public:
+    SuggestionRow(const PlaceSuggestion &suggestion, QWidget *parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        m_title = suggestion.main ? *suggestion.main : suggestion.text;
+        if (suggestion.secondary && !suggestion.secondary->isEmpty())
+            m_subtitle = *suggestion.secondary;
+        setFixedHeight(m_subtitle.isEmpty() ? 40 : 52);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(m_title);
+    }
+    QString title() const { return m_title; }
+    QString subtitle() const { return m_subtitle; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown())
+            p.fillRect(rect(), themeColor(ColorRole::Background));
+        Icon::paint(&p, QRectF(12, (height() - 20) / 2.0, 20, 20), QStringLiteral("near_me"),
+                    themeColor(ColorRole::Muted));
+        const qreal left = 44;
+        const qreal room = width() - left - 12;
+        QFont titleFont = themeFont(TextStyle::BodyStrong);
+        p.setFont(titleFont);
+        p.setPen(themeColor(ColorRole::Text));
+        const QString title = QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, room);
+        if (m_subtitle.isEmpty()) {
+            p.drawText(QRectF(left, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+            return;
+        }
+        p.drawText(QRectF(left, 7, room, 20), Qt::AlignVCenter | Qt::AlignLeft, title);
+        const QFont subFont = themeFont(TextStyle::Caption);
+        p.setFont(subFont);
+        p.setPen(themeColor(ColorRole::Muted));
+        p.drawText(QRectF(left, 27, room, 18), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(subFont).elidedText(m_subtitle, Qt::ElideRight, room));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString m_title;
+    QString m_subtitle;
+};
+
+} // namespace
+
+AddressField::AddressField(const QString &label, const QString &hint, const PlaceLookups &lookups, QWidget *parent,
+                           DeviceLocation *location)
+    : QWidget(parent), m_lookups(lookups), m_location(location ? location : &DeviceLocation::shared()),
+      m_debounce(new QTimer(this)) {
+    setObjectName(QStringLiteral("addressField"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_label = new TextLabel(label, TextStyle::Label, ColorRole::Muted, this);
+    column->addWidget(m_label);
+
+    m_box = new QFrame(this);
+    m_box->setProperty("field", true);
+    auto *row = new QHBoxLayout(m_box);
+    row->setContentsMargins(14, 8, 6, 8);
+    row->setSpacing(8);
+    row->addWidget(new IconView(QStringLiteral("place"), 20, ColorRole::Muted, m_box), 0, Qt::AlignTop);
+    m_edit = new QPlainTextEdit(m_box);
+    m_edit->setObjectName(QStringLiteral("addressEdit"));
+    m_edit->setPlaceholderText(hint);
+    m_edit->setFrameShape(QFrame::NoFrame);
+    m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setTabChangesFocus(true);
+    m_edit->setFont(themeFont(TextStyle::Body));
+    m_edit->document()->setDocumentMargin(0);
+    m_edit->installEventFilter(this);
+    row->addWidget(m_edit, 1);
+    m_locate = new IconButton(QStringLiteral("my_location"), {}, m_box);
+    m_locate->setObjectName(QStringLiteral("useMyLocation"));
+    m_locate->setRole(ColorRole::Info);
+    m_locate->setDiameter(36);
+    row->addWidget(m_locate, 0, Qt::AlignTop);
+    m_locateSpinner = new Spinner(20, ColorRole::Info, m_box);
+    m_locateSpinner->setObjectName(QStringLiteral("locating"));
+    m_locateSpinner->hide();
+    row->addWidget(m_locateSpinner, 0, Qt::AlignTop);
+    column->addWidget(m_box);
+
+    m_error = new TextLabel({}, TextStyle::Caption, ColorRole::Danger, this);
+    m_error->setObjectName(QStringLiteral("addressError"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    m_list = new QFrame(this);
+    m_list->setObjectName(QStringLiteral("addressSuggestions"));
+    m_list->setProperty("card", true);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(1, 4, 1, 4);
+    m_listLayout->setSpacing(0);
+    m_list->hide();
+    column->addWidget(m_list);
+
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(kDebounceMs);
+    connect(m_debounce, &QTimer::timeout, this, [this] { ask(m_pendingQuery); });
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        sanitise();
+        fitHeight();
+        onTyped();
+    });
+    connect(m_edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { onTyped(); });
+    connect(m_locate, &QAbstractButton::clicked, this, &AddressField::useMyLocation);
+
+    fitHeight();
+    onLanguageChange(this, [this] { retranslate(); });
+}
+
+AddressField::~AddressField() { m_debounce->stop(); }
+
+QString AddressField::languageCode() { return isSpanish() ? QStringLiteral("es") : QStringLiteral("en"); }
+
+QString AddressField::text() const { return m_edit->toPlainText(); }
+
+void AddressField::setText(const QString &text) { fillIn(text); }
+
+QString AddressField::error() const { return m_locationError == LocationError::None ? QString() : m_error->text(); }
+
+void AddressField::fillIn(const QString &text) {
+    const bool was = m_picking;
+    m_picking = true;
+    m_edit->setPlainText(text);
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_edit->setTextCursor(cursor);
+    m_picking = was;
+}
+
+// One paragraph of at most 400 characters: line breaks become spaces and
+// further input is refused.
+void AddressField::sanitise() {
+    if (m_sanitising)
+        return;
+    const QString text = m_edit->toPlainText();
+    QString clean = text;
+    clean.replace(u'\n', u' ').replace(QChar::ParagraphSeparator, u' ').replace(QChar::LineSeparator, u' ');
+    if (clean.size() > kMaxLength)
+        clean.truncate(kMaxLength);
+    if (clean == text)
+        return;
+    m_sanitising = true;
+    const int position = qMin(m_edit->textCursor().position(), int(clean.size()));
+    m_edit->setPlainText(clean);
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(position);
+    m_edit->setTextCursor(cursor);
+    m_sanitising = false;
+}
+
+void AddressField::fitHeight() {
+    const int lines = qBound(1, int(m_edit->document()->documentLayout()->documentSize().height()), kMaxLines);
+    const qreal line = QFontMetricsF(m_edit->font()).height() * kLineHeight;
+    m_edit->setFixedHeight(qCeil(lines * line) + 4);
+}
+
+void AddressField::onTyped() {
+    if (m_picking || m_sanitising)
+        return;
+    m_debounce->stop();
+    const QString trimmed = text().trimmed();
+    if (trimmed.size() >= kMinQuery) {
+        m_pendingQuery = trimmed;
+        m_debounce->start();
+    } else if (!m_suggestions.isEmpty()) {
+        clearSuggestions();
+    }
+}
+
+void AddressField::ask(const QString &query) {
+    m_lastQuery = query;
+    if (!m_lookups.suggest)
+        return;
+    QPointer<AddressField> self(this);
+    m_lookups.suggest(query, languageCode(), m_origin, this, [self, query](const QList<PlaceSuggestion> &answer) {
+        if (self && self->m_lastQuery == query)
+            self->showSuggestions(answer);
+    });
+}
+
+void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions) {
+    m_suggestions = suggestions.mid(0, kMaxShown);
+    // Later, not now: the row being tapped may be the one asking.
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < m_suggestions.size(); ++i) {
+        auto *row = new SuggestionRow(m_suggestions[i], m_list);
+        row->setObjectName(QStringLiteral("suggestion_%1").arg(i));
+        const PlaceSuggestion suggestion = m_suggestions[i];
+        connect(row, &QAbstractButton::clicked, this, [this, suggestion] { pick(suggestion); });
+        m_listLayout->addWidget(row);
+    }
+    m_list->setVisible(!m_suggestions.isEmpty());
+}
+
+void AddressField::clearSuggestions() { showSuggestions({}); }
+
+void AddressField::pick(const PlaceSuggestion &suggestion) {
+    m_picking = true;
+    // A search still waiting would bring the list back over the chosen address.
+    m_debounce->stop();
+    clearSuggestions();
+    QPointer<AddressField> self(this);
+    auto done = [self, suggestion](const std::optional<PlaceDetail> &place) {
+        if (!self)
+            return;
+        self->fillIn(place ? place->address : suggestion.text);
+        if (place)
+            emit self->placePicked(*place);
+        self->m_edit->clearFocus();
+        self->m_picking = false;
+    };
+    if (m_lookups.detail)
+        m_lookups.detail(suggestion.id, this, done);
+    else
+        done(std::nullopt);
+}
+
+void AddressField::useMyLocation() {
+    if (m_locating)
+        return;
+    const QString lang = languageCode();
+    m_locating = true;
+    m_locationError = LocationError::None;
+    retranslate();
+    clearSuggestions();
+    refreshLocating();
+    QPointer<AddressField> self(this);
+    m_location->currentPosition(this, [self, lang](const DeviceLocation::Result &result) {
+        if (!self)
+            return;
+        if (!result.point) {
+            self->m_locationError = result.failure == DeviceLocation::Failure::ServicesOff ? LocationError::ServicesOff
+                                                                                           : LocationError::Denied;
+            self->m_locating = false;
+            self->retranslate();
+            self->refreshLocating();
+            return;
+        }
+        auto answered = [self](const PlaceDetail &place) {
+            if (!self)
+                return;
+            if (!place.address.isEmpty())
+                self->fillIn(place.address);
+            emit self->placePicked(place);
+            self->m_locating = false;
+            self->refreshLocating();
+        };
+        if (self->m_lookups.reverse)
+            self->m_lookups.reverse(lang, result.point->lat, result.point->lng, self, answered);
+        else
+            answered(PlaceDetail{QString(), result.point->lat, result.point->lng});
+    });
+}
+
+void AddressField::refreshLocating() {
+    m_locate->setVisible(!m_locating);
+    m_locate->setEnabled(!m_locating);
+    m_locateSpinner->setVisible(m_locating);
+}
+
+void AddressField::retranslate() {
+    m_locate->setToolTip(tr2(QStringLiteral("Usar mi ubicación"), QStringLiteral("Use my location")));
+    switch (m_locationError) {
+    case LocationError::None: m_error->clear(); break;
+    case LocationError::ServicesOff:
+        m_error->setText(tr2(QStringLiteral("Prende la ubicación del teléfono e inténtalo de nuevo."),
+                             QStringLiteral("Turn location on for this phone and try again.")));
+        break;
+    case LocationError::Denied:
+        m_error->setText(tr2(QStringLiteral("Sin permiso de ubicación no se puede leer dónde estás."),
+                             QStringLiteral("Without permission there is no way to read where you are.")));
+        break;
+    }
+    m_error->setVisible(m_locationError != LocationError::None);
+}
+
+bool AddressField::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_edit) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            m_box->setProperty("focused", event->type() == QEvent::FocusIn);
+            m_box->style()->unpolish(m_box);
+            m_box->style()->polish(m_box);
+            if (event->type() == QEvent::FocusOut)
+                clearSuggestions();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            // One paragraph: Enter moves on instead of breaking the line.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ui/place_lookups.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class DeviceLocation;
+class IconButton;
+class QFrame;
+class QPlainTextEdit;
+class QTimer;
+class QVBoxLayout;
+class Spinner;
+class TextLabel;
+
+// A street-address field: suggestions from the backend while the user types
+// (350 ms after the last keystroke, from 3 characters on), the chosen
+// suggestion's address filled in and its point handed to the screen through
+// placePicked(), and a use-my-location button that turns the device's
+// position into an address.
+class AddressField : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 350;
+    static constexpr int kMinQuery = 3;
+    static constexpr int kMaxShown = 5;
+    static constexpr int kMaxLength = 400;
+
+    // location null: the device's own.
+    AddressField(const QString &label, const QString &hint, const PlaceLookups &lookups = PlaceLookups::shared(),
+                 QWidget *parent = nullptr, DeviceLocation *location = nullptr);
+    ~AddressField() override;
+
+    QString text() const;
+    // Fills the field as the screen's own value; starts no search.
+    void setText(const QString &text);
+    // Sent with suggestion requests so that nearby places come first.
+    void setOrigin(const std::optional<GeoPoint> &origin) { m_origin = origin; }
+
+    QPlainTextEdit *edit() const { return m_edit; }
+    const QList<PlaceSuggestion> &suggestions() const { return m_suggestions; }
+    QString error() const;
+    bool isLocating() const { return m_locating; }
+
+    // Asks for the device's position and the address there (the button's action).
+    void useMyLocation();
+
+signals:
+    // A suggestion's place, or the place at the device's position (whose
+    // address may be empty: the point is still worth having).
+    void placePicked(const PlaceDetail &place);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class LocationError { None, ServicesOff, Denied };
+
+    void onTyped();
+    void ask(const QString &query);
+    void pick(const PlaceSuggestion &suggestion);
+    void showSuggestions(const QList<PlaceSuggestion> &suggestions);
+    void clearSuggestions();
+    void fillIn(const QString &text);
+    void sanitise();
+    void fitHeight();
+    void refreshLocating();
+    void retranslate();
+    static QString languageCode();
+
+    PlaceLookups m_lookups;
+    DeviceLocation *m_location;
+    std::optional<GeoPoint> m_origin;
+
+    TextLabel *m_label;
+    QFrame *m_box;
+    QPlainTextEdit *m_edit;
+    IconButton *m_locate;
+    Spinner *m_locateSpinner;
+    TextLabel *m_error;
+    QFrame *m_list;
+    QVBoxLayout *m_listLayout;
+    QTimer *m_debounce;
+
+    QList<PlaceSuggestion> m_suggestions;
+    QString m_lastQuery;
+    QString m_pendingQuery;
+    bool m_picking = false;
+    bool m_locating = false;
+    bool m_sanitising = false;
+    LocationError m_locationError = LocationError::None;
+};

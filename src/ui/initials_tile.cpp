@@ -1,0 +1,72 @@
+#include "ui/initials_tile.h"
+
+#include "ui/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// The first n user-perceived characters of text.
+QString firstGraphemes(const QString &text, int n) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int end = 0;
+    for (int i = 0; i < n; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = int(next);
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+InitialsTile::InitialsTile(const QString &name, int side, QWidget *parent)
+    : QWidget(parent), m_name(name), m_side(side) {
+    setObjectName(QStringLiteral("initialsTile"));
+    setFixedSize(side, side);
+}
+
+QString InitialsTile::initials(const QString &name) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = name.split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    if (words.size() == 1)
+        return firstGraphemes(words[0], 2).toUpper();
+    return (firstGraphemes(words[0], 1) + firstGraphemes(words[1], 1)).toUpper();
+}
+
+int InitialsTile::hue(const QString &name) {
+    int h = 0;
+    for (const QChar unit : name.toLower())
+        h = (h + 7 * unit.unicode()) % 360;
+    return h;
+}
+
+QColor InitialsTile::background(const QString &name) { return QColor::fromHslF(hue(name) / 360.0, 0.42, 0.90); }
+
+QColor InitialsTile::foreground(const QString &name) { return QColor::fromHslF(hue(name) / 360.0, 0.55, 0.32); }
+
+void InitialsTile::setCornerRadius(qreal radius) {
+    m_radius = radius;
+    update();
+}
+
+void InitialsTile::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(shape, background(m_name));
+    QFont font = Theme::instance().font(TextStyle::Body);
+    font.setPixelSize(qMax(1, qRound(m_side * 0.36)));
+    font.setWeight(QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    painter.setFont(font);
+    painter.setPen(foreground(m_name));
+    painter.drawText(rect(), Qt::AlignCenter, initials(m_name));
+}

@@ -1,0 +1,94 @@
+#include "ui/labelled_action.h"
+
+#include "ui/icon.h"
+#include "ui/kit/icon_button.h"
+#include "ui/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kIcon = 22;
+constexpr int kHeight = 46;
+constexpr int kLabelPx = 11;
+} // namespace
+
+LabelledAction::LabelledAction(const QString &iconName, const QString &label, int width, QWidget *parent)
+    : QAbstractButton(parent), m_iconName(iconName), m_label(label), m_width(width) {
+    setObjectName(QStringLiteral("labelledAction"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(width, kHeight);
+    setAccessibleName(label);
+    setToolTip(label);
+    Theme::repaintOnChange(this);
+}
+
+void LabelledAction::setColor(const QColor &color) {
+    m_color = color;
+    update();
+}
+
+void LabelledAction::setBadge(int count, const QColor &color) {
+    m_badge = count;
+    m_badgeColor = color;
+    update();
+}
+
+QString LabelledAction::badgeText() const { return IconButton::badgeText(m_badge); }
+
+void LabelledAction::setSemanticLabel(const QString &label) {
+    m_semanticLabel = label;
+    setAccessibleName(label.isEmpty() ? m_label : label);
+}
+
+void LabelledAction::setLabel(const QString &label) {
+    m_label = label;
+    setToolTip(label);
+    if (m_semanticLabel.isEmpty())
+        setAccessibleName(label);
+    update();
+}
+
+QSize LabelledAction::sizeHint() const { return {m_width, kHeight}; }
+
+void LabelledAction::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown()) {
+        QPainterPath ripple;
+        ripple.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        QColor shade = themeColor(ColorRole::Text);
+        shade.setAlphaF(isDown() ? 0.10 : 0.05);
+        p.fillPath(ripple, shade);
+    }
+    const QColor color = m_color.isValid() ? m_color : themeColor(ColorRole::Text);
+    const QRectF icon((width() - kIcon) / 2.0, 5, kIcon, kIcon);
+    Icon::paint(&p, icon, m_iconName, color);
+
+    QFont font = themeFont(TextStyle::Label);
+    font.setPixelSize(kLabelPx);
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    p.setPen(color);
+    const QRectF text(2, icon.bottom() + 2, width() - 4, kLabelPx + 5);
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
+               QFontMetricsF(font).elidedText(m_label, Qt::ElideRight, text.width()));
+
+    const QString badge = badgeText();
+    if (badge.isEmpty())
+        return;
+    QFont badgeFont = themeFont(TextStyle::Label);
+    badgeFont.setPixelSize(10);
+    badgeFont.setWeight(QFont::ExtraBold);
+    const qreal h = 16;
+    const qreal w = qMax(h, QFontMetricsF(badgeFont).horizontalAdvance(badge) + 8);
+    // Over the icon's top-right corner, partly outside its box.
+    const QRectF pill(icon.right() - w / 2 + 2, icon.top() - h / 2 + 1, w, h);
+    p.setPen(QPen(themeColor(ColorRole::Surface), 1.5));
+    p.setBrush(m_badgeColor.isValid() ? m_badgeColor : themeColor(ColorRole::Attention));
+    p.drawRoundedRect(pill, h / 2, h / 2);
+    p.setFont(badgeFont);
+    p.setPen(themeColor(ColorRole::OnPrimary));
+    p.drawText(pill, Qt::AlignCenter, badge);
+}
