@@ -36,7 +36,7 @@ public:
 // Form encoding of a query key or value: unreserved signs stay, a space
 // becomes "+", everything else (a "+" included) is percent-encoded in UTF-8.
 QByteArray formEncode(const QString &text) {
-    QByteArray out = text.toUtf8().toPercentEncoding(QByteArray(), QByteArray(" "));
+    QByteArray out = text.toUtf8().toPercentEncoding(QByteArray(" "));
     out.replace(' ', '+');
     return out;
 }

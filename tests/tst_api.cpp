@@ -1,0 +1,870 @@
+#include "api/api_service.h"
+#include "api/config.h"
+#include "api/error_text.h"
+#include "core/preferences.h"
+#include "core/secret_store.h"
+#include "support/script_server.h"
+#include "support/server_fixture.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// One client on its own private folder, which a "restart" reopens.
+struct Client {
+    explicit Client(const QString &folder) : folder(folder) { open(); }
+    void open() {
+        prefs = std::make_unique<Preferences>(folder);
+        secrets = std::make_unique<SecretStore>(QStringLiteral("TarvikTests"), folder);
+        secrets->setKeychainTimeout(std::chrono::milliseconds(1500));
+        api = std::make_unique<ApiService>(*prefs, *secrets);
+    }
+    // Ends this run as the app would (writes settled) and starts a new one.
+    void restart() {
+        QTRY_VERIFY_WITH_TIMEOUT(!secrets->isBusy(), 5000);
+        api.reset();
+        prefs.reset();
+        secrets.reset();
+        open();
+    }
+    QString folder;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<SecretStore> secrets;
+    std::unique_ptr<ApiService> api;
+};
+
+// Runs one call and waits for its callback.
+template <typename T, typename Start>
+Result<T> await(Start start, int timeoutMs = 10000) {
+    std::optional<Result<T>> out;
+    QObject ctx;
+    CallHandle h = start(&ctx, [&out](Result<T> r) { out = std::move(r); });
+    if (!QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs))
+        return CallError(CallError::Kind::Other, QStringLiteral("test: no answer in time"));
+    return std::move(*out);
+}
+
+// A GET through the pipeline that only accepts 200.
+Result<void> plainGet(ApiService &api, ApiRequest req) {
+    return await<void>([&](QObject *ctx, Callback<void> cb) {
+        return api.send<void>(std::move(req), ctx, std::move(cb), [](const ApiAnswer &a) { a.expect(200); });
+    });
+}
+
+// A cached or plain GET that gives the body's text.
+Result<QString> textGet(ApiService &api, ApiRequest req) {
+    return await<QString>([&](QObject *ctx, Callback<QString> cb) {
+        return api.send<QString>(std::move(req), ctx, std::move(cb), [](const ApiAnswer &a) {
+            a.expect(200);
+            return a.text();
+        });
+    });
+}
+
+const char *kUserJson = R"({"id":7,"email":"ana@example.com","firstName":" Ana ","lastName":"Paz","locale":"es",
+  "isSuperAdmin":false,"photoUrl":"/api/users/7/photo",
+  "issuesToTrack":[{"id":11,"name":"Casa","currency":"USD","themeColor":"blue","favourite":true,"businessName":"Casa SAC","isAdmin":true},
+                   {"id":12,"name":"Tienda","currency":"PEN"}]})";
+
+std::string verifyAnswer(const char *user, const char *active) {
+    std::string s = std::string(R"({"token":"tok-secret-123","user":)") + user;
+    if (active)
+        s += std::string(R"(,"activeIssueToTrackId":)") + active;
+    return s + "}";
+}
+
+QJsonObject jsonOf(const QByteArray &bytes) { return QJsonDocument::fromJson(bytes).object(); }
+
+} // namespace
+
+class TstApi : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptServer> m_server;
+    std::unique_ptr<Client> m_client;
+
+    ApiService &api() { return *m_client->api; }
+    ScriptServer &server() { return *m_server; }
+
+    // Signs in through a scripted code check.
+    void signIn(const char *user = kUserJson, const char *active = "11") {
+        server().on("POST", "/api/verify-otp", ScriptServer::reply(200, verifyAnswer(user, active)));
+        auto r = await<void>([&](QObject *ctx, Callback<void> cb) {
+            return api().verifyOtp({QStringLiteral("ana@example.com"), QStringLiteral("login")},
+                                   QStringLiteral("123456"), ctx, std::move(cb));
+        });
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().message()));
+        QVERIFY(api().isSignedIn());
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_server = std::make_unique<ScriptServer>();
+        QVERIFY(m_server->start());
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        m_client = std::make_unique<Client>(m_dir->path() + QStringLiteral("/app"));
+    }
+    void cleanup() {
+        ApiService::setTimeScaleForTests(1.0);
+        m_client.reset();
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    // A refused answer becomes the ApiException its body and status call for, and errorText shows the right sentence.
+    void refusedAnswers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        const QString otpEn = QStringLiteral("We could not send your code right now. Try again in a few minutes, or write to ")
+                              + config::supportEmail() + u'.';
+        QTest::newRow("code only, translated") << 400 << QByteArray(R"({"error":"bad_code"})") << "es"
+                                               << "bad_code" << "bad_code" << "El código no es correcto o ya venció.";
+        QTest::newRow("code with message") << 400 << QByteArray(R"({"error":"bad_code","message":"Código vencido"})")
+                                           << "es" << "Código vencido" << "bad_code" << "Código vencido";
+        QTest::newRow("sentence in error") << 409 << QByteArray(R"({"error":"Book Is Busy"})") << "en"
+                                           << "Book Is Busy" << "" << "Book Is Busy";
+        QTest::newRow("code key wins") << 422 << QByteArray(R"({"code":"too_big","error":"weird_thing"})") << "en"
+                                       << "weird_thing" << "too_big" << "weird_thing";
+        QTest::newRow("500 empty en") << 500 << QByteArray() << "en" << "Request failed (500)." << ""
+                                      << "Request failed (500).";
+        QTest::newRow("500 empty es") << 500 << QByteArray() << "es" << "No se pudo completar la operación (500)."
+                                      << "" << "No se pudo completar la operación (500).";
+        QTest::newRow("401 empty") << 401 << QByteArray() << "es" << "Tu sesión expiró. Vuelve a iniciar sesión."
+                                   << "" << "Tu sesión expiró. Vuelve a iniciar sesión.";
+        QTest::newRow("message only") << 400 << QByteArray(R"({"message":"hola"})") << "en"
+                                      << "Request failed (400)." << "" << "Request failed (400).";
+        QTest::newRow("delete_failed detail") << 500 << QByteArray(R"({"error":"delete_failed","detail":"disk full"})")
+                                              << "en" << "disk full" << "delete_failed" << "disk full";
+        QTest::newRow("otp mail") << 503 << QByteArray(R"({"code":"otp_mail_unavailable","error":"x"})") << "en"
+                                  << otpEn << "otp_mail_unavailable" << otpEn;
+        QTest::newRow("not JSON") << 502 << QByteArray("<html>bad gateway</html>") << "en"
+                                  << "Request failed (502)." << "" << "Request failed (502).";
+        QTest::newRow("error not text") << 400 << QByteArray(R"({"error":5})") << "en" << "Request failed (400)."
+                                        << "" << "Request failed (400).";
+        QTest::newRow("known code en") << 409 << QByteArray(R"({"error":"last_issue_to_track"})") << "en"
+                                       << "last_issue_to_track" << "last_issue_to_track"
+                                       << "You cannot delete your only issue to track.";
+    }
+    void refusedAnswers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, locale);
+        QFETCH(QString, message);
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        server().on("GET", "/e", ScriptServer::reply(status, body.toStdString()));
+        api().setLocaleLocal(locale);
+        auto r = plainGet(api(), ApiRequest::get(QStringLiteral("/e")));
+        QVERIFY(!r.ok());
+        QVERIFY(r.error().isApi());
+        QCOMPARE(r.error().message(), message);
+        QCOMPARE(r.error().statusCode(), std::optional<int>(status));
+        QCOMPARE(r.error().code().value_or(QString()), code);
+        QVERIFY(!r.error().isOffline());
+        QVERIFY(!api().offline());
+        QCOMPARE(errorText(r.error(), locale), shown);
+    }
+
+    // Bodies decode by their declared character set; lists are wrapped, non-JSON is empty, bad bytes fail as non-Api errors.
+    void decoding_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected"); // "" means a format failure
+        QTest::newRow("list wrapped") << QByteArray("application/json") << QByteArray("[1,2]") << "raw:array";
+        QTest::newRow("text not JSON") << QByteArray("text/plain") << QByteArray("hello") << "keys:0";
+        QTest::newRow("empty body") << QByteArray("application/json") << QByteArray() << "keys:0";
+        QTest::newRow("latin-1 declared") << QByteArray("application/json; charset=ISO-8859-1")
+                                          << QByteArray("{\"n\":\"A\xf1o\"}") << "Año";
+        QTest::newRow("JSON without charset is UTF-8")
+            << QByteArray("application/json") << QString("{\"n\":\"Año\"}").toUtf8() << "Año";
+        QTest::newRow("invalid UTF-8") << QByteArray("application/json; charset=utf-8")
+                                       << QByteArray("{\"n\":\"\xff\xfe\"}") << "";
+        QTest::newRow("non-ASCII in ASCII") << QByteArray("application/json; charset=us-ascii")
+                                            << QByteArray("{\"n\":\"\xe9\"}") << "";
+    }
+    void decoding() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        server().on("GET", "/d", ScriptServer::reply(200, body.toStdString(), contentType.toStdString()));
+        auto r = await<QString>([&](QObject *ctx, Callback<QString> cb) {
+            return api().send<QString>(ApiRequest::get(QStringLiteral("/d")), ctx, std::move(cb),
+                                       [](const ApiAnswer &a) {
+                                           const JsonReader &j = a.expect(200);
+                                           if (auto raw = j.value("_raw"))
+                                               return QStringLiteral("raw:%1").arg(raw->isArray() ? "array" : "other");
+                                           return j.text("n", QStringLiteral("keys:%1").arg(j.self().members().size()));
+                                       });
+        });
+        if (expected.isEmpty()) {
+            QVERIFY(!r.ok());
+            QCOMPARE(r.error().kind(), CallError::Kind::Format);
+            QCOMPARE(errorText(r.error(), QStringLiteral("en")), QStringLiteral("Something went wrong. Please try again."));
+        } else {
+            QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().message()));
+            QCOMPARE(*r, expected);
+        }
+    }
+
+    // errorText: offline text by language, generic apology for read errors.
+    void errorTextOfOtherErrors() {
+        const CallError offline(offlineError(QStringLiteral("en")));
+        QCOMPARE(errorText(offline, QStringLiteral("es")),
+                 QStringLiteral("Sin conexión a internet. Revisa tu conexión e inténtalo de nuevo."));
+        QCOMPARE(errorText(offline, QStringLiteral("en")),
+                 QStringLiteral("No internet connection. Check your connection and try again."));
+        const CallError read(CallError::Kind::Read, QStringLiteral("id: expected an integer"));
+        QCOMPARE(errorText(read, QStringLiteral("es")), QStringLiteral("Algo salió mal. Inténtalo de nuevo."));
+        QCOMPARE(offlineError(QStringLiteral("fr")).message,
+                 QStringLiteral("Sin conexión a internet. Revisa tu conexión e inténtalo de nuevo."));
+    }
+
+    // Each kind of call sends exactly its headers: token and book only when signed in, none for the public calls.
+    void headersPerCallKind() {
+        server().on("GET", "/h", ScriptServer::reply(200, "{}"));
+        server().on("POST", "/p", ScriptServer::reply(200, "{}"));
+        server().on("POST", "/api/account/delete-code", ScriptServer::reply(200, R"({"email":"ana@example.com"})"));
+        server().on("GET", "/api/email/available", ScriptServer::reply(200, R"({"available":true})"));
+        server().on("GET", "/api/version", ScriptServer::reply(200, R"({"latest":"1.0.0"})"));
+        server().on("POST", "/api/profile/photo", ScriptServer::reply(200, kUserJson));
+
+        // Signed out with a lingering book id: nothing.
+        api().setActiveIssueToTrack(5);
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/h"))).ok());
+        QVERIFY(!server().last().hasHeader("Authorization"));
+        QVERIFY(!server().last().hasHeader("X-Issue-To-Track-Id"));
+
+        signIn();
+        const auto verify = server().last();
+        QCOMPARE(verify.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY(!verify.hasHeader("Authorization"));
+        QCOMPARE(jsonOf(verify.body), (QJsonObject{{"email", "ana@example.com"}, {"code", "123456"}, {"purpose", "login"}}));
+
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/h"))).ok());
+        auto get = server().last();
+        QCOMPARE(get.header("Authorization"), QByteArray("Bearer tok-secret-123"));
+        QCOMPARE(get.header("X-Issue-To-Track-Id"), QByteArray("11"));
+        QVERIFY(!get.hasHeader("Content-Type"));
+        QVERIFY(!get.hasHeader("Cookie"));
+
+        QVERIFY(plainGet(api(), ApiRequest::post(QStringLiteral("/p"), {{"a", 1}})).ok());
+        QCOMPARE(server().last().header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(server().last().header("Authorization"), QByteArray("Bearer tok-secret-123"));
+
+        auto mail = await<QString>([&](QObject *c, Callback<QString> cb) { return api().requestAccountDeleteCode(c, cb); });
+        QCOMPARE(mail.value(), QStringLiteral("ana@example.com"));
+        QCOMPARE(server().last().header("Content-Type"), QByteArray("application/json"));
+
+        auto avail = await<bool>([&](QObject *c, Callback<bool> cb) {
+            return api().isEmailAvailable(QStringLiteral("x@y.z"), 7, c, cb);
+        });
+        QCOMPARE(avail.value(), true);
+        QVERIFY(!server().last().hasHeader("Authorization"));
+        QVERIFY(!server().last().hasHeader("X-Issue-To-Track-Id"));
+        QCOMPARE(server().last().param("exceptUserId"), QStringLiteral("7"));
+
+        auto version = await<std::optional<VersionManifest>>(
+            [&](QObject *c, Callback<std::optional<VersionManifest>> cb) { return api().checkVersion(c, cb); });
+        QVERIFY(version.value().has_value());
+        QVERIFY(!server().last().hasHeader("Authorization"));
+
+        QTemporaryDir files;
+        QFile photo(files.filePath(QStringLiteral("face.png")));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write("\x89PNG-bytes");
+        photo.close();
+        auto up = await<void>([&](QObject *c, Callback<void> cb) { return api().uploadAvatar(photo.fileName(), c, cb); });
+        QVERIFY(up.ok());
+        const auto upload = server().last();
+        QVERIFY(upload.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(upload.header("Authorization"), QByteArray("Bearer tok-secret-123"));
+        QCOMPARE(upload.parts.size(), size_t(1));
+        const auto &part = upload.parts.begin()->second;
+        QCOMPARE(upload.parts.begin()->first, std::string("photo"));
+        QCOMPARE(part.fileName, QByteArray("face.png"));
+        QCOMPARE(part.contentType, QByteArray("application/octet-stream"));
+        QCOMPARE(part.content, QByteArray("\x89PNG-bytes"));
+
+        // Signed in without an active book: the token alone.
+        signIn(R"({"id":8,"email":"b@example.com","issuesToTrack":[]})", nullptr);
+        QVERIFY(!api().activeIssueToTrackId());
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/h"))).ok());
+        QVERIFY(server().last().hasHeader("Authorization"));
+        QVERIFY(!server().last().hasHeader("X-Issue-To-Track-Id"));
+    }
+
+    // A missing upload file fails the call without a request and without touching the offline flag.
+    void missingUploadFile() {
+        auto r = await<void>([&](QObject *c, Callback<void> cb) {
+            return api().uploadAvatar(m_dir->filePath(QStringLiteral("nope.png")), c, cb);
+        });
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().kind(), CallError::Kind::File);
+        QCOMPARE(server().count(), 0);
+        QVERIFY(!api().offline());
+    }
+
+    // Query values are form-encoded ("+" as %2B, space as "+") and a given key replaces the path's own.
+    void queryEncoding() {
+        server().on("GET", "/q", ScriptServer::reply(200, "{}"));
+        const QString tricky = QStringLiteral("a+b c&d=é/?#");
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/q"), {{"s", tricky}, {"k", "1"}})).ok());
+        QCOMPARE(server().last().param("s"), tricky);
+        QCOMPARE(server().last().param("k"), QStringLiteral("1"));
+        QCOMPARE(api().uri(QStringLiteral("/q"), {{"s", tricky}}).toString(QUrl::FullyEncoded),
+                 config::backendBaseUrl() + QStringLiteral("/q?s=a%2Bb+c%26d%3D%C3%A9%2F%3F%23"));
+
+        const QString base = config::backendBaseUrl();
+        QCOMPARE(api().uri(QStringLiteral("/p?a=1&b=2"), {{"b", "3"}, {"c", "x y"}}).toString(QUrl::FullyEncoded),
+                 base + QStringLiteral("/p?a=1&b=3&c=x+y"));
+        QCOMPARE(api().uri(QStringLiteral("/p?a=1"), {}).toString(QUrl::FullyEncoded), base + QStringLiteral("/p?a=1"));
+        QCOMPARE(api().imageUrlAt(QStringLiteral("/img"), 300).toString(), base + QStringLiteral("/img?w=300"));
+        QCOMPARE(api().imageUrlAt(QStringLiteral("/img?v=2"), 300).toString(), base + QStringLiteral("/img?v=2&w=300"));
+        QCOMPARE(api().imageUrlAt(QStringLiteral("/img")), api().absoluteUrl(QStringLiteral("/img")));
+    }
+
+    // A call past its deadline is the offline error and turns the flag on; the next answer turns it off; the late answer is dropped.
+    void timeouts() {
+        ApiService::setTimeScaleForTests(0.01); // 20 s -> 200 ms, 90 s -> 900 ms, 6 s -> 60 ms
+        server().on("GET", "/slow", ScriptServer::reply(200, "{}", "application/json", 500));
+        server().on("GET", "/fast", ScriptServer::reply(200, "{}"));
+        server().on("GET", "/api/version", ScriptServer::reply(200, R"({"latest":"2.0.0"})", "application/json", 300));
+        QSignalSpy flag(&api(), &ApiService::offlineChanged);
+
+        int calls = 0;
+        std::optional<Result<void>> out;
+        QObject ctx;
+        CallHandle h = api().send<void>(ApiRequest::get(QStringLiteral("/slow")), &ctx,
+                                        [&](Result<void> r) { ++calls; out = std::move(r); },
+                                        [](const ApiAnswer &a) { a.expect(200); });
+        QTRY_VERIFY_WITH_TIMEOUT(out.has_value(), 3000);
+        QVERIFY(out->error().isOffline());
+        QVERIFY(api().offline());
+        QCOMPARE(flag.size(), 1);
+        QTest::qWait(600);
+        QCOMPARE(calls, 1);
+
+        // The version check neither clears the flag nor waits past its 6 s class.
+        auto version = await<std::optional<VersionManifest>>(
+            [&](QObject *c, Callback<std::optional<VersionManifest>> cb) { return api().checkVersion(c, cb); });
+        QVERIFY(version.ok());
+        QVERIFY(!version->has_value());
+        QVERIFY(api().offline());
+
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/fast"))).ok());
+        QVERIFY(!api().offline());
+        QCOMPARE(flag.size(), 2);
+
+        // The assistant class waits longer.
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/slow")).withTimeout(kAssistantTimeout)).ok());
+    }
+
+    // No server at all: the offline error in the session language, flag on.
+    void connectionRefused() {
+        ScriptServer gone;
+        QVERIFY(gone.start());
+        const QString address = gone.baseUrl();
+        gone.stop();
+        config::setBackendBaseUrlForTests(address);
+        api().setLocaleLocal(QStringLiteral("en"));
+        auto r = plainGet(api(), ApiRequest::get(QStringLiteral("/x")));
+        QVERIFY(!r.ok());
+        QVERIFY(r.error().isOffline());
+        QCOMPARE(r.error().statusCode(), std::optional<int>());
+        QCOMPARE(r.error().message(), QStringLiteral("No internet connection. Check your connection and try again."));
+        QVERIFY(api().offline());
+    }
+
+    // A redirect to another origin is not followed, so the token never leaves the backend; same-origin ones are.
+    void redirectsKeepTheToken() {
+        ScriptServer other;
+        other.on("GET", "/steal", ScriptServer::reply(200, "{}"));
+        QVERIFY(other.start());
+        const std::string target = (other.baseUrl() + QStringLiteral("/steal")).toStdString();
+        server().on("GET", "/away", [target](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect(target, 302);
+        });
+        server().on("GET", "/here", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("/final", 302);
+        });
+        server().on("GET", "/final", ScriptServer::reply(200, R"({"n":"final"})"));
+        signIn();
+
+        auto away = plainGet(api(), ApiRequest::get(QStringLiteral("/away")));
+        QVERIFY(!away.ok());
+        for (const auto &seen : other.seen())
+            QVERIFY(!seen.hasHeader("Authorization"));
+
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/here"))).ok());
+        QCOMPARE(server().last().path, QByteArray("/final"));
+    }
+
+    // Cookies set by a server are neither stored nor sent back.
+    void cookiesNotStored() {
+        server().on("GET", "/c1", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Set-Cookie", "sid=abc; Path=/");
+            res.set_content("{}", "application/json");
+        });
+        server().on("GET", "/c2", ScriptServer::reply(200, "{}"));
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/c1"))).ok());
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/c2"))).ok());
+        QVERIFY(!server().last().hasHeader("Cookie"));
+    }
+
+    // Good answers of cached reads are kept per user and book and answer while offline; other reads fail offline.
+    void answerCache() {
+        server().on("GET", "/api/list", ScriptServer::reply(200, R"({"items":[1]})"));
+        server().on("GET", "/api/missing", ScriptServer::reply(404, R"({"error":"not_found"})"));
+        signIn();
+
+        QCOMPARE(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/list"), {{"x", "a b"}})).value(),
+                 QStringLiteral(R"({"items":[1]})"));
+        QCOMPARE(m_client->prefs->string(QStringLiteral("offline_cache:127.0.0.1:7:11:/api/list?x=a+b")),
+                 std::optional<QString>(QStringLiteral(R"({"items":[1]})")));
+        QCOMPARE(api().cacheKey(api().uri(QStringLiteral("/api/me"))), QStringLiteral("offline_cache:127.0.0.1:7:11:/api/me?"));
+
+        auto missing = plainGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/missing")));
+        QCOMPARE(missing.error().statusCode(), std::optional<int>(404));
+        QVERIFY(!m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:7:11:/api/missing?")));
+
+        m_server->stop();
+        auto copy = textGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/list"), {{"x", "a b"}}));
+        QCOMPARE(copy.value(), QStringLiteral(R"({"items":[1]})"));
+        QVERIFY(api().offline());
+        // Another query, another book, or an uncached read: no copy.
+        QVERIFY(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/list"), {{"x", "b"}})).error().isOffline());
+        QVERIFY(textGet(api(), ApiRequest::get(QStringLiteral("/api/list"), {{"x", "a b"}})).error().isOffline());
+        api().setActiveIssueToTrack(12);
+        QVERIFY(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/list"), {{"x", "a b"}})).error().isOffline());
+    }
+
+    // A body of exactly 524,288 characters is kept; one more is served but not kept.
+    void answerCacheLimit() {
+        const std::string fits = "\"" + std::string(524'286, 'a') + "\"";
+        const std::string tooBig = "\"" + std::string(524'287, 'a') + "\"";
+        server().on("GET", "/fits", ScriptServer::reply(200, fits));
+        server().on("GET", "/big", ScriptServer::reply(200, tooBig));
+        QCOMPARE(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/fits"))).value().size(), 524'288);
+        QCOMPARE(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/big"))).value().size(), 524'289);
+        QVERIFY(m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:0:0:/fits?")));
+        QVERIFY(!m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:0:0:/big?")));
+    }
+
+    // An answer is kept under the book it was asked for, even when the user switches books while it travels.
+    void answerCacheKeyTakenAtSend() {
+        server().on("GET", "/api/slowlist", ScriptServer::reply(200, "{}", "application/json", 300));
+        signIn();
+        std::optional<Result<void>> out;
+        QObject ctx;
+        CallHandle h = api().send<void>(ApiRequest::cachedGet(QStringLiteral("/api/slowlist")), &ctx,
+                                        [&](Result<void> r) { out = std::move(r); },
+                                        [](const ApiAnswer &a) { a.expect(200); });
+        api().setActiveIssueToTrack(12);
+        QTRY_VERIFY(out.has_value());
+        QVERIFY(m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:7:11:/api/slowlist?")));
+        QVERIFY(!m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:7:12:/api/slowlist?")));
+    }
+
+    // A signed-in session survives a restart; the token comes back from the secret store, never from the preferences.
+    void sessionSurvivesRestart() {
+        signIn();
+        QCOMPARE(api().displayName(), std::optional<QString>(QStringLiteral("Ana Paz")));
+        QCOMPARE(api().currencyCode(), QStringLiteral("USD"));
+        const auto books = api().issuesToTrack();
+        server().on("GET", "/api/me", ScriptServer::reply(500, "{}"));
+
+        m_client->restart();
+        QVERIFY(!api().isSignedIn());
+        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        bool done = false;
+        QObject ctx;
+        api().loadSession(&ctx, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(api().isSignedIn());
+        QCOMPARE(api().email(), std::optional<QString>(QStringLiteral("ana@example.com")));
+        QCOMPARE(api().userId(), std::optional<qint64>(7));
+        QCOMPARE(api().photoUrl(), std::optional<QString>(QStringLiteral("/api/users/7/photo")));
+        QCOMPARE(api().issuesToTrack(), books);
+        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(11));
+        QVERIFY(!brand.isEmpty());
+        QCOMPARE(brand.first().first().toString(), QStringLiteral("blue"));
+
+        // The background refresh carries the restored token; its failure changes nothing.
+        QTRY_VERIFY(server().count() > 0 && server().last().path == "/api/me");
+        QCOMPARE(server().last().header("Authorization"), QByteArray("Bearer tok-secret-123"));
+        QTest::qWait(100);
+        QVERIFY(api().isSignedIn());
+
+        QVERIFY(!m_client->prefs->contains(QStringLiteral("auth_token")));
+        m_client->prefs->flush();
+        for (const QString &name : QDir(m_client->folder).entryList({QStringLiteral("preferences.sqlite*")})) {
+            QFile f(QDir(m_client->folder).filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains("tok-secret-123"), qPrintable(name));
+        }
+    }
+
+    // Sign-out wipes the store (session, cache, outbox, lock) and the token, and keeps the language across a restart.
+    void logoutKeepsLanguage() {
+        signIn();
+        api().setLocaleLocal(QStringLiteral("en"));
+        m_client->prefs->setString(QStringLiteral("offline_cache:h:7:11:/x?"), QStringLiteral("{}"));
+        m_client->prefs->setString(QStringLiteral("outbox_transactions"), QStringLiteral("[]"));
+        m_client->prefs->setFlag(QStringLiteral("app_lock_enabled"), true);
+        api().logout();
+        QVERIFY(!api().isSignedIn());
+        QVERIFY(api().issuesToTrack().isEmpty());
+        QCOMPARE(m_client->prefs->keys(), QStringList{QStringLiteral("auth_locale")});
+
+        m_client->restart();
+        bool done = false;
+        api().loadSession(nullptr, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(!api().isSignedIn());
+        QCOMPARE(api().locale(), QStringLiteral("en"));
+        QCOMPARE(m_client->prefs->keys(), QStringList{QStringLiteral("auth_locale")});
+    }
+
+    // A refused or incomplete code check leaves the previous session untouched.
+    void verifyOtpFailuresKeepSession() {
+        server().on("POST", "/api/verify-otp", [](const httplib::Request &req, httplib::Response &res) {
+            if (req.body.find("000000") != std::string::npos)
+                res.status = 400, res.set_content(R"({"error":"bad_code"})", "application/json");
+            else
+                res.set_content(R"({"user":{"id":1}})", "application/json");
+        });
+        for (const char *code : {"000000", "111111"}) {
+            auto r = await<void>([&](QObject *c, Callback<void> cb) {
+                return api().verifyOtp({QStringLiteral("a@b.c"), QStringLiteral("login")}, QString::fromLatin1(code), c, cb);
+            });
+            QVERIFY(!r.ok());
+            QVERIFY(!api().isSignedIn());
+            QVERIFY(!api().email());
+        }
+        QVERIFY(m_client->prefs->keys().isEmpty());
+    }
+
+    // A closed context gets no callback, yet the call's session effect still happens.
+    void callbackDroppedWithContext() {
+        server().on("POST", "/api/verify-otp", ScriptServer::reply(200, verifyAnswer(kUserJson, "11"), "application/json", 200));
+        bool ran = false;
+        auto *ctx = new QObject;
+        CallHandle h = api().verifyOtp({QStringLiteral("a@b.c"), QStringLiteral("login")}, QStringLiteral("1"), ctx,
+                                       [&](Result<void>) { ran = true; });
+        QVERIFY(h.isRunning());
+        delete ctx;
+        QTRY_VERIFY(api().isSignedIn());
+        QTest::qWait(50);
+        QVERIFY(!ran);
+    }
+
+    // Assigning a newer call to a handle drops the older call's answer.
+    void newerLoadReplacesOlder() {
+        server().on("GET", "/slow", ScriptServer::reply(200, R"({"n":"old"})", "application/json", 200));
+        server().on("GET", "/fast", ScriptServer::reply(200, R"({"n":"new"})"));
+        QStringList got;
+        auto load = [&](const QString &path) {
+            return api().send<QString>(ApiRequest::get(path), this, [&](Result<QString> r) { got << r.value(); },
+                                       [](const ApiAnswer &a) { return a.expect(200).text("n"); });
+        };
+        CallHandle slot = load(QStringLiteral("/slow"));
+        slot = load(QStringLiteral("/fast"));
+        QTRY_VERIFY(!slot.isRunning());
+        QTest::qWait(300);
+        QCOMPARE(got, QStringList{QStringLiteral("new")});
+    }
+
+    // A call answered without a request still calls back later, never inside the call.
+    void noSynchronousCallback() {
+        std::optional<bool> got;
+        CallHandle h = api().isEmailAvailable(QStringLiteral("no-at-sign"), std::nullopt, this,
+                                              [&](Result<bool> r) { got = r.value(); });
+        QVERIFY(!got);
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, false);
+        QCOMPARE(server().count(), 0);
+    }
+
+    // Refreshes settle the active book on the first one when the stored id matches none; only refreshUser repaints.
+    void refreshesSettleActiveBook() {
+        signIn();
+        api().setActiveIssueToTrack(99);
+        QCOMPARE(api().activeIssueToTrack()->id, qint64(11)); // shown: the first book
+        server().on("GET", "/api/issues-to-track", ScriptServer::reply(200, R"({"items":[{"id":12,"name":"Tienda","themeColor":"pink"}]})"));
+        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshIssuesToTrack(c, cb); }).ok());
+        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(12));
+        QCOMPARE(m_client->prefs->integer(QStringLiteral("auth_active_issue_to_track")), std::optional<qint64>(12));
+        QVERIFY(brand.isEmpty());
+
+        server().on("GET", "/api/me", ScriptServer::reply(200, R"({"id":7,"email":"new@example.com","locale":"en"})"));
+        QSignalSpy locale(&api(), &ApiService::localeChanged);
+        QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshUser(c, cb); }).ok());
+        QCOMPARE(api().email(), std::optional<QString>(QStringLiteral("new@example.com")));
+        QCOMPARE(api().issuesToTrack().size(), 1); // absent list kept
+        QCOMPARE(brand.size(), 1);
+        QCOMPARE(brand.first().first().toString(), QStringLiteral("pink"));
+        QCOMPARE(locale.size(), 1);
+        QVERIFY(!api().firstName());
+        QVERIFY(!api().photoUrl());
+        QVERIFY(!m_client->prefs->contains(QStringLiteral("auth_photo_url")));
+    }
+
+    // A stored active id of 0 restores as none, and a damaged book list restores as no books without blocking start-up.
+    void loadSessionEdgeCases() {
+        m_client->prefs->setString(QStringLiteral("auth_issues_to_track"), QStringLiteral(R"([{"id":3,"name":"A"}])"));
+        m_client->prefs->setInteger(QStringLiteral("auth_active_issue_to_track"), 0);
+        bool done = false;
+        api().loadSession(nullptr, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(!api().activeIssueToTrackId());
+        QCOMPARE(api().activeIssueToTrack()->id, qint64(3));
+        QCOMPARE(api().locale(), QStringLiteral("es"));
+
+        m_client->prefs->setString(QStringLiteral("auth_issues_to_track"), QStringLiteral(R"({"not":"a list"})"));
+        done = false;
+        api().loadSession(nullptr, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(api().issuesToTrack().isEmpty());
+        QCOMPARE(api().currencyCode(), QStringLiteral("PEN"));
+        QVERIFY(!api().isAdmin());
+        QVERIFY(!api().issueToTrackName());
+    }
+
+    // The settings body carries only the given options, with the paired and identity keys sent together.
+    void updateIssueToTrackBody_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("country alone") << 0 << QByteArray(R"({"country":"US","salesTaxState":null})");
+        QTest::newRow("one coordinate") << 1 << QByteArray("{}");
+        QTest::newRow("clear location") << 2 << QByteArray(R"({"latitude":null,"longitude":null})");
+        QTest::newRow("identity") << 3 << QByteArray(R"({"businessName":null,"taxId":"20123","ownerName":null,"ownerDni":null,"location":null})");
+        QTest::newRow("both coordinates") << 4 << QByteArray(R"({"latitude":-12.5,"longitude":-77,"listed":false})");
+    }
+    void updateIssueToTrackBody() {
+        QFETCH(int, which);
+        QFETCH(QByteArray, expected);
+        IssueToTrackChanges c;
+        switch (which) {
+        case 0: c.country = QStringLiteral("US"); break;
+        case 1: c.latitude = -12.5; break;
+        case 2: c.clearLocation = true; break;
+        case 3: c.includeIdentityFields = true; c.taxId = QStringLiteral("20123"); break;
+        case 4: c.latitude = -12.5; c.longitude = -77; c.clearLocation = true; c.listed = false; break;
+        }
+        server().on("PATCH", "/api/issue-to-track", ScriptServer::reply(200, "{}"));
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
+        QCOMPARE(jsonOf(server().last().body), jsonOf(expected));
+    }
+
+    // A settings answer merges into the active book: missing flags keep their value, missing identity texts clear.
+    void updateIssueToTrackMerge() {
+        signIn();
+        server().on("PATCH", "/api/issue-to-track", ScriptServer::reply(200, R"({"name":"Casa 2","themeColor":"red"})"));
+        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        IssueToTrackChanges c;
+        c.name = QStringLiteral("Casa 2");
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
+        const IssueToTrack book = *api().activeIssueToTrack();
+        QCOMPARE(book.name, QStringLiteral("Casa 2"));
+        QVERIFY(book.favourite);
+        QVERIFY(book.isAdmin);
+        QCOMPARE(book.currency, QStringLiteral("USD"));
+        QVERIFY(!book.businessName);
+        QCOMPARE(brand.size(), 1);
+        QCOMPARE(brand.first().first().toString(), QStringLiteral("red"));
+        QCOMPARE(api().issuesToTrack().at(1).name, QStringLiteral("Tienda"));
+
+        // A value of the wrong type fails the call and keeps the book as it was.
+        server().on("PATCH", "/api/issue-to-track", ScriptServer::reply(200, R"({"name":5})"));
+        QVERIFY(!await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
+        QCOMPARE(api().activeIssueToTrack()->name, QStringLiteral("Casa 2"));
+    }
+
+    // updateSelf with nothing to send makes no request; creating a book needs 201 exactly.
+    void accountAndBookStatuses() {
+        signIn();
+        server().clearSeen();
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) {
+                    return api().updateSelf(std::nullopt, std::nullopt, std::nullopt, QString(), x, cb);
+                }).ok());
+        QCOMPARE(server().count(), 0);
+
+        server().on("POST", "/api/issues-to-track", ScriptServer::reply(200, R"({"id":30,"name":"Nuevo"})"));
+        auto r = await<IssueToTrack>([&](QObject *x, Callback<IssueToTrack> cb) {
+            return api().createIssueToTrack(QStringLiteral("Nuevo"), QStringLiteral("PEN"), x, cb);
+        });
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().statusCode(), std::optional<int>(200));
+        QCOMPARE(api().issuesToTrack().size(), 2);
+
+        server().on("DELETE", "/api/issue-to-track", ScriptServer::reply(200, "{}"));
+        auto counts = await<DeletedCounts>([&](QObject *x, Callback<DeletedCounts> cb) {
+            return api().deleteIssueToTrack(QStringLiteral("123456"), x, cb);
+        });
+        QCOMPARE(counts.value(), DeletedCounts{});
+        QCOMPARE(jsonOf(server().last().body), (QJsonObject{{"code", "123456"}}));
+    }
+
+    // The assistant flag turns on only for a JSON true, and failures leave it alone.
+    void aiStatus() {
+        signIn();
+        server().on("GET", "/api/ai/status", ScriptServer::reply(200, R"({"enabled":"true"})"));
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshAiStatus(x, cb); }).ok());
+        QVERIFY(!api().aiEnabled());
+        server().on("GET", "/api/ai/status", ScriptServer::reply(200, R"({"enabled":true})"));
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshAiStatus(x, cb); }).ok());
+        QVERIFY(api().aiEnabled());
+        server().on("GET", "/api/ai/status", ScriptServer::reply(503, "{}"));
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshAiStatus(x, cb); }).ok());
+        QVERIFY(api().aiEnabled());
+    }
+
+    // The preferences keep types apart, survive a reopen, clear all but the kept keys, and are owner-only on disk.
+    void preferencesStore() {
+        const QString folder = m_dir->filePath(QStringLiteral("prefs"));
+        {
+            Preferences p(folder);
+            QVERIFY(p.isPersistent());
+            p.setString(QStringLiteral("s"), QStringLiteral("1"));
+            p.setInteger(QStringLiteral("i"), 42);
+            p.setFlag(QStringLiteral("b"), true);
+            p.setString(QStringLiteral("gone"), QStringLiteral("x"));
+            p.remove(QStringLiteral("gone"));
+            QCOMPARE(p.integer(QStringLiteral("s")), std::optional<qint64>());
+            QCOMPARE(p.string(QStringLiteral("s")), std::optional<QString>(QStringLiteral("1")));
+        }
+        {
+            Preferences p(folder);
+            QCOMPARE(p.integer(QStringLiteral("i")), std::optional<qint64>(42));
+            QCOMPARE(p.flag(QStringLiteral("b")), std::optional<bool>(true));
+            QVERIFY(!p.contains(QStringLiteral("gone")));
+            p.clearExcept({QStringLiteral("i")});
+            QCOMPARE(p.keys(), QStringList{QStringLiteral("i")});
+        }
+        Preferences p(folder);
+        QCOMPARE(p.keys(), QStringList{QStringLiteral("i")});
+        const auto filePerms = QFileInfo(QDir(folder).filePath(QStringLiteral("preferences.sqlite"))).permissions();
+        QCOMPARE(filePerms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+    }
+
+    // The secret store keeps a value across instances and forgets it on remove; a fallback file is owner-only.
+    void secretStoreRoundTrip() {
+        const QString folder = m_dir->filePath(QStringLiteral("secrets"));
+        auto read = [&](SecretStore &s) {
+            std::optional<std::optional<QString>> out;
+            QObject ctx;
+            s.read(QStringLiteral("auth_token"), &ctx, [&](std::optional<QString> v) { out = v; });
+            QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+            return out.value_or(std::optional<QString>(QStringLiteral("<no answer>")));
+        };
+        {
+            SecretStore s(QStringLiteral("TarvikTests"), folder);
+            s.write(QStringLiteral("auth_token"), QStringLiteral("t-1"));
+            QTRY_VERIFY_WITH_TIMEOUT(!s.isBusy(), 5000);
+        }
+        SecretStore s(QStringLiteral("TarvikTests"), folder);
+        QCOMPARE(read(s), std::optional<QString>(QStringLiteral("t-1")));
+        const QFileInfo fallback(QDir(folder).filePath(QStringLiteral("secret-auth_token")));
+        if (fallback.exists())
+            QCOMPARE(fallback.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        s.remove(QStringLiteral("auth_token"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isBusy(), 5000);
+        QCOMPARE(read(s), std::optional<QString>());
+    }
+
+    // End to end against the stand-in server: sign-up with the mailed code, refresh, and the book calls.
+    void standInServerSignUpAndBooks() {
+        ServerFixture fx;
+        QVERIFY(fx.isRunning());
+        config::setBackendBaseUrlForTests(fx.baseUrl());
+        const QString email = QStringLiteral("e2e-%1@example.com").arg(QDateTime::currentMSecsSinceEpoch());
+
+        auto available = await<bool>([&](QObject *x, Callback<bool> cb) { return api().isEmailAvailable(email, std::nullopt, x, cb); });
+        QCOMPARE(available.value(), true);
+
+        auto challenge = await<OtpChallenge>([&](QObject *x, Callback<OtpChallenge> cb) {
+            return api().registerAccount(QStringLiteral("Casa"), email, QStringLiteral("secret-pass-1"), QStringLiteral("USD"),
+                                         QStringLiteral("Ana"), QStringLiteral("Paz"), QStringLiteral("999"), x, cb);
+        });
+        QVERIFY2(challenge.ok(), qPrintable(challenge.ok() ? QString() : challenge.error().message()));
+        QCOMPARE(challenge->email, email);
+
+        auto wrong = await<void>([&](QObject *x, Callback<void> cb) { return api().verifyOtp(*challenge, QStringLiteral("000000x"), x, cb); });
+        QVERIFY(!wrong.ok());
+        QCOMPARE(errorText(wrong.error(), QStringLiteral("en")), QStringLiteral("That code is wrong or has expired."));
+        QVERIFY(!api().isSignedIn());
+
+        const QString code = fx.latestCode(email);
+        QVERIFY(!code.isEmpty());
+        auto ok = await<void>([&](QObject *x, Callback<void> cb) { return api().verifyOtp(*challenge, code, x, cb); });
+        QVERIFY2(ok.ok(), qPrintable(ok.ok() ? QString() : ok.error().message()));
+        QVERIFY(api().isSignedIn());
+        QCOMPARE(api().issuesToTrack().size(), 1);
+        QCOMPARE(api().currencyCode(), QStringLiteral("USD"));
+        const qint64 first = api().issuesToTrack().first().id;
+        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(first));
+
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshUser(x, cb); }).ok());
+        QCOMPARE(api().displayName(), std::optional<QString>(QStringLiteral("Ana Paz")));
+        auto taken = await<bool>([&](QObject *x, Callback<bool> cb) { return api().isEmailAvailable(email, std::nullopt, x, cb); });
+        QCOMPARE(taken.value(), false);
+
+        auto created = await<IssueToTrack>([&](QObject *x, Callback<IssueToTrack> cb) {
+            return api().createIssueToTrack(QStringLiteral("Tienda"), QStringLiteral("PEN"), x, cb);
+        });
+        QVERIFY2(created.ok(), qPrintable(created.ok() ? QString() : created.error().message()));
+        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(created->id));
+        QCOMPARE(api().issuesToTrack().size(), 2);
+
+        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        IssueToTrackChanges c;
+        c.themeColor = QStringLiteral("pink");
+        c.name = QStringLiteral("Tienda Norte");
+        auto updated = await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); });
+        QVERIFY2(updated.ok(), qPrintable(updated.ok() ? QString() : updated.error().message()));
+        QCOMPARE(api().issueToTrackName(), std::optional<QString>(QStringLiteral("Tienda Norte")));
+        QCOMPARE(brand.size(), 1);
+        QCOMPARE(brand.first().first().toString(), QStringLiteral("pink"));
+
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().setIssueToTrackFavourite(created->id, true, x, cb); }).ok());
+        QVERIFY(api().activeIssueToTrack()->favourite);
+
+        auto mailTo = await<QString>([&](QObject *x, Callback<QString> cb) { return api().requestIssueToTrackDeleteCode(x, cb); });
+        QVERIFY2(mailTo.ok(), qPrintable(mailTo.ok() ? QString() : mailTo.error().message()));
+        const QString deleteCode = fx.latestCode(email);
+        auto counts = await<DeletedCounts>([&](QObject *x, Callback<DeletedCounts> cb) { return api().deleteIssueToTrack(deleteCode, x, cb); });
+        QVERIFY2(counts.ok(), qPrintable(counts.ok() ? QString() : counts.error().message()));
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshIssuesToTrack(x, cb); }).ok());
+        QCOMPARE(api().issuesToTrack().size(), 1);
+        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(first));
+
+        // The only book left cannot go.
+        auto last = await<QString>([&](QObject *x, Callback<QString> cb) { return api().requestIssueToTrackDeleteCode(x, cb); });
+        QVERIFY(!last.ok());
+        QCOMPARE(errorText(last.error(), QStringLiteral("es")), QStringLiteral("No puedes eliminar tu único asunto a controlar."));
+    }
+};
+
+QTEST_MAIN(TstApi)
+#include "tst_api.moc"
