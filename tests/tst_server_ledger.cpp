@@ -1,0 +1,582 @@
+#include "support/server_fixture.h"
+
+#include "core/json.h"
+#include "db.h"
+#include "ledger_assistant.h"
+#include "ledger_store.h"
+#include "models/ledger.h"
+#include "stand_in_server.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+
+using Part = ServerFixture::Part;
+
+const QByteArray kPng = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944"
+                                            "4154789c6360000002000001e221bc330000000049454e44ae426082");
+
+// Reads an answer the way the app does, so a field of the wrong JSON type fails here too.
+template <typename T>
+T read(const QByteArray &body) {
+    const JsonDocument doc = JsonDocument::parse(body);
+    return T::fromJson(doc.root().toObject());
+}
+
+template <typename T>
+QList<T> readItems(const QByteArray &body) {
+    const JsonDocument doc = JsonDocument::parse(body);
+    return JsonReader(doc.root()).list<T>("items");
+}
+
+Part field(const char *name, const QString &value) { return {name, {}, value.toUtf8(), {}}; }
+
+QDate limaToday() { return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("America/Lima")).date(); }
+
+// Text of a receipt drawn large and black on white, as a phone photo of a till slip would be after cleaning.
+QImage receiptImage(const QStringList &lines) {
+    QImage image(900, 70 + 56 * int(lines.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(34);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(40, 70 + 56 * i, lines.at(i));
+    return image;
+}
+
+QByteArray pngOf(const QImage &image) {
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return b.data();
+}
+
+QByteArray pdfOf(const QStringList &lines) {
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter w(&b);
+        w.setResolution(72);
+        QPainter p(&w);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(11);
+        p.setFont(font);
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(20, 30 + 18 * i, lines.at(i));
+    }
+    return b.data();
+}
+
+}  // namespace
+
+class ServerLedgerTest : public QObject {
+    Q_OBJECT
+
+private:
+    // One server for the whole sentence table.
+    std::unique_ptr<ServerFixture> m_sentences;
+    ServerFixture::Account m_reader;
+
+    ServerFixture::Answer create(ServerFixture &f, const ServerFixture::Account &a, QList<Part> parts) {
+        return f.upload(QStringLiteral("/api/transactions"), parts, a.token, a.bookId);
+    }
+    qint64 addCategory(ServerFixture &f, const ServerFixture::Account &a, const QString &name) {
+        return f.call("POST", QStringLiteral("/api/categories"), QJsonObject{{QStringLiteral("name"), name}}, a.token, a.bookId)
+            .json.value(QStringLiteral("id"))
+            .toInteger();
+    }
+
+private slots:
+    void cleanupTestCase() { m_sentences.reset(); }
+    void createWithAndWithoutAttachment();
+    void attachmentsAreServedToMembersOnly();
+    void sameClientIdGivesOneEntry();
+    void spreadSplitsTheAmountOverDays();
+    void filtersTotalsAndSummary();
+    void memberIsRefusedAnEditAdminEdits();
+    void categoriesWithTotalsRenameDelete();
+    void sentenceReader_data();
+    void sentenceReader();
+    void receiptIsReadByOcr_data();
+    void receiptIsReadByOcr();
+    void assistantSaysWhenNothingIsFound();
+    void categoryProposalsSkipWhatTheBookHas();
+    void alertsComeFromRegisteredSources();
+    void exchangeRateFromFixedTable();
+    void reportIsAPdf();
+    void demoSeedHasCategoriesWithTotals();
+};
+
+// An entry posted as the app posts it reads back through the app's record, with and without a picture.
+void ServerLedgerTest::createWithAndWithoutAttachment() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const qint64 food = addCategory(f, a, QStringLiteral("Comida"));
+    QVERIFY(food > 0);
+
+    const auto plain = create(f, a, {field("type", "expense"), field("amount", "12.50"), field("description", " Taxi "),
+                                     field("categoryId", QString::number(food)), field("occurredAt", "2024-03-05T23:30:00.000Z")});
+    QCOMPARE(plain.status, 201);
+    const Transaction t = read<Transaction>(plain.body);
+    QCOMPARE(t.type, TxnType::Expense);
+    QCOMPARE(t.amount, 12.5);
+    QCOMPARE(t.description, std::optional<QString>(QStringLiteral("Taxi")));
+    QCOMPARE(t.category, std::optional<QString>(QStringLiteral("Comida")));
+    QCOMPARE(t.categoryId, std::optional<qint64>(food));
+    QCOMPARE(t.occurredAt.toUTC(), QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC));
+    QCOMPARE(t.registeredBy, std::optional<QString>(QStringLiteral("Test User")));
+    QVERIFY(!t.photoUrl);
+    QCOMPARE(t.origin->kind, QStringLiteral("manual"));
+    QCOMPARE(read<Transaction>(f.call("GET", QStringLiteral("/api/transactions/%1").arg(t.id), {}, a.token, a.bookId).body), t);
+
+    const auto pictured = create(f, a, {field("type", "income"), field("amount", "7.00"),
+                                        field("occurredAt", "2024-03-06T10:00:00.000Z"),
+                                        {"photo", "ticket.png", kPng, "image/png"}});
+    QCOMPARE(pictured.status, 201);
+    const Transaction p = read<Transaction>(pictured.body);
+    QCOMPARE(p.photoUrl, std::optional<QString>(QStringLiteral("/api/transactions/%1/attachment").arg(p.id)));
+    QCOMPARE(p.attachmentName, std::optional<QString>(QStringLiteral("ticket.png")));
+    QVERIFY(p.isImageAttachment());
+    QVERIFY(!p.description);
+
+    // Bad input is refused with the field named, and nothing is recorded.
+    for (const auto &bad : QList<QList<Part>>{{field("type", "gift"), field("amount", "1")},
+                                              {field("type", "expense"), field("amount", "0")},
+                                              {field("type", "expense"), field("amount", "abc")},
+                                              {field("type", "expense"), field("amount", "5"), field("categoryId", "999")},
+                                              {field("type", "expense"), field("amount", "5"), field("occurredAt", "yesterday")}}) {
+        const auto refused = create(f, a, bad);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.json.value(QStringLiteral("code")).toString(), QStringLiteral("invalid_field"));
+    }
+    QCOMPARE(readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body).size(), 2);
+}
+
+// The file behind photoUrl reaches members (headers or the browser's query token) and no one else.
+void ServerLedgerTest::attachmentsAreServedToMembersOnly() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto stranger = f.signUp();
+    const Transaction t = read<Transaction>(
+        create(f, a, {field("type", "expense"), field("amount", "3"), {"photo", "ticket.png", kPng, "image/png"}}).body);
+    const Transaction doc = read<Transaction>(
+        create(f, a, {field("type", "expense"), field("amount", "3"), {"photo", "notes.txt", "hello", "text/plain"}}).body);
+    QCOMPARE(doc.attachmentType, std::optional<QString>(QStringLiteral("file")));
+
+    const auto own = f.call("GET", *t.photoUrl, {}, a.token, a.bookId);
+    QCOMPARE(own.status, 200);
+    QCOMPARE(own.body, kPng);
+    QCOMPARE(own.contentType, QByteArray("image/png"));
+    const auto browser = f.call("GET", *t.photoUrl + QStringLiteral("?access_token=%1&issueToTrackId=%2").arg(a.token).arg(a.bookId));
+    QCOMPARE(browser.body, kPng);
+    // A text file is never served as something a browser would render.
+    QCOMPARE(f.call("GET", *doc.photoUrl, {}, a.token, a.bookId).contentType, QByteArray("application/octet-stream"));
+
+    QCOMPARE(f.call("GET", *t.photoUrl, {}, stranger.token, a.bookId).status, 403);
+    QCOMPARE(f.call("GET", *t.photoUrl, {}, stranger.token, stranger.bookId).status, 404);
+    QCOMPARE(f.call("GET", *t.photoUrl).status, 401);
+
+    // Deleting the entry takes its file with it.
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/transactions/%1").arg(t.id), {}, a.token, a.bookId).status, 204);
+    QCOMPARE(f.call("GET", *t.photoUrl, {}, a.token, a.bookId).status, 404);
+    QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM files WHERE issue_to_track_id = ?", {a.bookId}), 1);
+}
+
+// The outbox may post an entry twice after a lost answer: the second post gives back the first entry.
+void ServerLedgerTest::sameClientIdGivesOneEntry() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const QList<Part> parts{field("type", "expense"), field("amount", "20.00"), field("clientUuid", "7b1e4c2a-outbox-1"),
+                            field("occurredAt", "2024-05-01T12:00:00.000Z"), {"photo", "r.png", kPng, "image/png"}};
+    const auto first = create(f, a, parts);
+    const auto second = create(f, a, parts);
+    QCOMPARE(first.status, 201);
+    QCOMPARE(second.status, 200);
+    QCOMPARE(read<Transaction>(second.body).id, read<Transaction>(first.body).id);
+    QCOMPARE(readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body).size(), 1);
+    QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM files"), 1);
+
+    // The same client id in another book is another entry.
+    const qint64 other = f.createBook(a.token, QStringLiteral("Tienda"));
+    QCOMPARE(f.upload(QStringLiteral("/api/transactions"), parts, a.token, other).status, 201);
+    QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "1"), field("clientUuid", "bad id;drop")}).status, 400);
+}
+
+// A spread expense becomes one entry per day whose cents add up exactly to the amount.
+void ServerLedgerTest::spreadSplitsTheAmountOverDays() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto answer = create(f, a, {field("type", "expense"), field("amount", "100.00"), field("description", "Alquiler"),
+                                      field("occurredAt", "2024-04-10T15:00:00.000Z"), field("spreadDays", "3")});
+    QCOMPARE(answer.status, 201);
+    const QList<Transaction> items = readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body);
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[0].amount + items[1].amount + items[2].amount, 100.0);
+    QCOMPARE(items[2].amount, 33.34);  // the oldest day carries the leftover cent
+    QCOMPARE(items[2].occurredAt.toUTC(), QDateTime(QDate(2024, 4, 10), QTime(15, 0), Qt::UTC));
+    QCOMPARE(items[0].occurredAt.toUTC(), QDateTime(QDate(2024, 4, 12), QTime(15, 0), Qt::UTC));
+    QCOMPARE(items[2].description, std::optional<QString>(QStringLiteral("Alquiler (1/3)")));
+    QCOMPARE(read<Transaction>(answer.body).id, items[2].id);
+    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body).expense, 100.0);
+
+    QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "0.02"), field("spreadDays", "3")}).status, 400);
+    QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "10"), field("spreadDays", "5000")}).status, 400);
+}
+
+// The list comes newest first, narrowed by type and by days of the book's zone, with its totals; the summary covers the book.
+void ServerLedgerTest::filtersTotalsAndSummary() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    // 2024-03-01 04:30 UTC is still 29 February in Lima.
+    create(f, a, {field("type", "income"), field("amount", "100"), field("occurredAt", "2024-03-01T04:30:00.000Z")});
+    create(f, a, {field("type", "expense"), field("amount", "30.25"), field("occurredAt", "2024-03-01T15:00:00.000Z")});
+    create(f, a, {field("type", "income"), field("amount", "50"), field("occurredAt", "2024-03-03T15:00:00.000Z")});
+
+    const auto all = f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId);
+    const QList<Transaction> items = readItems<Transaction>(all.body);
+    QCOMPARE(items.size(), 3);
+    QVERIFY(items[0].occurredAt > items[1].occurredAt && items[1].occurredAt > items[2].occurredAt);
+    QCOMPARE(all.json.value(QStringLiteral("balance")).toDouble(), 119.75);
+
+    const auto incomes = f.call("GET", QStringLiteral("/api/transactions?type=income"), {}, a.token, a.bookId);
+    QCOMPARE(readItems<Transaction>(incomes.body).size(), 2);
+    QCOMPARE(incomes.json.value(QStringLiteral("income")).toDouble(), 150.0);
+    QCOMPARE(incomes.json.value(QStringLiteral("expense")).toDouble(), 0.0);
+
+    const auto march1 = f.call("GET", QStringLiteral("/api/transactions?from=2024-03-01&to=2024-03-01"), {}, a.token, a.bookId);
+    QCOMPARE(readItems<Transaction>(march1.body).size(), 1);
+    QCOMPARE(march1.json.value(QStringLiteral("expense")).toDouble(), 30.25);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?from=2024-03-02"), {}, a.token, a.bookId).json.value("count").toInt(), 1);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?type=gift"), {}, a.token, a.bookId).status, 400);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?from=1/3/2024"), {}, a.token, a.bookId).status, 400);
+
+    const Summary s = read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body);
+    QCOMPARE(s.income, 150.0);
+    QCOMPARE(s.expense, 30.25);
+    QCOMPARE(s.balance, 119.75);
+    QCOMPARE(s.owedToUs, 0.0);
+
+    // Another book's entries stay out.
+    const qint64 other = f.createBook(a.token, QStringLiteral("Otra"));
+    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, other).body).income, 0.0);
+}
+
+// Members record, read and delete; only admins edit, and an edit never touches the amount.
+void ServerLedgerTest::memberIsRefusedAnEditAdminEdits() {
+    ServerFixture f;
+    const auto admin = f.signUp();
+    const auto member = f.signUp();
+    f.addMember(admin.bookId, member.userId, false);
+    const qint64 food = addCategory(f, admin, QStringLiteral("Comida"));
+
+    const auto made = f.upload(QStringLiteral("/api/transactions"),
+                               {field("type", "expense"), field("amount", "8.00"), field("description", "Menú"),
+                                field("categoryId", QString::number(food)), {"photo", "r.png", kPng, "image/png"}},
+                               member.token, admin.bookId);
+    QCOMPARE(made.status, 201);
+    const Transaction t = read<Transaction>(made.body);
+    const QString path = QStringLiteral("/api/transactions/%1").arg(t.id);
+    const QList<Part> edit{field("type", "income"), field("description", "Menú del día"), field("categoryId", "0"),
+                           field("occurredAt", "2024-02-02T10:00:00.000Z"), field("removePhoto", "true")};
+
+    const auto refused = f.upload(path, edit, member.token, admin.bookId);
+    QCOMPARE(refused.status, 403);
+    QCOMPARE(refused.json.value(QStringLiteral("code")).toString(), QStringLiteral("admin_only"));
+    QCOMPARE(read<Transaction>(f.call("GET", path, {}, member.token, admin.bookId).body), t);
+
+    const auto edited = f.upload(path, edit, admin.token, admin.bookId);
+    QCOMPARE(edited.status, 200);
+    const Transaction e = read<Transaction>(edited.body);
+    QCOMPARE(e.type, TxnType::Income);
+    QCOMPARE(e.amount, 8.0);
+    QCOMPARE(e.description, std::optional<QString>(QStringLiteral("Menú del día")));
+    QVERIFY(!e.categoryId && !e.category && !e.photoUrl);
+    QCOMPARE(e.occurredAt.toUTC(), QDateTime(QDate(2024, 2, 2), QTime(10, 0), Qt::UTC));
+    QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM files"), 0);
+    QCOMPARE(f.upload(path, {field("amount", "9.00")}, admin.token, admin.bookId).status, 400);
+
+    QCOMPARE(f.call("DELETE", path, {}, member.token, admin.bookId).status, 204);
+    QCOMPARE(f.call("GET", path, {}, admin.token, admin.bookId).status, 404);
+}
+
+// Categories carry their totals; members add, admins rename and delete, and entries outlive their category.
+void ServerLedgerTest::categoriesWithTotalsRenameDelete() {
+    ServerFixture f;
+    const auto admin = f.signUp();
+    const auto member = f.signUp();
+    f.addMember(admin.bookId, member.userId, false);
+
+    const auto made = f.call("POST", QStringLiteral("/api/categories"), QJsonObject{{QStringLiteral("name"), QStringLiteral(" Ventas ")}},
+                             member.token, admin.bookId);
+    QCOMPARE(made.status, 201);
+    const Category c = read<Category>(made.body);
+    QCOMPARE(c.name, QStringLiteral("Ventas"));
+    QCOMPARE(f.call("POST", QStringLiteral("/api/categories"), QJsonObject{{QStringLiteral("name"), QStringLiteral("ventas")}},
+                    admin.token, admin.bookId)
+                 .status,
+             409);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/categories"), QJsonObject{{QStringLiteral("name"), QStringLiteral("  ")}},
+                    admin.token, admin.bookId)
+                 .status,
+             400);
+
+    const QString id = QString::number(c.id);
+    create(f, admin, {field("type", "income"), field("amount", "40.10"), field("categoryId", id)});
+    create(f, admin, {field("type", "expense"), field("amount", "50"), field("categoryId", id)});
+    create(f, admin, {field("type", "income"), field("amount", "99")});
+    const QList<Category> list = readItems<Category>(f.call("GET", QStringLiteral("/api/categories"), {}, member.token, admin.bookId).body);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].income, 40.1);
+    QCOMPARE(list[0].expense, 50.0);
+    QCOMPARE(list[0].balance, -9.9);
+
+    const QString path = QStringLiteral("/api/categories/%1").arg(c.id);
+    const QJsonObject rename{{QStringLiteral("name"), QStringLiteral("Ventas del día")}};
+    QCOMPARE(f.call("PATCH", path, rename, member.token, admin.bookId).status, 403);
+    QCOMPARE(f.call("DELETE", path, {}, member.token, admin.bookId).status, 403);
+    const auto renamed = f.call("PATCH", path, rename, admin.token, admin.bookId);
+    QCOMPARE(renamed.status, 200);
+    QCOMPARE(read<Category>(renamed.body).name, QStringLiteral("Ventas del día"));
+    QCOMPARE(read<Category>(renamed.body).income, 40.1);
+    QCOMPARE(f.call("PATCH", path, rename, admin.token, admin.bookId).status, 200);  // its own name again
+
+    QCOMPARE(f.call("DELETE", path, {}, admin.token, admin.bookId).status, 204);
+    const QList<Transaction> entries =
+        readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, admin.token, admin.bookId).body);
+    QCOMPARE(entries.size(), 3);
+    for (const Transaction &t : entries)
+        QVERIFY(!t.categoryId && !t.category);
+}
+
+void ServerLedgerTest::sentenceReader_data() {
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("daysBack");  // -1: no day said
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("es, soles, yesterday") << "Gasté 25 soles en almuerzo ayer" << "expense" << 25.0 << "PEN" << "Comida" << 1 << "Almuerzo";
+    QTest::newRow("es, sale, price after por") << "Vendí 3 tortas por 45.50 soles hoy" << "income" << 45.5 << "PEN" << "Ventas" << 0
+                                               << "3 tortas";
+    QTest::newRow("es, no currency") << "Me pagaron 1500 de sueldo" << "income" << 1500.0 << "" << "Sueldo" << -1 << "Sueldo";
+    QTest::newRow("es, number in words") << "Pagué veinticinco soles de taxi anteayer" << "expense" << 25.0 << "PEN" << "Transporte"
+                                         << 2 << "Taxi";
+    QTest::newRow("es, S/ with decimal comma") << "Compré mercadería por S/ 350,80" << "expense" << 350.8 << "PEN" << "Mercadería"
+                                               << -1 << "Mercadería";
+    QTest::newRow("en, dollar sign") << "I spent $12.50 on lunch yesterday" << "expense" << 12.5 << "USD" << "Comida" << 1 << "Lunch";
+    QTest::newRow("en, grouped thousands") << "Got paid 2,300.75 dollars for the website" << "income" << 2300.75 << "USD" << ""
+                                           << -1 << "Website";
+    QTest::newRow("en, days ago, dotted thousands") << "Paid the rent, 1.200 soles, 3 days ago" << "expense" << 1200.0 << "PEN"
+                                                    << "Rent" << 3 << "Rent";
+    QTest::newRow("en, twenty euros") << "Bought twenty euros of fuel" << "expense" << 20.0 << "EUR" << "Transporte" << -1 << "Fuel";
+    QTest::newRow("nothing to read") << "Nada que ver aquí" << "expense" << 0.0 << "" << "" << -1 << "Nada que ver aquí";
+}
+
+// The rule-based reader finds amount, side, currency, category, day and description in Spanish and English, and invents nothing.
+void ServerLedgerTest::sentenceReader() {
+    QFETCH(QString, said);
+    QFETCH(QString, kind);
+    QFETCH(double, amount);
+    QFETCH(QString, currency);
+    QFETCH(QString, category);
+    QFETCH(int, daysBack);
+    QFETCH(QString, description);
+
+    if (!m_sentences) {
+        m_sentences = std::make_unique<ServerFixture>();
+        m_reader = m_sentences->signUp();
+        for (const char *name : {"Comida", "Transporte", "Ventas", "Sueldo", "Rent", "Mercadería"})
+            addCategory(*m_sentences, m_reader, QString::fromUtf8(name));
+    }
+    ServerFixture &f = *m_sentences;
+    const auto &a = m_reader;
+    const auto answer = f.call("POST", QStringLiteral("/api/ai/movement"), QJsonObject{{QStringLiteral("said"), said}}, a.token, a.bookId);
+    QCOMPARE(answer.status, 200);
+    const MovementDraft d = read<MovementDraft>(answer.body);
+    QCOMPARE(d.kind, kind);
+    QCOMPARE(d.amount, amount);
+    QCOMPARE(d.currency, currency);
+    QCOMPARE(d.category, category);
+    QCOMPARE(answer.json.value(QStringLiteral("paidOn")).toString(),
+             daysBack < 0 ? QString() : limaToday().addDays(-daysBack).toString(Qt::ISODate));
+    QCOMPARE(d.description, description);
+    QVERIFY(!d.read);
+}
+
+void ServerLedgerTest::receiptIsReadByOcr_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("picture") << "png";
+    QTest::newRow("pdf with text") << "pdf";
+}
+
+// A receipt picture goes through real OCR (a PDF through pdftotext) and the rules find the total, date and merchant.
+void ServerLedgerTest::receiptIsReadByOcr() {
+    QFETCH(QString, format);
+    if (!ledgerAssistantReady())
+        QSKIP("tesseract with Spanish and English, or pdftotext, is not installed");
+    ServerFixture f;
+    const auto a = f.signUp();
+    const QDate day = limaToday().addDays(-3);
+    const QStringList lines{QStringLiteral("BODEGA SANTA ROSA"),
+                            QStringLiteral("RUC 20601234567"),
+                            QStringLiteral("BOLETA DE VENTA ELECTRONICA"),
+                            QStringLiteral("FECHA: ") + day.toString(QStringLiteral("dd/MM/yyyy")),
+                            QStringLiteral("ARROZ 5KG          22.50"),
+                            QStringLiteral("ACEITE 1L          16.40"),
+                            QStringLiteral("SUBTOTAL           38.90"),
+                            QStringLiteral("IGV                 7.00"),
+                            QStringLiteral("TOTAL S/           45.90")};
+    const Part file = format == QLatin1String("png") ? Part{"photo", "boleta.png", pngOf(receiptImage(lines)), "image/png"}
+                                                     : Part{"photo", "boleta.pdf", pdfOf(lines), "application/pdf"};
+    const auto answer = f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), file}, a.token, a.bookId);
+    QCOMPARE(answer.status, 200);
+    const MovementDraft d = read<MovementDraft>(answer.body);
+    QCOMPARE(d.amount, 45.9);
+    QCOMPARE(d.currency, QStringLiteral("PEN"));
+    QCOMPARE(d.kind, QStringLiteral("expense"));
+    QCOMPARE(d.description, QStringLiteral("BODEGA SANTA ROSA"));
+    QCOMPARE(answer.json.value(QStringLiteral("paidOn")).toString(), day.toString(Qt::ISODate));
+    QVERIFY(d.read);
+    // The picture was only read, never kept.
+    QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM files"), 0);
+}
+
+// A picture without a receipt on it gives an empty draft that says what is missing; other files are refused.
+void ServerLedgerTest::assistantSaysWhenNothingIsFound() {
+    if (!ledgerAssistantReady())
+        QSKIP("tesseract with Spanish and English, or pdftotext, is not installed");
+    ServerFixture f;
+    const auto a = f.signUp();
+    QImage blank(400, 300, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const auto answer = f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), {"photo", "x.png", pngOf(blank), "image/png"}},
+                                 a.token, a.bookId);
+    QCOMPARE(answer.status, 200);
+    const MovementDraft d = read<MovementDraft>(answer.body);
+    QCOMPARE(d.amount, 0.0);
+    QVERIFY(d.description.isEmpty() && d.currency.isEmpty() && !d.paidOn);
+    QVERIFY(!answer.json.value(QStringLiteral("notes")).toString().isEmpty());
+
+    QCOMPARE(f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), {"photo", "a.txt", "total 45.90", "text/plain"}},
+                      a.token, a.bookId)
+                 .status,
+             415);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/ai/movement"), QJsonObject{{QStringLiteral("said"), QStringLiteral(" ")}}, a.token,
+                    a.bookId)
+                 .status,
+             400);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/ai/status"), {}, a.token).json.value(QStringLiteral("enabled")), QJsonValue(true));
+}
+
+// Proposals follow the trade, leave out categories the book already has, and are for admins.
+void ServerLedgerTest::categoryProposalsSkipWhatTheBookHas() {
+    ServerFixture f;
+    const auto admin = f.signUp();
+    const auto member = f.signUp();
+    f.addMember(admin.bookId, member.userId, false);
+    addCategory(f, admin, QStringLiteral("Delivery"));
+    const QJsonObject ask{{QStringLiteral("count"), 12}, {QStringLiteral("businessType"), QStringLiteral("Pollería y chifa")}};
+
+    const auto answer = f.call("POST", QStringLiteral("/api/ai/categories"), ask, admin.token, admin.bookId);
+    QCOMPARE(answer.status, 200);
+    const QList<CategoryDraft> drafts = readItems<CategoryDraft>(answer.body);
+    QCOMPARE(drafts.size(), 12);
+    QCOMPARE(drafts[0].name, QStringLiteral("Ventas en salón"));
+    QVERIFY(!drafts[0].purpose.isEmpty());
+    for (const CategoryDraft &d : drafts)
+        QVERIFY(d.name != QLatin1String("Delivery"));
+    QCOMPARE(f.call("POST", QStringLiteral("/api/ai/categories"), ask, member.token, admin.bookId).status, 403);
+}
+
+// Other areas feed the alerts through a registered source; empty counts are left out.
+void ServerLedgerTest::alertsComeFromRegisteredSources() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const qint64 quiet = f.createBook(a.token, QStringLiteral("Sin pendientes"));
+    QCOMPARE(readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, a.bookId).body).size(), 0);
+    const qint64 busy = a.bookId;
+    ledger::setAlertSource(QStringLiteral("stock_out"), [busy](Db &, qint64 bookId) {
+        return std::optional<ledger::AlertCount>({bookId == busy ? 2 : 0, {QStringLiteral("Arroz"), QStringLiteral("Azúcar")}});
+    });
+    const QList<Alert> alerts = readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, a.bookId).body);
+    const QList<Alert> none = readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, quiet).body);
+    ledger::setAlertSource(QStringLiteral("stock_out"), [](Db &, qint64) { return std::optional<ledger::AlertCount>(); });
+    QCOMPARE(alerts.size(), 1);
+    QCOMPARE(alerts[0].kind, QStringLiteral("stock_out"));
+    QCOMPARE(alerts[0].count, 2);
+    QCOMPARE(alerts[0].names, (QStringList{"Arroz", "Azúcar"}));
+    QCOMPARE(none.size(), 0);
+}
+
+// The rate comes from the server's own table; an unknown currency gets no made-up rate.
+void ServerLedgerTest::exchangeRateFromFixedTable() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    QCOMPARE(f.call("GET", QStringLiteral("/api/invoices/rate?from=USD&to=PEN"), {}, a.token).json.value("rate").toDouble(), 3.75);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/invoices/rate?from=pen&to=pen"), {}, a.token).json.value("rate").toDouble(), 1.0);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/invoices/rate?from=USD&to=XYZ"), {}, a.token).status, 404);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/invoices/rate?from=US&to=PEN"), {}, a.token).status, 400);
+}
+
+// The report is a real PDF, fetched with headers or from the browser's address, with or without pictures.
+void ServerLedgerTest::reportIsAPdf() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    for (int i = 0; i < 70; ++i)  // enough lines for a second page
+        create(f, a, {field("type", i % 3 ? "expense" : "income"), field("amount", QString::number(10 + i)),
+                      field("description", QStringLiteral("Movimiento %1").arg(i)),
+                      field("occurredAt", QStringLiteral("2024-03-%1T15:00:00.000Z").arg(1 + i % 28, 2, 10, QLatin1Char('0')))});
+    create(f, a, {field("type", "expense"), field("amount", "5"), field("occurredAt", "2024-03-10T15:00:00.000Z"),
+                  {"photo", "r.png", pngOf(receiptImage({QStringLiteral("TOTAL 5.00")})), "image/png"}});
+
+    const auto plain = f.call("GET", QStringLiteral("/api/transactions/report?issueToTrackId=%1&type=expense&from=2024-03-01&to=2024-03-31")
+                                         .arg(a.bookId),
+                              {}, a.token, a.bookId);
+    QCOMPARE(plain.status, 200);
+    QCOMPARE(plain.contentType, QByteArray("application/pdf"));
+    QVERIFY(plain.body.startsWith("%PDF-"));
+    QVERIFY(plain.body.count("/Type /Page\n") >= 2);
+
+    const auto pictures = f.call("GET", QStringLiteral("/api/transactions/report?issueToTrackId=%1&includeImages=1&access_token=%2")
+                                            .arg(a.bookId)
+                                            .arg(a.token));
+    QCOMPARE(pictures.status, 200);
+    QVERIFY(pictures.body.startsWith("%PDF-"));
+    QVERIFY(pictures.body.contains("/Subtype /Image"));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions/report?from=2024-13-01"), {}, a.token, a.bookId).status, 400);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions/report?issueToTrackId=%1").arg(a.bookId)).status, 401);
+}
+
+// The demo books' entries land in real categories, so the categories screen shows living totals.
+void ServerLedgerTest::demoSeedHasCategoriesWithTotals() {
+    StandInOptions options = ServerFixture::defaultOptions();
+    options.seedDemo = true;
+    options.demoPassword = QStringLiteral("demo-pass-ledger");
+    ServerFixture f(options);
+    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-ledger"));
+    QVERIFY(!token.isEmpty());
+    const qint64 book = f.server().context()->db().scalar("SELECT id FROM issues_to_track WHERE name = 'Casa'");
+    const QList<Category> categories = readItems<Category>(f.call("GET", QStringLiteral("/api/categories"), {}, token, book).body);
+    QVERIFY(categories.size() >= 4);
+    double spent = 0;
+    for (const Category &c : categories)
+        spent += c.expense;
+    const Summary s = read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, token, book).body);
+    QCOMPARE(spent, s.expense);
+    for (const Transaction &t : readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, token, book).body))
+        QVERIFY(t.categoryId.has_value());
+}
+
+QTEST_MAIN(ServerLedgerTest)
+#include "tst_server_ledger.moc"
