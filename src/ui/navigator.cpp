@@ -42,9 +42,10 @@ void Navigator::addRoute(QWidget *widget, ModalLayer *layer, QObject *context, R
 }
 
 void Navigator::push(QWidget *page, QObject *context, ResultFn done) {
+    // The route exists before the page shows, so the page can find its place.
+    addRoute(page, nullptr, context, std::move(done));
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
-    addRoute(page, nullptr, context, std::move(done));
     updateVisibility();
     emit routesChanged();
 }
@@ -62,9 +63,9 @@ void Navigator::removeRouteWidget(Route &route) {
 void Navigator::replaceAll(QWidget *page) {
     std::vector<Route> old;
     old.swap(m_routes);
+    addRoute(page, nullptr, nullptr, {});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
-    addRoute(page, nullptr, nullptr, {});
     for (auto it = old.rbegin(); it != old.rend(); ++it)
         removeRouteWidget(*it);
     updateVisibility();
@@ -87,9 +88,9 @@ void Navigator::replaceTop(QWidget *page) {
     std::vector<Route> removed(std::make_move_iterator(m_routes.begin() + top),
                                std::make_move_iterator(m_routes.end()));
     m_routes.erase(m_routes.begin() + top, m_routes.end());
+    addRoute(page, nullptr, nullptr, {});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
-    addRoute(page, nullptr, nullptr, {});
     for (auto it = removed.rbegin(); it != removed.rend(); ++it)
         removeRouteWidget(*it);
     updateVisibility();

@@ -99,6 +99,7 @@ QColor Theme::color(ColorRole role) const {
     case ColorRole::AccentPinkTint: return QColor(0xFDEAF5);
     case ColorRole::Info: return QColor(0x2E90FA);
     case ColorRole::Attention: return QColor(0xF79009);
+    case ColorRole::RoleCount: break;
     }
     return QColor(0x111527);
 }

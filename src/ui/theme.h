@@ -62,6 +62,7 @@ enum class ColorRole {
     AccentPinkTint,
     Info,          // location and camera actions
     Attention,     // count badges, file actions
+    RoleCount,     // keep last: the number of roles
 };
 
 enum class TextStyle {

@@ -172,7 +172,7 @@ QString buildStyleSheet(const Theme &theme) {
 
     // Labels take their colour from a role property (TextLabel sets it as the
     // role's number), so a palette switch recolours them with the rest.
-    for (int i = 0; i <= int(ColorRole::AccentPinkTint); ++i)
+    for (int i = 0; i < int(ColorRole::RoleCount); ++i)
         sheet += QStringLiteral("QLabel[colorRole=\"%1\"] { color: %2; }\n").arg(i).arg(hex(theme.color(ColorRole(i))));
     return sheet;
 }

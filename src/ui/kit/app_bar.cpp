@@ -53,6 +53,12 @@ void AppBar::setBackVisible(bool visible) {
 }
 
 void AppBar::showEvent(QShowEvent *event) {
+    if (Navigator *navigator = Navigator::of(this); navigator && navigator != m_watched) {
+        if (m_watched)
+            disconnect(m_watched, nullptr, this, nullptr);
+        m_watched = navigator;
+        connect(navigator, &Navigator::routesChanged, this, &AppBar::refreshBack);
+    }
     refreshBack();
     QWidget::showEvent(event);
 }

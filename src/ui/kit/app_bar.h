@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class IconButton;
+class Navigator;
 class QHBoxLayout;
 class TextLabel;
 
@@ -36,4 +38,5 @@ private:
     TextLabel *m_title;
     QHBoxLayout *m_actions;
     int m_forcedBack = -1;
+    QPointer<Navigator> m_watched;
 };

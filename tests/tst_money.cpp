@@ -1,0 +1,91 @@
+// The one money formatter and the currency table.
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+
+#include <QtTest>
+
+class TestMoney : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { setDefaultCurrency(QStringLiteral("PEN")); }
+
+    // Exact lookup: unknown, empty, lower-case or padded codes all fall back to PEN.
+    void lookup_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("USD") << "USD" << "USD" << 2;
+        QTest::newRow("COP") << "COP" << "COP" << 0;
+        QTest::newRow("CLP") << "CLP" << "CLP" << 0;
+        QTest::newRow("unknown") << "JPY" << "PEN" << 2;
+        QTest::newRow("empty") << "" << "PEN" << 2;
+        QTest::newRow("lower-case") << "usd" << "PEN" << 2;
+        QTest::newRow("padded") << " USD" << "PEN" << 2;
+    }
+    void lookup() {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QFETCH(int, decimals);
+        QCOMPARE(currencyInfo(code).code, expected);
+        QCOMPARE(currencyInfo(code).decimals, decimals);
+    }
+
+    // The table's rows in picker order.
+    void table() {
+        QStringList codes;
+        for (const auto &row : currencyTable())
+            codes << row.code;
+        QCOMPARE(codes, QStringList({"PEN", "USD", "EUR", "MXN", "CLP", "COP"}));
+        QCOMPARE(currencyInfo("MXN").symbol, QStringLiteral("MX$"));
+        QCOMPARE(currencyInfo("COP").symbol, QStringLiteral("COL$"));
+    }
+
+    // One pattern: sign, symbol, grouped digits, the currency's decimals, halves away from zero.
+    void format_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pen") << 1234.5 << "PEN" << "S/1,234.50";
+        QTest::newRow("zero") << 0.0 << "PEN" << "S/0.00";
+        QTest::newRow("negative") << -12.3 << "PEN" << "-S/12.30";
+        QTest::newRow("below thousand") << 999.0 << "USD" << "$999.00";
+        QTest::newRow("clp rounds down") << 1234.4 << "CLP" << "CLP$1,234";
+        QTest::newRow("clp half up") << 1234.5 << "CLP" << "CLP$1,235";
+        QTest::newRow("clp negative half") << -1234.5 << "CLP" << "-CLP$1,235";
+        QTest::newRow("eur million") << 1000000.0 << "EUR" << "€1,000,000.00";
+        QTest::newRow("carry into grouping") << 999.999 << "USD" << "$1,000.00";
+        QTest::newRow("cop") << 2500000.0 << "COP" << "COL$2,500,000";
+        QTest::newRow("mxn") << 0.005 << "MXN" << "MX$0.01";
+        QTest::newRow("unknown is pen") << 5.0 << "JPY" << "S/5.00";
+        QTest::newRow("lower-case is pen") << 5.0 << "usd" << "S/5.00";
+    }
+    void format() {
+        QFETCH(double, amount);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QCOMPARE(money(amount, code), expected);
+    }
+
+    // Without a code the active book's currency applies, PEN when none was set.
+    void activeBookCurrency() {
+        QCOMPARE(money(5), QStringLiteral("S/5.00"));
+        setDefaultCurrency(QStringLiteral("MXN"));
+        QCOMPARE(currencySymbol(), QStringLiteral("MX$"));
+        QCOMPARE(money(5), QStringLiteral("MX$5.00"));
+        setDefaultCurrency(QStringLiteral("XYZ"));
+        QCOMPARE(currencySymbol(), QStringLiteral("S/"));
+        setDefaultCurrency(QString());
+        QCOMPARE(defaultCurrency(), QStringLiteral("PEN"));
+    }
+
+    // The text does not depend on the interface language.
+    void sameInEveryLanguage() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        const QString en = money(1234.5, QStringLiteral("USD"));
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QCOMPARE(money(1234.5, QStringLiteral("USD")), en);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "tst_money.moc"

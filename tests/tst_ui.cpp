@@ -1,0 +1,494 @@
+// Theme, navigator, sheets, dialogs, toasts and the control kit, driven as real widgets.
+#include "support/gallery.h"
+
+#include "l10n/locale_controller.h"
+#include "ui/app_frame.h"
+#include "ui/confirm_dialog.h"
+#include "ui/icon.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/list_row.h"
+#include "ui/kit/page.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/kit/text_field.h"
+#include "ui/navigator.h"
+#include "ui/options_sheet.h"
+#include "ui/reading_notice.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Counts its paints, to see whether a palette switch reaches it.
+class PaintCounter : public QWidget {
+public:
+    PaintCounter() { Theme::repaintOnChange(this); }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+QWidget *plainPage(const QString &name) {
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    return page;
+}
+
+QList<Toast *> toastsOf(QWidget *host) {
+    return host->findChildren<Toast *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
+}
+
+bool close(const QColor &a, const QColor &b) {
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+} // namespace
+
+class TestUi : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Gallery::installTheme(); }
+    void cleanup() {
+        Theme::instance().applyPalette(QStringLiteral("green"));
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        ReadingNotice::setHintInterval(4000);
+    }
+
+    // Exact names pick their palette; anything else is green.
+    void paletteSelection_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QColor>("primary");
+        QTest::newRow("none") << QString() << "green" << QColor(0x038554);
+        QTest::newRow("empty") << "" << "green" << QColor(0x038554);
+        QTest::newRow("capital G") << "Green" << "green" << QColor(0x038554);
+        QTest::newRow("unknown") << "teal" << "green" << QColor(0x038554);
+        QTest::newRow("blue") << "blue" << "blue" << QColor(0x1A4E8A);
+        QTest::newRow("purple") << "purple" << "purple" << QColor(0x6B46C1);
+        QTest::newRow("yellow") << "yellow" << "yellow" << QColor(0xB7791F);
+        QTest::newRow("black") << "black" << "black" << QColor(0x2B2F36);
+    }
+    void paletteSelection() {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QFETCH(QColor, primary);
+        QCOMPARE(brandPalette(name).name, expected);
+        QCOMPARE(brandPalette(name).primary, primary);
+        QCOMPARE(brandPalettes().size(), 7);
+    }
+
+    // A switch rewrites all four brand colours and tells listeners once; the same palette again tells nobody.
+    void paletteSwitch() {
+        Theme &theme = Theme::instance();
+        QSignalSpy spy(&theme, &Theme::changed);
+        theme.applyPalette(QStringLiteral("blue"));
+        QCOMPARE(spy.count(), 1);
+        theme.applyPalette(QStringLiteral("blue"));
+        QCOMPARE(spy.count(), 1);
+        theme.applyPalette(QStringLiteral("red"));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(AppColors::indigo(), QColor(0x9B1C2E));
+        QCOMPARE(AppColors::navy(), QColor(0x3B0D14));
+        QCOMPARE(AppColors::indigoBright(), QColor(0xC8394C));
+        QCOMPARE(AppColors::brandTint(), QColor(0xFBE9EC));
+        QCOMPARE(themeColor(ColorRole::Primary), QColor(0x9B1C2E));
+        theme.applyPalette(QStringLiteral("nope"));
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(theme.palette().name, QStringLiteral("green"));
+    }
+
+    // The gradient runs bright, primary, dark at 0, 0.55 and 1 of the current palette.
+    void brandGradient() {
+        Theme::instance().applyPalette(QStringLiteral("black"));
+        const QGradientStops stops = AppColors::brandGradient(QRectF(0, 0, 100, 50)).stops();
+        QCOMPARE(stops.size(), 3);
+        QCOMPARE(stops[0], QGradientStop(0.0, QColor(0x4A505A)));
+        QCOMPARE(stops[1], QGradientStop(0.55, QColor(0x2B2F36)));
+        QCOMPARE(stops[2], QGradientStop(1.0, QColor(0x14161A)));
+    }
+
+    // A palette switch repaints live widgets and recolours the styled buttons.
+    void switchRepaints() {
+        Gallery::Window window(QSize(360, 300));
+        auto *page = new QWidget;
+        auto *counter = new PaintCounter;
+        counter->setParent(page);
+        counter->setGeometry(0, 0, 40, 40);
+        auto *button = new Button(QStringLiteral("Guardar"), Button::Kind::Primary, page);
+        button->setGeometry(10, 100, 300, 54);
+        window.show(page);
+        QTRY_VERIFY(counter->paints > 0);
+        auto buttonColour = [button] { return button->grab().toImage().pixelColor(8, 27); };
+        QVERIFY(close(buttonColour(), QColor(0x038554)));
+
+        const int before = counter->paints;
+        Theme::instance().applyPalette(QStringLiteral("purple"));
+        QTRY_VERIFY(counter->paints > before);
+        QVERIFY2(close(buttonColour(), QColor(0x6B46C1)), qPrintable(buttonColour().name()));
+        QVERIFY(Theme::instance().styleSheet().contains(QStringLiteral("#6b46c1")));
+    }
+
+    // Texts owned by the kit follow a language switch at once.
+    void languageSwitchUpdatesTexts() {
+        ErrorState state;
+        QCOMPARE(state.retryButton()->text(), QStringLiteral("Reintentar"));
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        QCOMPARE(state.retryButton()->text(), QStringLiteral("Retry"));
+        bool titled = false;
+        for (QLabel *label : state.findChildren<QLabel *>())
+            titled |= label->text() == QStringLiteral("Couldn't load your data");
+        QVERIFY(titled);
+    }
+
+    // A toast leaves by itself after its duration; 3 s unless told otherwise.
+    void toastLeaves() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        QWidget *host = window.navigator();
+        say(window.navigator()->currentPage(), QStringLiteral("Ticket copiado"));
+        QCOMPARE(toastsOf(host).size(), 1);
+        QVERIFY(toastsOf(host).first()->isVisible());
+        QVERIFY(!toastsOf(host).first()->isBad());
+        QTest::qWait(2700);
+        QCOMPARE(toastsOf(host).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(host).isEmpty(), 1500);
+    }
+
+    // A second toast lies over the first; each leaves after its own duration.
+    void toastsStack() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        say(nav->currentPage(), QStringLiteral("Primero"), false, 300);
+        say(nav->currentPage(), QStringLiteral("Segundo"), true, 1200);
+        const QList<Toast *> both = toastsOf(nav);
+        QCOMPARE(both.size(), 2);
+        QCOMPARE(both[0]->geometry(), both[1]->geometry());
+        // Later children are drawn on top.
+        QCOMPARE(both[1]->message(), QStringLiteral("Segundo"));
+        QVERIFY(both[1]->isBad());
+        QTRY_COMPARE_WITH_TIMEOUT(toastsOf(nav).size(), 1, 1000);
+        QCOMPARE(toastsOf(nav).first()->message(), QStringLiteral("Segundo"));
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(nav).isEmpty(), 2000);
+    }
+
+    // A toast takes no taps and stays above a sheet opened after it; no context shows nothing.
+    void toastIsTransparent() {
+        say(nullptr, QStringLiteral("nadie"));
+        Gallery::Window window;
+        auto *page = plainPage(QStringLiteral("home"));
+        auto *button = new QPushButton(QStringLiteral("debajo"), page);
+        button->setGeometry(0, 0, 390, 120);
+        window.show(page);
+        say(page, QStringLiteral("Hola"), false, 5000);
+        Toast *toast = toastsOf(window.navigator()).first();
+        const QPoint inside = toast->geometry().center();
+        QCOMPARE(window.navigator()->childAt(inside), button);
+        window.navigator()->showSheet(plainPage(QStringLiteral("sheet")));
+        QVERIFY(window.navigator()->children().indexOf(toast) > window.navigator()->children().indexOf(
+                                                                      window.navigator()->findChild<QWidget *>(QStringLiteral("sheetLayer"))));
+    }
+
+    // A pushed page closes with a result that reaches whoever pushed it.
+    void pushAndPopReturnResults() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        QWidget *home = nav->currentPage();
+        QVariant got;
+        int calls = 0;
+        QPointer<QWidget> detail = plainPage(QStringLiteral("detail"));
+        nav->push(detail, home, [&](const QVariant &r) {
+            got = r;
+            ++calls;
+        });
+        QCOMPARE(nav->depth(), 2);
+        QCOMPARE(nav->currentPage(), detail.data());
+        QVERIFY(nav->finish(detail, true));
+        QCOMPARE(calls, 1);
+        QCOMPARE(got, QVariant(true));
+        QCOMPARE(nav->currentPage(), home);
+        QTRY_VERIFY(detail.isNull());
+        // The only page never closes.
+        QVERIFY(!nav->pop());
+        QCOMPARE(nav->depth(), 1);
+    }
+
+    // Closing a page also closes what lies above it, with no result for those; pop() closes the top with nothing.
+    void finishClosesRoutesAbove() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        QVariantList results;
+        auto *second = plainPage(QStringLiteral("second"));
+        nav->push(second, nullptr, [&](const QVariant &r) { results << QStringLiteral("second=%1").arg(r.toString()); });
+        nav->push(plainPage(QStringLiteral("third")), nullptr,
+                  [&](const QVariant &r) { results << QStringLiteral("third=%1").arg(r.isValid()); });
+        nav->finish(second, 42);
+        QCOMPARE(results, QVariantList({QStringLiteral("third=0"), QStringLiteral("second=42")}));
+        QCOMPARE(nav->depth(), 1);
+        nav->push(plainPage(QStringLiteral("fourth")), nullptr, [&](const QVariant &r) { results << r; });
+        QVERIFY(nav->pop());
+        QCOMPARE(results.last(), QVariant());
+    }
+
+    // A result for an opener that is gone is dropped; replacing the stack drops every callback.
+    void deadContextsHearNothing() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        int calls = 0;
+        auto *context = new QObject;
+        auto *page = plainPage(QStringLiteral("detail"));
+        nav->push(page, context, [&](const QVariant &) { ++calls; });
+        delete context;
+        nav->finish(page, true);
+        QCOMPARE(calls, 0);
+
+        nav->push(plainPage(QStringLiteral("a")), nullptr, [&](const QVariant &) { ++calls; });
+        nav->showSheet(plainPage(QStringLiteral("sheet")), nullptr, [&](const QVariant &) { ++calls; });
+        auto *fresh = plainPage(QStringLiteral("signIn"));
+        nav->replaceAll(fresh);
+        QCOMPARE(calls, 0);
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(nav->currentPage(), fresh);
+        QCOMPARE(nav->topRoute(), fresh);
+    }
+
+    // replaceTop swaps the top page and keeps the pages below it.
+    void replaceTopKeepsPagesBelow() {
+        Gallery::Window window;
+        auto *chooser = plainPage(QStringLiteral("chooser"));
+        window.show(chooser);
+        Navigator *nav = window.navigator();
+        nav->push(plainPage(QStringLiteral("home")));
+        auto *signIn = plainPage(QStringLiteral("signIn"));
+        nav->replaceTop(signIn);
+        QCOMPARE(nav->depth(), 2);
+        QCOMPARE(nav->currentPage(), signIn);
+        QCOMPARE(nav->routeIndexOf(chooser), 0);
+    }
+
+    // The top bar's back button shows above another page and closes its page with no result.
+    void appBarBack() {
+        Gallery::Window window;
+        auto *home = new Page(QStringLiteral("Inicio"));
+        window.show(home);
+        QVERIFY(!home->appBar()->backButton()->isVisible());
+        auto *detail = new Page(QStringLiteral("Detalle"));
+        bool closed = false;
+        QVariant got = 1;
+        window.navigator()->push(detail, home, [&](const QVariant &r) {
+            closed = true;
+            got = r;
+        });
+        QTRY_VERIFY(detail->appBar()->backButton()->isVisible());
+        QTest::mouseClick(detail->appBar()->backButton(), Qt::LeftButton);
+        QVERIFY(closed);
+        QVERIFY(!got.isValid());
+    }
+
+    // A sheet returns the picked option; dismissing it (Escape, a tap on the scrim) returns -1.
+    void sheetReturnsResult() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        const QList<SheetOption> options = {
+            {QStringLiteral("groups"), QStringLiteral("Clientes"), {}, QStringLiteral("customers")},
+            {QStringLiteral("category"), QStringLiteral("Categorías"), {}, QStringLiteral("categories")},
+        };
+        int picked = -2;
+        OptionsSheet::pick(nav->currentPage(), QStringLiteral("Más opciones"), options, nav->currentPage(),
+                           [&](int index) { picked = index; });
+        auto *row = nav->findChild<ListRow *>(QStringLiteral("categories"));
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(picked, 1);
+        QCOMPARE(nav->depth(), 1);
+
+        picked = -2;
+        OptionsSheet::pick(nav->currentPage(), {}, options, nullptr, [&](int index) { picked = index; });
+        // The layer of the first sheet may still be on its way out: take the newest.
+        QWidget *layer = nav->findChildren<QWidget *>(QStringLiteral("sheetLayer")).last();
+        QTest::keyClick(layer, Qt::Key_Escape);
+        QCOMPARE(picked, -1);
+
+        picked = -2;
+        OptionsSheet::pick(nav->currentPage(), {}, options, nullptr, [&](int index) { picked = index; });
+        QTRY_VERIFY(!nav->findChildren<QWidget *>(QStringLiteral("sheetLayer")).isEmpty());
+        QWidget *open = nav->findChildren<QWidget *>(QStringLiteral("sheetLayer")).last();
+        QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(picked, -1);
+    }
+
+    // A page pushed from a sheet hides the sheet until the page closes.
+    void pageAboveSheet() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        auto *content = plainPage(QStringLiteral("sheet"));
+        nav->showSheet(content);
+        QWidget *layer = nav->findChild<QWidget *>(QStringLiteral("sheetLayer"));
+        QVERIFY(layer->isVisible());
+        auto *page = plainPage(QStringLiteral("above"));
+        nav->push(page);
+        QVERIFY(!layer->isVisible());
+        nav->finish(page);
+        QVERIFY(layer->isVisible());
+        QCOMPARE(nav->topRoute(), content);
+    }
+
+    // A confirmation answers yes or no; dismissing it answers no.
+    void confirmDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("yes") << "confirmYes" << true;
+        QTest::newRow("no") << "confirmNo" << false;
+        QTest::newRow("escape") << "" << false;
+    }
+    void confirmDialog() {
+        QFETCH(QString, button);
+        QFETCH(bool, expected);
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        std::optional<bool> answer;
+        ConfirmDialog::ask(nav->currentPage(), {QStringLiteral("¿Eliminar?"), {}, {}, {}, true}, nullptr,
+                           [&](bool yes) { answer = yes; });
+        if (button.isEmpty()) {
+            QTest::keyClick(nav->findChild<QWidget *>(QStringLiteral("dialogLayer")), Qt::Key_Escape);
+        } else {
+            auto *b = nav->findChild<QPushButton *>(button);
+            QTRY_VERIFY(b->isVisible());
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QVERIFY(answer.has_value());
+        QCOMPARE(*answer, expected);
+        QCOMPARE(nav->depth(), 1);
+    }
+
+    // The reading notice cannot be closed by the user, steps through its hints once, and closes only itself, once.
+    void readingNotice() {
+        ReadingNotice::setHintInterval(60);
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        ReadingNotice notice = ReadingNotice::show(nav->currentPage());
+        QWidget *layer = nav->findChild<QWidget *>(QStringLiteral("dialogLayer"));
+        QTest::keyClick(layer, Qt::Key_Escape);
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(nav->depth(), 2);
+
+        auto *hint = nav->findChild<QLabel *>(QStringLiteral("readingHint"));
+        QCOMPARE(hint->text(), QStringLiteral("Estamos importando tus datos…"));
+        QTRY_COMPARE(hint->text(), QStringLiteral("Ya casi. Un momento más…"));
+        QTest::qWait(300);
+        QCOMPARE(hint->text(), QStringLiteral("Ya casi. Un momento más…"));
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        QCOMPARE(hint->text(), QStringLiteral("Almost there. One more moment…"));
+
+        // Something opened above the notice survives its dismissal.
+        ConfirmDialog::ask(nav->currentPage(), {QStringLiteral("?")}, nullptr, {});
+        ReadingNotice copy = notice;
+        notice.dismiss();
+        copy.dismiss();
+        QVERIFY(!notice.isOpen());
+        QCOMPARE(nav->depth(), 2);
+        QVERIFY(nav->topRoute()->objectName() == QStringLiteral("confirmDialog"));
+    }
+
+    // A busy button shows no caption and ignores taps; it comes back as it was.
+    void busyButton() {
+        Button button(QStringLiteral("Guardar"));
+        button.resize(200, 54);
+        QSignalSpy clicks(&button, &QPushButton::clicked);
+        button.setBusy(true);
+        QVERIFY(button.text().isEmpty());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 0);
+        button.setBusy(false);
+        QCOMPARE(button.text(), QStringLiteral("Guardar"));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    // The segmented control reports only a change of segment.
+    void segmentedControl() {
+        SegmentedControl control({QStringLiteral("Todos"), QStringLiteral("Ingresos"), QStringLiteral("Gastos")});
+        control.setObjectName(QStringLiteral("filter"));
+        control.resize(300, 46);
+        QSignalSpy spy(&control, &SegmentedControl::currentChanged);
+        QTest::mouseClick(control.findChild<QPushButton *>(QStringLiteral("filter_0")), Qt::LeftButton);
+        QCOMPARE(spy.count(), 0);
+        QTest::mouseClick(control.findChild<QPushButton *>(QStringLiteral("filter_2")), Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toInt(), 2);
+        QCOMPARE(control.currentIndex(), 2);
+        QVERIFY(control.segment(2)->isChecked());
+        QVERIFY(!control.segment(0)->isChecked());
+    }
+
+    // A field shows its error under the box, and its eye button reveals a password.
+    void textField() {
+        TextField field(QStringLiteral("Contraseña"));
+        field.setName(QStringLiteral("password"));
+        field.setPassword(true);
+        QCOMPARE(field.edit()->objectName(), QStringLiteral("password"));
+        QCOMPARE(field.edit()->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(field.findChild<QAbstractButton *>(QStringLiteral("revealPassword")), Qt::LeftButton);
+        QCOMPARE(field.edit()->echoMode(), QLineEdit::Normal);
+
+        QSignalSpy typed(&field, &TextField::textChanged);
+        QTest::keyClicks(field.edit(), QStringLiteral("abc"));
+        QCOMPARE(typed.count(), 3);
+        field.setError(QStringLiteral("Al menos 6 caracteres"));
+        bool shown = false;
+        for (QLabel *label : field.findChildren<QLabel *>())
+            shown |= label->text() == QStringLiteral("Al menos 6 caracteres") && !label->isHidden();
+        QVERIFY(shown);
+        field.setError({});
+        for (QLabel *label : field.findChildren<QLabel *>())
+            QVERIFY(label->text() != QStringLiteral("Al menos 6 caracteres") || label->isHidden());
+    }
+
+    // Count badges: nothing at 0, the number up to 99, then "99+".
+    void badgeText_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("negative") << -1 << "";
+        QTest::newRow("zero") << 0 << "";
+        QTest::newRow("one") << 1 << "1";
+        QTest::newRow("99") << 99 << "99";
+        QTest::newRow("100") << 100 << "99+";
+    }
+    void badgeText() {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(IconButton::badgeText(count), text);
+    }
+
+    // Icons come from the Material font by ligature name; unknown names are recognised.
+    void icons() {
+        QVERIFY(Icon::exists(QStringLiteral("receipt_long")));
+        QVERIFY(Icon::exists(QStringLiteral("cloud_off")));
+        QVERIFY(!Icon::exists(QStringLiteral("no_such_icon_here")));
+        const QImage image = Icon::pixmap(QStringLiteral("lock"), Qt::black, 24).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY(inked > 30);
+    }
+};
+
+QTEST_MAIN(TestUi)
+#include "tst_ui.moc"
