@@ -1,5 +1,6 @@
 #include "api/api_service.h"
 
+#include "api/endpoint_helpers.h"
 #include "core/iso_time.h"
 
 CallHandle ApiService::createTransaction(TxnType type, double amount, const std::optional<QString> &description,
@@ -28,4 +29,160 @@ CallHandle ApiService::createTransaction(TxnType type, double amount, const std:
     return send<Transaction>(std::move(req), ctx, std::move(cb), [](const ApiAnswer &a) {
         return Transaction::fromJson(a.expect({200, 201}));
     });
+}
+
+namespace {
+QString entryPath(qint64 id) { return QStringLiteral("/api/transactions/%1").arg(id); }
+QString categoryPath(qint64 id) { return QStringLiteral("/api/categories/%1").arg(id); }
+} // namespace
+
+// ---- Entries ----------------------------------------------------------------
+
+CallHandle ApiService::listTransactions(std::optional<TxnType> type, QObject *ctx, Callback<QList<Transaction>> cb) {
+    ApiQuery query;
+    if (type)
+        query.append({QStringLiteral("type"), txnTypeToApi(*type)});
+    return send<QList<Transaction>>(ApiRequest::cachedGet(QStringLiteral("/api/transactions"), query), ctx,
+                                    std::move(cb), [](const ApiAnswer &a) {
+                                        return endpoint::strictList<Transaction>(a.expect(200), "items");
+                                    });
+}
+
+CallHandle ApiService::summary(QObject *ctx, Callback<Summary> cb) {
+    return send<Summary>(ApiRequest::cachedGet(QStringLiteral("/api/transactions/summary")), ctx, std::move(cb),
+                         [](const ApiAnswer &a) { return Summary::fromJson(a.expect(200)); });
+}
+
+CallHandle ApiService::fetchTransaction(qint64 id, QObject *ctx, Callback<Transaction> cb) {
+    return send<Transaction>(ApiRequest::get(entryPath(id)), ctx, std::move(cb),
+                             [](const ApiAnswer &a) { return Transaction::fromJson(a.expect(200)); });
+}
+
+CallHandle ApiService::updateTransaction(qint64 id, const TransactionChanges &c, QObject *ctx,
+                                         Callback<Transaction> cb) {
+    ApiQuery fields;
+    if (c.type)
+        fields.append({QStringLiteral("type"), txnTypeToApi(*c.type)});
+    fields.append({QStringLiteral("description"), c.description});
+    fields.append({QStringLiteral("categoryId"), QString::number(c.categoryId)});
+    fields.append({QStringLiteral("occurredAt"), utcInstantText(c.occurredAt)});
+    QList<UploadFile> files;
+    if (c.attachmentPath)
+        files.append(UploadFile{QStringLiteral("photo"), *c.attachmentPath, c.attachmentName.value_or(QString())});
+    else if (c.removeAttachment)
+        fields.append({QStringLiteral("removePhoto"), QStringLiteral("true")});
+    return send<Transaction>(ApiRequest::upload(entryPath(id), std::move(fields), std::move(files)), ctx,
+                             std::move(cb),
+                             [](const ApiAnswer &a) { return Transaction::fromJson(a.expect(200)); });
+}
+
+CallHandle ApiService::deleteTransaction(qint64 id, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::del(entryPath(id)), ctx, std::move(cb),
+                      [](const ApiAnswer &a) { a.expect({200, 204}); });
+}
+
+// ---- Categories ---------------------------------------------------------------
+
+CallHandle ApiService::listCategories(QObject *ctx, Callback<QList<Category>> cb) {
+    return send<QList<Category>>(ApiRequest::cachedGet(QStringLiteral("/api/categories")), ctx, std::move(cb),
+                                 [](const ApiAnswer &a) {
+                                     return endpoint::strictList<Category>(a.expect(200), "items");
+                                 });
+}
+
+CallHandle ApiService::createCategory(const QString &name, QObject *ctx, Callback<Category> cb) {
+    return send<Category>(ApiRequest::post(QStringLiteral("/api/categories"), {{QStringLiteral("name"), name}}), ctx,
+                          std::move(cb), [](const ApiAnswer &a) { return Category::fromJson(a.expect(201)); });
+}
+
+CallHandle ApiService::renameCategory(qint64 id, const QString &name, QObject *ctx, Callback<Category> cb) {
+    return send<Category>(ApiRequest::patch(categoryPath(id), {{QStringLiteral("name"), name}}), ctx, std::move(cb),
+                          [](const ApiAnswer &a) { return Category::fromJson(a.expect(200)); });
+}
+
+CallHandle ApiService::deleteCategory(qint64 id, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::del(categoryPath(id)), ctx, std::move(cb),
+                      [](const ApiAnswer &a) { a.expect({200, 204}); });
+}
+
+// ---- Alerts, the assistant, the rate, the report -------------------------------
+
+CallHandle ApiService::fetchAlerts(QObject *ctx, Callback<QList<Alert>> cb) {
+    return send<QList<Alert>>(ApiRequest::get(QStringLiteral("/api/alerts")), ctx, std::move(cb),
+                              [](const ApiAnswer &a) { return a.expect(200).list<Alert>("items"); });
+}
+
+CallHandle ApiService::draftMovement(const QString &said, const std::optional<QString> &imagePath, QObject *ctx,
+                                     Callback<MovementDraft> cb) {
+    const QString path = QStringLiteral("/api/ai/movement");
+    ApiRequest req = imagePath ? ApiRequest::upload(path, {{QStringLiteral("said"), said}},
+                                                    {UploadFile{QStringLiteral("photo"), *imagePath}})
+                               : ApiRequest::post(path, {{QStringLiteral("said"), said}});
+    return send<MovementDraft>(std::move(req).withTimeout(kAssistantTimeout), ctx, std::move(cb),
+                               [](const ApiAnswer &a) { return MovementDraft::fromJson(a.expect(200)); });
+}
+
+CallHandle ApiService::draftCategories(const QString &businessType, QObject *ctx, Callback<QList<CategoryDraft>> cb) {
+    const QJsonObject body{{QStringLiteral("count"), 12}, {QStringLiteral("businessType"), businessType}};
+    return send<QList<CategoryDraft>>(
+        ApiRequest::post(QStringLiteral("/api/ai/categories"), body).withTimeout(kAssistantTimeout), ctx,
+        std::move(cb), [](const ApiAnswer &a) { return a.expect(200).list<CategoryDraft>("items"); });
+}
+
+CallHandle ApiService::exchangeRate(const QString &from, const QString &to, QObject *ctx,
+                                    Callback<std::optional<double>> cb) {
+    const ApiQuery query{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}};
+    return send<std::optional<double>>(
+        ApiRequest::cachedGet(QStringLiteral("/api/invoices/rate"), query), ctx, std::move(cb),
+        [](const ApiAnswer &a) -> std::optional<double> {
+            if (a.status() != 200)
+                return std::nullopt;
+            const auto rate = a.json().value("rate");
+            if (!rate || !rate->isNumber())
+                return std::nullopt;
+            return rate->toNumber();
+        },
+        [](const CallError &) -> Result<std::optional<double>> { return std::optional<double>(); });
+}
+
+CallHandle ApiService::downloadReportBytes(const ReportFilter &f, QObject *ctx, Callback<DownloadedFile> cb) {
+    ApiQuery query;
+    if (m_activeIssueToTrackId)
+        query.append({QStringLiteral("issueToTrackId"), QString::number(*m_activeIssueToTrackId)});
+    if (f.type)
+        query.append({QStringLiteral("type"), txnTypeToApi(*f.type)});
+    if (f.from)
+        query.append({QStringLiteral("from"), dayText(*f.from)});
+    if (f.to)
+        query.append({QStringLiteral("to"), dayText(*f.to)});
+    if (f.includeImages)
+        query.append({QStringLiteral("includeImages"), QStringLiteral("1")});
+    return downloadFile(ApiRequest::get(QStringLiteral("/api/transactions/report"), query).withTimeout(kUploadTimeout),
+                        QStringLiteral("report.pdf"), FileCheck::Pdf, ctx, std::move(cb));
+}
+
+// ---- The inbox -------------------------------------------------------------------
+
+CallHandle ApiService::fetchInbox(QObject *ctx, Callback<Inbox> cb) {
+    return send<Inbox>(ApiRequest::cachedGet(QStringLiteral("/api/inbox")), ctx, std::move(cb),
+                       [](const ApiAnswer &a) { return Inbox::fromJson(a.expect(200)); });
+}
+
+CallHandle ApiService::newInboxAddress(QObject *ctx, Callback<std::optional<QString>> cb) {
+    return send<std::optional<QString>>(ApiRequest::post(QStringLiteral("/api/inbox/address")), ctx, std::move(cb),
+                                        [](const ApiAnswer &a) { return a.expect(200).textOpt("address"); });
+}
+
+CallHandle ApiService::acceptInboxDocument(qint64 id, const QString &description, TxnType type, double amount,
+                                           QObject *ctx, Callback<void> cb) {
+    const QJsonObject body{{QStringLiteral("type"), txnTypeToApi(type)},
+                           {QStringLiteral("amount"), amount},
+                           {QStringLiteral("description"), description}};
+    return send<void>(ApiRequest::post(QStringLiteral("/api/inbox/%1/accept").arg(id), body), ctx, std::move(cb),
+                      [](const ApiAnswer &a) { a.expect(200); });
+}
+
+CallHandle ApiService::rejectInboxDocument(qint64 id, QObject *ctx, Callback<void> cb) {
+    return send<void>(ApiRequest::post(QStringLiteral("/api/inbox/%1/reject").arg(id)), ctx, std::move(cb),
+                      [](const ApiAnswer &a) { a.expect(200); });
 }

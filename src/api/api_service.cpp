@@ -306,18 +306,13 @@ QString ApiService::privateTempFolder() {
 
 CallHandle ApiService::downloadDocument(const QString &path, const QString &fileName, QObject *ctx,
                                         Callback<QString> cb) {
-    return send<QString>(ApiRequest::get(path).withTimeout(kUploadTimeout), ctx, std::move(cb),
-                         [fileName](const ApiAnswer &a) -> QString {
-                             if (a.status() != 200)
-                                 throw a.failure();
-                             const QString folder = privateTempFolder();
-                             // Only the last segment of the name counts: the server's name cannot pick the folder.
-                             QString name = QFileInfo(fileName).fileName();
-                             if (name.isEmpty() || name == u".." || name == u".")
-                                 name = QStringLiteral("document");
-                             QFile file(QDir(folder).filePath(name));
-                             if (folder.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(a.bytes()) != a.bytes().size())
-                                 throw std::runtime_error("cannot write the downloaded document");
-                             return file.fileName();
-                         });
+    return downloadFile(ApiRequest::get(path).withTimeout(kUploadTimeout), openableName(fileName),
+                        FileCheck::PdfByName, ctx, [cb = std::move(cb)](Result<DownloadedFile> r) {
+                            if (!cb)
+                                return;
+                            if (r.ok())
+                                cb(r->path);
+                            else
+                                cb(r.error());
+                        });
 }

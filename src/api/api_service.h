@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/api_request.h"
+#include "api/endpoint_types.h"
+#include "api/line_stream.h"
 #include "api/result.h"
 #include "models/app_info.h"
 #include "models/book.h"
@@ -166,13 +168,169 @@ public:
                                  const std::optional<QString> &attachmentName, const NewTransactionExtras &extras,
                                  QObject *ctx, Callback<Transaction> cb);
 
+    // ======== Ledger, catalogue, sales and quotes (api_ledger.cpp, api_products.cpp,
+    // ======== api_sales.cpp, api_quotes.cpp; types in endpoint_types.h) ========
+    //
+    // Book-scoped: every call carries the session headers and the server
+    // answers for the active book. Reads of lists and records marked "cached"
+    // answer from the answer cache when the network fails. Downloads land in
+    // the private download folder (downloadFolder()) and give its path.
+
+    // Ledger: entries (createTransaction is above)
+    CallHandle listTransactions(std::optional<TxnType> type, QObject *ctx, Callback<QList<Transaction>> cb); // cached
+    CallHandle summary(QObject *ctx, Callback<Summary> cb);                                                  // cached
+    CallHandle fetchTransaction(qint64 id, QObject *ctx, Callback<Transaction> cb);
+    CallHandle updateTransaction(qint64 id, const TransactionChanges &changes, QObject *ctx, Callback<Transaction> cb);
+    CallHandle deleteTransaction(qint64 id, QObject *ctx, Callback<void> cb);
+    // Ledger: categories
+    CallHandle listCategories(QObject *ctx, Callback<QList<Category>> cb); // cached
+    CallHandle createCategory(const QString &name, QObject *ctx, Callback<Category> cb);
+    CallHandle renameCategory(qint64 id, const QString &name, QObject *ctx, Callback<Category> cb);
+    CallHandle deleteCategory(qint64 id, QObject *ctx, Callback<void> cb);
+    // Ledger: alerts, the assistant, the exchange rate, the report
+    CallHandle fetchAlerts(QObject *ctx, Callback<QList<Alert>> cb);
+    // With an image path (a picture or PDF of a receipt) the text may be empty.
+    CallHandle draftMovement(const QString &said, const std::optional<QString> &imagePath, QObject *ctx,
+                             Callback<MovementDraft> cb);
+    CallHandle draftCategories(const QString &businessType, QObject *ctx, Callback<QList<CategoryDraft>> cb);
+    // Never fails: none on any failure or a missing rate. Cached.
+    CallHandle exchangeRate(const QString &from, const QString &to, QObject *ctx, Callback<std::optional<double>> cb);
+    // The entries report as a PDF file. (There is no browser address with the
+    // token in it: the app fetches the file itself and opens the local copy.)
+    CallHandle downloadReportBytes(const ReportFilter &filter, QObject *ctx, Callback<DownloadedFile> cb);
+    // Ledger: the invoices-by-e-mail inbox
+    CallHandle fetchInbox(QObject *ctx, Callback<Inbox> cb); // cached
+    CallHandle newInboxAddress(QObject *ctx, Callback<std::optional<QString>> cb);
+    CallHandle acceptInboxDocument(qint64 id, const QString &description, TxnType type, double amount, QObject *ctx,
+                                   Callback<void> cb);
+    CallHandle rejectInboxDocument(qint64 id, QObject *ctx, Callback<void> cb);
+
+    // Catalogue: products
+    CallHandle fetchProducts(const ProductFilter &filter, QObject *ctx, Callback<QList<Product>> cb); // cached
+    // None for an unknown code (404).
+    CallHandle productByBarcode(const QString &code, QObject *ctx, Callback<std::optional<BarcodeMatch>> cb);
+    CallHandle saveProduct(const ProductForm &form, QObject *ctx, Callback<Product> cb);
+    CallHandle deleteProduct(qint64 id, QObject *ctx, Callback<void> cb);
+    CallHandle adjustStock(qint64 id, qint64 delta, QObject *ctx, Callback<Product> cb);
+    // Replaces the product's colour and size combinations.
+    CallHandle putProductVariants(qint64 id, const QList<ProductVariant> &variants, QObject *ctx, Callback<Product> cb);
+    CallHandle uploadProductImage(qint64 id, const QString &filePath, QObject *ctx, Callback<Product> cb);
+    CallHandle deleteProductImage(qint64 id, QObject *ctx, Callback<Product> cb);
+    // None when no catalogue picture exists for the code (404).
+    CallHandle photoFromBarcode(qint64 id, const QString &barcode, QObject *ctx, Callback<std::optional<Product>> cb);
+    // None for an unknown code (404).
+    CallHandle lookupBarcode(const QString &code, QObject *ctx, Callback<std::optional<BarcodeInfo>> cb);
+    CallHandle draftProduct(const std::optional<QString> &photoPath, const QString &prompt, QObject *ctx,
+                            Callback<ProductDraft> cb);
+    // The assistant's price list, streamed: each proposed product as it comes,
+    // the closing notes of every "done" line, then `onEnd` once (no error: the
+    // server closed the answer). No time-out. Dropping the handle or losing
+    // `ctx` closes the stream and runs nothing more.
+    StreamHandle draftCatalogueStream(const QString &brief, const QString &businessType, int count, QObject *ctx,
+                                      std::function<void(ProductDraft)> onDraft,
+                                      std::function<void(QString notes)> onNotes,
+                                      std::function<void(std::optional<CallError>)> onEnd);
+    // Catalogue: the public catalogue
+    CallHandle fetchCatalogLinks(QObject *ctx, Callback<CatalogLinks> cb);
+    CallHandle fetchCatalogLink(QObject *ctx, Callback<QString> cb);
+    CallHandle downloadCatalogQr(QObject *ctx, Callback<DownloadedFile> cb);
+    CallHandle downloadProductCatalogPdf(QObject *ctx, Callback<DownloadedFile> cb);
+    // Catalogue: ways to get paid
+    CallHandle fetchPaymentMethods(QObject *ctx, Callback<QList<PaymentMethod>> cb); // cached
+    CallHandle savePaymentMethod(const PaymentMethodForm &form, QObject *ctx, Callback<PaymentMethod> cb);
+    CallHandle uploadPaymentMethodImage(qint64 id, const QString &filePath, QObject *ctx, Callback<PaymentMethod> cb);
+    CallHandle deletePaymentMethod(qint64 id, QObject *ctx, Callback<void> cb);
+
+    // Sales
+    CallHandle createSale(const QList<SaleLine> &lines, const SaleBuyer &buyer, QObject *ctx, Callback<Sale> cb);
+    // source: "counter" for point-of-sale sales only. Cached.
+    CallHandle fetchSales(bool archived, const std::optional<QString> &source, QObject *ctx, Callback<SalePage> cb);
+    CallHandle cancelSale(qint64 saleId, QObject *ctx, Callback<Sale> cb);
+    CallHandle archiveSale(qint64 saleId, bool archived, QObject *ctx, Callback<Sale> cb);
+    // The sale's document, for downloadDocument.
+    static QString saleDocumentPath(qint64 saleId);
+    // Customers
+    CallHandle fetchCustomers(const CustomerFilter &filter, QObject *ctx, Callback<QList<Customer>> cb); // cached
+    CallHandle saveCustomer(const CustomerForm &form, QObject *ctx, Callback<Customer> cb);
+    CallHandle deleteCustomer(qint64 customerId, QObject *ctx, Callback<void> cb);
+    CallHandle uploadExemptionCertificate(qint64 customerId, const QString &filePath, QObject *ctx,
+                                          Callback<Customer> cb);
+    CallHandle deleteExemptionCertificate(qint64 customerId, QObject *ctx, Callback<Customer> cb);
+    CallHandle fetchStanding(qint64 partyId, QObject *ctx, Callback<PayerStanding> cb);
+    // Gives the person no more credit; nothing lifts it.
+    CallHandle setLendingBlocked(qint64 partyId, QObject *ctx, Callback<Customer> cb);
+
+    // Quotes ("budgets" on the server)
+    CallHandle fetchBudgetPage(bool archived, QObject *ctx, Callback<BudgetPage> cb); // cached
+    CallHandle fetchBudgets(QObject *ctx, Callback<QList<Budget>> cb);               // cached
+    CallHandle fetchBudget(qint64 id, QObject *ctx, Callback<Budget> cb);            // cached
+    CallHandle saveBudget(const BudgetForm &form, QObject *ctx, Callback<Budget> cb);
+    CallHandle deleteBudget(qint64 id, QObject *ctx, Callback<void> cb);
+    CallHandle duplicateBudget(qint64 id, QObject *ctx, Callback<Budget> cb);
+    CallHandle archiveBudget(qint64 id, bool archived, QObject *ctx, Callback<Budget> cb);
+    CallHandle sendBudget(qint64 id, QObject *ctx, Callback<Budget> cb);
+    CallHandle unsendBudget(qint64 id, QObject *ctx, Callback<Budget> cb);
+    CallHandle fetchBudgetPreviewLinks(qint64 id, QObject *ctx, Callback<BudgetLinks> cb);
+    CallHandle postBudget(qint64 id, QObject *ctx, Callback<BudgetPosting> cb);
+    CallHandle cancelBudget(qint64 id, QObject *ctx, Callback<BudgetCancellation> cb);
+    CallHandle abandonBudget(qint64 id, QObject *ctx, Callback<Budget> cb);
+    CallHandle reactivateBudget(qint64 id, QObject *ctx, Callback<Budget> cb);
+    CallHandle payInstalment(qint64 id, qint64 position, const InstalmentPayment &payment, QObject *ctx,
+                             Callback<InstalmentPaid> cb);
+    CallHandle downloadBudgetPdf(qint64 id, QObject *ctx, Callback<DownloadedFile> cb);
+    // None on a refused answer, a missing or non-positive rate or a lost
+    // connection; a value of the wrong JSON type fails. Never cached.
+    CallHandle fetchExchangeRate(const QString &from, const QString &to, QObject *ctx,
+                                 Callback<std::optional<QuoteExchangeRate>> cb);
+    CallHandle draftBudget(const QString &brief, QObject *ctx, Callback<BudgetDraft> cb);
+    CallHandle fetchBudgetLocations(const QString &query, QObject *ctx, Callback<QStringList> cb); // cached
+    CallHandle fetchBudgetServices(int limit, const QString &query, QObject *ctx,
+                                   Callback<QList<ServiceSuggestion>> cb); // cached
+    CallHandle fetchBudgetExpenses(int limit, const QString &query, QObject *ctx,
+                                   Callback<QList<ServiceSuggestion>> cb); // cached
+    CallHandle updateBudgetTemplate(qint64 id, const QString &label, double unitPrice, QObject *ctx,
+                                    Callback<ServiceSuggestion> cb);
+    CallHandle deleteBudgetTemplate(qint64 id, QObject *ctx, Callback<void> cb);
+    CallHandle uploadBudgetTemplateImage(qint64 id, const QString &filePath, QObject *ctx,
+                                         Callback<ServiceSuggestion> cb);
+    CallHandle deleteBudgetTemplateImage(qint64 id, QObject *ctx, Callback<ServiceSuggestion> cb);
+    CallHandle fetchPaymentTerms(QObject *ctx, Callback<QList<PaymentTerm>> cb); // cached
+    // No due dates are sent: a saved plan holds shares only.
+    CallHandle savePaymentTerm(const QList<PaymentInstalment> &instalments, const QString &label,
+                               std::optional<qint64> id, QObject *ctx, Callback<PaymentTerm> cb);
+    CallHandle deletePaymentTerm(qint64 id, QObject *ctx, Callback<void> cb);
+
+    // Files and streams, for api_<area>.cpp
+    // The owner-only folder under the app's cache location where downloads land.
+    static QString downloadFolder();
+    enum class FileCheck { None, Pdf, PdfByName };
+    // Runs `req` and writes a 200 answer's body to `fileName` in the download
+    // folder, atomically: a failed or cut-off download leaves no file. With
+    // Pdf, a body that does not start with "%PDF-" is refused (a format
+    // error); PdfByName applies that to a name ending in ".pdf" or an answer
+    // typed application/pdf.
+    CallHandle downloadFile(ApiRequest req, const QString &fileName, FileCheck check, QObject *ctx,
+                            Callback<DownloadedFile> cb);
+    // A server-given file name made safe to hand to the desktop: its last
+    // segment, no leading dot, and ".download" added unless it is a common
+    // document or picture type (so no script or launcher can be opened).
+    static QString openableName(const QString &fileName);
+    // Opens a streamed request with the session headers (plus the JSON content
+    // type with a body), no time-out and no cache; `sink` reads it line by line.
+    // It closes when `ctx` goes away or the handle is dropped. The offline flag
+    // is left to the sink.
+    StreamHandle openLineStream(const QByteArray &verb, const QString &path, const ApiQuery &query,
+                                std::optional<QByteArray> json, QObject *ctx, LineStream::Sink sink);
+    // ======== end of ledger, catalogue, sales and quotes ========
+
     // ---- Addresses and headers of backend files ----------------------------
     QUrl absoluteUrl(const QString &path) const;
     QUrl imageUrlAt(const QString &path, std::optional<int> width = std::nullopt) const;
     // The headers a picture or document fetch sends: the token and the book.
     QList<std::pair<QByteArray, QByteArray>> authHeaders() const;
-    // Fetches a backend document with the session's headers into a file of
-    // the app's private temporary folder, for the system to open. (The token
+    // Fetches a backend document (a receipt, a sale's document, an
+    // attachment) with the session's headers into the private download
+    // folder and gives the local path, for the system to open. (The token
     // never goes into an address that a browser would keep.)
     CallHandle downloadDocument(const QString &path, const QString &fileName, QObject *ctx, Callback<QString> cb);
 
