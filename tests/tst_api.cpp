@@ -342,8 +342,8 @@ private slots:
 
     // A call past its deadline is the offline error and turns the flag on; the next answer turns it off; the late answer is dropped.
     void timeouts() {
-        ApiService::setTimeScaleForTests(0.01); // 20 s -> 200 ms, 90 s -> 900 ms, 6 s -> 60 ms
-        server().on("GET", "/slow", ScriptServer::reply(200, "{}", "application/json", 500));
+        ApiService::setTimeScaleForTests(0.02); // 20 s -> 400 ms, 90 s -> 1.8 s, 6 s -> 120 ms
+        server().on("GET", "/slow", ScriptServer::reply(200, "{}", "application/json", 1000));
         server().on("GET", "/fast", ScriptServer::reply(200, "{}"));
         server().on("GET", "/api/version", ScriptServer::reply(200, R"({"latest":"2.0.0"})", "application/json", 300));
         QSignalSpy flag(&api(), &ApiService::offlineChanged);
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(out->error().isOffline());
         QVERIFY(api().offline());
         QCOMPARE(flag.size(), 1);
-        QTest::qWait(600);
+        QTest::qWait(900);
         QCOMPARE(calls, 1);
 
         // The version check neither clears the flag nor waits past its 6 s class.
