@@ -94,10 +94,28 @@ void gaussianBlur(QImage &image, double sigma) {
     pass(false);
 }
 
+// A widget cannot paint past its own rectangle, so a wide blur would end in a
+// hard straight edge there: fade the layer out over the last few pixels instead.
+void fadeEdges(QImage &image, int band) {
+    const int w = image.width();
+    const int h = image.height();
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int edge = qMin(qMin(x, w - 1 - x), qMin(y, h - 1 - y));
+            if (edge >= band)
+                continue;
+            const double f = double(edge) / band;
+            const QRgb px = line[x];
+            line[x] = qRgba(int(qRed(px) * f), int(qGreen(px) * f), int(qBlue(px) * f), int(qAlpha(px) * f));
+        }
+    }
+}
+
 // Draws what `draw` paints, blurred with sigma (in the painting's own units),
 // on a layer the size of the canvas, then lays the layer over the painter.
 template <typename Draw>
-void blurred(QPainter &painter, double sigma, Draw draw) {
+void blurred(QPainter &painter, double sigma, Draw draw, bool soften = false) {
     QPaintDevice *device = painter.device();
     const qreal dpr = device->devicePixelRatioF();
     // Pictures measure themselves in device pixels, widgets in logical ones.
@@ -114,6 +132,8 @@ void blurred(QPainter &painter, double sigma, Draw draw) {
         draw(lp);
     }
     gaussianBlur(layer, sigma * kScale * dpr);
+    if (soften)
+        fadeEdges(layer, int(std::ceil(sigma * dpr)));
     painter.save();
     painter.resetTransform();
     painter.drawImage(QPointF(0, 0), layer);
@@ -186,7 +206,7 @@ void BookFacePainter::paint(QPainter &p, const QSizeF &size) const {
         const QPointF off(-3, 7);
         const QPainterPath outline = shape({c0 + off, c1 + off, c2 + off, c3 + off}, 40);
         const QColor tone = withOpacity(blend(m_cover, QColor(kShadowTone), 0.72), m_selected ? 0.3 : 0.2);
-        blurred(p, m_selected ? 9 : 6, [&](QPainter &lp) { lp.fillPath(outline, tone); });
+        blurred(p, m_selected ? 9 : 6, [&](QPainter &lp) { lp.fillPath(outline, tone); }, true);
     }
 
     // Pages.

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kMaxLines = 3;
-constexpr double kLineHeight = 1.35;
+constexpr int kTextInset = 4;
 
 // One suggestion: a place-arrow icon, the title and an optional subtitle. It
 // never takes the focus, so tapping it does not first blur the field (which
@@ -85,6 +85,7 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     : QWidget(parent), m_lookups(lookups), m_location(location ? location : &DeviceLocation::shared()),
       m_debounce(new QTimer(this)) {
     setObjectName(QStringLiteral("addressField"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -94,9 +95,9 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     m_box = new QFrame(this);
     m_box->setProperty("field", true);
     auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(14, 8, 6, 8);
+    row->setContentsMargins(14, 6, 6, 6);
     row->setSpacing(8);
-    row->addWidget(new IconView(QStringLiteral("place"), 20, ColorRole::Muted, m_box), 0, Qt::AlignTop);
+    row->addWidget(new IconView(QStringLiteral("place"), 20, ColorRole::Muted, m_box), 0, Qt::AlignVCenter);
     m_edit = new QPlainTextEdit(m_box);
     m_edit->setObjectName(QStringLiteral("addressEdit"));
     m_edit->setPlaceholderText(hint);
@@ -105,18 +106,18 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->setTabChangesFocus(true);
     m_edit->setFont(themeFont(TextStyle::Body));
-    m_edit->document()->setDocumentMargin(0);
+    m_edit->document()->setDocumentMargin(kTextInset);
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
     m_locate = new IconButton(QStringLiteral("my_location"), {}, m_box);
     m_locate->setObjectName(QStringLiteral("useMyLocation"));
     m_locate->setRole(ColorRole::Info);
     m_locate->setDiameter(36);
-    row->addWidget(m_locate, 0, Qt::AlignTop);
+    row->addWidget(m_locate, 0, Qt::AlignVCenter);
     m_locateSpinner = new Spinner(20, ColorRole::Info, m_box);
     m_locateSpinner->setObjectName(QStringLiteral("locating"));
     m_locateSpinner->hide();
-    row->addWidget(m_locateSpinner, 0, Qt::AlignTop);
+    row->addWidget(m_locateSpinner, 0, Qt::AlignVCenter);
     column->addWidget(m_box);
 
     m_error = new TextLabel({}, TextStyle::Caption, ColorRole::Danger, this);
@@ -190,10 +191,12 @@ void AddressField::sanitise() {
     m_sanitising = false;
 }
 
+// Grows from one to three lines with the text; further lines scroll.
 void AddressField::fitHeight() {
     const int lines = qBound(1, int(m_edit->document()->documentLayout()->documentSize().height()), kMaxLines);
-    const qreal line = QFontMetricsF(m_edit->font()).height() * kLineHeight;
-    m_edit->setFixedHeight(qCeil(lines * line) + 4);
+    const int height = qCeil(lines * QFontMetricsF(m_edit->font()).lineSpacing()) + 2 * kTextInset + 2;
+    if (m_edit->height() != height)
+        m_edit->setFixedHeight(height);
 }
 
 void AddressField::onTyped() {
@@ -324,6 +327,8 @@ void AddressField::retranslate() {
 
 bool AddressField::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_edit) {
+        if (event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { fitHeight(); });
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             m_box->setProperty("focused", event->type() == QEvent::FocusIn);
             m_box->style()->unpolish(m_box);

@@ -151,6 +151,8 @@ LocationPickerSheet::LocationPickerSheet(LocationsFetch fetch, QWidget *parent)
     m_listLayout->setContentsMargins(0, 0, 0, 12);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_listBody);
+    // setWidget paints the body in the window colour; the sheet's white shows through instead.
+    m_listBody->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_debounce->setSingleShot(true);

@@ -17,6 +17,7 @@
 
 SearchSortBar::SearchSortBar(const QString &hint, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("searchSortBar"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_outer = new QHBoxLayout(this);
     m_box = new QFrame(this);
     m_box->setProperty("searchBox", true);
