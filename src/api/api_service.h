@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_request.h"
+#include "api/business_types.h"
 #include "api/endpoint_types.h"
 #include "api/line_stream.h"
 #include "api/result.h"
@@ -322,6 +323,150 @@ public:
     StreamHandle openLineStream(const QByteArray &verb, const QString &path, const ApiQuery &query,
                                 std::optional<QByteArray> json, QObject *ctx, LineStream::Sink sink);
     // ======== end of ledger, catalogue, sales and quotes ========
+
+    // ======== Debts, tax, team, tickets, marketplace and messages (api_debts.cpp,
+    // ======== api_tax.cpp, api_team.cpp, api_tickets.cpp, api_market.cpp; types in business_types.h) ========
+    //
+    // Book-scoped like the block above. Path segments that come from outside
+    // (a sales-tax state, a shop token) are percent-encoded, and "." or ".."
+    // fail the call before anything is sent.
+
+    // Debts
+    CallHandle fetchDebts(QObject *ctx, Callback<DebtPage> cb); // cached
+    CallHandle createDebt(const NewDebt &debt, QObject *ctx, Callback<Debt> cb);
+    CallHandle deleteDebt(qint64 id, QObject *ctx, Callback<void> cb);
+    // Settles; `reopen` reopens a settled debt, `lost` writes it off.
+    CallHandle settleDebt(qint64 id, bool reopen, bool lost, QObject *ctx, Callback<Debt> cb);
+    CallHandle payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo, QObject *ctx,
+                       Callback<Debt> cb);
+    CallHandle extendDebt(qint64 id, const DebtExtension &extension, QObject *ctx, Callback<Debt> cb);
+    CallHandle draftDebt(const QString &said, QObject *ctx, Callback<DebtDraft> cb);
+
+    // Tax: SUNAT issuer and issued receipts
+    CallHandle fetchSunat(QObject *ctx, Callback<SunatOverview> cb); // cached
+    CallHandle saveSunat(const SunatSettingsForm &settings, QObject *ctx, Callback<SunatIssuer> cb);
+    CallHandle uploadSunatCertificate(const QByteArray &bytes, const QString &fileName, const QString &password,
+                                      QObject *ctx, Callback<SunatIssuer> cb);
+    CallHandle fetchTaxDocuments(QObject *ctx, Callback<TaxDocumentPage> cb);         // cached
+    CallHandle fetchTaxDocument(qint64 id, QObject *ctx, Callback<TaxDocument> cb);   // cached
+    CallHandle retryTaxDocument(qint64 id, QObject *ctx, Callback<TaxDocument> cb);
+    CallHandle downloadReceiptPdf(qint64 id, QObject *ctx, Callback<DownloadedFile> cb);
+    // The receipt's public link, made by the server.
+    CallHandle shareTaxDocument(qint64 id, QObject *ctx, Callback<QString> cb);
+    CallHandle emailTaxDocument(qint64 id, const QString &email, const QString &lang, QObject *ctx, Callback<void> cb);
+    // Tax: hand-made invoices
+    CallHandle invoiceContext(QObject *ctx, Callback<InvoiceContext> cb); // cached
+    CallHandle createInvoice(const InvoiceForm &form, QObject *ctx, Callback<Sale> cb);
+    // Tax: United States sales tax (`state` is a two-letter code)
+    CallHandle fetchSalesTaxSettings(QObject *ctx, Callback<SalesTaxSettings> cb);
+    // The rate at the shop address stored on the book.
+    CallHandle lookupSalesTaxRate(QObject *ctx, Callback<SalesTaxLookupResult> cb);
+    CallHandle saveSalesTaxRate(const QString &state, double rate, const std::optional<QString> &note, QObject *ctx,
+                                Callback<SalesTaxRate> cb);
+    CallHandle deleteSalesTaxRate(const QString &state, QObject *ctx, Callback<void> cb);
+    CallHandle fetchSalesTaxReport(const QDate &from, const QDate &to, QObject *ctx, Callback<SalesTaxReport> cb);
+    CallHandle downloadSalesCsv(const QDate &from, const QDate &to, QObject *ctx, Callback<DownloadedFile> cb);
+
+    // Team of the active book
+    CallHandle listMembers(QObject *ctx, Callback<QList<Member>> cb); // cached
+    // An empty password when the address already has an account.
+    CallHandle createMember(const QString &email, const QString &password, const QString &firstName,
+                            const QString &lastName, bool makeAdmin, QObject *ctx, Callback<Member> cb);
+    CallHandle importMember(qint64 userId, bool makeAdmin, QObject *ctx, Callback<Member> cb);
+    CallHandle updateMember(qint64 id, const MemberChanges &changes, QObject *ctx, Callback<Member> cb);
+    CallHandle deleteMember(qint64 id, QObject *ctx, Callback<void> cb);
+    CallHandle listKnownPeople(QObject *ctx, Callback<QList<KnownPerson>> cb); // cached
+    // Platform console and activity log (super administrators)
+    CallHandle fetchPlatformAdmins(QObject *ctx, Callback<QList<PlatformAdminAccount>> cb); // cached
+    CallHandle fetchPlatformTotals(QObject *ctx, Callback<PlatformTotals> cb);              // cached
+    CallHandle listAuditLogs(const AuditLogFilter &filter, QObject *ctx, Callback<AuditLogPage> cb); // cached
+    CallHandle listAuditLogActions(QObject *ctx, Callback<QStringList> cb);                 // cached
+
+    // Ticketed events
+    CallHandle ticketEvents(QObject *ctx, Callback<QList<TicketEvent>> cb); // cached
+    CallHandle saveTicketEvent(const TicketEventForm &form, QObject *ctx, Callback<TicketEvent> cb);
+    // `force` deletes an event that has sold tickets.
+    CallHandle deleteTicketEvent(qint64 id, bool force, QObject *ctx, Callback<void> cb);
+    // Both give the whole event with all its products.
+    CallHandle saveTicketProduct(qint64 eventId, const TicketProductForm &form, QObject *ctx, Callback<TicketEvent> cb);
+    CallHandle deleteTicketProduct(qint64 eventId, qint64 productId, QObject *ctx, Callback<TicketEvent> cb);
+    CallHandle draftTicketEvent(const QString &brief, QObject *ctx, Callback<TicketEventDraft> cb);
+    // Tickets (order lines of quantity 0 or less are left out)
+    CallHandle ticketsFor(qint64 eventId, QObject *ctx, Callback<QList<Ticket>> cb); // cached
+    CallHandle printTicketSheet(qint64 eventId, qint64 productId, QObject *ctx, Callback<QList<Ticket>> cb);
+    // No `paid`: the buyer pays the whole amount.
+    CallHandle sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
+                           const QString &phone, std::optional<double> paid, QObject *ctx, Callback<QList<Ticket>> cb);
+    CallHandle assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,
+                             const QString &sellerPhone, const std::optional<QString> &paysTo, QObject *ctx,
+                             Callback<QList<Ticket>> cb);
+    CallHandle markTicketsSold(qint64 eventId, const QList<qint64> &ticketIds, const QString &name,
+                               const QString &phone, QObject *ctx, Callback<QList<Ticket>> cb);
+    CallHandle collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount, QObject *ctx,
+                                Callback<QList<Ticket>> cb);
+    CallHandle emailTickets(qint64 eventId, const QList<qint64> &ticketIds, const QString &address, QObject *ctx,
+                            Callback<void> cb);
+    // The door check: a refused ticket is a scan with `ok` false; only a
+    // server failure (500 and above) is an error.
+    CallHandle redeemTicket(qint64 eventId, const std::optional<QString> &code, std::optional<qint64> number,
+                            QObject *ctx, Callback<TicketScan> cb);
+    CallHandle drawWinner(qint64 eventId, qint64 productId, QObject *ctx, Callback<Ticket> cb);
+
+    // The public marketplace (no session headers, never cached)
+    CallHandle searchMarketplace(const std::optional<QString> &query, double km, double lat, double lng, QObject *ctx,
+                                 Callback<QList<MarketplaceShop>> cb);
+    CallHandle fetchMarketplaceShop(const QString &token, const std::optional<QString> &query, QObject *ctx,
+                                    Callback<MarketplaceCatalog> cb);
+    // Buying in another shop
+    CallHandle placeMarketplaceOrder(const MarketplaceOrderForm &order, QObject *ctx, Callback<Purchase> cb);
+    // The proof of payment; without a file name the file's own name is sent.
+    CallHandle uploadOrderVoucher(qint64 purchaseId, const QString &filePath, const std::optional<QString> &fileName,
+                                  QObject *ctx, Callback<Purchase> cb);
+    CallHandle fetchPurchases(bool archived, QObject *ctx, Callback<PurchasePage> cb);
+    CallHandle archivePurchase(qint64 purchaseId, bool archived, QObject *ctx, Callback<Purchase> cb);
+    // The shop's incoming orders
+    CallHandle fetchOrders(const std::optional<QString> &status, bool archived, QObject *ctx,
+                           Callback<OrderPage> cb); // cached
+    CallHandle confirmOrder(qint64 orderId, QObject *ctx, Callback<CustomerOrder> cb);
+    CallHandle cancelOrder(qint64 orderId, QObject *ctx, Callback<CustomerOrder> cb);
+    CallHandle reopenOrder(qint64 orderId, QObject *ctx, Callback<CustomerOrder> cb);
+    CallHandle setOrderDelivered(qint64 orderId, bool delivered, QObject *ctx, Callback<CustomerOrder> cb);
+    CallHandle archiveOrder(qint64 orderId, bool archived, QObject *ctx, Callback<CustomerOrder> cb);
+    // Conversations and chat threads
+    CallHandle fetchConversations(QObject *ctx, Callback<ConversationPage> cb); // cached
+    CallHandle fetchOrderMessages(qint64 orderId, QObject *ctx, Callback<QList<ChatMessage>> cb);
+    CallHandle fetchPurchaseMessages(qint64 purchaseId, QObject *ctx, Callback<QList<ChatMessage>> cb);
+    CallHandle sendOrderMessage(qint64 orderId, const QString &body, const std::optional<QString> &filePath,
+                                QObject *ctx, Callback<ChatMessage> cb);
+    CallHandle sendPurchaseMessage(qint64 purchaseId, const QString &body, const std::optional<QString> &filePath,
+                                   QObject *ctx, Callback<ChatMessage> cb);
+    // A thread's live messages after `afterId`, each as it arrives (repeats
+    // included), then `onEnd` once: no error when the server closed the
+    // answer. No time-out, no cache, the offline flag untouched. Dropping
+    // the handle or losing `ctx` closes it and runs nothing more.
+    using ChatListener = std::function<void(ChatMessage)>;
+    using StreamEndListener = std::function<void(std::optional<CallError>)>;
+    StreamHandle orderMessageStream(qint64 orderId, qint64 afterId, QObject *ctx, ChatListener onMessage,
+                                    StreamEndListener onEnd);
+    StreamHandle purchaseMessageStream(qint64 purchaseId, qint64 afterId, QObject *ctx, ChatListener onMessage,
+                                       StreamEndListener onEnd);
+    // The thread calls on any thread path ("/api/<kind>/<id>/messages"),
+    // shared with the quotes' thread.
+    CallHandle chatMessages(const QString &path, QObject *ctx, Callback<QList<ChatMessage>> cb);
+    CallHandle sendChatMessage(const QString &path, const QString &body, const std::optional<QString> &filePath,
+                               QObject *ctx, Callback<ChatMessage> cb);
+    // `path` is the thread's stream path ("/api/<kind>/<id>/messages/stream").
+    StreamHandle chatStream(const QString &path, qint64 afterId, QObject *ctx, ChatListener onMessage,
+                            StreamEndListener onEnd);
+    // Address lookups; they never fail (the offline flag still follows them).
+    // lat and lng are sent only together. Empty on any failure.
+    CallHandle suggestAddresses(const QString &text, const QString &lang, std::optional<double> lat,
+                                std::optional<double> lng, QObject *ctx, Callback<QList<PlaceSuggestion>> cb);
+    // None on any failure.
+    CallHandle placeDetail(const QString &placeId, QObject *ctx, Callback<std::optional<PlaceDetail>> cb);
+    // On any failure, the asked point with an empty address.
+    CallHandle addressAt(const QString &lang, double lat, double lng, QObject *ctx, Callback<PlaceDetail> cb);
+    // ======== end of debts, tax, team, tickets, marketplace and messages ========
 
     // ---- Addresses and headers of backend files ----------------------------
     QUrl absoluteUrl(const QString &path) const;
