@@ -32,6 +32,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGeoPositionInfoSource>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -782,6 +783,21 @@ private slots:
         QCOMPARE(field.text(), QStringLiteral("Jr. Grau 155, Barranco"));
         QTest::qWait(AddressField::kDebounceMs + 100);
         QVERIFY(places.asked.isEmpty());
+    }
+
+    // The system's own position source: where none can give a position (no
+    // plugin, or geoclue without its service, as on a build machine) the
+    // services-off text shows at once.
+    void addressSystemLocation() {
+        std::unique_ptr<QGeoPositionInfoSource> probe(QGeoPositionInfoSource::createDefaultSource(nullptr));
+        if (probe && probe->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods)
+            QSKIP("this machine has a working position source");
+        AddressField field(QStringLiteral("Dirección"), {}, PlaceLookups{});
+        field.setText(QStringLiteral("Mi casa"));
+        field.useMyLocation();
+        QTRY_VERIFY_WITH_TIMEOUT(!field.isLocating(), 2000);
+        QCOMPARE(field.error(), QStringLiteral("Prende la ubicación del teléfono e inténtalo de nuevo."));
+        QCOMPARE(field.text(), QStringLiteral("Mi casa"));
     }
 
     // The field takes one paragraph of at most 400 characters.

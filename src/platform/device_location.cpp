@@ -29,8 +29,14 @@ public:
                 done(result);
         };
         QGeoPositionInfoSource *source = QGeoPositionInfoSource::createDefaultSource(nullptr);
+        // No plugin, or one whose service is not running (geoclue without its
+        // D-Bus service offers no method): the same as location being off,
+        // said at once rather than after the fix time-out.
+        if (source && source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
+            delete source;
+            source = nullptr;
+        }
         if (!source) {
-            // No plugin can give a position here: the same as location being off.
             QTimer::singleShot(0, context ? context : qApp, [finish] { finish({std::nullopt, Failure::ServicesOff}); });
             return;
         }
