@@ -1,0 +1,75 @@
+#pragma once
+
+#include "shell/app_lock.h"
+#include "ui/theme.h"
+
+#include <QWidget>
+
+class Button;
+class Spinner;
+class TextLabel;
+
+// The badge of the lock screen: a white circle holding the method's icon, a
+// red lock after a failed attempt, or a spinner while a prompt runs.
+class LockBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit LockBadge(QWidget *parent = nullptr);
+    void setState(const QString &iconName, ColorRole role, bool busy);
+    QSize sizeHint() const override { return {128, 136}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_icon;
+    ColorRole m_role = ColorRole::Primary;
+    Spinner *m_spinner;
+};
+
+// The unlock screen: asks for authentication as soon as it shows, and offers
+// to sign in with another account.
+class LockScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LockScreen(AppLock &lock = AppLock::instance(), QWidget *parent = nullptr);
+
+    LockKind method() const { return m_kind; }
+    bool isBusy() const { return m_busy; }
+    bool hasFailed() const { return m_failed; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void start();
+    void unlock();
+    void signOut();
+    void render();
+
+    AppLock &m_lock;
+    LockKind m_kind = LockKind::Passcode;
+    bool m_busy = false;
+    bool m_failed = false;
+    bool m_started = false;
+
+    TextLabel *m_logo;
+    LockBadge *m_badge;
+    TextLabel *m_title;
+    TextLabel *m_message;
+    Button *m_unlock;
+    Button *m_signOut;
+};
+
+// The plain cover laid over the app while it is not the active app.
+class LockCover : public QWidget {
+    Q_OBJECT
+public:
+    explicit LockCover(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+};

@@ -1,0 +1,64 @@
+#include "shell/pending_transaction.h"
+
+#include <QJsonValue>
+
+namespace {
+QDateTime requiredZoneKept(const JsonReader &r, std::string_view key) {
+    if (auto v = r.zoneKeptInstant(key))
+        return *v;
+    JsonReader::fail(key, "an instant");
+}
+
+template <typename T>
+QJsonValue orNull(const std::optional<T> &v) {
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+} // namespace
+
+PendingTransaction PendingTransaction::fromJson(const JsonReader &r) {
+    PendingTransaction p;
+    p.clientUuid = r.requiredText("clientUuid");
+    p.issueToTrackId = r.requiredInteger("issueToTrackId");
+    p.type = txnTypeFromApi(r.requiredText("type"));
+    p.amount = r.requiredAmount("amount");
+    p.description = r.textOpt("description");
+    p.categoryId = r.integerOpt("categoryId");
+    p.occurredAt = requiredZoneKept(r, "occurredAt");
+    p.attachmentPath = r.textOpt("attachmentPath");
+    p.attachmentName = r.textOpt("attachmentName");
+    p.queuedAt = requiredZoneKept(r, "queuedAt");
+    p.attempts = int(r.integer("attempts", 0));
+    p.lastError = r.textOpt("lastError");
+    return p;
+}
+
+QString pendingInstantText(const QDateTime &instant) {
+    QString text = instant.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    if (instant.timeSpec() == Qt::UTC)
+        text += u'Z';
+    return text;
+}
+
+QJsonObject PendingTransaction::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("clientUuid"), clientUuid);
+    o.insert(QStringLiteral("issueToTrackId"), issueToTrackId);
+    o.insert(QStringLiteral("type"), txnTypeToApi(type));
+    o.insert(QStringLiteral("amount"), amount);
+    o.insert(QStringLiteral("description"), orNull(description));
+    o.insert(QStringLiteral("categoryId"), categoryId ? QJsonValue(*categoryId) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("occurredAt"), pendingInstantText(occurredAt));
+    o.insert(QStringLiteral("attachmentPath"), orNull(attachmentPath));
+    o.insert(QStringLiteral("attachmentName"), orNull(attachmentName));
+    o.insert(QStringLiteral("queuedAt"), pendingInstantText(queuedAt));
+    o.insert(QStringLiteral("attempts"), attempts);
+    o.insert(QStringLiteral("lastError"), orNull(lastError));
+    return o;
+}
+
+PendingTransaction PendingTransaction::copyWith(int newAttempts, std::optional<QString> newLastError) const {
+    PendingTransaction p = *this;
+    p.attempts = newAttempts;
+    p.lastError = std::move(newLastError);
+    return p;
+}

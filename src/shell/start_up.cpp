@@ -1,0 +1,64 @@
+#include "shell/start_up.h"
+
+#include "api/api_service.h"
+#include "l10n/locale_controller.h"
+#include "shell/app_lifecycle.h"
+#include "shell/app_lock.h"
+#include "shell/outbox.h"
+#include "ui/theme.h"
+
+#include <QCoreApplication>
+
+QString StartUp::supportedLanguage(const QString &code) {
+    if (code == QLatin1String("en") || code == QLatin1String("es"))
+        return code;
+    return QStringLiteral("es");
+}
+
+void StartUp::followSession(const Services &s) {
+    ApiService *api = &s.api;
+    AppLock *lock = &s.lock;
+    Outbox *outbox = &s.outbox;
+    QObject::connect(api, &ApiService::brandChanged, &Theme::instance(),
+                     [](const QString &themeColor) { Theme::instance().applyPalette(themeColor); });
+    QObject::connect(api, &ApiService::localeChanged, &LocaleController::instance(),
+                     [](const QString &code) { LocaleController::instance().setCode(supportedLanguage(code)); });
+    auto signedIn = std::make_shared<bool>(api->isSignedIn());
+    QObject::connect(api, &ApiService::sessionChanged, lock, [api, lock, signedIn] {
+        // The stored switch went with the session: the lock ends with it.
+        if (*signedIn && !api->isSignedIn())
+            lock->signedOut();
+        *signedIn = api->isSignedIn();
+    });
+    QObject::connect(&AppLifecycle::instance(), &AppLifecycle::changed, outbox, [outbox](LifecycleState state) {
+        if (state == LifecycleState::Resumed)
+            outbox->flush();
+    });
+}
+
+void StartUp::run(const Services &s, std::function<void()> ready, std::function<void(const QString &)> trace) {
+    auto step = [trace](const char *name) {
+        if (trace)
+            trace(QString::fromLatin1(name));
+    };
+    followSession(s);
+    step("session");
+    ApiService *api = &s.api;
+    AppLock *lock = &s.lock;
+    Outbox *outbox = &s.outbox;
+    api->loadSession(api, [api, lock, outbox, step, ready] {
+        step("lock");
+        lock->load();
+        step("language");
+        LocaleController::instance().setCode(supportedLanguage(api->locale()));
+        step("outbox");
+        outbox->load();
+        step("flush");
+        outbox->flush();
+        step("assistant");
+        api->refreshAiStatus(api, [](Result<void>) {});
+        step("ready");
+        if (ready)
+            ready();
+    });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class ApiService;
+class AppFrame;
+class Navigator;
+class OfflineBanner;
+
+// The root view: the app's window, holding the frame with the one navigator
+// and, above it, the offline banner that sits over every screen, sheet and
+// dialog. The first screen is chosen once, from the stored token: the sign-in
+// screen, or the signed-in root (the book chooser behind the lock gate).
+// Palette and language changes repaint in place; the navigation stack stays.
+class TarvikApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit TarvikApp(ApiService &api, QWidget *parent = nullptr);
+    ~TarvikApp() override;
+
+    AppFrame *frame() const { return m_frame; }
+    Navigator *navigator() const;
+    OfflineBanner *banner() const { return m_banner; }
+
+signals:
+    // Once, right after the first frame has been drawn.
+    void firstFrameShown();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    AppFrame *m_frame;
+    OfflineBanner *m_banner;
+    bool m_painted = false;
+};
