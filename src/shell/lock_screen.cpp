@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -174,9 +175,26 @@ void LockScreen::render() {
     }
     m_unlock->setCaption(l.text(QStringLiteral("Desbloquear con "), QStringLiteral("Unlock with ")) + name);
     m_unlock->setIconName(methodIcon(m_kind));
+    fitUnlockButton();
     m_unlock->setEnabled(!m_busy);
     m_signOut->setCaption(l.text(QStringLiteral("Entrar con otra cuenta"), QStringLiteral("Sign in with another account")));
     m_signOut->setEnabled(!m_busy);
+}
+
+// The Spanish caption is long: on a narrow window the button takes its
+// smaller type rather than cutting the method's name.
+void LockScreen::fitUnlockButton() {
+    QFont font = m_unlock->font();
+    font.setPixelSize(16);
+    const int needed = QFontMetrics(font).horizontalAdvance(m_unlock->text()) + 20 + 8 + 40;
+    const bool compact = needed > m_unlock->width();
+    if (m_unlock->property("compact").toBool() != compact)
+        m_unlock->setCompact(compact);
+}
+
+void LockScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitUnlockButton();
 }
 
 void LockScreen::paintEvent(QPaintEvent *) {

@@ -42,8 +42,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitUnlockButton();
     void start();
     void unlock();
     void signOut();

@@ -30,7 +30,7 @@ OfflineBanner::OfflineBanner(ApiService &api, QWidget *parent) : QWidget(parent)
 
 QFont OfflineBanner::textFont() const {
     QFont font = themeFont(TextStyle::Caption);
-    font.setPointSizeF(12.5);
+    font.setPixelSize(13); // 12.5 logical pixels, rounded
     font.setWeight(QFont::Bold);
     return font;
 }
