@@ -1,0 +1,175 @@
+#include "screens/ledger/alerts_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/icon.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+struct KindLook {
+    QString icon;
+    QColor colour;
+};
+
+KindLook lookOf(const QString &kind) {
+    if (kind == u"orders_pending")
+        return {QStringLiteral("shopping_bag"), QColor(0xF79009)};
+    if (kind == u"order_messages")
+        return {QStringLiteral("forum"), QColor(0x2E90FA)};
+    if (kind == u"quote_messages")
+        return {QStringLiteral("mark_chat_unread"), QColor(0x06AED4)};
+    if (kind == u"instalments_overdue")
+        return {QStringLiteral("event_busy"), QColor(0xF04438)};
+    if (kind == u"stock_out")
+        return {QStringLiteral("inventory_2"), AppColors::navy()};
+    return {QStringLiteral("info"), QColor(0x6A7184)};
+}
+
+class AlertRow : public QAbstractButton {
+public:
+    AlertRow(const Alert &alert, QWidget *parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("alert_") + alert.kind);
+        setCursor(Qt::PointingHandCursor);
+        const KindLook look = lookOf(alert.kind);
+        m_colour = look.colour;
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        m_square = new QLabel(this);
+        m_square->setFixedSize(38, 38);
+        m_square->setAlignment(Qt::AlignCenter);
+        m_square->setPixmap(Icon::pixmap(look.icon, look.colour, 20, devicePixelRatioF()));
+        row->addWidget(m_square);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new TextLabel(AlertsSheet::titleFor(alert), TextStyle::BodyStrong, ColorRole::Text, this);
+        title->setObjectName(QStringLiteral("alertTitle"));
+        title->setTextFormat(Qt::PlainText);
+        texts->addWidget(title);
+        if (!alert.names.isEmpty()) {
+            auto *names = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, this);
+            names->setObjectName(QStringLiteral("alertNames"));
+            names->setTextFormat(Qt::PlainText);
+            names->setMinimumWidth(40);
+            names->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            m_names = alert.names.join(QStringLiteral(" · "));
+            m_namesLabel = names;
+            names->setToolTip(m_names);
+            texts->addWidget(names);
+        }
+        row->addLayout(texts, 1);
+        auto *chevron = new IconView(QStringLiteral("chevron_right"), 20, ColorRole::Muted, this);
+        row->addWidget(chevron);
+        for (QWidget *w : findChildren<QWidget *>())
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        if (underMouse()) {
+            p.setBrush(themeColor(ColorRole::Background));
+            p.drawRoundedRect(QRectF(rect()), 14, 14);
+        }
+        QColor tint = m_colour;
+        tint.setAlphaF(0.12);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(m_square->geometry()), 10, 10);
+    }
+    void resizeEvent(QResizeEvent *e) override {
+        QAbstractButton::resizeEvent(e);
+        if (m_namesLabel)
+            m_namesLabel->setText(m_namesLabel->fontMetrics().elidedText(m_names, Qt::ElideRight,
+                                                                          qMax(0, m_namesLabel->width())));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QColor m_colour;
+    QLabel *m_square;
+    QString m_names;
+    TextLabel *m_namesLabel = nullptr;
+};
+
+} // namespace
+
+QString AlertsSheet::iconFor(const QString &kind) { return lookOf(kind).icon; }
+
+QString AlertsSheet::titleFor(const Alert &alert) {
+    const AppLocalizations &l = AppLocalizations::current();
+    const bool one = alert.count == 1;
+    const QString n = QString::number(alert.count);
+    auto pick = [&](const char *es1, const char *esN, const char *en1, const char *enN) {
+        return one ? l.text(QString::fromUtf8(es1), QString::fromUtf8(en1))
+                   : n + l.text(QString::fromUtf8(esN), QString::fromUtf8(enN));
+    };
+    if (alert.kind == u"orders_pending")
+        return pick("1 pedido esperando respuesta", " pedidos esperando respuesta", "1 order waiting for an answer",
+                    " orders waiting for an answer");
+    if (alert.kind == u"order_messages")
+        return pick("1 mensaje sin responder en pedidos", " mensajes sin responder en pedidos",
+                    "1 unanswered message on an order", " unanswered messages on orders");
+    if (alert.kind == u"quote_messages")
+        return pick("1 mensaje sin responder en cotizaciones", " mensajes sin responder en cotizaciones",
+                    "1 unanswered message on a quote", " unanswered messages on quotes");
+    if (alert.kind == u"instalments_overdue")
+        return pick("1 cotización con cuota vencida", " cotizaciones con cuotas vencidas",
+                    "1 quote with an overdue instalment", " quotes with overdue instalments");
+    if (alert.kind == u"stock_out")
+        return pick("1 producto sin stock", " productos sin stock", "1 product out of stock",
+                    " products out of stock");
+    return alert.kind;
+}
+
+AlertsSheet::AlertsSheet(const QList<Alert> &alerts, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("alertsSheet"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(6);
+    auto *heading = new TextLabel(l.text(QStringLiteral("Pendientes"), QStringLiteral("Waiting on you")),
+                                  TextStyle::TitleMedium, ColorRole::Text, this);
+    heading->setContentsMargins(4, 0, 0, 6);
+    column->addWidget(heading);
+    if (alerts.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(new IconView(QStringLiteral("check_circle"), 24, ColorRole::Income, this));
+        auto *clear = new TextLabel(l.text(QStringLiteral("Nada pendiente. Todo está respondido y al día."),
+                                           QStringLiteral("Nothing outstanding. Everything is answered and up to date.")),
+                                    TextStyle::Body, ColorRole::Muted, this);
+        clear->setObjectName(QStringLiteral("alertsClear"));
+        clear->setWordWrap(true);
+        row->addWidget(clear, 1);
+        column->addLayout(row);
+        return;
+    }
+    for (const Alert &alert : alerts) {
+        auto *row = new AlertRow(alert, this);
+        connect(row, &QAbstractButton::clicked, this,
+                [this, kind = alert.kind] { Navigator::of(this)->finish(this, kind); });
+        column->addWidget(row);
+    }
+}
+
+void AlertsSheet::show(QWidget *from, const QList<Alert> &alerts, QObject *context,
+                       std::function<void(const QString &kind)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    nav->showSheet(new AlertsSheet(alerts), context, [done](const QVariant &result) {
+        if (done)
+            done(result.toString());
+    });
+}

@@ -1,0 +1,175 @@
+#include "screens/ledger/balance_card.h"
+
+#include "core/money.h"
+#include "l10n/app_localizations.h"
+#include "ui/icon.h"
+#include "ui/kit/text_label.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+QString onCard(double alpha) {
+    QColor c = themeColor(ColorRole::OnPrimary);
+    c.setAlphaF(alpha);
+    return QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb));
+}
+
+// A translucent rounded box on the gradient.
+class Pill : public QWidget {
+public:
+    explicit Pill(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor c = themeColor(ColorRole::OnPrimary);
+        c.setAlphaF(0.16);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+};
+
+class OwedRow : public QAbstractButton {
+public:
+    explicit OwedRow(QWidget *parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor c = themeColor(ColorRole::OnPrimary);
+        c.setAlphaF(underMouse() ? 0.22 : 0.12);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+} // namespace
+
+BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("balanceCard"));
+    Theme::repaintOnChange(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    m_title = new TextLabel({}, TextStyle::BodyStrong, ColorRole::OnPrimary, this);
+    m_title->setStyleSheet(onCard(0.85));
+    top->addWidget(m_title, 1);
+    m_rate = new TextLabel({}, TextStyle::Caption, ColorRole::OnPrimary, this);
+    m_rate->setObjectName(QStringLiteral("ratePill"));
+    m_rate->setStyleSheet(onCard(1) + QStringLiteral("background: rgba(255,255,255,40); border-radius: 10px;"
+                                                     " padding: 3px 10px;"));
+    top->addWidget(m_rate);
+    column->addLayout(top);
+
+    m_balance = new TextLabel({}, TextStyle::Display, ColorRole::OnPrimary, this);
+    m_balance->setObjectName(QStringLiteral("balanceAmount"));
+    m_balance->setStyleSheet(onCard(1));
+    column->addWidget(m_balance);
+
+    auto *pills = new QHBoxLayout;
+    pills->setSpacing(10);
+    auto pill = [&](const QString &icon, TextLabel *&title, TextLabel *&amount, const QString &name) {
+        auto *box = new Pill(this);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setSpacing(8);
+        auto *glyph = new QLabel(box);
+        glyph->setPixmap(Icon::pixmap(icon, themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
+        row->addWidget(glyph);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        title = new TextLabel({}, TextStyle::Caption, ColorRole::OnPrimary, box);
+        title->setStyleSheet(onCard(0.8));
+        amount = new TextLabel({}, TextStyle::BodyStrong, ColorRole::OnPrimary, box);
+        amount->setObjectName(name);
+        amount->setStyleSheet(onCard(1));
+        texts->addWidget(title);
+        texts->addWidget(amount);
+        row->addLayout(texts, 1);
+        pills->addWidget(box, 1);
+    };
+    pill(QStringLiteral("south_west"), m_incomeTitle, m_income, QStringLiteral("incomeTotal"));
+    pill(QStringLiteral("north_east"), m_expenseTitle, m_expense, QStringLiteral("expenseTotal"));
+    column->addLayout(pills);
+
+    m_owed = new OwedRow(this);
+    m_owed->setObjectName(QStringLiteral("owedRow"));
+    auto *owed = new QHBoxLayout(m_owed);
+    owed->setContentsMargins(10, 8, 10, 8);
+    owed->setSpacing(8);
+    auto *hand = new QLabel(m_owed);
+    hand->setPixmap(Icon::pixmap(QStringLiteral("handshake"), themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
+    owed->addWidget(hand);
+    m_owedText = new TextLabel({}, TextStyle::Small, ColorRole::OnPrimary, m_owed);
+    m_owedText->setObjectName(QStringLiteral("owedText"));
+    m_owedText->setStyleSheet(onCard(1));
+    owed->addWidget(m_owedText, 1);
+    auto *chevron = new QLabel(m_owed);
+    chevron->setPixmap(Icon::pixmap(QStringLiteral("chevron_right"), themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
+    owed->addWidget(chevron);
+    for (QWidget *w : m_owed->findChildren<QWidget *>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_owed, &QAbstractButton::clicked, this, &BalanceCard::debtsClicked);
+    column->addWidget(m_owed);
+    setTotals({}, std::nullopt);
+}
+
+void BalanceCard::setTotals(const Summary &totals, std::optional<double> usdRate) {
+    const AppLocalizations &l = AppLocalizations::current();
+    m_title->setText(l.text(QStringLiteral("Saldo total"), QStringLiteral("Total Balance")));
+    m_incomeTitle->setText(l.text(QStringLiteral("Ingresos"), QStringLiteral("Income")));
+    m_expenseTitle->setText(l.text(QStringLiteral("Gastos"), QStringLiteral("Expense")));
+    m_balance->setText(money(totals.balance));
+    m_income->setText(money(totals.income));
+    m_expense->setText(money(totals.expense));
+    m_rate->setVisible(usdRate.has_value());
+    if (usdRate)
+        m_rate->setText(l.text(QStringLiteral("Dólar SUNAT"), QStringLiteral("SUNAT dollar")) + QLatin1Char(' ') +
+                        money(*usdRate));
+    QStringList owed;
+    if (totals.owedToUs > 0)
+        owed << l.text(QStringLiteral("Me deben"), QStringLiteral("Owed to me")) + QLatin1Char(' ') + money(totals.owedToUs);
+    if (totals.owedByUs > 0)
+        owed << l.text(QStringLiteral("Debo"), QStringLiteral("I owe")) + QLatin1Char(' ') + money(totals.owedByUs);
+    m_owedText->setText(owed.join(QStringLiteral("  ·  ")));
+    m_owed->setVisible(!owed.isEmpty());
+}
+
+void BalanceCard::setCompact(bool compact) {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    QFont f = m_balance->font();
+    f.setPixelSize(compact ? 30 : 36);
+    f.setWeight(QFont::ExtraBold);
+    m_balance->setFont(f);
+    layout()->setSpacing(compact ? 6 : 10);
+}
+
+QString BalanceCard::balanceText() const { return m_balance->text(); }
+QString BalanceCard::incomeText() const { return m_income->text(); }
+QString BalanceCard::expenseText() const { return m_expense->text(); }
+bool BalanceCard::hasRate() const { return !m_rate->isHidden(); }
+bool BalanceCard::hasOwed() const { return !m_owed->isHidden(); }
+
+void BalanceCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColors::brandGradient(QRectF(rect())));
+    p.drawRoundedRect(QRectF(rect()), 22, 22);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "models/ledger.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QHBoxLayout;
+class TextLabel;
+
+// The book's totals on the brand gradient: balance, income and expense pills,
+// the dollar rate when known, and what is owed when anything is.
+class BalanceCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit BalanceCard(QWidget *parent = nullptr);
+    void setTotals(const Summary &totals, std::optional<double> usdRate);
+    void setCompact(bool compact);
+    QString balanceText() const;
+    QString incomeText() const;
+    QString expenseText() const;
+    bool hasRate() const;
+    bool hasOwed() const;
+
+signals:
+    void debtsClicked();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    TextLabel *m_title;
+    TextLabel *m_rate;
+    TextLabel *m_balance;
+    TextLabel *m_incomeTitle;
+    TextLabel *m_income;
+    TextLabel *m_expenseTitle;
+    TextLabel *m_expense;
+    QAbstractButton *m_owed;
+    TextLabel *m_owedText;
+    bool m_compact = false;
+};

@@ -1,0 +1,96 @@
+#include "screens/ledger/entry_card.h"
+
+#include "core/money.h"
+#include "l10n/app_localizations.h"
+#include "screens/ledger/ledger_rows.h"
+#include "screens/ledger/timeline_rail.h"
+#include "ui/icon.h"
+#include "ui/kit/icon_tile.h"
+#include "ui/kit/text_label.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+QString EntryCard::titleFor(const Transaction &entry) {
+    if (entry.description && !entry.description->isEmpty())
+        return *entry.description;
+    if (entry.category && !entry.category->isEmpty())
+        return *entry.category;
+    const AppLocalizations &l = AppLocalizations::current();
+    return entry.type == TxnType::Income ? l.text(QStringLiteral("Ingresos"), QStringLiteral("Income"))
+                                         : l.text(QStringLiteral("Gastos"), QStringLiteral("Expense"));
+}
+
+QString EntryCard::signedAmount(TxnType type, double amount) {
+    return (type == TxnType::Income ? QStringLiteral("+") : QString(QChar(0x2212))) + money(amount);
+}
+
+EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
+    : QAbstractButton(parent), m_entry(entry) {
+    setObjectName(QStringLiteral("entry_%1").arg(entry.id));
+    setCursor(Qt::PointingHandCursor);
+    const bool income = entry.type == TxnType::Income;
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new TimelineRail(income ? TimelineRail::Node::Income : TimelineRail::Node::Expense, true,
+                                    lowerLine, this));
+
+    m_body = new QWidget(this);
+    m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *card = new QHBoxLayout(m_body);
+    card->setContentsMargins(12, 12, 14, 12);
+    card->setSpacing(12);
+    auto *icon = new IconTile(LedgerRows::leadingIcon(entry), income ? ColorRole::Income : ColorRole::Expense,
+                              income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, 40, m_body);
+    card->addWidget(icon, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, m_body);
+    title->setObjectName(QStringLiteral("entryTitle"));
+    title->setWordWrap(true);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(title);
+    QString sub;
+    if (entry.category && !entry.category->isEmpty())
+        sub = *entry.category + QStringLiteral("  ·  ");
+    sub += LedgerRows::timeText(entry.occurredAt);
+    auto *subRow = new QHBoxLayout;
+    subRow->setSpacing(4);
+    auto *subtitle = new TextLabel(sub, TextStyle::Caption, ColorRole::Muted, m_body);
+    subtitle->setObjectName(QStringLiteral("entrySubtitle"));
+    subRow->addWidget(subtitle);
+    if (entry.photoUrl) {
+        auto *clip = new IconView(QStringLiteral("attach_file"), 14, ColorRole::Muted, m_body);
+        clip->setObjectName(QStringLiteral("entryClip"));
+        subRow->addWidget(clip);
+    }
+    subRow->addStretch();
+    texts->addLayout(subRow);
+    card->addLayout(texts, 1);
+
+    auto *amount = new TextLabel(signedAmount(entry.type, entry.amount), TextStyle::BodyStrong,
+                                 income ? ColorRole::Income : ColorRole::Expense, m_body);
+    amount->setObjectName(QStringLiteral("entryAmount"));
+    QFont bold = amount->font();
+    bold.setBold(true);
+    amount->setFont(bold);
+    card->addWidget(amount, 0, Qt::AlignVCenter);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 10);
+    column->addWidget(m_body);
+    row->addLayout(column, 1);
+}
+
+void EntryCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(m_body->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+    p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
+    p.drawRoundedRect(r, 14, 14);
+}

@@ -1,0 +1,456 @@
+// The hub half of the home screen: the header, its sheets and the openers.
+#include "screens/ledger/home_screen.h"
+
+#include "api/api_service.h"
+#include "core/money.h"
+#include "l10n/app_localizations.h"
+#include "screens/books/account_avatar.h"
+#include "screens/books/book_routes.h"
+#include "screens/books/issue_to_track_switcher_sheet.h"
+#include "screens/books/issues_to_track_screen.h"
+#include "screens/ledger/alerts_sheet.h"
+#include "screens/ledger/home_routes.h"
+#include "screens/signin/login_screen.h"
+#include "ui/activity_book.h"
+#include "ui/icon.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/icon_tile.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/options_sheet.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+using Target = HomeRoutes::Target;
+
+enum OnClose { Nothing = 0, Reload = 1, ReloadOnTrue = 2, Rebuild = 3, RebuildOnTrue = 4 };
+
+// A white rounded bar, tapped as one.
+class BookBar : public QAbstractButton {
+public:
+    explicit BookBar(QWidget *parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+        p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+// One quick action: a tinted square with its label below.
+class ActionTile : public QAbstractButton {
+public:
+    ActionTile(const QString &icon, const QString &label, ColorRole fg, ColorRole bg, QWidget *parent)
+        : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        auto *tile = new IconTile(icon, fg, bg, 52, this);
+        column->addWidget(tile, 0, Qt::AlignHCenter);
+        auto *text = new TextLabel(label, TextStyle::Caption, ColorRole::Text, this);
+        text->setAlignment(Qt::AlignHCenter);
+        column->addWidget(text);
+        for (QWidget *w : findChildren<QWidget *>())
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+QString tr(const char *es, const char *en) {
+    return AppLocalizations::current().text(QString::fromUtf8(es), QString::fromUtf8(en));
+}
+
+} // namespace
+
+QString HomeScreen::greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email) {
+    if (displayName && !displayName->isEmpty())
+        return *displayName;
+    const QString mail = email.value_or(QString());
+    const int at = mail.indexOf(QLatin1Char('@'));
+    return at >= 0 ? mail.left(at) : mail;
+}
+
+qint64 HomeScreen::alertTotal() const {
+    qint64 total = 0;
+    for (const Alert &a : m_alerts)
+        total += a.count;
+    return total;
+}
+
+QWidget *HomeScreen::setupHeader() {
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("homeHeader"));
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto *greeting = new QHBoxLayout;
+    greeting->setSpacing(8);
+    m_avatarSlot = new QWidget(header);
+    m_avatarSlot->setObjectName(QStringLiteral("avatarButton"));
+    m_avatarSlot->setFixedSize(44, 44);
+    new QVBoxLayout(m_avatarSlot);
+    m_avatarSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    greeting->addWidget(m_avatarSlot);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_hello = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, header);
+    texts->addWidget(m_hello);
+    m_name = new TextLabel({}, TextStyle::Title, ColorRole::Text, header);
+    m_name->setObjectName(QStringLiteral("greetingName"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(m_name);
+    greeting->addLayout(texts, 1);
+    auto round = [&](const QString &icon, const QString &name) {
+        auto *b = new IconButton(icon, {}, header);
+        b->setObjectName(name);
+        b->setCircle(true);
+        b->setDiameter(40);
+        greeting->addWidget(b);
+        return b;
+    };
+    m_shelf = round(QStringLiteral("auto_stories"), QStringLiteral("shelfButton"));
+    m_inbox = round(QStringLiteral("forum"), QStringLiteral("inboxButton"));
+    m_bell = round(QStringLiteral("notifications"), QStringLiteral("bellButton"));
+    m_account = round(QStringLiteral("more_horiz"), QStringLiteral("accountButton"));
+    connect(m_shelf, &QAbstractButton::clicked, this, &HomeScreen::openShelf);
+    connect(m_inbox, &QAbstractButton::clicked, this,
+            [this] { openHub(int(Target::Conversations), {}, -1); });
+    connect(m_bell, &QAbstractButton::clicked, this, &HomeScreen::openAlerts);
+    connect(m_account, &QAbstractButton::clicked, this, &HomeScreen::openAccountMenu);
+    column->addLayout(greeting);
+
+    m_bookBar = new BookBar(header);
+    m_bookBar->setObjectName(QStringLiteral("bookBar"));
+    auto *bar = new QHBoxLayout(m_bookBar);
+    bar->setContentsMargins(12, 10, 10, 10);
+    bar->setSpacing(12);
+    m_bookCover = new QWidget(m_bookBar);
+    m_bookCover->setFixedSize(30, 36);
+    new QVBoxLayout(m_bookCover);
+    m_bookCover->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(m_bookCover);
+    auto *bookTexts = new QVBoxLayout;
+    bookTexts->setSpacing(0);
+    m_bookName = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, m_bookBar);
+    m_bookName->setObjectName(QStringLiteral("bookName"));
+    m_bookName->setTextFormat(Qt::PlainText);
+    m_bookName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bookTexts->addWidget(m_bookName);
+    m_bookSub = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, m_bookBar);
+    m_bookSub->setObjectName(QStringLiteral("bookSubLine"));
+    bookTexts->addWidget(m_bookSub);
+    bar->addLayout(bookTexts, 1);
+    bar->addWidget(new IconView(QStringLiteral("unfold_more"), 20, ColorRole::Muted, m_bookBar));
+    for (QWidget *w : m_bookBar->findChildren<QWidget *>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_tune = new IconButton(QStringLiteral("tune"), {}, m_bookBar);
+    m_tune->setObjectName(QStringLiteral("tuneButton"));
+    bar->addWidget(m_tune);
+    connect(m_tune, &QAbstractButton::clicked, this, [this] {
+        QPointer<HomeScreen> self(this);
+        BookRoutes::openSettings(Navigator::of(this), this, [self](const QVariant &r) {
+            if (self && r.toBool())
+                self->renderHeader();
+        });
+    });
+    connect(m_bookBar, &QAbstractButton::clicked, this, &HomeScreen::openBookBar);
+    column->addWidget(m_bookBar);
+
+    // Only the actions whose screens exist are offered.
+    m_quick = new QWidget(header);
+    m_quick->setObjectName(QStringLiteral("quickActions"));
+    auto *quick = new QHBoxLayout(m_quick);
+    quick->setContentsMargins(0, 2, 0, 0);
+    quick->setSpacing(6);
+    struct Action {
+        Target target;
+        const char *icon, *es, *en, *name;
+        ColorRole fg, bg;
+        int onClose;
+    };
+    const Action actions[] = {
+        {Target::Debts, "handshake", "Deudas", "Debts", "quickDebts", ColorRole::AccentPurple, ColorRole::AccentPurpleTint, Reload},
+        {Target::Sell, "point_of_sale", "Vender", "Sell", "quickSell", ColorRole::Income, ColorRole::IncomeTint, Reload},
+        {Target::Quotes, "request_quote", "Cotizar", "Quote", "quickQuote", ColorRole::AccentBlue, ColorRole::AccentBlueTint, Reload},
+        {Target::Invoices, "receipt_long", "Facturas", "Invoices", "quickInvoices", ColorRole::AccentOrange, ColorRole::AccentOrangeTint, Reload},
+        {Target::Tickets, "confirmation_number", "Tickets", "Tickets", "quickTickets", ColorRole::AccentPink, ColorRole::AccentPinkTint, Nothing},
+    };
+    int shown = 0;
+    for (const Action &a : actions) {
+        if (!HomeRoutes::has(a.target))
+            continue;
+        auto *tile = new ActionTile(QString::fromLatin1(a.icon), tr(a.es, a.en), a.fg, a.bg, m_quick);
+        tile->setObjectName(QString::fromLatin1(a.name));
+        connect(tile, &QAbstractButton::clicked, this,
+                [this, a] { openHub(int(a.target), {}, a.onClose); });
+        quick->addWidget(tile, 1);
+        ++shown;
+    }
+    if (HomeRoutes::has(Target::Customers) || HomeRoutes::has(Target::Categories) || HomeRoutes::has(Target::Report)) {
+        auto *more = new ActionTile(QStringLiteral("more_horiz"), tr("Más", "More"), ColorRole::Muted,
+                                    ColorRole::Surface, m_quick);
+        more->setObjectName(QStringLiteral("quickMore"));
+        connect(more, &QAbstractButton::clicked, this, &HomeScreen::openMore);
+        quick->addWidget(more, 1);
+        ++shown;
+    }
+    m_quick->setVisible(shown > 0);
+    column->addWidget(m_quick);
+    return header;
+}
+
+void HomeScreen::renderHeader() {
+    if (!m_name)
+        return;
+    m_hello->setText(tr("Hola", "Hi") + QLatin1Char(','));
+    const QString name = greetingName(m_api.displayName(), m_api.email());
+    m_name->setText(name);
+    QFont nameFont = m_name->font();
+    nameFont.setWeight(QFont::ExtraBold);
+    m_name->setFont(nameFont);
+
+    const std::optional<QString> photo = m_api.photoUrl();
+    const QString avatarKey = photo.value_or(QString()) + QLatin1Char('|') + name;
+    if (m_avatarSlot->property("key").toString() != avatarKey) {
+        m_avatarSlot->setProperty("key", avatarKey);
+        while (QLayoutItem *item = m_avatarSlot->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        auto *avatar = new AccountAvatar(photo, name, 44, m_avatarSlot);
+        avatar->setToolTip(tr("Perfil", "Profile"));
+        m_avatarSlot->layout()->addWidget(avatar);
+    }
+    m_shelf->setToolTip(tr("Mis asuntos a controlar", "My issues to track"));
+    m_inbox->setToolTip(tr("Mensajes", "Messages"));
+    m_inbox->setVisible(HomeRoutes::has(Target::Conversations));
+    m_inbox->setIconName(m_unread > 0 ? QStringLiteral("forum") : QStringLiteral("forum"));
+    m_inbox->setRole(m_unread > 0 ? ColorRole::Primary : ColorRole::Text);
+    m_inbox->setBadge(m_unread);
+    const qint64 alerts = alertTotal();
+    m_bell->setToolTip(tr("Pendientes", "Waiting on you"));
+    m_bell->setIconName(alerts > 0 ? QStringLiteral("notifications_active") : QStringLiteral("notifications"));
+    m_bell->setRole(alerts > 0 ? ColorRole::Warning : ColorRole::Text);
+    m_bell->setBadge(int(qMin<qint64>(alerts, 1000)));
+    m_account->setToolTip(tr("Cuenta", "Account"));
+
+    const std::optional<IssueToTrack> book = m_api.activeIssueToTrack();
+    const bool admin = m_api.isAdmin();
+    m_bookName->setText(book ? book->name : QStringLiteral("Tarvik"));
+    QStringList sub;
+    if (book)
+        sub << currencyInfo(book->currency).code;
+    sub << (admin ? tr("Administrador", "Admin") : tr("Miembro", "Member"));
+    m_bookSub->setText(sub.join(QStringLiteral(" · ")));
+    const QString coverKey = book ? QString::number(book->id) + book->name + book->themeColor : QString();
+    if (m_bookCover->property("key").toString() != coverKey || m_bookCover->layout()->count() == 0) {
+        m_bookCover->setProperty("key", coverKey);
+        while (QLayoutItem *item = m_bookCover->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QWidget *cover = book ? static_cast<QWidget *>(new ActivityBook(*book, QSize(30, 36), false, m_bookCover))
+                              : new IconTile(QStringLiteral("track_changes"), ColorRole::OnPrimary, ColorRole::Primary,
+                                             30, m_bookCover);
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_bookCover->layout()->addWidget(cover);
+    }
+    m_tune->setToolTip(tr("Configuración", "Settings"));
+    m_tune->setVisible(admin && BookRoutes::hasSettings());
+}
+
+// ---- Loads of the hub -----------------------------------------------------------
+
+void HomeScreen::loadAlerts() {
+    m_alertsCall = m_api.fetchAlerts(this, [this](Result<QList<Alert>> r) {
+        if (!r.ok())
+            return;
+        m_alerts = r.value();
+        renderHeader();
+        loadInbox();
+    });
+}
+
+void HomeScreen::loadInbox() {
+    m_inboxCall = m_api.fetchConversations(this, [this](Result<ConversationPage> r) {
+        if (!r.ok())
+            return;
+        m_unread = int(r.value().unread);
+        renderHeader();
+    });
+}
+
+void HomeScreen::afterBookChanged() {
+    m_filter.reset();
+    m_alerts.clear();
+    m_unread = 0;
+    m_usdRate.reset();
+    render();
+    refresh();
+    loadAlerts();
+    loadRate();
+}
+
+// ---- Openers -----------------------------------------------------------------------
+
+void HomeScreen::openHub(int target, const QVariant &arg, int onClose) {
+    QPointer<HomeScreen> self(this);
+    HomeRoutes::open(Target(target), this, arg, this, [self, target, onClose](const QVariant &result) {
+        if (!self)
+            return;
+        if (Target(target) == Target::Conversations)
+            self->loadInbox();
+        else if (onClose == Reload || (onClose == ReloadOnTrue && result.toBool()))
+            self->refresh();
+        else if (onClose == Rebuild || (onClose == RebuildOnTrue && result.toBool()))
+            self->render();
+    });
+}
+
+void HomeScreen::openAlerts() {
+    QPointer<HomeScreen> self(this);
+    AlertsSheet::show(this, m_alerts, this, [self](const QString &kind) {
+        if (!self)
+            return;
+        std::optional<Target> target;
+        if (kind == u"orders_pending" || kind == u"order_messages")
+            target = Target::Orders;
+        else if (kind == u"quote_messages" || kind == u"instalments_overdue")
+            target = Target::Quotes;
+        else if (kind == u"stock_out")
+            target = Target::Products;
+        if (target)
+            HomeRoutes::open(*target, self, {}, nullptr);
+        self->loadAlerts();
+    });
+}
+
+void HomeScreen::openMore() {
+    QList<SheetOption> options;
+    QList<std::pair<Target, int>> actions;
+    auto add = [&](Target t, const char *icon, const char *es, const char *en, const char *name, int onClose) {
+        if (!HomeRoutes::has(t))
+            return;
+        options.append({QString::fromLatin1(icon), tr(es, en), {}, QString::fromLatin1(name), false, true});
+        actions.append({t, onClose});
+    };
+    add(Target::Customers, "group", "Clientes", "Customers", "moreCustomers", Nothing);
+    add(Target::Categories, "category", "Categorías", "Categories", "moreCategories", Reload);
+    add(Target::Report, "download", "Reporte", "Report", "moreReport", Nothing);
+    QPointer<HomeScreen> self(this);
+    OptionsSheet::pick(this, tr("Más opciones", "More options"), options, this, [self, actions](int index) {
+        if (!self || index < 0 || index >= actions.size())
+            return;
+        QVariant arg;
+        if (actions[index].first == Target::Report && self->m_filter)
+            arg = *self->m_filter == TxnType::Income ? QStringLiteral("income") : QStringLiteral("expense");
+        self->openHub(int(actions[index].first), arg, actions[index].second);
+    });
+}
+
+void HomeScreen::openAccountMenu() {
+    const bool admin = m_api.isAdmin();
+    QList<SheetOption> options;
+    QList<std::function<void()>> actions;
+    QPointer<HomeScreen> self(this);
+    auto hub = [&](Target t, const char *icon, const char *es, const char *en, const char *name, int onClose) {
+        if (!HomeRoutes::has(t))
+            return;
+        options.append({QString::fromLatin1(icon), tr(es, en), {}, QString::fromLatin1(name)});
+        actions.append([self, t, onClose] {
+            if (self)
+                self->openHub(int(t), {}, onClose);
+        });
+    };
+    hub(Target::Marketplace, "storefront", "Marketplace", "Marketplace", "menuMarketplace", Nothing);
+    if (BookRoutes::hasProfile()) {
+        options.append({QStringLiteral("person"), tr("Perfil", "Profile"), {}, QStringLiteral("menuProfile")});
+        actions.append([self] {
+            if (self)
+                BookRoutes::openProfile(Navigator::of(self), self, [self](const QVariant &) {
+                    if (self)
+                        self->render();
+                });
+        });
+    }
+    if (admin) {
+        hub(Target::Members, "group", "Miembros", "Members", "menuMembers", Nothing);
+        hub(Target::EmailInbox, "mail", "Mensajes", "Messages", "menuMessages", ReloadOnTrue);
+        if (BookRoutes::hasSettings()) {
+            options.append({QStringLiteral("settings"), tr("Configuración", "Settings"), {}, QStringLiteral("menuSettings")});
+            actions.append([self] {
+                if (self)
+                    BookRoutes::openSettings(Navigator::of(self), self, [self](const QVariant &r) {
+                        if (self && r.toBool())
+                            self->render();
+                    });
+            });
+        }
+    }
+    if (m_api.isSuperAdmin())
+        hub(Target::Platform, "admin_panel_settings", "Plataforma", "Platform", "menuPlatform", Nothing);
+    if (BookRoutes::hasAbout()) {
+        options.append({QStringLiteral("info"), tr("Acerca de", "About"), {}, QStringLiteral("menuAbout")});
+        actions.append([self] {
+            if (self)
+                BookRoutes::openAbout(Navigator::of(self), self);
+        });
+    }
+    options.append({QStringLiteral("logout"), tr("Cerrar sesión", "Sign out"), {}, QStringLiteral("menuSignOut"), true});
+    actions.append([self] {
+        if (self)
+            self->logout();
+    });
+    OptionsSheet::pick(this, tr("Cuenta", "Account"), options, this, [actions](int index) {
+        if (index >= 0 && index < actions.size())
+            actions[index]();
+    });
+}
+
+void HomeScreen::openBookBar() {
+    QPointer<HomeScreen> self(this);
+    IssueToTrackSwitcherSheet::show(this, this, [self](bool changed) {
+        if (self && changed)
+            self->afterBookChanged();
+    });
+}
+
+void HomeScreen::openShelf() {
+    Navigator *nav = Navigator::of(this);
+    if (!nav)
+        return;
+    if (nav->canPop())
+        nav->finish(this);
+    else
+        nav->push(new IssuesToTrackScreen);
+}
+
+void HomeScreen::logout() {
+    // Late answers of this session must not touch the screen any more.
+    ++m_reloadTicket;
+    m_summaryCall.abandon();
+    m_listCall.abandon();
+    m_api.logout();
+    if (Navigator *nav = Navigator::of(this))
+        nav->replaceTop(new LoginScreen);
+}

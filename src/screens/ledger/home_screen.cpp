@@ -1,0 +1,471 @@
+#include "screens/ledger/home_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "screens/ledger/balance_card.h"
+#include "screens/ledger/day_header_row.h"
+#include "screens/ledger/entry_card.h"
+#include "screens/ledger/home_routes.h"
+#include "screens/ledger/pending_card.h"
+#include "screens/ledger/pending_sheet.h"
+#include "shell/outbox.h"
+#include "ui/auto_paging.h"
+#include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kTwoPanesFrom = 600;
+constexpr int kLeftPane = 360;
+constexpr int kMaxList = 1040;
+constexpr int kBottomRoom = 96;
+
+int gutterFor(int width) { return width > kMaxList + 40 ? (width - kMaxList) / 2 : 20; }
+
+QScrollArea *newScroll(const QString &name, QWidget *parent) {
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+} // namespace
+
+HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_api(ApiService::instance()), m_outbox(Outbox::instance()) {
+    setObjectName(QStringLiteral("homeScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupPanes();
+    setupList();
+    setupAdd();
+
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &HomeScreen::renderList);
+    connect(&m_outbox, &Outbox::queueChanged, this, &HomeScreen::render);
+    connect(&m_api, &ApiService::sessionChanged, this, &HomeScreen::renderHeader);
+    connect(&Theme::instance(), &Theme::changed, this, &HomeScreen::renderHeader);
+    onLanguageChange(this, [this] { render(); }, false);
+
+    // The desktop's stand-in for pulling the list down: a quiet reload.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { refresh(true); });
+    }
+
+    render();
+    refresh();
+    loadRate();
+    loadAlerts();
+    m_userCall = m_api.refreshUser(this, [this](Result<void>) { renderHeader(); });
+}
+
+HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::setupPanes() {
+    m_panes = new QHBoxLayout(this);
+    m_panes->setContentsMargins(0, 0, 0, 0);
+    m_panes->setSpacing(0);
+    m_left = newScroll(QStringLiteral("homeLeftPane"), this);
+    m_left->setFixedWidth(kLeftPane);
+    auto *leftContent = new QWidget;
+    m_leftColumn = new QVBoxLayout(leftContent);
+    m_leftColumn->setContentsMargins(0, 0, 0, 24);
+    m_leftColumn->addStretch();
+    m_left->setWidget(leftContent);
+    m_panes->addWidget(m_left);
+    m_divider = new DividerLine(Qt::Vertical, 0, this);
+    m_panes->addWidget(m_divider);
+    m_scroll = newScroll(QStringLiteral("homeScroll"), this);
+    m_panes->addWidget(m_scroll, 1);
+
+    m_top = new QWidget;
+    m_top->setObjectName(QStringLiteral("homeTop"));
+    auto *top = new QVBoxLayout(m_top);
+    top->setContentsMargins(20, 16, 20, 0);
+    top->setSpacing(16);
+    top->addWidget(setupHeader());
+    m_card = new BalanceCard(m_top);
+    connect(m_card, &BalanceCard::debtsClicked, this,
+            [this] { openHub(int(HomeRoutes::Target::Debts), {}, 1); });
+    top->addWidget(m_card);
+    m_left->hide();
+    m_divider->hide();
+}
+
+void HomeScreen::setupList() {
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("homeContent"));
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, kBottomRoom);
+    m_column->setSpacing(12);
+    m_column->addWidget(m_top);
+
+    m_listBox = new QWidget(content);
+    auto *list = new QVBoxLayout(m_listBox);
+    list->setContentsMargins(20, 4, 20, 0);
+    list->setSpacing(12);
+    m_filterBar = new SegmentedControl({QString(), QString(), QString()}, m_listBox);
+    m_filterBar->setObjectName(QStringLiteral("typeFilter"));
+    m_filterBar->setSegmentNames({QStringLiteral("filterAll"), QStringLiteral("filterIncome"),
+                                  QStringLiteral("filterExpense")});
+    connect(m_filterBar, &SegmentedControl::currentChanged, this, [this](int index) {
+        setFilter(index == 1 ? std::optional(TxnType::Income)
+                             : index == 2 ? std::optional(TxnType::Expense) : std::nullopt);
+    });
+    list->addWidget(m_filterBar);
+
+    m_search = new SearchSortBar(QString(), m_listBox);
+    m_search->setObjectName(QStringLiteral("homeSearch"));
+    m_search->layout()->setContentsMargins(-16, 0, -16, 0);
+    connect(m_search, &SearchSortBar::changed, this, &HomeScreen::setQuery);
+    list->addWidget(m_search);
+
+    m_spinner = new Spinner(28, ColorRole::Primary, m_listBox);
+    m_spinner->setObjectName(QStringLiteral("homeSpinner"));
+    list->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_errorView = new ErrorState(m_listBox);
+    m_errorView->setObjectName(QStringLiteral("homeError"));
+    connect(m_errorView, &ErrorState::retry, this, [this] { refresh(); });
+    list->addWidget(m_errorView);
+    m_emptyView = new EmptyState(QStringLiteral("receipt_long"), m_listBox);
+    m_emptyView->setObjectName(QStringLiteral("homeEmpty"));
+    list->addWidget(m_emptyView);
+    m_noMatch = new TextLabel({}, TextStyle::Body, ColorRole::Muted, m_listBox);
+    m_noMatch->setObjectName(QStringLiteral("homeNoMatch"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setWordWrap(true);
+    m_noMatch->setContentsMargins(0, 32, 0, 32);
+    list->addWidget(m_noMatch);
+    m_rows = new QWidget(m_listBox);
+    m_rows->setObjectName(QStringLiteral("homeRows"));
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    list->addWidget(m_rows);
+    m_column->addWidget(m_listBox);
+    m_column->addStretch();
+    m_scroll->setWidget(content);
+
+    m_paging = new AutoPaging([this] { return int(m_shown.size()); }, this);
+    m_paging->attach(m_scroll);
+}
+
+void HomeScreen::setupAdd() {
+    m_add = new Button({}, Button::Kind::Primary, this);
+    m_add->setObjectName(QStringLiteral("addButton"));
+    m_add->setIconName(QStringLiteral("add"));
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        QPointer<HomeScreen> self(this);
+        HomeRoutes::openAdd(this, [self] {
+            if (self)
+                self->refresh();
+        });
+    });
+}
+
+// ---- Loading ----------------------------------------------------------------
+
+void HomeScreen::refresh(bool quiet) {
+    const quint64 ticket = ++m_reloadTicket;
+    if (!quiet) {
+        m_loading = true;
+        m_error.reset();
+        render();
+    }
+    QPointer<HomeScreen> self(this);
+    m_outbox.flush([self, ticket] {
+        if (!self || ticket != self->m_reloadTicket)
+            return;
+        struct Both {
+            std::optional<Result<Summary>> summary;
+            std::optional<Result<QList<Transaction>>> entries;
+        };
+        auto both = std::make_shared<Both>();
+        const std::optional<qint64> book = self->m_api.activeIssueToTrackId();
+        auto done = [self, ticket, book, both] {
+            if (self && both->summary && both->entries)
+                self->applyReload(ticket, book, *both->summary, *both->entries);
+        };
+        self->m_summaryCall = self->m_api.summary(self, [both, done](Result<Summary> r) {
+            both->summary.emplace(std::move(r));
+            done();
+        });
+        self->m_listCall = self->m_api.listTransactions(self->m_filter, self, [both, done](Result<QList<Transaction>> r) {
+            both->entries.emplace(std::move(r));
+            done();
+        });
+    });
+}
+
+void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, const Result<Summary> &summary,
+                             const Result<QList<Transaction>> &entries) {
+    // A newer reload, or a book switch since this one asked, owns the screen now.
+    if (ticket != m_reloadTicket || book != m_api.activeIssueToTrackId())
+        return;
+    if (summary.ok() && entries.ok()) {
+        m_summary = summary.value();
+        m_entries = entries.value();
+        m_error.reset();
+        m_paging->resetPaging();
+    } else {
+        m_error = errorText(summary.ok() ? entries.error() : summary.error());
+    }
+    m_loading = false;
+    recompute();
+    render();
+    emit reloaded();
+}
+
+void HomeScreen::loadRate() {
+    const QString code = m_api.currencyCode();
+    if (code == u"USD") {
+        m_rateCall.abandon();
+        m_usdRate.reset();
+        render();
+        return;
+    }
+    m_rateCall = m_api.exchangeRate(QStringLiteral("USD"), code, this, [this](Result<std::optional<double>> r) {
+        if (r.ok() && r.value()) {
+            m_usdRate = r.value();
+            render();
+        }
+    });
+}
+
+// ---- Filter, search and sort -----------------------------------------------
+
+void HomeScreen::setFilter(std::optional<TxnType> filter) {
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    render();
+    refresh();
+}
+
+void HomeScreen::setSort(LedgerSort sort) {
+    m_sort = sort;
+    m_paging->resetPaging();
+    recompute();
+    render();
+}
+
+void HomeScreen::setQuery(const QString &text) {
+    const QString folded = LedgerRows::fold(text.trimmed());
+    if (folded == m_query)
+        return;
+    m_query = folded;
+    m_paging->resetPaging();
+    recompute();
+    render();
+}
+
+void HomeScreen::recompute() { m_shown = LedgerRows::shown(m_entries, m_query, m_sort); }
+
+QList<PendingTransaction> HomeScreen::waiting() const {
+    const std::optional<qint64> book = m_api.activeIssueToTrackId();
+    if (!book)
+        return {};
+    QList<PendingTransaction> out = m_outbox.forActivity(book);
+    if (m_filter)
+        out.removeIf([this](const PendingTransaction &p) { return p.type != *m_filter; });
+    return out;
+}
+
+Summary HomeScreen::totals() const {
+    const std::optional<qint64> book = m_api.activeIssueToTrackId();
+    return LedgerRows::totals(m_summary, book ? m_outbox.forActivity(book) : QList<PendingTransaction>{});
+}
+
+// ---- Drawing -----------------------------------------------------------------
+
+void HomeScreen::render() {
+    renderHeader();
+    m_card->setTotals(totals(), m_usdRate);
+    renderList();
+}
+
+void HomeScreen::renderList() {
+    const AppLocalizations &l = AppLocalizations::current();
+    m_filterBar->setLabels({l.text(QStringLiteral("Todos"), QStringLiteral("All")),
+                            l.text(QStringLiteral("Ingresos"), QStringLiteral("Income")),
+                            l.text(QStringLiteral("Gastos"), QStringLiteral("Expense"))});
+    m_filterBar->setSegmentNames({QStringLiteral("filterAll"), QStringLiteral("filterIncome"),
+                                  QStringLiteral("filterExpense")});
+    m_filterBar->setCurrentIndex(!m_filter ? 0 : *m_filter == TxnType::Income ? 1 : 2);
+
+    m_search->setHint(l.text(QStringLiteral("Buscar en el libro"), QStringLiteral("Search the book")));
+    const QList<LedgerSort> sorts{LedgerSort::Recent, LedgerSort::Oldest, LedgerSort::Highest, LedgerSort::Lowest};
+    m_search->setSort<LedgerSort>(
+        sorts, m_sort,
+        [&l](const LedgerSort &s) {
+            switch (s) {
+            case LedgerSort::Recent: return l.text(QStringLiteral("Más recientes"), QStringLiteral("Newest first"));
+            case LedgerSort::Oldest: return l.text(QStringLiteral("Más antiguos"), QStringLiteral("Oldest first"));
+            case LedgerSort::Highest: return l.text(QStringLiteral("Mayor monto"), QStringLiteral("Largest amount"));
+            case LedgerSort::Lowest: return l.text(QStringLiteral("Menor monto"), QStringLiteral("Smallest amount"));
+            }
+            return QString();
+        },
+        [this](const LedgerSort &s) { setSort(s); }, l.text(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    m_search->setVisible(m_entries.size() > 6);
+
+    m_add->setText(l.text(QStringLiteral("Agregar"), QStringLiteral("Add")));
+    m_add->setVisible(HomeRoutes::hasAdd());
+    m_add->adjustSize();
+
+    const QList<PendingTransaction> pending = waiting();
+    const bool anyWaiting = !pending.isEmpty();
+    if (m_loading && !anyWaiting)
+        m_state = ListState::Loading;
+    else if (m_error && !anyWaiting)
+        m_state = ListState::Error;
+    else if (m_entries.isEmpty() && !anyWaiting)
+        m_state = ListState::Empty;
+    else if (m_shown.isEmpty() && !anyWaiting)
+        m_state = ListState::NoMatch;
+    else
+        m_state = ListState::Rows;
+
+    m_spinner->setVisible(m_state == ListState::Loading);
+    m_errorView->setVisible(m_state == ListState::Error);
+    m_errorView->setTitle(l.text(QStringLiteral("No se pudieron cargar tus datos"), QStringLiteral("Couldn't load your data")));
+    m_errorView->setMessage(m_error.value_or(QString()));
+    m_emptyView->setVisible(m_state == ListState::Empty);
+    m_emptyView->setTitle(l.text(QStringLiteral("Aún no hay transacciones"), QStringLiteral("No transactions yet")));
+    m_emptyView->setMessage(l.text(QStringLiteral("Toca el botón Agregar para registrar tu primer ingreso o gasto."),
+                                   QStringLiteral("Tap the Add button to record your first income or expense.")));
+    m_noMatch->setVisible(m_state == ListState::NoMatch);
+    m_noMatch->setText(l.text(QStringLiteral("Ningún movimiento coincide con lo que buscas"),
+                              QStringLiteral("No movement matches what you are looking for")));
+
+    // Only the page becomes widgets, so a long book costs a bounded number of rows.
+    m_rows->setUpdatesEnabled(false);
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rows->setVisible(m_state == ListState::Rows);
+    if (m_state == ListState::Rows) {
+        const QList<Transaction> page = m_shown.mid(0, m_paging->shownCount());
+        const QList<LedgerRow> rows =
+            LedgerRows::build(int(pending.size()), page, m_sort, m_paging->hasMore(), QDate::currentDate());
+        for (int i = 0; i < rows.size(); ++i) {
+            const LedgerRow &row = rows[i];
+            const bool lastOnRail = i + 1 == rows.size() || rows[i + 1].kind == LedgerRow::Kind::More;
+            switch (row.kind) {
+            case LedgerRow::Kind::Section: {
+                auto *title = new TextLabel(l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")).toUpper(),
+                                            TextStyle::Overline, ColorRole::Muted, m_rows);
+                title->setObjectName(QStringLiteral("waitingTitle"));
+                QFont f = title->font();
+                f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+                title->setFont(f);
+                title->setContentsMargins(4, 4, 0, 8);
+                m_rowsLayout->addWidget(title);
+                break;
+            }
+            case LedgerRow::Kind::Waiting: {
+                auto *card = new PendingCard(pending[row.index], m_rows);
+                const PendingTransaction entry = pending[row.index];
+                connect(card, &QAbstractButton::clicked, this, [this, entry] { openPending(entry); });
+                m_rowsLayout->addWidget(card);
+                break;
+            }
+            case LedgerRow::Kind::Day:
+                m_rowsLayout->addWidget(new DayHeaderRow(row.label, row.net, i > 0, m_rows));
+                break;
+            case LedgerRow::Kind::Entry: {
+                auto *card = new EntryCard(page[row.index], !lastOnRail, m_rows);
+                const Transaction entry = page[row.index];
+                connect(card, &QAbstractButton::clicked, this, [this, entry] { openEntry(entry); });
+                m_rowsLayout->addWidget(card);
+                break;
+            }
+            case LedgerRow::Kind::More: {
+                auto *more = new ShowMoreFooter(m_paging->shownCount(), m_paging->pagedTotal(), m_rows);
+                more->setObjectName(QStringLiteral("homeMore"));
+                m_rowsLayout->addWidget(more);
+                break;
+            }
+            }
+        }
+        if (m_paging->hasMore())
+            m_paging->scheduleFillCheck();
+    }
+    m_rows->setUpdatesEnabled(true);
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placePanes();
+    const QSize hint = m_add->sizeHint();
+    m_add->setGeometry(width() - hint.width() - 20, height() - hint.height() - 20, hint.width(), hint.height());
+    m_add->raise();
+}
+
+void HomeScreen::placePanes() {
+    const bool wide = width() >= kTwoPanesFrom;
+    if (wide != m_wide) {
+        m_wide = wide;
+        if (wide) {
+            m_column->removeWidget(m_top);
+            m_leftColumn->insertWidget(0, m_top);
+        } else {
+            m_leftColumn->removeWidget(m_top);
+            m_column->insertWidget(0, m_top);
+        }
+        m_left->setVisible(wide);
+        m_divider->setVisible(wide);
+    }
+    const int listWidth = wide ? width() - kLeftPane - 1 : width();
+    const int gutter = gutterFor(listWidth);
+    m_listBox->layout()->setContentsMargins(gutter, wide ? 20 : 4, gutter, 0);
+    m_card->setCompact(window() && window()->height() < 500);
+}
+
+// ---- Waiting entries and entries ----------------------------------------------
+
+void HomeScreen::openPending(const PendingTransaction &entry) {
+    QPointer<HomeScreen> self(this);
+    PendingSheet::show(this, entry, this, [self, uuid = entry.clientUuid](PendingSheet::Answer answer) {
+        if (!self)
+            return;
+        if (answer == PendingSheet::Answer::Send) {
+            self->m_outbox.retry(uuid, [self] {
+                if (self)
+                    self->refresh();
+            });
+        } else if (answer == PendingSheet::Answer::Discard) {
+            self->m_outbox.discard(uuid);
+        }
+    });
+}
+
+void HomeScreen::openEntry(const Transaction &entry) {
+    HomeRoutes::open(HomeRoutes::Target::EntryDetail, this, QVariant::fromValue(entry.id), this,
+                     [this](const QVariant &result) {
+                         if (result.toBool())
+                             refresh();
+                     });
+}

@@ -1,0 +1,102 @@
+#include "screens/ledger/pending_card.h"
+
+#include "core/money.h"
+#include "l10n/app_localizations.h"
+#include "screens/ledger/ledger_rows.h"
+#include "ui/kit/icon_tile.h"
+#include "ui/kit/text_label.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The status pill under the title.
+class StatusPill : public TextLabel {
+public:
+    StatusPill(const QString &text, bool refused, QWidget *parent)
+        : TextLabel(text, TextStyle::Caption, refused ? ColorRole::Danger : ColorRole::AccentOrange, parent),
+          m_refused(refused) {
+        setContentsMargins(8, 2, 8, 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(m_refused ? ColorRole::DangerTint : ColorRole::AccentOrangeTint));
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.end();
+        TextLabel::paintEvent(e);
+    }
+
+private:
+    bool m_refused;
+};
+
+} // namespace
+
+QString PendingCard::titleFor(const PendingTransaction &entry) {
+    if (entry.description && !entry.description->isEmpty())
+        return *entry.description;
+    const AppLocalizations &l = AppLocalizations::current();
+    return entry.type == TxnType::Income ? l.text(QStringLiteral("Ingresos"), QStringLiteral("Income"))
+                                         : l.text(QStringLiteral("Gastos"), QStringLiteral("Expense"));
+}
+
+PendingCard::PendingCard(const PendingTransaction &entry, QWidget *parent) : QAbstractButton(parent), m_entry(entry) {
+    setObjectName(QStringLiteral("pending_") + entry.clientUuid);
+    setCursor(Qt::PointingHandCursor);
+    const AppLocalizations &l = AppLocalizations::current();
+    const bool income = entry.type == TxnType::Income;
+    const bool refused = isRefused();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 10);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 12, 14, 12);
+    row->setSpacing(12);
+    outer->addLayout(row);
+    auto *icon = refused ? new IconTile(QStringLiteral("error"), ColorRole::Danger, ColorRole::DangerTint, 44, this)
+                         : new IconTile(QStringLiteral("cloud_upload"), income ? ColorRole::Income : ColorRole::Expense,
+                                        income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, 44, this);
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, this);
+    title->setObjectName(QStringLiteral("pendingTitle"));
+    texts->addWidget(title);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
+    auto *pill = new StatusPill(refused ? l.text(QStringLiteral("El servidor no aceptó este registro:"),
+                                                 QStringLiteral("The server would not take this one:"))
+                                        : l.text(QStringLiteral("Pendiente"), QStringLiteral("Pending")),
+                                refused, this);
+    pill->setObjectName(QStringLiteral("pendingStatus"));
+    status->addWidget(pill);
+    status->addWidget(new TextLabel(LedgerRows::timeText(entry.occurredAt), TextStyle::Caption, ColorRole::Muted, this));
+    status->addStretch();
+    texts->addLayout(status);
+    row->addLayout(texts, 1);
+    auto *amount = new TextLabel((income ? QStringLiteral("+") : QStringLiteral("-")) + money(entry.amount),
+                                 TextStyle::BodyStrong, income ? ColorRole::Income : ColorRole::Expense, this);
+    amount->setObjectName(QStringLiteral("pendingAmount"));
+    QColor faded = themeColor(income ? ColorRole::Income : ColorRole::Expense);
+    faded.setAlphaF(0.7);
+    amount->setStyleSheet(QStringLiteral("color: %1;").arg(faded.name(QColor::HexArgb)));
+    row->addWidget(amount);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PendingCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor border = themeColor(isRefused() ? ColorRole::Danger : ColorRole::AccentOrange);
+    border.setAlphaF(0.45);
+    p.setPen(QPen(border, 1.2));
+    p.setBrush(themeColor(ColorRole::Surface));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -10.5), 14, 14);
+}

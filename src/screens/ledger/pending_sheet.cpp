@@ -1,0 +1,69 @@
+#include "screens/ledger/pending_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/kit/button.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+
+PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pendingSheet"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 8, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(new TextLabel(l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")),
+                                    TextStyle::TitleMedium, ColorRole::Text, this));
+    const QLocale locale(l.isSpanish() ? QLocale::Spanish : QLocale::English);
+    const QDateTime typed = entry.queuedAt.toLocalTime();
+    const QString when = locale.toString(typed.date(), QLocale::ShortFormat).isEmpty()
+                             ? QString()
+                             : locale.toString(typed.date(), l.isSpanish() ? QStringLiteral("d MMM yyyy")
+                                                                           : QStringLiteral("MMM d, yyyy")) +
+                                   QLatin1Char(' ') + locale.toString(typed.time(), QLocale::ShortFormat);
+    auto *line = new TextLabel(l.text(QStringLiteral("Registrado "), QStringLiteral("Typed ")) + when +
+                                   l.text(QStringLiteral(", sigue en este teléfono."), QStringLiteral(", still on this phone.")),
+                               TextStyle::Body, ColorRole::Muted, this);
+    line->setObjectName(QStringLiteral("pendingTyped"));
+    line->setWordWrap(true);
+    column->addWidget(line);
+    if (entry.lastError) {
+        auto *box = new TextLabel(l.text(QStringLiteral("El servidor no aceptó este registro:"),
+                                         QStringLiteral("The server would not take this one:")) +
+                                      QLatin1Char('\n') + *entry.lastError,
+                                  TextStyle::Small, ColorRole::Danger, this);
+        box->setObjectName(QStringLiteral("pendingError"));
+        box->setTextFormat(Qt::PlainText);
+        box->setWordWrap(true);
+        box->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 10px;")
+                               .arg(themeColor(ColorRole::DangerTint).name()));
+        column->addWidget(box);
+    }
+    auto *send = new Button(l.text(QStringLiteral("Enviar ahora"), QStringLiteral("Send now")), Button::Kind::Primary, this);
+    send->setObjectName(QStringLiteral("pendingSend"));
+    send->setIconName(QStringLiteral("upload"));
+    connect(send, &QAbstractButton::clicked, this,
+            [this] { Navigator::of(this)->finish(this, QStringLiteral("send")); });
+    column->addWidget(send);
+    auto *discard = new Button(l.text(QStringLiteral("Descartar"), QStringLiteral("Discard")), Button::Kind::Text, this);
+    discard->setObjectName(QStringLiteral("pendingDiscard"));
+    discard->setIconName(QStringLiteral("delete"));
+    discard->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor(ColorRole::Danger).name()));
+    connect(discard, &QAbstractButton::clicked, this,
+            [this] { Navigator::of(this)->finish(this, QStringLiteral("discard")); });
+    column->addWidget(discard);
+}
+
+void PendingSheet::show(QWidget *from, const PendingTransaction &entry, QObject *context,
+                        std::function<void(Answer)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    nav->showSheet(new PendingSheet(entry), context, [done](const QVariant &result) {
+        const QString answer = result.toString();
+        if (done)
+            done(answer == u"send" ? Answer::Send : answer == u"discard" ? Answer::Discard : Answer::None);
+    });
+}
