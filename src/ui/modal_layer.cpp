@@ -74,6 +74,8 @@ ModalLayer::ModalLayer(Kind kind, QWidget *content, const SheetOptions &options,
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidget(content);
+        // The scroll area fills its widget with the window colour; the sheet is white.
+        content->setAutoFillBackground(false);
         layout->addWidget(m_scroll);
     } else {
         layout->addWidget(content);

@@ -72,8 +72,8 @@ void Button::setBusy(bool busy) {
     m_busy = busy;
     if (busy) {
         m_caption = text();
-        // Keep the width the caption gave the button.
-        setMinimumWidth(width());
+        // Keep the width the caption asked for, so the button does not shrink.
+        setMinimumWidth(sizeHint().width());
         setText(QString());
         setIcon(QIcon());
         if (!m_busyTimer) {

@@ -29,6 +29,7 @@ Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
     m_body->setAlignment(Qt::AlignTop);
     centre->addWidget(m_column);
     m_scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
     m_outer->addWidget(m_scroll, 1);
 }
 

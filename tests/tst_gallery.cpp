@@ -1,0 +1,359 @@
+// Pictures of the control kit, sheets, dialogs and toasts in both palettes,
+// written to the gallery folder so their look can be checked by eye.
+#include "support/gallery.h"
+
+#include "api/config.h"
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "platform/speech_recognizer.h"
+#include "ui/activity_book.h"
+#include "ui/address_field.h"
+#include "ui/app_frame.h"
+#include "ui/catalog_photo_field.h"
+#include "ui/catalog_thumb.h"
+#include "ui/dictate_button.h"
+#include "ui/labelled_action.h"
+#include "ui/location_picker_sheet.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/chip_bar.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/list_row.h"
+#include "ui/kit/page.h"
+#include "ui/kit/section_header.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/options_sheet.h"
+#include "ui/reading_notice.h"
+#include "ui/snack_bar.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every kit control on one page, the way a screen would put them together.
+QWidget *kitSamplePage() {
+    auto *page = new Page(QStringLiteral("Tienda Rosa"));
+    page->appBar()->addAction(QStringLiteral("notifications"), QStringLiteral("Pendientes"), QStringLiteral("bell"))
+        ->setBadge(5);
+    page->appBar()->addAction(QStringLiteral("more_vert"), QStringLiteral("Cuenta"), QStringLiteral("account"));
+    QVBoxLayout *body = page->body();
+
+    auto *balance = new Card;
+    balance->body()->addWidget(new TextLabel(QStringLiteral("Saldo total"), TextStyle::BodyStrong, ColorRole::Muted));
+    balance->body()->addWidget(new TextLabel(money(12840.5, QStringLiteral("PEN")), TextStyle::Display));
+    auto *pills = new QHBoxLayout;
+    pills->addWidget(new TextLabel(QStringLiteral("+") + money(15200), TextStyle::BodyStrong, ColorRole::Income));
+    pills->addWidget(new TextLabel(QStringLiteral("-") + money(2359.5), TextStyle::BodyStrong, ColorRole::Expense));
+    balance->body()->addLayout(pills);
+    body->addWidget(balance);
+
+    auto *filter = new SegmentedControl({QStringLiteral("Todos"), QStringLiteral("Ingresos"), QStringLiteral("Gastos")});
+    filter->setObjectName(QStringLiteral("filter"));
+    body->addWidget(filter);
+    auto *chips = new ChipBar({QStringLiteral("Hoy"), QStringLiteral("Semana"), QStringLiteral("Mes")});
+    chips->setCurrentIndex(1);
+    body->addWidget(chips);
+
+    body->addWidget(new SectionHeader(QStringLiteral("Hoy")));
+    auto *sale = new ListRow(QStringLiteral("Venta mostrador"));
+    sale->setLeading(QStringLiteral("point_of_sale"), ColorRole::Income, ColorRole::IncomeTint);
+    sale->setSubtitle(QStringLiteral("Ventas · 10:24"));
+    sale->setTrailing(QStringLiteral("+") + money(320), ColorRole::Income);
+    body->addWidget(sale);
+    auto *rent = new ListRow(QStringLiteral("Alquiler del local"));
+    rent->setLeading(QStringLiteral("receipt_long"), ColorRole::Expense, ColorRole::ExpenseTint);
+    rent->setSubtitle(QStringLiteral("Gastos fijos · 09:00"));
+    rent->setTrailing(QStringLiteral("-") + money(1500), ColorRole::Expense);
+    rent->setChevron(true);
+    body->addWidget(rent);
+
+    auto *email = new TextField(QStringLiteral("Correo electrónico"));
+    email->setLeadingIcon(QStringLiteral("mail_outline"));
+    email->setPlaceholder(QStringLiteral("tu@correo.com"));
+    email->setHelper(QStringLiteral("Correo disponible"), ColorRole::Income);
+    body->addWidget(email);
+    auto *password = new TextField(QStringLiteral("Contraseña"));
+    password->setLeadingIcon(QStringLiteral("lock"));
+    password->setPassword(true);
+    password->setText(QStringLiteral("abc"));
+    password->setError(QStringLiteral("Al menos 6 caracteres"));
+    body->addWidget(password);
+
+    body->addWidget(new Button(QStringLiteral("Iniciar sesión"), Button::Kind::Gradient));
+    auto *save = new Button(QStringLiteral("Guardar"), Button::Kind::Primary);
+    save->setIconName(QStringLiteral("check"));
+    body->addWidget(save);
+    auto *busy = new Button(QStringLiteral("Guardando"), Button::Kind::Primary);
+    busy->setBusy(true);
+    body->addWidget(busy);
+    body->addWidget(new Button(QStringLiteral("Compartir"), Button::Kind::Outline));
+    auto *row = new QHBoxLayout;
+    auto *text = new Button(QStringLiteral("Ver todo"), Button::Kind::Text);
+    text->setIconName(QStringLiteral("arrow_forward"), true);
+    row->addWidget(text);
+    row->addStretch();
+    auto *remove = new Button(QStringLiteral("Eliminar"), Button::Kind::Danger);
+    remove->setCompact(true);
+    remove->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->addWidget(remove);
+    body->addLayout(row);
+    return page;
+}
+
+QWidget *statesPage() {
+    auto *page = new Page(QStringLiteral("Movimientos"));
+    auto *empty = new EmptyState(QStringLiteral("receipt_long"));
+    empty->setTitle(QStringLiteral("Aún no hay transacciones"));
+    empty->setMessage(QStringLiteral("Toca el botón Agregar para registrar tu primer ingreso o gasto."));
+    page->body()->addWidget(empty);
+    auto *error = new ErrorState;
+    error->setMessage(QStringLiteral("Sin conexión a internet."));
+    page->body()->addWidget(error);
+    return page;
+}
+
+QList<SheetOption> moreOptions() {
+    return {
+        {QStringLiteral("groups"), QStringLiteral("Clientes"), {}, QStringLiteral("customers"), false, true},
+        {QStringLiteral("category"), QStringLiteral("Categorías"), {}, QStringLiteral("categories"), false, true},
+        {QStringLiteral("picture_as_pdf"), QStringLiteral("Reporte"), QStringLiteral("PDF del mes"),
+         QStringLiteral("report"), false, true},
+        {QStringLiteral("logout"), QStringLiteral("Cerrar sesión"), {}, QStringLiteral("signOut"), true, false},
+    };
+}
+
+void verifyPicture(const QString &path, QSize size) {
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size() / image.devicePixelRatio(), size);
+}
+
+
+// A recogniser that is always there, so the dictation pills can be pictured.
+class PictureRecognizer : public SpeechRecognizer {
+public:
+    void initialize(std::function<void(bool)> done) override { done(true); }
+    void listen(const ListenOptions &, ResultFn) override {}
+    void stop(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+};
+
+IssueToTrack coverBook(qint64 id, const QString &themeColor) {
+    IssueToTrack book;
+    book.id = id;
+    book.themeColor = themeColor;
+    return book;
+}
+
+// The shared list widgets as a list screen puts them together: covers, the
+// search bar, thumbnails and actions, the photo field, dictation and the footer.
+QWidget *sharedWidgetsPage(SpeechRecognizer *recognizer, const QString &photo) {
+    auto *page = new Page(QStringLiteral("Productos"));
+    QVBoxLayout *body = page->body();
+
+    auto *covers = new QHBoxLayout;
+    covers->addWidget(new ActivityBook(coverBook(1, QStringLiteral("blue")), {52, 62}, true));
+    covers->addWidget(new ActivityBook(coverBook(2, QStringLiteral("pink")), {52, 62}, false));
+    covers->addWidget(new ActivityBook(coverBook(12, QString()), {52, 62}, false));
+    covers->addWidget(new ActivityBook(coverBook(3, QString()), {38, 46}, true));
+    covers->addWidget(new ActivityBook(coverBook(4, QStringLiteral("yellow")), {30, 36}, false));
+    covers->addStretch();
+    body->addLayout(covers);
+
+    auto *bar = new SearchSortBar(QStringLiteral("Buscar productos"));
+    bar->edit()->setText(QStringLiteral("pan"));
+    bar->setSortLabels({QStringLiteral("Recientes"), QStringLiteral("Nombre")}, 1, {}, QStringLiteral("Ordenar"));
+    body->addWidget(bar);
+    auto *plain = new SearchSortBar(QStringLiteral("Buscar clientes"));
+    plain->setSortLabels({QStringLiteral("Recientes"), QStringLiteral("Nombre")}, 0, {});
+    body->addWidget(plain);
+
+    auto *thumbs = new QHBoxLayout;
+    for (const QString &name : {QStringLiteral("Pan dulce"), QStringLiteral("Agua 500ml"), QStringLiteral("x"),
+                                QStringLiteral("Émpanada")})
+        thumbs->addWidget(new CatalogThumb(std::nullopt, name));
+    thumbs->addStretch();
+    body->addLayout(thumbs);
+    auto *actions = new QHBoxLayout;
+    auto *cart = new LabelledAction(QStringLiteral("shopping_cart"), QStringLiteral("Carrito"), 56);
+    cart->setBadge(3);
+    actions->addWidget(cart);
+    auto *orders = new LabelledAction(QStringLiteral("receipt_long"), QStringLiteral("Pedidos"), 56);
+    orders->setBadge(120);
+    actions->addWidget(orders);
+    actions->addWidget(new LabelledAction(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear código"), 58));
+    actions->addStretch();
+    body->addLayout(actions);
+
+    auto *emptyPhoto = new CatalogPhotoField;
+    body->addWidget(emptyPhoto);
+    auto *localPhoto = new CatalogPhotoField;
+    localPhoto->setLocalPath(photo);
+    localPhoto->setOnRemove([] {});
+    localPhoto->setAccent(themeColor(ColorRole::AccentPurple));
+    body->addWidget(localPhoto);
+
+    auto *brief = new QPlainTextEdit(QStringLiteral("Cotización para 40 invitados"));
+    brief->setFixedHeight(64);
+    body->addWidget(brief);
+    body->addWidget(new DictateButton(brief, true, nullptr, recognizer));
+
+    body->addWidget(new ShowMoreFooter(10, 11));
+    return page;
+}
+
+// A delivery form with the address field showing its suggestions and, below,
+// one showing the location error.
+QWidget *addressPage() {
+    auto *page = new Page(QStringLiteral("Entrega"));
+    PlaceLookups lookups;
+    lookups.suggest = [](const QString &, const QString &, std::optional<GeoPoint>, QObject *,
+                         std::function<void(const QList<PlaceSuggestion> &)> done) {
+        done({{QStringLiteral("1"), QStringLiteral("Av. José Larco 345, Miraflores"), QStringLiteral("Av. José Larco 345"),
+               QStringLiteral("Miraflores, Lima, Perú")},
+              {QStringLiteral("2"), QStringLiteral("Av. José Larco 1150, Miraflores"), std::nullopt, QString()},
+              {QStringLiteral("3"), QStringLiteral("Jr. Larco 12, Barranco"), QStringLiteral("Jr. Larco 12"),
+               QStringLiteral("Barranco, Lima, Perú")}});
+    };
+    auto *field = new AddressField(QStringLiteral("Dirección de entrega"), QStringLiteral("Calle, número, distrito"),
+                                   lookups);
+    field->setObjectName(QStringLiteral("deliveryAddress"));
+    page->body()->addWidget(field);
+    static class : public DeviceLocation {
+    public:
+        void currentPosition(QObject *, Done done) override { done({std::nullopt, Failure::ServicesOff}); }
+    } noLocation;
+    auto *other = new AddressField(QStringLiteral("Lugar del evento"), QStringLiteral("Dirección"), PlaceLookups{},
+                                   nullptr, &noLocation);
+    other->setText(QStringLiteral("Parque Kennedy"));
+    other->useMyLocation();
+    page->body()->addWidget(other);
+    page->body()->addStretch();
+    return page;
+}
+
+} // namespace
+
+class TestGallery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        Gallery::installTheme();
+        LocaleController::instance().setCode(QStringLiteral("es"));
+    }
+    void cleanup() { Theme::instance().applyPalette(QStringLiteral("green")); }
+
+    // The kit on a phone and on a desktop window, in two palettes.
+    void kit_data() {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("kit_phone_green") << QStringLiteral("green") << Gallery::kPhone;
+        QTest::newRow("kit_phone_purple") << QStringLiteral("purple") << Gallery::kPhone;
+        QTest::newRow("kit_desktop_blue") << QStringLiteral("blue") << Gallery::kDesktop;
+    }
+    void kit() {
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        Theme::instance().applyPalette(palette);
+        verifyPicture(Gallery::save(kitSamplePage(), QString::fromLatin1(QTest::currentDataTag()), size), size);
+    }
+
+    // Empty and error states of a list.
+    void states() { verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone")), Gallery::kPhone); }
+
+    // A bottom sheet and a confirmation over a page, in green and in red.
+    void overlays_data() {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("green") << QStringLiteral("green");
+        QTest::newRow("red") << QStringLiteral("red");
+    }
+    void overlays() {
+        QFETCH(QString, palette);
+        Theme::instance().applyPalette(palette);
+        Gallery::Window window;
+        window.show(kitSamplePage());
+        OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
+        window.save(QStringLiteral("sheet_options_") + palette);
+        window.navigator()->pop();
+        ConfirmDialog::ask(window.navigator()->currentPage(),
+                           {QStringLiteral("¿Eliminar este movimiento?"),
+                            QStringLiteral("Esta acción no se puede deshacer."), QStringLiteral("Eliminar"), {}, true},
+                           nullptr, {});
+        window.save(QStringLiteral("dialog_confirm_") + palette);
+    }
+
+    // A good and a bad toast, and a snack bar, over a page; then the reading notice.
+    void feedback() {
+        Gallery::Window window;
+        window.show(kitSamplePage());
+        QWidget *page = window.navigator()->currentPage();
+        say(page, QStringLiteral("Ticket copiado"), false, 60000);
+        window.save(QStringLiteral("toast_good"));
+        say(page, QStringLiteral("No se pudo enviar el ticket. Revisa tu conexión e inténtalo de nuevo."), true, 60000);
+        SnackBar::show(page, QStringLiteral("Algo salió mal. Inténtalo de nuevo."), 60000);
+        window.save(QStringLiteral("toast_bad_and_snack"));
+        ReadingNotice notice = ReadingNotice::show(page);
+        verifyPicture(window.save(QStringLiteral("reading_notice")), Gallery::kPhone);
+        notice.dismiss();
+    }
+
+    // The shared list widgets, the address field with its suggestions and the
+    // location picker over a page.
+    void sharedWidgets() {
+        PictureRecognizer recognizer;
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("photo.png"));
+        QImage picture(240, 160, QImage::Format_RGB32);
+        picture.fill(QColor(0xF5, 0xB0, 0x41));
+        QVERIFY(picture.save(photo));
+        verifyPicture(Gallery::save(sharedWidgetsPage(&recognizer, photo), QStringLiteral("shared_widgets")),
+                      Gallery::kPhone);
+
+        Gallery::Window window;
+        window.show(addressPage());
+        auto *field = window.navigator()->findChild<AddressField *>(QStringLiteral("deliveryAddress"));
+        QTest::keyClicks(field->edit(), QStringLiteral("Larco"));
+        QTRY_COMPARE(field->suggestions().size(), 3);
+        verifyPicture(window.save(QStringLiteral("address_field")), Gallery::kPhone);
+
+        LocationsFetch fetch = [](const QString &, QObject *, std::function<void(const std::optional<QStringList> &)> done) {
+            done(QStringList{QStringLiteral("Parque Kennedy, Miraflores"), QStringLiteral("Casa Hacienda Moreyra, San Isidro"),
+                             QStringLiteral("Club Regatas Lima, Chorrillos, junto a la playa, entrada por la Av. Costanera "
+                                            "frente al malecón")});
+        };
+        LocationPickerSheet::pick(window.navigator()->currentPage(), fetch, nullptr, {});
+        verifyPicture(window.save(QStringLiteral("location_picker")), Gallery::kPhone);
+    }
+
+    // The sign-in card in both modes (with a refused try and the form's
+    // messages), on a low window and a desktop one; the code screen fresh and
+    // after a refused code; the help sheet over the card.
+    // The kit in English, as a language switch leaves it.
+    void english() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone_en")), Gallery::kPhone);
+        LocaleController::instance().setCode(QStringLiteral("es"));
+    }
+};
+
+QTEST_MAIN(TestGallery)
+#include "tst_gallery.moc"
