@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class RemoteImage;
+
+// The user's round picture, or the first letter of their name on the
+// palette's tint while the picture loads, when it fails, or when there is none.
+class AccountAvatar : public QWidget {
+    Q_OBJECT
+public:
+    AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size = 40,
+                  QWidget *parent = nullptr);
+
+    QString initial() const { return m_initial; }
+    RemoteImage *photo() const { return m_photo; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_initial;
+    int m_size;
+    RemoteImage *m_photo = nullptr;
+};

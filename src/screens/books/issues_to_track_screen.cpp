@@ -1,0 +1,554 @@
+#include "screens/books/issues_to_track_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "l10n/locale_controller.h"
+#include "screens/books/account_avatar.h"
+#include "screens/books/activity_card.h"
+#include "screens/books/book_routes.h"
+#include "screens/books/create_issue_to_track_dialog.h"
+#include "screens/books/elided_text.h"
+#include "screens/books/issue_to_track_explain_sheet.h"
+#include "screens/books/new_activity_card.h"
+#include "screens/signin/login_screen.h"
+#include "ui/activity_book.h"
+#include "ui/auto_paging.h"
+#include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/options_sheet.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kGap = 12;
+constexpr int kCellStep = 352;
+constexpr int kMaxColumns = 3;
+
+// The header's round buttons: filled in the palette's colour with a white
+// icon, or outlined in grey with a grey icon.
+class InkButton : public QAbstractButton {
+public:
+    InkButton(const QString &icon, bool filled, QWidget *parent) : QAbstractButton(parent), m_icon(icon), m_filled(filled) {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(38, 38);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_filled) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(underMouse() ? AppColors::navy() : AppColors::indigo());
+        } else {
+            p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+            p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
+        }
+        p.drawEllipse(r);
+        const int size = m_filled ? 21 : 19;
+        const QRectF glyph(r.center().x() - size / 2.0, r.center().y() - size / 2.0, size, size);
+        Icon::paint(&p, glyph, m_icon, m_filled ? themeColor(ColorRole::OnPrimary) : themeColor(ColorRole::Muted));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString m_icon;
+    bool m_filled;
+};
+
+// The greeting group, tapped as one: it opens the account sheet.
+class AccountChip : public QAbstractButton {
+public:
+    explicit AccountChip(QWidget *parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!underMouse())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(ColorRole::Background));
+        p.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+// A thin grey ring around the avatar.
+class AvatarRing : public QWidget {
+public:
+    explicit AvatarRing(QWidget *parent) : QWidget(parent) {
+        setFixedSize(46, 46);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
+// Cards of equal width flowing left to right into one to three columns.
+class CardGridLayout : public QLayout {
+public:
+    explicit CardGridLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~CardGridLayout() override {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items.push_back(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override {
+        return index >= 0 && index < count() ? m_items[size_t(index)] : nullptr;
+    }
+    QLayoutItem *takeAt(int index) override {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem *item = m_items[size_t(index)];
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return {kCellStep - kGap, heightForWidth(kCellStep - kGap)}; }
+    QSize minimumSize() const override { return {0, heightForWidth(kCellStep - kGap)}; }
+    void setGeometry(const QRect &rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    int rowHeight() const {
+        int h = 0;
+        for (QLayoutItem *item : m_items)
+            h = qMax(h, item->sizeHint().height());
+        return h;
+    }
+    int place(const QRect &rect, bool apply) const {
+        if (m_items.empty())
+            return 0;
+        const int columns = IssuesToTrackScreen::columnsFor(rect.width());
+        const int cell = (rect.width() - kGap * (columns - 1)) / columns;
+        const int height = rowHeight();
+        const int rows = (count() + columns - 1) / columns;
+        if (apply) {
+            for (int i = 0; i < count(); ++i) {
+                const int row = i / columns;
+                const int col = i % columns;
+                m_items[size_t(i)]->setGeometry(
+                    QRect(rect.x() + col * (cell + kGap), rect.y() + row * (height + kGap), cell, height));
+            }
+        }
+        return rows * height + (rows - 1) * kGap;
+    }
+
+    std::vector<QLayoutItem *> m_items;
+};
+
+} // namespace
+
+int IssuesToTrackScreen::columnsFor(int width) { return qBound(1, (width + kGap) / kCellStep, kMaxColumns); }
+
+IssuesToTrackScreen::IssuesToTrackScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("issuesToTrackScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupList();
+
+    ApiService &api = ApiService::instance();
+    connect(&api, &ApiService::sessionChanged, this, &IssuesToTrackScreen::render);
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &IssuesToTrackScreen::renderCards);
+    onLanguageChange(this, [this] { render(); });
+
+    // The desktop's stand-in for pulling the list down.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { refresh(false); });
+    }
+    refresh(true);
+}
+
+void IssuesToTrackScreen::setupList() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("booksScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("booksContent"));
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(kSide, kSide, kSide, 40);
+    m_column->setSpacing(kGap);
+    m_column->addWidget(setupHeader());
+
+    m_spinner = new Spinner(24, ColorRole::Primary, content);
+    m_spinner->setObjectName(QStringLiteral("refreshSpinner"));
+    m_spinner->hide();
+    m_column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+
+    m_search = new SearchSortBar(QString(), content);
+    m_search->setObjectName(QStringLiteral("bookSearch"));
+    m_search->layout()->setContentsMargins(0, 0, 0, 0);
+    connect(m_search, &SearchSortBar::changed, this, &IssuesToTrackScreen::onSearchEdited);
+    m_column->addWidget(m_search);
+
+    m_errorRow = new QWidget(content);
+    auto *errorLine = new QHBoxLayout(m_errorRow);
+    errorLine->setContentsMargins(4, 0, 0, 0);
+    m_errorLine = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorRow);
+    m_errorLine->setObjectName(QStringLiteral("booksError"));
+    m_errorLine->setWordWrap(true);
+    errorLine->addWidget(m_errorLine, 1);
+    m_retry = new Button({}, Button::Kind::Link, m_errorRow);
+    m_retry->setObjectName(QStringLiteral("booksRetry"));
+    connect(m_retry, &QAbstractButton::clicked, this, [this] { refresh(false); });
+    errorLine->addWidget(m_retry);
+    m_column->addWidget(m_errorRow);
+
+    m_grid = new QWidget(content);
+    m_grid->setObjectName(QStringLiteral("bookGrid"));
+    new CardGridLayout(m_grid);
+    m_column->addWidget(m_grid);
+    m_noMatch = new TextLabel({}, TextStyle::Body, ColorRole::Muted, content);
+    m_noMatch->setObjectName(QStringLiteral("booksNoMatch"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setWordWrap(true);
+    m_noMatch->setContentsMargins(0, 24, 0, 24);
+    m_column->addWidget(m_noMatch);
+    m_footer = new QWidget(content);
+    auto *footer = new QVBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_footer);
+    m_column->addStretch();
+    m_scroll->setWidget(content);
+
+    m_paging = new AutoPaging([this] { return int(matching().size()); }, this);
+    m_paging->attach(m_scroll);
+}
+
+QWidget *IssuesToTrackScreen::setupHeader() {
+    auto *panel = new Card;
+    panel->setObjectName(QStringLiteral("booksHeader"));
+    QVBoxLayout *body = panel->body();
+    body->setContentsMargins(16, 14, 16, 16);
+    body->setSpacing(12);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    auto *chip = new AccountChip(panel);
+    chip->setObjectName(QStringLiteral("accountChip"));
+    m_accountChip = chip;
+    auto *chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(2, 2, 8, 2);
+    chipRow->setSpacing(10);
+    m_avatarRing = new AvatarRing(chip);
+    auto *ringLayout = new QVBoxLayout(m_avatarRing);
+    ringLayout->setContentsMargins(3, 3, 3, 3);
+    chipRow->addWidget(m_avatarRing);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_hello = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, chip);
+    m_hello->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(m_hello);
+    m_name = new ElidedText({}, TextStyle::Title, ColorRole::Text, chip);
+    m_name->setObjectName(QStringLiteral("greetingName"));
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont nameFont = themeFont(TextStyle::Title);
+    nameFont.setWeight(QFont::ExtraBold);
+    m_name->setFontOverride(nameFont);
+    texts->addWidget(m_name);
+    chipRow->addLayout(texts, 1);
+    auto *more = new IconView(QStringLiteral("expand_more"), 20, ColorRole::Muted, chip);
+    more->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chipRow->addWidget(more);
+    top->addWidget(chip, 1);
+    connect(chip, &QAbstractButton::clicked, this, &IssuesToTrackScreen::account);
+
+    m_help = new InkButton(QStringLiteral("help_outline"), false, panel);
+    m_help->setObjectName(QStringLiteral("explainButton"));
+    connect(m_help, &QAbstractButton::clicked, this, &IssuesToTrackScreen::explain);
+    top->addWidget(m_help);
+    m_reload = new InkButton(QStringLiteral("refresh"), false, panel);
+    m_reload->setObjectName(QStringLiteral("reloadButton"));
+    connect(m_reload, &QAbstractButton::clicked, this, [this] { refresh(false); });
+    top->addWidget(m_reload);
+    m_add = new InkButton(QStringLiteral("add"), true, panel);
+    m_add->setObjectName(QStringLiteral("createButton"));
+    connect(m_add, &QAbstractButton::clicked, this, &IssuesToTrackScreen::create);
+    top->addWidget(m_add);
+    body->addLayout(top);
+
+    auto *rule = new QHBoxLayout;
+    rule->setSpacing(10);
+    rule->addWidget(new DividerLine(Qt::Horizontal, 0, panel), 1, Qt::AlignVCenter);
+    m_count = new TextLabel({}, TextStyle::Overline, ColorRole::Primary, panel);
+    m_count->setObjectName(QStringLiteral("bookCount"));
+    QFont countFont = m_count->font();
+    countFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    m_count->setFont(countFont);
+    rule->addWidget(m_count);
+    rule->addWidget(new DividerLine(Qt::Horizontal, 0, panel), 1, Qt::AlignVCenter);
+    body->addLayout(rule);
+
+    m_pick = new TextLabel({}, TextStyle::Small, ColorRole::Muted, panel);
+    m_pick->setAlignment(Qt::AlignCenter);
+    m_pick->setWordWrap(true);
+    body->addWidget(m_pick);
+    return panel;
+}
+
+QList<IssueToTrack> IssuesToTrackScreen::matching() const {
+    QList<IssueToTrack> books = BookQuery::filter(ApiService::instance().issuesToTrack(), m_searchText);
+    BookQuery::sort(books, m_sort);
+    return books;
+}
+
+void IssuesToTrackScreen::render() {
+    renderHeader();
+    renderSearch();
+    setError(m_error);
+    m_retry->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
+    renderCards();
+}
+
+void IssuesToTrackScreen::renderHeader() {
+    ApiService &api = ApiService::instance();
+    const QString name = BookQuery::greetingName(api.displayName(), api.email());
+    const std::optional<QString> photo = api.photoUrl();
+    if (!m_avatar || m_avatar->initial() != BookQuery::initial(name) ||
+        (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) || m_avatar->property("path") != photo.value_or(QString())) {
+        delete m_avatar;
+        m_avatar = new AccountAvatar(photo, name, 40, m_avatarRing);
+        m_avatar->setProperty("path", photo.value_or(QString()));
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_avatarRing->layout()->addWidget(m_avatar);
+    }
+    m_hello->setText(tr2(QStringLiteral("Hola,"), QStringLiteral("Hi,")));
+    m_name->setText(name);
+    m_accountChip->setAccessibleName(tr2(QStringLiteral("Mi cuenta"), QStringLiteral("My account")));
+    m_help->setToolTip(tr2(QStringLiteral("Qué es un asunto a controlar"), QStringLiteral("What an issue to track is")));
+    m_reload->setToolTip(tr2(QStringLiteral("Actualizar"), QStringLiteral("Refresh")));
+    m_add->setToolTip(tr2(QStringLiteral("Crear asunto a controlar"), QStringLiteral("Create issue to track")));
+    for (QAbstractButton *b : {m_help, m_reload, m_add})
+        b->setAccessibleName(b->toolTip());
+    m_count->setText(BookQuery::countLabel(int(api.issuesToTrack().size())).toUpper());
+    m_pick->setText(tr2(QStringLiteral("Elige el libro en el que vas a trabajar"),
+                        QStringLiteral("Pick the book you are working in")));
+}
+
+void IssuesToTrackScreen::renderSearch() {
+    const bool shown = ApiService::instance().issuesToTrack().size() >= BookQuery::kSearchFrom;
+    if (!shown && !m_searchText.isEmpty()) {
+        // A filter the user can no longer see or clear would hide books.
+        m_searchText.clear();
+        m_search->edit()->clear();
+        m_paging->resetPaging();
+    }
+    m_search->setVisible(shown);
+    m_search->setHint(tr2(QStringLiteral("Buscar asunto a controlar"), QStringLiteral("Search issues to track")));
+    m_search->setSort<BookSort>(BookQuery::sortOrders(), m_sort, &BookQuery::sortLabel,
+                                [this](const BookSort &sort) { setSort(sort); },
+                                tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+}
+
+void IssuesToTrackScreen::renderCards() {
+    const QList<IssueToTrack> books = matching();
+    const int shown = m_paging->shownCount();
+    const std::optional<qint64> active = ApiService::instance().activeIssueToTrackId();
+
+    QLayout *grid = m_grid->layout();
+    while (QLayoutItem *item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool noMatch = books.isEmpty() && !m_searchText.isEmpty();
+    m_grid->setVisible(!noMatch);
+    m_noMatch->setVisible(noMatch);
+    m_noMatch->setText(tr2(QStringLiteral("Ningún movimiento coincide con lo que buscas"),
+                           QStringLiteral("No movement matches what you are looking for")));
+    if (!noMatch) {
+        for (int i = 0; i < shown; ++i) {
+            const IssueToTrack &book = books[i];
+            auto *card = new ActivityCard(book, activityPigmentFor(book.themeColor, book.id),
+                                          active && *active == book.id, m_grid);
+            connect(card, &ActivityCard::openRequested, this, &IssuesToTrackScreen::open);
+            connect(card, &ActivityCard::favouriteRequested, this, &IssuesToTrackScreen::toggleFavourite);
+            grid->addWidget(card);
+        }
+        if (shown >= books.size()) {
+            auto *add = new NewActivityCard(m_grid);
+            connect(add, &QAbstractButton::clicked, this, &IssuesToTrackScreen::create);
+            grid->addWidget(add);
+        }
+    }
+
+    QLayout *footer = m_footer->layout();
+    while (QLayoutItem *item = footer->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_paging->hasMore()) {
+        auto *more = new ShowMoreFooter(shown, int(books.size()), m_footer);
+        more->setObjectName(QStringLiteral("showMoreFooter"));
+        footer->addWidget(more);
+        m_paging->scheduleFillCheck();
+    }
+    m_footer->setVisible(m_paging->hasMore());
+}
+
+void IssuesToTrackScreen::setError(std::optional<QString> text) {
+    m_error = std::move(text);
+    m_errorLine->setText(m_error.value_or(QString()));
+    m_errorRow->setVisible(m_error.has_value());
+}
+
+void IssuesToTrackScreen::onSearchEdited(const QString &text) {
+    const QString query = BookQuery::normalize(text);
+    if (query == m_searchText)
+        return;
+    m_searchText = query;
+    m_paging->resetPaging();
+    renderCards();
+}
+
+void IssuesToTrackScreen::setSort(BookSort sort) {
+    m_sort = sort;
+    m_paging->resetPaging();
+    renderSearch();
+    renderCards();
+}
+
+void IssuesToTrackScreen::refresh(bool quiet, std::function<void()> after) {
+    if (!quiet) {
+        setError(std::nullopt);
+        m_loudRefresh = true;
+        m_spinner->show();
+    }
+    m_refreshCall = ApiService::instance().refreshIssuesToTrack(
+        this, [this, quiet, after = std::move(after)](Result<void> result) {
+            if (!quiet) {
+                m_loudRefresh = false;
+                m_spinner->hide();
+            }
+            if (result.ok())
+                setError(std::nullopt);
+            else if (!quiet)
+                setError(errorText(result.error()));
+            render();
+            if (after)
+                after();
+        });
+}
+
+void IssuesToTrackScreen::open(const IssueToTrack &book) {
+    if (m_busy)
+        return;
+    m_busy = true;
+    ApiService &api = ApiService::instance();
+    if (api.activeIssueToTrackId() != book.id)
+        api.setActiveIssueToTrack(book.id);
+    const bool pushed = BookRoutes::openHome(Navigator::of(this), this, [this](const QVariant &) {
+        refresh(true, [this] { m_busy = false; });
+    });
+    if (!pushed)
+        m_busy = false;
+}
+
+void IssuesToTrackScreen::toggleFavourite(const IssueToTrack &book) {
+    // Every tap sends its own request; the last answer decides the list.
+    ApiService::instance().setIssueToTrackFavourite(book.id, !book.favourite, this, [this](Result<void> result) {
+        if (!result.ok())
+            setError(errorText(result.error()));
+        render();
+    });
+}
+
+void IssuesToTrackScreen::create() {
+    CreateIssueToTrackDialog::show(this, this, [this](bool created) {
+        if (!created)
+            return;
+        render();
+        refresh(true);
+    });
+}
+
+void IssuesToTrackScreen::explain() { IssueToTrackExplainSheet::show(this); }
+
+void IssuesToTrackScreen::account() {
+    enum class Action { Profile, About, SignOut };
+    QList<SheetOption> options;
+    QList<Action> actions;
+    if (BookRoutes::hasProfile()) {
+        options.append({QStringLiteral("person_outline"), tr2(QStringLiteral("Perfil"), QStringLiteral("Profile")), {},
+                        QStringLiteral("accountProfile")});
+        actions.append(Action::Profile);
+    }
+    if (BookRoutes::hasAbout()) {
+        options.append({QStringLiteral("info_outline"), tr2(QStringLiteral("Acerca de"), QStringLiteral("About")), {},
+                        QStringLiteral("accountAbout")});
+        actions.append(Action::About);
+    }
+    options.append({QStringLiteral("logout"), tr2(QStringLiteral("Cerrar sesión"), QStringLiteral("Sign out")), {},
+                    QStringLiteral("accountSignOut"), true});
+    actions.append(Action::SignOut);
+    OptionsSheet::pick(this, tr2(QStringLiteral("Mi cuenta"), QStringLiteral("My account")), options, this,
+                       [this, actions](int index) {
+                           if (index < 0 || index >= actions.size())
+                               return;
+                           switch (actions[index]) {
+                           case Action::Profile:
+                               BookRoutes::openProfile(Navigator::of(this), this, [this](const QVariant &) { render(); });
+                               break;
+                           case Action::About: BookRoutes::openAbout(Navigator::of(this)); break;
+                           case Action::SignOut: signOut(); break;
+                           }
+                       });
+}
+
+void IssuesToTrackScreen::signOut() {
+    Navigator *navigator = Navigator::of(this);
+    ApiService::instance().logout();
+    // Nothing of the signed-out session stays on the stack, not even a home
+    // screen the chooser was opened from.
+    if (navigator)
+        navigator->replaceAll(new LoginScreen);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/book.h"
+#include "screens/books/book_query.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AccountAvatar;
+class AutoPaging;
+class Button;
+class ElidedText;
+class QAbstractButton;
+class QScrollArea;
+class QVBoxLayout;
+class SearchSortBar;
+class Spinner;
+class TextLabel;
+
+// The book chooser, home of a signed-in user: the session's books at once as
+// painted covers on a grid of cards (favourites first), refreshed from the
+// backend in the background; search from five books on, four orders, stars,
+// a card that creates a book, and the account actions. Opening a book makes
+// it the active one and pushes its home screen.
+class IssuesToTrackScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit IssuesToTrackScreen(QWidget *parent = nullptr);
+
+    // Card columns for a grid of that width: one, two or three.
+    static int columnsFor(int width);
+
+    QString searchText() const { return m_searchText; }
+    BookSort sort() const { return m_sort; }
+    bool isBusy() const { return m_busy; }
+    std::optional<QString> error() const { return m_error; }
+    // The session's books that match the search, in the chosen order.
+    QList<IssueToTrack> matching() const;
+    AutoPaging *paging() const { return m_paging; }
+
+    // Reloads the books from the backend; a quiet refresh shows no error.
+    // after runs once the answer was handled (not when the screen is gone).
+    void refresh(bool quiet = false, std::function<void()> after = {});
+    void setSort(BookSort sort);
+    void open(const IssueToTrack &book);
+    void toggleFavourite(const IssueToTrack &book);
+    void create();
+    void explain();
+    void account();
+
+private:
+    QWidget *setupHeader();
+    void setupList();
+    void render();
+    void renderHeader();
+    void renderSearch();
+    void renderCards();
+    void setError(std::optional<QString> text);
+    void onSearchEdited(const QString &text);
+    void signOut();
+
+    QString m_searchText;
+    BookSort m_sort = BookSort::Name;
+    bool m_busy = false;
+    bool m_loudRefresh = false;
+    std::optional<QString> m_error;
+    AutoPaging *m_paging = nullptr;
+    CallHandle m_refreshCall;
+
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QAbstractButton *m_accountChip = nullptr;
+    QWidget *m_avatarRing = nullptr;
+    AccountAvatar *m_avatar = nullptr;
+    TextLabel *m_hello = nullptr;
+    ElidedText *m_name = nullptr;
+    QAbstractButton *m_help = nullptr;
+    QAbstractButton *m_reload = nullptr;
+    QAbstractButton *m_add = nullptr;
+    TextLabel *m_count = nullptr;
+    TextLabel *m_pick = nullptr;
+    Spinner *m_spinner = nullptr;
+    SearchSortBar *m_search = nullptr;
+    QWidget *m_errorRow = nullptr;
+    TextLabel *m_errorLine = nullptr;
+    Button *m_retry = nullptr;
+    QWidget *m_grid = nullptr;
+    TextLabel *m_noMatch = nullptr;
+    QWidget *m_footer = nullptr;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// The app's own backend client (the shared instance every screen uses),
+// signed in to an account of the in-process stand-in server. Header-only, so
+// only the GUI tests that include it link the client.
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "support/server_fixture.h"
+#include "ui/theme.h"
+
+#include <QDir>
+#include <QObject>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <optional>
+
+namespace AppSession {
+
+// Keeps the shared preferences and secrets of this test process away from the
+// user's own; call first in initTestCase, before anything touches the client.
+inline void isolate() {
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    // The palette follows the active book, as the shell wires it at start.
+    QObject::connect(&ApiService::instance(), &ApiService::brandChanged, &Theme::instance(),
+                     [](const QString &name) { Theme::instance().applyPalette(name); });
+}
+
+// Runs one client call and waits for its answer.
+template <typename T, typename Start>
+std::optional<Result<T>> await(Start start, int timeoutMs = 10000) {
+    std::optional<Result<T>> out;
+    QObject ctx;
+    CallHandle handle = start(&ctx, [&out](Result<T> r) { out = std::move(r); });
+    QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
+    return out;
+}
+
+// Signs the shared client out, points it at the server and signs in with the
+// mailed code, as the sign-in screens do. False when a step failed.
+inline bool signIn(ServerFixture &server, const QString &email, const QString &password) {
+    ApiService &api = ApiService::instance();
+    api.logout();
+    config::setBackendBaseUrlForTests(server.baseUrl());
+    auto challenge = await<OtpChallenge>(
+        [&](QObject *ctx, Callback<OtpChallenge> cb) { return api.login(email, password, ctx, std::move(cb)); });
+    if (!challenge || !challenge->ok())
+        return false;
+    const OtpChallenge c = challenge->value();
+    auto verified = await<void>([&](QObject *ctx, Callback<void> cb) {
+        return api.verifyOtp(c, server.latestCode(email), ctx, std::move(cb));
+    });
+    return verified && verified->ok() && api.isSignedIn();
+}
+
+} // namespace AppSession
