@@ -1,0 +1,320 @@
+#include "screens/signin/login_parts.h"
+
+#include "l10n/locale_controller.h"
+#include "screens/signin/login_screen.h"
+#include "ui/icon.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/text_label.h"
+#include "ui/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace login_detail {
+
+namespace {
+
+constexpr int kPillHeight = 38;
+
+// Navy at 5 %, 3 down, blurred about 10: rings of fading colour under a rounded shape.
+void paintSoftShadow(QPainter &p, const QRectF &shape, qreal radius) {
+    QColor shade = AppColors::navy();
+    p.setPen(Qt::NoPen);
+    for (int i = 4; i >= 1; --i) {
+        shade.setAlphaF(0.05f * float(5 - i) / 4.0f * 0.6f);
+        p.setBrush(shade);
+        p.drawRoundedRect(shape.adjusted(-i, -i + 3, i, i + 3), radius + i, radius + i);
+    }
+}
+
+void paintPill(QPainter &p, const QRectF &r) {
+    const qreal radius = r.height() / 2;
+    paintSoftShadow(p, r, radius);
+    p.setBrush(themeColor(ColorRole::Surface));
+    p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+// One language chip: bold in the palette's colour when it is the language in use.
+class LanguageChip : public QAbstractButton {
+public:
+    LanguageChip(const QString &code, QWidget *parent) : QAbstractButton(parent), m_code(code) {
+        setText(code.toUpper());
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QString code() const { return m_code; }
+    QSize sizeHint() const override { return {30, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        QFont font = themeFont(TextStyle::Label);
+        font.setWeight(isChecked() ? QFont::ExtraBold : QFont::DemiBold);
+        p.setFont(font);
+        p.setPen(isChecked() ? AppColors::indigo() : themeColor(ColorRole::Muted));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QString m_code;
+};
+
+} // namespace
+
+PillButton::PillButton(const QString &iconName, QWidget *parent) : QAbstractButton(parent), m_iconName(iconName) {
+    setCursor(Qt::PointingHandCursor);
+    setFont(themeFont(TextStyle::Label));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Theme::repaintOnChange(this);
+}
+
+QSize PillButton::sizeHint() const {
+    return {14 + 18 + 8 + QFontMetrics(font()).horizontalAdvance(text()) + 16 + 8, kPillHeight + 8};
+}
+
+QSize PillButton::minimumSizeHint() const { return {14 + 18 + 8 + 30 + 16 + 8, kPillHeight + 8}; }
+
+void PillButton::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill = QRectF(4, 2, width() - 8, kPillHeight);
+    paintPill(p, pill);
+    if (underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::brandTint());
+        p.drawRoundedRect(pill.adjusted(1, 1, -1, -1), pill.height() / 2, pill.height() / 2);
+    }
+    Icon::paint(&p, QRectF(pill.left() + 12, pill.center().y() - 9, 18, 18), m_iconName, AppColors::indigo());
+    p.setFont(font());
+    p.setPen(themeColor(ColorRole::Text));
+    const QRectF textRect(pill.left() + 12 + 18 + 8, pill.top(), pill.width() - (12 + 18 + 8) - 14, pill.height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textRect.width())));
+}
+
+LanguageSwitch::LanguageSwitch(QWidget *parent) : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 5, 10, 7);
+    row->setSpacing(2);
+    row->addWidget(new IconView(QStringLiteral("language"), 16, ColorRole::Muted, this));
+    row->addSpacing(4);
+    for (const QString &code : {QStringLiteral("es"), QStringLiteral("en")}) {
+        if (!m_chips.isEmpty())
+            row->addWidget(new DividerLine(Qt::Vertical, 14, this), 0, Qt::AlignVCenter);
+        auto *chip = new LanguageChip(code, this);
+        chip->setObjectName(code == QLatin1String("es") ? QStringLiteral("languageEs") : QStringLiteral("languageEn"));
+        connect(chip, &QAbstractButton::clicked, this, [this, chip] {
+            // The language in use takes no taps.
+            setCurrent(LocaleController::instance().code());
+            if (chip->code() != LocaleController::instance().code() && onChoose)
+                onChoose(chip->code());
+        });
+        row->addWidget(chip);
+        m_chips.append(chip);
+    }
+    setFixedHeight(kPillHeight + 8);
+    Theme::repaintOnChange(this);
+}
+
+void LanguageSwitch::setCurrent(const QString &code) {
+    for (QAbstractButton *chip : m_chips)
+        chip->setChecked(static_cast<LanguageChip *>(chip)->code() == (code == QLatin1String("en") ? code : QStringLiteral("es")));
+}
+
+void LanguageSwitch::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintPill(p, QRectF(4, 2, width() - 8, kPillHeight));
+}
+
+BrandLogo::BrandLogo(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("brandLogo"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Theme::repaintOnChange(this);
+}
+
+void BrandLogo::setLogoWidth(int width) {
+    if (width == m_width)
+        return;
+    m_width = width;
+    updateGeometry();
+    update();
+}
+
+QSize BrandLogo::sizeHint() const { return {m_width, int(m_width * 0.27)}; }
+
+void BrandLogo::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal h = height();
+    QFont font(Theme::instance().fontFamily());
+    font.setWeight(QFont::ExtraBold);
+    font.setPixelSize(int(h * 0.66));
+    font.setLetterSpacing(QFont::PercentageSpacing, 97);
+    const QString name = QStringLiteral("Tarvik");
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(name);
+    const qreal gap = h * 0.28;
+    const qreal left = (width() - (h + gap + textWidth)) / 2;
+
+    const QRectF mark(left, 0, h, h);
+    QPainterPath path;
+    path.addRoundedRect(mark, h * 0.3, h * 0.3);
+    p.fillPath(path, AppColors::brandGradient(mark));
+    Icon::paint(&p, mark.adjusted(h * 0.2, h * 0.2, -h * 0.2, -h * 0.2), QStringLiteral("menu_book"),
+                themeColor(ColorRole::OnPrimary));
+    p.setFont(font);
+    p.setPen(AppColors::navy());
+    p.drawText(QRectF(left + h + gap, 0, textWidth + 4, h), Qt::AlignVCenter | Qt::AlignLeft, name);
+}
+
+ErrorBanner::ErrorBanner(QWidget *parent) : QFrame(parent) {
+    setProperty("banner", QStringLiteral("error"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 6, 10);
+    row->setSpacing(10);
+    row->addWidget(new IconView(QStringLiteral("error_outline"), 20, ColorRole::Danger, this), 0, Qt::AlignTop);
+    m_text = new TextLabel({}, TextStyle::Small, ColorRole::Danger, this);
+    m_text->setObjectName(QStringLiteral("loginErrorText"));
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
+    row->addWidget(m_text, 1);
+    m_close = new IconButton(QStringLiteral("close"), {}, this);
+    m_close->setObjectName(QStringLiteral("loginErrorClose"));
+    m_close->setDiameter(24);
+    m_close->setRole(ColorRole::Danger);
+    row->addWidget(m_close, 0, Qt::AlignTop);
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
+        if (onClose)
+            onClose();
+    });
+}
+
+void ErrorBanner::setText(const QString &text) { m_text->setText(text); }
+QString ErrorBanner::text() const { return m_text->text(); }
+
+StrengthMeter::StrengthMeter(QWidget *parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(10);
+    Theme::repaintOnChange(this);
+}
+
+void StrengthMeter::setPassword(const QString &password) {
+    m_length = int(password.size());
+    m_score = LoginScreen::passwordScore(password);
+    setFixedHeight(m_length == 0 ? 10 : 18);
+    setProperty("score", m_score);
+    setProperty("level", levelText());
+    update();
+}
+
+QString StrengthMeter::levelText() const {
+    if (m_length == 0)
+        return {};
+    switch (qBound(0, m_score - 1, 2)) {
+    case 0: return tr2(QStringLiteral("Débil"), QStringLiteral("Weak"));
+    case 1: return tr2(QStringLiteral("Media"), QStringLiteral("Fair"));
+    default: return tr2(QStringLiteral("Fuerte"), QStringLiteral("Strong"));
+    }
+}
+
+QSize StrengthMeter::sizeHint() const { return {200, m_length == 0 ? 10 : 18}; }
+
+void StrengthMeter::paintEvent(QPaintEvent *) {
+    if (m_length == 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int level = qBound(0, m_score - 1, 2);
+    const QColor colour = level == 0 ? themeColor(ColorRole::Danger)
+                          : level == 1 ? themeColor(ColorRole::Warning)
+                                       : themeColor(ColorRole::Income);
+    constexpr int kWord = 52;
+    constexpr int kGap = 6;
+    const qreal barWidth = (width() - kWord - 8 - 2 * kGap) / 3.0;
+    const qreal y = height() / 2.0 - 2;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(i < m_score ? colour : themeColor(ColorRole::Divider));
+        p.drawRoundedRect(QRectF(i * (barWidth + kGap), y, barWidth, 4), 2, 2);
+    }
+    QFont font = themeFont(TextStyle::Label);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRectF(width() - kWord, 0, kWord, height()), Qt::AlignVCenter | Qt::AlignRight, levelText());
+}
+
+WrapRow::WrapRow(int spacing, int rowSpacing, QWidget *parent)
+    : QWidget(parent), m_spacing(spacing), m_rowSpacing(rowSpacing) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void WrapRow::addWidget(QWidget *widget) {
+    widget->setParent(this);
+    m_items.append(widget);
+    relayout();
+}
+
+bool WrapRow::event(QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        relayout();
+    }
+    return QWidget::event(event);
+}
+
+void WrapRow::relayout() {
+    place(width(), true);
+    updateGeometry();
+}
+
+int WrapRow::heightForWidth(int width) const { return const_cast<WrapRow *>(this)->place(width, false); }
+
+QSize WrapRow::sizeHint() const {
+    int total = 0;
+    for (const QWidget *w : m_items)
+        total += w->sizeHint().width() + (total ? m_spacing : 0);
+    return {total, heightForWidth(qMax(1, total))};
+}
+
+QSize WrapRow::minimumSizeHint() const { return {0, heightForWidth(qMax(width(), 1))}; }
+
+int WrapRow::place(int width, bool apply) {
+    // Rows are filled greedily, then each row is centred.
+    QList<QList<QWidget *>> rows(1);
+    int x = 0;
+    for (QWidget *w : m_items) {
+        const int itemWidth = w->sizeHint().width();
+        if (x > 0 && x + m_spacing + itemWidth > width) {
+            rows.append(QList<QWidget *>());
+            x = 0;
+        }
+        x += (x > 0 ? m_spacing : 0) + itemWidth;
+        rows.last().append(w);
+    }
+    int y = 0;
+    for (const QList<QWidget *> &row : rows) {
+        int rowWidth = 0;
+        int rowHeight = 0;
+        for (QWidget *w : row) {
+            rowWidth += (rowWidth ? m_spacing : 0) + w->sizeHint().width();
+            rowHeight = qMax(rowHeight, w->sizeHint().height());
+        }
+        int left = qMax(0, (width - rowWidth) / 2);
+        for (QWidget *w : row) {
+            if (apply)
+                w->setGeometry(left, y + (rowHeight - w->sizeHint().height()) / 2, qMin(w->sizeHint().width(), width),
+                               w->sizeHint().height());
+            left += w->sizeHint().width() + m_spacing;
+        }
+        y += rowHeight + m_rowSpacing;
+    }
+    return qMax(0, y - m_rowSpacing);
+}
+
+} // namespace login_detail

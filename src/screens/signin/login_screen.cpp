@@ -1,0 +1,594 @@
+#include "screens/signin/login_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "core/money.h"
+#include "l10n/legal_content.h"
+#include "l10n/locale_controller.h"
+#include "screens/signin/login_parts.h"
+#include "screens/signin/otp_verification_screen.h"
+#include "screens/signin/sign_in_help_sheet.h"
+#include "screens/signin/soft_card.h"
+#include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace login_detail;
+
+namespace {
+
+constexpr int kMaxWidth = 420;
+constexpr int kMinPassword = 6;
+constexpr int kPhoneMaxLength = 20;
+
+// Only web pages leave the app from here; anything else is not opened.
+void openLegalPage(LegalDocumentType type) {
+    const QUrl url(legalUrl(type, LocaleController::instance().code()));
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+        QDesktopServices::openUrl(url);
+}
+
+QString trimmed(const TextField *field) { return field->text().trimmed(); }
+
+} // namespace
+
+LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), m_emailDebounce(new QTimer(this)) {
+    setObjectName(QStringLiteral("loginScreen"));
+    m_emailDebounce->setSingleShot(true);
+    m_emailDebounce->setInterval(kEmailDebounceMs);
+    connect(m_emailDebounce, &QTimer::timeout, this, [this] { checkEmail(trimmed(m_email)); });
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("loginScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    auto *holder = new QWidget;
+    m_content = new QVBoxLayout(holder);
+    m_content->setSpacing(0);
+    auto *centre = new QHBoxLayout;
+    auto *column = new QWidget(holder);
+    column->setMaximumWidth(kMaxWidth);
+    auto *body = new QVBoxLayout(column);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    centre->addWidget(column);
+    m_content->addStretch(1);
+    m_content->addLayout(centre);
+    m_content->addStretch(1);
+    m_scroll->setWidget(holder);
+
+    body->addWidget(setupBrand());
+    body->addSpacing(22);
+    setupCard();
+    body->addWidget(m_card);
+    body->addSpacing(18);
+    body->addWidget(setupLegalFooter());
+
+    // Laid over the scrolling content, which leaves room for it at the top.
+    setupTopBar()->raise();
+
+    wireFields();
+    Theme::repaintOnChange(this);
+    onLanguageChange(this, [this] { retranslate(); });
+    setSignUp(false);
+}
+
+LoginScreen::~LoginScreen() { m_emailDebounce->stop(); }
+
+QWidget *LoginScreen::setupTopBar() {
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("loginTopBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 10, 14, 6);
+    row->setSpacing(10);
+    m_help = new PillButton(QStringLiteral("help_outline"), bar);
+    m_help->setObjectName(QStringLiteral("signInHelp"));
+    row->addWidget(m_help, 1, Qt::AlignLeft);
+    m_language = new LanguageSwitch(bar);
+    m_language->setObjectName(QStringLiteral("languageSwitch"));
+    row->addWidget(m_language, 0, Qt::AlignRight);
+    connect(m_help, &QAbstractButton::clicked, this, [this] { SignInHelpSheet::show(this); });
+    m_language->onChoose = [this](const QString &code) { switchLanguage(code); };
+    return bar;
+}
+
+QWidget *LoginScreen::setupBrand() {
+    auto *brand = new QWidget;
+    auto *column = new QVBoxLayout(brand);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    m_logo = new BrandLogo(brand);
+    column->addWidget(m_logo, 0, Qt::AlignHCenter);
+    m_subtitle = new TextLabel({}, TextStyle::Small, ColorRole::Muted, brand);
+    m_subtitle->setObjectName(QStringLiteral("loginSubtitle"));
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    m_subtitle->setWordWrap(true);
+    column->addWidget(m_subtitle);
+    return brand;
+}
+
+void LoginScreen::setupCard() {
+    m_card = new SoftCard(24);
+    m_card->setObjectName(QStringLiteral("loginCard"));
+    QVBoxLayout *body = m_card->body();
+    body->setSpacing(14);
+
+    m_mode = new SegmentedControl({QString(), QString()}, m_card);
+    m_mode->setObjectName(QStringLiteral("loginMode"));
+    m_mode->setSegmentNames({QStringLiteral("modeSignIn"), QStringLiteral("modeSignUp")});
+    body->addWidget(m_mode);
+    connect(m_mode, &SegmentedControl::currentChanged, this, [this](int index) { setSignUp(index == 1); });
+
+    m_banner = new ErrorBanner(m_card);
+    m_banner->setObjectName(QStringLiteral("loginError"));
+    m_banner->hide();
+    m_banner->onClose = [this] { setError(std::nullopt); };
+    body->addWidget(m_banner);
+
+    setupRegisterFields(body);
+    setupCredentials(body);
+
+    m_submit = new Button({}, Button::Kind::Gradient, m_card);
+    m_submit->setObjectName(QStringLiteral("loginSubmit"));
+    m_submit->setIconName(QStringLiteral("arrow_forward"), true);
+    body->addWidget(m_submit);
+    connect(m_submit, &QPushButton::clicked, this, &LoginScreen::submit);
+}
+
+void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
+    m_registerBox = new QWidget(m_card);
+    auto *fields = new QVBoxLayout(m_registerBox);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(14);
+
+    m_issueToTrackName = new TextField({}, m_registerBox);
+    m_issueToTrackName->setName(QStringLiteral("signUpIssueToTrackName"));
+    m_issueToTrackName->setLeadingIcon(QStringLiteral("dashboard"));
+    fields->addWidget(m_issueToTrackName);
+
+    m_namesRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_namesRow->setSpacing(10);
+    m_firstName = new TextField({}, m_registerBox);
+    m_firstName->setName(QStringLiteral("signUpFirstName"));
+    m_firstName->setLeadingIcon(QStringLiteral("person_outline"));
+    m_namesRow->addWidget(m_firstName, 1);
+    m_lastName = new TextField({}, m_registerBox);
+    m_lastName->setName(QStringLiteral("signUpLastName"));
+    m_lastName->setLeadingIcon(QStringLiteral("person_outline"));
+    m_namesRow->addWidget(m_lastName, 1);
+    fields->addLayout(m_namesRow);
+
+    m_phone = new TextField({}, m_registerBox);
+    m_phone->setName(QStringLiteral("signUpPhone"));
+    m_phone->setLeadingIcon(QStringLiteral("phone"));
+    m_phone->setPlaceholder(QStringLiteral("+51 987 654 321"));
+    m_phone->edit()->setMaxLength(kPhoneMaxLength);
+    m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_phone->edit()->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9+\\-\\s().]*")), m_phone->edit()));
+    fields->addWidget(m_phone);
+
+    auto *currency = new QWidget(m_registerBox);
+    auto *currencyColumn = new QVBoxLayout(currency);
+    currencyColumn->setContentsMargins(0, 0, 0, 0);
+    currencyColumn->setSpacing(6);
+    m_currencyLabel = new TextLabel({}, TextStyle::Label, ColorRole::Muted, currency);
+    currencyColumn->addWidget(m_currencyLabel);
+    m_currencyBox = new QComboBox(currency);
+    m_currencyBox->setObjectName(QStringLiteral("signUpCurrency"));
+    for (const CurrencyInfo &info : currencyTable())
+        m_currencyBox->addItem(info.name + QStringLiteral(" (") + info.symbol + QStringLiteral(")"), info.code);
+    currencyColumn->addWidget(m_currencyBox);
+    fields->addWidget(currency);
+    connect(m_currencyBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_currency = m_currencyBox->itemData(index).toString(); });
+
+    column->addWidget(m_registerBox);
+}
+
+void LoginScreen::setupCredentials(QVBoxLayout *column) {
+    m_credentials = new QWidget(m_card);
+    auto *fields = new QVBoxLayout(m_credentials);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(14);
+
+    m_email = new TextField({}, m_credentials);
+    m_email->setName(QStringLiteral("loginEmail"));
+    m_email->setLeadingIcon(QStringLiteral("mail_outline"));
+    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                                         Qt::ImhNoPredictiveText);
+    auto *status = new QWidget;
+    auto *statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(0, 0, 4, 0);
+    auto *spinner = new Spinner(16, ColorRole::Muted, status);
+    spinner->setObjectName(QStringLiteral("emailChecking"));
+    statusRow->addWidget(spinner);
+    auto *mark = new IconView(QStringLiteral("check_circle"), 20, ColorRole::Income, status);
+    mark->setObjectName(QStringLiteral("emailMark"));
+    statusRow->addWidget(mark);
+    m_email->setTrailing(status);
+    m_emailSpinner = spinner;
+    m_emailIcon = mark;
+    fields->addWidget(m_email);
+
+    m_password = new TextField({}, m_credentials);
+    m_password->setName(QStringLiteral("loginPassword"));
+    m_password->setLeadingIcon(QStringLiteral("lock_outline"));
+    m_password->setPlaceholder(QStringLiteral("••••••••"));
+    m_password->setPassword(true);
+    fields->addWidget(m_password);
+
+    m_strength = new StrengthMeter(m_credentials);
+    m_strength->setObjectName(QStringLiteral("passwordStrength"));
+    fields->addWidget(m_strength);
+
+    column->addWidget(m_credentials);
+}
+
+QWidget *LoginScreen::setupLegalFooter() {
+    m_legal = new WrapRow(12, 4);
+    m_legal->setObjectName(QStringLiteral("legalFooter"));
+    const std::pair<LegalDocumentType, const char *> links[] = {
+        {LegalDocumentType::Terms, "legalTerms"},
+        {LegalDocumentType::Privacy, "legalPrivacy"},
+        {LegalDocumentType::DataUsage, "legalDataUsage"},
+    };
+    for (const auto &[type, name] : links) {
+        auto *link = new Button({}, Button::Kind::Link, m_legal);
+        link->setObjectName(QString::fromLatin1(name));
+        connect(link, &QPushButton::clicked, this, [type] { openLegalPage(type); });
+        m_legal->addWidget(link);
+        m_legalLinks.append(link);
+    }
+    return m_legal;
+}
+
+void LoginScreen::wireFields() {
+    // Return moves on to the next field, as the keyboard's "next" would.
+    const std::pair<TextField *, TextField *> next[] = {
+        {m_issueToTrackName, m_firstName}, {m_firstName, m_lastName}, {m_lastName, m_phone},
+        {m_phone, m_email},                {m_email, m_password},
+    };
+    for (const auto &[from, to] : next)
+        connect(from, &TextField::submitted, this, [to] { to->edit()->setFocus(Qt::TabFocusReason); });
+    connect(m_password, &TextField::submitted, this, [this] {
+        if (!m_busy)
+            submit();
+    });
+    for (TextField *field : {m_issueToTrackName, m_firstName, m_lastName, m_phone, m_email, m_password})
+        connect(field, &TextField::textChanged, this, &LoginScreen::clearError);
+    connect(m_email, &TextField::textChanged, this, &LoginScreen::onEmailChanged);
+    connect(m_password, &TextField::textChanged, this, &LoginScreen::renderStrength);
+}
+
+void LoginScreen::retranslate() {
+    m_help->setText(tr2(QStringLiteral("Cómo funciona Tarvik"), QStringLiteral("How Tarvik works")));
+    m_language->setCurrent(LocaleController::instance().code());
+    m_subtitle->setText(m_isSignUp ? tr2(QStringLiteral("Configura tu primer asunto a controlar y usuario administrador"),
+                                         QStringLiteral("Set up your first issue to track & admin user"))
+                                   : tr2(QStringLiteral("Bienvenido de nuevo — inicia sesión para continuar"),
+                                         QStringLiteral("Welcome back — sign in to continue")));
+    m_mode->setLabels({tr2(QStringLiteral("Iniciar sesión"), QStringLiteral("Sign in")),
+                       tr2(QStringLiteral("Registrarse"), QStringLiteral("Sign up"))});
+    m_submit->setCaption(m_isSignUp ? tr2(QStringLiteral("Crear cuenta"), QStringLiteral("Create account"))
+                                    : tr2(QStringLiteral("Iniciar sesión"), QStringLiteral("Sign in")));
+    m_issueToTrackName->setLabel(tr2(QStringLiteral("Asunto a controlar"), QStringLiteral("Issue to track")));
+    m_issueToTrackName->setPlaceholder(
+        tr2(QStringLiteral("ej. Gastos de mi negocio"), QStringLiteral("e.g. My business expenses")));
+    m_firstName->setLabel(tr2(QStringLiteral("Nombres"), QStringLiteral("First name")));
+    m_lastName->setLabel(tr2(QStringLiteral("Apellidos"), QStringLiteral("Last name")));
+    m_phone->setLabel(tr2(QStringLiteral("Teléfono (opcional)"), QStringLiteral("Phone (optional)")));
+    m_currencyLabel->setText(tr2(QStringLiteral("Moneda"), QStringLiteral("Currency")));
+    m_email->setLabel(tr2(QStringLiteral("Correo electrónico"), QStringLiteral("Email")));
+    m_email->setPlaceholder(tr2(QStringLiteral("tu@correo.com"), QStringLiteral("you@example.com")));
+    m_password->setLabel(tr2(QStringLiteral("Contraseña"), QStringLiteral("Password")));
+    const QStringList legal = {
+        tr2(QStringLiteral("Términos y Condiciones"), QStringLiteral("Terms and Conditions")),
+        tr2(QStringLiteral("Política de Privacidad"), QStringLiteral("Privacy Policy")),
+        tr2(QStringLiteral("Uso de datos"), QStringLiteral("Data usage")),
+    };
+    for (int i = 0; i < m_legalLinks.size(); ++i)
+        m_legalLinks[i]->setCaption(legal.value(i));
+    m_legal->relayout();
+    showRuleErrors();
+    renderEmailStatus();
+    renderStrength();
+}
+
+void LoginScreen::setSignUp(bool signUp) {
+    dropFocus();
+    m_isSignUp = signUp;
+    m_mode->setCurrentIndex(signUp ? 1 : 0);
+    m_emailStatus = EmailStatus::Idle;
+    m_emailDebounce->stop();
+    setError(std::nullopt);
+    // The sign-up fields come back without the messages of an earlier try.
+    m_bookNameRule = m_firstNameRule = m_lastNameRule = m_phoneRule = Rule::None;
+    if (m_emailRule == Rule::EmailTaken)
+        m_emailRule = Rule::None;
+    m_registerBox->setVisible(signUp);
+    retranslate();
+    if (signUp)
+        onEmailChanged();
+}
+
+void LoginScreen::onEmailChanged() {
+    if (!m_isSignUp)
+        return;
+    m_emailDebounce->stop();
+    const QString email = trimmed(m_email);
+    if (email.isEmpty() || !email.contains(u'@')) {
+        m_emailStatus = EmailStatus::Idle;
+        renderEmailStatus();
+        return;
+    }
+    m_emailStatus = EmailStatus::Checking;
+    renderEmailStatus();
+    m_emailDebounce->start();
+}
+
+void LoginScreen::checkEmail(const QString &email) {
+    // Answers are not cancelled: one that comes back for an address that has
+    // changed since is told apart by comparing it with the field, and dropped.
+    ApiService::instance().isEmailAvailable(email, std::nullopt, this, [this, email](Result<bool> available) {
+        if (!available.ok() || trimmed(m_email) != email)
+            return;
+        m_checkedEmail = email;
+        m_emailStatus = *available ? EmailStatus::Available : EmailStatus::Taken;
+        renderEmailStatus();
+    });
+}
+
+void LoginScreen::renderEmailStatus() {
+    const EmailStatus status = m_isSignUp ? m_emailStatus : EmailStatus::Idle;
+    m_emailSpinner->setVisible(status == EmailStatus::Checking);
+    IconView *mark = m_emailIcon;
+    mark->setVisible(status == EmailStatus::Available || status == EmailStatus::Taken);
+    mark->setName(status == EmailStatus::Taken ? QStringLiteral("error") : QStringLiteral("check_circle"));
+    mark->setRole(status == EmailStatus::Taken ? ColorRole::Danger : ColorRole::Income);
+    m_emailSpinner->parentWidget()->setVisible(status != EmailStatus::Idle);
+    switch (status) {
+    case EmailStatus::Idle:
+        m_email->setHelper({});
+        break;
+    case EmailStatus::Checking:
+        m_email->setHelper(tr2(QStringLiteral("Verificando correo…"), QStringLiteral("Checking email…")),
+                           ColorRole::Muted);
+        break;
+    case EmailStatus::Available:
+        m_email->setHelper(tr2(QStringLiteral("Correo disponible"), QStringLiteral("Email available")),
+                           ColorRole::Income);
+        break;
+    case EmailStatus::Taken:
+        m_email->setHelper(tr2(QStringLiteral("Este correo ya está registrado"),
+                               QStringLiteral("This email is already registered")),
+                           ColorRole::Danger);
+        break;
+    }
+}
+
+void LoginScreen::renderStrength() {
+    m_strength->setVisible(m_isSignUp);
+    m_strength->setPassword(m_password->text());
+}
+
+void LoginScreen::clearError() {
+    if (m_error)
+        setError(std::nullopt);
+}
+
+void LoginScreen::setError(std::optional<QString> text) {
+    m_error = std::move(text);
+    m_banner->setText(m_error.value_or(QString()));
+    m_banner->setVisible(m_error.has_value());
+}
+
+int LoginScreen::passwordScore(const QString &password) {
+    const qsizetype n = password.size();
+    bool digit = false;
+    bool other = false;
+    for (const QChar c : password) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            digit = true;
+        else if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')))
+            other = true;
+    }
+    return (n >= 6 ? 1 : 0) + (n >= 10 ? 1 : 0) + (digit && other ? 1 : 0);
+}
+
+bool LoginScreen::isValidPhone(const QString &phone) {
+    qsizetype digits = 0;
+    for (const QChar c : phone)
+        digits += (c >= u'0' && c <= u'9') ? 1 : 0;
+    return digits == 0 || (digits >= 7 && digits <= 15);
+}
+
+bool LoginScreen::validate() {
+    const QString email = trimmed(m_email);
+    m_bookNameRule = m_firstNameRule = m_lastNameRule = m_phoneRule = Rule::None;
+    if (m_isSignUp) {
+        m_bookNameRule = trimmed(m_issueToTrackName).isEmpty() ? Rule::BookName : Rule::None;
+        m_firstNameRule = trimmed(m_firstName).isEmpty() ? Rule::FirstName : Rule::None;
+        m_lastNameRule = trimmed(m_lastName).isEmpty() ? Rule::LastName : Rule::None;
+        m_phoneRule = isValidPhone(m_phone->text()) ? Rule::None : Rule::Phone;
+    }
+    if (email.isEmpty() || !email.contains(u'@'))
+        m_emailRule = Rule::Email;
+    else if (m_isSignUp && email == m_checkedEmail && m_emailStatus == EmailStatus::Taken)
+        m_emailRule = Rule::EmailTaken;
+    else
+        m_emailRule = Rule::None;
+    // Counted as typed: spaces are characters of a password too.
+    m_passwordRule = m_password->text().size() < kMinPassword ? Rule::Password : Rule::None;
+    showRuleErrors();
+    for (Rule rule : {m_bookNameRule, m_firstNameRule, m_lastNameRule, m_phoneRule, m_emailRule, m_passwordRule})
+        if (rule != Rule::None)
+            return false;
+    return true;
+}
+
+void LoginScreen::showRuleErrors() {
+    auto message = [](Rule rule) -> QString {
+        switch (rule) {
+        case Rule::None: return {};
+        case Rule::BookName:
+            return tr2(QStringLiteral("Ingresa el nombre de tu asunto a controlar"),
+                       QStringLiteral("Enter the issue to track name"));
+        case Rule::FirstName: return tr2(QStringLiteral("Ingresa tus nombres"), QStringLiteral("Enter your first name"));
+        case Rule::LastName: return tr2(QStringLiteral("Ingresa tus apellidos"), QStringLiteral("Enter your last name"));
+        case Rule::Phone:
+            return tr2(QStringLiteral("Ingresa un número válido con código de país"),
+                       QStringLiteral("Enter a valid phone number with country code"));
+        case Rule::Email: return tr2(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email"));
+        case Rule::EmailTaken:
+            return tr2(QStringLiteral("Este correo ya está registrado"), QStringLiteral("This email is already registered"));
+        case Rule::Password: return tr2(QStringLiteral("Al menos 6 caracteres"), QStringLiteral("At least 6 characters"));
+        }
+        return {};
+    };
+    m_issueToTrackName->setError(message(m_bookNameRule));
+    m_firstName->setError(message(m_firstNameRule));
+    m_lastName->setError(message(m_lastNameRule));
+    m_phone->setError(message(m_phoneRule));
+    m_email->setError(message(m_emailRule));
+    m_password->setError(message(m_passwordRule));
+}
+
+void LoginScreen::submit() {
+    if (m_busy)
+        return;
+    dropFocus();
+    setError(std::nullopt);
+    if (!validate())
+        return;
+    setBusy(true);
+    auto done = [this](Result<OtpChallenge> challenge) {
+        if (challenge.ok()) {
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->push(new OtpVerificationScreen(*challenge));
+        } else {
+            setError(errorText(challenge.error()));
+        }
+        setBusy(false);
+    };
+    ApiService &api = ApiService::instance();
+    if (m_isSignUp) {
+        m_submitCall = api.registerAccount(trimmed(m_issueToTrackName), trimmed(m_email), m_password->text(),
+                                           m_currency, trimmed(m_firstName), trimmed(m_lastName), trimmed(m_phone),
+                                           this, done);
+    } else {
+        m_submitCall = api.login(trimmed(m_email), m_password->text(), this, done);
+    }
+}
+
+void LoginScreen::setBusy(bool busy) {
+    m_busy = busy;
+    m_submit->setBusy(busy);
+    m_mode->setEnabled(!busy);
+    m_registerBox->setEnabled(!busy);
+    m_credentials->setEnabled(!busy);
+}
+
+void LoginScreen::switchLanguage(const QString &code) {
+    if (code == LocaleController::instance().code())
+        return;
+    ApiService::instance().setLocaleLocal(code);
+    LocaleController::instance().setCode(code);
+}
+
+void LoginScreen::dropFocus() {
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (QWidget *bar = findChild<QWidget *>(QStringLiteral("loginTopBar"), Qt::FindDirectChildrenOnly))
+        bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+    applySize();
+}
+
+void LoginScreen::applySize() {
+    const QSize screen = window() ? window()->size() : size();
+    const SizeClass size = screen.height() < 620 ? SizeClass::Tiny
+                           : screen.height() < 740 ? SizeClass::Short
+                                                   : SizeClass::Regular;
+    const bool regular = size == SizeClass::Regular;
+    const int gap = regular ? 22 : size == SizeClass::Short ? 16 : 12;
+    const int fieldGap = regular ? 14 : 12;
+    const int top = regular ? 52 : size == SizeClass::Short ? 46 : 40;
+    const int side = screen.width() >= 380 ? 18 : 16;
+    m_content->setContentsMargins(side, top, side, 18);
+    auto *column = static_cast<QVBoxLayout *>(m_card->parentWidget()->layout());
+    if (QSpacerItem *spacer = column->itemAt(1)->spacerItem())
+        spacer->changeSize(0, gap);
+    if (QSpacerItem *spacer = column->itemAt(3)->spacerItem())
+        spacer->changeSize(0, int(gap * 0.8));
+    column->invalidate();
+
+    const int logoWidth = int(screen.width() * 0.58);
+    m_logo->setLogoWidth(regular ? qBound(178, logoWidth, 232)
+                         : size == SizeClass::Short ? qBound(178, logoWidth, 200)
+                                                    : qBound(150, logoWidth, 172));
+    QFont subtitle = themeFont(TextStyle::Small);
+    subtitle.setPixelSize(size == SizeClass::Tiny ? 12 : 13);
+    m_subtitle->setFont(subtitle);
+
+    m_card->setPadding(regular ? 20 : size == SizeClass::Short ? 16 : 14);
+    m_card->body()->setSpacing(fieldGap);
+    m_registerBox->layout()->setSpacing(fieldGap);
+    m_credentials->layout()->setSpacing(fieldGap);
+    for (TextField *field : {m_issueToTrackName, m_firstName, m_lastName, m_phone, m_email, m_password})
+        field->setCompact(!regular);
+    m_mode->setTrackHeight(regular ? 46 : 42);
+    m_submit->setFixedHeight(regular ? 54 : 50);
+    m_currencyBox->setFixedHeight(regular ? 50 : 46);
+
+    const bool sideBySide = screen.width() >= 350;
+    m_namesRow->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_namesRow->setSpacing(sideBySide ? 10 : fieldGap);
+    m_size = size;
+    m_namesSideBySide = sideBySide;
+}
+
+void LoginScreen::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), themeColor(ColorRole::Background));
+    // Two soft glows, each 1.1 times the window width across.
+    const qreal radius = width() * 0.55;
+    auto glow = [&](QPointF centre, QColor colour, float alpha) {
+        QRadialGradient gradient(centre, radius);
+        colour.setAlphaF(alpha);
+        gradient.setColorAt(0, colour);
+        colour.setAlphaF(0);
+        gradient.setColorAt(1, colour);
+        p.fillRect(rect(), gradient);
+    };
+    glow(QPointF(width() * 0.08, height() * 0.1), AppColors::indigoBright(), 0.20f);
+    glow(QPointF(width() * 0.95, height() * 0.9), AppColors::navy(), 0.10f);
+}

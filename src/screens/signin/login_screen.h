@@ -1,0 +1,128 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/book.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class Button;
+class IconView;
+class QBoxLayout;
+class QComboBox;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class SegmentedControl;
+class SoftCard;
+class TextField;
+class TextLabel;
+
+namespace login_detail {
+class BrandLogo;
+class ErrorBanner;
+class LanguageSwitch;
+class PillButton;
+class StrengthMeter;
+class WrapRow;
+} // namespace login_detail
+
+// The first screen without a session, and where every sign-out lands: one card
+// that signs in or signs up. Both end with the backend e-mailing a code and the
+// code screen taking over; the session is made there, never here.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginScreen(QWidget *parent = nullptr);
+    ~LoginScreen() override;
+
+    enum class EmailStatus { Idle, Checking, Available, Taken };
+
+    // How long the e-mail must stay unchanged before its availability is asked.
+    static constexpr int kEmailDebounceMs = 450;
+
+    // 0 to 3: six characters, ten characters, and a digit together with a
+    // character that is not a plain letter or digit each add one.
+    static int passwordScore(const QString &password);
+    // Empty, or 7 to 15 digits once everything else is dropped.
+    static bool isValidPhone(const QString &phone);
+
+    bool isSignUp() const { return m_isSignUp; }
+    bool isBusy() const { return m_busy; }
+    EmailStatus emailStatus() const { return m_emailStatus; }
+    std::optional<QString> error() const { return m_error; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    enum class Rule { None, BookName, FirstName, LastName, Phone, Email, EmailTaken, Password };
+    enum class SizeClass { Regular, Short, Tiny };
+
+    QWidget *setupTopBar();
+    QWidget *setupBrand();
+    void setupCard();
+    void setupRegisterFields(QVBoxLayout *column);
+    void setupCredentials(QVBoxLayout *column);
+    QWidget *setupLegalFooter();
+    void wireFields();
+    void retranslate();
+    void applySize();
+
+    void setSignUp(bool signUp);
+    void onEmailChanged();
+    void checkEmail(const QString &email);
+    void renderEmailStatus();
+    void renderStrength();
+    void clearError();
+    void setError(std::optional<QString> text);
+    bool validate();
+    void showRuleErrors();
+    void submit();
+    void setBusy(bool busy);
+    void switchLanguage(const QString &code);
+    void dropFocus();
+
+    bool m_isSignUp = false;
+    bool m_busy = false;
+    QString m_currency = QStringLiteral("PEN");
+    std::optional<QString> m_error;
+    EmailStatus m_emailStatus = EmailStatus::Idle;
+    QTimer *m_emailDebounce;
+    QString m_checkedEmail;
+    SizeClass m_size = SizeClass::Regular;
+    bool m_namesSideBySide = true;
+    // The rule each field failed at the last submission, shown until the next one.
+    Rule m_bookNameRule = Rule::None, m_firstNameRule = Rule::None, m_lastNameRule = Rule::None,
+         m_phoneRule = Rule::None, m_emailRule = Rule::None, m_passwordRule = Rule::None;
+    CallHandle m_submitCall;
+
+    login_detail::PillButton *m_help = nullptr;
+    login_detail::LanguageSwitch *m_language = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_content = nullptr;
+    login_detail::BrandLogo *m_logo = nullptr;
+    TextLabel *m_subtitle = nullptr;
+    SoftCard *m_card = nullptr;
+    SegmentedControl *m_mode = nullptr;
+    login_detail::ErrorBanner *m_banner = nullptr;
+    QWidget *m_registerBox = nullptr;
+    QBoxLayout *m_namesRow = nullptr;
+    TextField *m_issueToTrackName = nullptr;
+    TextField *m_firstName = nullptr;
+    TextField *m_lastName = nullptr;
+    TextField *m_phone = nullptr;
+    TextLabel *m_currencyLabel = nullptr;
+    QComboBox *m_currencyBox = nullptr;
+    QWidget *m_credentials = nullptr;
+    TextField *m_email = nullptr;
+    TextField *m_password = nullptr;
+    login_detail::StrengthMeter *m_strength = nullptr;
+    Button *m_submit = nullptr;
+    login_detail::WrapRow *m_legal = nullptr;
+    QList<Button *> m_legalLinks;
+    QWidget *m_emailSpinner = nullptr;
+    IconView *m_emailIcon = nullptr;
+};
