@@ -19,6 +19,7 @@
 #include "ui/theme.h"
 #include "ui/toast.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -153,13 +154,15 @@ private slots:
         Gallery::Window window;
         window.show(plainPage(QStringLiteral("home")));
         QWidget *host = window.navigator();
+        QElapsedTimer clock;
+        clock.start();
         say(window.navigator()->currentPage(), QStringLiteral("Ticket copiado"));
         QCOMPARE(toastsOf(host).size(), 1);
         QVERIFY(toastsOf(host).first()->isVisible());
         QVERIFY(!toastsOf(host).first()->isBad());
-        QTest::qWait(2700);
-        QCOMPARE(toastsOf(host).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(host).isEmpty(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(toastsOf(host).isEmpty(), 5000);
+        // Qt may fire a long single-shot timer up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A second toast lies over the first; each leaves after its own duration.
