@@ -1,0 +1,403 @@
+// The ledger home screen against the stand-in server: totals with waiting
+// entries, filter, search, sort, day headers, paging, reload order, alerts.
+#include "support/gallery.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "core/money.h"
+#include "core/secret_store.h"
+#include "l10n/locale_controller.h"
+#include "ledger_store.h"
+#include "screens/ledger/alerts_sheet.h"
+#include "screens/ledger/balance_card.h"
+#include "screens/ledger/day_header_row.h"
+#include "screens/ledger/entry_card.h"
+#include "screens/ledger/home_screen.h"
+#include "screens/ledger/ledger_rows.h"
+#include "screens/ledger/pending_card.h"
+#include "shell/outbox.h"
+#include "ui/app_frame.h"
+#include "ui/auto_paging.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+
+#include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+ApiService &api() { return ApiService::instance(); }
+
+template <typename T, typename Call>
+Result<T> await(Call call) {
+    QObject ctx;
+    std::optional<Result<T>> out;
+    CallHandle h = call(&ctx, [&out](Result<T> r) { out.emplace(std::move(r)); });
+    QDeadlineTimer deadline(10000);
+    while (!out && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!out)
+        return CallError(CallError::Kind::Other, QStringLiteral("no answer"));
+    return std::move(*out);
+}
+
+QString isoAgo(qint64 minutes) {
+    return QDateTime::currentDateTimeUtc().addSecs(-minutes * 60).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+class TestHome : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_fx;
+    ServerFixture::Account m_account;
+
+    // A new book of the signed-in user, made active.
+    qint64 newBook(const QString &name, const QString &currency = QStringLiteral("PEN")) {
+        const qint64 id = m_fx->createBook(m_account.token, name, currency);
+        if (!id)
+            return 0;
+        if (!await<void>([](QObject *x, Callback<void> cb) { return api().refreshIssuesToTrack(x, cb); }).ok())
+            return 0;
+        api().setActiveIssueToTrack(id);
+        return id;
+    }
+    void post(qint64 book, const QString &type, double amount, const QString &description, qint64 minutesAgo) {
+        auto field = [](const char *name, const QString &value) {
+            return ServerFixture::Part{name, {}, value.toUtf8(), {}};
+        };
+        const auto a = m_fx->upload(QStringLiteral("/api/transactions"),
+                                    {field("type", type), field("amount", QString::number(amount, 'f', 2)),
+                                     field("description", description), field("occurredAt", isoAgo(minutesAgo))},
+                                    m_account.token, book);
+        QVERIFY2(a.status == 201 || a.status == 200, a.body.constData());
+    }
+    struct Opened {
+        std::unique_ptr<Gallery::Window> window;
+        HomeScreen *home;
+    };
+    Opened open() {
+        Opened o{std::make_unique<Gallery::Window>(), new HomeScreen};
+        o.window->show(o.home);
+        return o;
+    }
+    static void settle(HomeScreen *home) { QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000); }
+    static QList<EntryCard *> cards(HomeScreen *home) { return home->findChildren<EntryCard *>(); }
+    static QList<DayHeaderRow *> days(HomeScreen *home) { return home->findChildren<DayHeaderRow *>(); }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        SecretStore::shared().setKeychainTimeout(std::chrono::milliseconds(300));
+        Gallery::installTheme();
+        m_fx = std::make_unique<ServerFixture>();
+        QVERIFY(m_fx->isRunning());
+        config::setBackendBaseUrlForTests(m_fx->baseUrl());
+        m_account = m_fx->signUp(QStringLiteral("Casa"));
+        QVERIFY(!m_account.token.isEmpty());
+        auto challenge = await<OtpChallenge>([this](QObject *x, Callback<OtpChallenge> cb) {
+            return api().login(m_account.email, m_account.password, x, cb);
+        });
+        QVERIFY(challenge.ok());
+        const QString code = m_fx->latestCode(m_account.email);
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().verifyOtp(*challenge, code, x, cb); }).ok());
+        Outbox::instance().load();
+    }
+    void init() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        api().setLocaleLocal(QStringLiteral("en"));
+    }
+    void cleanupTestCase() { config::setBackendBaseUrlForTests({}); }
+
+    // The folded search text finds accented words typed without accents.
+    void foldAndSearchText() {
+        QCOMPARE(LedgerRows::fold(QStringLiteral(u"ÁÉÍÓÚÜÑ Café")), QStringLiteral("aeiouun cafe"));
+        Transaction t;
+        t.description = QStringLiteral(u"Café");
+        t.category = QStringLiteral("Food");
+        t.amount = 12.5;
+        QCOMPARE(LedgerRows::searchText(t), QStringLiteral("cafe food  12.50"));
+    }
+
+    // Category icons follow the keyword table in order; origins win over categories.
+    void leadingIcons() {
+        QCOMPARE(LedgerRows::categoryIcon(QStringLiteral(" Fuel bills "), false), QStringLiteral("local_gas_station"));
+        QCOMPARE(LedgerRows::categoryIcon(QStringLiteral("Comida"), true), QStringLiteral("south_west"));
+        QCOMPARE(LedgerRows::categoryIcon(std::nullopt, false), QStringLiteral("north_east"));
+        Transaction sale;
+        sale.origin = TransactionOrigin{QStringLiteral("sale")};
+        sale.category = QStringLiteral("Food");
+        QCOMPARE(LedgerRows::leadingIcon(sale), QStringLiteral("point_of_sale"));
+    }
+
+    // Day labels: today, yesterday at 23:59, and tomorrow by weekday and date.
+    void dayLabels() {
+        const QDate today = QDate::currentDate();
+        QCOMPARE(LedgerRows::dayLabel(QDateTime::currentDateTime(), today), QStringLiteral("Today"));
+        QCOMPARE(LedgerRows::dayLabel(QDateTime(today.addDays(-1), QTime(23, 59)), today), QStringLiteral("Yesterday"));
+        const QDateTime tomorrow(today.addDays(1), QTime(9, 0));
+        QCOMPARE(LedgerRows::dayLabel(tomorrow, today),
+                 QLocale(QLocale::English).toString(tomorrow.date(), QStringLiteral("dddd, MMM d")));
+        QCOMPARE(LedgerRows::timeText(QDateTime(today, QTime(15, 5))), QStringLiteral("3:05 PM"));
+    }
+
+    void greetingName_data() {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name") << "Ana Paz" << "ana@x.pe" << "Ana Paz";
+        QTest::newRow("blank name") << "" << "rosa.q@x.pe" << "rosa.q";
+        QTest::newRow("no at") << "" << "rosa" << "rosa";
+        QTest::newRow("nothing") << "" << "" << "";
+    }
+    // The greeting falls back to the e-mail before "@".
+    void greetingName() {
+        QFETCH(QString, display);
+        QFETCH(QString, email);
+        QFETCH(QString, expected);
+        QCOMPARE(HomeScreen::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
+                                          email.isEmpty() ? std::nullopt : std::optional(email)),
+                 expected);
+    }
+
+    // Waiting entries sit on top and count in the totals, also under a filter
+    // that hides them; a reload flushes them to the server and they move to the list.
+    void waitingEntriesInTotalsThenFlushed() {
+        const qint64 book = newBook(QStringLiteral("Waiting"));
+        QVERIFY(book);
+        post(book, QStringLiteral("income"), 100, QStringLiteral("Venta"), 5);
+        post(book, QStringLiteral("expense"), 30, QStringLiteral("Luz"), 10);
+        Opened o = open();
+        settle(o.home);
+        QCOMPARE(o.home->balanceCard()->balanceText(), money(70));
+
+        Outbox::instance().add(TxnType::Expense, 20, QStringLiteral("Taxi"), std::nullopt, QDateTime::currentDateTime(),
+                               std::nullopt, std::nullopt);
+        QCOMPARE(o.home->findChildren<PendingCard *>().size(), 1);
+        QCOMPARE(o.home->balanceCard()->balanceText(), money(50));
+        QCOMPARE(o.home->balanceCard()->expenseText(), money(50));
+
+        QTest::mouseClick(o.home->findChild<QAbstractButton *>(QStringLiteral("filterIncome")), Qt::LeftButton);
+        QCOMPARE(o.home->filter(), std::optional(TxnType::Income));
+        QCOMPARE(o.home->findChildren<PendingCard *>().size(), 0);
+        QCOMPARE(o.home->balanceCard()->balanceText(), money(50));
+        settle(o.home);
+        for (const Transaction &t : o.home->entries())
+            QCOMPARE(t.type, TxnType::Income);
+
+        QTest::mouseClick(o.home->findChild<QAbstractButton *>(QStringLiteral("filterAll")), Qt::LeftButton);
+        settle(o.home);
+        QTRY_COMPARE(Outbox::instance().forActivity(book).size(), 0);
+        o.home->refresh();
+        settle(o.home);
+        QCOMPARE(o.home->entries().size(), 3);
+        QCOMPARE(o.home->findChildren<PendingCard *>().size(), 0);
+        QCOMPARE(o.home->balanceCard()->balanceText(), money(50));
+    }
+
+    // Discarding a waiting entry takes it out of the list and the totals without a reload.
+    void discardWaitingEntry() {
+        const qint64 book = newBook(QStringLiteral("Discard"));
+        QVERIFY(book);
+        Opened o = open();
+        settle(o.home);
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::Empty);
+        const PendingTransaction p = Outbox::instance().add(TxnType::Income, 15, QString(), std::nullopt,
+                                                            QDateTime::currentDateTime(), std::nullopt, std::nullopt);
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::Rows);
+        QCOMPARE(o.home->findChild<QWidget *>(QStringLiteral("waitingTitle")) != nullptr, true);
+        QCOMPARE(PendingCard::titleFor(p), QStringLiteral("Income"));
+        QCOMPARE(o.home->balanceCard()->incomeText(), money(15));
+        QSignalSpy reloads(o.home, &HomeScreen::reloaded);
+        QTest::mouseClick(o.home->findChildren<PendingCard *>().first(), Qt::LeftButton);
+        QWidget *discard = nullptr;
+        QTRY_VERIFY((discard = o.window->navigator()->findChild<QWidget *>(QStringLiteral("pendingDiscard"))));
+        QTest::mouseClick(static_cast<QAbstractButton *>(discard), Qt::LeftButton);
+        QTRY_COMPARE(o.home->findChildren<PendingCard *>().size(), 0);
+        QVERIFY(!o.home->findChild<QWidget *>(QStringLiteral("waitingTitle")));
+        QCOMPARE(o.home->balanceCard()->incomeText(), money(0));
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::Empty);
+        QCOMPARE(reloads.size(), 0);
+    }
+
+    // Search shows from 7 loaded entries, folds accents, keeps the bar on no match;
+    // sorting by amount drops the day headers.
+    void searchAndSort() {
+        const qint64 book = newBook(QStringLiteral("Search"));
+        QVERIFY(book);
+        for (int i = 0; i < 6; ++i)
+            post(book, QStringLiteral("expense"), 10 + i, QStringLiteral("Gasto %1").arg(i), 60 * 24 * i + 1);
+        Opened o = open();
+        settle(o.home);
+        auto *bar = o.home->findChild<SearchSortBar *>(QStringLiteral("homeSearch"));
+        QVERIFY(bar->isHidden());
+        post(book, QStringLiteral("income"), 99.5, QStringLiteral(u"Café de la mañana"), 2);
+        o.home->refresh(true);
+        QTRY_COMPARE(o.home->entries().size(), 7);
+        QVERIFY(!bar->isHidden());
+
+        QTest::keyClicks(bar->edit(), QStringLiteral("  CAFE de la MANANA "));
+        QCOMPARE(o.home->shown().size(), 1);
+        QCOMPARE(cards(o.home).size(), 1);
+        QTest::keyClick(bar->edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(bar->edit(), Qt::Key_Backspace);
+        QTest::keyClicks(bar->edit(), QStringLiteral("99.50"));
+        QCOMPARE(o.home->shown().size(), 1);
+        QTest::keyClick(bar->edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(bar->edit(), Qt::Key_Backspace);
+        QTest::keyClicks(bar->edit(), QStringLiteral("zzz"));
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::NoMatch);
+        QVERIFY(!bar->isHidden());
+        QTest::keyClick(bar->edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(bar->edit(), Qt::Key_Backspace);
+        QCOMPARE(o.home->shown().size(), 7);
+        QVERIFY(!days(o.home).isEmpty());
+
+        o.home->setSort(LedgerSort::Highest);
+        QVERIFY(days(o.home).isEmpty());
+        QCOMPARE(cards(o.home).first()->entry().amount, 99.5);
+        o.home->setSort(LedgerSort::Lowest);
+        QCOMPARE(cards(o.home).first()->entry().amount, 10.0);
+        o.home->setSort(LedgerSort::Oldest);
+        QCOMPARE(cards(o.home).first()->entry().description, std::optional(QStringLiteral("Gasto 5")));
+        QVERIFY(!days(o.home).isEmpty());
+    }
+
+    // Pages of 10 with day headers summing only the page; scrolling shows more.
+    void dayHeadersAndPaging() {
+        const qint64 book = newBook(QStringLiteral("Paging"));
+        QVERIFY(book);
+        for (int i = 0; i < 14; ++i)
+            post(book, i % 2 ? QStringLiteral("expense") : QStringLiteral("income"), 10, QStringLiteral("E%1").arg(i), i + 1);
+        post(book, QStringLiteral("expense"), 5, QStringLiteral("Old"), 60 * 24 * 3);
+        Opened o = open();
+        settle(o.home);
+        QCOMPARE(o.home->entries().size(), 15);
+        QCOMPARE(cards(o.home).size(), 10);
+        QVERIFY(o.home->findChild<ShowMoreFooter *>());
+        const QList<DayHeaderRow *> first = days(o.home);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(first.first()->label(), QStringLiteral("TODAY"));
+        // Five incomes and five expenses of 10 on the page: the day nets zero.
+        if (first.size() == 1)
+            QCOMPARE(first.first()->netText(), QStringLiteral("+") + money(0));
+        QScrollBar *scroll = o.home->listScroll()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        QTRY_COMPARE(cards(o.home).size(), 15);
+        QVERIFY(!o.home->findChild<ShowMoreFooter *>());
+        QCOMPARE(days(o.home).last()->netText(), QString(QChar(0x2212)) + money(5));
+    }
+
+    // Only the newest reload applies its answers: a reload asked before a
+    // filter change, or before a book switch, is dropped however late it answers.
+    void staleAnswersDropped() {
+        const qint64 a = newBook(QStringLiteral("Stale A"));
+        QVERIFY(a);
+        post(a, QStringLiteral("income"), 40, QStringLiteral("A in"), 1);
+        post(a, QStringLiteral("expense"), 10, QStringLiteral("A out"), 2);
+        Opened o = open();
+        settle(o.home);
+        QSignalSpy reloads(o.home, &HomeScreen::reloaded);
+        o.home->refresh();
+        o.home->setFilter(TxnType::Expense);
+        QTRY_COMPARE(reloads.size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(reloads.size(), 1);
+        QCOMPARE(o.home->entries().size(), 1);
+        QCOMPARE(o.home->entries().first().type, TxnType::Expense);
+
+        const qint64 b = newBook(QStringLiteral("Stale B"));
+        QVERIFY(b);
+        api().setActiveIssueToTrack(a);
+        o.home->refresh();
+        api().setActiveIssueToTrack(b);
+        o.home->afterBookChanged();
+        QTRY_COMPARE(reloads.size(), 2);
+        QTest::qWait(300);
+        QCOMPARE(reloads.size(), 2);
+        QVERIFY(o.home->entries().isEmpty());
+        QVERIFY(!o.home->filter());
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::Empty);
+    }
+
+    // F5 reloads quietly: the list stays on view while the answer is on its way.
+    void f5ReloadsQuietly() {
+        const qint64 book = newBook(QStringLiteral("Keys"));
+        QVERIFY(book);
+        post(book, QStringLiteral("income"), 1, QStringLiteral("One"), 1);
+        Opened o = open();
+        settle(o.home);
+        QSignalSpy reloads(o.home, &HomeScreen::reloaded);
+        o.window->frame()->activateWindow();
+        o.home->setFocus();
+        QTest::keyClick(o.home, Qt::Key_F5);
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::Rows);
+        QTRY_COMPARE(reloads.size(), 1);
+    }
+
+    // The bell sums every alert's count and the sheet titles each kind, the
+    // unknown one by its own name; a dismissed sheet reloads the alerts.
+    void alertsBellAndSheet() {
+        const qint64 book = newBook(QStringLiteral("Alerts"));
+        QVERIFY(book);
+        ledger::setAlertSource(QStringLiteral("stock_out"), [book](Db &, qint64 id) -> std::optional<ledger::AlertCount> {
+            if (id != book)
+                return std::nullopt;
+            return ledger::AlertCount{4, {QStringLiteral("Arroz"), QStringLiteral("Leche")}};
+        });
+        ledger::setAlertSource(QStringLiteral("orders_pending"), [book](Db &, qint64 id) -> std::optional<ledger::AlertCount> {
+            if (id != book)
+                return std::nullopt;
+            return ledger::AlertCount{1, {}};
+        });
+        Opened o = open();
+        QTRY_COMPARE(o.home->alertTotal(), qint64(5));
+        auto *bell = o.home->findChild<IconButton *>(QStringLiteral("bellButton"));
+        QTest::mouseClick(bell, Qt::LeftButton);
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = o.window->navigator()->findChild<AlertsSheet *>(QStringLiteral("alertsSheet"))));
+        QStringList titles;
+        for (QLabel *l : sheet->findChildren<QLabel *>(QStringLiteral("alertTitle")))
+            titles << l->text();
+        QVERIFY(titles.contains(QStringLiteral("1 order waiting for an answer")));
+        QVERIFY(titles.contains(QStringLiteral("4 products out of stock")));
+        QCOMPARE(AlertsSheet::titleFor(Alert{QStringLiteral("mystery"), 3, {}}), QStringLiteral("mystery"));
+        QCOMPARE(AlertsSheet::titleFor(Alert{QStringLiteral("stock_out"), 0, {}}), QStringLiteral("0 products out of stock"));
+        QCOMPARE(AlertsSheet::iconFor(QStringLiteral("mystery")), QStringLiteral("info"));
+
+        const auto none = [](Db &, qint64) -> std::optional<ledger::AlertCount> { return std::nullopt; };
+        ledger::setAlertSource(QStringLiteral("orders_pending"), none);
+        ledger::setAlertSource(QStringLiteral("stock_out"), none);
+        QTest::mouseClick(static_cast<QAbstractButton *>(sheet->findChild<QWidget *>(QStringLiteral("alert_stock_out"))),
+                          Qt::LeftButton);
+        QTRY_COMPARE(o.home->alertTotal(), qint64(0));
+        AlertsSheet empty({});
+        QVERIFY(empty.findChild<QWidget *>(QStringLiteral("alertsClear")));
+    }
+
+    // A screen closed while its reload is in flight runs no callback.
+    void closedWhileLoading() {
+        const qint64 book = newBook(QStringLiteral("Closed"));
+        QVERIFY(book);
+        auto *home = new HomeScreen;
+        QPointer<HomeScreen> guard(home);
+        delete home;
+        QTest::qWait(300);
+        QVERIFY(!guard);
+    }
+};
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"
