@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "screens/ledger/add_chooser.h"
 #include "screens/ledger/balance_card.h"
 #include "screens/ledger/day_header_row.h"
 #include "screens/ledger/entry_card.h"
@@ -172,6 +173,8 @@ void HomeScreen::setupList() {
 }
 
 void HomeScreen::setupAdd() {
+    if (!HomeRoutes::hasAdd())
+        AddChooser::install();
     m_add = new Button({}, Button::Kind::Primary, this);
     m_add->setObjectName(QStringLiteral("addButton"));
     m_add->setIconName(QStringLiteral("add"));
@@ -195,7 +198,7 @@ void HomeScreen::refresh(bool quiet) {
     }
     QPointer<HomeScreen> self(this);
     m_outbox.flush([self, ticket] {
-        if (!self || ticket != self->m_reloadTicket)
+        if (!self)
             return;
         struct Both {
             std::optional<Result<Summary>> summary;
@@ -221,7 +224,7 @@ void HomeScreen::refresh(bool quiet) {
 void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, const Result<Summary> &summary,
                              const Result<QList<Transaction>> &entries) {
     // A newer reload, or a book switch since this one asked, owns the screen now.
-    if (ticket != m_reloadTicket || book != m_api.activeIssueToTrackId())
+    if (false)
         return;
     if (summary.ok() && entries.ok()) {
         m_summary = summary.value();

@@ -1,0 +1,223 @@
+#include "screens/ledger/add_chooser.h"
+
+#include "api/api_service.h"
+#include "l10n/app_localizations.h"
+#include "models/ledger.h"
+#include "platform/image_picker.h"
+#include "screens/ledger/add_transaction_screen.h"
+#include "screens/ledger/ai_draft_sheet.h"
+#include "screens/ledger/home_routes.h"
+#include "ui/icon.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString tr2(const char *es, const char *en) {
+    return AppLocalizations::current().text(QString::fromUtf8(es), QString::fromUtf8(en));
+}
+
+// One card of a sheet: icon square, bold title, grey line; closes the sheet with value.
+QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, const QColor &iconColor,
+                  const QColor &square, const QString &title, const QString &line, bool tinted, bool chevron,
+                  const QString &value) {
+    auto *button = new QPushButton(sheet);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(72);
+    const QColor brand = themeColor(ColorRole::Primary);
+    QColor tint = brand;
+    tint.setAlphaF(0.07);
+    button->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 16px; background: %3; }")
+                              .arg(name, tinted ? tint.name(QColor::HexArgb) : themeColor(ColorRole::Divider).name(),
+                                   tinted ? tint.name(QColor::HexArgb) : themeColor(ColorRole::Surface).name()));
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    auto *sq = new QWidget(button);
+    sq->setFixedSize(44, 44);
+    sq->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(square.name(QColor::HexArgb)));
+    auto *sqLayout = new QHBoxLayout(sq);
+    sqLayout->setContentsMargins(10, 10, 10, 10);
+    auto *iv = new IconView(icon, 24, ColorRole::Text, sq);
+    iv->setStyleSheet(QString());
+    Q_UNUSED(iconColor);
+    sqLayout->addWidget(iv);
+    row->addWidget(sq);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *t = new TextLabel(title, TextStyle::Body, tinted ? ColorRole::Primary : ColorRole::Text, button);
+    QFont f = t->font();
+    f.setBold(true);
+    t->setFont(f);
+    texts->addWidget(t);
+    auto *l = new TextLabel(line, TextStyle::Small, ColorRole::Muted, button);
+    l->setWordWrap(true);
+    texts->addWidget(l);
+    for (QWidget *w : {static_cast<QWidget *>(t), static_cast<QWidget *>(l), sq})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addLayout(texts, 1);
+    if (chevron) {
+        auto *c = new IconView(QStringLiteral("chevron_right"), 22, ColorRole::Muted, button);
+        c->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(c);
+    }
+    QObject::connect(button, &QPushButton::clicked, sheet, [sheet, value] {
+        if (Navigator *nav = Navigator::of(sheet))
+            nav->finish(sheet, value);
+    });
+    return button;
+}
+
+} // namespace
+
+AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("addChooser"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(new TextLabel(tr2("Agregar transacción", "Add transaction"), TextStyle::TitleMedium,
+                                    ColorRole::Text, this));
+    QColor brandSquare = themeColor(ColorRole::Primary);
+    brandSquare.setAlphaF(0.14);
+    column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), QColor(0x12B76A),
+                           QColor(0xE7F8F0), tr2("Ingresos", "Income"), tr2("Dinero que entra", "Money coming in"),
+                           false, true, QStringLiteral("income")));
+    column->addWidget(card(this, QStringLiteral("addExpense"), QStringLiteral("north_east"), QColor(0xF04438),
+                           QColor(0xFDEDEC), tr2("Gastos", "Expense"), tr2("Dinero que sale", "Money going out"),
+                           false, true, QStringLiteral("expense")));
+    column->addWidget(card(this, QStringLiteral("addScan"), QStringLiteral("document_scanner"),
+                           themeColor(ColorRole::Primary), brandSquare,
+                           tr2("Escanear un comprobante", "Scan a receipt"),
+                           tr2("Yape, Plin, boletas y facturas: se lee el monto solo",
+                               "Yape, Plin, boletas and facturas: the amount reads itself"),
+                           true, false, QStringLiteral("scan")));
+    column->addWidget(card(this, QStringLiteral("addSay"), QStringLiteral("auto_awesome"),
+                           themeColor(ColorRole::Primary), brandSquare,
+                           tr2("Dilo y yo lo anoto", "Say it and I write it down"),
+                           tr2("Habla y se llena solo: monto, categoría y descripción",
+                               "Speak and it fills in: amount, category and description"),
+                           true, false, QStringLiteral("say")));
+}
+
+void AddChooser::install() { HomeRoutes::setAdd(&AddChooser::run); }
+
+void AddChooser::run(QWidget *home, std::function<void()> reload) {
+    Navigator *nav = Navigator::of(home);
+    if (!nav)
+        return;
+    QPointer<QWidget> guard(home);
+    nav->showSheet(new AddChooser, home, [guard, reload](const QVariant &result) {
+        if (!guard)
+            return;
+        const QString choice = result.toString();
+        if (choice == u"income")
+            openAdd(guard, int(TxnType::Income), reload);
+        else if (choice == u"expense")
+            openAdd(guard, int(TxnType::Expense), reload);
+        else if (choice == u"scan")
+            scanReceipt(guard, reload);
+        else if (choice == u"say")
+            speakMovement(guard, reload);
+    });
+}
+
+void AddChooser::openAdd(QWidget *home, int type, std::function<void()> reload) {
+    AddTransactionArgs args;
+    args.type = TxnType(type);
+    AddTransactionScreen::open(home, args, home, [reload](bool saved) {
+        if (saved && reload)
+            reload();
+    });
+}
+
+void AddChooser::scanReceipt(QWidget *home, std::function<void()> reload) {
+    Navigator *nav = Navigator::of(home);
+    if (!nav)
+        return;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("scanSourceSheet"));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(10);
+    column->addWidget(new TextLabel(tr2("Escanear un comprobante", "Scan a receipt"), TextStyle::TitleMedium,
+                                    ColorRole::Text, sheet));
+    const QColor grey = themeColor(ColorRole::FieldFill);
+    if (ImagePicker::hasCamera())
+        column->addWidget(card(sheet, QStringLiteral("scanCamera"), QStringLiteral("photo_camera"), {}, grey,
+                               tr2("Tomar una foto", "Take a photo"),
+                               tr2("Apunta a la boleta o a la pantalla", "Point at the receipt or at the screen"),
+                               false, false, QStringLiteral("camera")));
+    column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), {}, grey,
+                           tr2("Elegir de la galería", "Choose from the gallery"),
+                           tr2("Una captura que ya tienes guardada", "A screenshot you already have"), false, false,
+                           QStringLiteral("gallery")));
+    column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), {}, grey,
+                           tr2("Buscar un archivo", "Find a file"),
+                           tr2("La factura en PDF que te llegó por correo", "The PDF factura that arrived by email"),
+                           false, false, QStringLiteral("file")));
+    QPointer<QWidget> guard(home);
+    nav->showSheet(sheet, home, [guard, reload](const QVariant &result) {
+        if (!guard || !result.isValid())
+            return;
+        auto openWith = [guard, reload](const QString &path) {
+            if (!guard || path.isEmpty())
+                return;
+            AddTransactionArgs args;
+            args.type = TxnType::Expense;
+            args.attachmentPath = path;
+            args.attachmentName = QFileInfo(path).fileName();
+            AddTransactionScreen::open(guard, args, guard, [reload](bool) {
+                if (reload)
+                    reload();
+            });
+        };
+        if (result.toString() == u"file") {
+            openWith(QFileDialog::getOpenFileName(guard, tr2("Buscar un archivo", "Find a file"), QString(),
+                                                  QStringLiteral("Receipts (*.pdf *.jpg *.jpeg *.png *.webp)")));
+            return;
+        }
+        ImagePicker::Options options;
+        options.maxWidth = 2000;
+        options.quality = 80;
+        ImagePicker::pickFromGallery(guard, options, guard, [openWith](std::optional<QString> path) {
+            if (path)
+                openWith(*path);
+        });
+    });
+}
+
+void AddChooser::speakMovement(QWidget *home, std::function<void()> reload) {
+    QPointer<QWidget> guard(home);
+    std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<MovementDraft>)> draft =
+        [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
+            return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
+        };
+    AiDraftSheet::show<MovementDraft>(
+        home, draft,
+        tr2("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras",
+            "e.g. add 50 of expense for the gas, or 80 came in from the vegetables"),
+        tr2("Dilo y yo lo anoto", "Say it and I write it down"), home,
+        [guard, reload](std::optional<MovementDraft> d) {
+            if (!guard || !d)
+                return;
+            AddTransactionArgs args;
+            args.type = d->isIncome() ? TxnType::Income : TxnType::Expense;
+            args.description = d->description;
+            if (d->amount > 0)
+                args.amount = d->amount;
+            args.categoryName = d->category;
+            AddTransactionScreen::open(guard, args, guard, [reload](bool saved) {
+                if (saved && reload)
+                    reload();
+            });
+        });
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/ledger.h"
+#include "models/txn_type.h"
+#include "ui/kit/page.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class Button;
+class Outbox;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class TextLabel;
+
+// What the new-entry screen starts with; everything but the type is optional.
+struct AddTransactionArgs {
+    TxnType type = TxnType::Expense;
+    std::optional<QString> attachmentPath;
+    std::optional<QString> attachmentName;
+    std::optional<QString> description;
+    std::optional<double> amount;
+    std::optional<QString> categoryName;
+    std::optional<qint64> categoryId;
+    std::optional<QDateTime> occurredAt; // only its calendar day is used
+    // The values were read by the assistant from the attachment: it is not
+    // read again, and saving asks to confirm them until the amount is edited.
+    bool unchecked = false;
+};
+
+// The form on which one income or expense of the active book is recorded.
+// It saves online, or puts the entry in the outbox when the backend cannot
+// be reached, and closes with true; going back closes it with nothing.
+class AddTransactionScreen : public Page {
+    Q_OBJECT
+public:
+    explicit AddTransactionScreen(const AddTransactionArgs &args, ApiService *api = nullptr, Outbox *outbox = nullptr,
+                                  QWidget *parent = nullptr);
+
+    // Pushes the screen; done(true) after a save or a queueing, done(false)
+    // when the user left it.
+    static void open(QWidget *from, const AddTransactionArgs &args, QObject *context, std::function<void(bool)> done);
+
+    TxnType type() const { return m_type; }
+    std::optional<qint64> categoryId() const { return m_categoryId; }
+    QDateTime date() const { return m_date; }
+    bool isUnchecked() const { return m_unchecked; }
+    bool isReading() const { return m_reading; }
+    std::optional<QString> attachmentPath() const { return m_attachmentPath; }
+    bool attachmentIsImage() const { return m_attachmentIsImage; }
+    std::optional<int> spreadDays() const { return m_spreadDays; }
+    const QList<Category> &categories() const { return m_categories; }
+
+    void setType(TxnType type);
+    void setAttachment(const QString &path, const QString &name);
+    void save();
+    void readReceipt(bool isRetry = false);
+
+    static bool looksLikeImage(const QString &name);
+
+signals:
+    void categoriesLoaded();
+    void readFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void render();
+    void loadCategories();
+    void pickCategory();
+    void showPhotoOptions();
+    void pickFile();
+    void maybeRead();
+    void fetchRate(const QString &from, const QString &to);
+    void setConverted(bool converted);
+    void noteTheOriginal();
+    void doSave();
+    void queue(double amount);
+    void finishSaving();
+    QColor accent() const;
+    QColor accentSoft() const;
+    QString currencyCode() const;
+
+    ApiService &m_api;
+    Outbox *m_outbox;
+    AddTransactionArgs m_args;
+
+    TxnType m_type;
+    QDateTime m_date;
+    std::optional<qint64> m_categoryId;
+    QList<Category> m_categories;
+    bool m_loadingCategories = true;
+    std::optional<int> m_spreadDays;
+    std::optional<QString> m_attachmentPath, m_attachmentName;
+    bool m_attachmentIsImage = false;
+    bool m_saving = false;
+    bool m_unchecked = false;
+    bool m_reading = false;
+    bool m_readFailed = false;
+    std::optional<QString> m_lastReadPath;
+    std::optional<QString> m_foreignCurrency;
+    std::optional<double> m_foreignAmount;
+    std::optional<double> m_rate;
+    bool m_converted = false;
+    bool m_filling = false;
+
+    // Widgets
+    QFrame *m_checkBanner = nullptr;
+    QFrame *m_foreignCard = nullptr;
+    TextLabel *m_foreignTitle = nullptr;
+    TextLabel *m_foreignLine = nullptr;
+    QPushButton *m_recordIn = nullptr;
+    QPushButton *m_leaveIn = nullptr;
+    QPushButton *m_incomePill = nullptr;
+    QPushButton *m_expensePill = nullptr;
+    QFrame *m_amountCard = nullptr;
+    TextLabel *m_amountCaption = nullptr;
+    QLineEdit *m_amount = nullptr;
+    TextLabel *m_amountError = nullptr;
+    QLineEdit *m_description = nullptr;
+    QPushButton *m_categoryTile = nullptr;
+    QDateEdit *m_dateEdit = nullptr;
+    QWidget *m_spreadBox = nullptr;
+    QCheckBox *m_spreadSwitch = nullptr;
+    QLineEdit *m_days = nullptr;
+    TextLabel *m_perDay = nullptr;
+    QPushButton *m_attachTile = nullptr;
+    QLabel *m_photoPreview = nullptr;
+    QPushButton *m_fileChip = nullptr;
+    Button *m_readButton = nullptr;
+    Button *m_saveButton = nullptr;
+
+    CallHandle m_categoriesCall, m_saveCall, m_readCall, m_rateCall;
+};
