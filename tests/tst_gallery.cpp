@@ -1,11 +1,15 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
 #include "support/gallery.h"
+#include "support/script_server.h"
 
 #include "api/config.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/speech_recognizer.h"
+#include "screens/signin/login_screen.h"
+#include "screens/signin/otp_verification_screen.h"
+#include "screens/signin/sign_in_help_sheet.h"
 #include "ui/activity_book.h"
 #include "ui/address_field.h"
 #include "ui/app_frame.h"
@@ -347,6 +351,87 @@ private slots:
     // The sign-in card in both modes (with a refused try and the form's
     // messages), on a low window and a desktop one; the code screen fresh and
     // after a refused code; the help sheet over the card.
+    // The sign-in card in both modes (with a refused try and the form's
+    // messages), on a low window and a desktop one; the code screen fresh and
+    // after a refused code; the help sheet over the card.
+    void signIn() {
+        ScriptServer script;
+        script.on("POST", "/api/login",
+                  ScriptServer::reply(401, R"({"error":"invalid_credentials","message":"Correo o contraseña incorrectos."})"));
+        script.on("POST", "/api/verify-otp", ScriptServer::reply(400, R"({"error":"bad_code"})"));
+        script.on("GET", "/api/email/available", ScriptServer::reply(200, R"({"available":false})"));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto field = [](QWidget *root, const char *name) { return root->findChild<QLineEdit *>(QLatin1String(name)); };
+        auto click = [](QWidget *root, const char *name) {
+            QTest::mouseClick(root->findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
+        };
+
+        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login")), Gallery::kPhone);
+        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login_tiny"), {360, 600}), QSize(360, 600));
+        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login_desktop"), Gallery::kDesktop),
+                      Gallery::kDesktop);
+        {
+            Gallery::Window window;
+            auto *login = new LoginScreen;
+            window.show(login);
+            QTest::keyClicks(field(login, "loginEmail"), QStringLiteral("rosa@example.com"));
+            QTest::keyClicks(field(login, "loginPassword"), QStringLiteral("no-es-esta"));
+            click(login, "loginSubmit");
+            QTRY_VERIFY(login->error().has_value());
+            verifyPicture(window.save(QStringLiteral("signin_login_refused")), Gallery::kPhone);
+
+            click(login, "modeSignUp");
+            QTest::keyClicks(field(login, "signUpIssueToTrackName"), QStringLiteral("Bodega Rosa"));
+            QTest::keyClicks(field(login, "signUpFirstName"), QStringLiteral("Rosa"));
+            QTest::keyClicks(field(login, "signUpLastName"), QStringLiteral("Quispe Mamani"));
+            QTest::keyClicks(field(login, "signUpPhone"), QStringLiteral("+51 987 654 321"));
+            field(login, "loginPassword")->setText(QStringLiteral("clave-2025"));
+            QTRY_COMPARE(login->emailStatus(), LoginScreen::EmailStatus::Taken);
+            verifyPicture(window.save(QStringLiteral("signin_signup")), Gallery::kPhone);
+            field(login, "signUpFirstName")->clear();
+            field(login, "signUpPhone")->setText(QStringLiteral("123"));
+            field(login, "loginPassword")->setText(QStringLiteral("abc"));
+            click(login, "loginSubmit");
+            verifyPicture(window.save(QStringLiteral("signin_signup_errors")), Gallery::kPhone);
+
+            SignInHelpSheet::show(login);
+            verifyPicture(window.save(QStringLiteral("signin_help")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window({390, 600});
+            auto *login = new LoginScreen;
+            window.show(login);
+            SignInHelpSheet::show(login);
+            verifyPicture(window.save(QStringLiteral("signin_help_low")), QSize(390, 600));
+        }
+        {
+            Gallery::Window window;
+            auto *otp = new OtpVerificationScreen({QStringLiteral("rosita@example.com"), QStringLiteral("login")});
+            window.show(otp);
+            QTest::keyClick(otp->box(0), '4');
+            QTest::keyClick(otp->box(1), '8');
+            otp->box(2)->setFocus();
+            verifyPicture(window.save(QStringLiteral("signin_code")), Gallery::kPhone);
+            for (int i = 2; i < 6; ++i)
+                QTest::keyClick(otp->box(i), '1');
+            QTRY_VERIFY(otp->hasError());
+            verifyPicture(window.save(QStringLiteral("signin_code_refused")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Theme::instance().applyPalette(QStringLiteral("purple"));
+            Gallery::Window window({360, 740});
+            auto *login = new LoginScreen;
+            window.show(login);
+            click(login, "modeSignUp");
+            field(login, "loginPassword")->setText(QStringLiteral("abcdef1!"));
+            verifyPicture(window.save(QStringLiteral("signin_signup_en")), QSize(360, 740));
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        config::setBackendBaseUrlForTests({});
+    }
+
     // The kit in English, as a language switch leaves it.
     void english() {
         LocaleController::instance().setCode(QStringLiteral("en"));

@@ -80,6 +80,8 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), m_emailDebounce(new
     m_content->addLayout(centre);
     m_content->addStretch(1);
     m_scroll->setWidget(holder);
+    // The scroll area would paint the window colour over the backdrop.
+    holder->setAutoFillBackground(false);
 
     body->addWidget(setupBrand());
     body->addSpacing(22);
@@ -585,10 +587,13 @@ void LoginScreen::paintEvent(QPaintEvent *) {
         QRadialGradient gradient(centre, radius);
         colour.setAlphaF(alpha);
         gradient.setColorAt(0, colour);
+        colour.setAlphaF(alpha * 0.45f);
+        gradient.setColorAt(0.5, colour);
         colour.setAlphaF(0);
         gradient.setColorAt(1, colour);
         p.fillRect(rect(), gradient);
     };
-    glow(QPointF(width() * 0.08, height() * 0.1), AppColors::indigoBright(), 0.20f);
-    glow(QPointF(width() * 0.95, height() * 0.9), AppColors::navy(), 0.10f);
+    // Centred near the corners, so mostly their soft edges show.
+    glow(QPointF(width() * 0.02, height() * 0.04), AppColors::indigoBright(), 0.20f);
+    glow(QPointF(width() * 1.0, height() * 0.96), AppColors::navy(), 0.10f);
 }
