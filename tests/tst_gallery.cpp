@@ -438,6 +438,69 @@ private slots:
         verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone_en")), Gallery::kPhone);
         LocaleController::instance().setCode(QStringLiteral("es"));
     }
+
+    // Recording entries: the new-entry screen for an expense and an income,
+    // the category picker over it, the assistant draft sheet and the add chooser.
+    void entries() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        for (const char *name : {"Comida", "Transporte", "Servicios", "Ventas", "Alquiler"})
+            server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QString::fromUtf8(name)}},
+                        account.token, account.bookId);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        auto screenFor = [](TxnType type, Gallery::Window &window) {
+            AddTransactionArgs args;
+            args.type = type;
+            args.description = type == TxnType::Expense ? QStringLiteral("Almuerzo con el equipo") : QStringLiteral("Venta de verduras");
+            args.amount = type == TxnType::Expense ? 25.5 : 80;
+            args.categoryName = type == TxnType::Expense ? QStringLiteral("comida") : QStringLiteral("Ventas");
+            auto *base = new QWidget;
+            window.show(base);
+            auto *screen = new AddTransactionScreen(args);
+            window.navigator()->push(screen, base);
+            QTest::qWaitFor([screen] { return !screen->categories().isEmpty(); }, 5000);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            screenFor(TxnType::Expense, window);
+            verifyPicture(window.save(QStringLiteral("entries_new_expense")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            screenFor(TxnType::Income, window);
+            verifyPicture(window.save(QStringLiteral("entries_new_income")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            AddTransactionScreen *screen = screenFor(TxnType::Expense, window);
+            CategoryPickerSheet::pick(screen, screen->categories(), screen->categoryId(), screen, {});
+            verifyPicture(window.save(QStringLiteral("entries_category_picker")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            auto *base = new QWidget;
+            window.show(base);
+            std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<MovementDraft>)>
+                draft = [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
+                    return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
+                };
+            AiDraftSheet::show<MovementDraft>(base, draft,
+                                              QStringLiteral("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras"),
+                                              QStringLiteral("Dilo y yo lo anoto"), base, {});
+            verifyPicture(window.save(QStringLiteral("entries_draft_sheet")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            auto *base = new QWidget;
+            window.show(base);
+            AddChooser::run(base, {});
+            verifyPicture(window.save(QStringLiteral("entries_add_chooser")), Gallery::kPhone);
+        }
+        ApiService::instance().logout();
+    }
 };
 
 QTEST_MAIN(TestGallery)
