@@ -1,6 +1,13 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
 #include "support/gallery.h"
+#include "screens/ledger/add_chooser.h"
+#include "screens/ledger/add_transaction_screen.h"
+#include "screens/ledger/ai_draft_sheet.h"
+#include "screens/ledger/category_picker_sheet.h"
+#include "api/api_service.h"
+#include "support/app_session.h"
+#include "support/server_fixture.h"
 #include "support/script_server.h"
 
 #include "api/config.h"
