@@ -413,7 +413,7 @@ private slots:
     // A failed pull shows the error and a retry; the retry that succeeds clears it.
     void failedRefreshShowsRetry() {
         QVERIFY(makeAccount({{QStringLiteral("Casa")}, {QStringLiteral("Tienda")}}));
-        Gallery::Window window;
+        Gallery::Window window(Gallery::kDesktop);
         IssuesToTrackScreen *screen = showChooser(window);
         ScriptServer script;
         QVERIFY(script.start());

@@ -74,7 +74,10 @@ class Column : public QWidget {
 public:
     using QWidget::QWidget;
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+    int heightForWidth(int width) const override {
+        QLayout *rows = layout();
+        return rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->sizeHint().height();
+    }
 };
 
 } // namespace
@@ -145,6 +148,8 @@ BusinessTypePicker::BusinessTypePicker(const QString &current) : m_current(curre
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_scroll->setWidget(m_rows);
+    // The scroll area fills its widget with the window colour; the sheet is white.
+    m_rows->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     connect(m_search, &TextField::textChanged, this, [this] { render(); });
     QTimer::singleShot(0, m_search->edit(), [edit = m_search->edit()] { edit->setFocus(Qt::OtherFocusReason); });
@@ -177,6 +182,7 @@ void BusinessTypePicker::render() {
         typed->setObjectName(QStringLiteral("typedTrade"));
         connect(typed, &QAbstractButton::clicked, this, [this, query] { pick(query); });
         m_rowsLayout->addWidget(typed);
+        typed->show();
         m_shown << label;
     }
     for (int i = 0; i < rows.size(); ++i) {
@@ -186,6 +192,8 @@ void BusinessTypePicker::render() {
         row->setProperty("current", trade == m_current);
         connect(row, &QAbstractButton::clicked, this, [this, trade] { pick(trade); });
         m_rowsLayout->addWidget(row);
+        // Shown now, not on the next turn, so the sheet's height counts it.
+        row->show();
         m_shown << trade;
     }
     // The sheet's height follows its rows.

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kSide = 20;
+constexpr int kSide = 16;
 constexpr int kTop = 24;
 constexpr int kBottom = 16;
 constexpr qreal kRadius = 16;
@@ -167,10 +167,12 @@ int naturalHeight(const QWidget *w, int width) {
 IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet() {
     setObjectName(QStringLiteral("switcherSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kSide, kTop, kSide, kBottom);
+    // The search bar keeps its own side room; everything else is inset to line up with it.
+    column->setContentsMargins(0, kTop, 0, kBottom);
     column->setSpacing(12);
 
     auto *top = new QHBoxLayout;
+    top->setContentsMargins(kSide, 0, kSide, 0);
     top->addSpacing(34);
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setAlignment(Qt::AlignCenter);
@@ -187,7 +189,6 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet() {
 
     m_search = new SearchSortBar(QString(), this);
     m_search->setObjectName(QStringLiteral("switcherSearch"));
-    m_search->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_search);
 
     m_errorLine = new TextLabel({}, TextStyle::Caption, ColorRole::Danger, this);
@@ -196,6 +197,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet() {
     errorFont.setPixelSize(13);
     m_errorLine->setFont(errorFont);
     m_errorLine->setAlignment(Qt::AlignCenter);
+    m_errorLine->setContentsMargins(kSide, 0, kSide, 0);
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();
     column->addWidget(m_errorLine);
@@ -203,7 +205,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet() {
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("switcherList"));
     m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setContentsMargins(kSide, 0, kSide, 0);
     m_rows->setSpacing(8);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("switcherScroll"));
@@ -212,19 +214,24 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet() {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_scroll->setWidget(m_list);
+    // The scroll area fills its widget with the window colour; the sheet is white.
+    m_list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_noMatch = new TextLabel({}, TextStyle::Body, ColorRole::Muted, this);
     m_noMatch->setObjectName(QStringLiteral("switcherNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(0, 16, 0, 16);
+    m_noMatch->setContentsMargins(kSide, 16, kSide, 16);
     column->addWidget(m_noMatch);
 
     m_create = new Button({}, Button::Kind::Outline, this);
     m_create->setObjectName(QStringLiteral("switcherCreate"));
     m_create->setIconName(QStringLiteral("add_circle_outline"));
-    column->addWidget(m_create);
+    auto *createRow = new QHBoxLayout;
+    createRow->setContentsMargins(kSide, 0, kSide, 0);
+    createRow->addWidget(m_create);
+    column->addLayout(createRow);
 
     m_paging = new AutoPaging([this] { return int(matching().size()); }, this);
     m_paging->attach(m_scroll);
@@ -283,11 +290,14 @@ void IssueToTrackSwitcherSheet::renderTiles() {
         if (QAbstractButton *settings = tile->settings())
             connect(settings, &QAbstractButton::clicked, this, [this, book] { configure(book); });
         m_rows->addWidget(tile);
+        // Shown now, not on the next turn, so the sheet's height counts it.
+        tile->show();
     }
     if (m_paging->hasMore()) {
         auto *footer = new ShowMoreFooter(shown, int(books.size()), m_list);
         footer->setObjectName(QStringLiteral("showMoreFooter"));
         m_rows->addWidget(footer);
+        footer->show();
         m_paging->scheduleFillCheck();
     }
     m_scroll->setVisible(!books.isEmpty());

@@ -43,6 +43,7 @@ constexpr int kSide = 16;
 constexpr int kGap = 12;
 constexpr int kCellStep = 352;
 constexpr int kMaxColumns = 3;
+constexpr int kNarrow = 480;
 
 // The header's round buttons: filled in the palette's colour with a white
 // icon, or outlined in grey with a grey icon.
@@ -124,7 +125,7 @@ protected:
 // Cards of equal width flowing left to right into one to three columns.
 class CardGridLayout : public QLayout {
 public:
-    explicit CardGridLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    explicit CardGridLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(kSide, 0, kSide, 0); }
     ~CardGridLayout() override {
         while (QLayoutItem *item = takeAt(0))
             delete item;
@@ -144,12 +145,15 @@ public:
     }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    int heightForWidth(int width) const override {
+        const QMargins m = contentsMargins();
+        return place(QRect(m.left(), m.top(), width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
+    }
     QSize sizeHint() const override { return {kCellStep - kGap, heightForWidth(kCellStep - kGap)}; }
     QSize minimumSize() const override { return {0, heightForWidth(kCellStep - kGap)}; }
     void setGeometry(const QRect &rect) override {
         QLayout::setGeometry(rect);
-        place(rect, true);
+        place(rect.marginsRemoved(contentsMargins()), true);
     }
 
 private:
@@ -216,9 +220,14 @@ void IssuesToTrackScreen::setupList() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("booksContent"));
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(kSide, kSide, kSide, 40);
+    // The search bar keeps its own side room; everything else is inset to line up with it.
+    m_column->setContentsMargins(0, kSide, 0, 40);
     m_column->setSpacing(kGap);
-    m_column->addWidget(setupHeader());
+    auto *header = new QWidget(content);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(kSide, 0, kSide, 0);
+    headerRow->addWidget(setupHeader());
+    m_column->addWidget(header);
 
     m_spinner = new Spinner(24, ColorRole::Primary, content);
     m_spinner->setObjectName(QStringLiteral("refreshSpinner"));
@@ -227,13 +236,12 @@ void IssuesToTrackScreen::setupList() {
 
     m_search = new SearchSortBar(QString(), content);
     m_search->setObjectName(QStringLiteral("bookSearch"));
-    m_search->layout()->setContentsMargins(0, 0, 0, 0);
     connect(m_search, &SearchSortBar::changed, this, &IssuesToTrackScreen::onSearchEdited);
     m_column->addWidget(m_search);
 
     m_errorRow = new QWidget(content);
     auto *errorLine = new QHBoxLayout(m_errorRow);
-    errorLine->setContentsMargins(4, 0, 0, 0);
+    errorLine->setContentsMargins(kSide + 4, 0, kSide, 0);
     m_errorLine = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorRow);
     m_errorLine->setObjectName(QStringLiteral("booksError"));
     m_errorLine->setWordWrap(true);
@@ -252,11 +260,11 @@ void IssuesToTrackScreen::setupList() {
     m_noMatch->setObjectName(QStringLiteral("booksNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(0, 24, 0, 24);
+    m_noMatch->setContentsMargins(kSide, 24, kSide, 24);
     m_column->addWidget(m_noMatch);
     m_footer = new QWidget(content);
     auto *footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setContentsMargins(kSide, 0, kSide, 0);
     m_column->addWidget(m_footer);
     m_column->addStretch();
     m_scroll->setWidget(content);
@@ -295,11 +303,13 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     QFont nameFont = themeFont(TextStyle::Title);
     nameFont.setWeight(QFont::ExtraBold);
     m_name->setFontOverride(nameFont);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     texts->addWidget(m_name);
-    chipRow->addLayout(texts, 1);
+    chipRow->addLayout(texts);
     auto *more = new IconView(QStringLiteral("expand_more"), 20, ColorRole::Muted, chip);
     more->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chipRow->addWidget(more);
+    chipRow->addWidget(more, 0, Qt::AlignBottom);
+    chipRow->addStretch(1);
     top->addWidget(chip, 1);
     connect(chip, &QAbstractButton::clicked, this, &IssuesToTrackScreen::account);
 
@@ -334,6 +344,12 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     m_pick->setWordWrap(true);
     body->addWidget(m_pick);
     return panel;
+}
+
+void IssuesToTrackScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // On a narrow window the greeting needs the room more; F5 still refreshes.
+    m_reload->setVisible(width() >= kNarrow);
 }
 
 QList<IssueToTrack> IssuesToTrackScreen::matching() const {

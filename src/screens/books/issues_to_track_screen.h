@@ -52,6 +52,9 @@ public:
     void explain();
     void account();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *setupHeader();
     void setupList();
