@@ -26,7 +26,7 @@ QString tr2(const char *es, const char *en) {
 }
 
 // One card of a sheet: icon square, bold title, grey line; closes the sheet with value.
-QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, const QColor &iconColor,
+QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, ColorRole iconRole,
                   const QColor &square, const QString &title, const QString &line, bool tinted, bool chevron,
                   const QString &value) {
     auto *button = new QPushButton(sheet);
@@ -47,9 +47,7 @@ QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, cons
     sq->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(square.name(QColor::HexArgb)));
     auto *sqLayout = new QHBoxLayout(sq);
     sqLayout->setContentsMargins(10, 10, 10, 10);
-    auto *iv = new IconView(icon, 24, ColorRole::Text, sq);
-    iv->setStyleSheet(QString());
-    Q_UNUSED(iconColor);
+    auto *iv = new IconView(icon, 24, iconRole, sq);
     sqLayout->addWidget(iv);
     row->addWidget(sq);
     auto *texts = new QVBoxLayout;
@@ -88,20 +86,20 @@ AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
                                     ColorRole::Text, this));
     QColor brandSquare = themeColor(ColorRole::Primary);
     brandSquare.setAlphaF(0.14);
-    column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), QColor(0x12B76A),
+    column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), ColorRole::Income,
                            QColor(0xE7F8F0), tr2("Ingresos", "Income"), tr2("Dinero que entra", "Money coming in"),
                            false, true, QStringLiteral("income")));
-    column->addWidget(card(this, QStringLiteral("addExpense"), QStringLiteral("north_east"), QColor(0xF04438),
+    column->addWidget(card(this, QStringLiteral("addExpense"), QStringLiteral("north_east"), ColorRole::Expense,
                            QColor(0xFDEDEC), tr2("Gastos", "Expense"), tr2("Dinero que sale", "Money going out"),
                            false, true, QStringLiteral("expense")));
     column->addWidget(card(this, QStringLiteral("addScan"), QStringLiteral("document_scanner"),
-                           themeColor(ColorRole::Primary), brandSquare,
+                           ColorRole::Primary, brandSquare,
                            tr2("Escanear un comprobante", "Scan a receipt"),
                            tr2("Yape, Plin, boletas y facturas: se lee el monto solo",
                                "Yape, Plin, boletas and facturas: the amount reads itself"),
                            true, false, QStringLiteral("scan")));
     column->addWidget(card(this, QStringLiteral("addSay"), QStringLiteral("auto_awesome"),
-                           themeColor(ColorRole::Primary), brandSquare,
+                           ColorRole::Primary, brandSquare,
                            tr2("Dilo y yo lo anoto", "Say it and I write it down"),
                            tr2("Habla y se llena solo: monto, categoría y descripción",
                                "Speak and it fills in: amount, category and description"),
@@ -152,15 +150,15 @@ void AddChooser::scanReceipt(QWidget *home, std::function<void()> reload) {
                                     ColorRole::Text, sheet));
     const QColor grey = themeColor(ColorRole::FieldFill);
     if (ImagePicker::hasCamera())
-        column->addWidget(card(sheet, QStringLiteral("scanCamera"), QStringLiteral("photo_camera"), {}, grey,
+        column->addWidget(card(sheet, QStringLiteral("scanCamera"), QStringLiteral("photo_camera"), ColorRole::Primary, grey,
                                tr2("Tomar una foto", "Take a photo"),
                                tr2("Apunta a la boleta o a la pantalla", "Point at the receipt or at the screen"),
                                false, false, QStringLiteral("camera")));
-    column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), {}, grey,
+    column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), ColorRole::Primary, grey,
                            tr2("Elegir de la galería", "Choose from the gallery"),
                            tr2("Una captura que ya tienes guardada", "A screenshot you already have"), false, false,
                            QStringLiteral("gallery")));
-    column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), {}, grey,
+    column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), ColorRole::Primary, grey,
                            tr2("Buscar un archivo", "Find a file"),
                            tr2("La factura en PDF que te llegó por correo", "The PDF factura that arrived by email"),
                            false, false, QStringLiteral("file")));

@@ -274,8 +274,10 @@ void AddTransactionScreen::build() {
         m_spreadSwitch = new QCheckBox(tr2("Repartir en varios días", "Spread over several days"), m_spreadBox);
         m_spreadSwitch->setObjectName(QStringLiteral("spreadSwitch"));
         col->addWidget(m_spreadSwitch);
-        auto *line = new QHBoxLayout;
-        line->addWidget(formLabel(tr2("Días", "Days"), m_spreadBox));
+        m_daysRow = new QWidget(m_spreadBox);
+        auto *line = new QHBoxLayout(m_daysRow);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(formLabel(tr2("Días", "Days"), m_daysRow));
         m_days = new QLineEdit(m_spreadBox);
         m_days->setObjectName(QStringLiteral("spreadDaysInput"));
         m_days->setMaximumWidth(90);
@@ -283,7 +285,7 @@ void AddTransactionScreen::build() {
         m_perDay = new TextLabel({}, TextStyle::Small, ColorRole::Muted, m_spreadBox);
         m_perDay->setObjectName(QStringLiteral("spreadPerDay"));
         line->addWidget(m_perDay, 1);
-        col->addLayout(line);
+        col->addWidget(m_daysRow);
         connect(m_spreadSwitch, &QCheckBox::toggled, this, [this](bool on) {
             if (m_filling)
                 return;
@@ -439,7 +441,7 @@ void AddTransactionScreen::render() {
     m_dateEdit->setDate(m_date.date());
     m_spreadBox->setVisible(!income);
     m_spreadSwitch->setChecked(m_spreadDays.has_value());
-    m_days->setVisible(m_spreadDays.has_value());
+    m_daysRow->setVisible(m_spreadDays.has_value());
     if (m_spreadDays && !m_days->hasFocus())
         m_days->setText(QString::number(*m_spreadDays));
     m_filling = false;

@@ -135,6 +135,7 @@ private:
     QDateEdit *m_dateEdit = nullptr;
     QWidget *m_spreadBox = nullptr;
     QCheckBox *m_spreadSwitch = nullptr;
+    QWidget *m_daysRow = nullptr;
     QLineEdit *m_days = nullptr;
     TextLabel *m_perDay = nullptr;
     QPushButton *m_attachTile = nullptr;
