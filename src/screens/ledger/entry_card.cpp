@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 QString EntryCard::titleFor(const Transaction &entry) {
@@ -49,10 +50,11 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, m_body);
+    auto *title = m_title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, m_body);
     title->setObjectName(QStringLiteral("entryTitle"));
     title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    // Long descriptions wrap (two lines at most) instead of widening the list.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     QString sub;
     if (entry.category && !entry.category->isEmpty())
@@ -62,13 +64,15 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     subRow->setSpacing(4);
     auto *subtitle = new TextLabel(sub, TextStyle::Caption, ColorRole::Muted, m_body);
     subtitle->setObjectName(QStringLiteral("entrySubtitle"));
-    subRow->addWidget(subtitle);
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    subtitle->setMaximumWidth(subtitle->fontMetrics().horizontalAdvance(sub) + 2);
+    subRow->addWidget(subtitle, 1);
     if (entry.photoUrl) {
         auto *clip = new IconView(QStringLiteral("attach_file"), 14, ColorRole::Muted, m_body);
         clip->setObjectName(QStringLiteral("entryClip"));
         subRow->addWidget(clip);
     }
-    subRow->addStretch();
+    subRow->addStretch(0);
     texts->addLayout(subRow);
     card->addLayout(texts, 1);
 
@@ -93,4 +97,30 @@ void EntryCard::paintEvent(QPaintEvent *) {
     p.setPen(QPen(themeColor(ColorRole::Divider), 1));
     p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
     p.drawRoundedRect(r, 14, 14);
+}
+
+void EntryCard::resizeEvent(QResizeEvent *event) {
+    QAbstractButton::resizeEvent(event);
+    // Two lines at most: the second ends in an ellipsis when the title runs on.
+    const QString full = titleFor(m_entry);
+    const int width = m_title->width();
+    if (width <= 0)
+        return;
+    QTextLayout layout(full, m_title->font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    int secondStart = -1;
+    if (second.isValid()) {
+        second.setLineWidth(width);
+        secondStart = second.textStart();
+    }
+    layout.endLayout();
+    QString shown = full;
+    if (secondStart > 0 && secondStart + second.textLength() < full.size())
+        shown = full.left(secondStart) +
+                m_title->fontMetrics().elidedText(full.mid(secondStart), Qt::ElideRight, width);
+    if (m_title->text() != shown)
+        m_title->setText(shown);
 }

@@ -198,7 +198,7 @@ void HomeScreen::refresh(bool quiet) {
     }
     QPointer<HomeScreen> self(this);
     m_outbox.flush([self, ticket] {
-        if (!self)
+        if (!self || ticket != self->m_reloadTicket)
             return;
         struct Both {
             std::optional<Result<Summary>> summary;
@@ -224,7 +224,7 @@ void HomeScreen::refresh(bool quiet) {
 void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, const Result<Summary> &summary,
                              const Result<QList<Transaction>> &entries) {
     // A newer reload, or a book switch since this one asked, owns the screen now.
-    if (false)
+    if (ticket != m_reloadTicket || book != m_api.activeIssueToTrackId())
         return;
     if (summary.ok() && entries.ok()) {
         m_summary = summary.value();
