@@ -13,6 +13,11 @@
 #include "api/config.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
+#include "screens/books/book_routes.h"
+#include "screens/books/business_type_picker.h"
+#include "screens/books/create_issue_to_track_dialog.h"
+#include "screens/books/issue_to_track_switcher_sheet.h"
+#include "screens/books/issues_to_track_screen.h"
 #include "platform/speech_recognizer.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/otp_verification_screen.h"
@@ -268,6 +273,7 @@ class TestGallery : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        AppSession::isolate();
         Gallery::installTheme();
         LocaleController::instance().setCode(QStringLiteral("es"));
     }
@@ -286,6 +292,128 @@ private slots:
         QFETCH(QSize, size);
         Theme::instance().applyPalette(palette);
         verifyPicture(Gallery::save(kitSamplePage(), QString::fromLatin1(QTest::currentDataTag()), size), size);
+    }
+
+    // The book screens with a demo-like account: the chooser on a phone, a desktop and in
+    // English, its failed refresh, account and explanation sheets; the switcher, the
+    // new-book dialog and the business type picker.
+    void books() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        QVERIFY(!account.token.isEmpty());
+        server.call("PATCH", QStringLiteral("/api/profile"),
+                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")},
+                     {QStringLiteral("lastName"), QStringLiteral("Quispe")}}, account.token);
+        struct Demo {
+            QString name, currency, theme, kind, location;
+            bool favourite;
+        };
+        const QList<Demo> demo{
+            {QStringLiteral("Casa"), QStringLiteral("PEN"), QStringLiteral("blue"), {}, {}, false},
+            {QStringLiteral("Ahorros para la moto"), QStringLiteral("USD"), QStringLiteral("yellow"), {}, {}, false},
+            {QStringLiteral("Pollada del colegio San Martín de Porres"), QStringLiteral("PEN"), QStringLiteral("red"),
+             {}, {}, false},
+            {QStringLiteral("Taller Quispe"), QStringLiteral("PEN"), QStringLiteral("black"),
+             QStringLiteral("company"), QStringLiteral("Av. Grau 123, Piura"), false},
+            {QStringLiteral("Viajes 2025"), QStringLiteral("EUR"), QStringLiteral("pink"), {}, {}, false},
+        };
+        server.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{QStringLiteral("kind"), QStringLiteral("company")}}, account.token, account.bookId);
+        server.call("POST", QStringLiteral("/api/issues-to-track/%1/favourite").arg(account.bookId),
+                    {{QStringLiteral("favourite"), true}}, account.token);
+        for (const Demo &d : demo) {
+            const qint64 id = server.createBook(account.token, d.name, d.currency);
+            QJsonObject changes{{QStringLiteral("themeColor"), d.theme}};
+            if (!d.kind.isEmpty())
+                changes.insert(QStringLiteral("kind"), d.kind);
+            server.call("PATCH", QStringLiteral("/api/issue-to-track"), changes, account.token, id);
+            if (!d.location.isEmpty())
+                server.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                            {{QStringLiteral("location"), d.location}}, account.token, id);
+        }
+        // A book of someone else in which Rosa is a plain member.
+        const auto other = server.signUp(QStringLiteral("Junta vecinal"), QStringLiteral("PEN"));
+        server.addMember(other.bookId, account.userId, false);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+
+        auto chooser = [](Gallery::Window &window) {
+            auto *screen = new IssuesToTrackScreen;
+            window.show(screen);
+            QTest::qWaitFor([] { return ApiService::instance().issuesToTrack().size() == 7; }, 5000);
+            QTest::qWait(100);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            chooser(window);
+            verifyPicture(window.save(QStringLiteral("books_chooser_phone")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            IssuesToTrackScreen *screen = chooser(window);
+            verifyPicture(window.save(QStringLiteral("books_chooser_desktop")), Gallery::kDesktop);
+            screen->findChild<QLineEdit *>(QStringLiteral("searchField"))->setFocus();
+            QTest::keyClicks(screen->findChild<QLineEdit *>(QStringLiteral("searchField")), QStringLiteral("zz"));
+            verifyPicture(window.save(QStringLiteral("books_chooser_no_match")), Gallery::kDesktop);
+        }
+        {
+            Gallery::Window window;
+            IssuesToTrackScreen *screen = chooser(window);
+            ScriptServer script;
+            script.on("GET", "/api/issues-to-track",
+                      ScriptServer::reply(500, R"({"error":"server_error","message":"El servidor no responde."})"));
+            QVERIFY(script.start());
+            config::setBackendBaseUrlForTests(script.baseUrl());
+            screen->refresh(false);
+            QTRY_VERIFY(screen->error().has_value());
+            verifyPicture(window.save(QStringLiteral("books_chooser_error")), Gallery::kPhone);
+            config::setBackendBaseUrlForTests(server.baseUrl());
+
+            screen->account();
+            verifyPicture(window.save(QStringLiteral("books_account_sheet")), Gallery::kPhone);
+            window.navigator()->pop();
+            screen->explain();
+            verifyPicture(window.save(QStringLiteral("books_explain")), Gallery::kPhone);
+            window.navigator()->pop();
+
+            CreateIssueToTrackDialog::show(screen, nullptr, {});
+            QWidget *dialog = window.navigator()->topRoute();
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("bookName")), QStringLiteral("Mi bodega"));
+            verifyPicture(window.save(QStringLiteral("books_new_book")), Gallery::kPhone);
+            window.navigator()->pop();
+        }
+        {
+            Gallery::Window window;
+            auto *page = new QWidget;
+            window.show(page);
+            // With the settings screen wired, the books Rosa runs show their settings button.
+            BookRoutes::setSettings([] { return new QWidget; });
+            IssueToTrackSwitcherSheet::show(page, nullptr, {});
+            verifyPicture(window.save(QStringLiteral("books_switcher")), Gallery::kPhone);
+            BookRoutes::setSettings({});
+        }
+        {
+            Gallery::Window window;
+            auto *page = new QWidget;
+            window.show(page);
+            BusinessTypePicker::show(page, QStringLiteral("Minimarket"), nullptr, {});
+            verifyPicture(window.save(QStringLiteral("books_business_type")), Gallery::kPhone);
+            auto *picker = qobject_cast<BusinessTypePicker *>(window.navigator()->topRoute());
+            QTest::keyClicks(picker->searchField()->edit(), QStringLiteral("Ferre"));
+            verifyPicture(window.save(QStringLiteral("books_business_type_search")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            ApiService::instance().setActiveIssueToTrack(ApiService::instance().issuesToTrack().last().id);
+            Gallery::Window window;
+            chooser(window);
+            verifyPicture(window.save(QStringLiteral("books_chooser_en")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().logout();
+        config::setBackendBaseUrlForTests({});
     }
 
     // Empty and error states of a list.
