@@ -52,6 +52,12 @@
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
+#include "screens/ledger/alerts_sheet.h"
+#include "screens/ledger/home_screen.h"
+#include "screens/ledger/pending_card.h"
+#include "shell/outbox.h"
+#include "support/app_session.h"
+#include "support/server_fixture.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -564,6 +570,102 @@ private slots:
             verifyPicture(window.save(QStringLiteral("signin_signup_en")), QSize(360, 740));
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The home screen of a book with several days of entries and a waiting
+    // entry, on a phone and a desktop, with its alerts and waiting-entry sheets.
+    void home() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        QVERIFY(!account.token.isEmpty());
+        server.call("PATCH", QStringLiteral("/api/profile"),
+                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")},
+                     {QStringLiteral("lastName"), QStringLiteral("Quispe")}}, account.token);
+        struct Entry {
+            const char *type;
+            double amount;
+            QString description;
+            int daysAgo;
+            int hour;
+        };
+        const QList<Entry> entries{
+            {"income", 185.5, QStringLiteral("Venta de abarrotes"), 0, 9},
+            {"expense", 42.9, QStringLiteral("Pasajes y movilidad"), 0, 11},
+            {"income", 320, QStringLiteral("Pedido de la señora Marta, 2 cajas de gaseosa y 4 de galletas"), 0, 13},
+            {"expense", 1200, QStringLiteral("Alquiler del local"), 1, 10},
+            {"income", 96, QStringLiteral("Venta mostrador"), 1, 17},
+            {"expense", 15.5, QString(), 2, 8},
+            {"income", 510, QStringLiteral("Cobro a Bodega Lucho"), 3, 16},
+            {"expense", 230, QStringLiteral("Recibo de luz"), 4, 12},
+            {"income", 75, QStringLiteral("Venta de huevos"), 5, 18},
+            {"expense", 64, QStringLiteral("Gas"), 6, 7},
+            {"income", 44, QStringLiteral("Venta de pan"), 7, 7},
+        };
+        for (const Entry &e : entries) {
+            const QDateTime at(QDate::currentDate().addDays(-e.daysAgo), QTime(e.hour, 15));
+            auto part = [](const char *name, const QString &value) {
+                return ServerFixture::Part{name, {}, value.toUtf8(), {}};
+            };
+            QList<ServerFixture::Part> parts{part("type", QString::fromLatin1(e.type)),
+                                             part("amount", QString::number(e.amount, 'f', 2)),
+                                             part("occurredAt", at.toUTC().toString(Qt::ISODateWithMs))};
+            if (!e.description.isEmpty())
+                parts.append(part("description", e.description));
+            QCOMPARE(server.upload(QStringLiteral("/api/transactions"), parts, account.token, account.bookId).status, 201);
+        }
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        Outbox::instance().load();
+
+        auto open = [](Gallery::Window &window) {
+            auto *home = new HomeScreen;
+            window.show(home);
+            QTest::qWaitFor([home] { return !home->isLoading() && home->usdRate(); }, 5000);
+            QTest::qWait(100);
+            return home;
+        };
+        {
+            Gallery::Window window;
+            HomeScreen *home = open(window);
+            verifyPicture(window.save(QStringLiteral("home_phone")), Gallery::kPhone);
+            const PendingTransaction waiting = Outbox::instance().add(
+                TxnType::Expense, 35, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
+                std::nullopt, std::nullopt);
+            verifyPicture(window.save(QStringLiteral("home_phone_waiting")), Gallery::kPhone);
+            QTest::mouseClick(home->findChildren<PendingCard *>().value(0), Qt::LeftButton);
+            verifyPicture(window.save(QStringLiteral("home_pending_sheet")), Gallery::kPhone);
+            window.navigator()->pop();
+            Outbox::instance().discard(waiting.clientUuid);
+
+            AlertsSheet::show(home,
+                              {Alert{QStringLiteral("orders_pending"), 1, {QStringLiteral("Marta Ríos")}},
+                               Alert{QStringLiteral("stock_out"), 4,
+                                     {QStringLiteral("Arroz Costeño 5 kg"), QStringLiteral("Leche Gloria"),
+                                      QStringLiteral("Aceite Primor"), QStringLiteral("Azúcar rubia")}},
+                               Alert{QStringLiteral("instalments_overdue"), 2, {}}},
+                              nullptr, {});
+            verifyPicture(window.save(QStringLiteral("home_alerts")), Gallery::kPhone);
+            window.navigator()->pop();
+            AlertsSheet::show(home, {}, nullptr, {});
+            verifyPicture(window.save(QStringLiteral("home_alerts_empty")), Gallery::kPhone);
+            window.navigator()->pop();
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            open(window);
+            verifyPicture(window.save(QStringLiteral("home_desktop")), Gallery::kDesktop);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            HomeScreen *home = open(window);
+            home->setSort(LedgerSort::Highest);
+            verifyPicture(window.save(QStringLiteral("home_phone_en_by_amount")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().logout();
         config::setBackendBaseUrlForTests({});
     }
 
