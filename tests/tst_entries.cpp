@@ -265,6 +265,38 @@ private slots:
         QCOMPARE(after.first().amount, 45.9);
     }
 
+    // A receipt in USD in a PEN book is converted at the server's rate; saving notes the printed amount in the description.
+    void foreignReceiptConverted() {
+        if (!ApiService::instance().aiEnabled())
+            QSKIP("the offline assistant's readers are not installed");
+        auto rate = AppSession::await<std::optional<double>>([](QObject *ctx, Callback<std::optional<double>> cb) {
+            return ApiService::instance().exchangeRate(QStringLiteral("USD"), QStringLiteral("PEN"), ctx, std::move(cb));
+        });
+        QVERIFY(rate && rate->ok() && rate->value());
+        QTemporaryDir dir;
+        const QString pdf = writePdf(dir.filePath(QStringLiteral("taxi.pdf")),
+                                     {QStringLiteral("TAXI SEGURO"), QStringLiteral("RECIBO"), QStringLiteral("TOTAL USD 12.00")});
+        AddTransactionArgs args;
+        args.attachmentPath = pdf;
+        Host host(args);
+        auto *card = host.screen->findChild<QWidget *>(QStringLiteral("foreignCard"));
+        QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 60000);
+        auto *amount = host.screen->findChild<QLineEdit *>(QStringLiteral("amountInput"));
+        QTRY_COMPARE(amount->text(), QString::number(12 * *rate->value(), 'f', 2));
+        QVERIFY(host.screen->isUnchecked());
+        // Leaving the amount as printed puts back 12.00 and ends the review.
+        QTest::mouseClick(host.screen->findChild<QPushButton *>(QStringLiteral("leaveInPill")), Qt::LeftButton);
+        QCOMPARE(amount->text(), QStringLiteral("12.00"));
+        QVERIFY(!host.screen->isUnchecked());
+        QTest::mouseClick(host.screen->findChild<QPushButton *>(QStringLiteral("recordInPill")), Qt::LeftButton);
+        host.clickSave();
+        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
+        const Transaction saved = entries().first();
+        QVERIFY2(saved.description.value_or(QString()).endsWith(QStringLiteral("(USD 12.00)")) ||
+                     saved.description.value_or(QString()) == QStringLiteral("USD 12.00"),
+                 qPrintable(saved.description.value_or(QString())));
+    }
+
     // The assistant draft sheet runs the drafting call with the brief and closes with its draft.
     void draftSheetReturnsDraft() {
         Gallery::Window window;
