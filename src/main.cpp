@@ -1,7 +1,62 @@
+#include "api/api_service.h"
+#include "core/preferences.h"
+#include "screens/books/book_routes.h"
+#include "screens/books/issues_to_track_gate.h"
+#include "screens/ledger/home_screen.h"
+#include "screens/signin/login_screen.h"
+#include "shell/app_lock.h"
+#include "shell/outbox.h"
+#include "shell/root_screens.h"
+#include "shell/start_up.h"
+#include "shell/tarvik_app.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+// Resident memory of this process in kB, from the kernel's own account.
+qint64 residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+} // namespace
 
 int main(int argc, char **argv) {
+    QElapsedTimer clock;
+    clock.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
-    return 0;
+    loadAppFonts();
+    Theme::instance().install(&app);
+    RootScreens::set([] { return new LoginScreen; }, [] { return new IssuesToTrackGate; });
+    BookRoutes::setHome([] { return new HomeScreen; });
+
+    // For start-up measurements: report and leave once the first frame is drawn.
+    const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");
+    TarvikApp *root = nullptr;
+    StartUp::run({ApiService::instance(), AppLock::instance(), Outbox::instance()}, [&] {
+        root = new TarvikApp(ApiService::instance());
+        QObject::connect(root, &TarvikApp::firstFrameShown, root, [&clock, exitAfterFirstFrame] {
+            if (!exitAfterFirstFrame)
+                return;
+            std::printf("first_frame_ms=%lld rss_kb=%lld\n", static_cast<long long>(clock.elapsed()),
+                        static_cast<long long>(residentKb()));
+            std::fflush(stdout);
+            QApplication::exit(0);
+        });
+        root->show();
+    });
+    const int code = app.exec();
+    delete root;
+    return code;
 }

@@ -8,6 +8,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@ TarvikApp::TarvikApp(ApiService &api, QWidget *parent) : QWidget(parent) {
     Navigator::setRoot(m_frame->navigator());
     navigator()->replaceAll(api.isSignedIn() ? RootScreens::signedIn() : RootScreens::signIn());
     Theme::repaintOnChange(this);
+    qApp->installEventFilter(this);
 }
 
 TarvikApp::~TarvikApp() {
@@ -43,9 +45,17 @@ void TarvikApp::showEvent(QShowEvent *event) {
 void TarvikApp::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), themeColor(ColorRole::Background));
-    if (m_painted)
-        return;
-    m_painted = true;
-    // Queued: the frame is on screen once this paint pass has been flushed.
-    QTimer::singleShot(0, this, &TarvikApp::firstFrameShown);
+}
+
+bool TarvikApp::eventFilter(QObject *watched, QEvent *event) {
+    // The frame covers this widget, which then never paints itself: the first
+    // paint of anything in the window marks the first frame.
+    if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        m_painted = true;
+        qApp->removeEventFilter(this);
+        // Queued: the frame is on screen once this paint pass has been flushed.
+        QTimer::singleShot(0, this, &TarvikApp::firstFrameShown);
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,0 +1,54 @@
+// The yardstick of the start-up benchmark: a bare Qt Widgets window with a
+// label, started like the app and leaving after its first frame.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+qint64 residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+class Window : public QLabel {
+public:
+    explicit Window(QElapsedTimer *clock) : QLabel(QStringLiteral("Tarvik")), m_clock(clock) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QLabel::paintEvent(event);
+        if (m_painted)
+            return;
+        m_painted = true;
+        QTimer::singleShot(0, this, [this] {
+            std::printf("first_frame_ms=%lld rss_kb=%lld\n", static_cast<long long>(m_clock->elapsed()),
+                        static_cast<long long>(residentKb()));
+            std::fflush(stdout);
+            QApplication::exit(0);
+        });
+    }
+
+private:
+    QElapsedTimer *m_clock;
+    bool m_painted = false;
+};
+} // namespace
+
+int main(int argc, char **argv) {
+    QElapsedTimer clock;
+    clock.start();
+    QApplication app(argc, argv);
+    Window window(&clock);
+    window.resize(430, 860);
+    window.show();
+    return app.exec();
+}
