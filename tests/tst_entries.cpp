@@ -297,6 +297,33 @@ private slots:
                  qPrintable(saved.description.value_or(QString())));
     }
 
+    // The add chooser's Income row closes the chooser and opens the new-entry screen for an income.
+    void chooserOpensIncome() {
+        Gallery::Window window;
+        auto *base = new QWidget;
+        window.show(base);
+        AddChooser::run(base, {});
+        settle();
+        QWidget *sheet = window.navigator()->topRoute();
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addIncome")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AddTransactionScreen *>(window.navigator()->topRoute()));
+        QCOMPARE(qobject_cast<AddTransactionScreen *>(window.navigator()->topRoute())->type(), TxnType::Income);
+    }
+
+    // Switching the spread on offers 30 days, and the server splits the expense over them.
+    void spreadIsSent() {
+        const int before = entries().size();
+        Host host(AddTransactionArgs{});
+        host.typeAmount(QStringLiteral("300"));
+        QTest::mouseClick(host.screen->findChild<QWidget *>(QStringLiteral("spreadSwitch")), Qt::LeftButton,
+                          {}, QPoint(8, 8));
+        QCOMPARE(host.screen->spreadDays().value_or(0), 30);
+        QCOMPARE(host.screen->findChild<QLineEdit *>(QStringLiteral("spreadDaysInput"))->text(), QStringLiteral("30"));
+        host.clickSave();
+        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 10000);
+        QCOMPARE(entries().size(), before + 30);
+    }
+
     // The assistant draft sheet runs the drafting call with the brief and closes with its draft.
     void draftSheetReturnsDraft() {
         Gallery::Window window;
