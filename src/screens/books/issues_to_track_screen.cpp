@@ -476,13 +476,11 @@ void IssuesToTrackScreen::setSort(BookSort sort) {
 void IssuesToTrackScreen::refresh(bool quiet, std::function<void()> after) {
     if (!quiet) {
         setError(std::nullopt);
-        m_loudRefresh = true;
         m_spinner->show();
     }
     m_refreshCall = ApiService::instance().refreshIssuesToTrack(
         this, [this, quiet, after = std::move(after)](Result<void> result) {
             if (!quiet) {
-                m_loudRefresh = false;
                 m_spinner->hide();
             }
             if (result.ok())

@@ -69,7 +69,6 @@ private:
     QString m_searchText;
     BookSort m_sort = BookSort::Name;
     bool m_busy = false;
-    bool m_loudRefresh = false;
     std::optional<QString> m_error;
     AutoPaging *m_paging = nullptr;
     CallHandle m_refreshCall;
