@@ -1,6 +1,11 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
 #include "support/gallery.h"
+#include "core/preferences.h"
+#include "core/secret_store.h"
+#include "shell/app_lifecycle.h"
+#include "shell/lock_gate.h"
+#include "shell/offline_banner.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
@@ -737,6 +742,40 @@ private slots:
             verifyPicture(window.save(QStringLiteral("entries_add_chooser")), Gallery::kPhone);
         }
         ApiService::instance().logout();
+    }
+    // The app lock after a refused prompt, its plain cover, and the offline banner over a sheet.
+    void shellLockAndBanner() {
+        QTemporaryDir dir;
+        Preferences prefs(dir.path());
+        prefs.setFlag(QStringLiteral("app_lock_enabled"), true);
+        {
+            AppLock lock(prefs);
+            lock.load();
+            lock.setProbe([] { return LockKind::Passcode; });
+            lock.setPrompt([](const QString &, std::function<void(bool)> done) { done(false); });
+            Gallery::Window window;
+            auto *gate = new LockGate(new QWidget, lock);
+            window.show(gate);
+            QTRY_VERIFY(gate->lockScreen() && gate->lockScreen()->hasFailed());
+            verifyPicture(window.save(QStringLiteral("lock_screen_failed")), Gallery::kPhone);
+            lock.setPrompt([](const QString &, std::function<void(bool)> done) { done(true); });
+            gate->lockScreen()->findChild<QPushButton *>(QStringLiteral("lockUnlock"))->click();
+            QTRY_VERIFY(!lock.locked());
+            AppLifecycle::instance().report(LifecycleState::Inactive);
+            verifyPicture(window.save(QStringLiteral("lock_cover")), Gallery::kPhone);
+            AppLifecycle::instance().report(LifecycleState::Resumed);
+        }
+        SecretStore secrets(QStringLiteral("tarvik-gallery"), dir.path());
+        ApiService api(prefs, secrets);
+        config::setBackendBaseUrlForTests(QStringLiteral("http://127.0.0.1:9"));
+        api.refreshAiStatus(nullptr, {});
+        QTRY_VERIFY(api.offline());
+        config::setBackendBaseUrlForTests({});
+        Gallery::Window window;
+        window.frame()->setBanner(new OfflineBanner(api));
+        window.show(statesPage());
+        OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
+        verifyPicture(window.save(QStringLiteral("offline_banner_sheet")), Gallery::kPhone);
     }
 };
 
