@@ -16,6 +16,7 @@
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/pending_card.h"
+#include "shell/app_lifecycle.h"
 #include "shell/outbox.h"
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
@@ -385,6 +386,24 @@ private slots:
         QTRY_COMPARE(o.home->alertTotal(), qint64(0));
         AlertsSheet empty({});
         QVERIFY(empty.findChild<QWidget *>(QStringLiteral("alertsClear")));
+    }
+
+    // Returning to the foreground sends waiting entries without reloading the list.
+    void resumeFlushesWithoutReload() {
+        const qint64 book = newBook(QStringLiteral("Resume"));
+        QVERIFY(book);
+        Opened o = open();
+        settle(o.home);
+        Outbox::instance().add(TxnType::Income, 8, QStringLiteral("Propina"), std::nullopt, QDateTime::currentDateTime(),
+                               std::nullopt, std::nullopt);
+        QCOMPARE(o.home->findChildren<PendingCard *>().size(), 1);
+        QSignalSpy reloads(o.home, &HomeScreen::reloaded);
+        AppLifecycle::instance().report(LifecycleState::Paused);
+        AppLifecycle::instance().report(LifecycleState::Resumed);
+        QTRY_COMPARE(o.home->findChildren<PendingCard *>().size(), 0);
+        QTest::qWait(200);
+        QCOMPARE(reloads.size(), 0);
+        QVERIFY(o.home->entries().isEmpty());
     }
 
     // A screen closed while its reload is in flight runs no callback.

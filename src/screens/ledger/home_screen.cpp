@@ -11,6 +11,7 @@
 #include "screens/ledger/home_routes.h"
 #include "screens/ledger/pending_card.h"
 #include "screens/ledger/pending_sheet.h"
+#include "shell/app_lifecycle.h"
 #include "shell/outbox.h"
 #include "ui/auto_paging.h"
 #include "ui/kit/button.h"
@@ -66,6 +67,11 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_api(ApiService::ins
     connect(&m_api, &ApiService::sessionChanged, this, &HomeScreen::renderHeader);
     connect(&Theme::instance(), &Theme::changed, this, &HomeScreen::renderHeader);
     onLanguageChange(this, [this] { render(); }, false);
+    // Back in the foreground: send what waits, without reloading the list.
+    connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, [this](LifecycleState state) {
+        if (state == LifecycleState::Resumed)
+            m_outbox.flush();
+    });
 
     // The desktop's stand-in for pulling the list down: a quiet reload.
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
