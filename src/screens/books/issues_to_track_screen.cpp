@@ -476,21 +476,22 @@ void IssuesToTrackScreen::setSort(BookSort sort) {
 void IssuesToTrackScreen::refresh(bool quiet, std::function<void()> after) {
     if (!quiet) {
         setError(std::nullopt);
+        ++m_loudRefreshes;
         m_spinner->show();
     }
-    m_refreshCall = ApiService::instance().refreshIssuesToTrack(
-        this, [this, quiet, after = std::move(after)](Result<void> result) {
-            if (!quiet) {
-                m_spinner->hide();
-            }
-            if (result.ok())
-                setError(std::nullopt);
-            else if (!quiet)
-                setError(errorText(result.error()));
-            render();
-            if (after)
-                after();
-        });
+    // Refreshes are not serialised: each one runs to its end (the last answer
+    // decides the session's list), so none of them loses its follow-up.
+    ApiService::instance().refreshIssuesToTrack(this, [this, quiet, after = std::move(after)](Result<void> result) {
+        if (!quiet && --m_loudRefreshes == 0)
+            m_spinner->hide();
+        if (result.ok())
+            setError(std::nullopt);
+        else if (!quiet)
+            setError(errorText(result.error()));
+        render();
+        if (after)
+            after();
+    });
 }
 
 void IssuesToTrackScreen::open(const IssueToTrack &book) {

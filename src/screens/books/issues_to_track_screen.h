@@ -71,7 +71,7 @@ private:
     bool m_busy = false;
     std::optional<QString> m_error;
     AutoPaging *m_paging = nullptr;
-    CallHandle m_refreshCall;
+    int m_loudRefreshes = 0;
 
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
