@@ -123,4 +123,9 @@ void EntryCard::resizeEvent(QResizeEvent *event) {
                 m_title->fontMetrics().elidedText(full.mid(secondStart), Qt::ElideRight, width);
     if (m_title->text() != shown)
         m_title->setText(shown);
+    // The row's height follows the lines the title takes at this width.
+    const int lines = secondStart > 0 ? 2 : 1;
+    const int height = lines * m_title->fontMetrics().lineSpacing();
+    if (m_title->minimumHeight() != height)
+        m_title->setMinimumHeight(height);
 }

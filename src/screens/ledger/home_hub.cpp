@@ -74,7 +74,7 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
-QString tr(const char *es, const char *en) {
+QString pickText(const char *es, const char *en) {
     return AppLocalizations::current().text(QString::fromUtf8(es), QString::fromUtf8(en));
 }
 
@@ -199,7 +199,7 @@ QWidget *HomeScreen::setupHeader() {
     for (const Action &a : actions) {
         if (!HomeRoutes::has(a.target))
             continue;
-        auto *tile = new ActionTile(QString::fromLatin1(a.icon), tr(a.es, a.en), a.fg, a.bg, m_quick);
+        auto *tile = new ActionTile(QString::fromLatin1(a.icon), pickText(a.es, a.en), a.fg, a.bg, m_quick);
         tile->setObjectName(QString::fromLatin1(a.name));
         connect(tile, &QAbstractButton::clicked, this,
                 [this, a] { openHub(int(a.target), {}, a.onClose); });
@@ -207,7 +207,7 @@ QWidget *HomeScreen::setupHeader() {
         ++shown;
     }
     if (HomeRoutes::has(Target::Customers) || HomeRoutes::has(Target::Categories) || HomeRoutes::has(Target::Report)) {
-        auto *more = new ActionTile(QStringLiteral("more_horiz"), tr("Más", "More"), ColorRole::Muted,
+        auto *more = new ActionTile(QStringLiteral("more_horiz"), pickText("Más", "More"), ColorRole::Muted,
                                     ColorRole::Surface, m_quick);
         more->setObjectName(QStringLiteral("quickMore"));
         connect(more, &QAbstractButton::clicked, this, &HomeScreen::openMore);
@@ -222,7 +222,7 @@ QWidget *HomeScreen::setupHeader() {
 void HomeScreen::renderHeader() {
     if (!m_name)
         return;
-    m_hello->setText(tr("Hola", "Hi") + QLatin1Char(','));
+    m_hello->setText(pickText("Hola", "Hi") + QLatin1Char(','));
     const QString name = greetingName(m_api.displayName(), m_api.email());
     m_name->setText(name);
     QFont nameFont = m_name->font();
@@ -238,21 +238,21 @@ void HomeScreen::renderHeader() {
             delete item;
         }
         auto *avatar = new AccountAvatar(photo, name, 44, m_avatarSlot);
-        avatar->setToolTip(tr("Perfil", "Profile"));
+        avatar->setToolTip(pickText("Perfil", "Profile"));
         m_avatarSlot->layout()->addWidget(avatar);
     }
-    m_shelf->setToolTip(tr("Mis asuntos a controlar", "My issues to track"));
-    m_inbox->setToolTip(tr("Mensajes", "Messages"));
+    m_shelf->setToolTip(pickText("Mis asuntos a controlar", "My issues to track"));
+    m_inbox->setToolTip(pickText("Mensajes", "Messages"));
     m_inbox->setVisible(HomeRoutes::has(Target::Conversations));
     m_inbox->setIconName(m_unread > 0 ? QStringLiteral("forum") : QStringLiteral("forum"));
     m_inbox->setRole(m_unread > 0 ? ColorRole::Primary : ColorRole::Text);
     m_inbox->setBadge(m_unread);
     const qint64 alerts = alertTotal();
-    m_bell->setToolTip(tr("Pendientes", "Waiting on you"));
+    m_bell->setToolTip(pickText("Pendientes", "Waiting on you"));
     m_bell->setIconName(alerts > 0 ? QStringLiteral("notifications_active") : QStringLiteral("notifications"));
     m_bell->setRole(alerts > 0 ? ColorRole::Warning : ColorRole::Text);
     m_bell->setBadge(int(qMin<qint64>(alerts, 1000)));
-    m_account->setToolTip(tr("Cuenta", "Account"));
+    m_account->setToolTip(pickText("Cuenta", "Account"));
 
     const std::optional<IssueToTrack> book = m_api.activeIssueToTrack();
     const bool admin = m_api.isAdmin();
@@ -260,7 +260,7 @@ void HomeScreen::renderHeader() {
     QStringList sub;
     if (book)
         sub << currencyInfo(book->currency).code;
-    sub << (admin ? tr("Administrador", "Admin") : tr("Miembro", "Member"));
+    sub << (admin ? pickText("Administrador", "Admin") : pickText("Miembro", "Member"));
     m_bookSub->setText(sub.join(QStringLiteral(" · ")));
     const QString coverKey = book ? QString::number(book->id) + book->name + book->themeColor : QString();
     if (m_bookCover->property("key").toString() != coverKey || m_bookCover->layout()->count() == 0) {
@@ -275,7 +275,7 @@ void HomeScreen::renderHeader() {
         cover->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_bookCover->layout()->addWidget(cover);
     }
-    m_tune->setToolTip(tr("Configuración", "Settings"));
+    m_tune->setToolTip(pickText("Configuración", "Settings"));
     m_tune->setVisible(admin && BookRoutes::hasSettings());
 }
 
@@ -351,14 +351,14 @@ void HomeScreen::openMore() {
     auto add = [&](Target t, const char *icon, const char *es, const char *en, const char *name, int onClose) {
         if (!HomeRoutes::has(t))
             return;
-        options.append({QString::fromLatin1(icon), tr(es, en), {}, QString::fromLatin1(name), false, true});
+        options.append({QString::fromLatin1(icon), pickText(es, en), {}, QString::fromLatin1(name), false, true});
         actions.append({t, onClose});
     };
     add(Target::Customers, "group", "Clientes", "Customers", "moreCustomers", Nothing);
     add(Target::Categories, "category", "Categorías", "Categories", "moreCategories", Reload);
     add(Target::Report, "download", "Reporte", "Report", "moreReport", Nothing);
     QPointer<HomeScreen> self(this);
-    OptionsSheet::pick(this, tr("Más opciones", "More options"), options, this, [self, actions](int index) {
+    OptionsSheet::pick(this, pickText("Más opciones", "More options"), options, this, [self, actions](int index) {
         if (!self || index < 0 || index >= actions.size())
             return;
         QVariant arg;
@@ -376,7 +376,7 @@ void HomeScreen::openAccountMenu() {
     auto hub = [&](Target t, const char *icon, const char *es, const char *en, const char *name, int onClose) {
         if (!HomeRoutes::has(t))
             return;
-        options.append({QString::fromLatin1(icon), tr(es, en), {}, QString::fromLatin1(name)});
+        options.append({QString::fromLatin1(icon), pickText(es, en), {}, QString::fromLatin1(name)});
         actions.append([self, t, onClose] {
             if (self)
                 self->openHub(int(t), {}, onClose);
@@ -384,7 +384,7 @@ void HomeScreen::openAccountMenu() {
     };
     hub(Target::Marketplace, "storefront", "Marketplace", "Marketplace", "menuMarketplace", Nothing);
     if (BookRoutes::hasProfile()) {
-        options.append({QStringLiteral("person"), tr("Perfil", "Profile"), {}, QStringLiteral("menuProfile")});
+        options.append({QStringLiteral("person"), pickText("Perfil", "Profile"), {}, QStringLiteral("menuProfile")});
         actions.append([self] {
             if (self)
                 BookRoutes::openProfile(Navigator::of(self), self, [self](const QVariant &) {
@@ -397,7 +397,7 @@ void HomeScreen::openAccountMenu() {
         hub(Target::Members, "group", "Miembros", "Members", "menuMembers", Nothing);
         hub(Target::EmailInbox, "mail", "Mensajes", "Messages", "menuMessages", ReloadOnTrue);
         if (BookRoutes::hasSettings()) {
-            options.append({QStringLiteral("settings"), tr("Configuración", "Settings"), {}, QStringLiteral("menuSettings")});
+            options.append({QStringLiteral("settings"), pickText("Configuración", "Settings"), {}, QStringLiteral("menuSettings")});
             actions.append([self] {
                 if (self)
                     BookRoutes::openSettings(Navigator::of(self), self, [self](const QVariant &r) {
@@ -410,18 +410,18 @@ void HomeScreen::openAccountMenu() {
     if (m_api.isSuperAdmin())
         hub(Target::Platform, "admin_panel_settings", "Plataforma", "Platform", "menuPlatform", Nothing);
     if (BookRoutes::hasAbout()) {
-        options.append({QStringLiteral("info"), tr("Acerca de", "About"), {}, QStringLiteral("menuAbout")});
+        options.append({QStringLiteral("info"), pickText("Acerca de", "About"), {}, QStringLiteral("menuAbout")});
         actions.append([self] {
             if (self)
                 BookRoutes::openAbout(Navigator::of(self), self);
         });
     }
-    options.append({QStringLiteral("logout"), tr("Cerrar sesión", "Sign out"), {}, QStringLiteral("menuSignOut"), true});
+    options.append({QStringLiteral("logout"), pickText("Cerrar sesión", "Sign out"), {}, QStringLiteral("menuSignOut"), true});
     actions.append([self] {
         if (self)
             self->logout();
     });
-    OptionsSheet::pick(this, tr("Cuenta", "Account"), options, this, [actions](int index) {
+    OptionsSheet::pick(this, pickText("Cuenta", "Account"), options, this, [actions](int index) {
         if (index >= 0 && index < actions.size())
             actions[index]();
     });
