@@ -406,6 +406,19 @@ private slots:
         QVERIFY(o.home->entries().isEmpty());
     }
 
+    // The header follows the interface language: greeting, book bar sub-line.
+    void headerInBothLanguages() {
+        const qint64 book = newBook(QStringLiteral("Header"), QStringLiteral("XYZ"));
+        QVERIFY(book);
+        Opened o = open();
+        settle(o.home);
+        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("greetingHello"))->text(), QStringLiteral("Hi,"));
+        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("bookSubLine"))->text(), QStringLiteral("PEN · Admin"));
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("greetingHello"))->text(), QStringLiteral("Hola,"));
+        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("bookSubLine"))->text(), QStringLiteral("PEN · Administrador"));
+    }
+
     // A screen closed while its reload is in flight runs no callback.
     void closedWhileLoading() {
         const qint64 book = newBook(QStringLiteral("Closed"));

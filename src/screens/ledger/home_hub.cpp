@@ -113,6 +113,7 @@ QWidget *HomeScreen::setupHeader() {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_hello = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, header);
+    m_hello->setObjectName(QStringLiteral("greetingHello"));
     texts->addWidget(m_hello);
     m_name = new TextLabel({}, TextStyle::Title, ColorRole::Text, header);
     m_name->setObjectName(QStringLiteral("greetingName"));
