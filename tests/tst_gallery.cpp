@@ -6,20 +6,20 @@
 #include "shell/app_lifecycle.h"
 #include "shell/lock_gate.h"
 #include "shell/offline_banner.h"
-#include "screens/ledger/add_chooser.h"
-#include "screens/ledger/add_transaction_screen.h"
-#include "screens/ledger/ai_draft_sheet.h"
-#include "screens/ledger/category_picker_sheet.h"
-#include "api/api_service.h"
 #include "support/app_session.h"
 #include "support/server_fixture.h"
 #include "support/script_server.h"
 
+#include "api/api_service.h"
 #include "api/config.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/business_type_picker.h"
+#include "screens/ledger/add_chooser.h"
+#include "screens/ledger/add_transaction_screen.h"
+#include "screens/ledger/ai_draft_sheet.h"
+#include "screens/ledger/category_picker_sheet.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_screen.h"
@@ -494,9 +494,6 @@ private slots:
         verifyPicture(window.save(QStringLiteral("location_picker")), Gallery::kPhone);
     }
 
-    // The sign-in card in both modes (with a refused try and the form's
-    // messages), on a low window and a desktop one; the code screen fresh and
-    // after a refused code; the help sheet over the card.
     // The sign-in card in both modes (with a refused try and the form's
     // messages), on a low window and a desktop one; the code screen fresh and
     // after a refused code; the help sheet over the card.
