@@ -207,7 +207,7 @@ void ServerTest::callsWithoutAValidTokenAreRefused() {
     QString token;
     QString path = QStringLiteral("/api/me");
     if (how == QLatin1String("bad"))
-        token = QStringLiteral("x") + account.token.mid(1);
+        token = (account.token.startsWith(u'x') ? QStringLiteral("y") : QStringLiteral("x")) + account.token.mid(1);
     if (how == QLatin1String("expired")) {
         token = account.token;
         f.server().advanceClock(31LL * 24 * 3600);
