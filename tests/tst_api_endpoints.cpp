@@ -118,7 +118,13 @@ private:
     };
     std::shared_ptr<Script> m_script = std::make_shared<Script>();
 
+    bool m_serverStopped = false;
+
     ApiService &api() { return *m_api; }
+    void stopServer() {
+        m_server->stop();
+        m_serverStopped = true;
+    }
     ScriptServer &server() { return *m_server; }
 
     void answer(int status, std::string body, std::string contentType = "application/json; charset=utf-8") {
@@ -166,13 +172,12 @@ private:
     static QList<Case> cases();
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
-    void init() {
+    // One signed-in client and one scripted server serve every test (opening
+    // the store and stopping a server the client still talks to are slow); a
+    // test that cuts the network gets a new server afterwards.
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
         m_dir = std::make_unique<QTemporaryDir>();
-        m_server = std::make_unique<ScriptServer>();
-        QVERIFY(m_server->start());
-        config::setBackendBaseUrlForTests(m_server->baseUrl());
         const QString folder = m_dir->path() + QStringLiteral("/app");
         m_prefs = std::make_unique<Preferences>(folder);
         m_secrets = std::make_unique<SecretStore>(QStringLiteral("TarvikTests"), folder);
@@ -183,16 +188,27 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("JPEGDATA");
         f.close();
-        QDir(ApiService::downloadFolder()).removeRecursively();
+        init();
         signIn();
     }
-    void cleanup() {
-        ApiService::setTimeScaleForTests(1.0);
+    void cleanupTestCase() {
         m_api.reset();
         m_secrets.reset();
         m_prefs.reset();
         m_server.reset();
         m_dir.reset();
+        QDir(ApiService::downloadFolder()).removeRecursively();
+    }
+
+    void init() {
+        if (!m_server || m_serverStopped) {
+            m_server = std::make_unique<ScriptServer>();
+            QVERIFY(m_server->start());
+            config::setBackendBaseUrlForTests(m_server->baseUrl());
+            m_serverStopped = false;
+        }
+        server().clearSeen();
+        answer(200, "{}");
         QDir(ApiService::downloadFolder()).removeRecursively();
     }
 
@@ -293,7 +309,7 @@ private slots:
                 [](const auto &v) { return v ? QString::number(*v) : none(); });
         };
         QCOMPARE(rate(), QStringLiteral("3.75"));
-        m_server->stop();
+        stopServer();
         QCOMPARE(rate(), QStringLiteral("3.75"));
         QVERIFY(api().offline());
         QCOMPARE(otherPair(), none());
@@ -309,7 +325,7 @@ private slots:
                 [](const auto &v) { return v ? QString::number(v->rate) + u' ' + v->source : none(); });
         };
         QCOMPARE(rate(), QStringLiteral("3.75 SBS"));
-        m_server->stop();
+        stopServer();
         QCOMPARE(rate(), none());
         QVERIFY(api().offline());
     }
@@ -324,7 +340,7 @@ private slots:
                 [](const auto &v) { return QString::number(v.size()); });
         };
         QCOMPARE(products("leche"), QStringLiteral("1"));
-        m_server->stop();
+        stopServer();
         QCOMPARE(products("leche"), QStringLiteral("1"));
         QCOMPARE(products("pan"), QStringLiteral("offline"));
     }
@@ -549,7 +565,7 @@ private slots:
 
     // A price list that cannot reach the server ends with the offline error and turns the flag on.
     void priceListStreamOffline() {
-        m_server->stop();
+        stopServer();
         std::optional<std::optional<CallError>> ended;
         QObject ctx;
         StreamHandle h = api().draftCatalogueStream("", "x", 5, &ctx, {}, {}, [&](std::optional<CallError> e) { ended = e; });
