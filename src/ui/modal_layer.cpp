@@ -1,4 +1,5 @@
 #include "ui/modal_layer.h"
+#include "ui/natural_height.h"
 
 #include "ui/motion.h"
 #include "ui/theme.h"
@@ -138,11 +139,7 @@ void ModalLayer::close() {
 int ModalLayer::contentHeightFor(int width) const {
     if (!m_content)
         return 0;
-    if (m_content->hasHeightForWidth())
-        return m_content->heightForWidth(width);
-    if (QLayout *layout = m_content->layout(); layout && layout->hasHeightForWidth())
-        return layout->totalHeightForWidth(width);
-    return m_content->sizeHint().height();
+    return naturalHeight(m_content, width);
 }
 
 void ModalLayer::relayout() {

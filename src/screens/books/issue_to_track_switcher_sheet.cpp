@@ -1,4 +1,5 @@
 #include "screens/books/issue_to_track_switcher_sheet.h"
+#include "ui/natural_height.h"
 
 #include "api/api_service.h"
 #include "api/error_text.h"
@@ -151,16 +152,6 @@ private:
     QString m_meta;
     QAbstractButton *m_settings = nullptr;
 };
-
-int naturalHeight(const QWidget *w, int width) {
-    if (!w || w->isHidden())
-        return 0;
-    if (w->hasHeightForWidth())
-        return w->heightForWidth(width);
-    if (QLayout *layout = w->layout(); layout && layout->hasHeightForWidth())
-        return layout->totalHeightForWidth(width);
-    return w->sizeHint().height();
-}
 
 } // namespace
 

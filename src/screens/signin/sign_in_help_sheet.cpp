@@ -1,4 +1,5 @@
 #include "screens/signin/sign_in_help_sheet.h"
+#include "ui/natural_height.h"
 
 #include "l10n/locale_controller.h"
 #include "ui/kit/button.h"
@@ -103,14 +104,6 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
 };
-
-int heightOf(const QWidget *w, int width) {
-    if (w->hasHeightForWidth())
-        return w->heightForWidth(width);
-    if (QLayout *layout = w->layout(); layout && layout->hasHeightForWidth())
-        return layout->totalHeightForWidth(width);
-    return w->sizeHint().height();
-}
 
 } // namespace
 
@@ -225,8 +218,8 @@ void SignInHelpSheet::openTour() {
 
 int SignInHelpSheet::heightForWidth(int width) const {
     const QMargins m = layout()->contentsMargins();
-    return m.top() + m.bottom() + heightOf(m_header, width) + m_divider->sizeHint().height() +
-           heightOf(m_sections, width) + heightOf(m_footer, width);
+    return m.top() + m.bottom() + naturalHeight(m_header, width) + m_divider->sizeHint().height() +
+           naturalHeight(m_sections, width) + naturalHeight(m_footer, width);
 }
 
 void SignInHelpSheet::paintEvent(QPaintEvent *) {
