@@ -294,6 +294,23 @@ private slots:
         }
     }
 
+    // The quote's live thread reads the quote's stream path after the newest message held.
+    void budgetMessageStream() {
+        server().on("GET", "/api/budgets/3/messages/stream", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("data: {\"id\":8,\"body\":\"listo\",\"createdAt\":\"2025-03-05T10:00:00Z\"}\n\n",
+                            "text/event-stream");
+        });
+        QStringList got;
+        std::optional<std::optional<CallError>> ended;
+        QObject ctx;
+        StreamHandle h = api().budgetMessageStream(
+            3, 7, &ctx, [&](ChatMessage m) { got << m.body; }, [&](std::optional<CallError> e) { ended = e; });
+        QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 10000);
+        QVERIFY(!ended->has_value());
+        QCOMPARE(got, QStringList{"listo"});
+        QCOMPARE(server().last().param("after"), QStringLiteral("7"));
+    }
+
     // The ledger's rate never fails: offline without a copy gives none, with a copy the stored rate.
     void exchangeRateOffline() {
         script("GET", "/api/invoices/rate");
@@ -1058,6 +1075,13 @@ QList<Case> TstApiEndpoints::cases() {
               R"({"id":2,"label":"Todo"})", "Todo",
               CALL(PaymentTerm, api.savePaymentTerm({}, "Todo", 2, ctx, cb), [](const PaymentTerm &t) { return t.label; })};
     c << Case{"DELETE", "/api/payment-terms/2", Send::Auth, "", 204, "", "ok", CALL(void, api.deletePaymentTerm(2, ctx, cb), ok)};
+    c << Case{"GET", "/api/budgets/3/messages", Send::Auth, "", 200,
+              R"({"items":[{"id":1,"body":"hola","createdAt":"2025-03-05T10:00:00Z"}]})", "1",
+              CALL(QList<ChatMessage>, api.fetchBudgetMessages(3, ctx, cb), count)};
+    c << Case{"POST", "/api/budgets/3/messages", Send::Json, R"({"body":"¿Confirmas?"})", 201,
+              R"({"id":2,"body":"¿Confirmas?","createdAt":"2025-03-05T10:00:00Z"})", "¿Confirmas?",
+              CALL(ChatMessage, api.sendBudgetMessage(3, "¿Confirmas?", std::nullopt, ctx, cb),
+                   [](const ChatMessage &m) { return m.body; })};
     // ---- Uploads
     c << Case{"POST", "/api/ai/movement", Send::Multipart, "said=|photo@r.jpg=JPEGDATA", 200, R"({"amount":8})", "8",
               CALL(MovementDraft, api.draftMovement("", g_upload, ctx, cb),

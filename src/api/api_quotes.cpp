@@ -281,3 +281,21 @@ CallHandle ApiService::deletePaymentTerm(qint64 id, QObject *ctx, Callback<void>
     return send<void>(ApiRequest::del(QStringLiteral("/api/payment-terms/%1").arg(id)), ctx, std::move(cb),
                       [](const ApiAnswer &a) { a.expect({200, 204}); });
 }
+
+// ---- The quote's messages ------------------------------------------------------------------
+
+CallHandle ApiService::fetchBudgetMessages(qint64 id, QObject *ctx, Callback<QList<ChatMessage>> cb) {
+    return chatMessages(budgetPath(id) + QStringLiteral("/messages"), ctx, std::move(cb));
+}
+
+CallHandle ApiService::sendBudgetMessage(qint64 id, const QString &body, const std::optional<QString> &filePath,
+                                         QObject *ctx, Callback<ChatMessage> cb) {
+    return sendChatMessage(budgetPath(id) + QStringLiteral("/messages"), body, filePath, ctx, std::move(cb));
+}
+
+StreamHandle ApiService::budgetMessageStream(qint64 id, qint64 afterId, QObject *ctx,
+                                             std::function<void(ChatMessage)> onMessage,
+                                             std::function<void(std::optional<CallError>)> onEnd) {
+    return chatStream(budgetPath(id) + QStringLiteral("/messages/stream"), afterId, ctx, std::move(onMessage),
+                      std::move(onEnd));
+}

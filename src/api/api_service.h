@@ -300,6 +300,12 @@ public:
     CallHandle savePaymentTerm(const QList<PaymentInstalment> &instalments, const QString &label,
                                std::optional<qint64> id, QObject *ctx, Callback<PaymentTerm> cb);
     CallHandle deletePaymentTerm(qint64 id, QObject *ctx, Callback<void> cb);
+    // The quote's message thread, on the shared chat calls.
+    CallHandle fetchBudgetMessages(qint64 id, QObject *ctx, Callback<QList<ChatMessage>> cb);
+    CallHandle sendBudgetMessage(qint64 id, const QString &body, const std::optional<QString> &filePath, QObject *ctx,
+                                 Callback<ChatMessage> cb);
+    StreamHandle budgetMessageStream(qint64 id, qint64 afterId, QObject *ctx, std::function<void(ChatMessage)> onMessage,
+                                     std::function<void(std::optional<CallError>)> onEnd);
 
     // Files and streams, for api_<area>.cpp
     // The owner-only folder under the app's cache location where downloads land.
