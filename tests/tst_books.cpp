@@ -45,7 +45,7 @@
 
 namespace {
 
-struct BookSpec {
+struct BookSeed {
     QString name;
     QString currency = QStringLiteral("PEN");
     bool favourite = false;
@@ -92,9 +92,9 @@ class TestBooks : public QObject {
     ServerFixture::Account m_account;
     QHash<QString, qint64> m_ids;
 
-    // A fresh account whose first book is the first spec, then the others in
+    // A fresh account whose first book is the first seed, then the others in
     // order, signed in with the app's client. The first book is active.
-    bool makeAccount(const QList<BookSpec> &books) {
+    bool makeAccount(const QList<BookSeed> &books) {
         m_ids.clear();
         m_account = m_server->signUp(books.first().name, books.first().currency);
         if (m_account.token.isEmpty())
@@ -102,14 +102,14 @@ class TestBooks : public QObject {
         m_ids[books.first().name] = m_account.bookId;
         for (int i = 1; i < books.size(); ++i)
             m_ids[books[i].name] = m_server->createBook(m_account.token, books[i].name, books[i].currency);
-        for (const BookSpec &spec : books) {
-            const qint64 id = m_ids[spec.name];
-            if (spec.favourite)
+        for (const BookSeed &seed : books) {
+            const qint64 id = m_ids[seed.name];
+            if (seed.favourite)
                 m_server->call("POST", QStringLiteral("/api/issues-to-track/%1/favourite").arg(id),
                                {{QStringLiteral("favourite"), true}}, m_account.token);
-            if (!spec.themeColor.isEmpty())
+            if (!seed.themeColor.isEmpty())
                 m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
-                               {{QStringLiteral("themeColor"), spec.themeColor}}, m_account.token, id);
+                               {{QStringLiteral("themeColor"), seed.themeColor}}, m_account.token, id);
         }
         if (!AppSession::signIn(*m_server, m_account.email, m_account.password))
             return false;
@@ -117,8 +117,8 @@ class TestBooks : public QObject {
         return true;
     }
 
-    QList<BookSpec> numbered(int count) {
-        QList<BookSpec> books;
+    QList<BookSeed> numbered(int count) {
+        QList<BookSeed> books;
         for (int i = 1; i <= count; ++i)
             books.append({QStringLiteral("Libro %1").arg(i, 2, 10, QLatin1Char('0'))});
         return books;
