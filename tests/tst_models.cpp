@@ -7,29 +7,10 @@
 #include "models/sales.h"
 #include "models/txn_type.h"
 
+#include "support/read_record.h"
+
 #include <QJsonDocument>
 #include <QTest>
-
-namespace {
-
-// Parses JSON text and reads it as one record.
-template <typename T>
-T read(const QByteArray &json) {
-    const JsonDocument doc = JsonDocument::parse(json);
-    return T::fromJson(doc.root().toObject());
-}
-
-template <typename T>
-bool readFails(const QByteArray &json) {
-    try {
-        read<T>(json);
-        return false;
-    } catch (const JsonReadError &) {
-        return true;
-    }
-}
-
-} // namespace
 
 class TestModels : public QObject {
     Q_OBJECT

@@ -7,28 +7,13 @@
 #include "models/tickets.h"
 
 #include <QJsonArray>
+#include "support/read_record.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 namespace {
-
-// Parses JSON text and reads it as one record.
-template <typename T>
-T read(const QByteArray &json) {
-    const JsonDocument doc = JsonDocument::parse(json);
-    return T::fromJson(doc.root().toObject());
-}
-
-template <typename T>
-bool readFails(const QByteArray &json) {
-    try {
-        read<T>(json);
-        return false;
-    } catch (const JsonReadError &) {
-        return true;
-    }
-}
 
 // Fixes the clock at a local wall-clock time in the zone the test runs in.
 void fixClock(const QDate &date, const QTime &time = QTime(12, 0)) {
