@@ -1,8 +1,17 @@
 #include "api/api_service.h"
 
+#include "core/preferences.h"
+
 #include <QJsonValue>
+#include <QRegularExpression>
 
 namespace {
+// The answer cache's keys: offline_cache:<host>:<user>:<book>:<path>?<query>.
+const QRegularExpression &cachedAnswerKey() {
+    static const QRegularExpression re(QStringLiteral("^offline_cache:.*:(\\d+):(\\d+):(/[^?]*)\\?"));
+    return re;
+}
+
 QJsonValue orNull(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
 // The active book with the answer's settings laid over it: the answer's value
@@ -251,7 +260,16 @@ CallHandle ApiService::setIssueToTrackFavourite(qint64 id, bool favourite, QObje
 }
 
 CallHandle ApiService::updateIssueToTrack(const IssueToTrackChanges &changes, QObject *ctx, Callback<void> cb) {
-    return send<void>(ApiRequest::patch(QStringLiteral("/api/issue-to-track"), updateBody(changes)), ctx,
+    QJsonObject body = updateBody(changes);
+    // The sales-tax home state belongs to the country: a new country clears
+    // it, but a save that sends the book's own country again (every settings
+    // save does) must not wipe a US book's state.
+    if (changes.country && !changes.salesTaxState) {
+        const std::optional<IssueToTrack> book = activeIssueToTrack();
+        if (book && book->country == *changes.country)
+            body.remove(QStringLiteral("salesTaxState"));
+    }
+    return send<void>(ApiRequest::patch(QStringLiteral("/api/issue-to-track"), body), ctx,
                       std::move(cb), [this](const ApiAnswer &a) {
                           m_issuesToTrack = mergeActive(m_issuesToTrack, m_activeIssueToTrackId, a.expect(200));
                           applyBrand();
@@ -265,12 +283,44 @@ CallHandle ApiService::requestIssueToTrackDeleteCode(QObject *ctx, Callback<QStr
 }
 
 CallHandle ApiService::deleteIssueToTrack(const QString &code, QObject *ctx, Callback<DeletedCounts> cb) {
-    return send<DeletedCounts>(
-        ApiRequest::del(QStringLiteral("/api/issue-to-track"), {{QStringLiteral("code"), code}}), ctx,
-        std::move(cb), [](const ApiAnswer &a) {
-            const JsonReader &r = a.expect(200);
-            return DeletedCounts{r.whole("transactions"), r.whole("sales"), r.whole("tickets"), r.whole("files")};
-        });
+    // The book that goes is the one active when the request leaves; the active
+    // id may have moved by the time the answer arrives.
+    const std::optional<qint64> doomed = m_activeIssueToTrackId;
+    ApiRequest req = ApiRequest::del(QStringLiteral("/api/issue-to-track"), {{QStringLiteral("code"), code}});
+    if (doomed)
+        req = std::move(req).forIssueToTrack(*doomed);
+    return send<DeletedCounts>(std::move(req), ctx, std::move(cb), [this, doomed](const ApiAnswer &a) {
+        const JsonReader &r = a.expect(200);
+        const DeletedCounts counts{r.whole("transactions"), r.whole("sales"), r.whole("tickets"), r.whole("files")};
+        if (!doomed)
+            return counts;
+        // A deleted book leaves the session at once, not with the next list
+        // reload: that reload may fail, and every book-scoped call (a settings
+        // save among them) would otherwise still go to a book that is gone.
+        const qint64 id = *doomed;
+        m_issuesToTrack.removeIf([id](const IssueToTrack &b) { return b.id == id; });
+        if (m_activeIssueToTrackId == id) {
+            if (m_issuesToTrack.isEmpty())
+                m_activeIssueToTrackId.reset();
+            else
+                m_activeIssueToTrackId = m_issuesToTrack.first().id;
+        }
+        // Its cached answers go too, and so do the cached book lists that
+        // still name it, so an offline reload cannot bring it back.
+        const QString user = QString::number(m_userId.value_or(0));
+        for (const QString &key : m_prefs.keys()) {
+            const auto m = cachedAnswerKey().match(key);
+            if (!m.hasMatch() || m.captured(1) != user)
+                continue;
+            const QString path = m.captured(3);
+            if (m.captured(2).toLongLong() == id || path == QLatin1String("/api/issues-to-track")
+                || path == QLatin1String("/api/me"))
+                m_prefs.remove(key);
+        }
+        applyBrand();
+        persistUser();
+        return counts;
+    });
 }
 
 CallHandle ApiService::uploadActivityLogo(const QString &filePath, QObject *ctx, Callback<void> cb) {

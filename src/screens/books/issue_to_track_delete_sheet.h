@@ -11,9 +11,7 @@
 
 class Button;
 class QLineEdit;
-class QStackedWidget;
 class QVBoxLayout;
-class TextField;
 class TextLabel;
 
 // Deleting the active book takes two confirmations: the user types the book's
@@ -47,6 +45,9 @@ public:
     // The summary shown after a deletion.
     static QString summaryText(const DeletedCounts &counts);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setupTop(QVBoxLayout *column);
     void setupWarning();
@@ -54,6 +55,9 @@ private:
     void retranslate();
     void render();
     bool nameMatches() const;
+    bool isOpen() const;
+    QString deleteCaption() const;
+    void refreshDeleteCaption();
     void sendCode();
     void deleteBook();
     void closeWith(const QVariant &result);
@@ -67,7 +71,6 @@ private:
     TextLabel *m_title = nullptr;
     QWidget *m_errorBox = nullptr;
     TextLabel *m_errorText = nullptr;
-    QStackedWidget *m_steps = nullptr;
     QWidget *m_warningPage = nullptr;
     QWidget *m_codePage = nullptr;
     TextLabel *m_warningText = nullptr;
