@@ -1,18 +1,22 @@
 #include "api/api_service.h"
 #include "core/preferences.h"
+#include "platform/share_channel.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/issues_to_track_gate.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/signin/login_screen.h"
+#include "screens/share/share_target_sheet.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
 #include "shell/root_screens.h"
+#include "shell/shared_intake.h"
 #include "shell/start_up.h"
 #include "shell/tarvik_app.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -35,6 +39,12 @@ int main(int argc, char **argv) {
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
+    // One instance per user: a second launch hands what it was given to the
+    // running one (which comes to the front) and leaves before building anything.
+    const QList<SharedItem> launchItems = SharedItems::fromArguments(app.arguments().mid(1), QDir::currentPath());
+    ShareChannel shareChannel;
+    if (shareChannel.claim(launchItems) == ShareChannel::Claim::HandedOver)
+        return 0;
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     loadAppFonts();
     Theme::instance().install(&app);
@@ -44,8 +54,22 @@ int main(int argc, char **argv) {
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");
     TarvikApp *root = nullptr;
+    ShareTargetSheet::install(SharedIntake::instance());
+    QObject::connect(&shareChannel, &ShareChannel::received, &SharedIntake::instance(),
+                     [&root](const QList<SharedItem> &items) {
+                         if (root) {
+                             root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
+                             root->show();
+                             root->raise();
+                             root->activateWindow();
+                         }
+                         SharedIntake::instance().deliver(items);
+                     });
     StartUp::run({ApiService::instance(), AppLock::instance(), Outbox::instance()}, [&] {
         root = new TarvikApp(ApiService::instance());
+        SharedIntake::instance().acceptDrops(root);
+        QObject::connect(root, &TarvikApp::firstFrameShown, root,
+                         [&launchItems] { SharedIntake::instance().start(launchItems); });
         QObject::connect(root, &TarvikApp::firstFrameShown, root, [&clock, exitAfterFirstFrame] {
             if (!exitAfterFirstFrame)
                 return;

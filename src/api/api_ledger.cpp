@@ -90,6 +90,13 @@ CallHandle ApiService::listCategories(QObject *ctx, Callback<QList<Category>> cb
                                  });
 }
 
+CallHandle ApiService::listCategoriesOf(qint64 issueToTrackId, QObject *ctx, Callback<QList<Category>> cb) {
+    return send<QList<Category>>(ApiRequest::get(QStringLiteral("/api/categories")).forIssueToTrack(issueToTrackId),
+                                 ctx, std::move(cb), [](const ApiAnswer &a) {
+                                     return endpoint::strictList<Category>(a.expect(200), "items");
+                                 });
+}
+
 CallHandle ApiService::createCategory(const QString &name, QObject *ctx, Callback<Category> cb) {
     return send<Category>(ApiRequest::post(QStringLiteral("/api/categories"), {{QStringLiteral("name"), name}}), ctx,
                           std::move(cb), [](const ApiAnswer &a) { return Category::fromJson(a.expect(201)); });

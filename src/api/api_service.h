@@ -185,6 +185,9 @@ public:
     CallHandle deleteTransaction(qint64 id, QObject *ctx, Callback<void> cb);
     // Ledger: categories
     CallHandle listCategories(QObject *ctx, Callback<QList<Category>> cb); // cached
+    // The categories of another of the user's books (the share sheet offers the
+    // chosen book's); not cached, since the answer cache follows the active book.
+    CallHandle listCategoriesOf(qint64 issueToTrackId, QObject *ctx, Callback<QList<Category>> cb);
     CallHandle createCategory(const QString &name, QObject *ctx, Callback<Category> cb);
     CallHandle renameCategory(qint64 id, const QString &name, QObject *ctx, Callback<Category> cb);
     CallHandle deleteCategory(qint64 id, QObject *ctx, Callback<void> cb);

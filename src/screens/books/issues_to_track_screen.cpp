@@ -11,6 +11,7 @@
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
 #include "screens/signin/login_screen.h"
+#include "shell/shared_intake.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/icon.h"
@@ -205,6 +206,8 @@ IssuesToTrackScreen::IssuesToTrackScreen(QWidget *parent) : QWidget(parent) {
         connect(shortcut, &QShortcut::activated, this, [this] { refresh(false); });
     }
     refresh(true);
+    // A file or text shared while signed out or locked is asked about now.
+    SharedIntake::instance().resume();
 }
 
 void IssuesToTrackScreen::setupList() {

@@ -13,6 +13,7 @@
 #include "screens/ledger/pending_sheet.h"
 #include "shell/app_lifecycle.h"
 #include "shell/outbox.h"
+#include "shell/shared_intake.h"
 #include "ui/auto_paging.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
@@ -85,6 +86,10 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_api(ApiService::ins
     loadRate();
     loadAlerts();
     m_userCall = m_api.refreshUser(this, [this](Result<void>) { renderHeader(); });
+    // An entry recorded from a shared file shows up; a shared item that waited
+    // for a book to open is asked about now.
+    connect(&SharedIntake::instance(), &SharedIntake::recordedChanged, this, [this] { refresh(true); });
+    SharedIntake::instance().resume();
 }
 
 HomeScreen::~HomeScreen() = default;
