@@ -1,7 +1,9 @@
 #include "api/api_service.h"
+#include "api/config.h"
 #include "core/preferences.h"
 #include "platform/share_channel.h"
 #include "screens/books/book_routes.h"
+#include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/signin/login_screen.h"
@@ -13,6 +15,7 @@
 #include "shell/start_up.h"
 #include "shell/tarvik_app.h"
 #include "ui/fonts.h"
+#include "ui/image_cache.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -48,8 +51,11 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     loadAppFonts();
     Theme::instance().install(&app);
+    // Backend pictures (logos, photos) are fetched with the session's headers, sent only to the backend.
+    ImageCache::shared().setBackend(config::backendBaseUrl(), [] { return ApiService::instance().authHeaders(); });
     RootScreens::set([] { return new LoginScreen; }, [] { return new IssuesToTrackGate; });
     BookRoutes::setHome([] { return new HomeScreen; });
+    BookRoutes::setSettings([] { return new IssueToTrackSettingsScreen; });
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");
