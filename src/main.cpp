@@ -5,6 +5,7 @@
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
+#include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/signin/login_screen.h"
 #include "screens/share/share_target_sheet.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
     RootScreens::set([] { return new LoginScreen; }, [] { return new IssuesToTrackGate; });
     BookRoutes::setHome([] { return new HomeScreen; });
     BookRoutes::setSettings([] { return new IssueToTrackSettingsScreen; });
+    HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener());
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

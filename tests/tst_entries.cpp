@@ -12,6 +12,11 @@
 #include "screens/ledger/ai_draft_sheet.h"
 #include "screens/ledger/amount_text.h"
 #include "screens/ledger/category_picker_sheet.h"
+#include "screens/ledger/download_report_sheet.h"
+#include "screens/ledger/home_routes.h"
+#include "support/script_server.h"
+#include "core/clock.h"
+#include "ui/toast.h"
 #include "core/preferences.h"
 #include "shell/outbox.h"
 #include "ui/kit/button.h"
@@ -23,12 +28,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -89,6 +96,88 @@ struct Host {
 };
 
 } // namespace
+
+namespace reporting {
+
+using Sheet = DownloadReportSheet;
+
+// The report sheet opened the way the home screen opens it, over a blank
+// page, with the date-range picker, the save dialog and the system opener
+// replaced by scripted answers.
+struct ReportHost {
+    Gallery::Window window;
+    QWidget *base = new QWidget;
+    QPointer<Sheet> sheet;
+    bool closed = false;
+    std::optional<Sheet::DaySpan> rangeAnswer; // what the range picker gives; none = dismissed
+    int rangeCalls = 0;
+    QString saveAnswer;                         // the path the user picks; empty = cancelled
+    QString suggested;
+    int chooserCalls = 0;
+    QList<QUrl> opened;
+
+    explicit ReportHost(const QVariant &arg = {}) {
+        window.show(base);
+        Sheet::Hooks hooks;
+        hooks.pickRange = [this](QWidget *, const Sheet::DaySpan &, const QDate &, const QDate &,
+                                 std::function<void(std::optional<Sheet::DaySpan>)> done) {
+            ++rangeCalls;
+            done(rangeAnswer);
+        };
+        hooks.choosePath = [this](QWidget *, const QString &path) {
+            ++chooserCalls;
+            suggested = path;
+            return saveAnswer;
+        };
+        hooks.openFile = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        HomeRoutes::set(HomeRoutes::Target::Report, Sheet::homeOpener(hooks));
+        HomeRoutes::open(HomeRoutes::Target::Report, base, arg, base, [this](const QVariant &) { closed = true; });
+        settle();
+        sheet = qobject_cast<Sheet *>(window.navigator()->topRoute());
+    }
+    void click(const char *name) {
+        auto *button = sheet->findChild<QAbstractButton *>(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    QStringList snacks() const {
+        QStringList out;
+        for (Toast *toast : window.navigator()->findChildren<Toast *>())
+            if (toast->placement() == Toast::Placement::Bottom)
+                out << toast->message();
+        return out;
+    }
+};
+
+QString pdfText(const QString &path) {
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    run.waitForFinished(20000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// Sets the process's local zone for as long as it lives.
+struct ZoneScope {
+    QByteArray previous = qgetenv("TZ");
+    bool had = qEnvironmentVariableIsSet("TZ");
+    explicit ZoneScope(const QByteArray &zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (had)
+            qputenv("TZ", previous);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+};
+
+} // namespace reporting
 
 class EntriesTest : public QObject {
     Q_OBJECT
@@ -348,6 +437,282 @@ private slots:
         QVERIFY(got->has_value());
         QCOMPARE(got->value().amount, 50.0);
         QCOMPARE(got->value().kind, QStringLiteral("expense"));
+    }
+
+    // The report's days follow the local calendar day in every zone (late on New Year's Eve in Lima is still last year), and the presets' month arithmetic crosses the year.
+    void reportRange_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QDate>("customStart"); // invalid: no custom range
+        QTest::addColumn<QDate>("customEnd");
+        QTest::addColumn<QDate>("from");        // invalid: not sent
+        QTest::addColumn<QDate>("to");
+        using P = reporting::Sheet::RangePreset;
+        const QDateTime newYear(QDate(2025, 1, 1), QTime(3, 0), Qt::UTC);
+        const QDate none;
+        QTest::newRow("UTC, January: last 3 months from November") << QByteArray("UTC") << newYear << int(P::Last3Months)
+                                                                   << none << none << QDate(2024, 11, 1) << QDate(2025, 1, 1);
+        QTest::newRow("Lima, still 31 December") << QByteArray("America/Lima") << newYear << int(P::Last3Months) << none
+                                                 << none << QDate(2024, 10, 1) << QDate(2024, 12, 31);
+        QTest::newRow("New York, this year before midnight")
+            << QByteArray("America/New_York") << QDateTime(QDate(2025, 1, 1), QTime(4, 30), Qt::UTC) << int(P::ThisYear)
+            << none << none << QDate(2024, 1, 1) << QDate(2024, 12, 31);
+        QTest::newRow("Santiago, this month in summer time")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2025, 3, 1), QTime(2, 0), Qt::UTC) << int(P::ThisMonth)
+            << none << none << QDate(2025, 2, 1) << QDate(2025, 2, 28);
+        QTest::newRow("February: last 3 months from December")
+            << QByteArray("America/Lima") << QDateTime(QDate(2025, 2, 10), QTime(17, 0), Qt::UTC) << int(P::Last3Months)
+            << none << none << QDate(2024, 12, 1) << QDate(2025, 2, 10);
+        QTest::newRow("March: last 3 months from January")
+            << QByteArray("America/New_York") << QDateTime(QDate(2025, 3, 10), QTime(17, 0), Qt::UTC)
+            << int(P::Last3Months) << none << none << QDate(2025, 1, 1) << QDate(2025, 3, 10);
+        QTest::newRow("all time sends no days") << QByteArray("UTC") << newYear << int(P::AllTime) << none << none << none
+                                                << none;
+        QTest::newRow("custom single day") << QByteArray("America/Santiago") << newYear << int(P::Custom)
+                                           << QDate(2024, 6, 7) << QDate(2024, 6, 7) << QDate(2024, 6, 7)
+                                           << QDate(2024, 6, 7);
+        QTest::newRow("custom given backwards is put in order")
+            << QByteArray("UTC") << newYear << int(P::Custom) << QDate(2024, 6, 9) << QDate(2024, 6, 2)
+            << QDate(2024, 6, 2) << QDate(2024, 6, 9);
+        QTest::newRow("custom without a range sends no days")
+            << QByteArray("UTC") << newYear << int(P::Custom) << none << none << none << none;
+    }
+    void reportRange() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        QFETCH(int, preset);
+        QFETCH(QDate, customStart);
+        QFETCH(QDate, customEnd);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QDate today;
+        {
+            reporting::ZoneScope scope(zone);
+            Clock::setFixed(now);
+            today = Clock::todayDate();
+            Clock::setFixed(std::nullopt);
+        }
+        std::optional<reporting::Sheet::DaySpan> custom;
+        if (customStart.isValid())
+            custom = reporting::Sheet::DaySpan{customStart, customEnd};
+        const auto range = reporting::Sheet::rangeFor(reporting::Sheet::RangePreset(preset), custom, today);
+        QCOMPARE(range.from.value_or(QDate()), from);
+        QCOMPARE(range.to.value_or(QDate()), to);
+    }
+
+    // The saved file's name: the book's name reduced to a to z, digits and single hyphens, "report" when nothing is left.
+    void reportFileName_data() {
+        QTest::addColumn<QString>("book"); // "<none>": no active book
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("accents and symbols") << QStringLiteral("Panadería Sol & Luna")
+                                             << QStringLiteral("tarvik-panader-a-sol-luna-20250120-073005.pdf");
+        QTest::newRow("edges trimmed") << QStringLiteral("  --Mi Tienda 2--") << QStringLiteral("tarvik-mi-tienda-2-20250120-073005.pdf");
+        QTest::newRow("only accented letters") << QStringLiteral("Ñúñé") << QStringLiteral("tarvik-report-20250120-073005.pdf");
+        QTest::newRow("no active book") << QStringLiteral("<none>") << QStringLiteral("tarvik-report-20250120-073005.pdf");
+        QTest::newRow("a path cannot sneak in") << QStringLiteral("../../etc/passwd")
+                                                << QStringLiteral("tarvik-etc-passwd-20250120-073005.pdf");
+    }
+    void reportFileName() {
+        QFETCH(QString, book);
+        QFETCH(QString, expected);
+        const std::optional<QString> name = book == u"<none>" ? std::nullopt : std::optional(book);
+        QCOMPARE(reporting::Sheet::fileNameFor(name, QDateTime(QDate(2025, 1, 20), QTime(7, 30, 5))), expected);
+    }
+
+    // The choices travel as the report query with the session's headers (no token in the address), whatever way they were set.
+    void reportQuerySent_data() {
+        QTest::addColumn<QVariant>("arg");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QDate>("pickedDay"); // the range picker's single-day answer
+        QTest::addColumn<QString>("expected"); // type|from|to|includeImages
+        QTest::newRow("home's expense filter, this month") << QVariant(QStringLiteral("expense")) << QStringList{} << QDate()
+                                                           << QStringLiteral("expense|2025-01-01|2025-01-20|");
+        QTest::newRow("all, last 3 months, pictures by the row")
+            << QVariant() << QStringList{QStringLiteral("rangeLast3Months"), QStringLiteral("includeImagesRow")} << QDate()
+            << QStringLiteral("|2024-11-01|2025-01-20|1");
+        QTest::newRow("income, all time") << QVariant() << QStringList{QStringLiteral("reportTypeIncome"), QStringLiteral("rangeAllTime")}
+                                          << QDate() << QStringLiteral("income|||");
+        QTest::newRow("home's income, back to all, this year")
+            << QVariant(QStringLiteral("income")) << QStringList{QStringLiteral("reportTypeAll"), QStringLiteral("rangeThisYear")}
+            << QDate() << QStringLiteral("|2025-01-01|2025-01-20|");
+        QTest::newRow("custom single day, pictures by the switch")
+            << QVariant() << QStringList{QStringLiteral("rangeCustom"), QStringLiteral("includeImagesSwitch")}
+            << QDate(2025, 1, 7) << QStringLiteral("|2025-01-07|2025-01-07|1");
+        QTest::newRow("pictures on then off") << QVariant()
+                                              << QStringList{QStringLiteral("includeImagesRow"), QStringLiteral("includeImagesSwitch")}
+                                              << QDate() << QStringLiteral("|2025-01-01|2025-01-20|");
+    }
+    void reportQuerySent() {
+        QFETCH(QVariant, arg);
+        QFETCH(QStringList, clicks);
+        QFETCH(QDate, pickedDay);
+        QFETCH(QString, expected);
+        ScriptServer script;
+        script.on("GET", "/api/transactions/report", ScriptServer::reply(200, "%PDF-1.4\n%%EOF\n", "application/pdf"));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        Clock::setFixed(QDateTime(QDate(2025, 1, 20), QTime(12, 0), Qt::UTC));
+        QTemporaryDir dir;
+        {
+            reporting::ReportHost host(arg);
+            QVERIFY(host.sheet);
+            if (pickedDay.isValid())
+                host.rangeAnswer = reporting::Sheet::DaySpan{pickedDay, pickedDay};
+            host.saveAnswer = dir.filePath(QStringLiteral("r.pdf"));
+            for (const QString &name : clicks)
+                host.click(name.toLatin1().constData());
+            host.click("downloadPdfButton");
+            QTRY_VERIFY_WITH_TIMEOUT(host.closed, 10000);
+        }
+        Clock::setFixed(std::nullopt);
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        QCOMPARE(script.count(), 1);
+        const ScriptServer::Seen seen = script.last();
+        const QString got = QStringList{seen.param("type"), seen.param("from"), seen.param("to"), seen.param("includeImages")}
+                                .join(u'|');
+        QCOMPARE(got, expected);
+        QVERIFY(seen.header("Authorization").startsWith("Bearer "));
+        QVERIFY(!seen.params.count("access_token"));
+    }
+
+    // A failed fetch or save says so, keeps the sheet open with its choices, and leaves no file behind, not even the private copy.
+    void reportFailure_data() {
+        QTest::addColumn<int>("status"); // 0: no server at all
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("pick"); // "" cancels the save dialog
+        QTest::addColumn<QString>("snack");
+        const QString notOpened = QStringLiteral("No se pudo abrir el PDF.");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"error":"boom"})") << QByteArray("application/json") << "r.pdf"
+                                      << notOpened;
+        QTest::newRow("not a PDF") << 200 << QByteArray("<html>sign in</html>") << QByteArray("text/html") << "r.pdf" << notOpened;
+        QTest::newRow("no connection") << 0 << QByteArray() << QByteArray() << "r.pdf" << notOpened;
+        QTest::newRow("save dialog cancelled") << 200 << QByteArray("%PDF-1.4\n%%EOF\n") << QByteArray("application/pdf") << ""
+                                               << QString();
+        QTest::newRow("folder refuses the file") << 200 << QByteArray("%PDF-1.4\n%%EOF\n") << QByteArray("application/pdf")
+                                                 << "missing/folder/r.pdf"
+                                                 << QStringLiteral("No se pudo guardar el PDF ahí. Elige otra carpeta.");
+    }
+    void reportFailure() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, pick);
+        QFETCH(QString, snack);
+        ScriptServer script;
+        script.on("GET", "/api/transactions/report",
+                  ScriptServer::reply(status, body.toStdString(), contentType.toStdString()));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(status ? script.baseUrl() : QStringLiteral("http://127.0.0.1:1"));
+        QTemporaryDir dir;
+        const QString privateCopy = QDir(ApiService::downloadFolder()).filePath(QStringLiteral("report.pdf"));
+        QFile::remove(privateCopy);
+        {
+            reporting::ReportHost host(QStringLiteral("expense"));
+            host.saveAnswer = pick.isEmpty() ? QString() : dir.filePath(pick);
+            host.click("rangeAllTime");
+            host.click("downloadPdfButton");
+            QTRY_VERIFY_WITH_TIMEOUT(!host.sheet->isBusy(), 15000);
+            settle();
+            QVERIFY(!host.closed);
+            QCOMPARE(host.snacks(), snack.isEmpty() ? QStringList() : QStringList{snack});
+            QCOMPARE(host.sheet->type(), std::optional(TxnType::Expense));
+            QCOMPARE(host.sheet->preset(), reporting::Sheet::RangePreset::AllTime);
+            QVERIFY(host.opened.isEmpty());
+            QCOMPARE(host.chooserCalls, status == 200 && body.startsWith("%PDF-") ? 1 : 0);
+        }
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList());
+        QVERIFY(!QFile::exists(privateCopy));
+    }
+
+    // Against the stand-in server the report of the chosen type and days lands where the user chose, as a real PDF with or without pictures, and is opened.
+    void reportSavedWhereChosen_data() {
+        QTest::addColumn<QVariant>("arg");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QDate>("start"); // the custom range picked, if any
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::addColumn<bool>("pictures");
+        const QString inMarch = QStringLiteral("Informe ingreso marzo"), outMarch = QStringLiteral("Informe gasto marzo"),
+                      inApril = QStringLiteral("Informe ingreso abril");
+        QTest::newRow("income of March") << QVariant() << QStringList{QStringLiteral("reportTypeIncome"), QStringLiteral("rangeCustom")}
+                                         << QDate(2024, 3, 1) << QDate(2024, 3, 31) << QStringLiteral("marzo.pdf")
+                                         << QStringList{inMarch, QStringLiteral("2024-03-01")} << QStringList{outMarch, inApril}
+                                         << false;
+        QTest::newRow("expense of one day with pictures, bare name")
+            << QVariant(QStringLiteral("expense")) << QStringList{QStringLiteral("rangeCustom"), QStringLiteral("includeImagesRow")}
+            << QDate(2024, 3, 10) << QDate(2024, 3, 10) << QStringLiteral("gastos") << QStringList{outMarch}
+            << QStringList{inMarch, inApril} << true;
+        QTest::newRow("everything") << QVariant() << QStringList{QStringLiteral("rangeAllTime")} << QDate() << QDate()
+                                    << QStringLiteral("todo.pdf") << QStringList{inMarch, outMarch, inApril} << QStringList{}
+                                    << false;
+    }
+    void reportSavedWhereChosen() {
+        QFETCH(QVariant, arg);
+        QFETCH(QStringList, clicks);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(QString, pick);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        QFETCH(bool, pictures);
+        static bool seeded = false;
+        if (!seeded) {
+            QImage receipt(240, 320, QImage::Format_RGB32);
+            receipt.fill(Qt::white);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            receipt.save(&buffer, "PNG");
+            auto field = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
+            const struct {
+                const char *type;
+                QString description;
+                QString at;
+                bool photo;
+            } seed[] = {{"income", QStringLiteral("Informe ingreso marzo"), QStringLiteral("2024-03-05T15:00:00.000Z"), false},
+                        {"expense", QStringLiteral("Informe gasto marzo"), QStringLiteral("2024-03-10T15:00:00.000Z"), true},
+                        {"income", QStringLiteral("Informe ingreso abril"), QStringLiteral("2024-04-02T15:00:00.000Z"), false}};
+            for (const auto &e : seed) {
+                QList<ServerFixture::Part> parts{field("type", QString::fromLatin1(e.type)), field("amount", QStringLiteral("12.00")),
+                                                 field("description", e.description), field("occurredAt", e.at)};
+                if (e.photo)
+                    parts.append({"photo", "recibo.png", png, "image/png"});
+                QCOMPARE(m_server->upload(QStringLiteral("/api/transactions"), parts, m_account.token, m_account.bookId).status, 201);
+            }
+            seeded = true;
+        }
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(pick.endsWith(QStringLiteral(".pdf")) ? pick : pick + QStringLiteral(".pdf"));
+        reporting::ReportHost host(arg);
+        QVERIFY(host.sheet);
+        if (start.isValid())
+            host.rangeAnswer = reporting::Sheet::DaySpan{start, end};
+        host.saveAnswer = dir.filePath(pick);
+        for (const QString &name : clicks)
+            host.click(name.toLatin1().constData());
+        host.click("downloadPdfButton");
+        QTRY_VERIFY_WITH_TIMEOUT(host.closed, 30000);
+        QCOMPARE(host.chooserCalls, 1);
+        QVERIFY2(QFileInfo(host.suggested).fileName().contains(QRegularExpression(QStringLiteral("^tarvik-casa-\\d{8}-\\d{6}\\.pdf$"))),
+                 qPrintable(host.suggested));
+        QCOMPARE(host.opened, QList<QUrl>{QUrl::fromLocalFile(saved)});
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QCOMPARE(pdf.contains("/Subtype /Image"), pictures);
+        const QString text = reporting::pdfText(saved);
+        for (const QString &s : present)
+            QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" missing from:\n") + text));
+        for (const QString &s : absent)
+            QVERIFY2(!text.contains(s), qPrintable(s));
+        QVERIFY(!QFile::exists(QDir(ApiService::downloadFolder()).filePath(QStringLiteral("report.pdf"))));
     }
 };
 

@@ -1,0 +1,611 @@
+#include "screens/ledger/download_report_sheet.h"
+
+#include "core/clock.h"
+#include "l10n/locale_controller.h"
+#include "platform/save_pdf_in_place.h"
+#include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+namespace {
+
+using RangePreset = DownloadReportSheet::RangePreset;
+using DaySpan = DownloadReportSheet::DaySpan;
+
+QString couldNotOpen() { return tr2(QStringLiteral("No se pudo abrir el PDF."), QStringLiteral("Could not open the PDF.")); }
+
+QString dayText(const QDate &day) {
+    const bool es = isSpanish();
+    const QLocale locale(es ? QLocale::Spanish : QLocale::English);
+    return locale.toString(day, es ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy"));
+}
+
+// Chips wrap onto a new line when the sheet is narrow or the language long.
+class FlowLayout : public QLayout {
+public:
+    FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_spacing(spacing) { setContentsMargins(0, 0, 0, 0); }
+    ~FlowLayout() override {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect &rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override {
+        QSize size;
+        for (QLayoutItem *item : m_items)
+            size = size.expandedTo(item->sizeHint());
+        return size;
+    }
+
+private:
+    int arrange(const QRect &rect, bool apply) const {
+        int x = rect.x(), y = rect.y(), line = 0;
+        for (QLayoutItem *item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += line + m_spacing;
+                line = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + m_spacing;
+            line = qMax(line, hint.height());
+        }
+        return y + line - rect.y();
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_spacing;
+};
+
+// The white PDF mark on the book's gradient.
+class PdfTile : public QWidget {
+public:
+    explicit PdfTile(QWidget *parent) : QWidget(parent) {
+        setFixedSize(46, 46);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 14, 14);
+        p.fillPath(path, AppColors::brandGradient(QRectF(rect())));
+        Icon::paint(&p, QRectF(rect()).adjusted(11, 11, -11, -11), QStringLiteral("picture_as_pdf"), Qt::white);
+    }
+};
+
+// An on/off switch drawn in the book's colour.
+class Switch : public QAbstractButton {
+public:
+    explicit Switch(QWidget *parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(44, 26);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? AppColors::indigo() : themeColor(ColorRole::Divider));
+        p.drawRoundedRect(QRectF(rect()), 13, 13);
+        p.setBrush(Qt::white);
+        const double x = isChecked() ? width() - 23 : 3;
+        p.drawEllipse(QRectF(x, 3, 20, 20));
+    }
+};
+
+// The whole row is one button: a tap anywhere flips the pictures choice.
+class PicturesRow : public QAbstractButton {
+public:
+    explicit PicturesRow(QWidget *parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 12, 12, 12);
+        row->setSpacing(12);
+        row->addWidget(new IconView(QStringLiteral("image"), 22, ColorRole::Primary, this), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        m_title = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, this);
+        m_title->setWordWrap(true);
+        m_note = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, this);
+        m_note->setWordWrap(true);
+        texts->addWidget(m_title);
+        texts->addWidget(m_note);
+        row->addLayout(texts, 1);
+        m_switch = new Switch(this);
+        m_switch->setObjectName(QStringLiteral("includeImagesSwitch"));
+        row->addWidget(m_switch, 0, Qt::AlignVCenter);
+        for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_note)})
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        Theme::repaintOnChange(this);
+    }
+    QAbstractButton *switchButton() const { return m_switch; }
+    void setTexts(const QString &title, const QString &note) {
+        m_title->setText(title);
+        m_note->setText(note);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
+        p.setBrush(isChecked() ? AppColors::brandTint() : themeColor(ColorRole::Surface));
+        p.setPen(QPen(isChecked() ? AppColors::indigo() : themeColor(ColorRole::Divider), isChecked() ? 1.4 : 1));
+        p.drawRoundedRect(box, 14, 14);
+    }
+
+private:
+    TextLabel *m_title;
+    TextLabel *m_note;
+    Switch *m_switch;
+};
+
+// A calendar on which the first tap marks the start day and the second the
+// end day, the days between shaded in the book's tint.
+class RangeDialog : public QWidget {
+public:
+    RangeDialog(const DaySpan &initial, const QDate &first, const QDate &last) : m_span(initial) {
+        setObjectName(QStringLiteral("reportRangeDialog"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 20, 20, 16);
+        column->setSpacing(10);
+        column->addWidget(new TextLabel(tr2(QStringLiteral("Rango de fechas"), QStringLiteral("Date range")),
+                                        TextStyle::TitleMedium, ColorRole::Text, this));
+        m_summary = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Primary, this);
+        m_summary->setObjectName(QStringLiteral("reportRangeSummary"));
+        column->addWidget(m_summary);
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setObjectName(QStringLiteral("reportRangeCalendar"));
+        m_calendar->setLocale(QLocale(isSpanish() ? QLocale::Spanish : QLocale::English));
+        m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        m_calendar->setDateRange(first, last);
+        m_calendar->setSelectedDate(initial.end);
+        QPalette pal = m_calendar->palette();
+        pal.setColor(QPalette::Highlight, AppColors::indigo());
+        pal.setColor(QPalette::HighlightedText, Qt::white);
+        m_calendar->setPalette(pal);
+        connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &day) { tap(day); });
+        column->addWidget(m_calendar);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *cancel = new Button(tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel")), Button::Kind::Outline, this);
+        cancel->setObjectName(QStringLiteral("reportRangeCancel"));
+        cancel->setCompact(true);
+        m_ok = new Button(tr2(QStringLiteral("Aceptar"), QStringLiteral("OK")), Button::Kind::Primary, this);
+        m_ok->setObjectName(QStringLiteral("reportRangeOk"));
+        m_ok->setCompact(true);
+        row->addWidget(cancel);
+        row->addWidget(m_ok);
+        column->addLayout(row);
+        connect(cancel, &QPushButton::clicked, this, [this] { Navigator::of(this)->finish(this); });
+        connect(m_ok, &QPushButton::clicked, this, [this] {
+            if (m_span.start.isValid() && m_span.end.isValid())
+                Navigator::of(this)->finish(this, QVariantList{m_span.start, m_span.end});
+        });
+        render();
+    }
+
+private:
+    void tap(const QDate &day) {
+        if (!m_span.start.isValid() || m_span.end.isValid()) {
+            m_span = {day, QDate()};
+        } else {
+            m_span.end = day;
+            if (m_span.end < m_span.start)
+                std::swap(m_span.start, m_span.end);
+        }
+        render();
+    }
+    void render() {
+        m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
+        QTextCharFormat inside;
+        inside.setBackground(AppColors::brandTint());
+        inside.setForeground(AppColors::navy());
+        if (m_span.start.isValid() && m_span.end.isValid())
+            for (QDate d = m_span.start; d <= m_span.end && d.isValid(); d = d.addDays(1))
+                m_calendar->setDateTextFormat(d, inside);
+        const QString end = m_span.end.isValid() ? dayText(m_span.end) : QStringLiteral("…");
+        m_summary->setText(dayText(m_span.start) + QStringLiteral("  →  ") + end);
+        m_ok->setEnabled(m_span.start.isValid() && m_span.end.isValid());
+    }
+
+    DaySpan m_span;
+    QCalendarWidget *m_calendar;
+    TextLabel *m_summary;
+    Button *m_ok;
+};
+
+void pickWithDialog(QWidget *sheet, const DaySpan &initial, const QDate &first, const QDate &last,
+                    std::function<void(std::optional<DaySpan>)> done) {
+    Navigator *navigator = Navigator::of(sheet);
+    if (!navigator)
+        return done(std::nullopt);
+    navigator->showDialog(new RangeDialog(initial, first, last), sheet, [done](const QVariant &result) {
+        const QVariantList days = result.toList();
+        if (days.size() == 2)
+            done(DaySpan{days[0].toDate(), days[1].toDate()});
+        else
+            done(std::nullopt);
+    });
+}
+
+QString chooseWithDialog(QWidget *parent, const QString &suggested) {
+    return QFileDialog::getSaveFileName(parent ? parent->window() : nullptr,
+                                        tr2(QStringLiteral("Guardar reporte"), QStringLiteral("Save report")), suggested,
+                                        tr2(QStringLiteral("Documento PDF (*.pdf)"), QStringLiteral("PDF document (*.pdf)")));
+}
+
+bool openWithSystem(const QUrl &file) { return QDesktopServices::openUrl(file); }
+
+QString documentsFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+} // namespace
+
+DownloadReportSheet::DayRange DownloadReportSheet::rangeFor(RangePreset preset, const std::optional<DaySpan> &custom,
+                                                             const QDate &today) {
+    const QDate monthStart(today.year(), today.month(), 1);
+    switch (preset) {
+    case RangePreset::ThisMonth:
+        return {monthStart, today};
+    case RangePreset::Last3Months:
+        return {monthStart.addMonths(-2), today};
+    case RangePreset::ThisYear:
+        return {QDate(today.year(), 1, 1), today};
+    case RangePreset::AllTime:
+        return {};
+    case RangePreset::Custom:
+        if (!custom || !custom->start.isValid() || !custom->end.isValid())
+            return {};
+        return {qMin(custom->start, custom->end), qMax(custom->start, custom->end)};
+    }
+    return {};
+}
+
+QString DownloadReportSheet::fileNameFor(const std::optional<QString> &bookName, const QDateTime &localNow) {
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
+    static const QRegularExpression edges(QStringLiteral("^-+|-+$"));
+    QString slug = bookName.value_or(QStringLiteral("report")).toLower();
+    slug.replace(others, QStringLiteral("-"));
+    slug.remove(edges);
+    if (slug.isEmpty())
+        slug = QStringLiteral("report");
+    return QStringLiteral("tarvik-") + slug + u'-' + localNow.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".pdf");
+}
+
+DownloadReportSheet::DownloadReportSheet(std::optional<TxnType> type, Hooks hooks, QWidget *parent)
+    : QWidget(parent), m_hooks(std::move(hooks)), m_type(type) {
+    setObjectName(QStringLiteral("downloadReportSheet"));
+    if (!m_hooks.pickRange)
+        m_hooks.pickRange = pickWithDialog;
+    if (!m_hooks.choosePath)
+        m_hooks.choosePath = chooseWithDialog;
+    if (!m_hooks.openFile)
+        m_hooks.openFile = openWithSystem;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(10);
+    setupHeader();
+    setupChoices();
+    setupActions();
+    render();
+}
+
+void DownloadReportSheet::setupHeader() {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(new PdfTile(this), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new TextLabel(tr2(QStringLiteral("Descargar reporte"), QStringLiteral("Download report")),
+                                TextStyle::TitleMedium, ColorRole::Text, this);
+    auto *line = new TextLabel(tr2(QStringLiteral("Genera un PDF con las transacciones del asunto a controlar activo."),
+                                   QStringLiteral("Generate a PDF with transactions from the active issue to track.")),
+                               TextStyle::Small, ColorRole::Muted, this);
+    line->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+    layout()->addItem(new QSpacerItem(0, 6));
+}
+
+void DownloadReportSheet::setupChoices() {
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    auto caption = [this](const QString &es, const QString &en) {
+        return new TextLabel(tr2(es, en), TextStyle::Label, ColorRole::Muted, this);
+    };
+    column->addWidget(caption(QStringLiteral("Qué exportar"), QStringLiteral("What to export")));
+    m_typeSegmented = new SegmentedControl({tr2(QStringLiteral("Todos"), QStringLiteral("All")),
+                                            tr2(QStringLiteral("Ingresos"), QStringLiteral("Income")),
+                                            tr2(QStringLiteral("Gastos"), QStringLiteral("Expense"))},
+                                           this);
+    m_typeSegmented->setObjectName(QStringLiteral("reportType"));
+    m_typeSegmented->setSegmentNames({QStringLiteral("reportTypeAll"), QStringLiteral("reportTypeIncome"),
+                                      QStringLiteral("reportTypeExpense")});
+    connect(m_typeSegmented, &SegmentedControl::currentChanged, this, [this](int index) {
+        m_type = index == 1 ? std::optional(TxnType::Income)
+                 : index == 2 ? std::optional(TxnType::Expense)
+                              : std::nullopt;
+    });
+    column->addWidget(m_typeSegmented);
+    column->addSpacing(4);
+
+    column->addWidget(caption(QStringLiteral("Rango de fechas"), QStringLiteral("Date range")));
+    m_rangeChips = new QWidget(this);
+    m_rangeChips->setObjectName(QStringLiteral("rangeChips"));
+    auto *flow = new FlowLayout(m_rangeChips, 8);
+    const QStringList labels{tr2(QStringLiteral("Este mes"), QStringLiteral("This month")),
+                             tr2(QStringLiteral("Últimos 3 meses"), QStringLiteral("Last 3 months")),
+                             tr2(QStringLiteral("Este año"), QStringLiteral("This year")),
+                             tr2(QStringLiteral("Todo el historial"), QStringLiteral("All time")),
+                             tr2(QStringLiteral("Personalizado"), QStringLiteral("Custom"))};
+    const QStringList names{QStringLiteral("rangeThisMonth"), QStringLiteral("rangeLast3Months"),
+                            QStringLiteral("rangeThisYear"), QStringLiteral("rangeAllTime"),
+                            QStringLiteral("rangeCustom")};
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *chip = new Button(labels[i], Button::Kind::Chip, m_rangeChips);
+        chip->setObjectName(names[i]);
+        if (i == int(RangePreset::Custom))
+            chip->setIconName(QStringLiteral("calendar_today"));
+        connect(chip, &QPushButton::clicked, this, [this, i] { choosePreset(i); });
+        flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    column->addWidget(m_rangeChips);
+
+    m_customRangeRow = new Button({}, Button::Kind::Outline, this);
+    m_customRangeRow->setObjectName(QStringLiteral("customRangeRow"));
+    m_customRangeRow->setIconName(QStringLiteral("date_range"));
+    m_customRangeRow->setFixedHeight(48);
+    connect(m_customRangeRow, &QPushButton::clicked, this, [this] { pickCustomRange(); });
+    column->addWidget(m_customRangeRow);
+    column->addSpacing(4);
+
+    auto *pictures = new PicturesRow(this);
+    pictures->setObjectName(QStringLiteral("includeImagesRow"));
+    pictures->setTexts(tr2(QStringLiteral("Incluir imágenes adjuntas"), QStringLiteral("Include attached images")),
+                       tr2(QStringLiteral("Solo funciona con fotos (JPG, PNG, WEBP). El PDF será más pesado."),
+                           QStringLiteral("Only works for photos (JPG, PNG, WEBP). The PDF will be larger.")));
+    m_includeImagesRow = pictures;
+    m_includeImagesSwitch = pictures->switchButton();
+    connect(pictures, &QAbstractButton::clicked, this, [this](bool on) {
+        m_includeImages = on;
+        render();
+    });
+    connect(m_includeImagesSwitch, &QAbstractButton::clicked, this, [this](bool on) {
+        m_includeImages = on;
+        render();
+    });
+    column->addWidget(pictures);
+}
+
+void DownloadReportSheet::setupActions() {
+    m_downloadButton = new Button(tr2(QStringLiteral("Descargar PDF"), QStringLiteral("Download PDF")),
+                                  Button::Kind::Gradient, this);
+    m_downloadButton->setObjectName(QStringLiteral("downloadPdfButton"));
+    m_downloadButton->setIconName(QStringLiteral("picture_as_pdf"));
+    connect(m_downloadButton, &QPushButton::clicked, this, &DownloadReportSheet::download);
+    layout()->addItem(new QSpacerItem(0, 6));
+    layout()->addWidget(m_downloadButton);
+}
+
+void DownloadReportSheet::render() {
+    m_typeSegmented->setCurrentIndex(!m_type ? 0 : *m_type == TxnType::Income ? 1 : 2);
+    for (int i = 0; i < m_chips.size(); ++i) {
+        m_chips[i]->setCheckable(true);
+        m_chips[i]->setChecked(i == int(m_preset));
+    }
+    // The chip's icon takes the colour of its state.
+    m_chips.last()->setIconName(QStringLiteral("calendar_today"));
+    m_customRangeRow->setVisible(m_preset == RangePreset::Custom);
+    m_customRangeRow->setCaption(m_custom ? dayText(m_custom->start) + QStringLiteral("  →  ") + dayText(m_custom->end)
+                                          : tr2(QStringLiteral("Elegir fechas"), QStringLiteral("Pick dates")));
+    m_includeImagesRow->setChecked(m_includeImages);
+    m_includeImagesSwitch->setChecked(m_includeImages);
+    m_downloadButton->setBusy(m_busy);
+    m_includeImagesRow->update();
+    updateGeometry();
+}
+
+void DownloadReportSheet::choosePreset(int index) {
+    m_preset = RangePreset(index);
+    render();
+    if (m_preset == RangePreset::Custom && !m_custom)
+        pickCustomRange();
+}
+
+void DownloadReportSheet::pickCustomRange(std::function<void()> then) {
+    if (m_picking)
+        return;
+    const QDate today = Clock::todayDate();
+    const DaySpan initial = m_custom.value_or(DaySpan{QDate(today.year(), today.month(), 1), today});
+    m_picking = true;
+    QPointer<DownloadReportSheet> self(this);
+    m_hooks.pickRange(this, initial, QDate(today.year() - 5, 1, 1), QDate(today.year() + 1, 1, 1),
+                      [self, then](std::optional<DaySpan> picked) {
+                          if (!self)
+                              return;
+                          self->m_picking = false;
+                          if (picked && picked->start.isValid() && picked->end.isValid()) {
+                              self->m_custom = DaySpan{qMin(picked->start, picked->end), qMax(picked->start, picked->end)};
+                              self->m_preset = RangePreset::Custom;
+                          }
+                          self->render();
+                          if (then)
+                              then();
+                      });
+}
+
+void DownloadReportSheet::download() {
+    if (m_busy || m_picking)
+        return;
+    if (m_preset == RangePreset::Custom && !m_custom) {
+        QPointer<DownloadReportSheet> self(this);
+        pickCustomRange([self] {
+            if (self && self->m_custom)
+                self->fetch();
+        });
+        return;
+    }
+    fetch();
+}
+
+void DownloadReportSheet::fetch() {
+    if (m_busy)
+        return;
+    setBusy(true);
+    const DayRange days = rangeFor(m_preset, m_custom, Clock::todayDate());
+    ReportFilter filter;
+    filter.type = m_type;
+    filter.from = days.from;
+    filter.to = days.to;
+    filter.includeImages = m_includeImages;
+    m_call = ApiService::instance().downloadReportBytes(filter, this, [this](Result<DownloadedFile> file) {
+        if (!file.ok())
+            return fail(couldNotOpen());
+        const DownloadedFile got = file.value();
+        QPointer<DownloadReportSheet> self(this);
+        savePdfInPlace(got.bytes, fileName(), [self, got](bool saved) {
+            if (!self)
+                return;
+            if (!saved)
+                return self->saveAs(got);
+            QFile::remove(got.path);
+            self->setBusy(false);
+            Navigator::of(self)->finish(self);
+        });
+    });
+}
+
+void DownloadReportSheet::saveAs(const DownloadedFile &file) {
+    QPointer<DownloadReportSheet> self(this);
+    QString path = m_hooks.choosePath(this, QDir(documentsFolder()).filePath(fileName()));
+    if (!self) {
+        QFile::remove(file.path);
+        return;
+    }
+    // The private copy has served its purpose whatever the user chose; only
+    // the copy they asked for stays.
+    auto dropPrivateCopy = [&] {
+        if (QFileInfo(file.path).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+            QFile::remove(file.path);
+    };
+    if (path.isEmpty()) {
+        dropPrivateCopy();
+        setBusy(false);
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    // Written beside the target and renamed over it at the end, so a full
+    // disk or a refused folder never leaves half a PDF under the chosen name.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit()) {
+        dropPrivateCopy();
+        return fail(tr2(QStringLiteral("No se pudo guardar el PDF ahí. Elige otra carpeta."),
+                        QStringLiteral("Could not save the PDF there. Choose another folder.")));
+    }
+    dropPrivateCopy();
+    setBusy(false);
+    Navigator *navigator = Navigator::of(this);
+    const bool opened = m_hooks.openFile(QUrl::fromLocalFile(path));
+    if (navigator)
+        navigator->finish(this);
+    if (!opened && navigator)
+        SnackBar::show(navigator, tr2(QStringLiteral("PDF guardado en %1, pero no se pudo abrir."),
+                                      QStringLiteral("PDF saved to %1, but it could not be opened."))
+                                      .arg(QDir::toNativeSeparators(path)));
+}
+
+void DownloadReportSheet::fail(const QString &message) {
+    setBusy(false);
+    SnackBar::show(this, message);
+}
+
+void DownloadReportSheet::setBusy(bool busy) {
+    m_busy = busy;
+    render();
+}
+
+QString DownloadReportSheet::fileName() const {
+    const std::optional<IssueToTrack> book = ApiService::instance().activeIssueToTrack();
+    return fileNameFor(book ? std::optional(book->name) : std::nullopt, Clock::now());
+}
+
+void DownloadReportSheet::show(QWidget *from, std::optional<TxnType> type, QObject *context,
+                               std::function<void()> done, Hooks hooks) {
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        return;
+    navigator->showSheet(new DownloadReportSheet(type, std::move(hooks)), context, [done](const QVariant &) {
+        if (done)
+            done();
+    });
+}
+
+HomeRoutes::Opener DownloadReportSheet::homeOpener(Hooks hooks) {
+    return [hooks](QWidget *home, const QVariant &arg, QObject *context, Navigator::ResultFn done) {
+        const QString kind = arg.toString();
+        std::optional<TxnType> type;
+        if (kind == u"income")
+            type = TxnType::Income;
+        else if (kind == u"expense")
+            type = TxnType::Expense;
+        show(home, type, context, [done] {
+            if (done)
+                done({});
+        }, hooks);
+    };
+}
