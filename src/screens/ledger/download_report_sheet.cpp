@@ -397,6 +397,8 @@ void DownloadReportSheet::setupChoices() {
     for (int i = 0; i < labels.size(); ++i) {
         auto *chip = new Button(labels[i], Button::Kind::Chip, m_rangeChips);
         chip->setObjectName(names[i]);
+        // Tall enough for the pill's radius, which the style draws square on a shorter button.
+        chip->setMinimumHeight(34);
         if (i == int(RangePreset::Custom))
             chip->setIconName(QStringLiteral("calendar_today"));
         connect(chip, &QPushButton::clicked, this, [this, i] { choosePreset(i); });
