@@ -15,6 +15,7 @@
 #include "shell/shared_intake.h"
 #include "shell/start_up.h"
 #include "shell/tarvik_app.h"
+#include "shell/version_check.h"
 #include "ui/fonts.h"
 #include "ui/image_cache.h"
 #include "ui/theme.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
     if (shareChannel.claim(launchItems) == ShareChannel::Claim::HandedOver)
         return 0;
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVIK_APP_VERSION));
     loadAppFonts();
     Theme::instance().install(&app);
     // Backend pictures (logos, photos) are fetched with the session's headers, sent only to the backend.
@@ -73,9 +75,12 @@ int main(int argc, char **argv) {
                          }
                          SharedIntake::instance().deliver(items);
                      });
+    VersionCheck versionCheck(ApiService::instance());
     StartUp::run({ApiService::instance(), AppLock::instance(), Outbox::instance()}, [&] {
         root = new TarvikApp(ApiService::instance());
         SharedIntake::instance().acceptDrops(root);
+        // The update check goes first; the share intake does not wait for it.
+        QObject::connect(root, &TarvikApp::firstFrameShown, root, [&versionCheck] { versionCheck.maybePrompt(); });
         QObject::connect(root, &TarvikApp::firstFrameShown, root,
                          [&launchItems] { SharedIntake::instance().start(launchItems); });
         QObject::connect(root, &TarvikApp::firstFrameShown, root, [&clock, exitAfterFirstFrame] {

@@ -1,0 +1,320 @@
+#include "shell/update_available_dialog.h"
+
+#include "api/config.h"
+#include "l10n/locale_controller.h"
+#include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kBandHeight = 90;
+constexpr int kBoxSide = 64;
+constexpr int kBoxOverhang = 28;
+// The dialog panel's own corner radius, so the band follows its top corners.
+constexpr int kPanelRadius = 20;
+
+UpdateAvailableDialog::UrlOpener &urlOpener() {
+    static UpdateAvailableDialog::UrlOpener opener;
+    return opener;
+}
+
+bool openUrl(const QUrl &url) {
+    if (const auto &opener = urlOpener())
+        return opener(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool isLoopbackHost(const QString &host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The palette's gradient band with the icon box hanging below its lower edge.
+class Header : public QWidget {
+public:
+    explicit Header(QWidget *parent) : QWidget(parent) {
+        setFixedHeight(kBandHeight + kBoxOverhang);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF band(0, 0, width(), kBandHeight);
+        QPainterPath path;
+        const qreal k = kPanelRadius;
+        path.moveTo(band.left(), band.bottom());
+        path.lineTo(band.left(), band.top() + k);
+        path.quadTo(band.left(), band.top(), band.left() + k, band.top());
+        path.lineTo(band.right() - k, band.top());
+        path.quadTo(band.right(), band.top(), band.right(), band.top() + k);
+        path.lineTo(band.right(), band.bottom());
+        path.closeSubpath();
+        p.fillPath(path, AppColors::brandGradient(band));
+
+        const QRectF box((width() - kBoxSide) / 2.0, kBandHeight + kBoxOverhang - kBoxSide, kBoxSide, kBoxSide);
+        // A soft shadow of the palette's dark colour, 8 pixels down.
+        QColor shadow = AppColors::navy();
+        p.setPen(Qt::NoPen);
+        for (int i = 4; i >= 1; --i) {
+            shadow.setAlphaF(0.05f);
+            p.setBrush(shadow);
+            p.drawRoundedRect(box.translated(0, 8).adjusted(-i * 2, -i * 2, i * 2, i * 2), 20 + i * 2, 20 + i * 2);
+        }
+        p.setBrush(themeColor(ColorRole::Surface));
+        p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        Icon::paint(&p, QRectF(box.center() - QPointF(15, 15), QSizeF(30, 30)), QStringLiteral("system_update"),
+                    themeColor(ColorRole::Primary));
+    }
+};
+
+// "1.0.0 → 1.6.0" on a fully rounded pill of the palette's tint.
+class VersionPill : public QWidget {
+public:
+    VersionPill(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) {
+        setObjectName(QStringLiteral("updateVersions"));
+        m_font = themeFont(TextStyle::Overline);
+        m_font.setWeight(QFont::ExtraBold);
+        m_font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        Theme::repaintOnChange(this);
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(m_font);
+        return {fm.horizontalAdvance(m_text) + 24, fm.height() + 12};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(ColorRole::Tint));
+        p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+        p.setFont(m_font);
+        p.setPen(themeColor(ColorRole::Primary));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
+// The grey box that holds the note lines.
+class NotesBox : public QWidget {
+public:
+    explicit NotesBox(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(ColorRole::FieldFill));
+        p.drawRoundedRect(rect(), 16, 16);
+    }
+};
+
+} // namespace
+
+UpdateAvailableDialog::UpdateAvailableDialog(const QString &installed, const VersionManifest &manifest, bool required)
+    : m_installed(installed), m_manifest(manifest), m_required(required) {
+    setObjectName(QStringLiteral("updateDialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new Header(this);
+    column->addWidget(m_header);
+    setupBody();
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("updateScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_body);
+    // The scroll area would paint the window colour over the white panel.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(scroll, 1);
+    column->addWidget(new DividerLine(Qt::Horizontal, 0, this));
+    setupButtons();
+    column->addWidget(m_buttons);
+    onLanguageChange(this, [this] { retranslate(); });
+}
+
+void UpdateAvailableDialog::setupBody() {
+    m_body = new QWidget;
+    auto *body = new QVBoxLayout(m_body);
+    // The pill sits 40 pixels below the band; the hanging icon box takes the first 28.
+    body->setContentsMargins(24, 40 - kBoxOverhang, 24, 20);
+    body->setSpacing(0);
+    auto *pill = new VersionPill(m_installed + QStringLiteral(" → ") + m_manifest.latest, m_body);
+    body->addWidget(pill, 0, Qt::AlignHCenter);
+    body->addSpacing(14);
+
+    QFont titleFont = themeFont(TextStyle::Title);
+    titleFont.setWeight(QFont::ExtraBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+    m_title = new TextLabel(QString(), TextStyle::Title, ColorRole::Text, m_body);
+    m_title->setObjectName(QStringLiteral("updateTitle"));
+    m_title->setFont(titleFont);
+    m_title->setAlignment(Qt::AlignHCenter);
+    m_title->setWordWrap(true);
+    body->addWidget(m_title);
+    body->addSpacing(8);
+    m_line = new TextLabel(QString(), TextStyle::Body, ColorRole::Muted, m_body);
+    m_line->setObjectName(QStringLiteral("updateLine"));
+    m_line->setAlignment(Qt::AlignHCenter);
+    m_line->setWordWrap(true);
+    body->addWidget(m_line);
+
+    m_notesBox = new NotesBox(m_body);
+    m_notesBox->setObjectName(QStringLiteral("updateNotes"));
+    m_notes = new QVBoxLayout(m_notesBox);
+    m_notes->setContentsMargins(16, 14, 16, 14);
+    m_notes->setSpacing(8);
+    body->addSpacing(18);
+    body->addWidget(m_notesBox);
+}
+
+void UpdateAvailableDialog::setupButtons() {
+    m_buttons = new QWidget(this);
+    m_buttons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *buttons = new QVBoxLayout(m_buttons);
+    buttons->setContentsMargins(24, 16, 24, 20);
+    buttons->setSpacing(6);
+    m_update = new Button(QString(), Button::Kind::Primary, m_buttons);
+    m_update->setObjectName(QStringLiteral("updateNow"));
+    m_update->setDefault(true);
+    buttons->addWidget(m_update);
+    connect(m_update, &QPushButton::clicked, this, &UpdateAvailableDialog::apply);
+    if (!m_required) {
+        m_later = new Button(QString(), Button::Kind::Text, m_buttons);
+        m_later->setObjectName(QStringLiteral("updateLater"));
+        buttons->addWidget(m_later, 0, Qt::AlignHCenter);
+        connect(m_later, &QPushButton::clicked, this, [this] {
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->finish(this);
+        });
+    }
+}
+
+void UpdateAvailableDialog::retranslate() {
+    m_title->setText(m_required ? tr2(QStringLiteral("Actualización necesaria"), QStringLiteral("Update required"))
+                                : tr2(QStringLiteral("Hay una versión nueva"), QStringLiteral("A new version is out")));
+    m_line->setText(m_required
+                        ? tr2(QStringLiteral("Esta versión ya no es compatible. Actualiza para seguir usando Tarvik."),
+                              QStringLiteral("This version is no longer supported. Update to keep using Tarvik."))
+                        : tr2(QStringLiteral("Actualiza para tener las mejoras más recientes."),
+                              QStringLiteral("Update to get the latest improvements.")));
+    m_update->setCaption(tr2(QStringLiteral("Actualizar ahora"), QStringLiteral("Update now")));
+    if (m_later)
+        m_later->setCaption(tr2(QStringLiteral("Más tarde"), QStringLiteral("Later")));
+
+    while (QLayoutItem *item = m_notes->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QStringList lines = noteLines(m_manifest, LocaleController::instance().code());
+    for (const QString &line : lines) {
+        auto *row = new QWidget(m_notesBox);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(10);
+        auto *mark = new QWidget(row);
+        auto *markColumn = new QVBoxLayout(mark);
+        markColumn->setContentsMargins(0, 3, 0, 0);
+        markColumn->addWidget(new IconView(QStringLiteral("check"), 14, ColorRole::Primary, mark));
+        markColumn->addStretch();
+        rowLayout->addWidget(mark);
+        // Notes come from the server: shown as plain text, never as markup.
+        auto *text = new TextLabel(line, TextStyle::Small, ColorRole::Text, row);
+        text->setObjectName(QStringLiteral("updateNoteLine"));
+        text->setWordWrap(true);
+        rowLayout->addWidget(text, 1);
+        m_notes->addWidget(row);
+    }
+    m_notesBox->setVisible(!lines.isEmpty());
+    // The 18 pixels above the notes go with them.
+    auto *body = static_cast<QVBoxLayout *>(m_body->layout());
+    if (QSpacerItem *gap = body->itemAt(body->indexOf(m_notesBox) - 1)->spacerItem())
+        gap->changeSize(0, lines.isEmpty() ? 0 : 18, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    body->invalidate();
+}
+
+int UpdateAvailableDialog::heightForWidth(int width) const {
+    return m_header->height() + m_body->layout()->totalHeightForWidth(width) + 1
+           + m_buttons->layout()->totalHeightForWidth(width);
+}
+
+void UpdateAvailableDialog::apply() {
+    if (auto url = safeUpdateUrl(m_manifest.updateUrl)) {
+        // The system may decline once (a browser still starting): one more try.
+        if (!openUrl(*url)) {
+            if (auto again = safeUpdateUrl(m_manifest.updateUrl))
+                openUrl(*again);
+        }
+    }
+    // A required update stays up, so the user can come back after a failed attempt.
+    if (!m_required) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->finish(this);
+    }
+}
+
+void UpdateAvailableDialog::open(Navigator *navigator, const QString &installed, const VersionManifest &manifest,
+                                 bool required, std::function<void()> closed) {
+    if (!navigator)
+        return;
+    auto *dialog = new UpdateAvailableDialog(installed, manifest, required);
+    navigator->showDialog(
+        dialog, nullptr,
+        [closed = std::move(closed)](const QVariant &) {
+            if (closed)
+                closed();
+        },
+        !required);
+}
+
+void UpdateAvailableDialog::setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
+
+std::optional<QUrl> UpdateAvailableDialog::safeUpdateUrl(const QString &text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return url;
+    // Plain http only for a local stand-in backend, never for a real one.
+    if (scheme == QLatin1String("http") && isLoopbackHost(QUrl(config::backendBaseUrl()).host()))
+        return url;
+    return std::nullopt;
+}
+
+QStringList UpdateAvailableDialog::noteLines(const VersionManifest &manifest, const QString &language) {
+    QStringList lines;
+    for (const QString &line : manifest.notesFor(language).split(u'\n')) {
+        if (!line.trimmed().isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
