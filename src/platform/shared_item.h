@@ -31,6 +31,7 @@ enum class SharedFileRefusal {
     TooLarge,    // above the upload limit of the backend
     Unreadable,  // there, but this user may not read it
 };
+Q_DECLARE_METATYPE(SharedFileRefusal)
 
 struct SharedFileCheck {
     QString path; // the canonical path when taken
