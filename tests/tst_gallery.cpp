@@ -1,0 +1,848 @@
+// Pictures of the control kit, sheets, dialogs and toasts in both palettes,
+// written to the gallery folder so their look can be checked by eye.
+#include "support/gallery.h"
+#include "core/preferences.h"
+#include "core/secret_store.h"
+#include "shell/app_lifecycle.h"
+#include "shell/lock_gate.h"
+#include "shell/offline_banner.h"
+#include "support/app_session.h"
+#include "support/server_fixture.h"
+#include "support/script_server.h"
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "screens/books/book_routes.h"
+#include "screens/books/business_type_picker.h"
+#include "screens/ledger/add_chooser.h"
+#include "screens/ledger/add_transaction_screen.h"
+#include "screens/ledger/ai_draft_sheet.h"
+#include "screens/ledger/category_picker_sheet.h"
+#include "screens/ledger/download_report_sheet.h"
+#include "screens/books/create_issue_to_track_dialog.h"
+#include "screens/books/issue_to_track_switcher_sheet.h"
+#include "screens/books/issues_to_track_screen.h"
+#include "platform/speech_recognizer.h"
+#include "screens/signin/login_screen.h"
+#include "screens/signin/otp_verification_screen.h"
+#include "screens/signin/sign_in_help_sheet.h"
+#include "ui/activity_book.h"
+#include "ui/address_field.h"
+#include "ui/app_frame.h"
+#include "ui/catalog_photo_field.h"
+#include "ui/catalog_thumb.h"
+#include "ui/dictate_button.h"
+#include "ui/labelled_action.h"
+#include "ui/location_picker_sheet.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/chip_bar.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/list_row.h"
+#include "ui/kit/page.h"
+#include "ui/kit/section_header.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/options_sheet.h"
+#include "ui/reading_notice.h"
+#include "ui/snack_bar.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "screens/ledger/alerts_sheet.h"
+#include "screens/ledger/home_screen.h"
+#include "screens/ledger/pending_card.h"
+#include "shell/outbox.h"
+#include "support/app_session.h"
+#include "support/server_fixture.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every kit control on one page, the way a screen would put them together.
+QWidget *kitSamplePage() {
+    auto *page = new Page(QStringLiteral("Tienda Rosa"));
+    page->appBar()->addAction(QStringLiteral("notifications"), QStringLiteral("Pendientes"), QStringLiteral("bell"))
+        ->setBadge(5);
+    page->appBar()->addAction(QStringLiteral("more_vert"), QStringLiteral("Cuenta"), QStringLiteral("account"));
+    QVBoxLayout *body = page->body();
+
+    auto *balance = new Card;
+    balance->body()->addWidget(new TextLabel(QStringLiteral("Saldo total"), TextStyle::BodyStrong, ColorRole::Muted));
+    balance->body()->addWidget(new TextLabel(money(12840.5, QStringLiteral("PEN")), TextStyle::Display));
+    auto *pills = new QHBoxLayout;
+    pills->addWidget(new TextLabel(QStringLiteral("+") + money(15200), TextStyle::BodyStrong, ColorRole::Income));
+    pills->addWidget(new TextLabel(QStringLiteral("-") + money(2359.5), TextStyle::BodyStrong, ColorRole::Expense));
+    balance->body()->addLayout(pills);
+    body->addWidget(balance);
+
+    auto *filter = new SegmentedControl({QStringLiteral("Todos"), QStringLiteral("Ingresos"), QStringLiteral("Gastos")});
+    filter->setObjectName(QStringLiteral("filter"));
+    body->addWidget(filter);
+    auto *chips = new ChipBar({QStringLiteral("Hoy"), QStringLiteral("Semana"), QStringLiteral("Mes")});
+    chips->setCurrentIndex(1);
+    body->addWidget(chips);
+
+    body->addWidget(new SectionHeader(QStringLiteral("Hoy")));
+    auto *sale = new ListRow(QStringLiteral("Venta mostrador"));
+    sale->setLeading(QStringLiteral("point_of_sale"), ColorRole::Income, ColorRole::IncomeTint);
+    sale->setSubtitle(QStringLiteral("Ventas · 10:24"));
+    sale->setTrailing(QStringLiteral("+") + money(320), ColorRole::Income);
+    body->addWidget(sale);
+    auto *rent = new ListRow(QStringLiteral("Alquiler del local"));
+    rent->setLeading(QStringLiteral("receipt_long"), ColorRole::Expense, ColorRole::ExpenseTint);
+    rent->setSubtitle(QStringLiteral("Gastos fijos · 09:00"));
+    rent->setTrailing(QStringLiteral("-") + money(1500), ColorRole::Expense);
+    rent->setChevron(true);
+    body->addWidget(rent);
+
+    auto *email = new TextField(QStringLiteral("Correo electrónico"));
+    email->setLeadingIcon(QStringLiteral("mail_outline"));
+    email->setPlaceholder(QStringLiteral("tu@correo.com"));
+    email->setHelper(QStringLiteral("Correo disponible"), ColorRole::Income);
+    body->addWidget(email);
+    auto *password = new TextField(QStringLiteral("Contraseña"));
+    password->setLeadingIcon(QStringLiteral("lock"));
+    password->setPassword(true);
+    password->setText(QStringLiteral("abc"));
+    password->setError(QStringLiteral("Al menos 6 caracteres"));
+    body->addWidget(password);
+
+    body->addWidget(new Button(QStringLiteral("Iniciar sesión"), Button::Kind::Gradient));
+    auto *save = new Button(QStringLiteral("Guardar"), Button::Kind::Primary);
+    save->setIconName(QStringLiteral("check"));
+    body->addWidget(save);
+    auto *busy = new Button(QStringLiteral("Guardando"), Button::Kind::Primary);
+    busy->setBusy(true);
+    body->addWidget(busy);
+    body->addWidget(new Button(QStringLiteral("Compartir"), Button::Kind::Outline));
+    auto *row = new QHBoxLayout;
+    auto *text = new Button(QStringLiteral("Ver todo"), Button::Kind::Text);
+    text->setIconName(QStringLiteral("arrow_forward"), true);
+    row->addWidget(text);
+    row->addStretch();
+    auto *remove = new Button(QStringLiteral("Eliminar"), Button::Kind::Danger);
+    remove->setCompact(true);
+    remove->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->addWidget(remove);
+    body->addLayout(row);
+    return page;
+}
+
+QWidget *statesPage() {
+    auto *page = new Page(QStringLiteral("Movimientos"));
+    auto *empty = new EmptyState(QStringLiteral("receipt_long"));
+    empty->setTitle(QStringLiteral("Aún no hay transacciones"));
+    empty->setMessage(QStringLiteral("Toca el botón Agregar para registrar tu primer ingreso o gasto."));
+    page->body()->addWidget(empty);
+    auto *error = new ErrorState;
+    error->setMessage(QStringLiteral("Sin conexión a internet."));
+    page->body()->addWidget(error);
+    return page;
+}
+
+QList<SheetOption> moreOptions() {
+    return {
+        {QStringLiteral("groups"), QStringLiteral("Clientes"), {}, QStringLiteral("customers"), false, true},
+        {QStringLiteral("category"), QStringLiteral("Categorías"), {}, QStringLiteral("categories"), false, true},
+        {QStringLiteral("picture_as_pdf"), QStringLiteral("Reporte"), QStringLiteral("PDF del mes"),
+         QStringLiteral("report"), false, true},
+        {QStringLiteral("logout"), QStringLiteral("Cerrar sesión"), {}, QStringLiteral("signOut"), true, false},
+    };
+}
+
+void verifyPicture(const QString &path, QSize size) {
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size() / image.devicePixelRatio(), size);
+}
+
+
+// A recogniser that is always there, so the dictation pills can be pictured.
+class PictureRecognizer : public SpeechRecognizer {
+public:
+    void initialize(std::function<void(bool)> done) override { done(true); }
+    void listen(const ListenOptions &, ResultFn) override {}
+    void stop(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+};
+
+IssueToTrack coverBook(qint64 id, const QString &themeColor) {
+    IssueToTrack book;
+    book.id = id;
+    book.themeColor = themeColor;
+    return book;
+}
+
+// The shared list widgets as a list screen puts them together: covers, the
+// search bar, thumbnails and actions, the photo field, dictation and the footer.
+QWidget *sharedWidgetsPage(SpeechRecognizer *recognizer, const QString &photo) {
+    auto *page = new Page(QStringLiteral("Productos"));
+    QVBoxLayout *body = page->body();
+
+    auto *covers = new QHBoxLayout;
+    covers->addWidget(new ActivityBook(coverBook(1, QStringLiteral("blue")), {52, 62}, true));
+    covers->addWidget(new ActivityBook(coverBook(2, QStringLiteral("pink")), {52, 62}, false));
+    covers->addWidget(new ActivityBook(coverBook(12, QString()), {52, 62}, false));
+    covers->addWidget(new ActivityBook(coverBook(3, QString()), {38, 46}, true));
+    covers->addWidget(new ActivityBook(coverBook(4, QStringLiteral("yellow")), {30, 36}, false));
+    covers->addStretch();
+    body->addLayout(covers);
+
+    auto *bar = new SearchSortBar(QStringLiteral("Buscar productos"));
+    bar->edit()->setText(QStringLiteral("pan"));
+    bar->setSortLabels({QStringLiteral("Recientes"), QStringLiteral("Nombre")}, 1, {}, QStringLiteral("Ordenar"));
+    body->addWidget(bar);
+    auto *plain = new SearchSortBar(QStringLiteral("Buscar clientes"));
+    plain->setSortLabels({QStringLiteral("Recientes"), QStringLiteral("Nombre")}, 0, {});
+    body->addWidget(plain);
+
+    auto *thumbs = new QHBoxLayout;
+    for (const QString &name : {QStringLiteral("Pan dulce"), QStringLiteral("Agua 500ml"), QStringLiteral("x"),
+                                QStringLiteral("Émpanada")})
+        thumbs->addWidget(new CatalogThumb(std::nullopt, name));
+    thumbs->addStretch();
+    body->addLayout(thumbs);
+    auto *actions = new QHBoxLayout;
+    auto *cart = new LabelledAction(QStringLiteral("shopping_cart"), QStringLiteral("Carrito"), 56);
+    cart->setBadge(3);
+    actions->addWidget(cart);
+    auto *orders = new LabelledAction(QStringLiteral("receipt_long"), QStringLiteral("Pedidos"), 56);
+    orders->setBadge(120);
+    actions->addWidget(orders);
+    actions->addWidget(new LabelledAction(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear código"), 58));
+    actions->addStretch();
+    body->addLayout(actions);
+
+    auto *emptyPhoto = new CatalogPhotoField;
+    body->addWidget(emptyPhoto);
+    auto *localPhoto = new CatalogPhotoField;
+    localPhoto->setLocalPath(photo);
+    localPhoto->setOnRemove([] {});
+    localPhoto->setAccent(themeColor(ColorRole::AccentPurple));
+    body->addWidget(localPhoto);
+
+    auto *brief = new QPlainTextEdit(QStringLiteral("Cotización para 40 invitados"));
+    brief->setFixedHeight(64);
+    body->addWidget(brief);
+    body->addWidget(new DictateButton(brief, true, nullptr, recognizer));
+
+    body->addWidget(new ShowMoreFooter(10, 11));
+    return page;
+}
+
+// A delivery form with the address field showing its suggestions and, below,
+// one showing the location error.
+QWidget *addressPage() {
+    auto *page = new Page(QStringLiteral("Entrega"));
+    PlaceLookups lookups;
+    lookups.suggest = [](const QString &, const QString &, std::optional<GeoPoint>, QObject *,
+                         std::function<void(const QList<PlaceSuggestion> &)> done) {
+        done({{QStringLiteral("1"), QStringLiteral("Av. José Larco 345, Miraflores"), QStringLiteral("Av. José Larco 345"),
+               QStringLiteral("Miraflores, Lima, Perú")},
+              {QStringLiteral("2"), QStringLiteral("Av. José Larco 1150, Miraflores"), std::nullopt, QString()},
+              {QStringLiteral("3"), QStringLiteral("Jr. Larco 12, Barranco"), QStringLiteral("Jr. Larco 12"),
+               QStringLiteral("Barranco, Lima, Perú")}});
+    };
+    auto *field = new AddressField(QStringLiteral("Dirección de entrega"), QStringLiteral("Calle, número, distrito"),
+                                   lookups);
+    field->setObjectName(QStringLiteral("deliveryAddress"));
+    page->body()->addWidget(field);
+    static class : public DeviceLocation {
+    public:
+        void currentPosition(QObject *, Done done) override { done({std::nullopt, Failure::ServicesOff}); }
+    } noLocation;
+    auto *other = new AddressField(QStringLiteral("Lugar del evento"), QStringLiteral("Dirección"), PlaceLookups{},
+                                   nullptr, &noLocation);
+    other->setText(QStringLiteral("Parque Kennedy"));
+    other->useMyLocation();
+    page->body()->addWidget(other);
+    page->body()->addStretch();
+    return page;
+}
+
+} // namespace
+
+class TestGallery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        LocaleController::instance().setCode(QStringLiteral("es"));
+    }
+    void cleanup() { Theme::instance().applyPalette(QStringLiteral("green")); }
+
+    // The kit on a phone and on a desktop window, in two palettes.
+    void kit_data() {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("kit_phone_green") << QStringLiteral("green") << Gallery::kPhone;
+        QTest::newRow("kit_phone_purple") << QStringLiteral("purple") << Gallery::kPhone;
+        QTest::newRow("kit_desktop_blue") << QStringLiteral("blue") << Gallery::kDesktop;
+    }
+    void kit() {
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        Theme::instance().applyPalette(palette);
+        verifyPicture(Gallery::save(kitSamplePage(), QString::fromLatin1(QTest::currentDataTag()), size), size);
+    }
+
+    // The book screens with a demo-like account: the chooser on a phone, a desktop and in
+    // English, its failed refresh, account and explanation sheets; the switcher, the
+    // new-book dialog and the business type picker.
+    void books() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        QVERIFY(!account.token.isEmpty());
+        server.call("PATCH", QStringLiteral("/api/profile"),
+                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")},
+                     {QStringLiteral("lastName"), QStringLiteral("Quispe")}}, account.token);
+        struct Demo {
+            QString name, currency, theme, kind, location;
+            bool favourite;
+        };
+        const QList<Demo> demo{
+            {QStringLiteral("Casa"), QStringLiteral("PEN"), QStringLiteral("blue"), {}, {}, false},
+            {QStringLiteral("Ahorros para la moto"), QStringLiteral("USD"), QStringLiteral("yellow"), {}, {}, false},
+            {QStringLiteral("Pollada del colegio San Martín de Porres"), QStringLiteral("PEN"), QStringLiteral("red"),
+             {}, {}, false},
+            {QStringLiteral("Taller Quispe"), QStringLiteral("PEN"), QStringLiteral("black"),
+             QStringLiteral("company"), QStringLiteral("Av. Grau 123, Piura"), false},
+            {QStringLiteral("Viajes 2025"), QStringLiteral("EUR"), QStringLiteral("pink"), {}, {}, false},
+        };
+        server.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{QStringLiteral("kind"), QStringLiteral("company")}}, account.token, account.bookId);
+        server.call("POST", QStringLiteral("/api/issues-to-track/%1/favourite").arg(account.bookId),
+                    {{QStringLiteral("favourite"), true}}, account.token);
+        for (const Demo &d : demo) {
+            const qint64 id = server.createBook(account.token, d.name, d.currency);
+            QJsonObject changes{{QStringLiteral("themeColor"), d.theme}};
+            if (!d.kind.isEmpty())
+                changes.insert(QStringLiteral("kind"), d.kind);
+            server.call("PATCH", QStringLiteral("/api/issue-to-track"), changes, account.token, id);
+            if (!d.location.isEmpty())
+                server.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                            {{QStringLiteral("location"), d.location}}, account.token, id);
+        }
+        // A book of someone else in which Rosa is a plain member.
+        const auto other = server.signUp(QStringLiteral("Junta vecinal"), QStringLiteral("PEN"));
+        server.addMember(other.bookId, account.userId, false);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+
+        auto chooser = [](Gallery::Window &window) {
+            auto *screen = new IssuesToTrackScreen;
+            window.show(screen);
+            QTest::qWaitFor([] { return ApiService::instance().issuesToTrack().size() == 7; }, 5000);
+            QTest::qWait(100);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            chooser(window);
+            verifyPicture(window.save(QStringLiteral("books_chooser_phone")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            IssuesToTrackScreen *screen = chooser(window);
+            verifyPicture(window.save(QStringLiteral("books_chooser_desktop")), Gallery::kDesktop);
+            screen->findChild<QLineEdit *>(QStringLiteral("searchField"))->setFocus();
+            QTest::keyClicks(screen->findChild<QLineEdit *>(QStringLiteral("searchField")), QStringLiteral("zz"));
+            verifyPicture(window.save(QStringLiteral("books_chooser_no_match")), Gallery::kDesktop);
+        }
+        {
+            Gallery::Window window;
+            IssuesToTrackScreen *screen = chooser(window);
+            ScriptServer script;
+            script.on("GET", "/api/issues-to-track",
+                      ScriptServer::reply(500, R"({"error":"server_error","message":"El servidor no responde."})"));
+            QVERIFY(script.start());
+            config::setBackendBaseUrlForTests(script.baseUrl());
+            screen->refresh(false);
+            QTRY_VERIFY(screen->error().has_value());
+            verifyPicture(window.save(QStringLiteral("books_chooser_error")), Gallery::kPhone);
+            config::setBackendBaseUrlForTests(server.baseUrl());
+
+            screen->account();
+            verifyPicture(window.save(QStringLiteral("books_account_sheet")), Gallery::kPhone);
+            window.navigator()->pop();
+            screen->explain();
+            verifyPicture(window.save(QStringLiteral("books_explain")), Gallery::kPhone);
+            window.navigator()->pop();
+
+            CreateIssueToTrackDialog::show(screen, nullptr, {});
+            QWidget *dialog = window.navigator()->topRoute();
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("bookName")), QStringLiteral("Mi bodega"));
+            verifyPicture(window.save(QStringLiteral("books_new_book")), Gallery::kPhone);
+            window.navigator()->pop();
+        }
+        {
+            Gallery::Window window;
+            auto *page = new QWidget;
+            window.show(page);
+            // With the settings screen wired, the books Rosa runs show their settings button.
+            BookRoutes::setSettings([] { return new QWidget; });
+            IssueToTrackSwitcherSheet::show(page, nullptr, {});
+            verifyPicture(window.save(QStringLiteral("books_switcher")), Gallery::kPhone);
+            BookRoutes::setSettings({});
+        }
+        {
+            Gallery::Window window;
+            auto *page = new QWidget;
+            window.show(page);
+            BusinessTypePicker::show(page, QStringLiteral("Minimarket"), nullptr, {});
+            verifyPicture(window.save(QStringLiteral("books_business_type")), Gallery::kPhone);
+            auto *picker = qobject_cast<BusinessTypePicker *>(window.navigator()->topRoute());
+            QTest::keyClicks(picker->searchField()->edit(), QStringLiteral("Ferre"));
+            verifyPicture(window.save(QStringLiteral("books_business_type_search")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            ApiService::instance().setActiveIssueToTrack(ApiService::instance().issuesToTrack().last().id);
+            Gallery::Window window;
+            chooser(window);
+            verifyPicture(window.save(QStringLiteral("books_chooser_en")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // Empty and error states of a list.
+    void states() { verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone")), Gallery::kPhone); }
+
+    // A bottom sheet and a confirmation over a page, in green and in red.
+    void overlays_data() {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("green") << QStringLiteral("green");
+        QTest::newRow("red") << QStringLiteral("red");
+    }
+    void overlays() {
+        QFETCH(QString, palette);
+        Theme::instance().applyPalette(palette);
+        Gallery::Window window;
+        window.show(kitSamplePage());
+        OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
+        window.save(QStringLiteral("sheet_options_") + palette);
+        window.navigator()->pop();
+        ConfirmDialog::ask(window.navigator()->currentPage(),
+                           {QStringLiteral("¿Eliminar este movimiento?"),
+                            QStringLiteral("Esta acción no se puede deshacer."), QStringLiteral("Eliminar"), {}, true},
+                           nullptr, {});
+        window.save(QStringLiteral("dialog_confirm_") + palette);
+    }
+
+    // A good and a bad toast, and a snack bar, over a page; then the reading notice.
+    void feedback() {
+        Gallery::Window window;
+        window.show(kitSamplePage());
+        QWidget *page = window.navigator()->currentPage();
+        say(page, QStringLiteral("Ticket copiado"), false, 60000);
+        window.save(QStringLiteral("toast_good"));
+        say(page, QStringLiteral("No se pudo enviar el ticket. Revisa tu conexión e inténtalo de nuevo."), true, 60000);
+        SnackBar::show(page, QStringLiteral("Algo salió mal. Inténtalo de nuevo."), 60000);
+        window.save(QStringLiteral("toast_bad_and_snack"));
+        ReadingNotice notice = ReadingNotice::show(page);
+        verifyPicture(window.save(QStringLiteral("reading_notice")), Gallery::kPhone);
+        notice.dismiss();
+    }
+
+    // The shared list widgets, the address field with its suggestions and the
+    // location picker over a page.
+    void sharedWidgets() {
+        PictureRecognizer recognizer;
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("photo.png"));
+        QImage picture(240, 160, QImage::Format_RGB32);
+        picture.fill(QColor(0xF5, 0xB0, 0x41));
+        QVERIFY(picture.save(photo));
+        verifyPicture(Gallery::save(sharedWidgetsPage(&recognizer, photo), QStringLiteral("shared_widgets")),
+                      Gallery::kPhone);
+
+        Gallery::Window window;
+        window.show(addressPage());
+        auto *field = window.navigator()->findChild<AddressField *>(QStringLiteral("deliveryAddress"));
+        QTest::keyClicks(field->edit(), QStringLiteral("Larco"));
+        QTRY_COMPARE(field->suggestions().size(), 3);
+        verifyPicture(window.save(QStringLiteral("address_field")), Gallery::kPhone);
+
+        LocationsFetch fetch = [](const QString &, QObject *, std::function<void(const std::optional<QStringList> &)> done) {
+            done(QStringList{QStringLiteral("Parque Kennedy, Miraflores"), QStringLiteral("Casa Hacienda Moreyra, San Isidro"),
+                             QStringLiteral("Club Regatas Lima, Chorrillos, junto a la playa, entrada por la Av. Costanera "
+                                            "frente al malecón")});
+        };
+        LocationPickerSheet::pick(window.navigator()->currentPage(), fetch, nullptr, {});
+        verifyPicture(window.save(QStringLiteral("location_picker")), Gallery::kPhone);
+    }
+
+    // The sign-in card in both modes (with a refused try and the form's
+    // messages), on a low window and a desktop one; the code screen fresh and
+    // after a refused code; the help sheet over the card.
+    void signIn() {
+        ScriptServer script;
+        script.on("POST", "/api/login",
+                  ScriptServer::reply(401, R"({"error":"invalid_credentials","message":"Correo o contraseña incorrectos."})"));
+        script.on("POST", "/api/verify-otp", ScriptServer::reply(400, R"({"error":"bad_code"})"));
+        script.on("GET", "/api/email/available", ScriptServer::reply(200, R"({"available":false})"));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto field = [](QWidget *root, const char *name) { return root->findChild<QLineEdit *>(QLatin1String(name)); };
+        auto click = [](QWidget *root, const char *name) {
+            QTest::mouseClick(root->findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
+        };
+
+        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login")), Gallery::kPhone);
+        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login_tiny"), {360, 600}), QSize(360, 600));
+        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login_desktop"), Gallery::kDesktop),
+                      Gallery::kDesktop);
+        {
+            Gallery::Window window;
+            auto *login = new LoginScreen;
+            window.show(login);
+            QTest::keyClicks(field(login, "loginEmail"), QStringLiteral("rosa@example.com"));
+            QTest::keyClicks(field(login, "loginPassword"), QStringLiteral("no-es-esta"));
+            click(login, "loginSubmit");
+            QTRY_VERIFY(login->error().has_value());
+            verifyPicture(window.save(QStringLiteral("signin_login_refused")), Gallery::kPhone);
+
+            click(login, "modeSignUp");
+            QTest::keyClicks(field(login, "signUpIssueToTrackName"), QStringLiteral("Bodega Rosa"));
+            QTest::keyClicks(field(login, "signUpFirstName"), QStringLiteral("Rosa"));
+            QTest::keyClicks(field(login, "signUpLastName"), QStringLiteral("Quispe Mamani"));
+            QTest::keyClicks(field(login, "signUpPhone"), QStringLiteral("+51 987 654 321"));
+            field(login, "loginPassword")->setText(QStringLiteral("clave-2025"));
+            QTRY_COMPARE(login->emailStatus(), LoginScreen::EmailStatus::Taken);
+            verifyPicture(window.save(QStringLiteral("signin_signup")), Gallery::kPhone);
+            field(login, "signUpFirstName")->clear();
+            field(login, "signUpPhone")->setText(QStringLiteral("123"));
+            field(login, "loginPassword")->setText(QStringLiteral("abc"));
+            click(login, "loginSubmit");
+            verifyPicture(window.save(QStringLiteral("signin_signup_errors")), Gallery::kPhone);
+
+            SignInHelpSheet::show(login);
+            verifyPicture(window.save(QStringLiteral("signin_help")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window({390, 600});
+            auto *login = new LoginScreen;
+            window.show(login);
+            SignInHelpSheet::show(login);
+            verifyPicture(window.save(QStringLiteral("signin_help_low")), QSize(390, 600));
+        }
+        {
+            Gallery::Window window;
+            auto *otp = new OtpVerificationScreen({QStringLiteral("rosita@example.com"), QStringLiteral("login")});
+            window.show(otp);
+            QTest::keyClick(otp->box(0), '4');
+            QTest::keyClick(otp->box(1), '8');
+            otp->box(2)->setFocus();
+            verifyPicture(window.save(QStringLiteral("signin_code")), Gallery::kPhone);
+            for (int i = 2; i < 6; ++i)
+                QTest::keyClick(otp->box(i), '1');
+            QTRY_VERIFY(otp->hasError());
+            verifyPicture(window.save(QStringLiteral("signin_code_refused")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Theme::instance().applyPalette(QStringLiteral("purple"));
+            Gallery::Window window({360, 740});
+            auto *login = new LoginScreen;
+            window.show(login);
+            click(login, "modeSignUp");
+            field(login, "loginPassword")->setText(QStringLiteral("abcdef1!"));
+            verifyPicture(window.save(QStringLiteral("signin_signup_en")), QSize(360, 740));
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The home screen of a book with several days of entries and a waiting
+    // entry, on a phone and a desktop, with its alerts and waiting-entry sheets.
+    void home() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        QVERIFY(!account.token.isEmpty());
+        server.call("PATCH", QStringLiteral("/api/profile"),
+                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")},
+                     {QStringLiteral("lastName"), QStringLiteral("Quispe")}}, account.token);
+        struct Entry {
+            const char *type;
+            double amount;
+            QString description;
+            int daysAgo;
+            int hour;
+        };
+        const QList<Entry> entries{
+            {"income", 185.5, QStringLiteral("Venta de abarrotes"), 0, 9},
+            {"expense", 42.9, QStringLiteral("Pasajes y movilidad"), 0, 11},
+            {"income", 320, QStringLiteral("Pedido de la señora Marta, 2 cajas de gaseosa y 4 de galletas"), 0, 13},
+            {"expense", 1200, QStringLiteral("Alquiler del local"), 1, 10},
+            {"income", 96, QStringLiteral("Venta mostrador"), 1, 17},
+            {"expense", 15.5, QString(), 2, 8},
+            {"income", 510, QStringLiteral("Cobro a Bodega Lucho"), 3, 16},
+            {"expense", 230, QStringLiteral("Recibo de luz"), 4, 12},
+            {"income", 75, QStringLiteral("Venta de huevos"), 5, 18},
+            {"expense", 64, QStringLiteral("Gas"), 6, 7},
+            {"income", 44, QStringLiteral("Venta de pan"), 7, 7},
+        };
+        for (const Entry &e : entries) {
+            const QDateTime at(QDate::currentDate().addDays(-e.daysAgo), QTime(e.hour, 15));
+            auto part = [](const char *name, const QString &value) {
+                return ServerFixture::Part{name, {}, value.toUtf8(), {}};
+            };
+            QList<ServerFixture::Part> parts{part("type", QString::fromLatin1(e.type)),
+                                             part("amount", QString::number(e.amount, 'f', 2)),
+                                             part("occurredAt", at.toUTC().toString(Qt::ISODateWithMs))};
+            if (!e.description.isEmpty())
+                parts.append(part("description", e.description));
+            QCOMPARE(server.upload(QStringLiteral("/api/transactions"), parts, account.token, account.bookId).status, 201);
+        }
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        Outbox::instance().load();
+
+        auto open = [](Gallery::Window &window) {
+            auto *home = new HomeScreen;
+            window.show(home);
+            QTest::qWaitFor([home] { return !home->isLoading() && home->usdRate(); }, 5000);
+            QTest::qWait(100);
+            return home;
+        };
+        {
+            Gallery::Window window;
+            HomeScreen *home = open(window);
+            verifyPicture(window.save(QStringLiteral("home_phone")), Gallery::kPhone);
+            const PendingTransaction waiting = Outbox::instance().add(
+                TxnType::Expense, 35, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
+                std::nullopt, std::nullopt);
+            verifyPicture(window.save(QStringLiteral("home_phone_waiting")), Gallery::kPhone);
+            QTest::mouseClick(home->findChildren<PendingCard *>().value(0), Qt::LeftButton);
+            verifyPicture(window.save(QStringLiteral("home_pending_sheet")), Gallery::kPhone);
+            window.navigator()->pop();
+            Outbox::instance().discard(waiting.clientUuid);
+
+            AlertsSheet::show(home,
+                              {Alert{QStringLiteral("orders_pending"), 1, {QStringLiteral("Marta Ríos")}},
+                               Alert{QStringLiteral("stock_out"), 4,
+                                     {QStringLiteral("Arroz Costeño 5 kg"), QStringLiteral("Leche Gloria"),
+                                      QStringLiteral("Aceite Primor"), QStringLiteral("Azúcar rubia")}},
+                               Alert{QStringLiteral("instalments_overdue"), 2, {}}},
+                              nullptr, {});
+            verifyPicture(window.save(QStringLiteral("home_alerts")), Gallery::kPhone);
+            window.navigator()->pop();
+            AlertsSheet::show(home, {}, nullptr, {});
+            verifyPicture(window.save(QStringLiteral("home_alerts_empty")), Gallery::kPhone);
+            window.navigator()->pop();
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            open(window);
+            verifyPicture(window.save(QStringLiteral("home_desktop")), Gallery::kDesktop);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            HomeScreen *home = open(window);
+            home->setSort(LedgerSort::Highest);
+            verifyPicture(window.save(QStringLiteral("home_phone_en_by_amount")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The kit in English, as a language switch leaves it.
+    void english() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone_en")), Gallery::kPhone);
+        LocaleController::instance().setCode(QStringLiteral("es"));
+    }
+
+    // Recording entries: the new-entry screen for an expense and an income,
+    // the category picker over it, the assistant draft sheet and the add chooser.
+    void entries() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        for (const char *name : {"Comida", "Transporte", "Servicios", "Ventas", "Alquiler"})
+            server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QString::fromUtf8(name)}},
+                        account.token, account.bookId);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        auto screenFor = [](TxnType type, Gallery::Window &window) {
+            AddTransactionArgs args;
+            args.type = type;
+            args.description = type == TxnType::Expense ? QStringLiteral("Almuerzo con el equipo") : QStringLiteral("Venta de verduras");
+            args.amount = type == TxnType::Expense ? 25.5 : 80;
+            args.categoryName = type == TxnType::Expense ? QStringLiteral("comida") : QStringLiteral("Ventas");
+            auto *base = new QWidget;
+            window.show(base);
+            auto *screen = new AddTransactionScreen(args);
+            window.navigator()->push(screen, base);
+            QTest::qWaitFor([screen] { return !screen->categories().isEmpty(); }, 5000);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            screenFor(TxnType::Expense, window);
+            verifyPicture(window.save(QStringLiteral("entries_new_expense")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            screenFor(TxnType::Income, window);
+            verifyPicture(window.save(QStringLiteral("entries_new_income")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            AddTransactionScreen *screen = screenFor(TxnType::Expense, window);
+            CategoryPickerSheet::pick(screen, screen->categories(), screen->categoryId(), screen, {});
+            verifyPicture(window.save(QStringLiteral("entries_category_picker")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            auto *base = new QWidget;
+            window.show(base);
+            std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<MovementDraft>)>
+                draft = [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
+                    return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
+                };
+            AiDraftSheet::show<MovementDraft>(base, draft,
+                                              QStringLiteral("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras"),
+                                              QStringLiteral("Dilo y yo lo anoto"), base, {});
+            verifyPicture(window.save(QStringLiteral("entries_draft_sheet")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            auto *base = new QWidget;
+            window.show(base);
+            AddChooser::run(base, {});
+            verifyPicture(window.save(QStringLiteral("entries_add_chooser")), Gallery::kPhone);
+        }
+        ApiService::instance().logout();
+    }
+    // The book deletion sheet: the name step, the code step with a refused code, a long name in
+    // English, and the chooser with the summary after the deletion.
+    void bookDeletion() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        QVERIFY(!account.token.isEmpty());
+        const qint64 longBook = server.createBook(account.token, QStringLiteral("Pollada del colegio San Martín de Porres"));
+        QVERIFY(longBook > 0);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        auto open = [](Gallery::Window &window, const QString &name) {
+            auto *page = new QWidget;
+            window.show(page);
+            IssueToTrackDeleteSheet::show(page, name, nullptr, {});
+            return qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
+        };
+        auto toCode = [](IssueToTrackDeleteSheet *sheet) {
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName")), sheet->name());
+            QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookSendCode")), Qt::LeftButton);
+            return QTest::qWaitFor([sheet] { return sheet->step() == IssueToTrackDeleteSheet::Step::Code; }, 5000);
+        };
+        {
+            Gallery::Window window;
+            IssueToTrackDeleteSheet *sheet = open(window, QStringLiteral("Bodega Rosa"));
+            QVERIFY(sheet);
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName")), QStringLiteral("Bodega"));
+            verifyPicture(window.save(QStringLiteral("books_delete_name")), Gallery::kPhone);
+            QVERIFY(toCode(sheet));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), QStringLiteral("000000"));
+            QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookConfirm")), Qt::LeftButton);
+            QTRY_VERIFY(!sheet->error().isEmpty());
+            verifyPicture(window.save(QStringLiteral("books_delete_code_error")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            ApiService::instance().setActiveIssueToTrack(longBook);
+            Gallery::Window window;
+            IssueToTrackDeleteSheet *sheet = open(window, QStringLiteral("Pollada del colegio San Martín de Porres"));
+            QVERIFY(sheet);
+            verifyPicture(window.save(QStringLiteral("books_delete_name_en")), Gallery::kPhone);
+            QVERIFY(toCode(sheet));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), QStringLiteral("12"));
+            verifyPicture(window.save(QStringLiteral("books_delete_code_en")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        {
+            ApiService::instance().setActiveIssueToTrack(account.bookId);
+            Gallery::Window window;
+            window.show(new IssuesToTrackScreen);
+            auto *settings = new QWidget;
+            window.navigator()->push(settings);
+            IssueToTrackDeleteSheet::confirmDelete(settings, QStringLiteral("Bodega Rosa"));
+            auto *sheet = qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
+            QVERIFY(sheet);
+            QVERIFY(toCode(sheet));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), server.latestCode(account.email));
+            QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookConfirm")), Qt::LeftButton);
+            QTRY_COMPARE(window.navigator()->depth(), 1);
+            QTRY_COMPARE(ApiService::instance().issuesToTrack().size(), 1);
+            QTest::qWait(300);
+            verifyPicture(window.save(QStringLiteral("books_delete_done")), Gallery::kPhone);
+        }
+        ApiService::instance().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The app lock after a refused prompt, its plain cover, and the offline banner over a sheet.
+    void shellLockAndBanner() {
+        QTemporaryDir dir;
+        Preferences prefs(dir.path());
+        prefs.setFlag(QStringLiteral("app_lock_enabled"), true);
+        {
+            AppLock lock(prefs);
+            lock.load();
+            lock.setProbe([] { return LockKind::Passcode; });
+            lock.setPrompt([](const QString &, std::function<void(bool)> done) { done(false); });
+            Gallery::Window window;
+            auto *gate = new LockGate(new QWidget, lock);
+            window.show(gate);
+            QTRY_VERIFY(gate->lockScreen() && gate->lockScreen()->hasFailed());
+            verifyPicture(window.save(QStringLiteral("lock_screen_failed")), Gallery::kPhone);
+            lock.setPrompt([](const QString &, std::function<void(bool)> done) { done(true); });
+            gate->lockScreen()->findChild<QPushButton *>(QStringLiteral("lockUnlock"))->click();
+            QTRY_VERIFY(!lock.locked());
+            AppLifecycle::instance().report(LifecycleState::Inactive);
+            verifyPicture(window.save(QStringLiteral("lock_cover")), Gallery::kPhone);
+            AppLifecycle::instance().report(LifecycleState::Resumed);
+        }
+        SecretStore secrets(QStringLiteral("tarvik-gallery"), dir.path());
+        ApiService api(prefs, secrets);
+        config::setBackendBaseUrlForTests(QStringLiteral("http://127.0.0.1:9"));
+        api.refreshAiStatus(nullptr, {});
+        QTRY_VERIFY(api.offline());
+        config::setBackendBaseUrlForTests({});
+        Gallery::Window window;
+        window.frame()->setBanner(new OfflineBanner(api));
+        window.show(statesPage());
+        OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
+        verifyPicture(window.save(QStringLiteral("offline_banner_sheet")), Gallery::kPhone);
+    }
+};
+
+QTEST_MAIN(TestGallery)
+#include "tst_gallery.moc"
