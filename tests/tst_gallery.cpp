@@ -6,6 +6,7 @@
 #include "shell/app_lifecycle.h"
 #include "shell/lock_gate.h"
 #include "shell/offline_banner.h"
+#include "shell/update_available_dialog.h"
 #include "support/app_session.h"
 #include "support/server_fixture.h"
 #include "support/script_server.h"
@@ -23,6 +24,7 @@
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
+#include "screens/books/issue_to_track_delete_sheet.h"
 #include "screens/books/issues_to_track_screen.h"
 #include "platform/speech_recognizer.h"
 #include "screens/signin/login_screen.h"
@@ -428,6 +430,73 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
+    // The book deletion sheet: the name step, the code step with a refused code, a long name in
+    // English, and the chooser with the summary after the deletion.
+    void bookDeletion() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        QVERIFY(!account.token.isEmpty());
+        const qint64 longBook = server.createBook(account.token, QStringLiteral("Pollada del colegio San Martín de Porres"));
+        QVERIFY(longBook > 0);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        auto open = [](Gallery::Window &window, const QString &name) {
+            auto *page = new QWidget;
+            window.show(page);
+            IssueToTrackDeleteSheet::show(page, name, nullptr, {});
+            return qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
+        };
+        auto toCode = [](IssueToTrackDeleteSheet *sheet) {
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName")), sheet->name());
+            QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookSendCode")), Qt::LeftButton);
+            return QTest::qWaitFor([sheet] { return sheet->step() == IssueToTrackDeleteSheet::Step::Code; }, 5000);
+        };
+        {
+            Gallery::Window window;
+            IssueToTrackDeleteSheet *sheet = open(window, QStringLiteral("Bodega Rosa"));
+            QVERIFY(sheet);
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName")), QStringLiteral("Bodega"));
+            verifyPicture(window.save(QStringLiteral("books_delete_name")), Gallery::kPhone);
+            QVERIFY(toCode(sheet));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), QStringLiteral("000000"));
+            QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookConfirm")), Qt::LeftButton);
+            QTRY_VERIFY(!sheet->error().isEmpty());
+            verifyPicture(window.save(QStringLiteral("books_delete_code_error")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            ApiService::instance().setActiveIssueToTrack(longBook);
+            Gallery::Window window;
+            IssueToTrackDeleteSheet *sheet = open(window, QStringLiteral("Pollada del colegio San Martín de Porres"));
+            QVERIFY(sheet);
+            verifyPicture(window.save(QStringLiteral("books_delete_name_en")), Gallery::kPhone);
+            QVERIFY(toCode(sheet));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), QStringLiteral("12"));
+            verifyPicture(window.save(QStringLiteral("books_delete_code_en")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        {
+            ApiService::instance().setActiveIssueToTrack(account.bookId);
+            Gallery::Window window;
+            window.show(new IssuesToTrackScreen);
+            auto *settings = new QWidget;
+            window.navigator()->push(settings);
+            IssueToTrackDeleteSheet::confirmDelete(settings, QStringLiteral("Bodega Rosa"));
+            auto *sheet = qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
+            QVERIFY(sheet);
+            QVERIFY(toCode(sheet));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), server.latestCode(account.email));
+            QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookConfirm")), Qt::LeftButton);
+            QTRY_COMPARE(window.navigator()->depth(), 1);
+            QTRY_COMPARE(ApiService::instance().issuesToTrack().size(), 1);
+            QTest::qWait(300);
+            verifyPicture(window.save(QStringLiteral("books_delete_done")), Gallery::kPhone);
+        }
+        ApiService::instance().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
     // Empty and error states of a list.
     void states() { verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone")), Gallery::kPhone); }
 
@@ -741,6 +810,41 @@ private slots:
         }
         ApiService::instance().logout();
     }
+    // The update dialog, optional and required, in both languages, over a page; the
+    // required one in English on a low window, where its body scrolls.
+    void updateDialog_data() {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("update_optional_es") << false << "es" << Gallery::kPhone;
+        QTest::newRow("update_optional_en") << false << "en" << Gallery::kPhone;
+        QTest::newRow("update_required_es") << true << "es" << Gallery::kPhone;
+        QTest::newRow("update_required_en_low") << true << "en" << QSize(360, 520);
+        QTest::newRow("update_optional_desktop") << false << "es" << Gallery::kDesktop;
+    }
+    void updateDialog() {
+        QFETCH(bool, required);
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        LocaleController::instance().setCode(language);
+        Theme::instance().applyPalette(required ? QStringLiteral("purple") : QStringLiteral("green"));
+        VersionManifest manifest;
+        manifest.latest = QStringLiteral("1.6.0");
+        manifest.minSupported = required ? QStringLiteral("1.6.0") : QStringLiteral("1.0.0");
+        manifest.updateUrl = QStringLiteral("https://tarvik.app/descargar");
+        manifest.notes = {
+            {QStringLiteral("es"), QStringLiteral("Lee tus boletas con el asistente, ahora también en fotos torcidas\n"
+                                                  "Reportes PDF más rápidos\n\nArreglos en la venta sin conexión")},
+            {QStringLiteral("en"), QStringLiteral("The assistant reads your receipts, now from crooked photos too\n"
+                                                  "Faster PDF reports\n\nFixes for selling offline")},
+        };
+        Gallery::Window window(size);
+        window.show(kitSamplePage());
+        UpdateAvailableDialog::open(window.navigator(), QStringLiteral("1.4.2"), manifest, required);
+        verifyPicture(window.save(QString::fromLatin1(QTest::currentDataTag())), size);
+        LocaleController::instance().setCode(QStringLiteral("es"));
+    }
+
     // The book deletion sheet: the name step, the code step with a refused code, a long name in
     // English, and the chooser with the summary after the deletion.
     void bookDeletion() {
