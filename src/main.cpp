@@ -7,6 +7,7 @@
 #include "screens/books/issues_to_track_gate.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
+#include "screens/ledger/transaction_detail_screen.h"
 #include "screens/signin/login_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "shell/app_lock.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv) {
     ImageCache::shared().setBackend(config::backendBaseUrl(), [] { return ApiService::instance().authHeaders(); });
     RootScreens::set([] { return new LoginScreen; }, [] { return new IssuesToTrackGate; });
     BookRoutes::setHome([] { return new HomeScreen; });
+    HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener());
     BookRoutes::setSettings([] { return new IssueToTrackSettingsScreen; });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener());
 

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "api/endpoint_types.h"
+#include "api/result.h"
+#include "models/ledger.h"
+#include "models/txn_type.h"
+#include "ui/kit/page.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class Button;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TextLabel;
+
+// The form on which an admin corrects a recorded entry: its side, text,
+// category, date and attachment. The amount stays locked (a wrong one is
+// voided and recorded again, so both stay in the history). It closes with
+// true after a save and with nothing when the user goes back.
+class EditTransactionScreen : public Page {
+    Q_OBJECT
+public:
+    static constexpr int kMaxDescription = 255;
+
+    explicit EditTransactionScreen(const Transaction &entry, ApiService *api = nullptr, QWidget *parent = nullptr);
+
+    // Pushes the form; done(true) after a save, done(false) when the user left.
+    static void open(QWidget *from, const Transaction &entry, QObject *context, std::function<void(bool)> done);
+
+    const Transaction &entry() const { return m_entry; }
+    TxnType type() const { return m_type; }
+    std::optional<qint64> categoryId() const { return m_categoryId; }
+    QDateTime occurredAt() const { return m_occurredAt; }
+    const QList<Category> &categories() const { return m_categories; }
+    std::optional<QString> pickedPath() const { return m_pickedPath; }
+    bool removesAttachment() const { return m_removePhoto; }
+    bool hasReceipt() const;
+    bool isSaving() const { return m_saving; }
+    QString error() const { return m_error; }
+    // What a save sends now.
+    TransactionChanges changes() const;
+
+    void reloadCategories();
+    // Asks before moving the entry to the other side of the book.
+    void flip();
+    // Keeps the hour and minute already set.
+    void setDay(const QDate &day);
+    void pickDate();
+    void offerSources();
+    void setPicked(const QString &path, const QString &name);
+    void removeAttachment();
+    void save();
+
+    // The first and last days the date picker offers.
+    static QDate firstDay();
+    static QDate lastDay();
+    static bool isImagePath(const QString &path);
+
+signals:
+    void categoriesLoaded();
+    void saveFailed();
+
+private:
+    void build();
+    void render();
+    void pickImage();
+    void pickFile();
+
+    ApiService &m_api;
+    Transaction m_entry;
+    TxnType m_type;
+    std::optional<qint64> m_categoryId;
+    QDateTime m_occurredAt;
+    QList<Category> m_categories;
+    std::optional<QString> m_pickedPath, m_pickedName;
+    bool m_removePhoto = false;
+    bool m_saving = false;
+    QString m_error;
+
+    QFrame *m_amountCard = nullptr;
+    TextLabel *m_amount = nullptr;
+    QLabel *m_lock = nullptr;
+    QPushButton *m_incomePill = nullptr;
+    QPushButton *m_expensePill = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    TextLabel *m_counter = nullptr;
+    QPushButton *m_categoryRow = nullptr;
+    QPushButton *m_dateRow = nullptr;
+    QPushButton *m_addReceipt = nullptr;
+    QFrame *m_receiptRow = nullptr;
+    QLabel *m_receiptThumb = nullptr;
+    TextLabel *m_receiptName = nullptr;
+    TextLabel *m_notUploaded = nullptr;
+    TextLabel *m_errorLabel = nullptr;
+    Button *m_saveButton = nullptr;
+
+    CallHandle m_categoriesCall, m_saveCall;
+};

@@ -1,0 +1,582 @@
+#include "screens/ledger/transaction_detail_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "l10n/app_localizations.h"
+#include "screens/ledger/edit_transaction_screen.h"
+#include "screens/ledger/entry_card.h"
+#include "screens/ledger/ledger_rows.h"
+#include "screens/ledger/photo_zoom_view.h"
+#include "ui/confirm_dialog.h"
+#include "ui/icon.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/theme.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const AppLocalizations &L() { return AppLocalizations::current(); }
+QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
+
+// The ledger's two sides keep their own colours whatever the book's palette.
+QColor accentFor(TxnType type) { return type == TxnType::Income ? QColor(0x12B76A) : QColor(0xF04438); }
+QColor softFor(TxnType type) { return type == TxnType::Income ? QColor(0xE7F8F0) : QColor(0xFDEDEC); }
+
+QString rgba(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+QString orDash(const std::optional<QString> &text) {
+    return text && !text->trimmed().isEmpty() ? *text : QStringLiteral("—");
+}
+
+// A frame that reports clicks anywhere on it.
+class ClickFrame : public QFrame {
+public:
+    std::function<void()> onClick;
+    using QFrame::QFrame;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+            onClick();
+        QFrame::mouseReleaseEvent(event);
+    }
+};
+
+// The receipt picture filling its box, cropped and centred, with rounded corners.
+class PhotoFill : public QWidget {
+public:
+    PhotoFill(QImage image, qreal radius, QWidget *parent) : QWidget(parent), m_image(std::move(image)), m_radius(radius) {
+        setObjectName(QStringLiteral("receiptImage"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.setClipPath(clip);
+        const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                           scaled.height()),
+                    m_image);
+    }
+
+private:
+    QImage m_image;
+    qreal m_radius;
+};
+
+// The local copy's name: the entry's id first, so two entries' "receipt.jpg" never meet.
+QString localName(const Transaction &t) {
+    const QString name = t.attachmentName && !t.attachmentName->trimmed().isEmpty() ? *t.attachmentName
+                                                                                      : QStringLiteral("file");
+    return QStringLiteral("entry-%1-%2").arg(t.id).arg(name);
+}
+
+} // namespace
+
+TransactionDetailScreen::TransactionDetailScreen(const Transaction &entry, ApiService *api, QWidget *parent)
+    : TransactionDetailScreen(std::optional<Transaction>(entry), entry.id, api, parent) {}
+
+TransactionDetailScreen::TransactionDetailScreen(qint64 id, ApiService *api, QWidget *parent)
+    : TransactionDetailScreen(std::nullopt, id, api, parent) {}
+
+TransactionDetailScreen::TransactionDetailScreen(std::optional<Transaction> entry, qint64 id, ApiService *api,
+                                                 QWidget *parent)
+    : Page(QString(), parent), m_api(api ? *api : ApiService::instance()), m_id(id), m_entry(std::move(entry)) {
+    setObjectName(QStringLiteral("transactionDetailScreen"));
+    setMaxContentWidth(560);
+    build();
+    render();
+    load(false);
+}
+
+void TransactionDetailScreen::build() {
+    appBar()->setTitle(tr2("Transacción", "Transaction"));
+    m_editAction = appBar()->addAction(QStringLiteral("edit"), tr2("Editar transacción", "Edit entry"),
+                                       QStringLiteral("editEntry"));
+    connect(m_editAction, &QAbstractButton::clicked, this, &TransactionDetailScreen::edit);
+    // Every way back hands the opener whether an edit was saved.
+    connect(appBar(), &AppBar::backClicked, this, [this] { close(m_changed); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { close(m_changed); });
+    // The desktop's stand-in for pulling the page down.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &TransactionDetailScreen::reload);
+    }
+
+    m_loading = new QWidget(this);
+    {
+        auto *col = new QVBoxLayout(m_loading);
+        col->setContentsMargins(0, 80, 0, 0);
+        col->addWidget(new Spinner(32, ColorRole::Primary, m_loading), 0, Qt::AlignHCenter);
+    }
+    body()->addWidget(m_loading);
+    auto *error = new ErrorState(this);
+    error->setObjectName(QStringLiteral("detailError"));
+    connect(error, &ErrorState::retry, this, [this] {
+        m_firstReadFailed = false;
+        render();
+        load(true);
+    });
+    m_error = error;
+    body()->addWidget(m_error);
+    m_content = new QWidget(this);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(14);
+    body()->addWidget(m_content);
+}
+
+void TransactionDetailScreen::render() {
+    m_editAction->setVisible(m_api.isAdmin() && m_entry.has_value());
+    m_editAction->setEnabled(!m_deleting);
+    m_loading->setVisible(!m_entry && !m_firstReadFailed);
+    m_error->setVisible(!m_entry && m_firstReadFailed);
+    m_content->setVisible(m_entry.has_value());
+    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the tree at once, so nothing finds the old rows while they wait to be deleted.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_deleteButton = nullptr;
+    m_openButton = nullptr;
+    if (!m_entry)
+        return;
+
+    m_contentLayout->addWidget(hero());
+    m_contentLayout->addWidget(infoCard());
+    if (m_entry->photoUrl) {
+        auto *heading = new TextLabel(tr2("Adjunto", "Attachment"), TextStyle::TitleMedium, ColorRole::Text, m_content);
+        heading->setObjectName(QStringLiteral("attachmentHeading"));
+        m_contentLayout->addWidget(heading);
+        m_contentLayout->addWidget(m_entry->isImageAttachment() ? receipt() : fileCard());
+    }
+
+    m_deleteButton = new QPushButton(m_content);
+    m_deleteButton->setObjectName(QStringLiteral("deleteEntry"));
+    m_deleteButton->setMinimumHeight(52);
+    m_deleteButton->setCursor(Qt::PointingHandCursor);
+    m_deleteButton->setEnabled(!m_deleting);
+    m_deleteButton->setStyleSheet(QStringLiteral("QPushButton { background: #FDEDEC; border: none; border-radius: 16px; }"));
+    {
+        auto *row = new QHBoxLayout(m_deleteButton);
+        row->setContentsMargins(16, 0, 16, 0);
+        row->addStretch(1);
+        if (m_deleting) {
+            auto *spinner = new Spinner(18, ColorRole::Expense, m_deleteButton);
+            spinner->setObjectName(QStringLiteral("deleteSpinner"));
+            row->addWidget(spinner);
+        } else {
+            row->addWidget(new IconView(QStringLiteral("delete_outline"), 20, ColorRole::Expense, m_deleteButton));
+        }
+        auto *label = new TextLabel(tr2("Eliminar esta transacción", "Delete this movement"), TextStyle::TitleMedium,
+                                    ColorRole::Expense, m_deleteButton);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label);
+        row->addStretch(1);
+    }
+    connect(m_deleteButton, &QPushButton::clicked, this, &TransactionDetailScreen::askDelete);
+    m_contentLayout->addSpacing(6);
+    m_contentLayout->addWidget(m_deleteButton);
+}
+
+QWidget *TransactionDetailScreen::hero() {
+    const Transaction &t = *m_entry;
+    const bool income = t.type == TxnType::Income;
+    const QColor accent = accentFor(t.type);
+    auto *panel = new QFrame(m_content);
+    panel->setObjectName(QStringLiteral("detailHero"));
+    panel->setStyleSheet(QStringLiteral("#detailHero { background: %1; border-radius: 24px; }").arg(softFor(t.type).name()));
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(20, 24, 20, 22);
+    col->setSpacing(10);
+
+    auto *tile = new QFrame(panel);
+    tile->setFixedSize(56, 56);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(rgba(accent, 0.16)));
+    {
+        auto *center = new QHBoxLayout(tile);
+        center->setContentsMargins(0, 0, 0, 0);
+        auto *icon = new QLabel(tile);
+        icon->setObjectName(QStringLiteral("heroIcon"));
+        icon->setProperty("iconName", LedgerRows::categoryIcon(t.category, income));
+        icon->setPixmap(Icon::pixmap(LedgerRows::categoryIcon(t.category, income), accent, 28, devicePixelRatioF()));
+        icon->setStyleSheet(QStringLiteral("background: transparent;"));
+        center->addWidget(icon, 0, Qt::AlignCenter);
+    }
+    col->addWidget(tile, 0, Qt::AlignHCenter);
+
+    auto *amount = new TextLabel(EntryCard::signedAmount(t.type, t.amount), TextStyle::Display, ColorRole::Text, panel);
+    amount->setObjectName(QStringLiteral("detailAmount"));
+    QFont big = amount->font();
+    big.setPixelSize(34);
+    big.setWeight(QFont::ExtraBold);
+    amount->setFont(big);
+    amount->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(accent.name()));
+    amount->setAlignment(Qt::AlignCenter);
+    amount->setWordWrap(true);
+    col->addWidget(amount);
+
+    auto *pill = new TextLabel(income ? tr2("Ingresos", "Income") : tr2("Gastos", "Expense"), TextStyle::Label,
+                               ColorRole::Text, panel);
+    pill->setObjectName(QStringLiteral("detailTypePill"));
+    pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 4px 14px;")
+                            .arg(accent.name(), rgba(accent, 0.14)));
+    col->addWidget(pill, 0, Qt::AlignHCenter);
+    return panel;
+}
+
+QWidget *TransactionDetailScreen::infoCard() {
+    const Transaction &t = *m_entry;
+    auto *card = new QFrame(m_content);
+    card->setObjectName(QStringLiteral("detailInfo"));
+    card->setStyleSheet(QStringLiteral("#detailInfo { background: %1; border: 1px solid %2; border-radius: 20px; }")
+                            .arg(themeColor(ColorRole::Surface).name(), themeColor(ColorRole::Divider).name()));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 6, 16, 6);
+    col->setSpacing(0);
+    bool first = true;
+    auto row = [&](const QString &name, const QString &icon, const QString &caption, const QString &value) {
+        if (!first)
+            col->addWidget(new DividerLine(Qt::Horizontal, 0, card));
+        first = false;
+        auto *line = new QWidget(card);
+        line->setObjectName(name);
+        auto *h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 12, 0, 12);
+        h->setSpacing(12);
+        auto *tile = new QFrame(line);
+        tile->setFixedSize(36, 36);
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(themeColor(ColorRole::FieldFill).name()));
+        auto *ti = new QHBoxLayout(tile);
+        ti->setContentsMargins(0, 0, 0, 0);
+        auto *iv = new IconView(icon, 18, ColorRole::Muted, tile);
+        iv->setObjectName(name + QStringLiteral("Icon"));
+        ti->addWidget(iv, 0, Qt::AlignCenter);
+        h->addWidget(tile, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new TextLabel(caption, TextStyle::Caption, ColorRole::Muted, line));
+        auto *v = new TextLabel(value, TextStyle::BodyStrong, ColorRole::Text, line);
+        v->setObjectName(name + QStringLiteral("Value"));
+        v->setWordWrap(true);
+        texts->addWidget(v);
+        h->addLayout(texts, 1);
+        col->addWidget(line);
+    };
+    row(QStringLiteral("rowDescription"), QStringLiteral("notes"), tr2("Descripción", "Description"), orDash(t.description));
+    row(QStringLiteral("rowCategory"), QStringLiteral("label"), tr2("Categoría", "Category"), orDash(t.category));
+    row(QStringLiteral("rowDate"), QStringLiteral("calendar_today"), tr2("Fecha", "Date"), dateText(t.occurredAt));
+    if (t.registeredBy)
+        row(QStringLiteral("rowRegisteredBy"), QStringLiteral("person"), tr2("Registrado por", "Registered by"),
+            *t.registeredBy);
+    if (t.origin)
+        row(QStringLiteral("rowOrigin"), originIcon(*t.origin), tr2("Origen", "Where it came from"), originText(*t.origin));
+    return card;
+}
+
+QWidget *TransactionDetailScreen::fileCard() {
+    const Transaction &t = *m_entry;
+    auto *card = new ClickFrame(m_content);
+    card->setObjectName(QStringLiteral("fileCard"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("#fileCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                            .arg(themeColor(ColorRole::Surface).name(), themeColor(ColorRole::Divider).name()));
+    card->onClick = [this] { openAttachment(); };
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 12, 12);
+    row->setSpacing(12);
+    row->addWidget(new IconView(QStringLiteral("description"), 30, ColorRole::Primary, card));
+    const QString name = t.attachmentName && !t.attachmentName->isEmpty() ? *t.attachmentName : QStringLiteral("file");
+    auto *label = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, card);
+    label->setObjectName(QStringLiteral("fileName"));
+    label->setWordWrap(true);
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
+    label->setText(name);
+    label->setToolTip(name);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(label, 1);
+    m_openButton = new Button(tr2("Abrir", "Open"), Button::Kind::Chip, card);
+    m_openButton->setObjectName(QStringLiteral("openAttachment"));
+    m_openButton->setCheckable(false);
+    m_openButton->setIconName(QStringLiteral("open_in_new"));
+    m_openButton->setBusy(m_openingFile);
+    connect(m_openButton, &QAbstractButton::clicked, this, &TransactionDetailScreen::openAttachment);
+    row->addWidget(m_openButton);
+    return card;
+}
+
+QWidget *TransactionDetailScreen::receipt() {
+    auto *box = new ClickFrame(m_content);
+    box->setObjectName(QStringLiteral("receiptPhoto"));
+    const QString grey = themeColor(ColorRole::FieldFill).name();
+    auto *stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    if (!m_photo.isNull()) {
+        box->setFixedHeight(300);
+        box->setCursor(Qt::PointingHandCursor);
+        box->onClick = [this] { openPhoto(); };
+        auto *view = new PhotoFill(m_photo, 16, box);
+        stack->addWidget(view);
+    } else if (m_photoFailed) {
+        box->setFixedHeight(140);
+        box->setStyleSheet(QStringLiteral("#receiptPhoto { background: %1; border-radius: 16px; }").arg(grey));
+        auto *text = new TextLabel(tr2("No se pudo cargar la foto", "Could not load photo"), TextStyle::Small,
+                                   ColorRole::Muted, box);
+        text->setObjectName(QStringLiteral("photoFailed"));
+        text->setAlignment(Qt::AlignCenter);
+        stack->addWidget(text);
+    } else {
+        box->setFixedHeight(300);
+        box->setStyleSheet(QStringLiteral("#receiptPhoto { background: %1; border-radius: 16px; }").arg(grey));
+        stack->addWidget(new Spinner(28, ColorRole::Primary, box), 0, Qt::AlignCenter);
+        fetchPhoto();
+    }
+    return box;
+}
+
+void TransactionDetailScreen::fetchPhoto() {
+    if (!m_entry || !m_entry->photoUrl || m_photoFor == *m_entry->photoUrl)
+        return;
+    m_photoFor = *m_entry->photoUrl;
+    QPointer<TransactionDetailScreen> self(this);
+    const QString wanted = m_photoFor;
+    m_photoCall = m_api.downloadDocument(m_photoFor, localName(*m_entry), this, [self, wanted](Result<QString> r) {
+        if (!self || self->m_photoFor != wanted)
+            return;
+        QImage image;
+        if (r.ok()) {
+            QImageReader reader(r.value());
+            reader.setAutoTransform(true);
+            image = reader.read();
+            // The picture lives on in memory; no copy of a receipt is left lying around.
+            QFile::remove(r.value());
+        }
+        self->m_photo = image;
+        self->m_photoFailed = image.isNull();
+        self->render();
+        emit self->photoSettled();
+    });
+}
+
+void TransactionDetailScreen::load(bool force) {
+    if (m_entry && m_entry->origin && !force)
+        return;
+    QPointer<TransactionDetailScreen> self(this);
+    auto apply = [self](Result<Transaction> r) {
+        if (!self)
+            return;
+        if (!r.ok()) {
+            // With an entry on view a failed read changes nothing; with none
+            // yet there is nothing to show but the error.
+            if (!self->m_entry) {
+                self->m_firstReadFailed = true;
+                if (auto *error = qobject_cast<ErrorState *>(self->m_error))
+                    error->setMessage(errorText(r.error()));
+                self->render();
+            }
+            return;
+        }
+        const bool sameFile = self->m_entry && self->m_entry->photoUrl == r->photoUrl &&
+                              self->m_entry->attachmentName == r->attachmentName &&
+                              self->m_entry->attachmentType == r->attachmentType;
+        if (!sameFile) {
+            self->m_photoFor.clear();
+            self->m_photo = QImage();
+            self->m_photoFailed = false;
+        }
+        self->m_entry = r.value();
+        self->render();
+        emit self->entryLoaded();
+    };
+    // A pull may overlap another read: each keeps its own handle, the last to finish wins.
+    CallHandle &slot = force ? m_refreshCall : m_loadCall;
+    slot = m_api.fetchTransaction(m_id, this, apply);
+}
+
+void TransactionDetailScreen::reload() { load(true); }
+
+void TransactionDetailScreen::edit() {
+    if (!m_entry || m_deleting || !m_api.isAdmin())
+        return;
+    QPointer<TransactionDetailScreen> self(this);
+    EditTransactionScreen::open(this, *m_entry, this, [self](bool saved) {
+        if (!self || !saved)
+            return;
+        self->m_changed = true;
+        // The same address may now hold another file.
+        self->m_photoFor.clear();
+        self->m_photo = QImage();
+        self->m_photoFailed = false;
+        self->m_loadCall = self->m_api.fetchTransaction(self->m_id, self, [self](Result<Transaction> r) {
+            if (!self)
+                return;
+            if (!r.ok()) {
+                self->close(true);
+                return;
+            }
+            self->m_entry = r.value();
+            self->render();
+            emit self->entryLoaded();
+        });
+    });
+}
+
+void TransactionDetailScreen::askDelete() {
+    if (!m_entry || m_deleting)
+        return;
+    ConfirmOptions options;
+    options.title = tr2("¿Eliminar transacción?", "Delete transaction?");
+    options.message = tr2("Esta acción no se puede deshacer.", "This action cannot be undone.");
+    options.cancelText = tr2("Cancelar", "Cancel");
+    options.confirmText = tr2("Eliminar", "Delete");
+    options.destructive = true;
+    QPointer<TransactionDetailScreen> self(this);
+    ConfirmDialog::ask(this, options, this, [self](bool yes) {
+        if (!self || !yes || self->m_deleting)
+            return;
+        self->m_deleting = true;
+        self->render();
+        self->m_deleteCall = self->m_api.deleteTransaction(self->m_id, self, [self](Result<void> r) {
+            if (!self)
+                return;
+            if (r.ok()) {
+                self->close(true);
+                return;
+            }
+            self->m_deleting = false;
+            self->render();
+            SnackBar::show(self, errorText(r.error()));
+        });
+    });
+}
+
+void TransactionDetailScreen::openAttachment() {
+    if (!m_entry || !m_entry->photoUrl || m_openingFile)
+        return;
+    m_openingFile = true;
+    if (m_openButton)
+        m_openButton->setBusy(true);
+    QPointer<TransactionDetailScreen> self(this);
+    m_fileCall = m_api.downloadDocument(*m_entry->photoUrl, localName(*m_entry), this, [self](Result<QString> r) {
+        if (!self)
+            return;
+        self->m_openingFile = false;
+        if (self->m_openButton)
+            self->m_openButton->setBusy(false);
+        if (!r.ok()) {
+            SnackBar::show(self, errorText(r.error()));
+            emit self->attachmentOpened(QString());
+            return;
+        }
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(r.value()))) {
+            SnackBar::show(self, tr2("No se pudo abrir el archivo", "Could not open the file"));
+            emit self->attachmentOpened(QString());
+            return;
+        }
+        emit self->attachmentOpened(r.value());
+    });
+}
+
+void TransactionDetailScreen::openPhoto() {
+    if (m_photo.isNull())
+        return;
+    if (Navigator *nav = Navigator::of(this))
+        nav->push(new PhotoZoomView(m_photo), this);
+}
+
+void TransactionDetailScreen::close(bool result) {
+    if (Navigator *nav = Navigator::of(this))
+        nav->finish(this, result);
+}
+
+QString TransactionDetailScreen::originText(const TransactionOrigin &origin) {
+    QString text;
+    if (origin.kind == u"sale")
+        text = tr2("Venta en el mostrador", "Counter sale");
+    else if (origin.kind == u"invoice")
+        text = tr2("Factura", "Invoice");
+    else if (origin.kind == u"quote")
+        text = tr2("Cotización", "Quote");
+    else if (origin.kind == u"debt")
+        text = tr2("Deuda", "Debt");
+    else
+        text = tr2("Registrado a mano", "Entered by hand");
+    if (origin.label && !origin.label->trimmed().isEmpty())
+        text += QStringLiteral(" · ") + *origin.label;
+    return text;
+}
+
+QString TransactionDetailScreen::originIcon(const TransactionOrigin &origin) {
+    if (origin.kind == u"sale")
+        return QStringLiteral("point_of_sale");
+    if (origin.kind == u"invoice")
+        return QStringLiteral("receipt_long");
+    if (origin.kind == u"quote")
+        return QStringLiteral("request_quote");
+    if (origin.kind == u"debt")
+        return QStringLiteral("handshake");
+    return QStringLiteral("edit_note");
+}
+
+QString TransactionDetailScreen::dateText(const QDateTime &instant) {
+    const QLocale locale(L().isSpanish() ? QLocale::Spanish : QLocale::English);
+    return locale.toString(instant.toLocalTime(), QStringLiteral("dddd, MMM d, yyyy · h:mm AP"));
+}
+
+void TransactionDetailScreen::open(QWidget *from, qint64 id, QObject *context, std::function<void(bool)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    nav->push(new TransactionDetailScreen(id), context, [done](const QVariant &result) {
+        if (done)
+            done(result.isValid() && result.toBool());
+    });
+}
+
+HomeRoutes::Opener TransactionDetailScreen::opener() {
+    return [](QWidget *home, const QVariant &arg, QObject *context, Navigator::ResultFn done) {
+        open(home, arg.toLongLong(), context, [done](bool changed) {
+            if (done)
+                done(changed);
+        });
+    };
+}
