@@ -13,11 +13,24 @@
 #include "ui/theme.h"
 #include "core/preferences.h"
 #include "screens/books/issue_to_track_delete_sheet.h"
+#include "platform/device_location.h"
+#include "screens/books/book_routes.h"
+#include "screens/books/issue_to_track_settings_screen.h"
+#include "screens/books/settings_parts.h"
+#include "ui/image_cache.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/button.h"
 #include "ui/toast.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QBuffer>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -35,6 +48,82 @@ void settle() {
 }
 
 } // namespace
+
+// The settings screen as the app opens it: pushed over a first page, with
+// its result caught, and what a test needs around it.
+namespace settings {
+
+struct Opened {
+    IssueToTrackSettingsScreen *screen = nullptr;
+    std::shared_ptr<std::optional<QVariant>> result = std::make_shared<std::optional<QVariant>>();
+};
+
+Opened open(Gallery::Window &window) {
+    auto *first = new QWidget;
+    first->setObjectName(QStringLiteral("firstPage"));
+    window.show(first);
+    Opened opened;
+    opened.screen = new IssueToTrackSettingsScreen;
+    auto result = opened.result;
+    window.navigator()->push(opened.screen, first, [result](const QVariant &r) { *result = r; });
+    settle();
+    return opened;
+}
+
+void click(QWidget *screen, const QString &name) {
+    auto *w = screen->findChild<QWidget *>(name);
+    QVERIFY2(w, qPrintable(name));
+    QVERIFY2(w->isVisibleTo(screen), qPrintable(name));
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+QString snack(Gallery::Window &window) {
+    const QList<Toast *> toasts = window.navigator()->findChildren<Toast *>();
+    return toasts.isEmpty() ? QString() : toasts.last()->message();
+}
+
+// Answers the picture dialog the screen opened: picks path, or cancels when empty.
+bool answerPicker(QWidget *screen, const QString &path) {
+    QFileDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = screen->findChild<QFileDialog *>();
+            return dialog && dialog->isVisible();
+        }, 3000))
+        return false;
+    if (path.isEmpty()) {
+        dialog->reject();
+    } else {
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    }
+    return true;
+}
+
+// A position source that answers as told, on the next turn of the event loop.
+class TestLocation : public DeviceLocation {
+public:
+    Result answer{GeoPoint{-12.0463741, -77.0427934}, Failure::Other};
+    int asked = 0;
+    void currentPosition(QObject *context, Done done) override {
+        ++asked;
+        QPointer<QObject> guard(context);
+        const Result r = answer;
+        QTimer::singleShot(0, [guard, done, r] {
+            if (guard)
+                done(r);
+        });
+    }
+};
+
+// Reloads the client's books after the server changed them directly.
+bool refreshBooks() {
+    auto done = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+        return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+    });
+    return done && done->ok();
+}
+
+} // namespace settings
 
 // The deletion flow as the settings screen starts it: a first page (where the
 // chooser sits), a page standing for the settings screen, and the sheet.
@@ -137,6 +226,355 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         Theme::instance().applyPalette(QStringLiteral("green"));
     }
+    // An admin sees the book as stored (texts, chosen tiles, a zone outside the list as the last
+    // item) with every action; saving untouched sends the loaded zone and currency and the
+    // identity texts that the kind and country hide.
+    void adminView() {
+        QVERIFY(makeAccount());
+        const auto patched = m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
+                                            {{QStringLiteral("kind"), QStringLiteral("company")},
+                                             {QStringLiteral("businessName"), QStringLiteral("Rosa SAC")},
+                                             {QStringLiteral("taxId"), QStringLiteral("20123456789")},
+                                             {QStringLiteral("timezone"), QStringLiteral("Asia/Tokyo")},
+                                             {QStringLiteral("currency"), QStringLiteral("ARS")}},
+                                            m_account.token, m_account.bookId);
+        QCOMPARE(patched.status, 200);
+        QVERIFY(settings::refreshBooks());
+        Gallery::Window window;
+        auto opened = settings::open(window);
+        IssueToTrackSettingsScreen *screen = opened.screen;
+        QVERIFY(!screen->isReadOnly());
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("memberNotice"))->isVisible());
+        for (const char *name : {"saveButton", "logoButton", "locationButton", "deleteBookButton"})
+            QVERIFY2(screen->findChild<QWidget *>(QString::fromLatin1(name))->isVisible(), name);
+        QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text(), QStringLiteral("Bodega Rosa"));
+        QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("businessNameEdit"))->text(), QStringLiteral("Rosa SAC"));
+        QVERIFY(screen->findChild<settings_detail::ChoiceTile *>(QStringLiteral("country_PE"))->isChosen());
+        QVERIFY(screen->findChild<settings_detail::ChoiceTile *>(QStringLiteral("kind_company"))->isChosen());
+        for (auto *tile : screen->findChildren<settings_detail::ChoiceTile *>())
+            QVERIFY2(!tile->objectName().startsWith(QLatin1String("currency_")) || !tile->isChosen(),
+                     qPrintable(tile->objectName()));
+        auto *zones = screen->findChild<QComboBox *>(QStringLiteral("timezoneBox"));
+        QCOMPARE(zones->count(), 13);
+        QCOMPARE(zones->currentText(), QStringLiteral("Asia/Tokyo"));
+        QCOMPARE(zones->itemText(0), QStringLiteral("Lima · Perú (GMT−5)"));
+
+        // US and personal: the owner's document leaves the form, the company texts stay loaded.
+        settings::click(screen, QStringLiteral("country_US"));
+        settings::click(screen, QStringLiteral("kind_personal"));
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("ownerNameEditField"))->isVisible());
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("ownerDniEditField"))->isVisible());
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("businessNameEditField"))->isVisible());
+        settings::click(screen, QStringLiteral("saveButton"));
+        QTRY_VERIFY(opened.result->has_value());
+        QCOMPARE(opened.result->value(), QVariant(true));
+        const QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("Asia/Tokyo"));
+        QCOMPARE(book.value(QStringLiteral("currency")).toString(), QStringLiteral("ARS"));
+        QCOMPARE(book.value(QStringLiteral("businessName")).toString(), QStringLiteral("Rosa SAC"));
+        QCOMPARE(book.value(QStringLiteral("taxId")).toString(), QStringLiteral("20123456789"));
+        QCOMPARE(book.value(QStringLiteral("kind")).toString(), QStringLiteral("personal"));
+        QCOMPARE(book.value(QStringLiteral("country")).toString(), QStringLiteral("US"));
+        QVERIFY(book.value(QStringLiteral("latitude")).isNull());
+    }
+
+    // Pairs and tile lists go two to a line from 600 pixels wide, one to a line below.
+    void widthRules_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("phone") << Gallery::kPhone << false;
+        QTest::newRow("desktop") << Gallery::kDesktop << true;
+    }
+    void widthRules() {
+        QFETCH(QSize, size);
+        QFETCH(bool, wide);
+        QVERIFY(makeAccount());
+        Gallery::Window window(size);
+        IssueToTrackSettingsScreen *screen = settings::open(window).screen;
+        QCOMPARE(screen->isWide(), wide);
+        auto y = [screen](const char *name) { return screen->findChild<QWidget *>(QString::fromLatin1(name))->y(); };
+        QCOMPARE(y("country_PE") == y("country_US"), wide);
+        QCOMPARE(y("currency_PEN") == y("currency_USD"), wide);
+        QCOMPARE(y("ownerNameEditField") == y("ownerDniEditField"), wide);
+        QCOMPARE(y("kind_personal"), y("kind_company"));
+        QVERIFY(y("country_XX") > y("country_PE"));
+    }
+
+    // Saving sends the edited form and closes with true: the name trimmed, the chosen tiles, the
+    // colour (already on the app), the zone and the trade switch; an empty name is refused first.
+    void saveSendsForm() {
+        QVERIFY(makeAccount());
+        Gallery::Window window;
+        auto opened = settings::open(window);
+        IssueToTrackSettingsScreen *screen = opened.screen;
+        auto *name = screen->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("   "));
+        settings::click(screen, QStringLiteral("saveButton"));
+        QCOMPARE(settings::snack(window), QStringLiteral("El nombre del asunto a controlar no puede estar vacío."));
+        QVERIFY(!screen->isSaving());
+
+        QTest::keyClicks(name, QStringLiteral("Bodega Rosa 2  "));
+        settings::click(screen, QStringLiteral("country_US"));
+        settings::click(screen, QStringLiteral("kind_company"));
+        settings::click(screen, QStringLiteral("currency_USD"));
+        settings::click(screen, QStringLiteral("swatch_purple"));
+        QCOMPARE(Theme::instance().palette().name, QStringLiteral("purple"));
+        settings::click(screen, QStringLiteral("tradeSwitch"));
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("tradeBox"))->isVisible());
+        auto *zones = screen->findChild<QComboBox *>(QStringLiteral("timezoneBox"));
+        const int ny = zones->findData(QStringLiteral("America/New_York"));
+        zones->setCurrentIndex(ny);
+        emit zones->activated(ny);
+        settings::click(screen, QStringLiteral("saveButton"));
+        QTRY_VERIFY(opened.result->has_value());
+        QCOMPARE(opened.result->value(), QVariant(true));
+        const QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("name")).toString(), QStringLiteral("Bodega Rosa 2"));
+        QCOMPARE(book.value(QStringLiteral("country")).toString(), QStringLiteral("US"));
+        QCOMPARE(book.value(QStringLiteral("kind")).toString(), QStringLiteral("company"));
+        QCOMPARE(book.value(QStringLiteral("currency")).toString(), QStringLiteral("USD"));
+        QCOMPARE(book.value(QStringLiteral("themeColor")).toString(), QStringLiteral("purple"));
+        QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("America/New_York"));
+        QCOMPARE(book.value(QStringLiteral("hasBusiness")).toBool(), true);
+        QCOMPARE(ApiService::instance().activeIssueToTrack()->name, QStringLiteral("Bodega Rosa 2"));
+        QTRY_VERIFY(window.navigator()->depth() == 1);
+        QCOMPARE(Theme::instance().palette().name, QStringLiteral("purple"));
+    }
+
+    // A refused save brings the stored colour back on the app and the swatches, keeps the other
+    // edits and says why; leaving with the back action also brings the stored colour back.
+    void failedSaveRestoresColour() {
+        QVERIFY(makeAccount());
+        Gallery::Window window;
+        auto opened = settings::open(window);
+        IssueToTrackSettingsScreen *screen = opened.screen;
+        settings::click(screen, QStringLiteral("swatch_red"));
+        QCOMPARE(Theme::instance().palette().name, QStringLiteral("red"));
+        settings::click(screen, QStringLiteral("country_XX"));
+        // The server takes names of at most 120 characters.
+        screen->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QString(130, QLatin1Char('x')));
+        settings::click(screen, QStringLiteral("saveButton"));
+        QTRY_VERIFY(settings::snack(window).startsWith(
+            QStringLiteral("No se pudo guardar la configuración del asunto a controlar.\n")));
+        QVERIFY(!screen->isSaving());
+        QCOMPARE(Theme::instance().palette().name, QStringLiteral("green"));
+        QCOMPARE(screen->theme(), QStringLiteral("green"));
+        QVERIFY(screen->findChild<QAbstractButton *>(QStringLiteral("swatch_green"))->isChecked());
+        QVERIFY(!screen->findChild<QAbstractButton *>(QStringLiteral("swatch_red"))->isChecked());
+        QCOMPARE(screen->country(), QStringLiteral("XX"));
+        QVERIFY(!opened.result->has_value());
+        QCOMPARE(bookOnServer(m_account.bookId).value(QStringLiteral("themeColor")).toString(), QStringLiteral("green"));
+
+        settings::click(screen, QStringLiteral("swatch_blue"));
+        QCOMPARE(Theme::instance().palette().name, QStringLiteral("blue"));
+        QVERIFY(window.navigator()->pop());
+        QTRY_COMPARE(Theme::instance().palette().name, QStringLiteral("green"));
+        QVERIFY(opened.result->has_value() && !opened.result->value().isValid());
+    }
+
+    // A member who is not an admin sees the settings read-only, with no way to save, change the
+    // logo or the location, or delete; the server refuses all of these from a member anyway.
+    void memberView() {
+        QVERIFY(makeAccount());
+        const qint64 book = m_account.bookId;
+        const auto member = m_server->signUp(QStringLiteral("Mi casa"));
+        QVERIFY(!member.token.isEmpty());
+        m_server->addMember(book, member.userId, false);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("name"), QStringLiteral("Mía")}},
+                                member.token, book).status, 403);
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
+                                {{QStringLiteral("latitude"), 1.5}, {QStringLiteral("longitude"), 2.5}}, member.token, book)
+                     .status, 403);
+        QCOMPARE(m_server->upload(QStringLiteral("/api/issue-to-track/logo"),
+                                  {ServerFixture::Part{"logo", "logo.png", png, "image/png"}}, member.token, book).status,
+                 403);
+        QCOMPARE(m_server->call("DELETE", QStringLiteral("/api/issue-to-track/logo"), {}, member.token, book).status, 403);
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("name"), QStringLiteral("Suya")}},
+                                m_account.token, book).status, 200);
+
+        QVERIFY(AppSession::signIn(*m_server, member.email, member.password));
+        ApiService::instance().setActiveIssueToTrack(book);
+        QVERIFY(!ApiService::instance().isAdmin());
+        Gallery::Window window;
+        IssueToTrackSettingsScreen *screen = settings::open(window).screen;
+        QVERIFY(screen->isReadOnly());
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("memberNotice"))->isVisible());
+        for (const char *name : {"saveButton", "logoButton", "locationButton", "deleteBookButton", "removeLogoButton"})
+            QVERIFY2(!screen->findChild<QWidget *>(QString::fromLatin1(name))->isVisible(), name);
+        QVERIFY(!screen->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->isEnabled());
+        QVERIFY(!screen->findChild<QAbstractButton *>(QStringLiteral("swatch_red"))->isEnabled());
+        screen->save();
+        QVERIFY(!screen->isSaving());
+        QCOMPARE(bookOnServer(book).value(QStringLiteral("name")).toString(), QStringLiteral("Suya"));
+    }
+
+    // The logo goes up and comes off at once: a cancelled picker sends nothing, each upload
+    // changes the preview's address so the new picture shows, a removal brings the placeholder.
+    void logoUploadAndRemoval() {
+        QVERIFY(makeAccount());
+        QTemporaryDir dir;
+        ImageCache cache(dir.filePath(QStringLiteral("cache")));
+        cache.setBackend(m_server->baseUrl(), [] { return ApiService::instance().authHeaders(); });
+        ImageCache::setShared(&cache);
+        const QString red = dir.filePath(QStringLiteral("red.png"));
+        const QString blue = dir.filePath(QStringLiteral("blue.png"));
+        QImage picture(320, 160, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(red));
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(blue));
+        auto logoStatus = [this] {
+            return m_server->call("GET", QStringLiteral("/api/issue-to-track/logo"), {}, m_account.token, m_account.bookId).status;
+        };
+
+        Gallery::Window window;
+        IssueToTrackSettingsScreen *screen = settings::open(window).screen;
+        auto *preview = screen->findChild<settings_detail::LogoPreview *>(QStringLiteral("logoPreview"));
+        QCOMPARE(preview->state(), settings_detail::LogoPreview::State::None);
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("removeLogoButton"))->isVisible());
+        settings::click(screen, QStringLiteral("logoButton"));
+        QVERIFY(settings::answerPicker(screen, QString()));
+        QTest::qWait(100);
+        QVERIFY(!screen->hasLogo() && !screen->isLogoBusy());
+        QCOMPARE(logoStatus(), 404);
+
+        settings::click(screen, QStringLiteral("logoButton"));
+        QVERIFY(settings::answerPicker(screen, red));
+        QTRY_VERIFY(screen->hasLogo() && !screen->isLogoBusy());
+        QCOMPARE(screen->logoVersion(), 1);
+        QCOMPARE(logoStatus(), 200);
+        QVERIFY(ApiService::instance().activeIssueToTrack()->hasLogo);
+        QTRY_COMPARE(preview->state(), settings_detail::LogoPreview::State::Shown);
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("removeLogoButton"))->isVisible());
+        const QUrl first = preview->url();
+        QCOMPARE(QUrlQuery(first).queryItemValue(QStringLiteral("issueToTrackId")), QString::number(m_account.bookId));
+
+        settings::click(screen, QStringLiteral("logoButton"));
+        QVERIFY(settings::answerPicker(screen, blue));
+        QTRY_COMPARE(screen->logoVersion(), 2);
+        QVERIFY(preview->url() != first);
+        QTRY_COMPARE(preview->state(), settings_detail::LogoPreview::State::Shown);
+
+        settings::click(screen, QStringLiteral("removeLogoButton"));
+        QTRY_VERIFY(!screen->hasLogo() && !screen->isLogoBusy());
+        QCOMPARE(screen->logoVersion(), 3);
+        QCOMPARE(preview->state(), settings_detail::LogoPreview::State::None);
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("removeLogoButton"))->isVisible());
+        QCOMPARE(logoStatus(), 404);
+        ImageCache::setShared(nullptr);
+    }
+
+    // The shop location comes from the position source into the form, shown to six decimals and
+    // saved at full precision; a refusal or switched-off location changes nothing and says why;
+    // a cleared location is saved as nulls.
+    void shopLocation() {
+        QVERIFY(makeAccount());
+        settings::TestLocation where;
+        DeviceLocation::setShared(&where);
+        {
+            Gallery::Window window;
+            auto opened = settings::open(window);
+            IssueToTrackSettingsScreen *screen = opened.screen;
+            auto *text = screen->findChild<QLabel *>(QStringLiteral("locationText"));
+            QCOMPARE(text->text(), QStringLiteral("Sin ubicación"));
+            where.answer = {std::nullopt, DeviceLocation::Failure::Denied};
+            settings::click(screen, QStringLiteral("locationButton"));
+            QTRY_COMPARE(settings::snack(window), QStringLiteral("Sin permiso de ubicación no se puede leer dónde estás."));
+            where.answer = {std::nullopt, DeviceLocation::Failure::ServicesOff};
+            settings::click(screen, QStringLiteral("locationButton"));
+            QTRY_COMPARE(settings::snack(window), QStringLiteral("Prende la ubicación del teléfono e inténtalo de nuevo."));
+            QVERIFY(!screen->latitude() && !screen->isLocating());
+
+            where.answer = {GeoPoint{-12.0463741, -77.0427934}, DeviceLocation::Failure::Other};
+            settings::click(screen, QStringLiteral("locationButton"));
+            QTRY_VERIFY(screen->latitude().has_value());
+            QCOMPARE(text->text(), QStringLiteral("-12.046374, -77.042793"));
+            settings::click(screen, QStringLiteral("saveButton"));
+            QTRY_VERIFY(opened.result->has_value());
+        }
+        QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("latitude")).toDouble(), -12.0463741);
+        QCOMPARE(book.value(QStringLiteral("longitude")).toDouble(), -77.0427934);
+        {
+            Gallery::Window window;
+            auto opened = settings::open(window);
+            QVERIFY(opened.screen->latitude().has_value());
+            settings::click(opened.screen, QStringLiteral("clearLocationButton"));
+            QCOMPARE(opened.screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(), QStringLiteral("Sin ubicación"));
+            settings::click(opened.screen, QStringLiteral("saveButton"));
+            QTRY_VERIFY(opened.result->has_value());
+        }
+        book = bookOnServer(m_account.bookId);
+        QVERIFY(book.value(QStringLiteral("latitude")).isNull());
+        QVERIFY(book.value(QStringLiteral("longitude")).isNull());
+        QCOMPARE(where.asked, 3);
+        DeviceLocation::setShared(nullptr);
+    }
+
+    // Saving the settings keeps a US book's sales-tax home state; only a real change of country clears it.
+    void salesTaxStateKept() {
+        QVERIFY(makeAccount());
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
+                                {{QStringLiteral("country"), QStringLiteral("US")},
+                                 {QStringLiteral("salesTaxState"), QStringLiteral("TX")}},
+                                m_account.token, m_account.bookId).status, 200);
+        QVERIFY(settings::refreshBooks());
+        for (const QString &country : {QStringLiteral("US"), QStringLiteral("PE")}) {
+            Gallery::Window window;
+            auto opened = settings::open(window);
+            settings::click(opened.screen, QStringLiteral("country_") + country);
+            settings::click(opened.screen, QStringLiteral("saveButton"));
+            QTRY_VERIFY(opened.result->has_value());
+            const QJsonValue state = bookOnServer(m_account.bookId).value(QStringLiteral("salesTaxState"));
+            if (country == QLatin1String("US"))
+                QCOMPARE(state.toString(), QStringLiteral("TX"));
+            else
+                QVERIFY(state.isNull());
+        }
+    }
+
+    // The link cards follow the country chosen on screen, show only for screens this build has,
+    // and open their screen as a full page.
+    void linkCards() {
+        QVERIFY(makeAccount());
+        {
+            Gallery::Window window;
+            IssueToTrackSettingsScreen *screen = settings::open(window).screen;
+            for (const char *name : {"paymentMethodsCard", "sunatCard", "salesTaxCard"})
+                QVERIFY2(!screen->findChild<QWidget *>(QString::fromLatin1(name))->isVisible(), name);
+        }
+        auto page = [](const char *name) {
+            return [name] {
+                auto *w = new QWidget;
+                w->setObjectName(QString::fromLatin1(name));
+                return w;
+            };
+        };
+        BookRoutes::setPaymentMethods(page("fakePayments"));
+        BookRoutes::setSunat(page("fakeSunat"));
+        BookRoutes::setSalesTax(page("fakeSalesTax"));
+        Gallery::Window window;
+        IssueToTrackSettingsScreen *screen = settings::open(window).screen;
+        auto shown = [screen](const char *name) { return screen->findChild<QWidget *>(QString::fromLatin1(name))->isVisible(); };
+        QVERIFY(shown("paymentMethodsCard") && shown("sunatCard") && !shown("salesTaxCard"));
+        settings::click(screen, QStringLiteral("country_US"));
+        QVERIFY(shown("paymentMethodsCard") && !shown("sunatCard") && shown("salesTaxCard"));
+        settings::click(screen, QStringLiteral("country_XX"));
+        QVERIFY(shown("paymentMethodsCard") && !shown("sunatCard") && !shown("salesTaxCard"));
+        settings::click(screen, QStringLiteral("paymentMethodsCard"));
+        QCOMPARE(window.navigator()->currentPage()->objectName(), QStringLiteral("fakePayments"));
+        BookRoutes::setPaymentMethods({});
+        BookRoutes::setSunat({});
+        BookRoutes::setSalesTax({});
+    }
+
     // Deleting a book: the typed name gates the code; a short or wrong code keeps the sheet on the
     // code step with its message and the code; the mailed code deletes it and the app is back on its
     // first page with the summary, the book gone from the session and the server.
