@@ -5,6 +5,7 @@
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
+#include "screens/ledger/categories_screen.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
@@ -59,9 +60,10 @@ int main(int argc, char **argv) {
     ImageCache::shared().setBackend(config::backendBaseUrl(), [] { return ApiService::instance().authHeaders(); });
     RootScreens::set([] { return new LoginScreen; }, [] { return new IssuesToTrackGate; });
     BookRoutes::setHome([] { return new HomeScreen; });
-    HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener());
     BookRoutes::setSettings([] { return new IssueToTrackSettingsScreen; });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener());
+    HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener());
+    HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener());
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/image_picker.h"
 #include "screens/ledger/amount_text.h"
+#include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "shell/outbox.h"
 #include "ui/confirm_dialog.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -232,12 +234,29 @@ void AddTransactionScreen::build() {
         auto *manage = new Button(tr2("Gestionar", "Manage"), Button::Kind::Text, this);
         manage->setObjectName(QStringLiteral("manageCategories"));
         manage->setCompact(true);
-        // The categories screen belongs to another part of the app; until it
-        // is there, Manage reloads the list.
+        // Whatever happened on the categories screen, the list is read again when it closes.
         connect(manage, &QAbstractButton::clicked, this, [this] {
-            m_loadingCategories = true;
-            render();
-            loadCategories();
+            Navigator *navigator = Navigator::of(this);
+            if (!navigator)
+                return;
+            QPointer<AddTransactionScreen> self(this);
+            navigator->push(new CategoriesScreen(&m_api), this, [self](const QVariant &) {
+                if (!self)
+                    return;
+                // A category deleted there would make the save fail; let it go.
+                connect(self, &AddTransactionScreen::categoriesLoaded, self, [self] {
+                    const auto &list = self->m_categories;
+                    if (self->m_categoryId && std::none_of(list.begin(), list.end(), [id = *self->m_categoryId](const Category &c) {
+                            return c.id == id;
+                        })) {
+                        self->m_categoryId.reset();
+                        self->render();
+                    }
+                }, Qt::SingleShotConnection);
+                self->m_loadingCategories = true;
+                self->render();
+                self->loadCategories();
+            });
         });
         line->addWidget(manage);
         body->addLayout(line);

@@ -1,0 +1,281 @@
+#include "screens/ledger/categories_ai_sheet.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "l10n/locale_controller.h"
+#include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// One proposal: the whole row toggles it, the box included.
+class ProposalRow : public QAbstractButton {
+public:
+    ProposalRow(const CategoryDraft &draft, QWidget *parent) : QAbstractButton(parent), m_name(draft.name) {
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 8, 8, 8);
+        row->setSpacing(10);
+        m_box = new QCheckBox(this);
+        m_box->setObjectName(QStringLiteral("proposalBox"));
+        row->addWidget(m_box, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = new TextLabel(draft.name, TextStyle::BodyStrong, ColorRole::Text, this);
+        name->setWordWrap(true);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(name);
+        if (!draft.purpose.isEmpty()) {
+            auto *purpose = new TextLabel(draft.purpose, TextStyle::Small, ColorRole::Muted, this);
+            purpose->setWordWrap(true);
+            purpose->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(purpose);
+        }
+        row->addLayout(texts, 1);
+        // The box and the row answer alike; the sheet decides the ticks.
+        connect(m_box, &QCheckBox::clicked, this, [this] { click(); });
+    }
+    QString name() const { return m_name; }
+    QCheckBox *box() const { return m_box; }
+    void setTicked(bool ticked) {
+        const QSignalBlocker block(m_box);
+        m_box->setChecked(ticked);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return layout()->heightForWidth(w); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!underMouse() || !isEnabled())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(ColorRole::Background));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString m_name;
+    QCheckBox *m_box;
+};
+
+} // namespace
+
+QString CategoriesAiSheet::createCaption(int count) {
+    return tr2(QStringLiteral("Crear %1 categorías"), QStringLiteral("Create %1 categories")).arg(count);
+}
+
+QString CategoriesAiSheet::createdMessage(int count) {
+    return tr2(QStringLiteral("Se crearon %1 categorías."), QStringLiteral("%1 categories created.")).arg(count);
+}
+
+CategoriesAiSheet::CategoriesAiSheet(const QString &businessType, ApiService *api, QWidget *parent)
+    : QWidget(parent), m_api(api ? *api : ApiService::instance()), m_businessType(businessType) {
+    setObjectName(QStringLiteral("categoriesAiSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(new IconView(QStringLiteral("auto_awesome"), 24, ColorRole::Primary, this));
+    auto *title = new TextLabel(tr2(QStringLiteral("Categorías para este negocio"), QStringLiteral("Categories for this business")),
+                                TextStyle::Title, ColorRole::Text, this);
+    title->setWordWrap(true);
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    auto *lead = new TextLabel(tr2(QStringLiteral("Marca las que quieras. No se crea nada hasta que lo hagas."),
+                                   QStringLiteral("Tick the ones you want. Nothing is created until you do.")),
+                               TextStyle::Small, ColorRole::Muted, this);
+    lead->setWordWrap(true);
+    column->addWidget(lead);
+
+    m_state = new QVBoxLayout;
+    m_state->setSpacing(2);
+    column->addLayout(m_state);
+
+    m_create = new Button(QString(), Button::Kind::Primary, this);
+    m_create->setObjectName(QStringLiteral("createProposals"));
+    connect(m_create, &QPushButton::clicked, this, &CategoriesAiSheet::create);
+    column->addSpacing(6);
+    column->addWidget(m_create);
+
+    render();
+    load();
+}
+
+void CategoriesAiSheet::load() {
+    QPointer<CategoriesAiSheet> self(this);
+    m_load = m_api.draftCategories(m_businessType, this, [self](Result<QList<CategoryDraft>> r) {
+        if (!self)
+            return;
+        if (r.ok()) {
+            self->m_proposals = r.value();
+            for (const CategoryDraft &d : r.value())
+                self->m_picked.insert(d.name);
+        } else {
+            self->m_error = errorText(r.error());
+        }
+        self->render();
+    });
+}
+
+void CategoriesAiSheet::render() {
+    if (m_stateBox)
+        m_stateBox->deleteLater();
+    m_stateBox = new QWidget(this);
+    m_stateBox->setObjectName(QStringLiteral("proposalsState"));
+    auto *box = new QVBoxLayout(m_stateBox);
+    box->setContentsMargins(0, 6, 0, 0);
+    box->setSpacing(2);
+    m_state->addWidget(m_stateBox);
+
+    if (m_error) {
+        auto *panel = new QWidget(m_stateBox);
+        panel->setObjectName(QStringLiteral("proposalsError"));
+        panel->setAttribute(Qt::WA_StyledBackground, true);
+        panel->setStyleSheet(QStringLiteral("#proposalsError { background: %1; border-radius: 12px; }")
+                                 .arg(themeColor(ColorRole::ExpenseTint).name()));
+        auto *inner = new QVBoxLayout(panel);
+        inner->setContentsMargins(14, 12, 14, 12);
+        auto *text = new TextLabel(*m_error, TextStyle::Body, ColorRole::Expense, panel);
+        text->setObjectName(QStringLiteral("proposalsErrorText"));
+        text->setWordWrap(true);
+        inner->addWidget(text);
+        box->addWidget(panel);
+    } else if (!m_proposals) {
+        box->addSpacing(12);
+        box->addWidget(new Spinner(28, ColorRole::Primary, m_stateBox), 0, Qt::AlignHCenter);
+        auto *thinking = new TextLabel(tr2(QStringLiteral("Pensando en este negocio…"), QStringLiteral("Thinking about this business…")),
+                                       TextStyle::Small, ColorRole::Muted, m_stateBox);
+        thinking->setObjectName(QStringLiteral("proposalsThinking"));
+        thinking->setAlignment(Qt::AlignCenter);
+        box->addWidget(thinking);
+        box->addSpacing(12);
+    } else if (m_proposals->isEmpty()) {
+        auto *none = new TextLabel(tr2(QStringLiteral("Nada nuevo — ya tienes las categorías que este tipo de negocio necesita."),
+                                       QStringLiteral("Nothing new — you already have the categories this kind of business needs.")),
+                                   TextStyle::Body, ColorRole::Muted, m_stateBox);
+        none->setObjectName(QStringLiteral("proposalsNothingNew"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
+        box->addSpacing(12);
+        box->addWidget(none);
+        box->addSpacing(12);
+    } else {
+        for (int i = 0; i < m_proposals->size(); ++i) {
+            auto *row = new ProposalRow(m_proposals->at(i), m_stateBox);
+            row->setObjectName(QStringLiteral("proposal_%1").arg(i));
+            const QString name = m_proposals->at(i).name;
+            connect(row, &QAbstractButton::clicked, this, [this, name] { toggle(name); });
+            box->addWidget(row);
+        }
+    }
+    renderTicks();
+}
+
+void CategoriesAiSheet::renderTicks() {
+    // The rows are the box's only direct buttons (ProposalRow has no meta-object of its own to look for).
+    for (QAbstractButton *button : m_stateBox->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+        auto *row = static_cast<ProposalRow *>(button);
+        row->setTicked(m_picked.contains(row->name()));
+        row->setEnabled(!m_busy);
+    }
+    const bool offered = m_proposals && !m_proposals->isEmpty();
+    m_create->setVisible(offered);
+    m_create->setCaption(createCaption(int(m_picked.size())));
+    m_create->setEnabled(!m_busy && !m_picked.isEmpty());
+    m_create->setBusy(m_busy);
+}
+
+void CategoriesAiSheet::toggle(const QString &name) {
+    if (m_busy || !m_proposals)
+        return;
+    if (m_picked.contains(name))
+        m_picked.remove(name);
+    else
+        m_picked.insert(name);
+    renderTicks();
+}
+
+void CategoriesAiSheet::create() {
+    if (m_busy || !m_proposals || m_picked.isEmpty())
+        return;
+    m_busy = true;
+    m_error.reset();
+    renderTicks();
+
+    // The creations outlive the sheet: a dismissed sheet lets them finish
+    // quietly, so the run is bound to the client, not to the sheet.
+    struct Run {
+        QStringList names;
+        int next = 0;
+        int created = 0;
+        QPointer<CategoriesAiSheet> sheet;
+        std::function<void()> step;
+    };
+    auto run = std::make_shared<Run>();
+    for (const CategoryDraft &d : *m_proposals)
+        if (m_picked.contains(d.name))
+            run->names << d.name;
+    run->sheet = this;
+    ApiService *api = &m_api;
+    std::weak_ptr<Run> weak = run;
+    run->step = [api, weak] {
+        auto r = weak.lock();
+        if (!r)
+            return;
+        if (r->next >= r->names.size()) {
+            CategoriesAiSheet *sheet = r->sheet;
+            if (!sheet)
+                return;
+            const int created = r->created;
+            Navigator *navigator = Navigator::of(sheet);
+            SnackBar::show(navigator ? static_cast<QWidget *>(navigator) : sheet, createdMessage(created));
+            if (navigator)
+                navigator->finish(sheet, created);
+            return;
+        }
+        const QString name = r->names.at(r->next++);
+        api->createCategory(name, api, [r](Result<Category> result) {
+            if (result.ok())
+                ++r->created;
+            r->step();
+        });
+    };
+    run->step();
+}
+
+void CategoriesAiSheet::show(QWidget *from, const QString &businessType, QObject *context,
+                             std::function<void(std::optional<int>)> done) {
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        return;
+    SheetOptions options;
+    options.maxHeightFraction = 0.85;
+    navigator->showSheet(new CategoriesAiSheet(businessType), context,
+                         [done = std::move(done)](const QVariant &result) {
+                             if (done)
+                                 done(result.isValid() ? std::optional<int>(result.toInt()) : std::nullopt);
+                         },
+                         options);
+}

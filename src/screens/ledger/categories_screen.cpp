@@ -1,0 +1,483 @@
+#include "screens/ledger/categories_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "screens/ledger/categories_ai_sheet.h"
+#include "screens/ledger/category_name_dialog.h"
+#include "ui/auto_paging.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/icon_tile.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/labelled_action.h"
+#include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/snack_bar.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kGap = 12;
+constexpr int kWide = 600;
+constexpr int kFabRoom = 96;
+
+const QList<CategorySort> kSorts{CategorySort::Name, CategorySort::BalanceHigh, CategorySort::SpentHigh};
+
+// A grey caption over an amount in its side's colour.
+QWidget *figure(const QString &caption, const QString &amount, TextStyle style, ColorRole role, Qt::Alignment align,
+                const QString &name, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *top = new TextLabel(caption, TextStyle::Caption, ColorRole::Muted, box);
+    top->setAlignment(align);
+    col->addWidget(top);
+    auto *value = new TextLabel(amount, style, role, box);
+    value->setObjectName(name);
+    value->setAlignment(align);
+    if (style != TextStyle::Headline) {
+        QFont f = value->font();
+        f.setWeight(QFont::Bold);
+        value->setFont(f);
+    }
+    col->addWidget(value);
+    return box;
+}
+
+} // namespace
+
+QList<Category> CategoriesScreen::visibleOf(const QList<Category> &categories, const QString &query, CategorySort sort) {
+    QList<Category> out;
+    const QString q = query.trimmed().toLower();
+    for (const Category &c : categories)
+        if (q.isEmpty() || c.name.toLower().contains(q))
+            out.append(c);
+    switch (sort) {
+    case CategorySort::Name:
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Category &a, const Category &b) { return a.name.toLower() < b.name.toLower(); });
+        break;
+    case CategorySort::BalanceHigh:
+        std::stable_sort(out.begin(), out.end(), [](const Category &a, const Category &b) { return a.balance > b.balance; });
+        break;
+    case CategorySort::SpentHigh:
+        std::stable_sort(out.begin(), out.end(), [](const Category &a, const Category &b) { return a.expense > b.expense; });
+        break;
+    }
+    return out;
+}
+
+QString CategoriesScreen::sortLabel(CategorySort sort) {
+    switch (sort) {
+    case CategorySort::Name: return tr2(QStringLiteral("Por nombre (A-Z)"), QStringLiteral("By name (A-Z)"));
+    case CategorySort::BalanceHigh: return tr2(QStringLiteral("Mayor saldo primero"), QStringLiteral("Highest balance first"));
+    case CategorySort::SpentHigh: return tr2(QStringLiteral("Más gastado primero"), QStringLiteral("Most spent first"));
+    }
+    return {};
+}
+
+HomeRoutes::Opener CategoriesScreen::homeOpener() {
+    return [](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
+        if (Navigator *navigator = Navigator::of(home))
+            navigator->push(new CategoriesScreen, context, std::move(done));
+    };
+}
+
+int CategoriesScreen::columnsFor(int width) { return width >= kWide ? 2 : 1; }
+
+QString CategoriesScreen::deleteTitle(const QString &name) {
+    return isSpanish() ? QStringLiteral("¿Eliminar \"%1\"?").arg(name) : QStringLiteral("Delete \"%1\"?").arg(name);
+}
+
+CategoriesScreen::CategoriesScreen(ApiService *api, QWidget *parent)
+    : QWidget(parent), m_api(api ? *api : ApiService::instance()) {
+    setObjectName(QStringLiteral("categoriesScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupHeader();
+    setupBody();
+    setupActions();
+    connect(&m_api, &ApiService::aiEnabledChanged, this, &CategoriesScreen::render);
+    connect(&m_api, &ApiService::sessionChanged, this, &CategoriesScreen::render);
+    render();
+    load();
+}
+
+void CategoriesScreen::setupHeader() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new AppBar(tr2(QStringLiteral("Categorías"), QStringLiteral("Categories")), this);
+    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), tr2(QStringLiteral("IA"), QStringLiteral("AI")), 44, m_appBar);
+    m_aiAction->setObjectName(QStringLiteral("proposeCategories"));
+    m_aiAction->setSemanticLabel(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
+    m_aiAction->setToolTip(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
+    connect(m_aiAction, &QAbstractButton::clicked, this, &CategoriesScreen::proposeWithAi);
+    m_appBar->addWidget(m_aiAction);
+    outer->addWidget(m_appBar);
+
+    m_searchRow = new QWidget(this);
+    auto *searchLine = new QVBoxLayout(m_searchRow);
+    searchLine->setContentsMargins(0, 4, 0, 8);
+    m_search = new SearchSortBar(tr2(QStringLiteral("Buscar categoría"), QStringLiteral("Search a category")), m_searchRow);
+    m_search->setObjectName(QStringLiteral("categorySearch"));
+    m_search->setSort<CategorySort>(kSorts, m_sort, &CategoriesScreen::sortLabel,
+                                    [this](const CategorySort &s) { setSort(s); },
+                                    tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    connect(m_search, &SearchSortBar::changed, this, &CategoriesScreen::onSearchEdited);
+    searchLine->addWidget(m_search);
+    outer->addWidget(m_searchRow);
+}
+
+void CategoriesScreen::setupBody() {
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+
+    m_spinnerBox = new QWidget(this);
+    auto *spin = new QVBoxLayout(m_spinnerBox);
+    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
+    spinner->setObjectName(QStringLiteral("categoriesSpinner"));
+    spin->addWidget(spinner, 0, Qt::AlignCenter);
+    outer->addWidget(m_spinnerBox, 1);
+
+    m_errorBox = new QWidget(this);
+    auto *err = new QVBoxLayout(m_errorBox);
+    err->setContentsMargins(32, 0, 32, 0);
+    err->setSpacing(14);
+    err->addStretch();
+    m_errorText = new TextLabel({}, TextStyle::Body, ColorRole::Text, m_errorBox);
+    m_errorText->setObjectName(QStringLiteral("categoriesError"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    err->addWidget(m_errorText);
+    m_retry = new Button(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")), Button::Kind::Primary, m_errorBox);
+    m_retry->setObjectName(QStringLiteral("categoriesRetry"));
+    m_retry->setCompact(true);
+    connect(m_retry, &QPushButton::clicked, this, [this] { load(); });
+    err->addWidget(m_retry, 0, Qt::AlignHCenter);
+    err->addStretch();
+    outer->addWidget(m_errorBox, 1);
+
+    m_empty = new EmptyState(QStringLiteral("category"), this);
+    m_empty->setObjectName(QStringLiteral("categoriesEmpty"));
+    m_empty->setTitle(tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")));
+    m_empty->setMessage(tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto dinero tiene cada una."),
+                            QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much money each one holds.")));
+    outer->addWidget(m_empty, 1);
+
+    m_noMatch = new TextLabel(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")),
+                              TextStyle::Body, ColorRole::Muted, this);
+    m_noMatch->setObjectName(QStringLiteral("categoriesNoMatch"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setWordWrap(true);
+    outer->addWidget(m_noMatch, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("categoriesScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("categoriesList"));
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(kSide, 0, kSide, kFabRoom);
+    m_rows->setSpacing(kGap);
+    m_rows->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
+    m_paging->attach(m_scroll);
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &CategoriesScreen::renderList);
+}
+
+void CategoriesScreen::setupActions() {
+    m_fab = new Button(tr2(QStringLiteral("Nueva categoría"), QStringLiteral("New category")), Button::Kind::Primary, this);
+    m_fab->setObjectName(QStringLiteral("newCategory"));
+    m_fab->setIconName(QStringLiteral("add"));
+    m_fab->setCompact(true);
+    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_fab, &QPushButton::clicked, this, [this] { addOrRename(); });
+    // The desktop's stand-in for pulling the list down.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { load(true); });
+    }
+}
+
+void CategoriesScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (columnsFor(width()) != m_columns)
+        renderList();
+    placeFab();
+}
+
+void CategoriesScreen::placeFab() {
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, 52));
+    m_fab->setFixedSize(size);
+    m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
+    m_fab->raise();
+}
+
+void CategoriesScreen::render() {
+    m_aiAction->setVisible(m_api.isAdmin() && m_api.aiEnabled());
+    m_searchRow->setVisible(!m_categories.isEmpty());
+    const bool failed = !m_loading && m_error.has_value();
+    const bool empty = !m_loading && !failed && m_categories.isEmpty();
+    const bool noMatch = !m_loading && !failed && !empty && visible().isEmpty();
+    m_spinnerBox->setVisible(m_loading);
+    m_errorBox->setVisible(failed);
+    if (failed)
+        m_errorText->setText(*m_error);
+    m_empty->setVisible(empty);
+    m_noMatch->setVisible(noMatch);
+    m_scroll->setVisible(!m_loading && !failed && !empty && !noMatch);
+    renderList();
+    placeFab();
+}
+
+void CategoriesScreen::renderList() {
+    m_columns = columnsFor(width());
+    QWidget *content = m_scroll->widget();
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_scroll->isVisibleTo(this))
+        return;
+    const QList<Category> shown = visible();
+    const int count = m_paging->shownCount();
+    for (int i = 0; i < count; i += m_columns) {
+        auto *row = new QWidget(content);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(kGap);
+        for (int c = 0; c < m_columns; ++c) {
+            // Equal halves whatever the cards' own widths; an odd last card keeps its half.
+            QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
+            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+            line->addWidget(cell, 1);
+        }
+        m_rows->addWidget(row);
+    }
+    if (m_paging->hasMore()) {
+        auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
+        footer->setObjectName(QStringLiteral("categoriesFooter"));
+        m_rows->addWidget(footer);
+        m_paging->scheduleFillCheck();
+    }
+}
+
+QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
+    auto *box = new Card(parent);
+    box->setObjectName(QStringLiteral("category_%1").arg(category.id));
+    QVBoxLayout *body = box->body();
+    body->setContentsMargins(16, 14, 12, 16);
+    body->setSpacing(14);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(new IconTile(QStringLiteral("savings"), ColorRole::Primary, ColorRole::Background, 44, box));
+    auto *name = new TextLabel(category.name, TextStyle::TitleMedium, ColorRole::Text, box);
+    name->setObjectName(QStringLiteral("categoryName"));
+    name->setWordWrap(true);
+    name->setMinimumWidth(60);
+    top->addWidget(name, 1);
+    if (m_api.isAdmin()) {
+        auto *more = new IconButton(QStringLiteral("more_horiz"), tr2(QStringLiteral("Más"), QStringLiteral("More")), box);
+        more->setObjectName(QStringLiteral("categoryMore"));
+        more->setRole(ColorRole::Muted);
+        QPointer<QWidget> anchor(more);
+        connect(more, &QAbstractButton::clicked, this, [this, category, anchor] { openMenu(category, anchor); });
+        top->addWidget(more, 0, Qt::AlignTop);
+    }
+    body->addLayout(top);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(16);
+    const ColorRole balanceRole = category.balance >= 0 ? ColorRole::Income : ColorRole::Expense;
+    bottom->addWidget(figure(tr2(QStringLiteral("Saldo"), QStringLiteral("Balance")), money(category.balance),
+                             TextStyle::Headline, balanceRole, Qt::AlignLeft, QStringLiteral("categoryBalance"), box),
+                      0, Qt::AlignBottom);
+    bottom->addStretch(1);
+    bottom->addWidget(figure(tr2(QStringLiteral("Entra"), QStringLiteral("In")), money(category.income), TextStyle::Body,
+                             ColorRole::Income, Qt::AlignRight, QStringLiteral("categoryIncome"), box),
+                      0, Qt::AlignBottom);
+    bottom->addWidget(figure(tr2(QStringLiteral("Sale"), QStringLiteral("Out")), money(category.expense), TextStyle::Body,
+                             ColorRole::Expense, Qt::AlignRight, QStringLiteral("categoryExpense"), box),
+                      0, Qt::AlignBottom);
+    body->addLayout(bottom);
+    return box;
+}
+
+void CategoriesScreen::openMenu(const Category &category, QWidget *anchor) {
+    if (m_menu)
+        m_menu->deleteLater();
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("categoryMenu"));
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px 0 16px; }"));
+    QAction *rename = m_menu->addAction(tr2(QStringLiteral("Renombrar"), QStringLiteral("Rename")));
+    rename->setObjectName(QStringLiteral("rename"));
+    QAction *remove = m_menu->addAction(tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete")));
+    remove->setObjectName(QStringLiteral("delete"));
+    connect(rename, &QAction::triggered, this, [this, category] { addOrRename(category); });
+    connect(remove, &QAction::triggered, this, [this, category] { confirmDelete(category); });
+    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
+    m_menu->popup(at);
+}
+
+void CategoriesScreen::onSearchEdited(const QString &text) {
+    m_query = text.trimmed();
+    m_paging->resetPaging();
+    // A new search starts at the top; left at the end, the list would grow again at once.
+    m_scroll->verticalScrollBar()->setValue(0);
+    render();
+}
+
+void CategoriesScreen::setSort(CategorySort sort) {
+    m_sort = sort;
+    m_search->setSort<CategorySort>(kSorts, m_sort, &CategoriesScreen::sortLabel,
+                                    [this](const CategorySort &s) { setSort(s); },
+                                    tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    render();
+}
+
+void CategoriesScreen::load(bool quiet) {
+    if (!quiet) {
+        m_loading = true;
+        m_error.reset();
+        render();
+    }
+    QPointer<CategoriesScreen> self(this);
+    m_load = m_api.listCategories(this, [self](Result<QList<Category>> r) {
+        if (!self)
+            return;
+        if (r.ok()) {
+            self->m_categories = r.value();
+            self->m_error.reset();
+            self->m_paging->resetPaging();
+        } else {
+            self->m_error = errorText(r.error());
+        }
+        self->m_loading = false;
+        self->render();
+        emit self->loaded();
+    });
+}
+
+void CategoriesScreen::addOrRename(const std::optional<Category> &existing) {
+    QPointer<CategoriesScreen> self(this);
+    const std::optional<QString> initial = existing ? std::optional<QString>(existing->name) : std::nullopt;
+    CategoryNameDialog::ask(this, initial, std::nullopt, std::nullopt, this, [self, existing](std::optional<QString> answer) {
+        if (!self || !answer)
+            return;
+        const QString name = answer->trimmed();
+        if (name.isEmpty())
+            return;
+        auto done = [self](const CallError *error) {
+            if (!self)
+                return;
+            if (error)
+                SnackBar::show(self, errorText(*error));
+            else
+                self->load();
+        };
+        auto onCategory = [done](Result<Category> r) { done(r.ok() ? nullptr : &r.error()); };
+        // Each change keeps its own handle: a second change must not drop the first one's answer.
+        if (existing)
+            self->m_api.renameCategory(existing->id, name, self, onCategory);
+        else
+            self->m_api.createCategory(name, self, onCategory);
+    });
+}
+
+void CategoriesScreen::confirmDelete(const Category &category) {
+    ConfirmOptions options;
+    options.title = deleteTitle(category.name);
+    options.message = tr2(QStringLiteral("Las transacciones conservan su historial pero ya no estarán asignadas a esta categoría."),
+                          QStringLiteral("Transactions keep their history but will no longer be assigned to this category."));
+    options.confirmText = tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete"));
+    options.cancelText = tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel"));
+    options.destructive = true;
+    QPointer<CategoriesScreen> self(this);
+    const qint64 id = category.id;
+    ConfirmDialog::ask(this, options, this, [self, id](bool yes) {
+        if (!self || !yes)
+            return;
+        self->m_api.deleteCategory(id, self, [self](Result<void> r) {
+            if (!self)
+                return;
+            if (r.ok())
+                self->load();
+            else
+                SnackBar::show(self, errorText(r.error()));
+        });
+    });
+}
+
+void CategoriesScreen::businessType(std::function<void(std::optional<QString>)> done) {
+    const std::optional<IssueToTrack> book = m_api.activeIssueToTrack();
+    if (book && book->businessType && !book->businessType->trimmed().isEmpty())
+        return done(book->businessType->trimmed());
+    QPointer<CategoriesScreen> self(this);
+    CategoryNameDialog::ask(
+        this, QString(), tr2(QStringLiteral("¿Qué vende la tienda?"), QStringLiteral("What does the shop sell?")),
+        tr2(QStringLiteral("ej. abarrotes, ferretería, farmacia, repuestos de moto"),
+            QStringLiteral("e.g. groceries, hardware, pharmacy, motorbike parts")),
+        this, [self, done](std::optional<QString> answer) {
+            if (!self)
+                return;
+            const QString type = answer.value_or(QString()).trimmed();
+            if (type.isEmpty())
+                return done(std::nullopt);
+            IssueToTrackChanges changes;
+            changes.businessType = type;
+            // Saved for next time; a failure only means the question comes back then.
+            self->m_saveType = self->m_api.updateIssueToTrack(changes, self, [done, type](Result<void>) { done(type); });
+        });
+}
+
+void CategoriesScreen::proposeWithAi() {
+    if (m_proposing || !m_api.isAdmin())
+        return;
+    m_proposing = true;
+    QPointer<CategoriesScreen> self(this);
+    businessType([self](std::optional<QString> type) {
+        if (!self)
+            return;
+        if (!type) {
+            self->m_proposing = false;
+            return;
+        }
+        CategoriesAiSheet::show(self, *type, self, [self](std::optional<int> created) {
+            if (!self)
+                return;
+            self->m_proposing = false;
+            if (created.value_or(0) > 0)
+                self->load();
+        });
+    });
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/ledger.h"
+#include "screens/ledger/home_routes.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class AppBar;
+class AutoPaging;
+class Button;
+class EmptyState;
+class LabelledAction;
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+class SearchSortBar;
+class Spinner;
+class TextLabel;
+
+enum class CategorySort { Name, BalanceHigh, SpentHigh };
+
+// The active book's categories, each a card with its balance, what came in
+// and what went out. Every member searches, sorts and adds; the book's admins
+// also rename and delete, and (when the assistant is on) let it propose
+// categories for the business. The server keeps the totals: after each change
+// the list is simply asked for again. Closes with no value.
+class CategoriesScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CategoriesScreen(ApiService *api = nullptr, QWidget *parent = nullptr);
+
+    // How the home screen opens it: pushed as a page, closing with nothing.
+    static HomeRoutes::Opener homeOpener();
+
+    // The categories whose lower-cased name holds the trimmed, lower-cased
+    // query, in the given order.
+    static QList<Category> visibleOf(const QList<Category> &categories, const QString &query, CategorySort sort);
+    static QString sortLabel(CategorySort sort);
+    // Cards per row for a screen of that width: two from 600 on.
+    static int columnsFor(int width);
+    // The delete question's title, the name between straight quotes.
+    static QString deleteTitle(const QString &name);
+
+    QList<Category> categories() const { return m_categories; }
+    QList<Category> visible() const { return visibleOf(m_categories, m_query, m_sort); }
+    QString query() const { return m_query; }
+    CategorySort sort() const { return m_sort; }
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    AutoPaging *paging() const { return m_paging; }
+    bool isProposing() const { return m_proposing; }
+
+    // A loud load gives the body to the spinner at once; a quiet one keeps the list on view.
+    void load(bool quiet = false);
+    void setSort(CategorySort sort);
+    // Asks for a name; with existing set it renames that category.
+    void addOrRename(const std::optional<Category> &existing = std::nullopt);
+    // Asks first; only an explicit "Delete" deletes.
+    void confirmDelete(const Category &category);
+    // The assistant's proposals: the business type (asked when the book has
+    // none), the sheet, and a reload when anything was created.
+    void proposeWithAi();
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupHeader();
+    void setupBody();
+    void setupActions();
+    void render();
+    void renderList();
+    void placeFab();
+    QWidget *card(const Category &category, QWidget *parent);
+    void openMenu(const Category &category, QWidget *anchor);
+    void onSearchEdited(const QString &text);
+    void businessType(std::function<void(std::optional<QString>)> done);
+
+    ApiService &m_api;
+    QList<Category> m_categories;
+    QString m_query;
+    CategorySort m_sort = CategorySort::Name;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    bool m_proposing = false;
+    int m_columns = 1;
+    CallHandle m_load;
+    CallHandle m_saveType;
+
+    AppBar *m_appBar = nullptr;
+    LabelledAction *m_aiAction = nullptr;
+    QWidget *m_searchRow = nullptr;
+    SearchSortBar *m_search = nullptr;
+    QWidget *m_spinnerBox = nullptr;
+    QWidget *m_errorBox = nullptr;
+    TextLabel *m_errorText = nullptr;
+    Button *m_retry = nullptr;
+    EmptyState *m_empty = nullptr;
+    TextLabel *m_noMatch = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    AutoPaging *m_paging = nullptr;
+    Button *m_fab = nullptr;
+    QPointer<QMenu> m_menu;
+};
