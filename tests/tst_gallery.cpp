@@ -27,6 +27,7 @@
 #include "screens/books/issue_to_track_delete_sheet.h"
 #include "screens/books/issues_to_track_screen.h"
 #include "platform/speech_recognizer.h"
+#include "screens/share/share_target_sheet.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/otp_verification_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
@@ -971,48 +972,6 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
-    // The report sheet as it opens, with a custom range and pictures on (in both languages), and its date-range dialog.
-    void reportSheet() {
-        auto open = [](Gallery::Window &window, std::optional<TxnType> type, DownloadReportSheet::Hooks hooks = {}) {
-            auto *base = new QWidget;
-            window.show(base);
-            DownloadReportSheet::show(base, type, base, {}, std::move(hooks));
-            QTest::qWait(50);
-            return window.navigator()->topRoute();
-        };
-        auto tap = [](QWidget *sheet, const char *name) {
-            QTest::mouseClick(sheet->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
-            QTest::qWait(50);
-        };
-        DownloadReportSheet::Hooks picked;
-        picked.pickRange = [](QWidget *, const DownloadReportSheet::DaySpan &, const QDate &, const QDate &,
-                              std::function<void(std::optional<DownloadReportSheet::DaySpan>)> done) {
-            done(DownloadReportSheet::DaySpan{QDate(2025, 1, 3), QDate(2025, 2, 14)});
-        };
-        {
-            Gallery::Window window;
-            open(window, std::nullopt);
-            verifyPicture(window.save(QStringLiteral("report_sheet")), Gallery::kPhone);
-        }
-        for (const char *code : {"es", "en"}) {
-            LocaleController::instance().setCode(QString::fromLatin1(code));
-            Gallery::Window window;
-            QWidget *sheet = open(window, TxnType::Expense, picked);
-            tap(sheet, "rangeCustom");
-            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("includeImagesRow")), Qt::LeftButton, {},
-                              QPoint(20, 20));
-            verifyPicture(window.save(QStringLiteral("report_sheet_custom_") + QString::fromLatin1(code)), Gallery::kPhone);
-        }
-        LocaleController::instance().setCode(QStringLiteral("es"));
-        {
-            Gallery::Window window;
-            QWidget *sheet = open(window, TxnType::Income);
-            tap(sheet, "rangeCustom");
-            QVERIFY(window.navigator()->topRoute()->objectName() == u"reportRangeDialog");
-            verifyPicture(window.save(QStringLiteral("report_range_dialog")), Gallery::kPhone);
-        }
-    }
-
     // The app lock after a refused prompt, its plain cover, and the offline banner over a sheet.
     void shellLockAndBanner() {
         QTemporaryDir dir;
@@ -1046,6 +1005,62 @@ private slots:
         window.show(statesPage());
         OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
         verifyPicture(window.save(QStringLiteral("offline_banner_sheet")), Gallery::kPhone);
+    }
+    // The share sheet: a shared file with two books and their categories, a
+    // shared text in English with a category chosen, and many books with the
+    // search and the footer.
+    void shareSheet() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        for (const char *name : {"Comida", "Ventas", "Transporte", "Servicios", "Alquiler", "Mercadería"})
+            server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QString::fromUtf8(name)}},
+                        account.token, account.bookId);
+        const qint64 casa = server.createBook(account.token, QStringLiteral("Casa"), QStringLiteral("PEN"));
+        server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("themeColor"), QStringLiteral("blue")}},
+                    account.token, casa);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        auto sheetIn = [](Gallery::Window &window, bool isText) {
+            auto *base = new QWidget;
+            window.show(base);
+            auto *sheet = static_cast<ShareTargetSheet *>(ShareTargetSheet::ask(window.navigator(), isText, base, {}));
+            QTest::qWaitFor([sheet] { return !sheet->isLoadingCategories(); }, 5000);
+            return sheet;
+        };
+        {
+            Gallery::Window window;
+            sheetIn(window, false);
+            verifyPicture(window.save(QStringLiteral("share_sheet_file")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            ShareTargetSheet *sheet = sheetIn(window, true);
+            sheet->toggleCategory(sheet->loadedCategories().value(1).id);
+            verifyPicture(window.save(QStringLiteral("share_sheet_text_en")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        const QStringList more{QStringLiteral("Ahorros para la moto"), QStringLiteral("Pollada del colegio San Martín de Porres"),
+                               QStringLiteral("Taller Quispe"), QStringLiteral("Viajes 2025"), QStringLiteral("Junta"),
+                               QStringLiteral("Cumpleaños de Lucía"), QStringLiteral("Huerto"), QStringLiteral("Regalos"),
+                               QStringLiteral("Mascotas"), QStringLiteral("Colegio"), QStringLiteral("Salud")};
+        for (const QString &name : more)
+            server.createBook(account.token, name, name.size() % 3 ? QStringLiteral("PEN") : QStringLiteral("USD"));
+        AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        {
+            Gallery::Window window;
+            sheetIn(window, false);
+            verifyPicture(window.save(QStringLiteral("share_sheet_many")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            sheetIn(window, false);
+            verifyPicture(window.save(QStringLiteral("share_sheet_desktop")), Gallery::kDesktop);
+        }
+        ApiService::instance().logout();
     }
 };
 

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -227,6 +228,7 @@ void ShareTargetSheet::build() {
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setFixedHeight(36);
+    m_chipScroll->viewport()->installEventFilter(this);
     categories->addWidget(m_chipScroll);
     column->addWidget(m_categorySection);
 
@@ -385,6 +387,20 @@ void ShareTargetSheet::answer(TxnType type, bool useAssistant) {
     result.useAssistant = useAssistant;
     if (Navigator *navigator = Navigator::of(this))
         navigator->finish(this, QVariant::fromValue(result));
+}
+
+bool ShareTargetSheet::eventFilter(QObject *watched, QEvent *event) {
+    // The chips have no scroll bar: a plain mouse wheel moves them sideways.
+    if (watched == m_chipScroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (delta.x() == 0 && delta.y() != 0) {
+            QScrollBar *bar = m_chipScroll->horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y() / 2);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int ShareTargetSheet::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }

@@ -57,6 +57,9 @@ public:
 signals:
     void categoriesLoaded();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     void render();
