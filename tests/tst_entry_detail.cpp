@@ -360,7 +360,7 @@ private slots:
         QVERIFY(host.waitLoaded());
         TransactionDetailScreen *d = host.detail();
         QVERIFY(d->findChild<QWidget *>(QStringLiteral("fileCard")));
-        QCOMPARE(textOf(d, QStringLiteral("fileName")), QStringLiteral("recibo luz.pdf"));
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("recibo luz.pdf"));
         QSignalSpy opened(d, &TransactionDetailScreen::attachmentOpened);
         QTest::mouseClick(d->findChild<Button *>(QStringLiteral("openAttachment")), Qt::LeftButton);
         QVERIFY(opened.wait(5000));

@@ -63,6 +63,8 @@
 #include "ui/toast.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/ledger/home_screen.h"
+#include "screens/ledger/edit_transaction_screen.h"
+#include "screens/ledger/transaction_detail_screen.h"
 #include "screens/ledger/pending_card.h"
 #include "shell/outbox.h"
 #include "support/app_session.h"
@@ -70,7 +72,11 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -844,6 +850,132 @@ private slots:
         UpdateAvailableDialog::open(window.navigator(), QStringLiteral("1.4.2"), manifest, required);
         verifyPicture(window.save(QString::fromLatin1(QTest::currentDataTag())), size);
         LocaleController::instance().setCode(QStringLiteral("es"));
+    }
+
+    // One entry on its own page: an expense with its receipt as an admin
+    // sees it (with the edit action), a document entry as a member sees it,
+    // the edit form in both languages with the side question, and the zoomed receipt.
+    void entryDetail() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto admin = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        const auto member = server.signUp(QStringLiteral("Casa"), QStringLiteral("PEN"));
+        server.addMember(admin.bookId, member.userId, false);
+        server.call("PATCH", QStringLiteral("/api/profile"),
+                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")}, {QStringLiteral("lastName"), QStringLiteral("Quispe")}},
+                    admin.token);
+        const qint64 food = server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QStringLiteral("Food")}},
+                                        admin.token, admin.bookId).json.value(QStringLiteral("id")).toInteger();
+        server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QStringLiteral("Transporte")}},
+                    admin.token, admin.bookId);
+        // A receipt as a phone would photograph it.
+        QImage ticket(480, 640, QImage::Format_RGB32);
+        ticket.fill(QColor(0xFBFAF5));
+        {
+            QPainter p(&ticket);
+            p.setPen(QColor(0x333333));
+            QFont font(QStringLiteral("DejaVu Sans Mono"));
+            font.setPixelSize(22);
+            p.setFont(font);
+            const QStringList lines{QStringLiteral("MERCADO CENTRAL"), QStringLiteral("RUC 20481234567"), QString(),
+                                    QStringLiteral("2 Menú ejecutivo   30.00"), QStringLiteral("1 Chicha morada     8.50"),
+                                    QStringLiteral("1 Postre            4.40"), QString(), QStringLiteral("TOTAL S/        42.90"),
+                                    QString(), QStringLiteral("Gracias por su compra")};
+            for (int i = 0; i < lines.size(); ++i)
+                p.drawText(40, 80 + 44 * i, lines.at(i));
+        }
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            ticket.save(&buffer, "PNG");
+        }
+        auto part = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
+        const QString when = QDateTime(QDate::currentDate().addDays(-1), QTime(13, 20)).toUTC().toString(Qt::ISODateWithMs);
+        const qint64 lunch = server.upload(QStringLiteral("/api/transactions"),
+                                           {part("type", QStringLiteral("expense")), part("amount", QStringLiteral("42.90")),
+                                            part("description", QStringLiteral("Almuerzo con el equipo de ventas")),
+                                            part("categoryId", QString::number(food)), part("occurredAt", when),
+                                            ServerFixture::Part{"photo", "ticket-mercado.png", png, "image/png"}},
+                                           admin.token, admin.bookId).json.value(QStringLiteral("id")).toInteger();
+        const qint64 contract = server.upload(QStringLiteral("/api/transactions"),
+                                              {part("type", QStringLiteral("income")), part("amount", QStringLiteral("1250")),
+                                               part("description", QStringLiteral("Adelanto del contrato de catering")),
+                                               part("occurredAt", when),
+                                               ServerFixture::Part{"photo", "contrato-catering-marzo-2026-firmado-por-ambas-partes.pdf",
+                                                                   "%PDF-1.4\n%%EOF\n", "application/pdf"}},
+                                              admin.token, admin.bookId).json.value(QStringLiteral("id")).toInteger();
+        QVERIFY(lunch && contract);
+        auto openDetail = [](Gallery::Window &window, qint64 id) {
+            auto *base = new QWidget;
+            window.show(base);
+            auto *detail = new TransactionDetailScreen(id);
+            window.navigator()->push(detail, base);
+            QTest::qWaitFor([detail] { return detail->entry().has_value(); }, 5000);
+            if (detail->entry()->isImageAttachment())
+                QTest::qWaitFor([detail] { return !detail->photo().isNull() || detail->photoFailed(); }, 5000);
+            return detail;
+        };
+
+        QVERIFY(AppSession::signIn(server, admin.email, admin.password));
+        ApiService::instance().setActiveIssueToTrack(admin.bookId);
+        Transaction entry;
+        {
+            Gallery::Window window;
+            TransactionDetailScreen *detail = openDetail(window, lunch);
+            QVERIFY(!detail->photo().isNull());
+            entry = *detail->entry();
+            verifyPicture(window.save(QStringLiteral("entry_detail_admin")), Gallery::kPhone);
+            detail->scrollArea()->verticalScrollBar()->setValue(detail->scrollArea()->verticalScrollBar()->maximum());
+            verifyPicture(window.save(QStringLiteral("entry_detail_admin_bottom")), Gallery::kPhone);
+            detail->openPhoto();
+            verifyPicture(window.save(QStringLiteral("entry_photo_zoom")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            openDetail(window, lunch);
+            verifyPicture(window.save(QStringLiteral("entry_detail_desktop")), Gallery::kDesktop);
+        }
+        auto openEdit = [&entry](Gallery::Window &window) {
+            auto *base = new QWidget;
+            window.show(base);
+            auto *form = new EditTransactionScreen(entry);
+            window.navigator()->push(form, base);
+            QTest::qWaitFor([form] { return !form->categories().isEmpty(); }, 5000);
+            return form;
+        };
+        {
+            Gallery::Window window;
+            EditTransactionScreen *form = openEdit(window);
+            verifyPicture(window.save(QStringLiteral("entry_edit")), Gallery::kPhone);
+            form->flip();
+            verifyPicture(window.save(QStringLiteral("entry_edit_flip")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            EditTransactionScreen *form = openEdit(window);
+            form->removeAttachment();
+            verifyPicture(window.save(QStringLiteral("entry_edit_en")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+
+        QVERIFY(AppSession::signIn(server, member.email, member.password));
+        ApiService::instance().setActiveIssueToTrack(admin.bookId);
+        {
+            Gallery::Window window;
+            openDetail(window, contract);
+            verifyPicture(window.save(QStringLiteral("entry_detail_member")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            openDetail(window, lunch);
+            verifyPicture(window.save(QStringLiteral("entry_detail_member_en")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().logout();
+        config::setBackendBaseUrlForTests({});
     }
 
     // One entry on its own page: an expense with its receipt as an admin

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -93,6 +94,46 @@ protected:
 private:
     QImage m_image;
     qreal m_radius;
+};
+
+// A name on at most two lines, the second ending in an ellipsis when it does not fit.
+class TwoLineName : public TextLabel {
+public:
+    TwoLineName(const QString &text, QWidget *parent)
+        : TextLabel(text, TextStyle::BodyStrong, ColorRole::Text, parent), m_full(text) {
+        setToolTip(text);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        TextLabel::resizeEvent(event);
+        const int w = width();
+        if (w <= 0)
+            return;
+        QTextLayout layout(m_full, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(w);
+        QTextLine second = layout.createLine();
+        if (second.isValid())
+            second.setLineWidth(w);
+        const bool more = second.isValid() && layout.createLine().isValid();
+        layout.endLayout();
+        QString shown = m_full;
+        if (more) {
+            const QString head = m_full.left(first.textLength()).trimmed();
+            const QString tail = fontMetrics().elidedText(m_full.mid(first.textLength()).trimmed(), Qt::ElideRight, w);
+            shown = head + QLatin1Char('\n') + tail;
+        }
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_full;
 };
 
 // The local copy's name: the entry's id first, so two entries' "receipt.jpg" never meet.
@@ -325,14 +366,9 @@ QWidget *TransactionDetailScreen::fileCard() {
     row->setSpacing(12);
     row->addWidget(new IconView(QStringLiteral("description"), 30, ColorRole::Primary, card));
     const QString name = t.attachmentName && !t.attachmentName->isEmpty() ? *t.attachmentName : QStringLiteral("file");
-    auto *label = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, card);
+    auto *label = new TwoLineName(name, card);
     label->setObjectName(QStringLiteral("fileName"));
     label->setWordWrap(true);
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
-    label->setText(name);
-    label->setToolTip(name);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(label, 1);
     m_openButton = new Button(tr2("Abrir", "Open"), Button::Kind::Chip, card);
     m_openButton->setObjectName(QStringLiteral("openAttachment"));
