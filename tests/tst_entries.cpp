@@ -714,6 +714,31 @@ private slots:
             QVERIFY2(!text.contains(s), qPrintable(s));
         QVERIFY(!QFile::exists(QDir(ApiService::downloadFolder()).filePath(QStringLiteral("report.pdf"))));
     }
+
+    // Custom without a picked range: the picker opens from the chip and again from Download; dismissing it sends nothing and keeps the sheet.
+    void reportCustomDismissed() {
+        ScriptServer script;
+        script.on("GET", "/api/transactions/report", ScriptServer::reply(200, "%PDF-1.4\n%%EOF\n", "application/pdf"));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        {
+            reporting::ReportHost host;
+            host.click("rangeCustom");
+            QCOMPARE(host.rangeCalls, 1);
+            QCOMPARE(host.sheet->preset(), reporting::Sheet::RangePreset::Custom);
+            auto *row = host.sheet->findChild<Button *>(QStringLiteral("customRangeRow"));
+            QVERIFY(row->isVisible());
+            QCOMPARE(row->text(), QStringLiteral("Elegir fechas"));
+            host.click("downloadPdfButton");
+            QCOMPARE(host.rangeCalls, 2);
+            settle(150);
+            QVERIFY(!host.closed);
+            QVERIFY(!host.sheet->isBusy());
+            QCOMPARE(host.chooserCalls, 0);
+        }
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        QCOMPARE(script.count(), 0);
+    }
 };
 
 QTEST_MAIN(EntriesTest)
