@@ -455,7 +455,8 @@ private slots:
             return qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
         };
         auto toCode = [](IssueToTrackDeleteSheet *sheet) {
-            QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName")), sheet->name());
+            // (keyClicks types ASCII only; the long name has an accent.)
+            sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName"))->setText(sheet->name());
             QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookSendCode")), Qt::LeftButton);
             return QTest::qWaitFor([sheet] { return sheet->step() == IssueToTrackDeleteSheet::Step::Code; }, 5000);
         };
