@@ -138,6 +138,8 @@ struct ReportHost {
         settle();
         sheet = qobject_cast<Sheet *>(window.navigator()->topRoute());
     }
+    // The hooks point into this host: no later test may reach them.
+    ~ReportHost() { HomeRoutes::set(HomeRoutes::Target::Report, {}); }
     void click(const char *name) {
         auto *button = sheet->findChild<QAbstractButton *>(QString::fromLatin1(name));
         QVERIFY2(button, name);
