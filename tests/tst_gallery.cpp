@@ -1105,6 +1105,48 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
+    // The report sheet as it opens, with a custom range and pictures on (in both languages), and its date-range dialog.
+    void reportSheet() {
+        auto open = [](Gallery::Window &window, std::optional<TxnType> type, DownloadReportSheet::Hooks hooks = {}) {
+            auto *base = new QWidget;
+            window.show(base);
+            DownloadReportSheet::show(base, type, base, {}, std::move(hooks));
+            QTest::qWait(50);
+            return window.navigator()->topRoute();
+        };
+        auto tap = [](QWidget *sheet, const char *name) {
+            QTest::mouseClick(sheet->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+            QTest::qWait(50);
+        };
+        DownloadReportSheet::Hooks picked;
+        picked.pickRange = [](QWidget *, const DownloadReportSheet::DaySpan &, const QDate &, const QDate &,
+                              std::function<void(std::optional<DownloadReportSheet::DaySpan>)> done) {
+            done(DownloadReportSheet::DaySpan{QDate(2025, 1, 3), QDate(2025, 2, 14)});
+        };
+        {
+            Gallery::Window window;
+            open(window, std::nullopt);
+            verifyPicture(window.save(QStringLiteral("report_sheet")), Gallery::kPhone);
+        }
+        for (const char *code : {"es", "en"}) {
+            LocaleController::instance().setCode(QString::fromLatin1(code));
+            Gallery::Window window;
+            QWidget *sheet = open(window, TxnType::Expense, picked);
+            tap(sheet, "rangeCustom");
+            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("includeImagesRow")), Qt::LeftButton, {},
+                              QPoint(20, 20));
+            verifyPicture(window.save(QStringLiteral("report_sheet_custom_") + QString::fromLatin1(code)), Gallery::kPhone);
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        {
+            Gallery::Window window;
+            QWidget *sheet = open(window, TxnType::Income);
+            tap(sheet, "rangeCustom");
+            QVERIFY(window.navigator()->topRoute()->objectName() == u"reportRangeDialog");
+            verifyPicture(window.save(QStringLiteral("report_range_dialog")), Gallery::kPhone);
+        }
+    }
+
     // The app lock after a refused prompt, its plain cover, and the offline banner over a sheet.
     void shellLockAndBanner() {
         QTemporaryDir dir;
