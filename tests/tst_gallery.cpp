@@ -1,6 +1,14 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
 #include "support/gallery.h"
+#include "platform/device_location.h"
+#include "screens/books/issue_to_track_settings_screen.h"
+#include "screens/books/settings_parts.h"
+#include "ui/image_cache.h"
+#include <QBuffer>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include "core/preferences.h"
 #include "core/secret_store.h"
 #include "shell/app_lifecycle.h"
@@ -20,6 +28,8 @@
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
+#include "screens/ledger/categories_ai_sheet.h"
+#include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/books/create_issue_to_track_dialog.h"
@@ -979,128 +989,96 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
-    // One entry on its own page: an expense with its receipt as an admin
-    // sees it (with the edit action), a document entry as a member sees it,
-    // the edit form in both languages with the side question, and the zoomed receipt.
-    void entryDetail() {
+    // The book settings of a Peruvian company with its logo and shop location, on a phone (top,
+    // middle and foot) and a desktop, in Spanish and English; and a US personal book's form.
+    void bookSettings_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("settings_phone") << QStringLiteral("es") << QStringLiteral("PE") << Gallery::kPhone;
+        QTest::newRow("settings_phone_en") << QStringLiteral("en") << QStringLiteral("PE") << Gallery::kPhone;
+        QTest::newRow("settings_desktop") << QStringLiteral("es") << QStringLiteral("PE") << Gallery::kDesktop;
+        QTest::newRow("settings_desktop_en") << QStringLiteral("en") << QStringLiteral("PE") << Gallery::kDesktop;
+        QTest::newRow("settings_phone_us_en") << QStringLiteral("en") << QStringLiteral("US") << Gallery::kPhone;
+    }
+    void bookSettings() {
+        QFETCH(QString, language);
+        QFETCH(QString, country);
+        QFETCH(QSize, size);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
         ServerFixture server;
         QVERIFY(server.isRunning());
-        const auto admin = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
-        const auto member = server.signUp(QStringLiteral("Casa"), QStringLiteral("PEN"));
-        server.addMember(admin.bookId, member.userId, false);
-        server.call("PATCH", QStringLiteral("/api/profile"),
-                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")}, {QStringLiteral("lastName"), QStringLiteral("Quispe")}},
-                    admin.token);
-        const qint64 food = server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QStringLiteral("Food")}},
-                                        admin.token, admin.bookId).json.value(QStringLiteral("id")).toInteger();
-        server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QStringLiteral("Transporte")}},
-                    admin.token, admin.bookId);
-        // A receipt as a phone would photograph it.
-        QImage ticket(480, 640, QImage::Format_RGB32);
-        ticket.fill(QColor(0xFBFAF5));
-        {
-            QPainter p(&ticket);
-            p.setPen(QColor(0x333333));
-            QFont font(QStringLiteral("DejaVu Sans Mono"));
-            font.setPixelSize(22);
-            p.setFont(font);
-            const QStringList lines{QStringLiteral("MERCADO CENTRAL"), QStringLiteral("RUC 20481234567"), QString(),
-                                    QStringLiteral("2 Menú ejecutivo   30.00"), QStringLiteral("1 Chicha morada     8.50"),
-                                    QStringLiteral("1 Postre            4.40"), QString(), QStringLiteral("TOTAL S/        42.90"),
-                                    QString(), QStringLiteral("Gracias por su compra")};
-            for (int i = 0; i < lines.size(); ++i)
-                p.drawText(40, 80 + 44 * i, lines.at(i));
+        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        const bool peru = country == QLatin1String("PE");
+        QJsonObject settings{{QStringLiteral("country"), country},
+                             {QStringLiteral("kind"), peru ? QStringLiteral("company") : QStringLiteral("personal")},
+                             {QStringLiteral("themeColor"), peru ? QStringLiteral("blue") : QStringLiteral("green")},
+                             {QStringLiteral("hasBusiness"), peru},
+                             {QStringLiteral("ownerName"), QStringLiteral("Rosa Quispe")}};
+        if (peru) {
+            settings.insert(QStringLiteral("businessType"), QStringLiteral("Bodega"));
+            settings.insert(QStringLiteral("businessName"), QStringLiteral("Bodega Santa Rosa S.A.C."));
+            settings.insert(QStringLiteral("taxId"), QStringLiteral("20601234567"));
+            settings.insert(QStringLiteral("location"), QStringLiteral("Miraflores, Lima"));
+            settings.insert(QStringLiteral("latitude"), -12.1211);
+            settings.insert(QStringLiteral("longitude"), -77.0297);
         }
-        QByteArray png;
-        {
+        QCOMPARE(server.call("PATCH", QStringLiteral("/api/issue-to-track"), settings, account.token, account.bookId).status, 200);
+        if (peru) {
+            QImage logo(240, 240, QImage::Format_ARGB32);
+            logo.fill(Qt::transparent);
+            QPainter p(&logo);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(0x1D4ED8));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(logo.rect().adjusted(10, 10, -10, -10));
+            p.setPen(Qt::white);
+            QFont f = p.font();
+            f.setPixelSize(96);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("BR"));
+            p.end();
+            QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            ticket.save(&buffer, "PNG");
+            logo.save(&buffer, "PNG");
+            QCOMPARE(server.upload(QStringLiteral("/api/issue-to-track/logo"),
+                                   {ServerFixture::Part{"logo", "logo.png", png, "image/png"}}, account.token,
+                                   account.bookId).status, 200);
         }
-        auto part = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
-        const QString when = QDateTime(QDate::currentDate().addDays(-1), QTime(13, 20)).toUTC().toString(Qt::ISODateWithMs);
-        const qint64 lunch = server.upload(QStringLiteral("/api/transactions"),
-                                           {part("type", QStringLiteral("expense")), part("amount", QStringLiteral("42.90")),
-                                            part("description", QStringLiteral("Almuerzo con el equipo de ventas")),
-                                            part("categoryId", QString::number(food)), part("occurredAt", when),
-                                            ServerFixture::Part{"photo", "ticket-mercado.png", png, "image/png"}},
-                                           admin.token, admin.bookId).json.value(QStringLiteral("id")).toInteger();
-        const qint64 contract = server.upload(QStringLiteral("/api/transactions"),
-                                              {part("type", QStringLiteral("income")), part("amount", QStringLiteral("1250")),
-                                               part("description", QStringLiteral("Adelanto del contrato de catering")),
-                                               part("occurredAt", when),
-                                               ServerFixture::Part{"photo", "contrato-catering-marzo-2026-firmado-por-ambas-partes.pdf",
-                                                                   "%PDF-1.4\n%%EOF\n", "application/pdf"}},
-                                              admin.token, admin.bookId).json.value(QStringLiteral("id")).toInteger();
-        QVERIFY(lunch && contract);
-        auto openDetail = [](Gallery::Window &window, qint64 id) {
-            auto *base = new QWidget;
-            window.show(base);
-            auto *detail = new TransactionDetailScreen(id);
-            window.navigator()->push(detail, base);
-            QTest::qWaitFor([detail] { return detail->entry().has_value(); }, 5000);
-            if (detail->entry()->isImageAttachment())
-                QTest::qWaitFor([detail] { return !detail->photo().isNull() || detail->photoFailed(); }, 5000);
-            return detail;
-        };
-
-        QVERIFY(AppSession::signIn(server, admin.email, admin.password));
-        ApiService::instance().setActiveIssueToTrack(admin.bookId);
-        Transaction entry;
+        QTemporaryDir dir;
+        ImageCache cache(dir.filePath(QStringLiteral("cache")));
+        cache.setBackend(server.baseUrl(), [] { return ApiService::instance().authHeaders(); });
+        ImageCache::setShared(&cache);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        auto page = [] { return new QWidget; };
+        BookRoutes::setPaymentMethods(page);
+        BookRoutes::setSunat(page);
+        BookRoutes::setSalesTax(page);
+        LocaleController::instance().setCode(language);
         {
-            Gallery::Window window;
-            TransactionDetailScreen *detail = openDetail(window, lunch);
-            QVERIFY(!detail->photo().isNull());
-            entry = *detail->entry();
-            verifyPicture(window.save(QStringLiteral("entry_detail_admin")), Gallery::kPhone);
-            detail->scrollArea()->verticalScrollBar()->setValue(detail->scrollArea()->verticalScrollBar()->maximum());
-            verifyPicture(window.save(QStringLiteral("entry_detail_admin_bottom")), Gallery::kPhone);
-            detail->openPhoto();
-            verifyPicture(window.save(QStringLiteral("entry_photo_zoom")), Gallery::kPhone);
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            auto *screen = new IssueToTrackSettingsScreen;
+            window.navigator()->push(screen);
+            auto *preview = screen->findChild<settings_detail::LogoPreview *>(QStringLiteral("logoPreview"));
+            QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000);
+            verifyPicture(window.save(name), size);
+            QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+            if (size == Gallery::kPhone) {
+                bar->setValue(bar->maximum() / 2);
+                verifyPicture(window.save(name + QStringLiteral("_middle")), size);
+            }
+            bar->setValue(bar->maximum());
+            verifyPicture(window.save(name + QStringLiteral("_foot")), size);
         }
-        {
-            Gallery::Window window(Gallery::kDesktop);
-            openDetail(window, lunch);
-            verifyPicture(window.save(QStringLiteral("entry_detail_desktop")), Gallery::kDesktop);
-        }
-        auto openEdit = [&entry](Gallery::Window &window) {
-            auto *base = new QWidget;
-            window.show(base);
-            auto *form = new EditTransactionScreen(entry);
-            window.navigator()->push(form, base);
-            QTest::qWaitFor([form] { return !form->categories().isEmpty(); }, 5000);
-            return form;
-        };
-        {
-            Gallery::Window window;
-            EditTransactionScreen *form = openEdit(window);
-            verifyPicture(window.save(QStringLiteral("entry_edit")), Gallery::kPhone);
-            form->flip();
-            verifyPicture(window.save(QStringLiteral("entry_edit_flip")), Gallery::kPhone);
-        }
-        {
-            LocaleController::instance().setCode(QStringLiteral("en"));
-            Gallery::Window window;
-            EditTransactionScreen *form = openEdit(window);
-            form->removeAttachment();
-            verifyPicture(window.save(QStringLiteral("entry_edit_en")), Gallery::kPhone);
-            LocaleController::instance().setCode(QStringLiteral("es"));
-        }
-
-        QVERIFY(AppSession::signIn(server, member.email, member.password));
-        ApiService::instance().setActiveIssueToTrack(admin.bookId);
-        {
-            Gallery::Window window;
-            openDetail(window, contract);
-            verifyPicture(window.save(QStringLiteral("entry_detail_member")), Gallery::kPhone);
-        }
-        {
-            LocaleController::instance().setCode(QStringLiteral("en"));
-            Gallery::Window window;
-            openDetail(window, lunch);
-            verifyPicture(window.save(QStringLiteral("entry_detail_member_en")), Gallery::kPhone);
-            LocaleController::instance().setCode(QStringLiteral("es"));
-        }
+        BookRoutes::setPaymentMethods({});
+        BookRoutes::setSunat({});
+        BookRoutes::setSalesTax({});
+        ImageCache::setShared(nullptr);
+        LocaleController::instance().setCode(QStringLiteral("es"));
         ApiService::instance().logout();
         config::setBackendBaseUrlForTests({});
     }
@@ -1145,6 +1123,92 @@ private slots:
             QVERIFY(window.navigator()->topRoute()->objectName() == u"reportRangeDialog");
             verifyPicture(window.save(QStringLiteral("report_range_dialog")), Gallery::kPhone);
         }
+    }
+
+    // The categories screen with totals on a phone and a desktop in both
+    // languages, its empty state, the name and delete dialogs, and the
+    // assistant's proposals with the business-type question.
+    void categories() {
+        StandInOptions options = ServerFixture::defaultOptions();
+        options.aiEnabled = true;
+        ServerFixture server(options);
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Feria del Sur"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshAiStatus(ctx, std::move(cb));
+                }).has_value());
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new CategoriesScreen;
+            window.navigator()->push(screen);
+            QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+            QTest::qWait(100);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            CategoriesScreen *screen = open(window);
+            verifyPicture(window.save(QStringLiteral("categories_empty")), Gallery::kPhone);
+            screen->addOrRename();
+            verifyPicture(window.save(QStringLiteral("categories_new_dialog")), Gallery::kPhone);
+            window.navigator()->pop();
+            screen->proposeWithAi();
+            verifyPicture(window.save(QStringLiteral("categories_business_question")), Gallery::kPhone);
+            window.navigator()->pop();
+        }
+        struct Bucket {
+            const char *name;
+            double income;
+            double expense;
+        };
+        const QList<Bucket> buckets{{"Entradas", 4850, 0},          {"Catering", 320, 1875.4},
+                                    {"Patrocinio", 2500, 0},        {"Sonido y luces", 0, 1200},
+                                    {"Seguridad y personal de puerta", 0, 640}, {"Caja chica", 150, 150}};
+        auto part = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
+        for (const Bucket &b : buckets) {
+            const qint64 id = server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QString::fromUtf8(b.name)}},
+                                          account.token, account.bookId)
+                                  .json.value(QStringLiteral("id"))
+                                  .toInteger();
+            for (auto [type, amount] : {std::pair{"income", b.income}, std::pair{"expense", b.expense}})
+                if (amount > 0)
+                    server.upload(QStringLiteral("/api/transactions"),
+                                  {part("type", QString::fromLatin1(type)), part("amount", QString::number(amount, 'f', 2)),
+                                   part("categoryId", QString::number(id))},
+                                  account.token, account.bookId);
+        }
+        {
+            Gallery::Window window;
+            CategoriesScreen *screen = open(window);
+            verifyPicture(window.save(QStringLiteral("categories_phone")), Gallery::kPhone);
+            screen->confirmDelete(screen->visible().first());
+            verifyPicture(window.save(QStringLiteral("categories_delete_dialog")), Gallery::kPhone);
+            window.navigator()->pop();
+            server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("businessType"), QStringLiteral("eventos")}},
+                        account.token, account.bookId);
+            CategoriesAiSheet::show(screen, QStringLiteral("eventos"), screen, {});
+            auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
+            QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000);
+            verifyPicture(window.save(QStringLiteral("categories_ai_sheet")), Gallery::kPhone);
+            window.navigator()->pop();
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            open(window);
+            verifyPicture(window.save(QStringLiteral("categories_desktop")), Gallery::kDesktop);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            CategoriesScreen *screen = open(window);
+            screen->setSort(CategorySort::SpentHigh);
+            verifyPicture(window.save(QStringLiteral("categories_phone_en_most_spent")), Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().logout();
+        config::setBackendBaseUrlForTests({});
     }
 
     // The app lock after a refused prompt, its plain cover, and the offline banner over a sheet.

@@ -6,10 +6,12 @@
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_label.h"
+#include "ui/natural_height.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QPainter>
@@ -68,13 +70,15 @@ protected:
         p.fillPath(path, AppColors::brandGradient(band));
 
         const QRectF box((width() - kBoxSide) / 2.0, kBandHeight + kBoxOverhang - kBoxSide, kBoxSide, kBoxSide);
-        // A soft shadow of the palette's dark colour, 8 pixels down.
+        // A soft shadow of the palette's dark colour, 8 pixels down: rings that
+        // fade outwards add up to about 15% under the box.
         QColor shadow = AppColors::navy();
         p.setPen(Qt::NoPen);
-        for (int i = 4; i >= 1; --i) {
-            shadow.setAlphaF(0.05f);
+        for (int i = 8; i >= 1; --i) {
+            shadow.setAlphaF(0.018f);
             p.setBrush(shadow);
-            p.drawRoundedRect(box.translated(0, 8).adjusted(-i * 2, -i * 2, i * 2, i * 2), 20 + i * 2, 20 + i * 2);
+            const qreal grow = i - 4;
+            p.drawRoundedRect(box.translated(0, 8).adjusted(-grow, -grow, grow, grow), 20 + grow, 20 + grow);
         }
         p.setBrush(themeColor(ColorRole::Surface));
         p.setPen(QPen(themeColor(ColorRole::Divider), 1));
@@ -150,6 +154,9 @@ UpdateAvailableDialog::UpdateAvailableDialog(const QString &installed, const Ver
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_body);
+    // The scroll area keeps the body's size changes to itself; the dialog is
+    // sized to its natural height, so it has to hear of them.
+    m_body->installEventFilter(this);
     // The scroll area would paint the window colour over the white panel.
     scroll->viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
@@ -261,9 +268,14 @@ void UpdateAvailableDialog::retranslate() {
     body->invalidate();
 }
 
+bool UpdateAvailableDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        layout()->invalidate();
+    return QWidget::eventFilter(watched, event);
+}
+
 int UpdateAvailableDialog::heightForWidth(int width) const {
-    return m_header->height() + m_body->layout()->totalHeightForWidth(width) + 1
-           + m_buttons->layout()->totalHeightForWidth(width);
+    return m_header->height() + naturalHeight(m_body, width) + 1 + naturalHeight(m_buttons, width);
 }
 
 void UpdateAvailableDialog::apply() {
