@@ -54,6 +54,12 @@ Run spawn(const QString &binary) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), g_home->path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home->path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), g_home->path() + QStringLiteral("/cache"));
+    // A runtime folder of its own: with the user's, a running app (or a parallel
+    // run) would take this launch over as a second instance and nothing would start.
+    const QString runtime = g_home->path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     // No secret service here: the token is read from the owner-only file.
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     p.setProcessEnvironment(env);
