@@ -247,6 +247,14 @@ bool IssueToTrackDeleteSheet::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+int IssueToTrackDeleteSheet::heightForWidth(int width) const {
+    // Measured at the width left beside the sheet's scroll bar: a height that
+    // is only just enough would bring the bar in, which narrows the text,
+    // wraps it once more and keeps the bar for good.
+    constexpr int kScrollBarRoom = 10;
+    return layout()->totalHeightForWidth(width - kScrollBarRoom);
+}
+
 bool IssueToTrackDeleteSheet::nameMatches() const {
     return m_confirmEdit->text().trimmed().toLower() == m_name.trimmed().toLower();
 }

@@ -45,6 +45,9 @@ public:
     // The summary shown after a deletion.
     static QString summaryText(const DeletedCounts &counts);
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
