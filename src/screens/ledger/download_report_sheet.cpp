@@ -526,7 +526,8 @@ void DownloadReportSheet::fetch() {
                 return self->saveAs(got);
             QFile::remove(got.path);
             self->setBusy(false);
-            Navigator::of(self)->finish(self);
+            if (Navigator *navigator = Navigator::of(self))
+                navigator->finish(self);
         });
     });
 }
