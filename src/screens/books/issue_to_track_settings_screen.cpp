@@ -276,6 +276,9 @@ void IssueToTrackSettingsScreen::setupBlocks() {
     m_timezoneBox = new QComboBox(zoneBox);
     m_timezoneBox->setObjectName(QStringLiteral("timezoneBox"));
     m_timezoneBox->setMinimumHeight(44);
+    // Long zone labels must not widen the page on a phone.
+    m_timezoneBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_timezoneBox->setMinimumContentsLength(8);
     for (const TimezoneInfo &row : timezones())
         m_timezoneBox->addItem(row.label, row.id);
     bool known = false;
@@ -354,6 +357,7 @@ void IssueToTrackSettingsScreen::setupLocation(QVBoxLayout *column) {
     line->addWidget(icon);
     m_locationText = new TextLabel({}, TextStyle::Body, ColorRole::Muted, row);
     m_locationText->setObjectName(QStringLiteral("locationText"));
+    m_locationText->setWordWrap(true);
     line->addWidget(m_locationText, 1);
     auto *clear = new IconButton(QStringLiteral("close"), QString(), row);
     clear->setObjectName(QStringLiteral("clearLocationButton"));

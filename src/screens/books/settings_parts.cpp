@@ -70,7 +70,7 @@ void ChoiceTile::paintEvent(QPaintEvent *) {
     paintBox(p, box, m_chosen ? themeColor(ColorRole::Tint) : themeColor(ColorRole::Surface),
              m_chosen ? primary : themeColor(ColorRole::Divider), m_chosen ? 1.6 : 1.0);
 
-    const QRectF square(12, (height() - 36) / 2.0, 36, 36);
+    const QRectF square(10, (height() - 34) / 2.0, 34, 34);
     p.setPen(Qt::NoPen);
     p.setBrush(m_chosen ? themeColor(ColorRole::Surface) : themeColor(ColorRole::FieldFill));
     p.drawRoundedRect(square, 10, 10);
@@ -86,7 +86,7 @@ void ChoiceTile::paintEvent(QPaintEvent *) {
         p.drawText(square, Qt::AlignCenter, m_lead);
     }
 
-    const QRectF radio(width() - 34, (height() - 20) / 2.0, 20, 20);
+    const QRectF radio(width() - 30, (height() - 20) / 2.0, 20, 20);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(m_chosen ? primary : themeColor(ColorRole::Hint), 2));
     p.drawEllipse(radio.adjusted(1, 1, -1, -1));
@@ -96,8 +96,8 @@ void ChoiceTile::paintEvent(QPaintEvent *) {
         p.drawEllipse(radio.adjusted(5, 5, -5, -5));
     }
 
-    const qreal left = square.right() + 12;
-    const qreal textWidth = radio.left() - 10 - left;
+    const qreal left = square.right() + 10;
+    const qreal textWidth = radio.left() - 8 - left;
     const QFont titleFont = boldFont(TextStyle::BodyStrong);
     const QFont captionFont = themeFont(TextStyle::Caption);
     const QFontMetrics tm(titleFont), cm(captionFont);
@@ -382,7 +382,7 @@ void Switch::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(0, 2, 48, 24);
     p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? themeColor(ColorRole::Primary) : themeColor(ColorRole::Divider));
+    p.setBrush(isChecked() ? themeColor(ColorRole::Primary) : themeColor(ColorRole::Hint));
     if (!isEnabled())
         p.setOpacity(0.5);
     p.drawRoundedRect(track, 12, 12);
