@@ -540,6 +540,46 @@ private slots:
         }
     }
 
+    // Turning the trade switch off empties the trade at once, and the save sends it empty with the switch off.
+    void tradeSwitchOffClearsTrade() {
+        QVERIFY(makeAccount());
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
+                                {{QStringLiteral("hasBusiness"), true}, {QStringLiteral("businessType"), QStringLiteral("Bodega")}},
+                                m_account.token, m_account.bookId).status, 200);
+        QVERIFY(settings::refreshBooks());
+        Gallery::Window window;
+        auto opened = settings::open(window);
+        auto *trade = opened.screen->findChild<settings_detail::FieldButton *>(QStringLiteral("tradeBox"));
+        QVERIFY(trade->isVisible());
+        QCOMPARE(trade->value(), QStringLiteral("Bodega"));
+        settings::click(opened.screen, QStringLiteral("tradeSwitch"));
+        QVERIFY(!trade->isVisible());
+        settings::click(opened.screen, QStringLiteral("tradeSwitch"));
+        QCOMPARE(trade->value(), QString());
+        settings::click(opened.screen, QStringLiteral("tradeSwitch"));
+        settings::click(opened.screen, QStringLiteral("saveButton"));
+        QTRY_VERIFY(opened.result->has_value());
+        const QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("hasBusiness")).toBool(), false);
+        QVERIFY(book.value(QStringLiteral("businessType")).toString().isEmpty());
+    }
+
+    // The danger zone opens the deletion sheet with the name as edited on screen, trimmed.
+    void dangerZoneOpensSheetWithEditedName() {
+        QVERIFY(makeAccount());
+        Gallery::Window window;
+        auto opened = settings::open(window);
+        auto *name = opened.screen->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        name->setText(QStringLiteral("  Bodega Nueva "));
+        settings::click(opened.screen, QStringLiteral("deleteBookButton"));
+        auto *sheet = qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->name(), QStringLiteral("Bodega Nueva"));
+        QVERIFY(window.navigator()->pop());
+        QCOMPARE(window.navigator()->currentPage(), opened.screen);
+        QVERIFY(!opened.result->has_value());
+    }
+
     // The link cards follow the country chosen on screen, show only for screens this build has,
     // and open their screen as a full page.
     void linkCards() {
@@ -665,6 +705,39 @@ private slots:
         QTest::mouseClick(deletion::button(sheet, "deleteBookCancelCode"), Qt::LeftButton);
         QTRY_COMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("settingsPage"));
         QCOMPARE(window.navigator()->depth(), 2);
+        QVERIFY(deletion::holdsBook(m_account.bookId));
+        QVERIFY(!bookOnServer(m_account.bookId).isEmpty());
+    }
+
+    void deleteBookCodeRefused_data() {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("expired") << true << QStringLiteral("El código no es correcto o ya venció.");
+        QTest::newRow("right code after five wrong tries") << false
+                                                           << QStringLiteral("Demasiados códigos incorrectos. Pide un código nuevo.");
+    }
+    // The server holds a deletion code to its expiry and its few tries: the right code comes too
+    // late, the sheet says why and keeps the book.
+    void deleteBookCodeRefused() {
+        QFETCH(bool, expired);
+        QFETCH(QString, message);
+        QVERIFY(makeAccount());
+        Gallery::Window window;
+        IssueToTrackDeleteSheet *sheet = deletion::open(window, QStringLiteral("Bodega Rosa"));
+        QVERIFY(sheet);
+        QVERIFY(deletion::reachCodeStep(sheet));
+        const QString code = m_server->latestCode(m_account.email);
+        if (expired) {
+            m_server->server().advanceClock(11 * 60);
+        } else {
+            for (int i = 0; i < 5; ++i) {
+                deletion::typeCodeAndDelete(sheet, deletion::otherCode(code));
+                QTRY_VERIFY(!sheet->isBusy());
+            }
+        }
+        deletion::typeCodeAndDelete(sheet, code);
+        QTRY_COMPARE(sheet->error(), message);
+        QCOMPARE(window.navigator()->topRoute(), sheet);
         QVERIFY(deletion::holdsBook(m_account.bookId));
         QVERIFY(!bookOnServer(m_account.bookId).isEmpty());
     }
