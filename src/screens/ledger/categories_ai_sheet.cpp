@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -78,6 +79,28 @@ private:
     QCheckBox *m_box;
 };
 
+// Asks for all of its content's height, so the sheet grows to fit it, but
+// gives way to the create button when the window is too short, and scrolls.
+class ProposalScroll : public QScrollArea {
+public:
+    explicit ProposalScroll(QWidget *parent) : QScrollArea(parent) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override {
+        QWidget *w = widget();
+        if (!w)
+            return QScrollArea::sizeHint();
+        const int width = qMax(viewport()->width(), 200);
+        const int height = w->hasHeightForWidth() ? w->heightForWidth(width)
+                           : w->layout() && w->layout()->hasHeightForWidth() ? w->layout()->totalHeightForWidth(width)
+                                                                              : w->sizeHint().height();
+        return {width, height};
+    }
+    QSize minimumSizeHint() const override { return {0, 96}; }
+};
+
 } // namespace
 
 QString CategoriesAiSheet::createCaption(int count) {
@@ -109,9 +132,18 @@ CategoriesAiSheet::CategoriesAiSheet(const QString &businessType, ApiService *ap
     lead->setWordWrap(true);
     column->addWidget(lead);
 
-    m_state = new QVBoxLayout;
+    auto *scroll = new ProposalScroll(this);
+    scroll->setObjectName(QStringLiteral("proposalsScroll"));
+    scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = scroll;
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    m_state = new QVBoxLayout(holder);
+    m_state->setContentsMargins(0, 0, 0, 0);
     m_state->setSpacing(2);
-    column->addLayout(m_state);
+    scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // setWidget turned it on; the sheet is white
+    column->addWidget(scroll, 1);
 
     m_create = new Button(QString(), Button::Kind::Primary, this);
     m_create->setObjectName(QStringLiteral("createProposals"));
@@ -142,7 +174,7 @@ void CategoriesAiSheet::load() {
 void CategoriesAiSheet::render() {
     if (m_stateBox)
         m_stateBox->deleteLater();
-    m_stateBox = new QWidget(this);
+    m_stateBox = new QWidget(m_state->parentWidget());
     m_stateBox->setObjectName(QStringLiteral("proposalsState"));
     auto *box = new QVBoxLayout(m_stateBox);
     box->setContentsMargins(0, 6, 0, 0);
@@ -189,8 +221,11 @@ void CategoriesAiSheet::render() {
             connect(row, &QAbstractButton::clicked, this, [this, name] { toggle(name); });
             box->addWidget(row);
         }
+        box->addStretch(1);
     }
     renderTicks();
+    // The scroll area keeps its content's growth to itself; the sheet must hear of it to resize.
+    m_scroll->updateGeometry();
 }
 
 void CategoriesAiSheet::renderTicks() {
@@ -272,6 +307,8 @@ void CategoriesAiSheet::show(QWidget *from, const QString &businessType, QObject
         return;
     SheetOptions options;
     options.maxHeightFraction = 0.85;
+    // The proposals scroll on their own, so the create button stays in view.
+    options.scrollable = false;
     navigator->showSheet(new CategoriesAiSheet(businessType), context,
                          [done = std::move(done)](const QVariant &result) {
                              if (done)

@@ -13,6 +13,7 @@
 
 class ApiService;
 class Button;
+class QScrollArea;
 class QVBoxLayout;
 class Spinner;
 class TextLabel;
@@ -57,6 +58,7 @@ private:
     std::optional<QString> m_error;
     CallHandle m_load;
 
+    QScrollArea *m_scroll;
     QVBoxLayout *m_state;
     QWidget *m_stateBox = nullptr;
     Button *m_create;

@@ -176,12 +176,20 @@ void CategoriesScreen::setupBody() {
     err->addStretch();
     outer->addWidget(m_errorBox, 1);
 
-    m_empty = new EmptyState(QStringLiteral("category"), this);
+    // Centred as one block: given the whole body, the state would spread its lines apart.
+    auto *emptyBox = new QWidget(this);
+    emptyBox->setObjectName(QStringLiteral("categoriesEmptyBox"));
+    auto *emptyColumn = new QVBoxLayout(emptyBox);
+    emptyColumn->setContentsMargins(24, 0, 24, kFabRoom);
+    emptyColumn->addStretch(1);
+    m_empty = new EmptyState(QStringLiteral("category"), emptyBox);
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
     m_empty->setObjectName(QStringLiteral("categoriesEmpty"));
     m_empty->setTitle(tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")));
     m_empty->setMessage(tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto dinero tiene cada una."),
                             QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much money each one holds.")));
-    outer->addWidget(m_empty, 1);
+    outer->addWidget(emptyBox, 1);
 
     m_noMatch = new TextLabel(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")),
                               TextStyle::Body, ColorRole::Muted, this);
@@ -248,7 +256,7 @@ void CategoriesScreen::render() {
     m_errorBox->setVisible(failed);
     if (failed)
         m_errorText->setText(*m_error);
-    m_empty->setVisible(empty);
+    m_empty->parentWidget()->setVisible(empty);
     m_noMatch->setVisible(noMatch);
     m_scroll->setVisible(!m_loading && !failed && !empty && !noMatch);
     renderList();
