@@ -13,6 +13,7 @@
 #include "ui/theme.h"
 #include "core/preferences.h"
 #include "screens/books/issue_to_track_delete_sheet.h"
+#include "stand_in_server.h"
 #include "platform/device_location.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
@@ -705,6 +706,39 @@ private slots:
         QTest::mouseClick(deletion::button(sheet, "deleteBookCancelCode"), Qt::LeftButton);
         QTRY_COMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("settingsPage"));
         QCOMPARE(window.navigator()->depth(), 2);
+        QVERIFY(deletion::holdsBook(m_account.bookId));
+        QVERIFY(!bookOnServer(m_account.bookId).isEmpty());
+    }
+
+    void deleteBookCodeRefused_data() {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("expired") << true << QStringLiteral("El código no es correcto o ya venció.");
+        QTest::newRow("right code after five wrong tries") << false
+                                                           << QStringLiteral("Demasiados códigos incorrectos. Pide un código nuevo.");
+    }
+    // The server holds a deletion code to its expiry and its few tries: the right code comes too
+    // late, the sheet says why and keeps the book.
+    void deleteBookCodeRefused() {
+        QFETCH(bool, expired);
+        QFETCH(QString, message);
+        QVERIFY(makeAccount());
+        Gallery::Window window;
+        IssueToTrackDeleteSheet *sheet = deletion::open(window, QStringLiteral("Bodega Rosa"));
+        QVERIFY(sheet);
+        QVERIFY(deletion::reachCodeStep(sheet));
+        const QString code = m_server->latestCode(m_account.email);
+        if (expired) {
+            m_server->server().advanceClock(11 * 60);
+        } else {
+            for (int i = 0; i < 5; ++i) {
+                deletion::typeCodeAndDelete(sheet, deletion::otherCode(code));
+                QTRY_VERIFY(!sheet->isBusy());
+            }
+        }
+        deletion::typeCodeAndDelete(sheet, code);
+        QTRY_COMPARE(sheet->error(), message);
+        QCOMPARE(window.navigator()->topRoute(), sheet);
         QVERIFY(deletion::holdsBook(m_account.bookId));
         QVERIFY(!bookOnServer(m_account.bookId).isEmpty());
     }
