@@ -221,6 +221,29 @@ private slots:
         QCOMPARE(host.cards().size(), 1);
         QVERIFY(host.shown("categorySearch"));
         QVERIFY(!host.shown("categoriesEmpty"));
+
+        // Enter in the field confirms as the button does.
+        host.screen->addOrRename();
+        auto *edit = host.top()->findChild<QLineEdit *>(QStringLiteral("categoryNameInput"));
+        QTest::keyClicks(edit, QStringLiteral("Catering"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(reloads.size(), 2);
+        QCOMPARE(host.cards().size(), 2);
+    }
+
+    // The home screen's route pushes this screen, and hears when it closes.
+    void openedFromHome() {
+        HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener());
+        Gallery::Window window;
+        auto *home = new QWidget;
+        window.show(home);
+        bool closed = false;
+        QVERIFY(HomeRoutes::open(HomeRoutes::Target::Categories, home, {}, home, [&closed](const QVariant &r) {
+            closed = !r.isValid();
+        }));
+        QVERIFY(qobject_cast<CategoriesScreen *>(window.navigator()->currentPage()));
+        window.navigator()->pop();
+        QTRY_VERIFY(closed);
     }
 
     // Blanks only, Cancel and a dismissed dialog send nothing.
