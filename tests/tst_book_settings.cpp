@@ -565,6 +565,28 @@ private slots:
         QVERIFY(book.value(QStringLiteral("businessType")).toString().isEmpty());
     }
 
+    // A screen left while its save runs hears nothing of the answer, yet the save stands: the
+    // active book takes the saved colour once the server agrees.
+    void leftWhileSaving() {
+        QVERIFY(makeAccount());
+        ScriptServer script;
+        QVERIFY(script.start());
+        script.on("PATCH", "/api/issue-to-track",
+                  ScriptServer::reply(200, R"({"name":"Bodega Rosa","themeColor":"pink"})", "application/json", 400));
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        Gallery::Window window;
+        auto opened = settings::open(window);
+        settings::click(opened.screen, QStringLiteral("swatch_pink"));
+        settings::click(opened.screen, QStringLiteral("saveButton"));
+        QVERIFY(opened.screen->isSaving());
+        QVERIFY(window.navigator()->pop());
+        QTRY_COMPARE(script.count(), 1);
+        QTRY_COMPARE(ApiService::instance().activeIssueToTrack()->themeColor, QStringLiteral("pink"));
+        QTRY_COMPARE(Theme::instance().palette().name, QStringLiteral("pink"));
+        QVERIFY(opened.result->has_value() && !opened.result->value().isValid());
+        QCOMPARE(window.navigator()->depth(), 1);
+    }
+
     // The danger zone opens the deletion sheet with the name as edited on screen, trimmed.
     void dangerZoneOpensSheetWithEditedName() {
         QVERIFY(makeAccount());

@@ -110,8 +110,16 @@ IssueToTrackSettingsScreen::IssueToTrackSettingsScreen(QWidget *parent) : Page(Q
 }
 
 IssueToTrackSettingsScreen::~IssueToTrackSettingsScreen() {
-    // Leaving without a successful save takes the preview back.
-    if (m_theme != m_persistedTheme)
+    // Leaving without a successful save takes the preview back, unless the
+    // book edited here is no longer the active one (it was just deleted):
+    // then the palette is the active book's.
+    if (m_theme == m_persistedTheme)
+        return;
+    ApiService &api = ApiService::instance();
+    const std::optional<IssueToTrack> active = api.activeIssueToTrack();
+    if (m_book && (!active || active->id != m_book->id))
+        api.applyBrand();
+    else
         Theme::instance().applyPalette(m_persistedTheme);
 }
 
