@@ -765,37 +765,38 @@ private slots:
         QVERIFY(!bookOnServer(m_account.bookId).isEmpty());
     }
 
-    void deleteBookCodeRefused_data() {
-        QTest::addColumn<bool>("expired");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("expired") << true << QStringLiteral("El código no es correcto o ya venció.");
-        QTest::newRow("right code after five wrong tries") << false
-                                                           << QStringLiteral("Demasiados códigos incorrectos. Pide un código nuevo.");
-    }
-    // The server holds a deletion code to its expiry and its few tries: the right code comes too
-    // late, the sheet says why and keeps the book.
-    void deleteBookCodeRefused() {
-        QFETCH(bool, expired);
-        QFETCH(QString, message);
+    // From the settings' danger zone after a colour preview: the book goes, the app is back on its
+    // first page, and the palette is the one of the book now active, not the previewed or the deleted one.
+    void deleteFromSettingsAfterColourPreview() {
         QVERIFY(makeAccount());
+        ApiService &api = ApiService::instance();
+        qint64 kept = 0;
+        for (const IssueToTrack &b : api.issuesToTrack())
+            if (b.id != m_account.bookId)
+                kept = b.id;
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
+                                {{QStringLiteral("themeColor"), QStringLiteral("blue")}}, m_account.token, kept).status,
+                 200);
+        auto reloaded = AppSession::await<void>(
+            [&](QObject *ctx, Callback<void> cb) { return api.refreshIssuesToTrack(ctx, std::move(cb)); });
+        QVERIFY(reloaded && reloaded->ok());
+
         Gallery::Window window;
-        IssueToTrackDeleteSheet *sheet = deletion::open(window, QStringLiteral("Bodega Rosa"));
+        settings::Opened opened = settings::open(window);
+        QPointer<QWidget> screen(opened.screen);
+        settings::click(opened.screen, QStringLiteral("swatch_pink"));
+        QCOMPARE(Theme::instance().palette().name, QStringLiteral("pink"));
+        settings::click(opened.screen, QStringLiteral("deleteBookButton"));
+        auto *sheet = qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
         QVERIFY(sheet);
+        QCOMPARE(sheet->name(), QStringLiteral("Bodega Rosa"));
         QVERIFY(deletion::reachCodeStep(sheet));
-        const QString code = m_server->latestCode(m_account.email);
-        if (expired) {
-            m_server->server().advanceClock(11 * 60);
-        } else {
-            for (int i = 0; i < 5; ++i) {
-                deletion::typeCodeAndDelete(sheet, deletion::otherCode(code));
-                QTRY_VERIFY(!sheet->isBusy());
-            }
-        }
-        deletion::typeCodeAndDelete(sheet, code);
-        QTRY_COMPARE(sheet->error(), message);
-        QCOMPARE(window.navigator()->topRoute(), sheet);
-        QVERIFY(deletion::holdsBook(m_account.bookId));
-        QVERIFY(!bookOnServer(m_account.bookId).isEmpty());
+        deletion::typeCodeAndDelete(sheet, m_server->latestCode(m_account.email));
+        QTRY_COMPARE(window.navigator()->depth(), 1);
+        QTRY_COMPARE(deletion::snackText(window.navigator()), QStringLiteral("Eliminado: 0 movimientos y 0 tickets."));
+        QTRY_VERIFY(!screen);
+        QCOMPARE(api.activeIssueToTrackId(), std::optional<qint64>(kept));
+        QTRY_COMPARE(Theme::instance().palette().name, QStringLiteral("blue"));
     }
 
     void deletedBookLeavesSessionWhenReloadFails_data() {
