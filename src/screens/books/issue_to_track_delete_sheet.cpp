@@ -363,16 +363,8 @@ void IssueToTrackDeleteSheet::confirmDelete(QWidget *settingsScreen, const QStri
             Navigator *navigator = screen ? Navigator::of(screen) : nullptr;
             if (!navigator)
                 return;
-            // The settings screen brings back its own book's colour as it is
-            // destroyed; the book that is active now has the last word, once
-            // that destruction is over (restyling the app in the middle of it
-            // would polish widgets that are on their way out).
-            QObject::connect(screen, &QObject::destroyed, &ApiService::instance(), [] {
-                QTimer::singleShot(0, &ApiService::instance(), [] { ApiService::instance().applyBrand(); });
-            });
             while (navigator->canPop())
                 navigator->pop();
-            ApiService::instance().applyBrand();
             SnackBar::show(navigator->currentPage(), summaryText(counts), kSummaryMs);
         });
     });
