@@ -365,6 +365,7 @@ void IssueToTrackSettingsScreen::setupLocation(QVBoxLayout *column) {
     line->addWidget(icon);
     m_locationText = new TextLabel({}, TextStyle::Body, ColorRole::Muted, row);
     m_locationText->setObjectName(QStringLiteral("locationText"));
+    // On a phone the two coordinates share the row with the buttons: they wrap after the comma.
     m_locationText->setWordWrap(true);
     line->addWidget(m_locationText, 1);
     auto *clear = new IconButton(QStringLiteral("close"), QString(), row);
