@@ -1173,7 +1173,8 @@ private slots:
         };
         const QList<Bucket> buckets{{"Entradas", 4850, 0},          {"Catering", 320, 1875.4},
                                     {"Patrocinio", 2500, 0},        {"Sonido y luces", 0, 1200},
-                                    {"Seguridad y personal de puerta", 0, 640}, {"Caja chica", 150, 150}};
+                                    {"Seguridad y personal de puerta", 0, 640}, {"Caja chica", 150, 150},
+                                    {"Obra del local", 1250000, 2380450.5}};
         auto part = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
         for (const Bucket &b : buckets) {
             const qint64 id = server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QString::fromUtf8(b.name)}},

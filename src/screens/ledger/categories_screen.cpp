@@ -64,6 +64,53 @@ QWidget *figure(const QString &caption, const QString &amount, TextStyle style, 
     return box;
 }
 
+// The balance with the two small figures beside it, or under it when a
+// narrow card or large amounts leave no room side by side.
+class FigureRow : public QWidget {
+public:
+    FigureRow(QWidget *balance, QWidget *stats, QWidget *parent) : QWidget(parent), m_balance(balance), m_stats(stats) {
+        balance->setParent(this);
+        stats->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool fits(int width) const { return side().width() + kGap + m_stats->sizeHint().width() <= width; }
+    QSize sizeHint() const override {
+        return {side().width() + kGap + m_stats->sizeHint().width(), qMax(side().height(), m_stats->sizeHint().height())};
+    }
+    QSize minimumSizeHint() const override {
+        return {qMax(side().width(), m_stats->sizeHint().width()), qMax(side().height(), m_stats->sizeHint().height())};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int a = side().height();
+        const int b = m_stats->sizeHint().height();
+        return fits(width) ? qMax(a, b) : a + kStackGap + b;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        const QSize a = side();
+        const QSize b = m_stats->sizeHint();
+        if (fits(width())) {
+            m_balance->setGeometry(0, height() - a.height(), a.width(), a.height());
+            m_stats->setGeometry(width() - b.width(), height() - b.height(), b.width(), b.height());
+        } else {
+            m_balance->setGeometry(0, 0, qMin(a.width(), width()), a.height());
+            m_stats->setGeometry(qMax(0, width() - b.width()), a.height() + kStackGap, qMin(b.width(), width()), b.height());
+        }
+    }
+
+private:
+    QSize side() const { return m_balance->sizeHint(); }
+    static constexpr int kGap = 16;
+    static constexpr int kStackGap = 8;
+    QWidget *m_balance;
+    QWidget *m_stats;
+};
+
 } // namespace
 
 QList<Category> CategoriesScreen::visibleOf(const QList<Category> &categories, const QString &query, CategorySort sort) {
@@ -118,19 +165,41 @@ CategoriesScreen::CategoriesScreen(ApiService *api, QWidget *parent)
     setupActions();
     connect(&m_api, &ApiService::aiEnabledChanged, this, &CategoriesScreen::render);
     connect(&m_api, &ApiService::sessionChanged, this, &CategoriesScreen::render);
-    render();
+    onLanguageChange(this, [this] {
+        retranslate();
+        render();
+    });
     load();
+}
+
+void CategoriesScreen::retranslate() {
+    m_appBar->setTitle(tr2(QStringLiteral("Categorías"), QStringLiteral("Categories")));
+    m_aiAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
+    m_aiAction->setSemanticLabel(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
+    m_aiAction->setToolTip(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
+    m_search->setHint(tr2(QStringLiteral("Buscar categoría"), QStringLiteral("Search a category")));
+    refreshSortMenu();
+    m_retry->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
+    m_empty->setTitle(tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")));
+    m_empty->setMessage(tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto dinero tiene cada una."),
+                            QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much money each one holds.")));
+    m_noMatch->setText(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+    m_fab->setCaption(tr2(QStringLiteral("Nueva categoría"), QStringLiteral("New category")));
+}
+
+void CategoriesScreen::refreshSortMenu() {
+    m_search->setSort<CategorySort>(kSorts, m_sort, &CategoriesScreen::sortLabel,
+                                    [this](const CategorySort &s) { setSort(s); },
+                                    tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
 }
 
 void CategoriesScreen::setupHeader() {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_appBar = new AppBar(tr2(QStringLiteral("Categorías"), QStringLiteral("Categories")), this);
-    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), tr2(QStringLiteral("IA"), QStringLiteral("AI")), 44, m_appBar);
+    m_appBar = new AppBar(QString(), this);
+    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), 44, m_appBar);
     m_aiAction->setObjectName(QStringLiteral("proposeCategories"));
-    m_aiAction->setSemanticLabel(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
-    m_aiAction->setToolTip(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
     connect(m_aiAction, &QAbstractButton::clicked, this, &CategoriesScreen::proposeWithAi);
     m_appBar->addWidget(m_aiAction);
     outer->addWidget(m_appBar);
@@ -138,11 +207,8 @@ void CategoriesScreen::setupHeader() {
     m_searchRow = new QWidget(this);
     auto *searchLine = new QVBoxLayout(m_searchRow);
     searchLine->setContentsMargins(0, 4, 0, 8);
-    m_search = new SearchSortBar(tr2(QStringLiteral("Buscar categoría"), QStringLiteral("Search a category")), m_searchRow);
+    m_search = new SearchSortBar(QString(), m_searchRow);
     m_search->setObjectName(QStringLiteral("categorySearch"));
-    m_search->setSort<CategorySort>(kSorts, m_sort, &CategoriesScreen::sortLabel,
-                                    [this](const CategorySort &s) { setSort(s); },
-                                    tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
     connect(m_search, &SearchSortBar::changed, this, &CategoriesScreen::onSearchEdited);
     searchLine->addWidget(m_search);
     outer->addWidget(m_searchRow);
@@ -168,7 +234,7 @@ void CategoriesScreen::setupBody() {
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
     err->addWidget(m_errorText);
-    m_retry = new Button(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")), Button::Kind::Primary, m_errorBox);
+    m_retry = new Button(QString(), Button::Kind::Primary, m_errorBox);
     m_retry->setObjectName(QStringLiteral("categoriesRetry"));
     m_retry->setCompact(true);
     connect(m_retry, &QPushButton::clicked, this, [this] { load(); });
@@ -186,13 +252,9 @@ void CategoriesScreen::setupBody() {
     emptyColumn->addWidget(m_empty);
     emptyColumn->addStretch(1);
     m_empty->setObjectName(QStringLiteral("categoriesEmpty"));
-    m_empty->setTitle(tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")));
-    m_empty->setMessage(tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto dinero tiene cada una."),
-                            QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much money each one holds.")));
     outer->addWidget(emptyBox, 1);
 
-    m_noMatch = new TextLabel(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")),
-                              TextStyle::Body, ColorRole::Muted, this);
+    m_noMatch = new TextLabel(QString(), TextStyle::Body, ColorRole::Muted, this);
     m_noMatch->setObjectName(QStringLiteral("categoriesNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
@@ -218,7 +280,7 @@ void CategoriesScreen::setupBody() {
 }
 
 void CategoriesScreen::setupActions() {
-    m_fab = new Button(tr2(QStringLiteral("Nueva categoría"), QStringLiteral("New category")), Button::Kind::Primary, this);
+    m_fab = new Button(QString(), Button::Kind::Primary, this);
     m_fab->setObjectName(QStringLiteral("newCategory"));
     m_fab->setIconName(QStringLiteral("add"));
     m_fab->setCompact(true);
@@ -323,20 +385,18 @@ QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
     }
     body->addLayout(top);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(16);
     const ColorRole balanceRole = category.balance >= 0 ? ColorRole::Income : ColorRole::Expense;
-    bottom->addWidget(figure(tr2(QStringLiteral("Saldo"), QStringLiteral("Balance")), money(category.balance),
-                             TextStyle::Headline, balanceRole, Qt::AlignLeft, QStringLiteral("categoryBalance"), box),
-                      0, Qt::AlignBottom);
-    bottom->addStretch(1);
-    bottom->addWidget(figure(tr2(QStringLiteral("Entra"), QStringLiteral("In")), money(category.income), TextStyle::Body,
-                             ColorRole::Income, Qt::AlignRight, QStringLiteral("categoryIncome"), box),
-                      0, Qt::AlignBottom);
-    bottom->addWidget(figure(tr2(QStringLiteral("Sale"), QStringLiteral("Out")), money(category.expense), TextStyle::Body,
-                             ColorRole::Expense, Qt::AlignRight, QStringLiteral("categoryExpense"), box),
-                      0, Qt::AlignBottom);
-    body->addLayout(bottom);
+    QWidget *balance = figure(tr2(QStringLiteral("Saldo"), QStringLiteral("Balance")), money(category.balance),
+                              TextStyle::Headline, balanceRole, Qt::AlignLeft, QStringLiteral("categoryBalance"), box);
+    auto *stats = new QWidget(box);
+    auto *statsLine = new QHBoxLayout(stats);
+    statsLine->setContentsMargins(0, 0, 0, 0);
+    statsLine->setSpacing(16);
+    statsLine->addWidget(figure(tr2(QStringLiteral("Entra"), QStringLiteral("In")), money(category.income), TextStyle::Body,
+                                ColorRole::Income, Qt::AlignRight, QStringLiteral("categoryIncome"), stats));
+    statsLine->addWidget(figure(tr2(QStringLiteral("Sale"), QStringLiteral("Out")), money(category.expense), TextStyle::Body,
+                                ColorRole::Expense, Qt::AlignRight, QStringLiteral("categoryExpense"), stats));
+    body->addWidget(new FigureRow(balance, stats, box));
     return box;
 }
 
@@ -367,9 +427,7 @@ void CategoriesScreen::onSearchEdited(const QString &text) {
 
 void CategoriesScreen::setSort(CategorySort sort) {
     m_sort = sort;
-    m_search->setSort<CategorySort>(kSorts, m_sort, &CategoriesScreen::sortLabel,
-                                    [this](const CategorySort &s) { setSort(s); },
-                                    tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    refreshSortMenu();
     render();
 }
 

@@ -80,6 +80,9 @@ private:
     void setupHeader();
     void setupBody();
     void setupActions();
+    // Every fixed text; again on each language change.
+    void retranslate();
+    void refreshSortMenu();
     void render();
     void renderList();
     void placeFab();
