@@ -16,6 +16,7 @@
 #include "stand_in_server.h"
 #include "platform/device_location.h"
 #include "screens/books/book_routes.h"
+#include "screens/books/business_type_picker.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
 #include "ui/image_cache.h"
@@ -563,6 +564,29 @@ private slots:
         const QJsonObject book = bookOnServer(m_account.bookId);
         QCOMPARE(book.value(QStringLiteral("hasBusiness")).toBool(), false);
         QVERIFY(book.value(QStringLiteral("businessType")).toString().isEmpty());
+    }
+
+    // The trade box opens the picker on the current trade: a pick becomes the trade, a dismissed
+    // picker leaves it as it was, and the save sends the picked one.
+    void tradePicked() {
+        QVERIFY(makeAccount());
+        Gallery::Window window;
+        auto opened = settings::open(window);
+        settings::click(opened.screen, QStringLiteral("tradeSwitch"));
+        auto *trade = opened.screen->findChild<settings_detail::FieldButton *>(QStringLiteral("tradeBox"));
+        settings::click(opened.screen, QStringLiteral("tradeBox"));
+        auto *picker = qobject_cast<BusinessTypePicker *>(window.navigator()->topRoute());
+        QVERIFY(picker);
+        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("trade_1")), Qt::LeftButton);
+        QTRY_COMPARE(trade->value(), QStringLiteral("Minimarket"));
+        settings::click(opened.screen, QStringLiteral("tradeBox"));
+        QVERIFY(qobject_cast<BusinessTypePicker *>(window.navigator()->topRoute()));
+        QVERIFY(window.navigator()->pop());
+        QTest::qWait(50);
+        QCOMPARE(trade->value(), QStringLiteral("Minimarket"));
+        settings::click(opened.screen, QStringLiteral("saveButton"));
+        QTRY_VERIFY(opened.result->has_value());
+        QCOMPARE(bookOnServer(m_account.bookId).value(QStringLiteral("businessType")).toString(), QStringLiteral("Minimarket"));
     }
 
     // A screen left while its save runs hears nothing of the answer, yet the save stands: the
