@@ -13,6 +13,7 @@
 #include "screens/ledger/categories_ai_sheet.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_name_dialog.h"
+#include "screens/ledger/home_screen.h"
 #include "ui/auto_paging.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
@@ -231,19 +232,25 @@ private slots:
         QCOMPARE(host.cards().size(), 2);
     }
 
-    // The home screen's route pushes this screen, and hears when it closes.
+    // The home screen's "more" sheet opens this screen, and the home screen reloads when it closes.
     void openedFromHome() {
         HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener());
         Gallery::Window window;
-        auto *home = new QWidget;
+        auto *home = new HomeScreen;
         window.show(home);
-        bool closed = false;
-        QVERIFY(HomeRoutes::open(HomeRoutes::Target::Categories, home, {}, home, [&closed](const QVariant &r) {
-            closed = !r.isValid();
-        }));
-        QVERIFY(qobject_cast<CategoriesScreen *>(window.navigator()->currentPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
+        settle();
+        QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("quickMore")), Qt::LeftButton);
+        QWidget *sheet = window.navigator()->topRoute();
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("moreCategories")), Qt::LeftButton);
+        auto *screen = qobject_cast<CategoriesScreen *>(window.navigator()->currentPage());
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->isLoading());
         window.navigator()->pop();
-        QTRY_VERIFY(closed);
+        QTRY_COMPARE(window.navigator()->currentPage(), home);
+        QVERIFY(home->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
+        HomeRoutes::set(HomeRoutes::Target::Categories, {});
     }
 
     // Blanks only, Cancel and a dismissed dialog send nothing.
