@@ -9,14 +9,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include "platform/device_location.h"
-#include "screens/books/issue_to_track_settings_screen.h"
-#include "screens/books/settings_parts.h"
-#include "ui/image_cache.h"
-#include <QBuffer>
-#include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include "core/preferences.h"
 #include "core/secret_store.h"
 #include "shell/app_lifecycle.h"
@@ -1216,100 +1208,17 @@ private slots:
             verifyPicture(window.save(QStringLiteral("categories_phone_en_most_spent")), Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
-        ApiService::instance().logout();
-        config::setBackendBaseUrlForTests({});
-    }
-
-    // The book settings of a Peruvian company with its logo and shop location, on a phone (top,
-    // middle and foot) and a desktop, in Spanish and English; and a US personal book's form.
-    void bookSettings_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("country");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("settings_phone") << QStringLiteral("es") << QStringLiteral("PE") << Gallery::kPhone;
-        QTest::newRow("settings_phone_en") << QStringLiteral("en") << QStringLiteral("PE") << Gallery::kPhone;
-        QTest::newRow("settings_desktop") << QStringLiteral("es") << QStringLiteral("PE") << Gallery::kDesktop;
-        QTest::newRow("settings_desktop_en") << QStringLiteral("en") << QStringLiteral("PE") << Gallery::kDesktop;
-        QTest::newRow("settings_phone_us_en") << QStringLiteral("en") << QStringLiteral("US") << Gallery::kPhone;
-    }
-    void bookSettings() {
-        QFETCH(QString, language);
-        QFETCH(QString, country);
-        QFETCH(QSize, size);
-        const QString name = QString::fromLatin1(QTest::currentDataTag());
-        ServerFixture server;
-        QVERIFY(server.isRunning());
-        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
-        const bool peru = country == QLatin1String("PE");
-        QJsonObject settings{{QStringLiteral("country"), country},
-                             {QStringLiteral("kind"), peru ? QStringLiteral("company") : QStringLiteral("personal")},
-                             {QStringLiteral("themeColor"), peru ? QStringLiteral("blue") : QStringLiteral("green")},
-                             {QStringLiteral("hasBusiness"), peru},
-                             {QStringLiteral("ownerName"), QStringLiteral("Rosa Quispe")}};
-        if (peru) {
-            settings.insert(QStringLiteral("businessType"), QStringLiteral("Bodega"));
-            settings.insert(QStringLiteral("businessName"), QStringLiteral("Bodega Santa Rosa S.A.C."));
-            settings.insert(QStringLiteral("taxId"), QStringLiteral("20601234567"));
-            settings.insert(QStringLiteral("location"), QStringLiteral("Miraflores, Lima"));
-            settings.insert(QStringLiteral("latitude"), -12.1211);
-            settings.insert(QStringLiteral("longitude"), -77.0297);
-        }
-        QCOMPARE(server.call("PATCH", QStringLiteral("/api/issue-to-track"), settings, account.token, account.bookId).status, 200);
-        if (peru) {
-            QImage logo(240, 240, QImage::Format_ARGB32);
-            logo.fill(Qt::transparent);
-            QPainter p(&logo);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(QColor(0x1D4ED8));
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(logo.rect().adjusted(10, 10, -10, -10));
-            p.setPen(Qt::white);
-            QFont f = p.font();
-            f.setPixelSize(96);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("BR"));
-            p.end();
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            logo.save(&buffer, "PNG");
-            QCOMPARE(server.upload(QStringLiteral("/api/issue-to-track/logo"),
-                                   {ServerFixture::Part{"logo", "logo.png", png, "image/png"}}, account.token,
-                                   account.bookId).status, 200);
-        }
-        QTemporaryDir dir;
-        ImageCache cache(dir.filePath(QStringLiteral("cache")));
-        cache.setBackend(server.baseUrl(), [] { return ApiService::instance().authHeaders(); });
-        ImageCache::setShared(&cache);
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
-        auto page = [] { return new QWidget; };
-        BookRoutes::setPaymentMethods(page);
-        BookRoutes::setSunat(page);
-        BookRoutes::setSalesTax(page);
-        LocaleController::instance().setCode(language);
         {
-            Gallery::Window window(size);
-            window.show(new QWidget);
-            auto *screen = new IssueToTrackSettingsScreen;
-            window.navigator()->push(screen);
-            auto *preview = screen->findChild<settings_detail::LogoPreview *>(QStringLiteral("logoPreview"));
-            QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000);
-            verifyPicture(window.save(name), size);
-            QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
-            if (size == Gallery::kPhone) {
-                bar->setValue(bar->maximum() / 2);
-                verifyPicture(window.save(name + QStringLiteral("_middle")), size);
-            }
-            bar->setValue(bar->maximum());
-            verifyPicture(window.save(name + QStringLiteral("_foot")), size);
+            ScriptServer script;
+            QVERIFY(script.start());
+            script.on("GET", "/api/categories",
+                      ScriptServer::reply(500, R"({"error":"server_error","message":"El servidor no responde."})"));
+            config::setBackendBaseUrlForTests(script.baseUrl());
+            Gallery::Window window;
+            CategoriesScreen *screen = open(window);
+            QTest::qWaitFor([screen] { return screen->error().has_value(); }, 5000);
+            verifyPicture(window.save(QStringLiteral("categories_error")), Gallery::kPhone);
         }
-        BookRoutes::setPaymentMethods({});
-        BookRoutes::setSunat({});
-        BookRoutes::setSalesTax({});
-        ImageCache::setShared(nullptr);
-        LocaleController::instance().setCode(QStringLiteral("es"));
         ApiService::instance().logout();
         config::setBackendBaseUrlForTests({});
     }
