@@ -1191,7 +1191,7 @@ private slots:
                         account.token, account.bookId);
             CategoriesAiSheet::show(screen, QStringLiteral("eventos"), screen, {});
             auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
-            QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000);
+            QVERIFY(QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000));
             verifyPicture(window.save(QStringLiteral("categories_ai_sheet")), Gallery::kPhone);
             window.navigator()->pop();
         }
