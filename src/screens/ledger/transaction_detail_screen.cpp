@@ -370,9 +370,11 @@ QWidget *TransactionDetailScreen::fileCard() {
     label->setObjectName(QStringLiteral("fileName"));
     label->setWordWrap(true);
     row->addWidget(label, 1);
-    m_openButton = new Button(tr2("Abrir", "Open"), Button::Kind::Chip, card);
+    m_openButton = new Button(tr2("Abrir", "Open"), Button::Kind::Text, card);
     m_openButton->setObjectName(QStringLiteral("openAttachment"));
-    m_openButton->setCheckable(false);
+    m_openButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 18px;"
+                                               " padding: 8px 16px; font-weight: 600; }")
+                                    .arg(themeColor(ColorRole::Tint).name()));
     m_openButton->setIconName(QStringLiteral("open_in_new"));
     m_openButton->setBusy(m_openingFile);
     connect(m_openButton, &QAbstractButton::clicked, this, &TransactionDetailScreen::openAttachment);
