@@ -538,6 +538,27 @@ private slots:
         QVERIFY(!host.screen->isProposing());
     }
 
+    // A sheet dismissed while it creates lets every creation finish, says nothing and does not reload.
+    void dismissedWhileCreating() {
+        setBusinessType(QStringLiteral("hardware"));
+        Host host;
+        host.screen->proposeWithAi();
+        CategoriesAiSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = qobject_cast<CategoriesAiSheet *>(host.top())) && sheet->proposals());
+        const QList<CategoryDraft> proposals = *sheet->proposals();
+        for (int i = 3; i < proposals.size(); ++i)
+            sheet->toggle(proposals.at(i).name);
+        QSignalSpy reloads(host.screen, &CategoriesScreen::loaded);
+        sheet->create();
+        QVERIFY(sheet->isBusy());
+        host.window.navigator()->pop();
+        QTRY_COMPARE(serverCategories().size(), 3);
+        settle(300);
+        QCOMPARE(reloads.size(), 0);
+        QVERIFY(host.toast().isEmpty());
+        QVERIFY(!host.screen->isProposing());
+    }
+
     // Without a business type the question comes first: a blank answer or
     // Cancel ends everything; a typed one is trimmed, saved and used.
     void proposalsAskTheBusinessType() {
