@@ -11,6 +11,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/home_routes.h"
+#include "screens/ledger/home_screen.h"
 #include "screens/ledger/photo_zoom_view.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "ui/kit/app_bar.h"
@@ -231,6 +232,31 @@ private slots:
         // Going back without an edit tells the home screen nothing changed.
         QTest::mouseClick(d->appBar()->backButton(), Qt::LeftButton);
         QTRY_COMPARE(host.result, std::optional<bool>(false));
+    }
+
+    // The home list opens the entry through its route, and a delete there brings the home screen back without it.
+    void openedFromHomeAndDeleted() {
+        const qint64 id = record("expense", QStringLiteral("7.00"), QStringLiteral("Agua de mesa"));
+        QVERIFY(signInAs(m_admin));
+        Gallery::Window window;
+        auto *home = new HomeScreen;
+        window.show(home);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 5000);
+        auto *card = home->findChild<QAbstractButton *>(QStringLiteral("entry_%1").arg(id));
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        settle();
+        auto *detail = qobject_cast<TransactionDetailScreen *>(window.navigator()->currentPage());
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->entry().has_value());
+        QCOMPARE(detail->entry()->id, id);
+        QTest::mouseClick(detail->findChild<QPushButton *>(QStringLiteral("deleteEntry")), Qt::LeftButton);
+        QTRY_VERIFY(window.navigator()->topRoute() && window.navigator()->topRoute()->objectName() == u"confirmDialog");
+        QTest::mouseClick(window.navigator()->topRoute()->findChild<Button *>(QStringLiteral("confirmYes")), Qt::LeftButton);
+        QTRY_COMPARE(window.navigator()->currentPage(), static_cast<QWidget *>(home));
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 5000);
+        for (const Transaction &t : home->entries())
+            QVERIFY(t.id != id);
     }
 
     // The edit form reached by a member shows the server's refusal in red and keeps every choice.
