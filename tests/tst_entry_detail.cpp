@@ -471,6 +471,32 @@ private slots:
             QVERIFY(url.isLocalFile() && !url.toString().contains(token));
     }
 
+    // Offline, an entry opened by its id shows as the cached list last had it; one the list lacks gives the error with its retry.
+    void offlineShowsTheListsCopy() {
+        QVERIFY(signInAs(m_admin));
+        auto script = std::make_unique<ScriptServer>();
+        script->on("GET", "/api/transactions",
+                   ScriptServer::reply(200, R"({"items":[{"id":11,"type":"income","amount":15,"description":"Propina",)"
+                                            R"("occurredAt":"2026-03-05T15:40:00Z"}]})"));
+        QVERIFY(script->start());
+        config::setBackendBaseUrlForTests(script->baseUrl());
+        auto listed = AppSession::await<QList<Transaction>>([](QObject *ctx, Callback<QList<Transaction>> cb) {
+            return ApiService::instance().listTransactions(std::nullopt, ctx, std::move(cb));
+        });
+        QVERIFY(listed && listed->ok());
+        script.reset();
+        {
+            Host host(11);
+            QVERIFY(host.waitLoaded());
+            QCOMPARE(textOf(host.detail(), QStringLiteral("rowDescriptionValue")), QStringLiteral("Propina"));
+        }
+        {
+            Host host(12);
+            QTRY_VERIFY(host.detail()->findChild<QWidget *>(QStringLiteral("detailError"))->isVisible());
+            QVERIFY(!host.detail()->entry());
+        }
+    }
+
     // A picture that cannot be read gives the in-place notice, not a broken image.
     void unreadablePhotoSaysSo() {
         QVERIFY(signInAs(m_admin));

@@ -443,13 +443,14 @@ void TransactionDetailScreen::load(bool force) {
         if (!self)
             return;
         if (!r.ok()) {
-            // With an entry on view a failed read changes nothing; with none
-            // yet there is nothing to show but the error.
+            // With an entry on view a failed read changes nothing. With none
+            // yet (the home list hands over only the id), an offline page
+            // shows the entry as the list last had it.
             if (!self->m_entry) {
-                self->m_firstReadFailed = true;
-                if (auto *error = qobject_cast<ErrorState *>(self->m_error))
-                    error->setMessage(errorText(r.error()));
-                self->render();
+                if (r.error().isOffline())
+                    self->showFromList(errorText(r.error()));
+                else
+                    self->showError(errorText(r.error()));
             }
             return;
         }
@@ -468,6 +469,30 @@ void TransactionDetailScreen::load(bool force) {
     // A pull may overlap another read: each keeps its own handle, the last to finish wins.
     CallHandle &slot = force ? m_refreshCall : m_loadCall;
     slot = m_api.fetchTransaction(m_id, this, apply);
+}
+
+void TransactionDetailScreen::showError(const QString &message) {
+    m_firstReadFailed = true;
+    if (auto *error = qobject_cast<ErrorState *>(m_error))
+        error->setMessage(message);
+    render();
+}
+
+void TransactionDetailScreen::showFromList(const QString &message) {
+    QPointer<TransactionDetailScreen> self(this);
+    m_loadCall = m_api.listTransactions(std::nullopt, this, [self, message](Result<QList<Transaction>> r) {
+        if (!self || self->m_entry)
+            return;
+        if (r.ok())
+            for (const Transaction &t : r.value())
+                if (t.id == self->m_id) {
+                    self->m_entry = t;
+                    self->render();
+                    emit self->entryLoaded();
+                    return;
+                }
+        self->showError(message);
+    });
 }
 
 void TransactionDetailScreen::reload() { load(true); }

@@ -75,6 +75,8 @@ private:
     void renderAttachment();
     void load(bool force);
     void fetchPhoto();
+    void showError(const QString &message);
+    void showFromList(const QString &message);
     void close(bool result);
     QWidget *hero();
     QWidget *infoCard();
