@@ -968,6 +968,9 @@ private slots:
             EditTransactionScreen *form = openEdit(window);
             form->removeAttachment();
             verifyPicture(window.save(QStringLiteral("entry_edit_en")), Gallery::kPhone);
+            form->setPicked(QStringLiteral("/tmp/factura-electronica-F001-000123-proveedor-de-insumos.pdf"),
+                            QStringLiteral("factura-electronica-F001-000123-proveedor-de-insumos.pdf"));
+            verifyPicture(window.save(QStringLiteral("entry_edit_en_picked")), Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
 

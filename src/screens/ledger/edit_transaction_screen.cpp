@@ -76,6 +76,34 @@ QString dayText(const QDate &day) {
                                                 : QStringLiteral("dddd, MMMM d, yyyy"));
 }
 
+// A name on one line that ends in an ellipsis when the row is too narrow.
+class OneLineName : public TextLabel {
+public:
+    explicit OneLineName(QWidget *parent) : TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, parent) {
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setName(const QString &name) {
+        m_full = name;
+        setToolTip(name);
+        refresh();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        TextLabel::resizeEvent(event);
+        refresh();
+    }
+
+private:
+    void refresh() {
+        const QString shown = width() > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, width()) : m_full;
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
+};
+
 // The calendar in a dialog; closes with the picked QDate, or nothing.
 class DayPickerDialog : public QWidget {
 public:
@@ -272,10 +300,9 @@ void EditTransactionScreen::build() {
         row->addWidget(m_receiptThumb);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_receiptName = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, m_receiptRow);
-        m_receiptName->setObjectName(QStringLiteral("receiptName"));
-        m_receiptName->setMinimumWidth(0);
-        m_receiptName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto *name = new OneLineName(m_receiptRow);
+        name->setObjectName(QStringLiteral("receiptName"));
+        m_receiptName = name;
         texts->addWidget(m_receiptName);
         m_notUploaded = new TextLabel(tr2("Sin subir todavía", "Not uploaded yet"), TextStyle::Caption, ColorRole::Muted,
                                       m_receiptRow);
@@ -369,10 +396,7 @@ void EditTransactionScreen::render() {
             name = m_entry.attachmentName.value_or(QString());
         if (name.isEmpty())
             name = tr2("Adjunto", "Attachment");
-        m_receiptName->setText(m_receiptName->fontMetrics().elidedText(name, Qt::ElideRight,
-                                                                        qMax(120, m_receiptName->width())));
-        m_receiptName->setToolTip(name);
-        m_receiptName->setProperty("fullText", name);
+        static_cast<OneLineName *>(m_receiptName)->setName(name);
         m_notUploaded->setVisible(m_pickedPath.has_value());
     }
 
