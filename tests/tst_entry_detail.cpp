@@ -216,6 +216,17 @@ private slots:
         QVERIFY(!d->findChild<QWidget *>(QStringLiteral("attachmentHeading")));
         QVERIFY(!d->findChild<QWidget *>(QStringLiteral("editEntry"))->isVisible());
         QVERIFY(d->findChild<QPushButton *>(QStringLiteral("deleteEntry"))->isVisible());
+        // Made an admin meanwhile, the member gets the edit action once the session hears of it.
+        m_server->addMember(m_admin.bookId, m_member.userId, true);
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        }).value().ok());
+        QTRY_VERIFY(d->findChild<QWidget *>(QStringLiteral("editEntry"))->isVisible());
+        m_server->addMember(m_admin.bookId, m_member.userId, false);
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        }).value().ok());
+        QTRY_VERIFY(!d->findChild<QWidget *>(QStringLiteral("editEntry"))->isVisible());
         // The server refuses the member's edit just the same, and the entry stays as it was.
         const QByteArray before = read(id).body;
         TransactionChanges change;

@@ -73,6 +73,8 @@ void PhotoZoomView::paintEvent(QPaintEvent *) {
     p.drawImage(imageRect(), m_image);
 }
 
+void PhotoZoomView::showEvent(QShowEvent *) { setFocus(Qt::OtherFocusReason); }
+
 void PhotoZoomView::resizeEvent(QResizeEvent *) {
     const QSize hint = m_close->sizeHint();
     m_close->setGeometry(width() - int(kMargin) - hint.width() - 4, int(kMargin) + 4, hint.width(), hint.height());

@@ -166,6 +166,9 @@ void TransactionDetailScreen::build() {
     m_editAction = appBar()->addAction(QStringLiteral("edit"), tr2("Editar transacción", "Edit entry"),
                                        QStringLiteral("editEntry"));
     connect(m_editAction, &QAbstractButton::clicked, this, &TransactionDetailScreen::edit);
+    // The right to edit follows the session (a refreshed book list, another active book).
+    connect(&m_api, &ApiService::sessionChanged, this,
+            [this] { m_editAction->setVisible(m_api.isAdmin() && m_entry.has_value()); });
     // Every way back hands the opener whether an edit was saved.
     connect(appBar(), &AppBar::backClicked, this, [this] { close(m_changed); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
