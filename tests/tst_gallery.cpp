@@ -1219,7 +1219,7 @@ private slots:
             config::setBackendBaseUrlForTests(script.baseUrl());
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
-            QTest::qWaitFor([screen] { return screen->error().has_value(); }, 5000);
+            QVERIFY(QTest::qWaitFor([screen] { return screen->error().has_value(); }, 5000));
             verifyPicture(window.save(QStringLiteral("categories_error")), Gallery::kPhone);
         }
         ApiService::instance().logout();
