@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "l10n/locale_controller.h"
 #include "platform/save_pdf_in_place.h"
+#include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/segmented_control.h"
@@ -42,57 +43,6 @@ QString dayText(const QDate &day) {
     const QLocale locale(es ? QLocale::Spanish : QLocale::English);
     return locale.toString(day, es ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy"));
 }
-
-// Chips wrap onto a new line when the sheet is narrow or the language long.
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_spacing(spacing) { setContentsMargins(0, 0, 0, 0); }
-    ~FlowLayout() override {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override {
-        QSize size;
-        for (QLayoutItem *item : m_items)
-            size = size.expandedTo(item->sizeHint());
-        return size;
-    }
-
-private:
-    int arrange(const QRect &rect, bool apply) const {
-        int x = rect.x(), y = rect.y(), line = 0;
-        for (QLayoutItem *item : m_items) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += line + m_spacing;
-                line = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + m_spacing;
-            line = qMax(line, hint.height());
-        }
-        return y + line - rect.y();
-    }
-
-    QList<QLayoutItem *> m_items;
-    int m_spacing;
-};
 
 // The white PDF mark on the book's gradient.
 class PdfTile : public QWidget {
