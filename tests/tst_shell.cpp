@@ -281,7 +281,8 @@ QByteArray exchange(const QString &path, const QByteArray &frame) {
     if (!QTest::qWaitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }, 3000))
         return "no connection";
     socket.write(frame);
-    QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 || socket.state() != QLocalSocket::ConnectedState; },
+    // No answer at all is itself a result: the empty read below tells it.
+    (void)QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 || socket.state() != QLocalSocket::ConnectedState; },
                     3000);
     return socket.readAll();
 }
@@ -1264,6 +1265,26 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("en"));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("updateTitle"))->text(), QStringLiteral("Update required"));
         QCOMPARE(dialog->findChildren<QLabel *>(QStringLiteral("updateNoteLine")).size(), 1);
+    }
+
+    // A required dialog leaves only with the app: a sheet opened above it or a replace of every route brings it back on top.
+    void requiredUpdateStaysOnTop() {
+        VersionScene scene(QStringLiteral("1.0.0"),
+                           "{\"latest\":\"2.0.0\",\"minSupported\":\"2.0.0\",\"updateUrl\":\"https://tarvik.app/d\"}");
+        scene.check.maybePrompt();
+        QTRY_VERIFY(scene.dialog());
+        Navigator *navigator = scene.app->navigator();
+
+        navigator->showSheet(label(QStringLiteral("sharedSheet")));
+        QTRY_VERIFY(scene.dialog());
+        QVERIFY(scene.dialog()->required());
+        QVERIFY(navigator->findChild<QLabel *>(QStringLiteral("sharedSheet")));
+
+        navigator->replaceAll(label(QStringLiteral("signIn")));
+        QTRY_VERIFY(scene.dialog());
+        QVERIFY(scene.dialog()->required());
+        QTest::qWait(50);
+        QCOMPARE(navigator->findChildren<UpdateAvailableDialog *>().size(), 1);
     }
 
     // An optional update closes with "Later", Escape or a tap outside, and after "Update now" has opened the address.

@@ -293,10 +293,11 @@ void UpdateAvailableDialog::apply() {
     }
 }
 
-void UpdateAvailableDialog::open(Navigator *navigator, const QString &installed, const VersionManifest &manifest,
-                                 bool required, std::function<void()> closed) {
+UpdateAvailableDialog *UpdateAvailableDialog::open(Navigator *navigator, const QString &installed,
+                                                   const VersionManifest &manifest, bool required,
+                                                   std::function<void()> closed) {
     if (!navigator)
-        return;
+        return nullptr;
     auto *dialog = new UpdateAvailableDialog(installed, manifest, required);
     navigator->showDialog(
         dialog, nullptr,
@@ -305,6 +306,7 @@ void UpdateAvailableDialog::open(Navigator *navigator, const QString &installed,
                 closed();
         },
         !required);
+    return dialog;
 }
 
 void UpdateAvailableDialog::setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }

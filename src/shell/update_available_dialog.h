@@ -27,9 +27,11 @@ public:
     // Answers whether the system took the address.
     using UrlOpener = std::function<bool(const QUrl &url)>;
 
-    // Shows the dialog over the navigator; closed runs when it has closed.
-    static void open(Navigator *navigator, const QString &installed, const VersionManifest &manifest, bool required,
-                     std::function<void()> closed = {});
+    // Shows the dialog over the navigator and returns it (null without a
+    // navigator); closed runs when it has closed.
+    static UpdateAvailableDialog *open(Navigator *navigator, const QString &installed,
+                                       const VersionManifest &manifest, bool required,
+                                       std::function<void()> closed = {});
 
     // Tests: who receives the address to open; empty restores the system browser.
     static void setUrlOpener(UrlOpener opener);

@@ -64,7 +64,7 @@ void VersionCheck::maybePrompt(std::function<void()> finished) {
         done();
         return;
     }
-    m_api.checkVersion(this, [installed, done](Result<std::optional<VersionManifest>> answer) {
+    m_api.checkVersion(this, [this, installed, done](Result<std::optional<VersionManifest>> answer) {
         if (!answer.ok() || !answer.value()) {
             done();
             return;
@@ -76,6 +76,34 @@ void VersionCheck::maybePrompt(std::function<void()> finished) {
             done();
             return;
         }
-        UpdateAvailableDialog::open(navigator, installed, manifest, status == UpdateStatus::UpdateRequired, done);
+        if (status == UpdateStatus::UpdateAvailable) {
+            UpdateAvailableDialog::open(navigator, installed, manifest, false, done);
+            return;
+        }
+        m_required = manifest;
+        m_installed = installed;
+        m_requiredDialog = UpdateAvailableDialog::open(navigator, installed, manifest, true);
+        connect(navigator, &Navigator::routesChanged, this, [this] {
+            // Deferred: the routes may still be changing (a replaceAll emits
+            // before its callbacks run).
+            if (m_restoreQueued)
+                return;
+            m_restoreQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_restoreQueued = false;
+                keepRequiredOnTop();
+            }, Qt::QueuedConnection);
+        });
     });
+}
+
+void VersionCheck::keepRequiredOnTop() {
+    Navigator *navigator = Navigator::root();
+    if (!m_required || !navigator)
+        return;
+    if (m_requiredDialog && navigator->topRoute() == m_requiredDialog)
+        return;
+    if (m_requiredDialog)
+        navigator->removeRoute(m_requiredDialog);
+    m_requiredDialog = UpdateAvailableDialog::open(navigator, m_installed, *m_required, true);
 }

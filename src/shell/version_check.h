@@ -4,9 +4,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ApiService;
 
@@ -49,7 +51,16 @@ public:
     bool hasRun() const { return m_ran; }
 
 private:
+    // A required dialog only leaves the screen with the app: whatever clears
+    // the routes or opens above it (a sign-out, a shared file), it comes back
+    // on top.
+    void keepRequiredOnTop();
+
     ApiService &m_api;
     std::function<QString()> m_localVersion;
     bool m_ran = false;
+    std::optional<VersionManifest> m_required;
+    QString m_installed;
+    QPointer<QWidget> m_requiredDialog;
+    bool m_restoreQueued = false;
 };
