@@ -171,6 +171,8 @@ public:
     ApiReply(ServerContext &ctx, httplib::Response &raw) : m_ctx(ctx), m_raw(raw) {}
 
     void json(const QJsonObject &object, int status = 200);
+    // JSON text already written (json_text.h), sent like json().
+    void jsonText(const QByteArray &text, int status = 200);
     void noContent(int status = 204);
     void error(int status, const QString &code, const QString &message = {}, const QString &detail = {});
     void bytes(const QByteArray &bytes, const QByteArray &contentType, int status = 200);

@@ -153,6 +153,36 @@ std::vector<DbRow> Db::query(std::string_view sql, const QVariantList &params) {
     return rows;
 }
 
+void Db::each(std::string_view sql, const QVariantList &params, const std::function<void(const DbCursor &)> &row) {
+    std::lock_guard guard(m_mutex);
+    Stmt st = prepare(sql, params);
+    const DbCursor cursor(st.s);
+    for (;;) {
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail("step");
+        row(cursor);
+    }
+}
+
+bool DbCursor::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+qint64 DbCursor::integer(int column) const { return qint64(sqlite3_column_int64(m_stmt, column)); }
+
+double DbCursor::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+std::string_view DbCursor::utf8(int column) const {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+}
+
+QString DbCursor::text(int column) const {
+    const std::string_view t = utf8(column);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
 std::optional<DbRow> Db::queryOne(std::string_view sql, const QVariantList &params) {
     auto rows = query(sql, params);
     if (rows.empty())

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The stand-in server's one SQLite connection. Every value reaches SQL as a
 // bound parameter (QVariant: invalid = NULL, integers and bools = INTEGER,
@@ -50,6 +52,23 @@ private:
     QVariantList m_values;
 };
 
+// One row of Db::each(), read by column position without copying; only valid
+// inside the callback.
+class DbCursor {
+public:
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    // The column as UTF-8 text (a number gives its text form).
+    std::string_view utf8(int column) const;
+    QString text(int column) const;
+
+private:
+    friend class Db;
+    explicit DbCursor(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    sqlite3_stmt *m_stmt;
+};
+
 class Db {
 public:
     Db();
@@ -62,6 +81,8 @@ public:
     bool isOpen() const { return m_db != nullptr; }
 
     std::vector<DbRow> query(std::string_view sql, const QVariantList &params = {});
+    // Streams the rows to row() one by one: long lists without a copy of each value.
+    void each(std::string_view sql, const QVariantList &params, const std::function<void(const DbCursor &)> &row);
     std::optional<DbRow> queryOne(std::string_view sql, const QVariantList &params = {});
     // First column of the first row, or the fallback when there is no row or it is NULL.
     qint64 scalar(std::string_view sql, const QVariantList &params = {}, qint64 fallback = 0);

@@ -4,6 +4,7 @@
 #include "api_router.h"
 #include "db.h"
 #include "file_store.h"
+#include "json_text.h"
 #include "ledger_store.h"
 
 #include <QJsonArray>
@@ -113,44 +114,42 @@ std::vector<qint64> splitCents(qint64 cents, int days) {
 void listEntries(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const BookFacts book = bookFacts(db, rq.bookId());
-    QString sql = QStringLiteral("SELECT id, type, amount_cents FROM transactions WHERE issue_to_track_id = ?");
+    QString where;
     QVariantList params{rq.bookId()};
     if (rq.hasQuery("type")) {
-        sql += QStringLiteral(" AND type = ?");
+        where += QStringLiteral(" AND t.type = ?");
         params << typeField(rq.query("type"), true);
     }
     if (rq.hasQuery("categoryId")) {
         const auto category = categoryField(db, rq.bookId(), rq.query("categoryId"));
-        sql += category ? QStringLiteral(" AND category_id = ?") : QStringLiteral(" AND category_id IS NULL");
+        where += category ? QStringLiteral(" AND t.category_id = ?") : QStringLiteral(" AND t.category_id IS NULL");
         if (category)
             params << *category;
     }
     const DayWindow w = dayWindow(queryDay(rq.query("from"), QStringLiteral("from")), queryDay(rq.query("to"), QStringLiteral("to")),
                                   book.zone);
     if (!w.fromUtc.isEmpty()) {
-        sql += QStringLiteral(" AND occurred_at >= ?");
+        where += QStringLiteral(" AND t.occurred_at >= ?");
         params << w.fromUtc;
     }
     if (!w.toUtc.isEmpty()) {
-        sql += QStringLiteral(" AND occurred_at < ?");
+        where += QStringLiteral(" AND t.occurred_at < ?");
         params << w.toUtc;
     }
-    sql += QStringLiteral(" ORDER BY occurred_at DESC, id DESC");
 
-    QJsonArray items;
-    qint64 income = 0, expense = 0;
-    const QByteArray query = sql.toUtf8();
-    db.transaction([&] {
-        for (const DbRow &r : db.query(std::string_view(query.constData(), size_t(query.size())), params)) {
-            items.append(entryJson(db, rq.bookId(), r.integer("id")));
-            (r.text("type") == QLatin1String("income") ? income : expense) += r.integer("amount_cents");
-        }
-    });
-    rp.json(QJsonObject{{QStringLiteral("items"), items},
-                        {QStringLiteral("count"), items.size()},
-                        {QStringLiteral("income"), centsJson(income)},
-                        {QStringLiteral("expense"), centsJson(expense)},
-                        {QStringLiteral("balance"), centsJson(income - expense)}});
+    // A book's whole history can be long: its records go straight to text, in
+    // the key order QJsonObject would have given them.
+    JsonText items(qsizetype(1) << 16);
+    const EntryTotals totals = writeEntries(items, db, where, params);
+    JsonText out(items.bytes().size() + 200);
+    out.beginObject();
+    out.key("balance").number(centsJson(totals.income - totals.expense).toDouble());
+    out.key("count").integer(totals.count);
+    out.key("expense").number(centsJson(totals.expense).toDouble());
+    out.key("income").number(centsJson(totals.income).toDouble());
+    out.key("items").raw(items.bytes());
+    out.endObject();
+    rp.jsonText(out.take());
 }
 
 void summary(ApiRequest &rq, ApiReply &rp) {

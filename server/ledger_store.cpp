@@ -3,6 +3,7 @@
 #include "api_router.h"
 #include "db.h"
 #include "file_store.h"
+#include "json_text.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -31,6 +32,21 @@ QMap<QString, OwedSource> &owedSources() {
 QString instantText(const QString &stored) {
     const QDateTime t = QDateTime::fromString(stored, Qt::ISODateWithMs);
     return t.isValid() ? isoInstant(t) : stored;
+}
+
+// "yyyy-MM-ddTHH:mm:ss.zzzZ" with a time of day below 24:00: reading and
+// writing it again gives the same text when it is a real instant, and the
+// stored text is kept when it is not, so instantText() has nothing to change.
+bool canonicalInstant(std::string_view s) {
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (s.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != shape[i])
+            return false;
+    }
+    const int hour = (s[11] - '0') * 10 + (s[12] - '0');
+    return hour < 24 && s[14] < '6' && s[17] < '6';
 }
 
 }  // namespace
@@ -102,6 +118,99 @@ QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId) {
     if (!row->isNull("client_uuid"))
         o.insert(QStringLiteral("clientUuid"), row->text("client_uuid"));
     return o;
+}
+
+EntryTotals writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params) {
+    enum Column {
+        Id, Type, AmountCents, Description, Category, CategoryId, CategoryName, OccurredAt, PhotoFileId, OriginalName,
+        ContentType, CreatedBy, FirstName, LastName, Email, OriginKind, OriginId, OriginLabel, ClientUuid
+    };
+    const QByteArray sql =
+        QStringLiteral("SELECT t.id, t.type, t.amount_cents, t.description, t.category, t.category_id, c.name, "
+                       "t.occurred_at, t.photo_file_id, f.original_name, f.content_type, t.created_by, u.first_name, "
+                       "u.last_name, u.email, t.origin_kind, t.origin_id, t.origin_label, t.client_uuid "
+                       "FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
+                       "LEFT JOIN files f ON f.id = t.photo_file_id LEFT JOIN users u ON u.id = t.created_by "
+                       "WHERE t.issue_to_track_id = ?%1 ORDER BY t.occurred_at DESC, t.id DESC")
+            .arg(where)
+            .toUtf8();
+
+    // Written field by field in entryJson()'s key order; keep the two in step.
+    EntryTotals totals;
+    auto textOrNull = [&out](const DbCursor &r, int c) {
+        if (r.isNull(c))
+            out.null();
+        else
+            out.utf8(r.utf8(c));
+    };
+    out.beginArray();
+    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
+        const qint64 id = r.integer(Id);
+        const qint64 cents = r.integer(AmountCents);
+        ++totals.count;
+        (r.utf8(Type) == "income" ? totals.income : totals.expense) += cents;
+        const bool hasFile = !r.isNull(PhotoFileId) && !r.isNull(ContentType);
+
+        out.beginObject();
+        out.key("amount").number(double(cents) / 100.0);
+        out.key("attachmentName");
+        if (hasFile)
+            textOrNull(r, OriginalName);
+        else
+            out.null();
+        out.key("attachmentType");
+        if (hasFile)
+            out.string(attachmentKind(QByteArray(r.utf8(ContentType).data(), qsizetype(r.utf8(ContentType).size()))));
+        else
+            out.null();
+        out.key("category");
+        textOrNull(r, r.isNull(CategoryName) ? Category : CategoryName);
+        out.key("categoryId");
+        if (r.isNull(CategoryId))
+            out.null();
+        else
+            out.integer(r.integer(CategoryId));
+        if (!r.isNull(ClientUuid))
+            out.key("clientUuid").utf8(r.utf8(ClientUuid));
+        out.key("description");
+        textOrNull(r, Description);
+        out.key("id").integer(id);
+        out.key("occurredAt");
+        if (const std::string_view at = r.utf8(OccurredAt); canonicalInstant(at))
+            out.utf8(at);
+        else
+            out.string(instantText(r.text(OccurredAt)));
+
+        out.key("origin").beginObject();
+        if (!r.isNull(OriginId))
+            out.key("id").integer(r.integer(OriginId));
+        out.key("kind");
+        if (r.isNull(OriginKind))
+            out.utf8("manual");
+        else
+            out.utf8(r.utf8(OriginKind));
+        if (!r.isNull(OriginLabel))
+            out.key("label").utf8(r.utf8(OriginLabel));
+        out.endObject();
+
+        out.key("photoUrl");
+        if (hasFile)
+            out.string(QStringLiteral("/api/transactions/%1/attachment").arg(id));
+        else
+            out.null();
+        if (r.isNull(CreatedBy) || r.isNull(Email)) {
+            out.key("registeredBy").null();
+            out.key("registeredById").null();
+        } else {
+            const QString name = (r.text(FirstName).trimmed() + QLatin1Char(' ') + r.text(LastName).trimmed()).trimmed();
+            out.key("registeredBy").string(name.isEmpty() ? r.text(Email) : name);
+            out.key("registeredById").integer(r.integer(CreatedBy));
+        }
+        out.key("type").utf8(r.utf8(Type));
+        out.endObject();
+    });
+    out.endArray();
+    return totals;
 }
 
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {

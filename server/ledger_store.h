@@ -16,6 +16,7 @@
 #include <vector>
 
 class Db;
+class JsonText;
 class ServerContext;
 struct StoredFile;
 
@@ -34,6 +35,17 @@ BookFacts bookFacts(Db &db, qint64 bookId);
 
 // The entry record the app reads; 404 "not_found" when the entry is not in the book.
 QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId);
+
+// The book's entries that pass `where` (extra " AND t.column ..." conditions
+// whose values follow bookId in params), newest first, written to out as an
+// array of entry records: the same text as entryJson()'s objects in a
+// QJsonArray, without making 10,000 objects on the way.
+struct EntryTotals {
+    qint64 count = 0;
+    qint64 income = 0;
+    qint64 expense = 0;
+};
+EntryTotals writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params);
 
 struct CategoryName {
     qint64 id = 0;

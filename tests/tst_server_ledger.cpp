@@ -1,6 +1,7 @@
 #include "support/server_fixture.h"
 
 #include "core/json.h"
+#include "api_router.h"
 #include "db.h"
 #include "ledger_assistant.h"
 #include "ledger_store.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimeZone>
@@ -102,6 +104,7 @@ private slots:
     void sameClientIdGivesOneEntry();
     void spreadSplitsTheAmountOverDays();
     void filtersTotalsAndSummary();
+    void listIsTheSameTextAsRecordsOneByOne();
     void memberIsRefusedAnEditAdminEdits();
     void categoriesWithTotalsRenameDelete();
     void sentenceReader_data();
@@ -230,6 +233,59 @@ void ServerLedgerTest::spreadSplitsTheAmountOverDays() {
 
     QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "0.02"), field("spreadDays", "3")}).status, 400);
     QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "10"), field("spreadDays", "5000")}).status, 400);
+}
+
+// The list is written without QJsonObject: its bytes must stay those of the single records in a QJsonArray, odd rows included.
+void ServerLedgerTest::listIsTheSameTextAsRecordsOneByOne() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const qint64 food = addCategory(f, a, QStringLiteral("Comida ñandú"));
+    QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "12.50"), field("description", "Taxi \"rápido\"\n\\ 😀"),
+                           field("categoryId", QString::number(food)), field("clientUuid", "c-1"),
+                           field("occurredAt", "2024-03-05T23:30:00.000Z"), {"photo", "tícket \"1\".png", kPng, "image/png"}})
+                 .status,
+             201);
+    QCOMPARE(create(f, a, {field("type", "income"), field("amount", "1000000"), field("occurredAt", "2024-03-06T10:00:00.000Z"),
+                           {"photo", "notes.txt", "plain", "text/plain"}})
+                 .status,
+             201);
+    ServerContext &ctx = *f.server().context();
+    // Rows the endpoints would never write, but older data or other areas may hold.
+    const QList<QVariantList> odd{
+        {a.bookId, "income", 1, QVariant(), "Old name", "2024-03-07T24:00:00.000Z", QVariant(), "sale", 7, "Venta #7"},
+        {a.bookId, "expense", qint64(90071992547409), "", QVariant(), "2024-03-08 10:00:00", a.userId, QVariant(), QVariant(), QVariant()},
+        {a.bookId, "expense", 3, QString(QChar(0x01)) + QChar(0x7f), QVariant(), "not a time", a.userId, "debt", QVariant(), ""},
+        {a.bookId, "income", qint64(10000000000), "\t", QVariant(), "2024-02-30T10:00:00.000Z", a.userId, QVariant(), 3, QVariant()},
+        {a.bookId, "expense", 7, "x", QVariant(), "2024-03-09T10:00:00.5+05:00", a.userId, QVariant(), QVariant(), QVariant()},
+    };
+    for (const QVariantList &row : odd)
+        ctx.db().exec("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category, occurred_at, "
+                      "created_by, origin_kind, origin_id, origin_label, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      row + QVariantList{ctx.nowText()});
+
+    const auto expected = [&](const QString &type) {
+        QJsonArray items;
+        qint64 income = 0, expense = 0;
+        for (const DbRow &r : ctx.db().query("SELECT id, type, amount_cents FROM transactions WHERE issue_to_track_id = ? "
+                                             "AND (? = '' OR type = ?) ORDER BY occurred_at DESC, id DESC",
+                                             {a.bookId, type, type})) {
+            items.append(ledger::entryJson(ctx.db(), a.bookId, r.integer("id")));
+            (r.text("type") == QLatin1String("income") ? income : expense) += r.integer("amount_cents");
+        }
+        return QJsonDocument(QJsonObject{{QStringLiteral("items"), items},
+                                         {QStringLiteral("count"), items.size()},
+                                         {QStringLiteral("income"), centsJson(income)},
+                                         {QStringLiteral("expense"), centsJson(expense)},
+                                         {QStringLiteral("balance"), centsJson(income - expense)}})
+            .toJson(QJsonDocument::Compact);
+    };
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body, expected({}));
+    // A user without a name is shown by e-mail.
+    ctx.db().exec("UPDATE users SET first_name = ' ', last_name = NULL WHERE id = ?", {a.userId});
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?type=income"), {}, a.token, a.bookId).body,
+             expected(QStringLiteral("income")));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?type=expense"), {}, a.token, a.bookId).body,
+             expected(QStringLiteral("expense")));
 }
 
 // The list comes newest first, narrowed by type and by days of the book's zone, with its totals; the summary covers the book.
