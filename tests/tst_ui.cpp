@@ -19,6 +19,7 @@
 #include "ui/theme.h"
 #include "ui/toast.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,28 @@ private slots:
         Theme::instance().applyPalette(QStringLiteral("green"));
         LocaleController::instance().setCode(QStringLiteral("es"));
         ReadingNotice::setHintInterval(4000);
+    }
+
+    // The arrow picture the style sheet names is drawn lazily: it must be on
+    // disk, and painted, by the time the first combo box shows.
+    void comboArrowDrawnWhenFirstShown() {
+        const QRegularExpression url(QStringLiteral("down-arrow \\{ image: url\\(([^)]+)\\)"));
+        const QString path = url.match(qApp->styleSheet()).captured(1);
+        QVERIFY(!path.isEmpty());
+        QWidget window;
+        window.resize(240, 80);
+        auto *combo = new QComboBox(&window);
+        combo->addItem(QStringLiteral("America/Lima"));
+        combo->setGeometry(10, 10, 220, 52);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QFile::exists(path));
+        const QImage shot = combo->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = shot.width() - 44; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) < 160;
+        QVERIFY2(ink > 4, "no arrow painted");
     }
 
     // Exact names pick their palette; anything else is green.

@@ -3,12 +3,16 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
-QString buildStyleSheet(const Theme &theme); // theme_style_sheet.cpp
+// theme_style_sheet.cpp
+QString buildStyleSheet(const Theme &theme);
+bool stylePicturesPending();
+void writeStylePictures();
 
 const QList<BrandPalette> &brandPalettes() {
     static const QList<BrandPalette> table = {
@@ -162,10 +166,27 @@ void Theme::applyToApp() {
     p.setColor(QPalette::Disabled, QPalette::WindowText, color(ColorRole::Hint));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, color(ColorRole::Hint));
     m_app->setPalette(p);
-    m_app->setStyleSheet(styleSheet());
+    m_app->setStyleSheet(buildStyleSheet(*this));
+    // The sheet's pictures are drawn when the first widget that shows one is
+    // polished, not on the way to the first frame.
+    if (stylePicturesPending())
+        m_app->installEventFilter(this);
 }
 
-QString Theme::styleSheet() const { return buildStyleSheet(*this); }
+bool Theme::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Polish && qobject_cast<QComboBox *>(watched)) {
+        writeStylePictures();
+        if (m_app)
+            m_app->removeEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString Theme::styleSheet() const {
+    const QString sheet = buildStyleSheet(*this);
+    writeStylePictures();
+    return sheet;
+}
 
 void Theme::repaintOnChange(QWidget *w) {
     QObject::connect(&instance(), &Theme::changed, w, [w] { w->update(); });

@@ -111,6 +111,9 @@ public:
     // update() on w after every palette change, for widgets that paint themselves.
     static void repaintOnChange(QWidget *w);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void changed();
 

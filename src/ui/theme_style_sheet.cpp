@@ -18,18 +18,31 @@ QString mix(const QColor &a, const QColor &b, qreal t) {
         .name();
 }
 
-// Pictures the style sheet refers to by path live in a private folder made once per run.
+// Pictures the style sheet refers to by path live in a private folder made
+// once per run. Drawing and encoding one costs more than the rest of the
+// start, so the sheet only names it; writeStylePictures() draws it before the
+// first widget that shows it is polished.
+struct StylePictures {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tarvik-style-XXXXXX")};
+    QHash<QString, QString> paths;
+    QHash<QString, QColor> pending;
+};
+
+StylePictures &stylePictures() {
+    static StylePictures pictures;
+    return pictures;
+}
+
 QString chevronPath(const QColor &color) {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvik-style-XXXXXX"));
-    static QHash<QString, QString> written;
+    StylePictures &pictures = stylePictures();
     const QString key = color.name();
-    if (auto it = written.constFind(key); it != written.constEnd())
+    if (auto it = pictures.paths.constFind(key); it != pictures.paths.constEnd())
         return *it;
-    if (!dir.isValid())
+    if (!pictures.dir.isValid())
         return {};
-    const QString path = dir.filePath(QStringLiteral("expand_more_%1.png").arg(key.mid(1)));
-    Icon::pixmap(QStringLiteral("expand_more"), color, 20, 2.0).save(path);
-    written.insert(key, path);
+    const QString path = pictures.dir.filePath(QStringLiteral("expand_more_%1.png").arg(key.mid(1)));
+    pictures.paths.insert(key, path);
+    pictures.pending.insert(path, color);
     return path;
 }
 
@@ -136,6 +149,15 @@ QCheckBox, QRadioButton { color: @text; spacing: 8px; }
 )QSS";
 
 } // namespace
+
+bool stylePicturesPending() { return !stylePictures().pending.isEmpty(); }
+
+void writeStylePictures() {
+    StylePictures &pictures = stylePictures();
+    for (auto it = pictures.pending.cbegin(); it != pictures.pending.cend(); ++it)
+        Icon::pixmap(QStringLiteral("expand_more"), *it, 20, 2.0).save(it.key());
+    pictures.pending.clear();
+}
 
 QString buildStyleSheet(const Theme &theme) {
     auto c = [&theme](ColorRole role) { return hex(theme.color(role)); };
