@@ -44,6 +44,9 @@ QColor withOpacity(QColor color, double opacity) {
 }
 
 // A separable Gaussian blur of a premultiplied picture, sigma in device pixels.
+// Only the span of each line that holds paint is read: the taps left out
+// would add nothing, and the taps kept are summed in the same order, so the
+// result is the same to the bit as summing every tap.
 void gaussianBlur(QImage &image, double sigma) {
     if (sigma <= 0.01)
         return;
@@ -58,40 +61,85 @@ void gaussianBlur(QImage &image, double sigma) {
         k /= sum;
     const int w = image.width();
     const int h = image.height();
-    std::vector<std::array<double, 4>> line(size_t(qMax(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            for (int i = 0; i < inner; ++i) {
-                std::array<double, 4> acc{0, 0, 0, 0};
-                for (int k = -radius; k <= radius; ++k) {
-                    const int j = i + k;
-                    if (j < 0 || j >= inner)
-                        continue;
-                    const QRgb px = horizontal ? reinterpret_cast<const QRgb *>(image.constScanLine(o))[j]
-                                               : reinterpret_cast<const QRgb *>(image.constScanLine(j))[o];
-                    const double weight = kernel[size_t(k + radius)];
-                    acc[0] += qAlpha(px) * weight;
-                    acc[1] += qRed(px) * weight;
-                    acc[2] += qGreen(px) * weight;
-                    acc[3] += qBlue(px) * weight;
-                }
-                line[size_t(i)] = acc;
-            }
-            for (int i = 0; i < inner; ++i) {
-                const auto &a = line[size_t(i)];
-                const QRgb px = qRgba(qBound(0, int(std::lround(a[1])), 255), qBound(0, int(std::lround(a[2])), 255),
-                                      qBound(0, int(std::lround(a[3])), 255), qBound(0, int(std::lround(a[0])), 255));
-                if (horizontal)
-                    reinterpret_cast<QRgb *>(image.scanLine(o))[i] = px;
-                else
-                    reinterpret_cast<QRgb *>(image.scanLine(i))[o] = px;
-            }
+    if (w <= 0 || h <= 0)
+        return;
+    auto pack = [](const std::array<double, 4> &a) {
+        return qRgba(qBound(0, int(std::lround(a[1])), 255), qBound(0, int(std::lround(a[2])), 255),
+                     qBound(0, int(std::lround(a[3])), 255), qBound(0, int(std::lround(a[0])), 255));
+    };
+    // The first and one past the last painted pixel of each row.
+    std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
+    auto measure = [&] {
+        for (int y = 0; y < h; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            int first = 0;
+            while (first < w && row[first] == 0)
+                ++first;
+            int last = w;
+            while (last > first && row[last - 1] == 0)
+                --last;
+            spans[size_t(y)] = {first, last};
         }
     };
-    pass(true);
-    pass(false);
+
+    measure();
+    std::vector<std::array<double, 4>> line(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const auto [first, last] = spans[size_t(y)];
+        if (first >= last)
+            continue;
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        const int from = qMax(0, first - radius);
+        const int to = qMin(w, last + radius);
+        for (int i = from; i < to; ++i) {
+            std::array<double, 4> acc{0, 0, 0, 0};
+            const int jEnd = qMin(last, i + radius + 1);
+            for (int j = qMax(first, i - radius); j < jEnd; ++j) {
+                const QRgb px = row[j];
+                const double weight = kernel[size_t(j - i + radius)];
+                acc[0] += qAlpha(px) * weight;
+                acc[1] += qRed(px) * weight;
+                acc[2] += qGreen(px) * weight;
+                acc[3] += qBlue(px) * weight;
+            }
+            line[size_t(i)] = acc;
+        }
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int i = from; i < to; ++i)
+            out[i] = pack(line[size_t(i)]);
+    }
+
+    measure();
+    const QImage source = image.copy();
+    std::vector<std::array<double, 4>> acc(static_cast<size_t>(w));
+    for (int i = 0; i < h; ++i) {
+        int from = w;
+        int to = 0;
+        const int jEnd = qMin(h, i + radius + 1);
+        for (int j = qMax(0, i - radius); j < jEnd; ++j) {
+            from = qMin(from, spans[size_t(j)].first);
+            to = qMax(to, spans[size_t(j)].second);
+        }
+        if (from >= to)
+            continue;
+        std::fill(acc.begin() + from, acc.begin() + to, std::array<double, 4>{0, 0, 0, 0});
+        for (int j = qMax(0, i - radius); j < jEnd; ++j) {
+            const auto [first, last] = spans[size_t(j)];
+            const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(j));
+            const double weight = kernel[size_t(j - i + radius)];
+            for (int o = first; o < last; ++o) {
+                const QRgb px = row[o];
+                auto &a = acc[size_t(o)];
+                a[0] += qAlpha(px) * weight;
+                a[1] += qRed(px) * weight;
+                a[2] += qGreen(px) * weight;
+                a[3] += qBlue(px) * weight;
+            }
+        }
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(i));
+        for (int o = from; o < to; ++o)
+            out[o] = pack(acc[size_t(o)]);
+    }
 }
 
 // A widget cannot paint past its own rectangle, so a wide blur would end in a
