@@ -233,13 +233,17 @@ bool StreamSink::sleep(int ms) {
 // ---- ApiReply
 
 void ApiReply::json(const QJsonObject &object, int status) {
-    jsonText(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
-}
-
-void ApiReply::jsonText(const QByteArray &text, int status) {
     m_raw.status = status;
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
     m_raw.set_header("Cache-Control", "no-store");
     m_raw.set_content(text.constData(), size_t(text.size()), "application/json; charset=utf-8");
+}
+
+void ApiReply::jsonText(std::string text, int status) {
+    m_raw.status = status;
+    m_raw.set_header("Cache-Control", "no-store");
+    m_raw.set_content(std::string(), "application/json; charset=utf-8");
+    m_raw.body = std::move(text);
 }
 
 void ApiReply::noContent(int status) {

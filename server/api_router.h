@@ -48,6 +48,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -171,8 +172,9 @@ public:
     ApiReply(ServerContext &ctx, httplib::Response &raw) : m_ctx(ctx), m_raw(raw) {}
 
     void json(const QJsonObject &object, int status = 200);
-    // JSON text already written (json_text.h), sent like json().
-    void jsonText(const QByteArray &text, int status = 200);
+    // JSON text already written (json_text.h), sent like json(); a long
+    // text moves into the answer without a copy.
+    void jsonText(std::string text, int status = 200);
     void noContent(int status = 204);
     void error(int status, const QString &code, const QString &message = {}, const QString &detail = {});
     void bytes(const QByteArray &bytes, const QByteArray &contentType, int status = 200);

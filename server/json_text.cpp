@@ -31,9 +31,9 @@ bool plainAscii(QStringView s) {
     return true;
 }
 
-void appendQtEscaped(QByteArray &out, const QString &text) {
+void appendQtEscaped(std::string &out, const QString &text) {
     const QByteArray one = QJsonDocument(QJsonArray{QJsonValue(text)}).toJson(QJsonDocument::Compact);
-    out.append(one.constData() + 2, one.size() - 4);  // inside [" and "]
+    out.append(one.constData() + 2, size_t(one.size() - 4));  // inside [" and "]
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ JsonText &JsonText::key(std::string_view name) {
     level.empty = false;
     level.lastKey = name;
     m_out += '"';
-    m_out.append(name.data(), qsizetype(name.size()));
+    m_out.append(name);
     m_out += "\":";
     m_afterKey = true;
     return *this;
@@ -107,7 +107,7 @@ void JsonText::utf8(std::string_view text) {
     separate();
     m_out += '"';
     if (plainAscii(text))
-        m_out.append(text.data(), qsizetype(text.size()));
+        m_out.append(text);
     else
         appendQtEscaped(m_out, QString::fromUtf8(text.data(), qsizetype(text.size())));
     m_out += '"';
@@ -115,7 +115,7 @@ void JsonText::utf8(std::string_view text) {
 
 void JsonText::integer(qint64 value) {
     separate();
-    m_out += QByteArray::number(value);
+    m_out += std::to_string(value);
 }
 
 void JsonText::number(double value) {
@@ -128,9 +128,9 @@ void JsonText::number(double value) {
     // writes it without an exponent; ask it which of the two this one is.
     const QVariant kept = QJsonValue(value).toVariant();
     if (kept.typeId() == QMetaType::LongLong)
-        m_out += QByteArray::number(kept.toLongLong());
+        m_out += std::to_string(kept.toLongLong());
     else
-        m_out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        m_out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest).toStdString();
 }
 
 void JsonText::null() {
@@ -141,9 +141,4 @@ void JsonText::null() {
 void JsonText::boolean(bool value) {
     separate();
     m_out += value ? "true" : "false";
-}
-
-void JsonText::raw(const QByteArray &json) {
-    separate();
-    m_out += json;
 }

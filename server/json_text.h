@@ -10,12 +10,13 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 class JsonText {
 public:
-    explicit JsonText(qsizetype reserve = 0) { m_out.reserve(reserve); }
+    explicit JsonText(size_t reserve = 0) { m_out.reserve(reserve); }
 
     void beginObject();
     void endObject();
@@ -32,11 +33,11 @@ public:
     void number(double value);
     void null();
     void boolean(bool value);
-    // A whole value already written as compact JSON text.
-    void raw(const QByteArray &json);
 
-    const QByteArray &bytes() const { return m_out; }
-    QByteArray take() { return std::move(m_out); }
+    void reserve(size_t bytes) { m_out.reserve(bytes); }
+    size_t size() const { return m_out.size(); }
+    // The text, handed over without a copy (an answer body is a std::string).
+    std::string take() { return std::move(m_out); }
 
 private:
     void separate();
@@ -46,7 +47,7 @@ private:
         bool empty = true;
         std::string_view lastKey;
     };
-    QByteArray m_out;
+    std::string m_out;
     std::vector<Level> m_levels;
     bool m_afterKey = false;
 };

@@ -137,18 +137,22 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
         params << w.toUtc;
     }
 
-    // A book's whole history can be long: its records go straight to text, in
-    // the key order QJsonObject would have given them.
-    JsonText items(qsizetype(1) << 16);
-    const EntryTotals totals = writeEntries(items, db, where, params);
-    JsonText out(items.bytes().size() + 200);
-    out.beginObject();
-    out.key("balance").number(centsJson(totals.income - totals.expense).toDouble());
-    out.key("count").integer(totals.count);
-    out.key("expense").number(centsJson(totals.expense).toDouble());
-    out.key("income").number(centsJson(totals.income).toDouble());
-    out.key("items").raw(items.bytes());
-    out.endObject();
+    // A book's whole history can be long: its records go straight into the
+    // answer's one buffer, sized from the count, in QJsonObject's key order.
+    JsonText out;
+    {
+        const auto lock = db.lock();
+        const EntryTotals totals = entryTotals(db, where, params);
+        out.reserve(size_t(totals.count) * 320 + 256);
+        out.beginObject();
+        out.key("balance").number(centsJson(totals.income - totals.expense).toDouble());
+        out.key("count").integer(totals.count);
+        out.key("expense").number(centsJson(totals.expense).toDouble());
+        out.key("income").number(centsJson(totals.income).toDouble());
+        out.key("items");
+        writeEntries(out, db, where, params);
+        out.endObject();
+    }
     rp.jsonText(out.take());
 }
 

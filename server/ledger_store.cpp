@@ -120,7 +120,21 @@ QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId) {
     return o;
 }
 
-EntryTotals writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params) {
+EntryTotals entryTotals(Db &db, const QString &where, const QVariantList &params) {
+    const QByteArray sql =
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN t.type = 'income' THEN t.amount_cents END), 0), "
+                       "COALESCE(SUM(CASE WHEN t.type = 'income' THEN 0 ELSE t.amount_cents END), 0) "
+                       "FROM transactions t WHERE t.issue_to_track_id = ?%1")
+            .arg(where)
+            .toUtf8();
+    EntryTotals totals;
+    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
+        totals = {r.integer(0), r.integer(1), r.integer(2)};
+    });
+    return totals;
+}
+
+void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params) {
     enum Column {
         Id, Type, AmountCents, Description, Category, CategoryId, CategoryName, OccurredAt, PhotoFileId, OriginalName,
         ContentType, CreatedBy, FirstName, LastName, Email, OriginKind, OriginId, OriginLabel, ClientUuid
@@ -136,7 +150,6 @@ EntryTotals writeEntries(JsonText &out, Db &db, const QString &where, const QVar
             .toUtf8();
 
     // Written field by field in entryJson()'s key order; keep the two in step.
-    EntryTotals totals;
     auto textOrNull = [&out](const DbCursor &r, int c) {
         if (r.isNull(c))
             out.null();
@@ -147,8 +160,6 @@ EntryTotals writeEntries(JsonText &out, Db &db, const QString &where, const QVar
     db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
         const qint64 id = r.integer(Id);
         const qint64 cents = r.integer(AmountCents);
-        ++totals.count;
-        (r.utf8(Type) == "income" ? totals.income : totals.expense) += cents;
         const bool hasFile = !r.isNull(PhotoFileId) && !r.isNull(ContentType);
 
         out.beginObject();
@@ -210,7 +221,6 @@ EntryTotals writeEntries(JsonText &out, Db &db, const QString &where, const QVar
         out.endObject();
     });
     out.endArray();
-    return totals;
 }
 
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {

@@ -40,12 +40,14 @@ QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId);
 // whose values follow bookId in params), newest first, written to out as an
 // array of entry records: the same text as entryJson()'s objects in a
 // QJsonArray, without making 10,000 objects on the way.
+void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params);
+// How many entries pass the same conditions, and their sums by type.
 struct EntryTotals {
     qint64 count = 0;
     qint64 income = 0;
     qint64 expense = 0;
 };
-EntryTotals writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params);
+EntryTotals entryTotals(Db &db, const QString &where, const QVariantList &params);
 
 struct CategoryName {
     qint64 id = 0;
