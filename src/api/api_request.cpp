@@ -116,7 +116,7 @@ ApiRequest ApiRequest::upload(QString path, ApiQuery fields, QList<UploadFile> f
 }
 
 struct ApiAnswer::Decoded {
-    QString text;
+    std::optional<QString> text; // unset when the JSON was read from the bytes themselves
     std::optional<JsonDocument> doc;
     std::optional<JsonReader> reader;
 };
@@ -129,8 +129,8 @@ ApiAnswer::ApiAnswer(int status, QByteArray body, QByteArray contentType, QStrin
 // between systems is UTF-8 by definition; reading it as Latin-1 would garble
 // every accented name), and anything else is Latin-1.
 QString ApiAnswer::text() const {
-    if (m_decoded)
-        return m_decoded->text;
+    if (m_decoded && m_decoded->text)
+        return *m_decoded->text;
     const auto [media, charset] = parseContentType(m_contentType);
     if (charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && isJsonMedia(media)))
         return decodeStrictUtf8(m_body);
@@ -146,10 +146,23 @@ const JsonReader &ApiAnswer::json() const {
     if (m_decoded)
         return *m_decoded->reader;
     auto d = std::make_shared<Decoded>();
+    // A UTF-8 JSON object is read from the bytes as they came: simdjson checks
+    // the UTF-8 itself, and a long list need not be decoded and encoded again.
+    // Anything else (a BOM, bad bytes, not an object) takes the long way.
+    const auto [media, charset] = parseContentType(m_contentType);
+    const bool utf8Body = charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && isJsonMedia(media));
+    if (utf8Body && !m_body.isEmpty() && !m_body.startsWith("\xEF\xBB\xBF")) {
+        if (auto direct = JsonDocument::tryParse(m_body); direct && direct->root().isObject()) {
+            d->doc = std::move(direct);
+            d->reader.emplace(d->doc->root());
+            m_decoded = std::move(d);
+            return *m_decoded->reader;
+        }
+    }
     d->text = text();
-    const QByteArray utf8 = d->text.toUtf8();
+    const QByteArray utf8 = d->text->toUtf8();
     std::optional<JsonDocument> doc;
-    if (!d->text.isEmpty())
+    if (!d->text->isEmpty())
         doc = JsonDocument::tryParse(utf8);
     if (doc && !doc->root().isObject())
         doc = JsonDocument::tryParse(QByteArray("{\"_raw\":") + utf8 + '}');

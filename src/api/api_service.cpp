@@ -286,7 +286,9 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
         ApiAnswer answer(status.toInt(), reply->readAll(), reply->rawHeader("Content-Type"), m_locale);
         if (guarded)
             setOffline(false);
-        if (cached && answer.status() == 200) {
+        // A UTF-8 body of more than three bytes per code unit of the limit can
+        // never fit the cache: don't decode megabytes only to drop them.
+        if (cached && answer.status() == 200 && answer.bytes().size() / 3 <= kCacheLimit) {
             try {
                 writeCache(key, answer.text());
             } catch (const AnswerFormatError &) {
