@@ -26,6 +26,7 @@
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
@@ -79,6 +80,22 @@ protected:
 private:
     QString m_icon;
     bool m_filled;
+};
+
+// The screen is built outside any window and re-parented twice on its way
+// there (into the lock gate, then the navigator); each move restyles the
+// area, and sizing the list for it would style and measure every row for a
+// window the screen is not in yet. Hidden, it is sized when shown instead.
+class ListScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool event(QEvent *event) override {
+        if (event->type() == QEvent::StyleChange && !isVisible())
+            return QAbstractScrollArea::event(event);
+        return QScrollArea::event(event);
+    }
 };
 
 // The greeting group, tapped as one: it opens the account sheet.
@@ -213,7 +230,7 @@ IssuesToTrackScreen::IssuesToTrackScreen(QWidget *parent) : QWidget(parent) {
 void IssuesToTrackScreen::setupList() {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new ListScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("booksScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -226,6 +243,9 @@ void IssuesToTrackScreen::setupList() {
     // The search bar keeps its own side room; everything else is inset to line up with it.
     m_column->setContentsMargins(0, kSide, 0, 40);
     m_column->setSpacing(kGap);
+    // Placed while still empty: the area sizes what it holds at once, which
+    // would style every row here and again once the screen is in its window.
+    m_scroll->setWidget(content);
     auto *header = new QWidget(content);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(kSide, 0, kSide, 0);
@@ -270,7 +290,6 @@ void IssuesToTrackScreen::setupList() {
     footer->setContentsMargins(kSide, 0, kSide, 0);
     m_column->addWidget(m_footer);
     m_column->addStretch();
-    m_scroll->setWidget(content);
 
     m_paging = new AutoPaging([this] { return int(matching().size()); }, this);
     m_paging->attach(m_scroll);
