@@ -50,7 +50,6 @@ ImageCache::ImageCache(const QString &directory, QObject *parent)
     m_memory.setMaxCost(kMemoryKiB);
     // Headers must never follow a redirect to another host.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    openIndex();
 }
 
 ImageCache::~ImageCache() {
@@ -59,7 +58,8 @@ ImageCache::~ImageCache() {
         if (db.isValid())
             db.close();
     }
-    QSqlDatabase::removeDatabase(m_connection);
+    if (QSqlDatabase::contains(m_connection))
+        QSqlDatabase::removeDatabase(m_connection);
     if (g_shared == this)
         g_shared = nullptr;
 }
@@ -86,6 +86,16 @@ QUrl ImageCache::imageUrlAt(const QString &path, std::optional<int> width) const
     return QUrl(address);
 }
 
+// Opened on the first picture asked for, not when the cache is made at start:
+// the first frame shows no backend picture.
+QSqlDatabase ImageCache::index() const {
+    if (!m_indexOpened) {
+        m_indexOpened = true;
+        const_cast<ImageCache *>(this)->openIndex();
+    }
+    return QSqlDatabase::database(m_connection, false);
+}
+
 void ImageCache::openIndex() {
     QDir().mkpath(m_directory);
     QFile::setPermissions(m_directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -106,7 +116,7 @@ QString ImageCache::fileFor(const QString &key) const {
 }
 
 std::optional<ImageCache::Stored> ImageCache::lookup(const QString &key) const {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlQuery query(index());
     query.prepare(QStringLiteral("SELECT file, stored_at FROM images WHERE key = ?"));
     query.addBindValue(key);
     if (!query.exec() || !query.next())
@@ -128,11 +138,12 @@ QImage ImageCache::readStored(const QString &key, const Stored &stored) {
 }
 
 void ImageCache::store(const QString &key, const QByteArray &bytes) {
+    const QSqlDatabase db = index(); // makes the folder the file goes in
     const QString path = fileFor(key);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO images (key, file, stored_at, bytes) VALUES (?, ?, ?, ?)"));
     query.addBindValue(key);
     query.addBindValue(QFileInfo(path).fileName());
@@ -143,7 +154,7 @@ void ImageCache::store(const QString &key, const QByteArray &bytes) {
 }
 
 void ImageCache::evict() {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = index();
     QSqlQuery old(db);
     old.prepare(QStringLiteral("SELECT key, file FROM images ORDER BY stored_at DESC, rowid DESC LIMIT -1 OFFSET ?"));
     old.addBindValue(m_maxEntries);

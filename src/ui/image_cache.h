@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+class QSqlDatabase;
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -75,6 +77,7 @@ private:
         qint64 storedAt = 0;
     };
 
+    QSqlDatabase index() const;
     void openIndex();
     std::optional<Stored> lookup(const QString &key) const;
     QImage readStored(const QString &key, const Stored &stored);
@@ -94,4 +97,5 @@ private:
     QHash<QString, QList<Waiter>> m_waiting;
     qint64 m_maxAgeSeconds = 30LL * 24 * 3600;
     int m_maxEntries = 500;
+    mutable bool m_indexOpened = false;
 };
