@@ -120,12 +120,7 @@ std::vector<DbRow> Db::query(std::string_view sql, const QVariantList &params) {
     for (int c = 0; c < n; ++c)
         columns->append(QString::fromUtf8(sqlite3_column_name(st.s, c)));
     std::vector<DbRow> rows;
-    for (;;) {
-        const int rc = sqlite3_step(st.s);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            fail("step");
+    stepAll(st.s, [&] {
         QVariantList values;
         values.reserve(n);
         for (int c = 0; c < n; ++c) {
@@ -149,7 +144,7 @@ std::vector<DbRow> Db::query(std::string_view sql, const QVariantList &params) {
             }
         }
         rows.emplace_back(columns, std::move(values));
-    }
+    });
     return rows;
 }
 
@@ -157,13 +152,17 @@ void Db::each(std::string_view sql, const QVariantList &params, const std::funct
     std::lock_guard guard(m_mutex);
     Stmt st = prepare(sql, params);
     const DbCursor cursor(st.s);
+    stepAll(st.s, [&] { row(cursor); });
+}
+
+void Db::stepAll(sqlite3_stmt *stmt, const std::function<void()> &row) {
     for (;;) {
-        const int rc = sqlite3_step(st.s);
+        const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
-            break;
+            return;
         if (rc != SQLITE_ROW)
             fail("step");
-        row(cursor);
+        row();
     }
 }
 

@@ -128,6 +128,8 @@ private:
     struct Stmt;
     Stmt prepare(std::string_view sql, const QVariantList &params);
     [[noreturn]] void fail(const char *what);
+    // Steps a prepared statement to its end, calling row at each row.
+    void stepAll(sqlite3_stmt *stmt, const std::function<void()> &row);
 
     sqlite3 *m_db = nullptr;
     std::recursive_mutex m_mutex;
