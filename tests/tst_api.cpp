@@ -775,7 +775,7 @@ private slots:
             std::optional<std::optional<QString>> out;
             QObject ctx;
             s.read(QStringLiteral("auth_token"), &ctx, [&](std::optional<QString> v) { out = v; });
-            QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+            (void)QTest::qWaitFor([&] { return out.has_value(); }, 5000);
             return out.value_or(std::optional<QString>(QStringLiteral("<no answer>")));
         };
         {

@@ -372,7 +372,8 @@ private slots:
         auto chooser = [](Gallery::Window &window) {
             auto *screen = new IssuesToTrackScreen;
             window.show(screen);
-            QTest::qWaitFor([] { return ApiService::instance().issuesToTrack().size() == 7; }, 5000);
+            if (!QTest::qWaitFor([] { return ApiService::instance().issuesToTrack().size() == 7; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             QTest::qWait(100);
             return screen;
         };
@@ -712,7 +713,8 @@ private slots:
         auto open = [](Gallery::Window &window) {
             auto *home = new HomeScreen;
             window.show(home);
-            QTest::qWaitFor([home] { return !home->isLoading() && home->usdRate(); }, 5000);
+            if (!QTest::qWaitFor([home] { return !home->isLoading() && home->usdRate(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             QTest::qWait(100);
             return home;
         };
@@ -787,7 +789,8 @@ private slots:
             window.show(base);
             auto *screen = new AddTransactionScreen(args);
             window.navigator()->push(screen, base);
-            QTest::qWaitFor([screen] { return !screen->categories().isEmpty(); }, 5000);
+            if (!QTest::qWaitFor([screen] { return !screen->categories().isEmpty(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             return screen;
         };
         {
@@ -922,9 +925,11 @@ private slots:
             window.show(base);
             auto *detail = new TransactionDetailScreen(id);
             window.navigator()->push(detail, base);
-            QTest::qWaitFor([detail] { return detail->entry().has_value(); }, 5000);
+            if (!QTest::qWaitFor([detail] { return detail->entry().has_value(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             if (detail->entry()->isImageAttachment())
-                QTest::qWaitFor([detail] { return !detail->photo().isNull() || detail->photoFailed(); }, 5000);
+                if (!QTest::qWaitFor([detail] { return !detail->photo().isNull() || detail->photoFailed(); }, 5000))
+                    QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             return detail;
         };
 
@@ -952,7 +957,8 @@ private slots:
             window.show(base);
             auto *form = new EditTransactionScreen(entry);
             window.navigator()->push(form, base);
-            QTest::qWaitFor([form] { return !form->categories().isEmpty(); }, 5000);
+            if (!QTest::qWaitFor([form] { return !form->categories().isEmpty(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             return form;
         };
         {
@@ -1067,7 +1073,8 @@ private slots:
             auto *screen = new IssueToTrackSettingsScreen;
             window.navigator()->push(screen);
             auto *preview = screen->findChild<settings_detail::LogoPreview *>(QStringLiteral("logoPreview"));
-            QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000);
+            if (!QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             verifyPicture(window.save(name), size);
             QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
             if (size == Gallery::kPhone) {
@@ -1146,7 +1153,8 @@ private slots:
             window.show(new QWidget);
             auto *screen = new CategoriesScreen;
             window.navigator()->push(screen);
-            QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             QTest::qWait(100);
             return screen;
         };
@@ -1194,7 +1202,8 @@ private slots:
                         account.token, account.bookId);
             CategoriesAiSheet::show(screen, QStringLiteral("eventos"), screen, {});
             auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
-            QVERIFY(QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000));
+            if (!QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             verifyPicture(window.save(QStringLiteral("categories_ai_sheet")), Gallery::kPhone);
             window.navigator()->pop();
         }
@@ -1219,7 +1228,8 @@ private slots:
             config::setBackendBaseUrlForTests(script.baseUrl());
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
-            QVERIFY(QTest::qWaitFor([screen] { return screen->error().has_value(); }, 5000));
+            if (!QTest::qWaitFor([screen] { return screen->error().has_value(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             verifyPicture(window.save(QStringLiteral("categories_error")), Gallery::kPhone);
         }
         ApiService::instance().logout();
@@ -1279,7 +1289,8 @@ private slots:
             auto *base = new QWidget;
             window.show(base);
             auto *sheet = static_cast<ShareTargetSheet *>(ShareTargetSheet::ask(window.navigator(), isText, base, {}));
-            QTest::qWaitFor([sheet] { return !sheet->isLoadingCategories(); }, 5000);
+            if (!QTest::qWaitFor([sheet] { return !sheet->isLoadingCategories(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             return sheet;
         };
         {

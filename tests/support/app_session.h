@@ -34,7 +34,8 @@ std::optional<Result<T>> await(Start start, int timeoutMs = 10000) {
     std::optional<Result<T>> out;
     QObject ctx;
     CallHandle handle = start(&ctx, [&out](Result<T> r) { out = std::move(r); });
-    QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
+    // No answer in time is itself the outcome: the caller sees an empty result.
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
     return out;
 }
 
