@@ -4,12 +4,12 @@
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
-#include "db.h"
+#include "core/db.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/home_screen.h"
-#include "server_context.h"
+#include "core/server_context.h"
 #include "shell/outbox.h"
-#include "stand_in_server.h"
+#include "core/stand_in_server.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,7 +43,7 @@ struct Setup {
         const auto account = server.signUp(QStringLiteral("Bodega grande"), QStringLiteral("PEN"));
         if (account.token.isEmpty())
             return false;
-        ServerContext &ctx = *server.server().context();
+        standin::ServerContext &ctx = *server.server().context();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         ctx.db().transaction([&] {
             for (int i = 0; i < kEntries; ++i)
@@ -51,7 +51,7 @@ struct Setup {
                               "category, occurred_at, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                               {account.bookId, i % 3 ? QStringLiteral("expense") : QStringLiteral("income"),
                                qint64(100 + (i * 37) % 90000), QStringLiteral("Entry %1").arg(i),
-                               QStringLiteral("Food"), isoInstant(now.addSecs(-i * 1700)), account.userId,
+                               QStringLiteral("Food"), standin::isoInstant(now.addSecs(-i * 1700)), account.userId,
                                ctx.nowText()});
         });
         {

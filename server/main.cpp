@@ -1,4 +1,4 @@
-#include "stand_in_server.h"
+#include "core/stand_in_server.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     parser.addOptions({portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption, aiOption});
     parser.process(app);
 
-    StandInOptions options;
+    standin::StandInOptions options;
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535) {
@@ -63,7 +63,7 @@ int main(int argc, char **argv) {
     options.superAdmins = parser.values(superAdminOption);
     options.aiEnabled = parser.isSet(aiOption);
 
-    StandInServer server;
+    standin::StandInServer server;
     if (server.start(options) == 0) {
         std::fprintf(stderr, "tarvik-server: %s\n", qPrintable(server.errorString()));
         return 1;

@@ -13,7 +13,7 @@
 #include "ui/theme.h"
 #include "core/preferences.h"
 #include "screens/books/issue_to_track_delete_sheet.h"
-#include "stand_in_server.h"
+#include "core/stand_in_server.h"
 #include "platform/device_location.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/business_type_picker.h"

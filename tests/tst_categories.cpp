@@ -163,7 +163,7 @@ private slots:
         AppSession::isolate();
         Gallery::installTheme();
         LocaleController::instance().setCode(QStringLiteral("en"));
-        StandInOptions options = ServerFixture::defaultOptions();
+        standin::StandInOptions options = ServerFixture::defaultOptions();
         options.aiEnabled = true;
         m_server = std::make_unique<ServerFixture>(options);
         m_admin = m_server->signUp(QStringLiteral("Feria"));

@@ -1139,7 +1139,7 @@ private slots:
     // languages, its empty state, the name and delete dialogs, and the
     // assistant's proposals with the business-type question.
     void categories() {
-        StandInOptions options = ServerFixture::defaultOptions();
+        standin::StandInOptions options = ServerFixture::defaultOptions();
         options.aiEnabled = true;
         ServerFixture server(options);
         QVERIFY(server.isRunning());

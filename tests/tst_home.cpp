@@ -8,7 +8,7 @@
 #include "core/money.h"
 #include "core/secret_store.h"
 #include "l10n/locale_controller.h"
-#include "ledger_store.h"
+#include "ledger/ledger_store.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/ledger/balance_card.h"
 #include "screens/ledger/day_header_row.h"
@@ -353,15 +353,16 @@ private slots:
     void alertsBellAndSheet() {
         const qint64 book = newBook(QStringLiteral("Alerts"));
         QVERIFY(book);
-        ledger::setAlertSource(QStringLiteral("stock_out"), [book](Db &, qint64 id) -> std::optional<ledger::AlertCount> {
+        using standin::ledger::AlertCount;
+        standin::ledger::setAlertSource(QStringLiteral("stock_out"), [book](standin::Db &, qint64 id) -> std::optional<AlertCount> {
             if (id != book)
                 return std::nullopt;
-            return ledger::AlertCount{4, {QStringLiteral("Arroz"), QStringLiteral("Leche")}};
+            return AlertCount{4, {QStringLiteral("Arroz"), QStringLiteral("Leche")}};
         });
-        ledger::setAlertSource(QStringLiteral("orders_pending"), [book](Db &, qint64 id) -> std::optional<ledger::AlertCount> {
+        standin::ledger::setAlertSource(QStringLiteral("orders_pending"), [book](standin::Db &, qint64 id) -> std::optional<AlertCount> {
             if (id != book)
                 return std::nullopt;
-            return ledger::AlertCount{1, {}};
+            return AlertCount{1, {}};
         });
         Opened o = open();
         QTRY_COMPARE(o.home->alertTotal(), qint64(5));
@@ -378,9 +379,9 @@ private slots:
         QCOMPARE(AlertsSheet::titleFor(Alert{QStringLiteral("stock_out"), 0, {}}), QStringLiteral("0 products out of stock"));
         QCOMPARE(AlertsSheet::iconFor(QStringLiteral("mystery")), QStringLiteral("info"));
 
-        const auto none = [](Db &, qint64) -> std::optional<ledger::AlertCount> { return std::nullopt; };
-        ledger::setAlertSource(QStringLiteral("orders_pending"), none);
-        ledger::setAlertSource(QStringLiteral("stock_out"), none);
+        const auto none = [](standin::Db &, qint64) -> std::optional<AlertCount> { return std::nullopt; };
+        standin::ledger::setAlertSource(QStringLiteral("orders_pending"), none);
+        standin::ledger::setAlertSource(QStringLiteral("stock_out"), none);
         QTest::mouseClick(static_cast<QAbstractButton *>(sheet->findChild<QWidget *>(QStringLiteral("alert_stock_out"))),
                           Qt::LeftButton);
         QTRY_COMPARE(o.home->alertTotal(), qint64(0));

@@ -1,8 +1,8 @@
 #include "support/server_fixture.h"
 
-#include "api_router.h"
-#include "db.h"
-#include "stand_in_server.h"
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/stand_in_server.h"
 
 #include <httplib.h>
 
@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+
+using namespace standin;
 
 namespace {
 
@@ -624,7 +626,7 @@ void ServerTest::centsFromText_data() {
 void ServerTest::centsFromText() {
     QFETCH(QString, text);
     QFETCH(qint64, cents);
-    const auto parsed = ::centsFromText(text);
+    const auto parsed = standin::centsFromText(text);
     if (cents == -1)
         QVERIFY(!parsed);
     else

@@ -1,12 +1,12 @@
 #include "support/server_fixture.h"
 
+#include "core/api_router.h"
+#include "core/db.h"
 #include "core/json.h"
-#include "api_router.h"
-#include "db.h"
-#include "ledger_assistant.h"
-#include "ledger_store.h"
+#include "core/stand_in_server.h"
+#include "ledger/ledger_assistant.h"
+#include "ledger/ledger_store.h"
 #include "models/ledger.h"
-#include "stand_in_server.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -249,7 +249,7 @@ void ServerLedgerTest::listIsTheSameTextAsRecordsOneByOne() {
                            {"photo", "notes.txt", "plain", "text/plain"}})
                  .status,
              201);
-    ServerContext &ctx = *f.server().context();
+    standin::ServerContext &ctx = *f.server().context();
     // Rows the endpoints would never write, but older data or other areas may hold.
     const QList<QVariantList> odd{
         {a.bookId, "income", 1, QVariant(), "Old name", "2024-03-07T24:00:00.000Z", QVariant(), "sale", 7, "Venta #7"},
@@ -266,17 +266,17 @@ void ServerLedgerTest::listIsTheSameTextAsRecordsOneByOne() {
     const auto expected = [&](const QString &type) {
         QJsonArray items;
         qint64 income = 0, expense = 0;
-        for (const DbRow &r : ctx.db().query("SELECT id, type, amount_cents FROM transactions WHERE issue_to_track_id = ? "
+        for (const standin::DbRow &r : ctx.db().query("SELECT id, type, amount_cents FROM transactions WHERE issue_to_track_id = ? "
                                              "AND (? = '' OR type = ?) ORDER BY occurred_at DESC, id DESC",
                                              {a.bookId, type, type})) {
-            items.append(ledger::entryJson(ctx.db(), a.bookId, r.integer("id")));
+            items.append(standin::ledger::entryJson(ctx.db(), a.bookId, r.integer("id")));
             (r.text("type") == QLatin1String("income") ? income : expense) += r.integer("amount_cents");
         }
         return QJsonDocument(QJsonObject{{QStringLiteral("items"), items},
                                          {QStringLiteral("count"), items.size()},
-                                         {QStringLiteral("income"), centsJson(income)},
-                                         {QStringLiteral("expense"), centsJson(expense)},
-                                         {QStringLiteral("balance"), centsJson(income - expense)}})
+                                         {QStringLiteral("income"), standin::centsJson(income)},
+                                         {QStringLiteral("expense"), standin::centsJson(expense)},
+                                         {QStringLiteral("balance"), standin::centsJson(income - expense)}})
             .toJson(QJsonDocument::Compact);
     };
     QCOMPARE(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body, expected({}));
@@ -479,7 +479,7 @@ void ServerLedgerTest::receiptIsReadByOcr_data() {
 // A receipt picture goes through real OCR (a PDF through pdftotext) and the rules find the total, date and merchant.
 void ServerLedgerTest::receiptIsReadByOcr() {
     QFETCH(QString, format);
-    if (!ledgerAssistantReady())
+    if (!standin::ledgerAssistantReady())
         QSKIP("tesseract with Spanish and English, or pdftotext, is not installed");
     ServerFixture f;
     const auto a = f.signUp();
@@ -510,7 +510,7 @@ void ServerLedgerTest::receiptIsReadByOcr() {
 
 // A picture without a receipt on it gives an empty draft that says what is missing; other files are refused.
 void ServerLedgerTest::assistantSaysWhenNothingIsFound() {
-    if (!ledgerAssistantReady())
+    if (!standin::ledgerAssistantReady())
         QSKIP("tesseract with Spanish and English, or pdftotext, is not installed");
     ServerFixture f;
     const auto a = f.signUp();
@@ -562,12 +562,13 @@ void ServerLedgerTest::alertsComeFromRegisteredSources() {
     const qint64 quiet = f.createBook(a.token, QStringLiteral("Sin pendientes"));
     QCOMPARE(readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, a.bookId).body).size(), 0);
     const qint64 busy = a.bookId;
-    ledger::setAlertSource(QStringLiteral("stock_out"), [busy](Db &, qint64 bookId) {
-        return std::optional<ledger::AlertCount>({bookId == busy ? 2 : 0, {QStringLiteral("Arroz"), QStringLiteral("Azúcar")}});
+    standin::ledger::setAlertSource(QStringLiteral("stock_out"), [busy](standin::Db &, qint64 bookId) {
+        return std::optional<standin::ledger::AlertCount>({bookId == busy ? 2 : 0, {QStringLiteral("Arroz"), QStringLiteral("Azúcar")}});
     });
     const QList<Alert> alerts = readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, a.bookId).body);
     const QList<Alert> none = readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, quiet).body);
-    ledger::setAlertSource(QStringLiteral("stock_out"), [](Db &, qint64) { return std::optional<ledger::AlertCount>(); });
+    standin::ledger::setAlertSource(QStringLiteral("stock_out"),
+                                    [](standin::Db &, qint64) { return std::optional<standin::ledger::AlertCount>(); });
     QCOMPARE(alerts.size(), 1);
     QCOMPARE(alerts[0].kind, QStringLiteral("stock_out"));
     QCOMPARE(alerts[0].count, 2);
@@ -616,7 +617,7 @@ void ServerLedgerTest::reportIsAPdf() {
 
 // The demo books' entries land in real categories, so the categories screen shows living totals.
 void ServerLedgerTest::demoSeedHasCategoriesWithTotals() {
-    StandInOptions options = ServerFixture::defaultOptions();
+    standin::StandInOptions options = ServerFixture::defaultOptions();
     options.seedDemo = true;
     options.demoPassword = QStringLiteral("demo-pass-ledger");
     ServerFixture f(options);

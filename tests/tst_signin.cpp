@@ -4,7 +4,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "stand_in_server.h"
+#include "core/stand_in_server.h"
 
 #include "api/api_service.h"
 #include "api/config.h"

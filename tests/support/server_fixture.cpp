@@ -1,7 +1,7 @@
 #include "server_fixture.h"
 
-#include "db.h"
-#include "stand_in_server.h"
+#include "core/db.h"
+#include "core/stand_in_server.h"
 
 #include <httplib.h>
 
@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
+using standin::ServerContext;
+using standin::StandInOptions;
+using standin::StandInServer;
 
 struct ServerFixture::Impl {
     QTemporaryDir dir;

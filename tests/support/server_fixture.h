@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server_context.h"
+#include "core/server_context.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -9,7 +9,9 @@
 
 #include <memory>
 
+namespace standin {
 class StandInServer;
+}
 
 // The stand-in server on a free 127.0.0.1 port with a fresh private data
 // folder, started by the constructor and stopped by the destructor, plus the
@@ -38,19 +40,19 @@ public:
     };
 
     // options.dataDir and options.port are chosen by the fixture.
-    explicit ServerFixture(StandInOptions options = defaultOptions());
+    explicit ServerFixture(standin::StandInOptions options = defaultOptions());
     ~ServerFixture();
     ServerFixture(const ServerFixture &) = delete;
     ServerFixture &operator=(const ServerFixture &) = delete;
 
     // Fast password hashing and no console echo: tests make many accounts.
-    static StandInOptions defaultOptions();
+    static standin::StandInOptions defaultOptions();
 
     bool isRunning() const;
     quint16 port() const;
     QString baseUrl() const;
     QString dataDir() const;
-    StandInServer &server();
+    standin::StandInServer &server();
 
     Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, const QString &token = {},
                 qint64 bookId = 0) const;

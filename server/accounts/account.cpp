@@ -1,0 +1,176 @@
+// The signed-in user: profile, photo, account deletion, and the small
+// session reads (assistant switch, about card, version manifest).
+
+#include "accounts/accounts.h"
+#include "core/api_router.h"
+#include "ledger/ledger_assistant.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/otp_codes.h"
+#include "core/security.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+namespace standin {
+
+#ifndef TARVIK_SERVER_VERSION
+#define TARVIK_SERVER_VERSION "1.0.0"
+#endif
+
+namespace {
+
+void me(ApiRequest &rq, ApiReply &rp) { rp.json(userJson(rq.ctx().db(), rq.userId())); }
+
+QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
+    const QString v = body.text(key).trimmed().left(maxLength);
+    return v.isEmpty() ? QVariant() : QVariant(v);
+}
+
+void updateProfile(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const JsonBody body = rq.body();
+    Db &db = ctx.db();
+    db.transaction([&] {
+        if (body.contains(QStringLiteral("email"))) {
+            const QString email = body.text(QStringLiteral("email")).trimmed();
+            if (!isValidEmail(email))
+                throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
+                               QStringLiteral("email"));
+            if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, rq.userId()}) > 0)
+                throw ApiError(409, QStringLiteral("email_taken"),
+                               rq.tr("Este correo ya está registrado", "This email is already registered"),
+                               QStringLiteral("email"));
+            db.exec("UPDATE users SET email = ? WHERE id = ?", {email, rq.userId()});
+        }
+        if (body.has(QStringLiteral("password"))) {
+            const QString password = body.text(QStringLiteral("password"));
+            if (password.size() < 6 || password.size() > 1024)
+                throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
+                               QStringLiteral("password"));
+            db.exec("UPDATE users SET password_hash = ? WHERE id = ?",
+                    {security::hashPassword(password, ctx.options().passwordIterations), rq.userId()});
+        }
+        if (body.contains(QStringLiteral("firstName")))
+            db.exec("UPDATE users SET first_name = ? WHERE id = ?",
+                    {trimmedOrNull(body, QStringLiteral("firstName"), 80), rq.userId()});
+        if (body.contains(QStringLiteral("lastName")))
+            db.exec("UPDATE users SET last_name = ? WHERE id = ?",
+                    {trimmedOrNull(body, QStringLiteral("lastName"), 80), rq.userId()});
+        if (body.contains(QStringLiteral("phone")))
+            db.exec("UPDATE users SET phone = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("phone"), 40), rq.userId()});
+        if (body.has(QStringLiteral("locale"))) {
+            const QString locale = body.text(QStringLiteral("locale"));
+            if (locale != QLatin1String("es") && locale != QLatin1String("en"))
+                JsonBody::invalid(QStringLiteral("locale"));
+            db.exec("UPDATE users SET locale = ? WHERE id = ?", {locale, rq.userId()});
+        }
+    });
+    rp.json(userJson(db, rq.userId()));
+}
+
+void replacePhoto(ServerContext &ctx, qint64 userId, qint64 newFileId) {
+    const auto old = ctx.db().queryOne("SELECT photo_file_id FROM users WHERE id = ?", {userId});
+    ctx.db().exec("UPDATE users SET photo_file_id = ? WHERE id = ?",
+                  {newFileId > 0 ? QVariant(newFileId) : QVariant(), userId});
+    if (old && !old->isNull("photo_file_id"))
+        ctx.files().remove(old->integer("photo_file_id"));
+}
+
+void uploadPhoto(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const auto upload = rq.file("photo");
+    if (!upload)
+        throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta la foto.", "The photo is missing."),
+                       QStringLiteral("photo"));
+    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, 0, rq.userId());
+    replacePhoto(ctx, rq.userId(), stored.id);
+    rp.json(userJson(ctx.db(), rq.userId()));
+}
+
+void deletePhoto(ApiRequest &rq, ApiReply &rp) {
+    replacePhoto(rq.ctx(), rq.userId(), 0);
+    rp.json(userJson(rq.ctx().db(), rq.userId()));
+}
+
+// A photo is shown to its owner and to the people who share a book with them.
+void userPhoto(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const qint64 userId = rq.idParam(1);
+    const bool allowed = userId == rq.userId() || rq.caller().superAdmin ||
+        ctx.db().scalar("SELECT COUNT(*) FROM memberships a JOIN memberships b ON a.issue_to_track_id = b.issue_to_track_id "
+                        "WHERE a.user_id = ? AND b.user_id = ?",
+                        {rq.userId(), userId}) > 0;
+    const auto row = allowed ? ctx.db().queryOne("SELECT photo_file_id FROM users WHERE id = ?", {userId}) : std::nullopt;
+    if (!row || row->isNull("photo_file_id"))
+        throw ApiError(404, QStringLiteral("not_found"));
+    const auto file = ctx.files().find(row->integer("photo_file_id"));
+    if (!file)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.file(ctx.files().pathOf(*file), file->contentType);
+}
+
+void requestAccountDeleteCode(ApiRequest &rq, ApiReply &rp) {
+    rq.ctx().codes().issue(rq.caller().email, QStringLiteral("account_delete"), rq.userId(), 0, {}, rq.caller().locale);
+    rp.json(QJsonObject{{QStringLiteral("email"), rq.caller().email}});
+}
+
+void deleteOwnAccount(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const QString code = rq.body().text(QStringLiteral("code"));
+    const DbRow challenge = ctx.codes().consume(rq.caller().email, QStringLiteral("account_delete"), code, 0, rq.caller().locale);
+    if (challenge.integer("user_id") != rq.userId())
+        throw ApiError(400, QStringLiteral("bad_code"));
+    deleteAccount(ctx, rq.userId());
+    rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
+}
+
+// An operator may replace these defaults with about.json / version.json in the data folder.
+QJsonObject dataFileOr(const ServerContext &ctx, const char *name, const QJsonObject &fallback) {
+    QFile f(QDir(ctx.options().dataDir).filePath(QString::fromLatin1(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        return fallback;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    return doc.isObject() ? doc.object() : fallback;
+}
+
+void about(ApiRequest &rq, ApiReply &rp) {
+    const QJsonObject fallback{
+        {QStringLiteral("company"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Tarvik")}}},
+        {QStringLiteral("version"), QJsonObject{{QStringLiteral("latest"), QStringLiteral(TARVIK_SERVER_VERSION)}}},
+    };
+    rp.json(dataFileOr(rq.ctx(), "about.json", fallback));
+}
+
+void version(ApiRequest &rq, ApiReply &rp) {
+    const QJsonObject fallback{
+        {QStringLiteral("latest"), QStringLiteral(TARVIK_SERVER_VERSION)},
+        {QStringLiteral("minSupported"), QStringLiteral("0.0.0")},
+        {QStringLiteral("updateUrl"), QStringLiteral("/")},
+        {QStringLiteral("notes"), QJsonObject{}},
+    };
+    rp.json(dataFileOr(rq.ctx(), "version.json", fallback));
+}
+
+void aiStatus(ApiRequest &rq, ApiReply &rp) {
+    rp.json(QJsonObject{{QStringLiteral("enabled"), rq.ctx().options().aiEnabled || ledgerAssistantReady()}});
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(account) {
+    ApiRouter &r = area.routes();
+    r.get("/api/me", Access::Signed, me);
+    r.patch("/api/profile", Access::Signed, updateProfile);
+    r.post("/api/profile/photo", Access::Signed, uploadPhoto);
+    r.del("/api/profile/photo", Access::Signed, deletePhoto);
+    r.get(R"(/api/users/(\d+)/photo)", Access::Signed, userPhoto);
+    r.post("/api/account/delete-code", Access::Signed, requestAccountDeleteCode);
+    r.del("/api/account", Access::Signed, deleteOwnAccount);
+    r.get("/api/about", Access::Public, about);
+    r.get("/api/version", Access::Public, version);
+    r.get("/api/ai/status", Access::Signed, aiStatus);
+}
+
+}  // namespace standin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace standin {
+
+class Db;
+class ServerContext;
+
+// Users, sessions and books: the records every area answers with or checks.
+
+// The user object of the sign-in, /api/me and profile answers, books included.
+QJsonObject userJson(Db &db, qint64 userId);
+// One book as the given member sees it (favourite and isAdmin are that member's).
+// 404 "not_found" when the user is not a member.
+QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId);
+QJsonArray booksJson(Db &db, qint64 userId);
+
+struct NewBook {
+    QString name;
+    QString currency = QStringLiteral("PEN");
+    QString kind = QStringLiteral("personal");
+    QString country = QStringLiteral("PE");
+    QString timezone = QStringLiteral("America/Lima");
+    QString themeColor = QStringLiteral("green");
+};
+// Creates the book with its creator as admin; call inside a transaction when
+// it is part of more work.
+qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);
+
+// Deletes the book and everything in it; answers the counts the app shows.
+QJsonObject deleteBook(ServerContext &ctx, qint64 bookId);
+// Deletes the account: books it shares stay with their other members (one of
+// whom becomes admin when it had the only admin), books it alone used go.
+void deleteAccount(ServerContext &ctx, qint64 userId);
+
+// A new bearer token for the user; only its digest is stored.
+QString startSession(ServerContext &ctx, qint64 userId);
+
+bool isValidEmail(const QString &email);
+bool isCurrencyCode(const QString &code);
+
+}  // namespace standin

@@ -1,0 +1,172 @@
+// Signing up and in: password first, then a six-digit code from the mail drop.
+
+#include "accounts/accounts.h"
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/otp_codes.h"
+#include "core/security.h"
+
+#include <QJsonDocument>
+
+namespace standin {
+
+namespace {
+
+constexpr int kMinPassword = 6;
+constexpr int kMaxPassword = 1024;
+
+QString checkedEmail(const ApiRequest &rq, const JsonBody &body) {
+    const QString email = body.text(QStringLiteral("email")).trimmed();
+    if (!isValidEmail(email))
+        throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
+                       QStringLiteral("email"));
+    return email;
+}
+
+void checkPassword(const ApiRequest &rq, const QString &password) {
+    if (password.size() < kMinPassword || password.size() > kMaxPassword)
+        throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
+                       QStringLiteral("password"));
+}
+
+QJsonObject challengeJson(const QString &email, const QString &purpose) {
+    return QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("purpose"), purpose}};
+}
+
+void login(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const JsonBody body = rq.body();
+    const QString email = body.text(QStringLiteral("email")).trimmed();
+    const QString password = body.text(QStringLiteral("password"));
+    const auto user = ctx.db().queryOne("SELECT id, email, password_hash, locale FROM users WHERE email = ?", {email});
+    // Unknown addresses cost the same time as wrong passwords, so timing does not tell accounts apart.
+    static const QString dummy = security::hashPassword(QStringLiteral("not a password"), ctx.options().passwordIterations);
+    const bool ok = security::verifyPassword(password, user ? user->text("password_hash") : dummy) && user &&
+                    password.size() <= kMaxPassword;
+    if (!ok)
+        throw ApiError(401, QStringLiteral("invalid_credentials"),
+                       rq.tr("Correo o contraseña incorrectos.", "Wrong email or password."));
+    ctx.codes().issue(user->text("email"), QStringLiteral("login"), user->integer("id"), 0, {}, user->text("locale"));
+    rp.json(challengeJson(user->text("email"), QStringLiteral("login")));
+}
+
+void registerAccount(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const JsonBody body = rq.body();
+    const QString email = checkedEmail(rq, body);
+    const QString password = body.text(QStringLiteral("password"));
+    checkPassword(rq, password);
+    const QString bookName = body.requiredText(QStringLiteral("issueToTrackName")).left(120);
+    const QString currency = body.text(QStringLiteral("currency"), QStringLiteral("PEN")).trimmed().toUpper();
+    if (!isCurrencyCode(currency))
+        JsonBody::invalid(QStringLiteral("currency"));
+    if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
+        throw ApiError(409, QStringLiteral("email_taken"),
+                       rq.tr("Este correo ya está registrado", "This email is already registered"), QStringLiteral("email"));
+    // The account is made only once the code comes back; until then the form waits here, password already hashed.
+    const QJsonObject pending{
+        {QStringLiteral("issueToTrackName"), bookName},
+        {QStringLiteral("currency"), currency},
+        {QStringLiteral("firstName"), body.text(QStringLiteral("firstName")).trimmed().left(80)},
+        {QStringLiteral("lastName"), body.text(QStringLiteral("lastName")).trimmed().left(80)},
+        {QStringLiteral("phone"), body.text(QStringLiteral("phone")).trimmed().left(40)},
+        {QStringLiteral("passwordHash"), security::hashPassword(password, ctx.options().passwordIterations)},
+    };
+    ctx.codes().issue(email, QStringLiteral("register"), 0, 0,
+                      QString::fromUtf8(QJsonDocument(pending).toJson(QJsonDocument::Compact)), QStringLiteral("es"));
+    rp.json(challengeJson(email, QStringLiteral("register")));
+}
+
+bool isSignInPurpose(const QString &purpose) {
+    return purpose == QLatin1String("login") || purpose == QLatin1String("register");
+}
+
+void resendCode(ApiRequest &rq, ApiReply &rp) {
+    const JsonBody body = rq.body();
+    const QString email = body.text(QStringLiteral("email")).trimmed();
+    const QString purpose = body.text(QStringLiteral("purpose"));
+    if (!isSignInPurpose(purpose))
+        throw ApiError(404, QStringLiteral("no_pending_code"),
+                       rq.tr("No hay un código pendiente para este correo. Vuelve a empezar.",
+                             "There is no code waiting for this address. Start again."));
+    rq.ctx().codes().resend(email, purpose, {});
+    rp.json(QJsonObject{{QStringLiteral("sent"), true}});
+}
+
+qint64 createRegisteredUser(ServerContext &ctx, const QString &email, const QJsonObject &pending) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
+            throw ApiError(409, QStringLiteral("email_taken"), QStringLiteral("Este correo ya está registrado"),
+                           QStringLiteral("email"));
+        auto orNull = [&](const char *key) {
+            const QString v = pending.value(QLatin1String(key)).toString();
+            return v.isEmpty() ? QVariant() : QVariant(v);
+        };
+        const qint64 userId = db.insert(
+            "INSERT INTO users (email, password_hash, first_name, last_name, phone, locale, created_at) "
+            "VALUES (?, ?, ?, ?, ?, 'es', ?)",
+            {email, pending.value(QStringLiteral("passwordHash")).toString(), orNull("firstName"), orNull("lastName"),
+             orNull("phone"), ctx.nowText()});
+        NewBook book;
+        book.name = pending.value(QStringLiteral("issueToTrackName")).toString();
+        book.currency = pending.value(QStringLiteral("currency")).toString();
+        createBook(ctx, userId, book);
+        return userId;
+    });
+}
+
+void verifyCode(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const JsonBody body = rq.body();
+    const QString email = body.text(QStringLiteral("email")).trimmed();
+    const QString purpose = body.text(QStringLiteral("purpose"));
+    const QString code = body.text(QStringLiteral("code"));
+    if (!isSignInPurpose(purpose))
+        throw ApiError(400, QStringLiteral("bad_code"));
+    const DbRow challenge = ctx.codes().consume(email, purpose, code);
+
+    qint64 userId = 0;
+    if (purpose == QLatin1String("register")) {
+        const QJsonObject pending = QJsonDocument::fromJson(challenge.text("payload").toUtf8()).object();
+        userId = createRegisteredUser(ctx, challenge.text("email"), pending);
+    } else {
+        userId = challenge.integer("user_id");
+        if (userId <= 0 || ctx.db().scalar("SELECT COUNT(*) FROM users WHERE id = ?", {userId}) == 0)
+            throw ApiError(400, QStringLiteral("bad_code"));
+    }
+    const QString token = startSession(ctx, userId);
+    const QJsonObject user = userJson(ctx.db(), userId);
+    const QJsonArray books = user.value(QStringLiteral("issuesToTrack")).toArray();
+    rp.json(QJsonObject{
+        {QStringLiteral("token"), token},
+        {QStringLiteral("user"), user},
+        {QStringLiteral("activeIssueToTrackId"),
+         books.isEmpty() ? QJsonValue(QJsonValue::Null) : books.first().toObject().value(QStringLiteral("id"))},
+    });
+}
+
+void emailAvailable(ApiRequest &rq, ApiReply &rp) {
+    const QString email = rq.query("email").trimmed();
+    bool available = false;
+    if (isValidEmail(email)) {
+        const auto owner = rq.ctx().db().queryOne("SELECT id FROM users WHERE email = ?", {email});
+        bool ok = false;
+        const qint64 except = rq.query("exceptUserId").toLongLong(&ok);
+        available = !owner || (ok && owner->integer("id") == except);
+    }
+    rp.json(QJsonObject{{QStringLiteral("available"), available}});
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(sign_in) {
+    ApiRouter &r = area.routes();
+    r.post("/api/login", Access::Public, login);
+    r.post("/api/register", Access::Public, registerAccount);
+    r.post("/api/resend-otp", Access::Public, resendCode);
+    r.post("/api/verify-otp", Access::Public, verifyCode);
+    r.get("/api/email/available", Access::Public, emailAvailable);
+}
+
+}  // namespace standin

@@ -1,0 +1,226 @@
+// Books ("issues to track"): the list, creating, starring, settings, logo and deletion.
+
+#include "accounts/accounts.h"
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/otp_codes.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace standin {
+
+namespace {
+
+const QStringList kPalettes{QStringLiteral("green"), QStringLiteral("blue"),   QStringLiteral("red"),
+                            QStringLiteral("purple"), QStringLiteral("pink"), QStringLiteral("yellow"),
+                            QStringLiteral("black")};
+
+bool matches(const char *pattern, const QString &text) { return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch(); }
+
+void listBooks(ApiRequest &rq, ApiReply &rp) {
+    rp.json(QJsonObject{{QStringLiteral("items"), booksJson(rq.ctx().db(), rq.userId())}});
+}
+
+void createBookRoute(ApiRequest &rq, ApiReply &rp) {
+    const JsonBody body = rq.body();
+    NewBook book;
+    book.name = body.requiredText(QStringLiteral("name")).left(120);
+    book.currency = body.text(QStringLiteral("currency"), QStringLiteral("PEN")).trimmed().toUpper();
+    if (!isCurrencyCode(book.currency))
+        JsonBody::invalid(QStringLiteral("currency"));
+    book.kind = body.text(QStringLiteral("kind"), QStringLiteral("personal"));
+    if (book.kind != QLatin1String("personal") && book.kind != QLatin1String("company"))
+        JsonBody::invalid(QStringLiteral("kind"));
+    const qint64 id = createBook(rq.ctx(), rq.userId(), book);
+    rp.json(bookJson(rq.ctx().db(), id, rq.userId()), 201);
+}
+
+void setFavourite(ApiRequest &rq, ApiReply &rp) {
+    const qint64 bookId = rq.idParam(1);
+    const JsonBody body = rq.body();
+    const auto favourite = body.optFlag(QStringLiteral("favourite"));
+    if (!favourite)
+        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("favourite is required."), QStringLiteral("favourite"));
+    if (rq.ctx().db().exec("UPDATE memberships SET favourite = ? WHERE user_id = ? AND issue_to_track_id = ?",
+                           {*favourite, rq.userId(), bookId}) == 0)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.json(bookJson(rq.ctx().db(), bookId, rq.userId()));
+}
+
+// One settings key: its column and how its value is checked before it is bound.
+struct Setting {
+    const char *key;
+    const char *column;
+    enum Kind { Text, Flag, Coordinate } kind;
+    const char *pattern = nullptr;  // for texts; null: any text up to maxLength
+    int maxLength = 200;
+    bool nullable = true;
+};
+
+const Setting kSettings[] = {
+    {"businessType", "business_type", Setting::Text, nullptr, 80},
+    {"hasBusiness", "has_business", Setting::Flag},
+    {"name", "name", Setting::Text, nullptr, 120, false},
+    {"currency", "currency", Setting::Text, "^[A-Z]{3}$", 3, false},
+    {"themeColor", "theme_color", Setting::Text, nullptr, 20, false},
+    {"timezone", "timezone", Setting::Text, nullptr, 64, false},
+    {"kind", "kind", Setting::Text, "^(personal|company)$", 20, false},
+    {"country", "country", Setting::Text, "^[A-Z]{2}$", 2, false},
+    {"collectsSalesTax", "collects_sales_tax", Setting::Flag},
+    {"salesTaxState", "sales_tax_state", Setting::Text, "^[A-Z]{2}$", 2},
+    {"salesTaxStreet", "sales_tax_street", Setting::Text, nullptr, 200},
+    {"salesTaxCity", "sales_tax_city", Setting::Text, nullptr, 100},
+    {"salesTaxPostalCode", "sales_tax_postal_code", Setting::Text, nullptr, 20},
+    {"latitude", "latitude", Setting::Coordinate},
+    {"longitude", "longitude", Setting::Coordinate},
+    {"listed", "listed", Setting::Flag},
+    {"listingBlurb", "listing_blurb", Setting::Text, nullptr, 500},
+    {"delivers", "delivers", Setting::Flag},
+    {"deliveryArea", "delivery_area", Setting::Text, nullptr, 200},
+    {"deliveryNote", "delivery_note", Setting::Text, nullptr, 500},
+    {"businessName", "business_name", Setting::Text, nullptr, 200},
+    {"taxId", "tax_id", Setting::Text, nullptr, 30},
+    {"ownerName", "owner_name", Setting::Text, nullptr, 200},
+    {"ownerDni", "owner_dni", Setting::Text, nullptr, 30},
+    {"location", "location", Setting::Text, nullptr, 300},
+};
+
+QVariant settingValue(const Setting &s, const JsonBody &body) {
+    const QString key = QString::fromLatin1(s.key);
+    if (!body.has(key)) {
+        if (!s.nullable || s.kind == Setting::Flag)
+            JsonBody::invalid(key);
+        return QVariant();
+    }
+    switch (s.kind) {
+    case Setting::Flag:
+        return QVariant(*body.optFlag(key));
+    case Setting::Coordinate: {
+        const double v = *body.optNumber(key);
+        const double limit = key == QLatin1String("latitude") ? 90.0 : 180.0;
+        if (v < -limit || v > limit)
+            JsonBody::invalid(key);
+        return QVariant(v);
+    }
+    case Setting::Text:
+        break;
+    }
+    QString v = body.text(key).trimmed();
+    if (key == QLatin1String("currency") || key == QLatin1String("country") || key == QLatin1String("salesTaxState"))
+        v = v.toUpper();
+    if (v.isEmpty())
+        return s.nullable ? QVariant() : (JsonBody::invalid(key), QVariant());
+    if (v.size() > s.maxLength || (s.pattern && !matches(s.pattern, v)))
+        JsonBody::invalid(key);
+    if (key == QLatin1String("themeColor") && !kPalettes.contains(v))
+        JsonBody::invalid(key);
+    if (key == QLatin1String("timezone") && !QTimeZone(v.toUtf8()).isValid())
+        JsonBody::invalid(key);
+    return v;
+}
+
+void updateBook(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const JsonBody body = rq.body();
+    if (body.contains(QStringLiteral("latitude")) != body.contains(QStringLiteral("longitude")))
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       rq.tr("La ubicación necesita latitud y longitud.", "A location needs both latitude and longitude."),
+                       QStringLiteral("latitude"));
+    // Check every value before writing any, so a bad key changes nothing.
+    QList<std::pair<const Setting *, QVariant>> changes;
+    for (const Setting &s : kSettings)
+        if (body.contains(QString::fromLatin1(s.key)))
+            changes.append({&s, settingValue(s, body)});
+
+    Db &db = ctx.db();
+    db.transaction([&] {
+        for (const auto &[setting, value] : changes)
+            db.exec(std::string("UPDATE issues_to_track SET ") + setting->column + " = ? WHERE id = ?", {value, rq.bookId()});
+        const auto b = db.queryOne("SELECT collects_sales_tax, sales_tax_state, sales_tax_states, listed, latitude "
+                                   "FROM issues_to_track WHERE id = ?",
+                                   {rq.bookId()});
+        // A book that starts collecting sales tax collects at least in its home state.
+        QJsonArray states = QJsonDocument::fromJson(b->text("sales_tax_states").toUtf8()).array();
+        if (b->flag("collects_sales_tax") && !b->isNull("sales_tax_state") && states.isEmpty()) {
+            states.append(b->text("sales_tax_state"));
+            db.exec("UPDATE issues_to_track SET sales_tax_states = ? WHERE id = ?",
+                    {QString::fromUtf8(QJsonDocument(states).toJson(QJsonDocument::Compact)), rq.bookId()});
+        }
+        // The marketplace can only place a listed shop that has a position.
+        const bool listed = b->flag("listed");
+        const bool placed = !b->isNull("latitude");
+        db.exec("UPDATE issues_to_track SET listing_live = ?, listing_problem = ? WHERE id = ?",
+                {listed && placed, listed && !placed ? QVariant(QStringLiteral("location_missing")) : QVariant(),
+                 rq.bookId()});
+    });
+    rp.json(bookJson(db, rq.bookId(), rq.userId()));
+}
+
+void refuseLastBook(ApiRequest &rq) {
+    if (rq.ctx().db().scalar("SELECT COUNT(*) FROM memberships WHERE user_id = ?", {rq.userId()}) <= 1)
+        throw ApiError(409, QStringLiteral("last_issue_to_track"));
+}
+
+void requestBookDeleteCode(ApiRequest &rq, ApiReply &rp) {
+    refuseLastBook(rq);
+    rq.ctx().codes().issue(rq.caller().email, QStringLiteral("book_delete"), rq.userId(), rq.bookId(), {}, rq.caller().locale);
+    rp.json(QJsonObject{{QStringLiteral("email"), rq.caller().email}});
+}
+
+void deleteBookRoute(ApiRequest &rq, ApiReply &rp) {
+    refuseLastBook(rq);
+    const QString code = rq.body().text(QStringLiteral("code"));
+    rq.ctx().codes().consume(rq.caller().email, QStringLiteral("book_delete"), code, rq.bookId(), rq.caller().locale);
+    rp.json(deleteBook(rq.ctx(), rq.bookId()));
+}
+
+void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId) {
+    const auto old = ctx.db().queryOne("SELECT logo_file_id FROM issues_to_track WHERE id = ?", {bookId});
+    ctx.db().exec("UPDATE issues_to_track SET logo_file_id = ? WHERE id = ?", {fileId > 0 ? QVariant(fileId) : QVariant(), bookId});
+    if (old && !old->isNull("logo_file_id"))
+        ctx.files().remove(old->integer("logo_file_id"));
+}
+
+void uploadLogo(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const auto upload = rq.file("logo");
+    if (!upload)
+        throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta el logo.", "The logo is missing."), QStringLiteral("logo"));
+    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(), rq.userId());
+    setLogo(ctx, rq.bookId(), stored.id);
+    rp.json(bookJson(ctx.db(), rq.bookId(), rq.userId()));
+}
+
+void deleteLogo(ApiRequest &rq, ApiReply &rp) {
+    setLogo(rq.ctx(), rq.bookId(), 0);
+    rp.json(bookJson(rq.ctx().db(), rq.bookId(), rq.userId()));
+}
+
+void logo(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const auto row = ctx.db().queryOne("SELECT logo_file_id FROM issues_to_track WHERE id = ?", {rq.bookId()});
+    const auto file = row && !row->isNull("logo_file_id") ? ctx.files().find(row->integer("logo_file_id")) : std::nullopt;
+    if (!file)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.file(ctx.files().pathOf(*file), file->contentType);
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(books) {
+    ApiRouter &r = area.routes();
+    r.get("/api/issues-to-track", Access::Signed, listBooks);
+    r.post("/api/issues-to-track", Access::Signed, createBookRoute);
+    r.post(R"(/api/issues-to-track/(\d+)/favourite)", Access::Signed, setFavourite);
+    r.patch("/api/issue-to-track", Access::Admin, updateBook);
+    r.post("/api/issue-to-track/delete-code", Access::Admin, requestBookDeleteCode);
+    r.del("/api/issue-to-track", Access::Admin, deleteBookRoute);
+    r.get("/api/issue-to-track/logo", Access::Member, logo, RouteOptions{.tokenInQuery = true});
+    r.post("/api/issue-to-track/logo", Access::Admin, uploadLogo);
+    r.del("/api/issue-to-track/logo", Access::Admin, deleteLogo);
+}
+
+}  // namespace standin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace standin {
+
+// Thrown by a handler (or a helper it calls) to answer with an error body the
+// app decodes: {"error": code, "code": code, "message": message, "detail": detail}.
+// An empty message is left out so that the app shows its own text for the
+// codes it knows ("bad_code", "last_issue_to_track", ...).
+class ApiError : public std::runtime_error {
+public:
+    ApiError(int status, QString code, QString message = {}, QString detail = {})
+        : std::runtime_error(code.toStdString()), m_status(status), m_code(std::move(code)),
+          m_message(std::move(message)), m_detail(std::move(detail)) {}
+
+    int status() const { return m_status; }
+    const QString &code() const { return m_code; }
+    const QString &message() const { return m_message; }
+    const QString &detail() const { return m_detail; }
+
+private:
+    int m_status;
+    QString m_code;
+    QString m_message;
+    QString m_detail;
+};
+
+}  // namespace standin

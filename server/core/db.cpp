@@ -1,0 +1,268 @@
+#include "core/db.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+namespace standin {
+
+QVariant DbRow::value(std::string_view column) const {
+    if (!m_columns)
+        return {};
+    const QString name = QString::fromUtf8(column.data(), qsizetype(column.size()));
+    const qsizetype i = m_columns->indexOf(name);
+    if (i < 0)
+        throw DbError("no column " + std::string(column));
+    return m_values.at(i);
+}
+
+QJsonValue DbRow::textOrNull(std::string_view column) const {
+    const QVariant v = value(column);
+    return v.isValid() ? QJsonValue(v.toString()) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue DbRow::realOrNull(std::string_view column) const {
+    const QVariant v = value(column);
+    return v.isValid() ? QJsonValue(v.toDouble()) : QJsonValue(QJsonValue::Null);
+}
+
+struct Db::Stmt {
+    sqlite3_stmt *s = nullptr;
+    Stmt() = default;
+    explicit Stmt(sqlite3_stmt *p) : s(p) {}
+    Stmt(Stmt &&o) noexcept : s(o.s) { o.s = nullptr; }
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+Db::Db() = default;
+
+Db::~Db() { close(); }
+
+void Db::open(const QString &path) {
+    std::lock_guard guard(m_mutex);
+    close();
+    const QByteArray p = path.toUtf8();
+    if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        close();
+        throw DbError("cannot open database: " + msg);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+}
+
+void Db::close() {
+    std::lock_guard guard(m_mutex);
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_depth = 0;
+}
+
+void Db::fail(const char *what) {
+    throw DbError(std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "database closed"));
+}
+
+Db::Stmt Db::prepare(std::string_view sql, const QVariantList &params) {
+    if (!m_db)
+        throw DbError("database closed");
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+        fail("prepare");
+    Stmt st(raw);
+    if (sqlite3_bind_parameter_count(raw) != params.size())
+        throw DbError("parameter count mismatch in: " + std::string(sql));
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(raw, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(raw, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(raw, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(raw, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(raw, i + 1, t.isEmpty() ? "" : t.constData(), sqlite3_uint64(t.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail("bind");
+    }
+    return st;
+}
+
+std::vector<DbRow> Db::query(std::string_view sql, const QVariantList &params) {
+    std::lock_guard guard(m_mutex);
+    Stmt st = prepare(sql, params);
+    const int n = sqlite3_column_count(st.s);
+    auto columns = std::make_shared<QStringList>();
+    for (int c = 0; c < n; ++c)
+        columns->append(QString::fromUtf8(sqlite3_column_name(st.s, c)));
+    std::vector<DbRow> rows;
+    stepAll(st.s, [&] {
+        QVariantList values;
+        values.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st.s, c)) {
+            case SQLITE_INTEGER:
+                values.append(QVariant(qint64(sqlite3_column_int64(st.s, c))));
+                break;
+            case SQLITE_FLOAT:
+                values.append(QVariant(sqlite3_column_double(st.s, c)));
+                break;
+            case SQLITE_TEXT:
+                values.append(QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)),
+                                                         sqlite3_column_bytes(st.s, c))));
+                break;
+            case SQLITE_BLOB:
+                values.append(QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st.s, c)),
+                                                  sqlite3_column_bytes(st.s, c))));
+                break;
+            default:
+                values.append(QVariant());
+            }
+        }
+        rows.emplace_back(columns, std::move(values));
+    });
+    return rows;
+}
+
+void Db::each(std::string_view sql, const QVariantList &params, const std::function<void(const DbCursor &)> &row) {
+    std::lock_guard guard(m_mutex);
+    Stmt st = prepare(sql, params);
+    const DbCursor cursor(st.s);
+    stepAll(st.s, [&] { row(cursor); });
+}
+
+void Db::stepAll(sqlite3_stmt *stmt, const std::function<void()> &row) {
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            fail("step");
+        row();
+    }
+}
+
+bool DbCursor::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+qint64 DbCursor::integer(int column) const { return qint64(sqlite3_column_int64(m_stmt, column)); }
+
+double DbCursor::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+std::string_view DbCursor::utf8(int column) const {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+}
+
+QString DbCursor::text(int column) const {
+    const std::string_view t = utf8(column);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
+std::optional<DbRow> Db::queryOne(std::string_view sql, const QVariantList &params) {
+    auto rows = query(sql, params);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+qint64 Db::scalar(std::string_view sql, const QVariantList &params, qint64 fallback) {
+    std::lock_guard guard(m_mutex);
+    Stmt st = prepare(sql, params);
+    const int rc = sqlite3_step(st.s);
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_type(st.s, 0) == SQLITE_NULL ? fallback : qint64(sqlite3_column_int64(st.s, 0));
+    if (rc != SQLITE_DONE)
+        fail("step");
+    return fallback;
+}
+
+qint64 Db::exec(std::string_view sql, const QVariantList &params) {
+    std::lock_guard guard(m_mutex);
+    Stmt st = prepare(sql, params);
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail("step");
+    return sqlite3_changes64(m_db);
+}
+
+qint64 Db::insert(std::string_view sql, const QVariantList &params) {
+    std::lock_guard guard(m_mutex);
+    exec(sql, params);
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void Db::script(const char *sql) {
+    std::lock_guard guard(m_mutex);
+    if (!m_db)
+        throw DbError("database closed");
+    char *err = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw DbError("script: " + msg);
+    }
+}
+
+bool Db::hasTable(const QString &table) {
+    return scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {table}) > 0;
+}
+
+bool Db::hasColumn(const QString &table, const QString &column) {
+    return scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?", {table, column}) > 0;
+}
+
+void Db::ensureColumn(const QString &table, const QString &column, const QString &declaration) {
+    std::lock_guard guard(m_mutex);
+    if (hasColumn(table, column))
+        return;
+    // Identifiers cannot be bound; these come from the areas' own code, never from a request.
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ident.match(table).hasMatch() || !ident.match(column).hasMatch())
+        throw DbError("bad identifier");
+    const QByteArray sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration).toUtf8();
+    script(sql.constData());
+}
+
+void Db::begin() {
+    if (m_depth++ == 0)
+        exec("BEGIN IMMEDIATE");
+}
+
+void Db::commit() {
+    if (--m_depth == 0)
+        exec("COMMIT");
+}
+
+void Db::rollback() {
+    if (--m_depth == 0 && m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace standin

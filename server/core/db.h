@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace standin {
+
+// The stand-in server's one SQLite connection. Every value reaches SQL as a
+// bound parameter (QVariant: invalid = NULL, integers and bools = INTEGER,
+// double = REAL, QByteArray = BLOB, everything else its text). Calls from the
+// HTTP thread pool are serialised by one recursive mutex; transaction() holds it
+// for the whole unit of work so readers never see half a change.
+
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DbRow {
+public:
+    DbRow() = default;
+    DbRow(std::shared_ptr<const QStringList> columns, QVariantList values)
+        : m_columns(std::move(columns)), m_values(std::move(values)) {}
+
+    bool isEmpty() const { return !m_columns; }
+    QVariant value(std::string_view column) const;
+    bool isNull(std::string_view column) const { return !value(column).isValid(); }
+    qint64 integer(std::string_view column) const { return value(column).toLongLong(); }
+    double real(std::string_view column) const { return value(column).toDouble(); }
+    bool flag(std::string_view column) const { return value(column).toLongLong() != 0; }
+    QString text(std::string_view column) const { return value(column).toString(); }
+    QByteArray blob(std::string_view column) const { return value(column).toByteArray(); }
+    // NULL gives JSON null, so optional record fields travel as null.
+    QJsonValue textOrNull(std::string_view column) const;
+    QJsonValue realOrNull(std::string_view column) const;
+
+private:
+    std::shared_ptr<const QStringList> m_columns;
+    QVariantList m_values;
+};
+
+// One row of Db::each(), read by column position without copying; only valid
+// inside the callback.
+class DbCursor {
+public:
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    // The column as UTF-8 text (a number gives its text form).
+    std::string_view utf8(int column) const;
+    QString text(int column) const;
+
+private:
+    friend class Db;
+    explicit DbCursor(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    sqlite3_stmt *m_stmt;
+};
+
+class Db {
+public:
+    Db();
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    void open(const QString &path);  // throws DbError
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    std::vector<DbRow> query(std::string_view sql, const QVariantList &params = {});
+    // Streams the rows to row() one by one: long lists without a copy of each value.
+    void each(std::string_view sql, const QVariantList &params, const std::function<void(const DbCursor &)> &row);
+    std::optional<DbRow> queryOne(std::string_view sql, const QVariantList &params = {});
+    // First column of the first row, or the fallback when there is no row or it is NULL.
+    qint64 scalar(std::string_view sql, const QVariantList &params = {}, qint64 fallback = 0);
+    // Returns the number of changed rows.
+    qint64 exec(std::string_view sql, const QVariantList &params = {});
+    // Returns the new row's id.
+    qint64 insert(std::string_view sql, const QVariantList &params = {});
+    // Several statements without parameters (schema text).
+    void script(const char *sql);
+
+    bool hasTable(const QString &table);
+    bool hasColumn(const QString &table, const QString &column);
+    // Lets an area grow a table it created earlier without a migration framework.
+    void ensureColumn(const QString &table, const QString &column, const QString &declaration);
+
+    // Runs f inside BEGIN IMMEDIATE ... COMMIT; an exception rolls back and is
+    // rethrown. Nested calls join the outer transaction.
+    template <class F>
+    decltype(auto) transaction(F &&f) {
+        std::lock_guard guard(m_mutex);
+        begin();
+        try {
+            if constexpr (std::is_void_v<decltype(f())>) {
+                f();
+                commit();
+            } else {
+                decltype(auto) result = f();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_mutex); }
+
+private:
+    void begin();
+    void commit();
+    void rollback();
+    struct Stmt;
+    Stmt prepare(std::string_view sql, const QVariantList &params);
+    [[noreturn]] void fail(const char *what);
+    // Steps a prepared statement to its end, calling row at each row.
+    void stepAll(sqlite3_stmt *stmt, const std::function<void()> &row);
+
+    sqlite3 *m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    int m_depth = 0;
+};
+
+}  // namespace standin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+namespace standin {
+
+// Nothing is ever sent: each message becomes a file in <data>/mail
+// (owner-only) and, when echo is on, a line on the console, so whoever runs
+// the server can read the codes.
+class MailDrop {
+public:
+    void open(const QString &dir, bool echo);
+    void send(const QString &to, const QString &subject, const QString &text);
+    // The six-digit code of the newest message to that address; empty when none.
+    QString latestCode(const QString &email) const;
+
+private:
+    QString m_dir;
+    bool m_echo = true;
+    std::atomic<int> m_sequence{0};
+    mutable std::mutex m_mutex;
+};
+
+}  // namespace standin

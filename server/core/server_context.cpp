@@ -1,0 +1,151 @@
+#include "core/server_context.h"
+
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/mail_drop.h"
+#include "core/otp_codes.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace standin {
+
+namespace {
+// The core every area builds on. Book-scoped tables of later areas carry
+// issue_to_track_id REFERENCES issues_to_track(id) ON DELETE CASCADE.
+const char *const kCoreSchema = R"(
+CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY,
+    email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    password_hash TEXT NOT NULL,
+    first_name TEXT,
+    last_name TEXT,
+    phone TEXT,
+    locale TEXT NOT NULL DEFAULT 'es',
+    is_super_admin INTEGER NOT NULL DEFAULT 0,
+    photo_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS issues_to_track (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    currency TEXT NOT NULL DEFAULT 'PEN',
+    kind TEXT NOT NULL DEFAULT 'personal',
+    business_name TEXT,
+    business_type TEXT,
+    has_business INTEGER NOT NULL DEFAULT 0,
+    tax_id TEXT,
+    owner_name TEXT,
+    owner_dni TEXT,
+    location TEXT,
+    issues_receipts INTEGER NOT NULL DEFAULT 0,
+    timezone TEXT NOT NULL DEFAULT 'America/Lima',
+    logo_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
+    country TEXT NOT NULL DEFAULT 'PE',
+    sales_tax_state TEXT,
+    sales_tax_street TEXT,
+    sales_tax_city TEXT,
+    sales_tax_postal_code TEXT,
+    collects_sales_tax INTEGER NOT NULL DEFAULT 0,
+    sales_tax_states TEXT NOT NULL DEFAULT '[]',
+    latitude REAL,
+    longitude REAL,
+    delivers INTEGER NOT NULL DEFAULT 0,
+    listed INTEGER NOT NULL DEFAULT 0,
+    listing_blurb TEXT,
+    delivery_area TEXT,
+    delivery_note TEXT,
+    listing_live INTEGER NOT NULL DEFAULT 0,
+    listing_problem TEXT,
+    theme_color TEXT NOT NULL DEFAULT 'green',
+    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS memberships (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    is_admin INTEGER NOT NULL DEFAULT 0,
+    favourite INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL,
+    UNIQUE (user_id, issue_to_track_id)
+);
+CREATE INDEX IF NOT EXISTS memberships_book ON memberships (issue_to_track_id);
+CREATE TABLE IF NOT EXISTS sessions (
+    token_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_ms INTEGER NOT NULL,
+    expires_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS otp_challenges (
+    id INTEGER PRIMARY KEY,
+    email TEXT NOT NULL COLLATE NOCASE,
+    purpose TEXT NOT NULL,
+    user_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+    issue_to_track_id INTEGER REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    payload TEXT,
+    code_salt TEXT NOT NULL,
+    code_hash TEXT NOT NULL,
+    expires_ms INTEGER NOT NULL,
+    sent_ms INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    consumed INTEGER NOT NULL DEFAULT 0,
+    locale TEXT
+);
+CREATE INDEX IF NOT EXISTS otp_challenges_email ON otp_challenges (email, purpose);
+CREATE TABLE IF NOT EXISTS files (
+    id INTEGER PRIMARY KEY,
+    issue_to_track_id INTEGER REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    owner_user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    stored_name TEXT NOT NULL UNIQUE,
+    original_name TEXT,
+    content_type TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS transactions (
+    id INTEGER PRIMARY KEY,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    type TEXT NOT NULL CHECK (type IN ('income', 'expense')),
+    amount_cents INTEGER NOT NULL,
+    description TEXT,
+    category TEXT,
+    occurred_at TEXT NOT NULL,
+    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
+)";
+}  // namespace
+
+ServerContext::ServerContext(StandInOptions options)
+    : m_options(std::move(options)), m_db(std::make_unique<Db>()), m_files(std::make_unique<FileStore>(*this)),
+      m_mail(std::make_unique<MailDrop>()), m_codes(std::make_unique<OtpCodes>(*this)) {}
+
+ServerContext::~ServerContext() = default;
+
+QDateTime ServerContext::now() const {
+    return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + m_offsetMs.load(), Qt::UTC);
+}
+
+QString ServerContext::nowText() const { return isoInstant(now()); }
+
+void ServerContext::open() {
+    const QString dir = m_options.dataDir;
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        throw std::runtime_error("cannot create the data folder");
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_db->open(dir + QStringLiteral("/tarvik.sqlite3"));
+    QFile::setPermissions(dir + QStringLiteral("/tarvik.sqlite3"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_db->script(kCoreSchema);
+    m_files->open(dir + QStringLiteral("/files"));
+    m_mail->open(dir + QStringLiteral("/mail"), m_options.echoMail);
+}
+
+QString isoInstant(const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+
+QString isoInstantMs(qint64 msSinceEpoch) {
+    return isoInstant(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC));
+}
+
+}  // namespace standin

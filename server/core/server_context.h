@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace standin {
+
+class Db;
+class FileStore;
+class MailDrop;
+class OtpCodes;
+
+// Settings of one server run. Nothing secret has a built-in value: the demo
+// password comes from the command line or TARVIK_DEMO_PASSWORD, else a random
+// one is made and printed.
+struct StandInOptions {
+    QString dataDir;
+    quint16 port = 0;  // 0 picks a free port
+    bool seedDemo = false;
+    QString demoEmail = QStringLiteral("demo@example.com");
+    QString demoPassword;
+    QStringList superAdmins;  // e-mails whose accounts get the super-administrator flag at start
+    bool aiEnabled = false;
+    bool echoMail = true;     // print e-mailed codes on the console
+    int codeTtlSeconds = 600;
+    int codeMaxAttempts = 5;
+    int resendSpacingSeconds = 60;
+    int sessionDays = 30;
+    int passwordIterations = 120000;
+    qint64 maxUploadBytes = 10 * 1024 * 1024;
+    qint64 maxImageBytes = 5 * 1024 * 1024;
+};
+
+// What every route handler can reach. One per running server; handlers run on
+// the HTTP thread pool, so everything here is safe to use from several threads.
+class ServerContext {
+public:
+    explicit ServerContext(StandInOptions options);
+    ~ServerContext();
+    ServerContext(const ServerContext &) = delete;
+    ServerContext &operator=(const ServerContext &) = delete;
+
+    const StandInOptions &options() const { return m_options; }
+    Db &db() { return *m_db; }
+    FileStore &files() { return *m_files; }
+    MailDrop &mail() { return *m_mail; }
+    OtpCodes &codes() { return *m_codes; }
+
+    // The server's clock (UTC); tests move it forward to expire codes and sessions.
+    QDateTime now() const;
+    qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
+    // ISO-8601 UTC with milliseconds, e.g. 2024-05-01T12:00:00.000Z.
+    QString nowText() const;
+    void advanceClock(qint64 seconds) { m_offsetMs += seconds * 1000; }
+
+    // Set while the server shuts down, so long-running streams can end.
+    bool stopping() const { return m_stopping.load(); }
+    void setStopping(bool on) { m_stopping = on; }
+
+    // Areas that keep book data in tables the generic clean-up cannot reach
+    // (or that want a count in the deletion answer) add a hook at setup; hooks
+    // run inside the deletion's transaction, before the rows go.
+    using BookDeleteHook = std::function<void(qint64 bookId, QJsonObject &counts)>;
+    void addBookDeleteHook(BookDeleteHook hook) { m_bookDeleteHooks.push_back(std::move(hook)); }
+    const std::vector<BookDeleteHook> &bookDeleteHooks() const { return m_bookDeleteHooks; }
+
+    // Opens the data folder: database, files, mail drop. Throws on failure.
+    void open();
+
+private:
+    StandInOptions m_options;
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<FileStore> m_files;
+    std::unique_ptr<MailDrop> m_mail;
+    std::unique_ptr<OtpCodes> m_codes;
+    std::atomic<qint64> m_offsetMs{0};
+    std::atomic<bool> m_stopping{false};
+    std::vector<BookDeleteHook> m_bookDeleteHooks;
+};
+
+// ISO-8601 UTC text with milliseconds and "Z", the form of every instant the server writes.
+QString isoInstant(const QDateTime &t);
+QString isoInstantMs(qint64 msSinceEpoch);
+
+}  // namespace standin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/server_context.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace standin {
+
+// The stand-in backend, usable in-process (tests) or from server/main.cpp:
+//     StandInServer server;
+//     const quint16 port = server.start(dataDir);          // 0 on failure, see errorString()
+//     ... http://127.0.0.1:<port> ...
+//     server.latestMailCode("ana@example.com");             // the code "e-mailed" last
+//     server.stop();
+// Binds to 127.0.0.1 only.
+class StandInServer {
+public:
+    StandInServer();
+    ~StandInServer();
+    StandInServer(const StandInServer &) = delete;
+    StandInServer &operator=(const StandInServer &) = delete;
+
+    quint16 start(const QString &dataDir, quint16 port = 0, bool seedDemo = false);
+    quint16 start(const StandInOptions &options);
+    void stop();
+
+    bool isRunning() const;
+    quint16 port() const;
+    QString baseUrl() const;  // "http://127.0.0.1:<port>"
+    QString errorString() const;
+
+    // The six-digit code most recently written to the mail drop for this address; empty when none.
+    QString latestMailCode(const QString &email) const;
+    // Moves the server's clock forward, to let codes and sessions expire in tests.
+    void advanceClock(qint64 seconds);
+    bool setSuperAdmin(const QString &email, bool on);
+    // The demo account made by seedDemo (its password as used), or empty.
+    QString demoEmail() const;
+    QString demoPassword() const;
+
+    // Null while stopped.
+    ServerContext *context();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace standin

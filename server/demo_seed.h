@@ -1,8 +1,0 @@
-#pragma once
-
-#include "api_router.h"
-
-// Makes the demo account (with a personal book, a Peruvian business and a US
-// business, each with some entries) unless that e-mail already has an account.
-// Returns the made ids; userId 0 when nothing was made.
-DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString &password);

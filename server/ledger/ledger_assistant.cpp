@@ -1,0 +1,384 @@
+// The assistant, offline: drafts of an entry from a sentence or a receipt,
+// and category proposals for a trade. Receipts are read by tesseract and
+// pdftotext, run without a shell on copies in a private temporary folder.
+
+#include "ledger/ledger_assistant.h"
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "ledger/ledger_reader.h"
+#include "ledger/ledger_store.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <mutex>
+#include <semaphore>
+
+namespace standin {
+
+using namespace ledger;
+
+namespace {
+
+constexpr int kOcrTimeoutMs = 60'000;
+constexpr int kPdfTimeoutMs = 20'000;
+
+// Two readings at a time; more would only slow each other down.
+std::counting_semaphore<2> &readers() {
+    static std::counting_semaphore<2> s(2);
+    return s;
+}
+
+struct ReaderSlot {
+    ReaderSlot() { readers().acquire(); }
+    ~ReaderSlot() { readers().release(); }
+};
+
+QString tool(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+};
+
+Run run(const QString &program, const QStringList &args, int timeoutMs) {
+    Run r;
+    if (program.isEmpty())
+        return r;
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(5000))
+        return r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        throw ApiError(504, QStringLiteral("reading_timed_out"), QStringLiteral("Reading the file took too long."));
+    }
+    r.finished = p.exitStatus() == QProcess::NormalExit;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    return r;
+}
+
+QString ocr(const QString &imagePath) {
+    const Run r = run(tool("tesseract"), {imagePath, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("spa+eng"),
+                                          QStringLiteral("--psm"), QStringLiteral("4")},
+                      kOcrTimeoutMs);
+    return r.finished && r.exitCode == 0 ? QString::fromUtf8(r.out) : QString();
+}
+
+// A clean grey PNG, enlarged when small: tesseract reads that best, and it
+// keeps odd formats and oversized pictures away from it.
+bool preparePicture(const QString &source, const QString &target) {
+    QImageReader reader(source);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    if (image.width() < 1200)
+        image = image.scaledToWidth(std::min(image.width() * 2, 2400), Qt::SmoothTransformation);
+    return image.save(target, "PNG");
+}
+
+// The text of a picture or PDF, or empty when none could be read.
+QString textOf(const QByteArray &bytes, const QByteArray &type) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no private temporary folder");
+    const QString source = dir.filePath(type == "application/pdf" ? QStringLiteral("in.pdf") : QStringLiteral("in.img"));
+    QFile f(source);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the file to read");
+    f.close();
+
+    ReaderSlot slot;
+    if (type == "application/pdf") {
+        const Run text = run(tool("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"), QStringLiteral("3"),
+                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), source, QStringLiteral("-")},
+                             kPdfTimeoutMs);
+        const QString found = text.finished && text.exitCode == 0 ? QString::fromUtf8(text.out) : QString();
+        if (found.simplified().size() >= 10)
+            return found;
+        // A scanned PDF holds only pictures: read its first page as one.
+        const Run page = run(tool("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                QStringLiteral("1"), QStringLiteral("-singlefile"), source,
+                                                dir.filePath(QStringLiteral("page"))},
+                             kPdfTimeoutMs);
+        const QString png = dir.filePath(QStringLiteral("page.png"));
+        return page.finished && page.exitCode == 0 && QFile::exists(png) ? ocr(png) : QString();
+    }
+    const QString png = dir.filePath(QStringLiteral("clean.png"));
+    return preparePicture(source, png) ? ocr(png) : QString();
+}
+
+ReaderContext readerContext(ServerContext &ctx, qint64 bookId) {
+    const BookFacts book = bookFacts(ctx.db(), bookId);
+    ReaderContext r;
+    r.today = ctx.now().toTimeZone(book.zone).date();
+    r.bookCurrency = book.currency.toUpper();
+    r.monthFirst = book.country == QLatin1String("US");
+    for (const CategoryName &c : categoryNames(ctx.db(), bookId))
+        r.categories << c.name;
+    return r;
+}
+
+QJsonObject draftJson(const MovementGuess &g, bool read, const QStringList &notes) {
+    return QJsonObject{{QStringLiteral("kind"), g.kind.isEmpty() ? QStringLiteral("expense") : g.kind},
+                       {QStringLiteral("amount"), centsJson(g.cents.value_or(0))},
+                       {QStringLiteral("description"), g.description},
+                       {QStringLiteral("category"), g.category},
+                       {QStringLiteral("currency"), g.currency},
+                       {QStringLiteral("paidOn"), g.day ? QJsonValue(g.day->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+                       {QStringLiteral("read"), read},
+                       {QStringLiteral("notes"), notes.join(QLatin1Char(' '))}};
+}
+
+void draftMovement(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    QString said;
+    std::optional<UploadedFile> upload;
+    if (rq.isMultipart()) {
+        said = rq.field("said");
+        upload = rq.file("photo");
+    } else {
+        said = rq.body().text(QStringLiteral("said"));
+    }
+    said = said.trimmed();
+    if (said.isEmpty() && !upload)
+        throw ApiError(400, QStringLiteral("missing_field"), rq.tr("Cuéntame qué pasó.", "Tell me what happened."),
+                       QStringLiteral("said"));
+    const ReaderContext context = readerContext(ctx, rq.bookId());
+    const std::optional<MovementGuess> spoken = said.isEmpty() ? std::nullopt : std::optional(readSentence(said, context));
+
+    if (!upload) {
+        QStringList notes;
+        if (!spoken->cents)
+            notes << rq.tr("No encontré un monto en la frase.", "I found no amount in the sentence.");
+        rp.json(draftJson(*spoken, false, notes));
+        return;
+    }
+
+    if (upload->content.isEmpty())
+        throw ApiError(400, QStringLiteral("file_missing"), rq.tr("El archivo está vacío.", "The file is empty."));
+    if (upload->content.size() > ctx.options().maxUploadBytes)
+        throw ApiError(413, QStringLiteral("file_too_large"), rq.tr("El archivo es muy grande.", "The file is too large."));
+    const QByteArray type = FileStore::sniff(upload->content, FileKind::ImageOrPdf);
+    if (type.isEmpty())
+        throw ApiError(415, QStringLiteral("unsupported_file"),
+                       rq.tr("Solo se leen fotos y PDF.", "Only pictures and PDF files can be read."));
+    if (!ledgerAssistantReady())
+        throw ApiError(503, QStringLiteral("assistant_unavailable"),
+                       rq.tr("El lector de comprobantes no está instalado en el servidor.",
+                             "The receipt reader is not installed on the server."));
+
+    const QString text = textOf(upload->content, type);
+    MovementGuess g = text.trimmed().isEmpty() ? MovementGuess{} : readReceiptText(text, context);
+    if (spoken) {
+        // What the user said fills the gaps, and names the side when the receipt cannot.
+        if (!spoken->kind.isEmpty())
+            g.kind = spoken->kind;
+        if (!g.cents)
+            g.cents = spoken->cents;
+        if (g.currency.isEmpty())
+            g.currency = spoken->currency;
+        if (!g.day)
+            g.day = spoken->day;
+        if (g.category.isEmpty())
+            g.category = spoken->category;
+        if (g.description.isEmpty())
+            g.description = spoken->description;
+    }
+    QStringList notes;
+    if (text.trimmed().isEmpty())
+        notes << rq.tr("No se pudo leer texto en el archivo.", "No text could be read from the file.");
+    else {
+        if (!g.cents)
+            notes << rq.tr("No se encontró el total.", "No total was found.");
+        if (!g.day)
+            notes << rq.tr("No se encontró la fecha.", "No date was found.");
+        if (g.description.isEmpty())
+            notes << rq.tr("No se encontró el comercio.", "No merchant name was found.");
+    }
+    rp.json(draftJson(g, !text.trimmed().isEmpty(), notes));
+}
+
+// ---- category proposals
+
+struct Proposal {
+    const char *es;
+    const char *en;
+    const char *esPurpose;
+    const char *enPurpose;
+};
+
+struct Trade {
+    const char *keywords;  // folded words of the trade in both languages
+    std::vector<Proposal> proposals;
+};
+
+const std::vector<Trade> &trades() {
+    static const std::vector<Trade> list = {
+        {"bodega abarrotes tienda minimarket market grocery groceries store kiosko",
+         {{"Ventas del día", "Daily sales", "Lo que entra por caja cada día", "What the till takes each day"},
+          {"Mercadería", "Stock purchases", "Compras a distribuidores para reponer", "Buying from suppliers to restock"},
+          {"Bebidas", "Drinks", "Gaseosas, agua y cervezas", "Soft drinks, water and beer"},
+          {"Limpieza", "Cleaning", "Productos y útiles de limpieza", "Cleaning products and supplies"},
+          {"Recargas", "Top-ups", "Recargas de celular y pagos de servicios", "Phone top-ups and bill payments"},
+          {"Mermas", "Shrinkage", "Productos vencidos o dañados", "Expired or damaged goods"}}},
+        {"restaurante restaurant cafe cafeteria comida food polleria chifa cevicheria panaderia bakery pasteleria pizzeria",
+         {{"Ventas en salón", "Dine-in sales", "Lo que se cobra en las mesas", "What the tables pay"},
+          {"Delivery", "Delivery", "Pedidos para llevar y aplicaciones", "Take-away and app orders"},
+          {"Insumos de cocina", "Kitchen supplies", "Carnes, verduras y abarrotes", "Meat, vegetables and dry goods"},
+          {"Bebidas", "Drinks", "Bebidas para la carta", "Drinks for the menu"},
+          {"Gas", "Cooking gas", "Balones de gas de la cocina", "Gas for the kitchen"},
+          {"Empaques", "Packaging", "Táperes, bolsas y cubiertos", "Containers, bags and cutlery"},
+          {"Propinas", "Tips", "Propinas que se reparten al personal", "Tips shared with the staff"}}},
+        {"ferreteria hardware construccion materiales tools",
+         {{"Ventas", "Sales", "Lo que se vende en mostrador", "Counter sales"},
+          {"Herramientas", "Tools", "Compra de herramientas para vender", "Tools bought for resale"},
+          {"Materiales de construcción", "Building materials", "Cemento, fierro, arena", "Cement, steel, sand"},
+          {"Transporte de carga", "Freight", "Fletes de mercadería pesada", "Carrying heavy goods"},
+          {"Devoluciones", "Returns", "Dinero devuelto a clientes", "Money given back to customers"}}},
+        {"farmacia botica pharmacy drugstore",
+         {{"Ventas", "Sales", "Lo que se vende en mostrador", "Counter sales"},
+          {"Medicamentos", "Medicines", "Compra de medicamentos a laboratorios", "Medicines bought from suppliers"},
+          {"Cuidado personal", "Personal care", "Higiene y cosméticos", "Hygiene and cosmetics"},
+          {"Vencimientos", "Expired stock", "Productos que vencieron", "Products past their date"},
+          {"Licencias", "Licences", "Permisos sanitarios y municipales", "Health and city permits"}}},
+        {"taller mecanica mecanico repuestos moto motos auto autos garage mechanic parts",
+         {{"Reparaciones", "Repairs", "Mano de obra cobrada", "Labour charged"},
+          {"Venta de repuestos", "Parts sales", "Repuestos vendidos a clientes", "Parts sold to customers"},
+          {"Compra de repuestos", "Parts purchases", "Repuestos comprados para stock", "Parts bought for stock"},
+          {"Lubricantes", "Lubricants", "Aceites y grasas", "Oils and grease"},
+          {"Herramientas", "Tools", "Herramientas del taller", "Workshop tools"}}},
+        {"ropa boutique clothing fashion zapateria zapatos shoes textil confeccion",
+         {{"Ventas", "Sales", "Prendas vendidas", "Garments sold"},
+          {"Mercadería", "Stock purchases", "Prendas compradas para vender", "Garments bought for resale"},
+          {"Confección", "Tailoring", "Costura y arreglos", "Sewing and alterations"},
+          {"Empaques", "Packaging", "Bolsas y cajas", "Bags and boxes"},
+          {"Devoluciones", "Returns", "Cambios y devoluciones", "Exchanges and refunds"}}},
+        {"peluqueria salon barberia barber spa beauty belleza estetica unas nails",
+         {{"Cortes", "Haircuts", "Servicios de corte y peinado", "Cuts and styling"},
+          {"Tratamientos", "Treatments", "Tintes, alisados y faciales", "Colour, straightening and facials"},
+          {"Venta de productos", "Product sales", "Champús y cremas vendidos", "Shampoos and creams sold"},
+          {"Insumos", "Supplies", "Productos que se usan en el servicio", "Products used in the service"},
+          {"Comisiones", "Commissions", "Pago por servicio a estilistas", "Per-service pay for stylists"}}},
+        {"eventos evento events event tickets entradas fiesta fiestas concierto conciertos festival",
+         {{"Entradas", "Tickets", "Venta de entradas", "Ticket sales"},
+          {"Catering", "Catering", "Comida y bebida del evento", "Food and drink for the event"},
+          {"Patrocinio", "Sponsorship", "Aportes de auspiciadores", "Money from sponsors"},
+          {"Local", "Venue", "Alquiler del lugar", "Renting the place"},
+          {"Sonido y luces", "Sound and lights", "Equipos y técnicos", "Equipment and crew"},
+          {"Artistas", "Performers", "Pago a artistas", "Paying the performers"},
+          {"Seguridad", "Security", "Personal de seguridad", "Security staff"}}},
+    };
+    return list;
+}
+
+const std::vector<Proposal> &everyBusiness() {
+    static const std::vector<Proposal> list = {
+        {"Ventas", "Sales", "Todo lo que se vende", "Everything sold"},
+        {"Compras", "Purchases", "Lo que se compra para el negocio", "What the business buys"},
+        {"Alquiler", "Rent", "Alquiler del local", "Rent of the premises"},
+        {"Sueldos", "Wages", "Pagos al personal", "Paying the staff"},
+        {"Servicios", "Utilities", "Luz, agua, internet y teléfono", "Power, water, internet and phone"},
+        {"Transporte", "Transport", "Pasajes, fletes y combustible", "Fares, freight and fuel"},
+        {"Impuestos", "Taxes", "Tributos y arbitrios", "Taxes and local fees"},
+        {"Publicidad", "Advertising", "Anuncios y redes sociales", "Ads and social media"},
+        {"Mantenimiento", "Maintenance", "Arreglos del local y equipos", "Repairs to the place and equipment"},
+        {"Comisiones bancarias", "Bank fees", "Comisiones de bancos y tarjetas", "Bank and card fees"},
+        {"Otros ingresos", "Other income", "Ingresos fuera de las ventas", "Income other than sales"},
+        {"Otros gastos", "Other expenses", "Gastos que no encajan en otra", "Expenses that fit nowhere else"},
+    };
+    return list;
+}
+
+void draftCategories(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const JsonBody body = rq.body();
+    const qint64 count = body.integer(QStringLiteral("count"), 12);
+    if (count < 1 || count > 30)
+        JsonBody::invalid(QStringLiteral("count"));
+    QString businessType = body.text(QStringLiteral("businessType")).trimmed();
+    if (businessType.isEmpty())
+        businessType = bookFacts(db, rq.bookId()).businessType.trimmed();
+    if (businessType.isEmpty())
+        throw ApiError(400, QStringLiteral("missing_field"),
+                       rq.tr("Dime qué vende el negocio.", "Tell me what the business sells."), QStringLiteral("businessType"));
+    if (businessType.size() > 200)
+        JsonBody::invalid(QStringLiteral("businessType"));
+
+    const QStringList words = fold(businessType).split(QRegularExpression(QStringLiteral("[^a-z]+")), Qt::SkipEmptyParts);
+    std::vector<Proposal> pool;
+    for (const Trade &t : trades()) {
+        const QStringList keys = QString::fromLatin1(t.keywords).split(QLatin1Char(' '));
+        if (std::any_of(words.begin(), words.end(), [&](const QString &w) { return keys.contains(w); })) {
+            pool = t.proposals;
+            break;
+        }
+    }
+    pool.insert(pool.end(), everyBusiness().begin(), everyBusiness().end());
+
+    const bool english = rq.caller().locale == QLatin1String("en");
+    QStringList have;
+    for (const CategoryName &c : categoryNames(db, rq.bookId()))
+        have << fold(c.name.simplified());
+    QJsonArray items;
+    for (const Proposal &p : pool) {
+        if (items.size() >= count)
+            break;
+        const QString name = QString::fromUtf8(english ? p.en : p.es);
+        if (have.contains(fold(name)))
+            continue;
+        have << fold(name);
+        items.append(QJsonObject{{QStringLiteral("name"), name},
+                                 {QStringLiteral("purpose"), QString::fromUtf8(english ? p.enPurpose : p.esPurpose)}});
+    }
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+}  // namespace
+
+bool ledgerAssistantReady() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] {
+        if (tool("pdftotext").isEmpty())
+            return;
+        try {
+            const Run langs = run(tool("tesseract"), {QStringLiteral("--list-langs")}, 10'000);
+            const QString out = QString::fromUtf8(langs.out);
+            ready = langs.finished && langs.exitCode == 0 && out.contains(QLatin1String("\nspa")) &&
+                    out.contains(QLatin1String("\neng"));
+        } catch (const ApiError &) {
+            ready = false;
+        }
+    });
+    return ready;
+}
+
+TARVIK_SERVER_AREA(ledger_assistant) {
+    ApiRouter &r = area.routes();
+    r.post("/api/ai/movement", Access::Member, draftMovement);
+    r.post("/api/ai/categories", Access::Admin, draftCategories);
+}
+
+}  // namespace standin

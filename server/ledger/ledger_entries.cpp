@@ -1,0 +1,467 @@
+// The ledger: entries with their attachments, the book's totals, categories,
+// alerts and the exchange rate.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/json_text.h"
+#include "ledger/ledger_store.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cmath>
+
+namespace standin {
+
+using namespace ledger;
+
+namespace {
+
+const char *const kSchema = R"(
+CREATE TABLE IF NOT EXISTS categories (
+    id INTEGER PRIMARY KEY,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS categories_book_name ON categories (issue_to_track_id, name COLLATE NOCASE);
+)";
+
+constexpr int kMaxSpreadDays = 366;
+constexpr int kMaxDescription = 1000;
+constexpr int kMaxCategoryName = 60;
+
+void migrate(Db &db) {
+    db.script(kSchema);
+    // The core's table predates categories, attachments and the outbox; grow it in place.
+    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("category_id"),
+                    QStringLiteral("INTEGER REFERENCES categories(id) ON DELETE SET NULL"));
+    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("photo_file_id"),
+                    QStringLiteral("INTEGER REFERENCES files(id) ON DELETE SET NULL"));
+    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("client_uuid"), QStringLiteral("TEXT"));
+    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_kind"), QStringLiteral("TEXT"));
+    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_id"), QStringLiteral("INTEGER"));
+    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_label"), QStringLiteral("TEXT"));
+    db.script("CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
+              "WHERE client_uuid IS NOT NULL;"
+              "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);");
+}
+
+QString typeField(const QString &text, bool required) {
+    const QString t = text.trimmed();
+    if (t == QLatin1String("income") || t == QLatin1String("expense"))
+        return t;
+    if (t.isEmpty() && !required)
+        return {};
+    JsonBody::invalid(QStringLiteral("type"));
+}
+
+QDateTime instantField(const QString &text, const QString &key) {
+    const QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        JsonBody::invalid(key);
+    return t.toUTC();
+}
+
+// "0" and the empty text mean no category (the edit form sends 0).
+std::optional<qint64> categoryField(Db &db, qint64 bookId, const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("0"))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = t.toLongLong(&ok);
+    if (!ok || id <= 0 || db.scalar("SELECT COUNT(*) FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, bookId}) == 0)
+        JsonBody::invalid(QStringLiteral("categoryId"));
+    return id;
+}
+
+QVariant descriptionField(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.size() > kMaxDescription)
+        JsonBody::invalid(QStringLiteral("description"));
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+QString clientUuidField(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._:-]{1,100}$"));
+    const QString t = text.trimmed();
+    if (!t.isEmpty() && !re.match(t).hasMatch())
+        JsonBody::invalid(QStringLiteral("clientUuid"));
+    return t;
+}
+
+int spreadField(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 1;
+    bool ok = false;
+    const int days = t.toInt(&ok);
+    if (!ok || days > kMaxSpreadDays)
+        JsonBody::invalid(QStringLiteral("spreadDays"));
+    return std::max(days, 1);
+}
+
+// Whole cents per day; the first days carry the leftover cents so the parts add up exactly.
+std::vector<qint64> splitCents(qint64 cents, int days) {
+    std::vector<qint64> parts(size_t(days), cents / days);
+    for (qint64 i = 0; i < cents % days; ++i)
+        parts[size_t(i)] += 1;
+    return parts;
+}
+
+// ---- entries
+
+void listEntries(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const BookFacts book = bookFacts(db, rq.bookId());
+    QString where;
+    QVariantList params{rq.bookId()};
+    if (rq.hasQuery("type")) {
+        where += QStringLiteral(" AND t.type = ?");
+        params << typeField(rq.query("type"), true);
+    }
+    if (rq.hasQuery("categoryId")) {
+        const auto category = categoryField(db, rq.bookId(), rq.query("categoryId"));
+        where += category ? QStringLiteral(" AND t.category_id = ?") : QStringLiteral(" AND t.category_id IS NULL");
+        if (category)
+            params << *category;
+    }
+    const DayWindow w = dayWindow(queryDay(rq.query("from"), QStringLiteral("from")), queryDay(rq.query("to"), QStringLiteral("to")),
+                                  book.zone);
+    if (!w.fromUtc.isEmpty()) {
+        where += QStringLiteral(" AND t.occurred_at >= ?");
+        params << w.fromUtc;
+    }
+    if (!w.toUtc.isEmpty()) {
+        where += QStringLiteral(" AND t.occurred_at < ?");
+        params << w.toUtc;
+    }
+
+    // A book's whole history can be long: its records go straight into the
+    // answer's one buffer, sized from the count, in QJsonObject's key order.
+    JsonText out;
+    {
+        const auto lock = db.lock();
+        const EntryTotals totals = entryTotals(db, where, params);
+        out.reserve(size_t(totals.count) * 320 + 256);
+        out.beginObject();
+        out.key("balance").number(centsJson(totals.income - totals.expense).toDouble());
+        out.key("count").integer(totals.count);
+        out.key("expense").number(centsJson(totals.expense).toDouble());
+        out.key("income").number(centsJson(totals.income).toDouble());
+        out.key("items");
+        writeEntries(out, db, where, params);
+        out.endObject();
+    }
+    rp.jsonText(out.take());
+}
+
+void summary(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const qint64 income = db.scalar("SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'income'",
+                                    {rq.bookId()});
+    const qint64 expense = db.scalar(
+        "SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'expense'", {rq.bookId()});
+    const OwedCents owed = owedOf(db, rq.bookId());
+    rp.json(QJsonObject{{QStringLiteral("income"), centsJson(income)},
+                        {QStringLiteral("expense"), centsJson(expense)},
+                        {QStringLiteral("balance"), centsJson(income - expense)},
+                        {QStringLiteral("profit"), centsJson(income - expense)},
+                        {QStringLiteral("owedToUs"), centsJson(owed.toUs)},
+                        {QStringLiteral("owedByUs"), centsJson(owed.byUs)}});
+}
+
+void getEntry(ApiRequest &rq, ApiReply &rp) { rp.json(entryJson(rq.ctx().db(), rq.bookId(), rq.idParam(1))); }
+
+void createEntry(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    const qint64 bookId = rq.bookId();
+    const BookFacts book = bookFacts(db, bookId);
+
+    const QString type = typeField(rq.field("type"), true);
+    const auto cents = centsFromText(rq.field("amount"));
+    if (!cents || *cents <= 0)
+        JsonBody::invalid(QStringLiteral("amount"));
+    const QString clientUuid = clientUuidField(rq.field("clientUuid"));
+    const QVariant description = descriptionField(rq.field("description"));
+    const QDateTime occurredAt = rq.field("occurredAt").trimmed().isEmpty() ? ctx.now()
+                                                                            : instantField(rq.field("occurredAt"), QStringLiteral("occurredAt"));
+    const int days = spreadField(rq.field("spreadDays"));
+    if (*cents < days)
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       rq.tr("El monto es muy pequeño para repartirlo en tantos días.", "The amount is too small to spread over that many days."),
+                       QStringLiteral("spreadDays"));
+    const auto upload = rq.file("photo");
+
+    qint64 firstId = 0;
+    bool existed = false;
+    db.transaction([&] {
+        if (!clientUuid.isEmpty()) {
+            // The outbox may post the same entry again after a lost answer: give back the first one.
+            firstId = db.scalar("SELECT id FROM transactions WHERE issue_to_track_id = ? AND client_uuid = ?", {bookId, clientUuid});
+            if (firstId > 0) {
+                existed = true;
+                return;
+            }
+        }
+        const auto category = categoryField(db, bookId, rq.field("categoryId"));
+        std::optional<StoredFile> stored;
+        if (upload)
+            stored = ctx.files().store(*upload, FileKind::Any, ctx.options().maxUploadBytes, bookId, rq.userId());
+        try {
+            const std::vector<qint64> parts = splitCents(*cents, days);
+            const QDateTime localStart = occurredAt.toTimeZone(book.zone);
+            for (int i = 0; i < days; ++i) {
+                QVariant text = description;
+                if (days > 1)
+                    text = QStringLiteral("%1 (%2/%3)").arg(description.isValid() ? description.toString() : QString()).arg(i + 1).arg(days).trimmed();
+                const qint64 id = db.insert(
+                    "INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category_id, occurred_at, "
+                    "photo_file_id, client_uuid, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {bookId, type, parts[size_t(i)], text, category ? QVariant(*category) : QVariant(),
+                     isoInstant(localStart.addDays(i)), stored ? QVariant(stored->id) : QVariant(),
+                     i == 0 && !clientUuid.isEmpty() ? QVariant(clientUuid) : QVariant(), rq.userId(), ctx.nowText()});
+                if (i == 0)
+                    firstId = id;
+            }
+        } catch (...) {
+            if (stored)
+                ctx.files().removeFromDisk({stored->storedName});
+            throw;
+        }
+    });
+    rp.json(entryJson(db, bookId, firstId), existed ? 200 : 201);
+}
+
+void updateEntry(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    const qint64 bookId = rq.bookId();
+    const qint64 id = rq.idParam(1);
+    if (rq.hasField("amount"))
+        throw ApiError(400, QStringLiteral("amount_locked"),
+                       rq.tr("El monto no se puede cambiar: anula el movimiento y registra uno nuevo.",
+                             "The amount cannot be changed: void the entry and record a new one."),
+                       QStringLiteral("amount"));
+    const auto upload = rq.file("photo");
+    const bool removePhoto = !upload && rq.field("removePhoto").trimmed() == QLatin1String("true");
+
+    qint64 released = 0;
+    db.transaction([&] {
+        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?", {id, bookId});
+        if (!row)
+            throw ApiError(404, QStringLiteral("not_found"));
+        if (rq.hasField("type") && !rq.field("type").trimmed().isEmpty())
+            db.exec("UPDATE transactions SET type = ? WHERE id = ?", {typeField(rq.field("type"), true), id});
+        if (rq.hasField("description"))
+            db.exec("UPDATE transactions SET description = ? WHERE id = ?", {descriptionField(rq.field("description")), id});
+        if (rq.hasField("categoryId")) {
+            const auto category = categoryField(db, bookId, rq.field("categoryId"));
+            db.exec("UPDATE transactions SET category_id = ?, category = NULL WHERE id = ?",
+                    {category ? QVariant(*category) : QVariant(), id});
+        }
+        if (rq.hasField("occurredAt"))
+            db.exec("UPDATE transactions SET occurred_at = ? WHERE id = ?",
+                    {isoInstant(instantField(rq.field("occurredAt"), QStringLiteral("occurredAt"))), id});
+        if (upload || removePhoto) {
+            released = row->integer("photo_file_id");
+            QVariant newFile;
+            if (upload)
+                newFile = ctx.files().store(*upload, FileKind::Any, ctx.options().maxUploadBytes, bookId, rq.userId()).id;
+            db.exec("UPDATE transactions SET photo_file_id = ? WHERE id = ?", {newFile, id});
+        }
+        releaseFile(ctx, released);
+    });
+    rp.json(entryJson(db, bookId, id));
+}
+
+void deleteEntry(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    const qint64 id = rq.idParam(1);
+    db.transaction([&] {
+        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        if (!row)
+            throw ApiError(404, QStringLiteral("not_found"));
+        db.exec("DELETE FROM transactions WHERE id = ?", {id});
+        releaseFile(ctx, row->integer("photo_file_id"));
+    });
+    rp.noContent();
+}
+
+void attachment(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const qint64 fileId = ctx.db().scalar("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?",
+                                          {rq.idParam(1), rq.bookId()});
+    const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
+    if (!file)
+        throw ApiError(404, QStringLiteral("not_found"));
+    // Pictures and PDFs open in place; anything else downloads, whatever name it came with.
+    const bool inlineOk = file->contentType.startsWith("image/") || file->contentType == "application/pdf";
+    QString name = file->originalName.isEmpty() ? QStringLiteral("file") : file->originalName;
+    QString ascii;
+    for (const QChar c : name)
+        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\')) ? c : QLatin1Char('_');
+    rp.header("Content-Disposition", (inlineOk ? "inline" : "attachment") + QByteArray("; filename=\"") + ascii.toLatin1() +
+                                         "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name));
+    rp.file(ctx.files().pathOf(*file), file->contentType);
+}
+
+// ---- categories
+
+QJsonObject categoryJson(Db &db, qint64 bookId, qint64 id) {
+    const auto row = db.queryOne(
+        "SELECT c.id, c.name, "
+        "(SELECT COALESCE(SUM(amount_cents), 0) FROM transactions t WHERE t.category_id = c.id AND t.type = 'income') AS income, "
+        "(SELECT COALESCE(SUM(amount_cents), 0) FROM transactions t WHERE t.category_id = c.id AND t.type = 'expense') AS expense "
+        "FROM categories c WHERE c.id = ? AND c.issue_to_track_id = ?",
+        {id, bookId});
+    if (!row)
+        throw ApiError(404, QStringLiteral("not_found"));
+    const qint64 income = row->integer("income");
+    const qint64 expense = row->integer("expense");
+    return QJsonObject{{QStringLiteral("id"), row->integer("id")},
+                       {QStringLiteral("name"), row->text("name")},
+                       {QStringLiteral("income"), centsJson(income)},
+                       {QStringLiteral("expense"), centsJson(expense)},
+                       {QStringLiteral("balance"), centsJson(income - expense)}};
+}
+
+QString categoryNameField(const ApiRequest &rq) {
+    const QString name = rq.body().requiredText(QStringLiteral("name")).simplified();
+    if (name.size() > kMaxCategoryName)
+        JsonBody::invalid(QStringLiteral("name"));
+    return name;
+}
+
+void nameTaken(const ApiRequest &rq, Db &db, const QString &name, qint64 exceptId) {
+    if (db.scalar("SELECT COUNT(*) FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE AND id <> ?",
+                  {rq.bookId(), name, exceptId}) > 0)
+        throw ApiError(409, QStringLiteral("category_exists"),
+                       rq.tr("Ya existe una categoría con ese nombre.", "A category with that name already exists."),
+                       QStringLiteral("name"));
+}
+
+void listCategories(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    QJsonArray items;
+    db.transaction([&] {
+        for (const CategoryName &c : categoryNames(db, rq.bookId()))
+            items.append(categoryJson(db, rq.bookId(), c.id));
+    });
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+void createCategory(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const QString name = categoryNameField(rq);
+    const qint64 id = db.transaction([&] {
+        nameTaken(rq, db, name, 0);
+        return db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
+                         {rq.bookId(), name, rq.ctx().nowText()});
+    });
+    rp.json(categoryJson(db, rq.bookId(), id), 201);
+}
+
+void renameCategory(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const qint64 id = rq.idParam(1);
+    const QString name = categoryNameField(rq);
+    db.transaction([&] {
+        nameTaken(rq, db, name, id);
+        if (db.exec("UPDATE categories SET name = ? WHERE id = ? AND issue_to_track_id = ?", {name, id, rq.bookId()}) == 0)
+            throw ApiError(404, QStringLiteral("not_found"));
+    });
+    rp.json(categoryJson(db, rq.bookId(), id));
+}
+
+void deleteCategory(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const qint64 id = rq.idParam(1);
+    db.transaction([&] {
+        // Entries keep their history and are left without a category.
+        db.exec("UPDATE transactions SET category_id = NULL, category = NULL WHERE category_id = ? AND issue_to_track_id = ?",
+                {id, rq.bookId()});
+        if (db.exec("DELETE FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()}) == 0)
+            throw ApiError(404, QStringLiteral("not_found"));
+    });
+    rp.noContent();
+}
+
+// ---- alerts and rates
+
+void alerts(ApiRequest &rq, ApiReply &rp) {
+    QJsonArray items;
+    for (const auto &[kind, counted] : alertsOf(rq.ctx().db(), rq.bookId()))
+        items.append(QJsonObject{{QStringLiteral("kind"), kind},
+                                 {QStringLiteral("count"), counted.count},
+                                 {QStringLiteral("names"), QJsonArray::fromStringList(counted.names)}});
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+// Units of each currency for one US dollar: a fixed table, so the stand-in
+// gives the same answer offline and in tests.
+struct UsdRate {
+    const char *code;
+    double perUsd;
+};
+const UsdRate kRates[] = {
+    {"USD", 1.0},    {"PEN", 3.75},   {"EUR", 0.92},  {"GBP", 0.79}, {"MXN", 17.10}, {"COP", 3950.0},
+    {"CLP", 925.0},  {"ARS", 870.0},  {"BRL", 5.05},  {"BOB", 6.91}, {"CAD", 1.36},  {"JPY", 150.0},
+    {"CNY", 7.20},   {"UYU", 39.0},   {"PYG", 7300.0}, {"CRC", 515.0}, {"DOP", 59.0}, {"GTQ", 7.80},
+};
+
+std::optional<double> perUsd(const QString &code) {
+    for (const UsdRate &r : kRates)
+        if (code == QLatin1String(r.code))
+            return r.perUsd;
+    return std::nullopt;
+}
+
+void exchangeRate(ApiRequest &rq, ApiReply &rp) {
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    const QString from = rq.query("from").trimmed().toUpper();
+    const QString to = rq.query("to").trimmed().toUpper();
+    if (!code.match(from).hasMatch())
+        JsonBody::invalid(QStringLiteral("from"));
+    if (!code.match(to).hasMatch())
+        JsonBody::invalid(QStringLiteral("to"));
+    const auto a = perUsd(from);
+    const auto b = perUsd(to);
+    if (!a || !b)
+        throw ApiError(404, QStringLiteral("rate_unknown"),
+                       rq.tr("No hay tipo de cambio para esa moneda.", "There is no exchange rate for that currency."));
+    const double rate = std::round(*b / *a * 1e6) / 1e6;
+    rp.json(QJsonObject{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}, {QStringLiteral("rate"), rate}});
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(ledger) {
+    migrate(area.db());
+    adoptCategoryNames(area.db(), area.ctx().nowText());
+
+    ApiRouter &r = area.routes();
+    r.get("/api/transactions", Access::Member, listEntries);
+    r.get("/api/transactions/summary", Access::Member, summary);
+    r.post("/api/transactions", Access::Member, createEntry);
+    r.get(R"(/api/transactions/(\d+))", Access::Member, getEntry);
+    r.post(R"(/api/transactions/(\d+))", Access::Admin, updateEntry);
+    r.del(R"(/api/transactions/(\d+))", Access::Member, deleteEntry);
+    r.get(R"(/api/transactions/(\d+)/attachment)", Access::Member, attachment, RouteOptions{.tokenInQuery = true});
+
+    r.get("/api/categories", Access::Member, listCategories);
+    r.post("/api/categories", Access::Member, createCategory);
+    r.patch(R"(/api/categories/(\d+))", Access::Admin, renameCategory);
+    r.del(R"(/api/categories/(\d+))", Access::Admin, deleteCategory);
+
+    r.get("/api/alerts", Access::Member, alerts);
+    r.get("/api/invoices/rate", Access::Signed, exchangeRate);
+
+    area.onSeedDemo([](ServerContext &ctx, const DemoSeed &) { adoptCategoryNames(ctx.db(), ctx.nowText()); });
+}
+
+}  // namespace standin

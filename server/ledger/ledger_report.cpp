@@ -1,0 +1,336 @@
+// The PDF report of a book's entries: the book, the period, the type, the
+// totals and one line per entry, with the attached pictures when asked.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "ledger/ledger_store.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include <mutex>
+
+namespace standin {
+
+using namespace ledger;
+
+namespace {
+
+const QColor kInk(0x1D, 0x23, 0x33);
+const QColor kMuted(0x6A, 0x71, 0x84);
+const QColor kRule(0xE7, 0xEA, 0xF3);
+const QColor kIncome(0x12, 0xB7, 0x6A);
+const QColor kExpense(0xF0, 0x44, 0x38);
+const QColor kBand(0xF5, 0xF6, 0xFA);
+
+QString money(qint64 cents, const QString &currency) {
+    const qint64 a = cents < 0 ? -cents : cents;
+    QString whole = QString::number(a / 100);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return QStringLiteral("%1%2 %3.%4")
+        .arg(cents < 0 ? QStringLiteral("-") : QString(), currency, whole)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+struct ReportLine {
+    QDate day;
+    bool income = false;
+    qint64 cents = 0;
+    QString description;
+    QString category;
+    QString picturePath;
+};
+
+struct ReportData {
+    BookFacts book;
+    bool english = false;
+    QString period;
+    QString type;
+    QString generated;
+    std::vector<ReportLine> lines;
+    qint64 income = 0;
+    qint64 expense = 0;
+};
+
+class ReportPainter {
+public:
+    ReportPainter(QPdfWriter &writer, const ReportData &data) : m_writer(writer), m_data(data) {}
+
+    void paint() {
+        m_p.begin(&m_writer);
+        m_width = m_writer.width();
+        m_height = m_writer.height();
+        header();
+        totals();
+        table();
+        footer();
+        m_p.end();
+    }
+
+private:
+    QString t(const char *es, const char *en) const { return QString::fromUtf8(m_data.english ? en : es); }
+
+    void font(double size, bool bold = false, const QColor &color = kInk) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(size);
+        f.setBold(bold);
+        m_p.setFont(f);
+        m_p.setPen(color);
+    }
+
+    void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
+        const QString fitted = m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w));
+        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), fitted);
+    }
+
+    void footer() {
+        font(8, false, kMuted);
+        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Tarvik · %1").arg(m_data.book.name));
+        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter,
+                     t("Página %1", "Page %1").arg(m_page));
+    }
+
+    void ensure(double needed) {
+        if (m_y + needed <= m_height - 24)
+            return;
+        footer();
+        m_writer.newPage();
+        ++m_page;
+        m_y = 0;
+        if (m_inTable)
+            tableHeader();
+    }
+
+    void header() {
+        font(18, true);
+        text(0, m_width, 26, t("Reporte de movimientos", "Transactions report"));
+        m_y += 28;
+        font(12, true);
+        text(0, m_width, 18, m_data.book.name);
+        m_y += 18;
+        font(9, false, kMuted);
+        if (!m_data.book.businessName.isEmpty() && m_data.book.businessName != m_data.book.name) {
+            text(0, m_width, 14, m_data.book.businessName);
+            m_y += 14;
+        }
+        for (const QString &line : {t("Periodo: ", "Period: ") + m_data.period, t("Tipo: ", "Type: ") + m_data.type,
+                                    t("Moneda: ", "Currency: ") + m_data.book.currency,
+                                    t("Generado: ", "Generated: ") + m_data.generated}) {
+            text(0, m_width, 14, line);
+            m_y += 14;
+        }
+        m_y += 10;
+    }
+
+    void totals() {
+        const double gap = 10, w = (m_width - 2 * gap) / 3, h = 44;
+        const struct {
+            QString label;
+            qint64 cents;
+            QColor color;
+        } boxes[] = {{t("Ingresos", "Income"), m_data.income, kIncome},
+                     {t("Gastos", "Expense"), m_data.expense, kExpense},
+                     {t("Saldo", "Balance"), m_data.income - m_data.expense,
+                      m_data.income >= m_data.expense ? kIncome : kExpense}};
+        for (int i = 0; i < 3; ++i) {
+            const double x = i * (w + gap);
+            m_p.setPen(Qt::NoPen);
+            m_p.setBrush(kBand);
+            m_p.drawRoundedRect(QRectF(x, m_y, w, h), 6, 6);
+            const double top = m_y;
+            font(8, false, kMuted);
+            m_y = top + 4;
+            text(x + 8, w - 16, 14, boxes[i].label);
+            font(12, true, boxes[i].color);
+            m_y = top + 20;
+            text(x + 8, w - 16, 20, money(boxes[i].cents, m_data.book.currency));
+            m_y = top;
+        }
+        m_y += h + 16;
+    }
+
+    struct Column {
+        double x;
+        double w;
+    };
+    Column col(int i) const {
+        const double date = 62, kind = 52, amount = 100, category = 100;
+        const double description = m_width - date - kind - amount - category - 16;
+        const double xs[] = {0, date + 4, date + description + 8, date + description + category + 12,
+                             date + description + category + kind + 16};
+        const double ws[] = {date, description, category, kind, amount};
+        return {xs[i], ws[i]};
+    }
+
+    void tableHeader() {
+        font(8, true, kMuted);
+        const QString heads[] = {t("Fecha", "Date"), t("Descripción", "Description"), t("Categoría", "Category"),
+                                 t("Tipo", "Type"), t("Monto", "Amount")};
+        for (int i = 0; i < 5; ++i)
+            text(col(i).x, col(i).w, 16, heads[i], i == 4 ? Qt::AlignRight : Qt::AlignLeft);
+        m_y += 16;
+        m_p.setPen(QPen(kRule, 1));
+        m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
+        m_y += 2;
+    }
+
+    void table() {
+        ensure(40);
+        m_inTable = true;
+        tableHeader();
+        if (m_data.lines.empty()) {
+            font(9, false, kMuted);
+            text(0, m_width, 20, t("No hay movimientos en este periodo.", "There are no entries in this period."));
+            m_y += 20;
+        }
+        for (const ReportLine &line : m_data.lines) {
+            ensure(18);
+            font(9);
+            text(col(0).x, col(0).w, 16, line.day.toString(Qt::ISODate));
+            text(col(1).x, col(1).w, 16, line.description.isEmpty() ? QStringLiteral("—") : line.description);
+            font(9, false, kMuted);
+            text(col(2).x, col(2).w, 16, line.category);
+            text(col(3).x, col(3).w, 16, line.income ? t("Ingreso", "Income") : t("Gasto", "Expense"));
+            font(9, true, line.income ? kIncome : kExpense);
+            text(col(4).x, col(4).w, 16, (line.income ? QStringLiteral("+") : QStringLiteral("-")) + money(line.cents, m_data.book.currency),
+                 Qt::AlignRight);
+            m_y += 16;
+            m_p.setPen(QPen(kRule, 0.5));
+            m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
+            m_y += 2;
+            if (!line.picturePath.isEmpty())
+                picture(line.picturePath);
+        }
+        m_inTable = false;
+    }
+
+    void picture(const QString &path) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        QImage image = reader.read();
+        if (image.isNull())
+            return;
+        // Keeps the PDF small: a receipt needs no more than this to be read.
+        if (image.width() > 1000)
+            image = image.scaledToWidth(1000, Qt::SmoothTransformation);
+        const QSizeF box(m_width - col(1).x, 200);
+        const QSizeF size = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatio);
+        ensure(size.height() + 8);
+        m_p.drawImage(QRectF(QPointF(col(1).x, m_y + 4), size), image);
+        m_y += size.height() + 8;
+    }
+
+    QPdfWriter &m_writer;
+    const ReportData &m_data;
+    QPainter m_p;
+    double m_width = 0;
+    double m_height = 0;
+    double m_y = 0;
+    int m_page = 1;
+    bool m_inTable = false;
+};
+
+QByteArray drawReport(const ReportData &data) {
+    // The font database is shared by the whole process; one report at a time.
+    static std::mutex drawing;
+    std::lock_guard guard(drawing);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
+                                         QPageLayout::Point));
+        writer.setTitle(QStringLiteral("Tarvik · %1").arg(data.book.name));
+        writer.setCreator(QStringLiteral("Tarvik"));
+        ReportPainter(writer, data).paint();
+    }
+    return buffer.data();
+}
+
+QString slug(const QString &name) {
+    QString s = name.toLower();
+    s.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    s.remove(QRegularExpression(QStringLiteral("^-+|-+$")));
+    return s.isEmpty() ? QStringLiteral("report") : s.left(60);
+}
+
+void report(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw ApiError(503, QStringLiteral("report_unavailable"),
+                       rq.tr("El servidor no puede dibujar reportes.", "The server cannot draw reports."));
+
+    ReportData data;
+    data.book = bookFacts(db, rq.bookId());
+    data.english = rq.caller().locale == QLatin1String("en");
+    auto t = [&](const char *es, const char *en) { return QString::fromUtf8(data.english ? en : es); };
+
+    QString type;
+    if (rq.hasQuery("type") && !rq.query("type").trimmed().isEmpty()) {
+        type = rq.query("type").trimmed();
+        if (type != QLatin1String("income") && type != QLatin1String("expense"))
+            JsonBody::invalid(QStringLiteral("type"));
+    }
+    const auto from = queryDay(rq.query("from"), QStringLiteral("from"));
+    const auto to = queryDay(rq.query("to"), QStringLiteral("to"));
+    if (from && to && *from > *to)
+        JsonBody::invalid(QStringLiteral("to"));
+    const QString images = rq.query("includeImages").trimmed();
+    const bool withPictures = images == QLatin1String("1") || images == QLatin1String("true");
+
+    data.type = type.isEmpty() ? t("Todos", "All") : type == QLatin1String("income") ? t("Ingresos", "Income") : t("Gastos", "Expense");
+    if (!from && !to)
+        data.period = t("Todo el historial", "All time");
+    else
+        data.period = t("%1 al %2", "%1 to %2")
+                          .arg(from ? from->toString(Qt::ISODate) : t("el inicio", "the start"),
+                               to ? to->toString(Qt::ISODate) : t("hoy", "today"));
+    data.generated = ctx.now().toTimeZone(data.book.zone).toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') +
+                     QString::fromUtf8(data.book.zone.id());
+
+    const DayWindow w = dayWindow(from, to, data.book.zone);
+    const auto rows = db.query(
+        "SELECT t.type, t.amount_cents, t.description, COALESCE(c.name, t.category) AS category_name, t.occurred_at, "
+        "t.photo_file_id, f.content_type FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
+        "LEFT JOIN files f ON f.id = t.photo_file_id "
+        "WHERE t.issue_to_track_id = ? AND (? = '' OR t.type = ?) AND (? = '' OR t.occurred_at >= ?) "
+        "AND (? = '' OR t.occurred_at < ?) ORDER BY t.occurred_at, t.id",
+        {rq.bookId(), type, type, w.fromUtc, w.fromUtc, w.toUtc, w.toUtc});
+    for (const DbRow &r : rows) {
+        ReportLine line;
+        line.day = QDateTime::fromString(r.text("occurred_at"), Qt::ISODateWithMs).toTimeZone(data.book.zone).date();
+        line.income = r.text("type") == QLatin1String("income");
+        line.cents = r.integer("amount_cents");
+        line.description = r.text("description").simplified();
+        line.category = r.text("category_name");
+        if (withPictures && r.text("content_type").startsWith(QLatin1String("image/"))) {
+            if (const auto file = ctx.files().find(r.integer("photo_file_id")))
+                line.picturePath = ctx.files().pathOf(*file);
+        }
+        (line.income ? data.income : data.expense) += line.cents;
+        data.lines.push_back(line);
+    }
+
+    const QByteArray pdf = drawReport(data);
+    const QString name = QStringLiteral("tarvik-%1-%2.pdf").arg(slug(data.book.name), ctx.now().toString(QStringLiteral("yyyyMMdd")));
+    rp.header("Content-Disposition", "attachment; filename=\"" + name.toLatin1() + '"');
+    rp.bytes(pdf, "application/pdf");
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(ledger_report) {
+    area.routes().get("/api/transactions/report", Access::Member, report, RouteOptions{.tokenInQuery = true});
+}
+
+}  // namespace standin

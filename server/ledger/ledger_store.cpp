@@ -1,0 +1,341 @@
+#include "ledger/ledger_store.h"
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/json_text.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+#include <mutex>
+
+namespace standin {
+
+namespace ledger {
+
+namespace {
+
+std::mutex &hookMutex() {
+    static std::mutex m;
+    return m;
+}
+
+QMap<QString, AlertSource> &alertSources() {
+    static QMap<QString, AlertSource> sources;
+    return sources;
+}
+
+QMap<QString, OwedSource> &owedSources() {
+    static QMap<QString, OwedSource> sources;
+    return sources;
+}
+
+QString instantText(const QString &stored) {
+    const QDateTime t = QDateTime::fromString(stored, Qt::ISODateWithMs);
+    return t.isValid() ? isoInstant(t) : stored;
+}
+
+// "yyyy-MM-ddTHH:mm:ss.zzzZ" with a time of day below 24:00: reading and
+// writing it again gives the same text when it is a real instant, and the
+// stored text is kept when it is not, so instantText() has nothing to change.
+bool canonicalInstant(std::string_view s) {
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (s.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != shape[i])
+            return false;
+    }
+    const int hour = (s[11] - '0') * 10 + (s[12] - '0');
+    return hour < 24 && s[14] < '6' && s[17] < '6';
+}
+
+}  // namespace
+
+BookFacts bookFacts(Db &db, qint64 bookId) {
+    const auto row = db.queryOne("SELECT id, name, business_name, business_type, currency, country, timezone "
+                                 "FROM issues_to_track WHERE id = ?",
+                                 {bookId});
+    if (!row)
+        throw ApiError(404, QStringLiteral("not_found"));
+    BookFacts b;
+    b.id = row->integer("id");
+    b.name = row->text("name");
+    b.businessName = row->text("business_name");
+    b.businessType = row->text("business_type");
+    b.currency = row->text("currency");
+    b.country = row->text("country");
+    b.zone = QTimeZone(row->text("timezone").toUtf8());
+    if (!b.zone.isValid())
+        b.zone = QTimeZone::utc();
+    return b;
+}
+
+QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId) {
+    const auto row = db.queryOne(
+        "SELECT t.id, t.type, t.amount_cents, t.description, t.category, t.category_id, c.name AS category_name, "
+        "t.occurred_at, t.photo_file_id, f.original_name, f.content_type, t.created_by, u.first_name, u.last_name, "
+        "u.email, t.origin_kind, t.origin_id, t.origin_label, t.client_uuid "
+        "FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
+        "LEFT JOIN files f ON f.id = t.photo_file_id LEFT JOIN users u ON u.id = t.created_by "
+        "WHERE t.id = ? AND t.issue_to_track_id = ?",
+        {entryId, bookId});
+    if (!row)
+        throw ApiError(404, QStringLiteral("not_found"));
+
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), row->integer("id"));
+    o.insert(QStringLiteral("type"), row->text("type"));
+    o.insert(QStringLiteral("amount"), centsJson(row->integer("amount_cents")));
+    o.insert(QStringLiteral("description"), row->textOrNull("description"));
+    const QJsonValue category = row->isNull("category_name") ? row->textOrNull("category") : row->textOrNull("category_name");
+    o.insert(QStringLiteral("category"), category);
+    o.insert(QStringLiteral("categoryId"),
+             row->isNull("category_id") ? QJsonValue(QJsonValue::Null) : QJsonValue(row->integer("category_id")));
+    o.insert(QStringLiteral("occurredAt"), instantText(row->text("occurred_at")));
+
+    const bool hasFile = !row->isNull("photo_file_id") && !row->isNull("content_type");
+    o.insert(QStringLiteral("photoUrl"), hasFile ? QJsonValue(QStringLiteral("/api/transactions/%1/attachment").arg(entryId))
+                                                 : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("attachmentName"), hasFile ? row->textOrNull("original_name") : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("attachmentType"), hasFile ? QJsonValue(attachmentKind(row->text("content_type").toLatin1()))
+                                                       : QJsonValue(QJsonValue::Null));
+
+    if (row->isNull("created_by") || row->isNull("email")) {
+        o.insert(QStringLiteral("registeredBy"), QJsonValue::Null);
+        o.insert(QStringLiteral("registeredById"), QJsonValue::Null);
+    } else {
+        const QString name = (row->text("first_name").trimmed() + QLatin1Char(' ') + row->text("last_name").trimmed()).trimmed();
+        o.insert(QStringLiteral("registeredBy"), name.isEmpty() ? row->text("email") : name);
+        o.insert(QStringLiteral("registeredById"), row->integer("created_by"));
+    }
+
+    QJsonObject origin{{QStringLiteral("kind"), row->isNull("origin_kind") ? QStringLiteral("manual") : row->text("origin_kind")}};
+    if (!row->isNull("origin_id"))
+        origin.insert(QStringLiteral("id"), row->integer("origin_id"));
+    if (!row->isNull("origin_label"))
+        origin.insert(QStringLiteral("label"), row->text("origin_label"));
+    o.insert(QStringLiteral("origin"), origin);
+    if (!row->isNull("client_uuid"))
+        o.insert(QStringLiteral("clientUuid"), row->text("client_uuid"));
+    return o;
+}
+
+EntryTotals entryTotals(Db &db, const QString &where, const QVariantList &params) {
+    const QByteArray sql =
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN t.type = 'income' THEN t.amount_cents END), 0), "
+                       "COALESCE(SUM(CASE WHEN t.type = 'income' THEN 0 ELSE t.amount_cents END), 0) "
+                       "FROM transactions t WHERE t.issue_to_track_id = ?%1")
+            .arg(where)
+            .toUtf8();
+    EntryTotals totals;
+    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
+        totals = {r.integer(0), r.integer(1), r.integer(2)};
+    });
+    return totals;
+}
+
+void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params) {
+    enum Column {
+        Id, Type, AmountCents, Description, Category, CategoryId, CategoryName, OccurredAt, PhotoFileId, OriginalName,
+        ContentType, CreatedBy, FirstName, LastName, Email, OriginKind, OriginId, OriginLabel, ClientUuid
+    };
+    const QByteArray sql =
+        QStringLiteral("SELECT t.id, t.type, t.amount_cents, t.description, t.category, t.category_id, c.name, "
+                       "t.occurred_at, t.photo_file_id, f.original_name, f.content_type, t.created_by, u.first_name, "
+                       "u.last_name, u.email, t.origin_kind, t.origin_id, t.origin_label, t.client_uuid "
+                       "FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
+                       "LEFT JOIN files f ON f.id = t.photo_file_id LEFT JOIN users u ON u.id = t.created_by "
+                       "WHERE t.issue_to_track_id = ?%1 ORDER BY t.occurred_at DESC, t.id DESC")
+            .arg(where)
+            .toUtf8();
+
+    // Written field by field in entryJson()'s key order; keep the two in step.
+    auto textOrNull = [&out](const DbCursor &r, int c) {
+        if (r.isNull(c))
+            out.null();
+        else
+            out.utf8(r.utf8(c));
+    };
+    out.beginArray();
+    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
+        const qint64 id = r.integer(Id);
+        const qint64 cents = r.integer(AmountCents);
+        const bool hasFile = !r.isNull(PhotoFileId) && !r.isNull(ContentType);
+
+        out.beginObject();
+        out.key("amount").number(double(cents) / 100.0);
+        out.key("attachmentName");
+        if (hasFile)
+            textOrNull(r, OriginalName);
+        else
+            out.null();
+        out.key("attachmentType");
+        if (hasFile)
+            out.string(attachmentKind(QByteArray(r.utf8(ContentType).data(), qsizetype(r.utf8(ContentType).size()))));
+        else
+            out.null();
+        out.key("category");
+        textOrNull(r, r.isNull(CategoryName) ? Category : CategoryName);
+        out.key("categoryId");
+        if (r.isNull(CategoryId))
+            out.null();
+        else
+            out.integer(r.integer(CategoryId));
+        if (!r.isNull(ClientUuid))
+            out.key("clientUuid").utf8(r.utf8(ClientUuid));
+        out.key("description");
+        textOrNull(r, Description);
+        out.key("id").integer(id);
+        out.key("occurredAt");
+        if (const std::string_view at = r.utf8(OccurredAt); canonicalInstant(at))
+            out.utf8(at);
+        else
+            out.string(instantText(r.text(OccurredAt)));
+
+        out.key("origin").beginObject();
+        if (!r.isNull(OriginId))
+            out.key("id").integer(r.integer(OriginId));
+        out.key("kind");
+        if (r.isNull(OriginKind))
+            out.utf8("manual");
+        else
+            out.utf8(r.utf8(OriginKind));
+        if (!r.isNull(OriginLabel))
+            out.key("label").utf8(r.utf8(OriginLabel));
+        out.endObject();
+
+        out.key("photoUrl");
+        if (hasFile)
+            out.string(QStringLiteral("/api/transactions/%1/attachment").arg(id));
+        else
+            out.null();
+        if (r.isNull(CreatedBy) || r.isNull(Email)) {
+            out.key("registeredBy").null();
+            out.key("registeredById").null();
+        } else {
+            const QString name = (r.text(FirstName).trimmed() + QLatin1Char(' ') + r.text(LastName).trimmed()).trimmed();
+            out.key("registeredBy").string(name.isEmpty() ? r.text(Email) : name);
+            out.key("registeredById").integer(r.integer(CreatedBy));
+        }
+        out.key("type").utf8(r.utf8(Type));
+        out.endObject();
+    });
+    out.endArray();
+}
+
+std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {
+    std::vector<CategoryName> out;
+    for (const DbRow &r : db.query("SELECT id, name FROM categories WHERE issue_to_track_id = ? ORDER BY name COLLATE NOCASE, id",
+                                   {bookId}))
+        out.push_back({r.integer("id"), r.text("name")});
+    return out;
+}
+
+void adoptCategoryNames(Db &db, const QString &nowText) {
+    db.transaction([&] {
+        const auto rows = db.query("SELECT DISTINCT issue_to_track_id, TRIM(category) AS name FROM transactions "
+                                   "WHERE category_id IS NULL AND category IS NOT NULL AND TRIM(category) <> ''");
+        for (const DbRow &r : rows) {
+            const qint64 book = r.integer("issue_to_track_id");
+            const QString name = r.text("name").left(60);
+            qint64 id = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE",
+                                  {book, name});
+            if (id == 0)
+                id = db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
+                               {book, name, nowText});
+            db.exec("UPDATE transactions SET category_id = ? WHERE issue_to_track_id = ? AND category_id IS NULL "
+                    "AND TRIM(category) = ?",
+                    {id, book, r.text("name")});
+        }
+    });
+}
+
+DayWindow dayWindow(const std::optional<QDate> &from, const std::optional<QDate> &to, const QTimeZone &zone) {
+    DayWindow w;
+    if (from)
+        w.fromUtc = isoInstant(QDateTime(*from, QTime(0, 0), zone));
+    if (to)
+        w.toUtc = isoInstant(QDateTime(to->addDays(1), QTime(0, 0), zone));
+    return w;
+}
+
+std::optional<QDate> queryDay(const QString &text, const QString &key) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate d = re.match(t).hasMatch() ? QDate::fromString(t, Qt::ISODate) : QDate();
+    if (!d.isValid())
+        JsonBody::invalid(key);
+    return d;
+}
+
+void releaseFile(ServerContext &ctx, qint64 fileId) {
+    if (fileId <= 0)
+        return;
+    if (ctx.db().scalar("SELECT COUNT(*) FROM transactions WHERE photo_file_id = ?", {fileId}) == 0)
+        ctx.files().remove(fileId);
+}
+
+QString attachmentKind(const QByteArray &contentType) {
+    return contentType.startsWith("image/") ? QStringLiteral("image") : QStringLiteral("file");
+}
+
+QString fold(const QString &text) {
+    static const QString from = QStringLiteral("áéíóúüñàèìòùâêîôûäëïö");
+    static const QString to = QStringLiteral("aeiouunaeiouaeiouaeio");
+    QString out = text;
+    for (QChar &c : out) {
+        c = c.toLower();
+        const qsizetype i = from.indexOf(c);
+        if (i >= 0)
+            c = to.at(i);
+    }
+    return out;
+}
+
+void setAlertSource(const QString &kind, AlertSource source) {
+    std::lock_guard guard(hookMutex());
+    alertSources().insert(kind, std::move(source));
+}
+
+void setOwedSource(const QString &key, OwedSource source) {
+    std::lock_guard guard(hookMutex());
+    owedSources().insert(key, std::move(source));
+}
+
+std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId) {
+    QMap<QString, AlertSource> sources;
+    {
+        std::lock_guard guard(hookMutex());
+        sources = alertSources();
+    }
+    std::vector<std::pair<QString, AlertCount>> out;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const auto counted = it.value()(db, bookId);
+        if (counted && counted->count > 0)
+            out.emplace_back(it.key(), *counted);
+    }
+    return out;
+}
+
+OwedCents owedOf(Db &db, qint64 bookId) {
+    QMap<QString, OwedSource> sources;
+    {
+        std::lock_guard guard(hookMutex());
+        sources = owedSources();
+    }
+    OwedCents sum;
+    for (const OwedSource &s : sources) {
+        const OwedCents o = s(db, bookId);
+        sum.toUs += o.toUs;
+        sum.byUs += o.byUs;
+    }
+    return sum;
+}
+
+}  // namespace ledger
+
+}  // namespace standin

@@ -1,0 +1,105 @@
+#pragma once
+
+// What the ledger's route files share: the book facts they need, the entry
+// and category records they answer with, day windows in the book's zone, and
+// the hooks through which other areas add to the alerts and the summary.
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace standin {
+
+class Db;
+class JsonText;
+class ServerContext;
+struct StoredFile;
+
+namespace ledger {
+
+struct BookFacts {
+    qint64 id = 0;
+    QString name;
+    QString businessName;
+    QString businessType;
+    QString currency = QStringLiteral("PEN");
+    QString country = QStringLiteral("PE");
+    QTimeZone zone;
+};
+BookFacts bookFacts(Db &db, qint64 bookId);
+
+// The entry record the app reads; 404 "not_found" when the entry is not in the book.
+QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId);
+
+// The book's entries that pass `where` (extra " AND t.column ..." conditions
+// whose values follow bookId in params), newest first, written to out as an
+// array of entry records: the same text as entryJson()'s objects in a
+// QJsonArray, without making 10,000 objects on the way.
+void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params);
+// How many entries pass the same conditions, and their sums by type.
+struct EntryTotals {
+    qint64 count = 0;
+    qint64 income = 0;
+    qint64 expense = 0;
+};
+EntryTotals entryTotals(Db &db, const QString &where, const QVariantList &params);
+
+struct CategoryName {
+    qint64 id = 0;
+    QString name;
+};
+std::vector<CategoryName> categoryNames(Db &db, qint64 bookId);
+
+// Entries that only carry a category's name (older rows, the demo seed) get
+// the book's category of that name, made when missing.
+void adoptCategoryNames(Db &db, const QString &nowText);
+
+// [start, end) of whole days in the book's zone, as UTC instant texts that
+// compare like the stored ones. Missing ends stay open.
+struct DayWindow {
+    QString fromUtc;
+    QString toUtc;
+};
+DayWindow dayWindow(const std::optional<QDate> &from, const std::optional<QDate> &to, const QTimeZone &zone);
+// A query day "yyyy-MM-dd"; 400 "invalid_field" (detail = key) when malformed.
+std::optional<QDate> queryDay(const QString &text, const QString &key);
+
+// Deletes a stored attachment once no entry points at it any more.
+void releaseFile(ServerContext &ctx, qint64 fileId);
+
+// "image" for pictures the app can show inline, "file" for everything else.
+QString attachmentKind(const QByteArray &contentType);
+
+// Lower case without the Spanish accents; keeps the length of the text so
+// that positions found in the folded copy point into the original.
+QString fold(const QString &text);
+
+// Other areas tell the ledger what waits on the user and what is owed. A
+// source registered twice under the same key replaces the first one.
+struct AlertCount {
+    qint64 count = 0;
+    QStringList names;
+};
+using AlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId)>;
+void setAlertSource(const QString &kind, AlertSource source);
+
+struct OwedCents {
+    qint64 toUs = 0;
+    qint64 byUs = 0;
+};
+using OwedSource = std::function<OwedCents(Db &db, qint64 bookId)>;
+void setOwedSource(const QString &key, OwedSource source);
+
+std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId);
+OwedCents owedOf(Db &db, qint64 bookId);
+
+}  // namespace ledger
+
+}  // namespace standin
