@@ -114,6 +114,7 @@ private slots:
     void assistantSaysWhenNothingIsFound();
     void categoryProposalsSkipWhatTheBookHas();
     void alertsComeFromRegisteredSources();
+    void linkedEntriesComeAndGoWithTheirRecord();
     void exchangeRateFromFixedTable();
     void reportIsAPdf();
     void demoSeedHasCategoriesWithTotals();
@@ -556,6 +557,47 @@ void ServerLedgerTest::categoryProposalsSkipWhatTheBookHas() {
 }
 
 // Other areas feed the alerts through a registered source; empty counts are left out.
+// Entries another record writes carry it as their origin and their category, and leave with that record only.
+void ServerLedgerTest::linkedEntriesComeAndGoWithTheirRecord() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    standin::ServerContext &ctx = *f.server().context();
+    const QString at = QStringLiteral("2024-05-02T15:00:00.000Z");
+    auto write = [&](const char *type, qint64 cents, qint64 originId, const char *category) {
+        standin::ledger::LinkedEntry e;
+        e.type = QString::fromLatin1(type);
+        e.cents = cents;
+        e.description = QStringLiteral("Nota de venta 000001");
+        e.category = QString::fromLatin1(category);
+        e.occurredAt = at;
+        e.createdBy = a.userId;
+        return standin::ledger::writeLinkedEntry(ctx.db(), a.bookId, {QStringLiteral("sale"), originId, QStringLiteral("Nota de venta 000001")}, e,
+                                        ctx.nowText());
+    };
+    const qint64 income = write("income", 1350, 7, "Ventas");
+    write("expense", 675, 7, "Costo de ventas");
+    write("income", 100, 8, "ventas");
+
+    const QList<Transaction> list = readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body);
+    QCOMPARE(list.size(), 3);
+    const Transaction t = read<Transaction>(f.call("GET", QStringLiteral("/api/transactions/%1").arg(income), {}, a.token, a.bookId).body);
+    QCOMPARE(t.amount, 13.5);
+    QCOMPARE(t.origin->kind, QStringLiteral("sale"));
+    QCOMPARE(t.origin->id, std::optional<qint64>(7));
+    QCOMPARE(t.origin->label, std::optional<QString>(QStringLiteral("Nota de venta 000001")));
+    QCOMPARE(t.category, std::optional<QString>(QStringLiteral("Ventas")));
+    QCOMPARE(t.occurredAt.toUTC(), QDateTime(QDate(2024, 5, 2), QTime(15, 0), Qt::UTC));
+    QCOMPARE(t.registeredBy, std::optional<QString>(QStringLiteral("Test User")));
+    // One category per name, whatever its case.
+    QCOMPARE(ctx.db().scalar("SELECT COUNT(*) FROM categories WHERE issue_to_track_id = ?", {a.bookId}), 2);
+
+    QCOMPARE(standin::ledger::removeLinkedEntries(ctx.db(), a.bookId, QStringLiteral("sale"), 7), 2);
+    QCOMPARE(standin::ledger::removeLinkedEntries(ctx.db(), a.bookId, QStringLiteral("quote"), 8), 0);
+    const QList<Transaction> left = readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().origin->id, std::optional<qint64>(8));
+}
+
 void ServerLedgerTest::alertsComeFromRegisteredSources() {
     ServerFixture f;
     const auto a = f.signUp();

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <mutex>
+#include <stdexcept>
 
 namespace standin {
 
@@ -334,6 +335,36 @@ OwedCents owedOf(Db &db, qint64 bookId) {
         sum.byUs += o.byUs;
     }
     return sum;
+}
+
+qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry, const QString &nowText) {
+    if (entry.type != QLatin1String("income") && entry.type != QLatin1String("expense"))
+        throw std::invalid_argument("a linked entry is income or expense");
+    return db.transaction([&] {
+        QVariant categoryId;
+        const QString category = entry.category.trimmed().left(60);
+        if (!category.isEmpty()) {
+            qint64 id = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE",
+                                  {bookId, category});
+            if (id == 0)
+                id = db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
+                               {bookId, category, nowText});
+            categoryId = id;
+        }
+        return db.insert("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category, "
+                         "category_id, occurred_at, created_by, created_at, origin_kind, origin_id, origin_label) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         {bookId, entry.type, entry.cents,
+                          entry.description.isEmpty() ? QVariant() : QVariant(entry.description),
+                          category.isEmpty() ? QVariant() : QVariant(category), categoryId, entry.occurredAt,
+                          entry.createdBy > 0 ? QVariant(entry.createdBy) : QVariant(), nowText, origin.kind, origin.id,
+                          origin.label.isEmpty() ? QVariant() : QVariant(origin.label)});
+    });
+}
+
+qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qint64 originId) {
+    return db.exec("DELETE FROM transactions WHERE issue_to_track_id = ? AND origin_kind = ? AND origin_id = ?",
+                   {bookId, originKind, originId});
 }
 
 }  // namespace ledger
