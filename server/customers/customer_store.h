@@ -1,0 +1,55 @@
+#pragma once
+
+// The book's customer file as other areas use it: the record the app reads,
+// the sales-tax exemption a sale looks at, and the customer a sale is made out
+// to, found or added.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace standin {
+
+class Db;
+class ServerContext;
+
+namespace customers {
+
+// The customer record; 404 "not_found" when it is not a customer of the book
+// (a deleted customer is still answered: past sales and quotes name it).
+QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId);
+
+// The customer buys free of the given state's sales tax today: exempt, the
+// certificate not past its last day in the book's zone, and issued by that
+// state or by none in particular.
+bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state);
+
+// The buyer as a sale names it.
+struct Buyer {
+    std::optional<qint64> id;
+    QString name;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> ruc;
+    std::optional<QString> dni;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+};
+
+struct LinkedBuyer {
+    qint64 id = 0;
+    QString name;  // the name the sale keeps: the one given, else the stored one
+    std::optional<QString> ruc;
+    std::optional<QString> dni;
+};
+
+// The customer a sale is made out to: the given id (400 "invalid_field"
+// "customerId" unless it is a live customer of the book), else the one with
+// the same RUC, then DNI, then name, else a new customer. A customer found this
+// way keeps its stored fields. Nothing when the buyer has neither id nor name.
+// Call inside the sale's transaction.
+std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Buyer &buyer);
+
+}  // namespace customers
+}  // namespace standin
