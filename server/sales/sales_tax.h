@@ -1,0 +1,32 @@
+#pragma once
+
+// United States sales tax of a book: the rate of each state it has set, and
+// the one rate its counter charges.
+
+#include <QString>
+
+#include <optional>
+
+namespace standin {
+
+class Db;
+
+namespace sales {
+
+// Rates are kept exactly, in ten-thousandths of a percent (6.625 % is 66250).
+constexpr qint64 kRateScale = 10000;
+
+struct StateRate {
+    QString state;
+    qint64 rate = 0;  // percent × kRateScale
+};
+
+// The rate a sale of the book is taxed at: a United States book that collects
+// sales tax, its home state, and that state's rate in the book's table.
+std::optional<StateRate> homeRate(Db &db, qint64 bookId);
+
+// Puts or replaces a state's rate (the demo books and, later, the tax settings).
+void setStateRate(Db &db, qint64 bookId, const QString &state, qint64 rate, const QString &note, const QString &nowText);
+
+}  // namespace sales
+}  // namespace standin
