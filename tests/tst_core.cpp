@@ -94,6 +94,26 @@ private slots:
         QVERIFY(!fails("\"yes\"", [](const JsonReader &r) { r.exactTrue("k"); }));
     }
 
+    // A number in a list of texts becomes its plain decimal form, never exponent form.
+    void numbersInListOfTexts_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << QByteArray("100") << "100";
+        QTest::newRow("integer as 1e2") << QByteArray("1e2") << "100";
+        QTest::newRow("large") << QByteArray("1e20") << "100000000000000000000";
+        QTest::newRow("small") << QByteArray("1.5e-7") << "0.00000015";
+        QTest::newRow("whole double") << QByteArray("5.0") << "5";
+        QTest::newRow("fraction") << QByteArray("0.1") << "0.1";
+        QTest::newRow("negative") << QByteArray("-2.5e3") << "-2500";
+        QTest::newRow("beyond int64") << QByteArray("18446744073709551615") << "18446744073709551615";
+    }
+    void numbersInListOfTexts() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        const JsonDocument doc = JsonDocument::parse("{\"l\":[" + json + "]}");
+        QCOMPARE(readerOf(doc).texts("l"), QStringList{text});
+    }
+
     // One bad element fails the whole list.
     void listOfRecords() {
         struct Item {

@@ -117,8 +117,9 @@ QString JsonValue::toTextForm() const {
     case dom::element_type::INT64: return QString::number(e.get_int64().value_unsafe());
     case dom::element_type::UINT64: return QString::number(e.get_uint64().value_unsafe());
     case dom::element_type::DOUBLE: {
-        // Shortest form that reads back, as a JSON writer prints it.
-        return QString::number(e.get_double().value_unsafe(), 'g', QLocale::FloatingPointShortest);
+        // The shortest digits that read back, always in plain decimal form: a
+        // state code or a size sent as 1e2 is shown to people as 100.
+        return QString::number(e.get_double().value_unsafe(), 'f', QLocale::FloatingPointShortest);
     }
     default: typeError("text or a number");
     }
