@@ -15,6 +15,7 @@
 #include "shell/outbox.h"
 #include "shell/root_screens.h"
 #include "shell/shared_intake.h"
+#include "shell/start_notices.h"
 #include "shell/start_up.h"
 #include "shell/tarvik_app.h"
 #include "shell/version_check.h"
@@ -46,14 +47,24 @@ int main(int argc, char **argv) {
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
+    const config::BackendChoice backend = config::chooseBackend(
+        app.arguments(), qEnvironmentVariableIsSet("TARVIK_BACKEND")
+                             ? std::optional<QString>(qEnvironmentVariable("TARVIK_BACKEND"))
+                             : std::nullopt);
     // One instance per user: a second launch hands what it was given to the
     // running one (which comes to the front) and leaves before building anything.
-    const QList<SharedItem> launchItems = SharedItems::fromArguments(app.arguments().mid(1), QDir::currentPath());
+    const QList<SharedItem> launchItems = SharedItems::fromArguments(backend.rest.mid(1), QDir::currentPath());
     ShareChannel shareChannel;
     if (shareChannel.claim(launchItems) == ShareChannel::Claim::HandedOver)
         return 0;
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_APP_VERSION));
+    // Every call carries the token: an address that would expose it is refused
+    // before anything is sent, in the language the user last chose.
+    if (!backend.check.ok())
+        return StartNotices::refuseBackend(backend, Preferences::shared().string(QStringLiteral("auth_locale"))
+                                                        .value_or(QStringLiteral("es")));
+    config::setBackendBaseUrl(backend.check.origin);
     loadAppFonts();
     Theme::instance().install(&app);
     // Backend pictures (logos, photos) are fetched with the session's headers, sent only to the backend.
@@ -87,6 +98,8 @@ int main(int argc, char **argv) {
         QObject::connect(root, &TarvikApp::firstFrameShown, root, [&versionCheck] { versionCheck.maybePrompt(); });
         QObject::connect(root, &TarvikApp::firstFrameShown, root,
                          [&launchItems] { SharedIntake::instance().start(launchItems); });
+        QObject::connect(root, &TarvikApp::firstFrameShown, root,
+                         [] { StartNotices::showStoreNotice(Preferences::shared()); });
         QObject::connect(root, &TarvikApp::firstFrameShown, root, [&clock, exitAfterFirstFrame] {
             if (!exitAfterFirstFrame)
                 return;

@@ -16,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -428,6 +431,91 @@ private slots:
         QVERIFY(!server().last().hasHeader("Cookie"));
     }
 
+    // The backend address rule: https anywhere, http only to this computer, an origin and nothing more.
+    void backendAddressRule_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("origin");
+        using P = config::AddressProblem;
+        QTest::newRow("https remote") << "https://api.tarvik.app" << int(P::None) << "https://api.tarvik.app";
+        QTest::newRow("https with port and slash") << "https://api.tarvik.app:8443/" << int(P::None) << "https://api.tarvik.app:8443";
+        QTest::newRow("upper case, spaces, slashes") << "  HTTPS://API.Tarvik.App//  " << int(P::None) << "https://api.tarvik.app";
+        QTest::newRow("http 127.0.0.1") << "http://127.0.0.1:8787" << int(P::None) << "http://127.0.0.1:8787";
+        QTest::newRow("http 127.x") << "http://127.3.2.1:9000/" << int(P::None) << "http://127.3.2.1:9000";
+        QTest::newRow("http localhost") << "http://localhost:8787" << int(P::None) << "http://localhost:8787";
+        QTest::newRow("http LOCALHOST") << "http://LOCALHOST" << int(P::None) << "http://localhost";
+        QTest::newRow("http ::1") << "http://[::1]:8787" << int(P::None) << "http://[::1]:8787";
+        QTest::newRow("http remote") << "http://api.tarvik.app" << int(P::PlainHttp) << "";
+        QTest::newRow("http private LAN") << "http://192.168.1.20:8787" << int(P::PlainHttp) << "";
+        QTest::newRow("http any address") << "http://0.0.0.0:8787" << int(P::PlainHttp) << "";
+        QTest::newRow("http look-alike host") << "http://127.0.0.1.example.com" << int(P::PlainHttp) << "";
+        QTest::newRow("http localhost subdomain") << "http://localhost.example.com" << int(P::PlainHttp) << "";
+        QTest::newRow("path") << "https://api.tarvik.app/v1" << int(P::NotAnOrigin) << "";
+        QTest::newRow("query") << "https://api.tarvik.app/?x=1" << int(P::NotAnOrigin) << "";
+        QTest::newRow("fragment") << "https://api.tarvik.app#top" << int(P::NotAnOrigin) << "";
+        QTest::newRow("credentials") << "https://ana:secret@api.tarvik.app" << int(P::HasCredentials) << "";
+        QTest::newRow("empty") << "" << int(P::NotAnAddress) << "";
+        QTest::newRow("garbage") << "not an address" << int(P::NotAnAddress) << "";
+        QTest::newRow("host and port only") << "localhost:8787" << int(P::NotAnAddress) << "";
+        QTest::newRow("no host") << "https://" << int(P::NotAnAddress) << "";
+        QTest::newRow("ftp") << "ftp://127.0.0.1" << int(P::NotAnAddress) << "";
+        QTest::newRow("file") << "file:///etc/passwd" << int(P::NotAnAddress) << "";
+        QTest::newRow("port out of range") << "https://api.tarvik.app:99999" << int(P::NotAnAddress) << "";
+        QTest::newRow("port zero") << "http://127.0.0.1:0" << int(P::NotAnAddress) << "";
+    }
+    void backendAddressRule() {
+        QFETCH(QString, given);
+        QFETCH(int, problem);
+        QFETCH(QString, origin);
+        const config::AddressCheck c = config::checkBackendAddress(given);
+        QCOMPARE(int(c.problem), problem);
+        QCOMPARE(c.origin, origin);
+    }
+
+    // The option wins over the variable, the variable over the build default, and the option leaves the arguments.
+    void backendAddressSources() {
+        const std::optional<QString> env(QStringLiteral("https://env.example.com"));
+        auto c = config::chooseBackend({"tarvik", "--backend=https://opt.example.com/", "a.png"}, env);
+        QCOMPARE(c.check.origin, QStringLiteral("https://opt.example.com"));
+        QCOMPARE(c.source, QStringLiteral("--backend"));
+        QCOMPARE(c.rest, (QStringList{"tarvik", "a.png"}));
+        c = config::chooseBackend({"tarvik", "--backend", "http://localhost:9", "--text=hola"}, env);
+        QCOMPARE(c.check.origin, QStringLiteral("http://localhost:9"));
+        QCOMPARE(c.rest, (QStringList{"tarvik", "--text=hola"}));
+        c = config::chooseBackend({"tarvik", "a.png"}, env);
+        QCOMPARE(c.check.origin, QStringLiteral("https://env.example.com"));
+        QCOMPARE(c.source, QStringLiteral("TARVIK_BACKEND"));
+        c = config::chooseBackend({"tarvik"}, QStringLiteral(" "));
+        QCOMPARE(c.source, QStringLiteral("build default"));
+        QCOMPARE(c.given, config::builtBackendAddress());
+        // After "--" everything is a shared item, even a look-alike option.
+        c = config::chooseBackend({"tarvik", "--", "--backend=http://evil.example.com"}, std::nullopt);
+        QCOMPARE(c.source, QStringLiteral("build default"));
+        QCOMPARE(c.rest, (QStringList{"tarvik", "--", "--backend=http://evil.example.com"}));
+        // A refused option is not rescued by a good variable.
+        c = config::chooseBackend({"tarvik", "--backend=http://api.example.com"}, env);
+        QCOMPARE(c.check.problem, config::AddressProblem::PlainHttp);
+    }
+
+    // Started the way scripts/run starts it, on another port, the client reaches that server.
+    void backendOnAnotherPort() {
+        ServerFixture fx;
+        QVERIFY(fx.isRunning());
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(fx.port());
+        for (const auto &choice : {config::chooseBackend({"tarvik", "--backend=" + address}, std::nullopt),
+                                   config::chooseBackend({"tarvik"}, address + u'/')}) {
+            QVERIFY(choice.check.ok());
+            config::setBackendBaseUrl(choice.check.origin);
+            auto manifest = await<std::optional<VersionManifest>>(
+                [&](QObject *x, Callback<std::optional<VersionManifest>> cb) { return api().checkVersion(x, cb); });
+            QVERIFY(manifest.ok() && manifest->has_value());
+            auto available = await<bool>([&](QObject *x, Callback<bool> cb) {
+                return api().isEmailAvailable(QStringLiteral("nobody@example.com"), std::nullopt, x, cb);
+            });
+            QCOMPARE(available.value(), true);
+        }
+    }
+
     // Good answers of cached reads are kept per user and book and answer while offline; other reads fail offline.
     void answerCache() {
         server().on("GET", "/api/list", ScriptServer::reply(200, R"({"items":[1]})"));
@@ -540,6 +628,63 @@ private slots:
         QVERIFY(!api().isSignedIn());
         QCOMPARE(api().locale(), QStringLiteral("en"));
         QCOMPARE(m_client->prefs->keys(), QStringList{QStringLiteral("auth_locale")});
+    }
+
+    // A late /api/me of a signed-out user never reaches the next user's session, its headers or its cache.
+    void lateAnswerNeverCrossesSessions() {
+        const std::string ana = kUserJson;
+        const std::string ben = R"({"id":8,"email":"ben@example.com","firstName":"Ben","locale":"en",
+          "issuesToTrack":[{"id":21,"name":"Bodega","currency":"PEN","themeColor":"red"}]})";
+        server().on("POST", "/api/verify-otp", [ana, ben](const httplib::Request &req, httplib::Response &res) {
+            const bool isBen = req.body.find("ben@example.com") != std::string::npos;
+            res.set_content(isBen ? R"({"token":"tok-ben","user":)" + ben + "}"
+                                  : R"({"token":"tok-ana","user":)" + ana + R"(,"activeIssueToTrackId":11})",
+                            "application/json");
+        });
+        // Ana's answer is held until the test lets it go; Ben's comes at once.
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        server().on("GET", "/api/me", [ana, ben, release](const httplib::Request &req, httplib::Response &res) {
+            if (req.get_header_value("Authorization") == "Bearer tok-ana")
+                for (int i = 0; i < 1000 && !*release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content(req.get_header_value("Authorization") == "Bearer tok-ana" ? ana : ben, "application/json");
+        });
+        auto verifyAs = [&](const QString &email) {
+            return await<void>([&](QObject *ctx, Callback<void> cb) {
+                return api().verifyOtp({email, QStringLiteral("login")}, QStringLiteral("123456"), ctx, std::move(cb));
+            });
+        };
+
+        QVERIFY(verifyAs(QStringLiteral("ana@example.com")).ok());
+        std::optional<Result<void>> late;
+        QObject ctx;
+        CallHandle h = api().refreshUser(&ctx, [&](Result<void> r) { late = std::move(r); });
+        QTRY_VERIFY(server().count() > 1 && server().last().path == "/api/me");
+        api().logout();
+        QVERIFY(verifyAs(QStringLiteral("ben@example.com")).ok());
+        QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshUser(c, cb); }).ok());
+        *release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(late.has_value(), 15000);
+        QVERIFY2(!late->ok(), "the late answer belongs to a session that ended");
+
+        QCOMPARE(api().email(), std::optional<QString>(QStringLiteral("ben@example.com")));
+        QCOMPARE(api().userId(), std::optional<qint64>(8));
+        QCOMPARE(api().issuesToTrack().size(), 1);
+        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(21));
+        QCOMPARE(api().locale(), QStringLiteral("en"));
+        m_client->prefs->flush();
+        QCOMPARE(m_client->prefs->string(QStringLiteral("auth_email")), std::optional<QString>(QStringLiteral("ben@example.com")));
+        QCOMPARE(m_client->prefs->integer(QStringLiteral("auth_active_issue_to_track")), std::optional<qint64>(21));
+        QVERIFY(!m_client->prefs->string(QStringLiteral("auth_issues_to_track"))->contains(QStringLiteral("Casa")));
+        QVERIFY(m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:8:21:/api/me?")));
+        for (const QString &key : m_client->prefs->keys())
+            QVERIFY2(!key.startsWith(QStringLiteral("offline_cache:")) || key.contains(QStringLiteral(":8:21:")), qPrintable(key));
+
+        // The next request carries Ben's token with Ben's book.
+        server().on("GET", "/api/list", ScriptServer::reply(200, "{}"));
+        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/api/list"))).ok());
+        QCOMPARE(server().last().header("Authorization"), QByteArray("Bearer tok-ben"));
+        QCOMPARE(server().last().header("X-Issue-To-Track-Id"), QByteArray("21"));
     }
 
     // A refused or incomplete code check leaves the previous session untouched.

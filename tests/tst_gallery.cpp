@@ -14,6 +14,7 @@
 #include "shell/app_lifecycle.h"
 #include "shell/lock_gate.h"
 #include "shell/offline_banner.h"
+#include "shell/start_notices.h"
 #include "shell/update_available_dialog.h"
 #include "support/app_session.h"
 #include "support/server_fixture.h"
@@ -80,6 +81,7 @@
 #include "support/app_session.h"
 #include "support/server_fixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QBuffer>
@@ -538,6 +540,35 @@ private slots:
                             QStringLiteral("Esta acción no se puede deshacer."), QStringLiteral("Eliminar"), {}, true},
                            nullptr, {});
         window.save(QStringLiteral("dialog_confirm_") + palette);
+    }
+
+    // The notice after a damaged settings file was set aside, in Spanish and English.
+    void storeNotice_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("es") << QStringLiteral("es");
+        QTest::newRow("en") << QStringLiteral("en");
+    }
+    void storeNotice() {
+        QFETCH(QString, language);
+        QTemporaryDir dir;
+        {
+            QFile f(dir.filePath(QStringLiteral("preferences.sqlite")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("not a database").repeated(100));
+        }
+        Preferences prefs(dir.path());
+        QCOMPARE(prefs.health(), Preferences::Health::SetAside);
+        LocaleController::instance().setCode(language);
+        const StartNotices::StoreNotice notice = StartNotices::storeNotice(prefs);
+        Gallery::Window window;
+        window.show(statesPage());
+        ConfirmOptions options;
+        options.title = notice.title;
+        options.message = notice.message;
+        options.notice = true;
+        ConfirmDialog::ask(window.navigator()->currentPage(), options, nullptr, {});
+        verifyPicture(window.save(QStringLiteral("notice_settings_reset_") + language), Gallery::kPhone);
+        LocaleController::instance().setCode(QStringLiteral("es"));
     }
 
     // A good and a bad toast, and a snack bar, over a page; then the reading notice.

@@ -22,6 +22,7 @@
 #include "shell/outbox.h"
 #include "shell/root_screens.h"
 #include "shell/shared_intake.h"
+#include "shell/start_notices.h"
 #include "shell/start_up.h"
 #include "shell/tarvik_app.h"
 #include "shell/unlock_prompt.h"
@@ -44,6 +45,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -58,6 +61,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -287,6 +291,22 @@ QByteArray exchange(const QString &path, const QByteArray &frame) {
     return socket.readAll();
 }
 
+// The app run as its own process, with a home, data and runtime folder of its
+// own, so it touches nothing of the user's and finds no running instance.
+QProcessEnvironment appEnvironment(const QTemporaryDir &home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(name), folder);
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("TARVIK_BACKEND"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return env;
+}
+
 QByteArray framed(const QByteArray &payload, std::optional<quint32> length = std::nullopt) {
     QByteArray frame(4, '\0');
     qToBigEndian<quint32>(length.value_or(quint32(payload.size())), frame.data());
@@ -465,6 +485,111 @@ private slots:
         QCOMPARE(app->navigator()->currentPage()->objectName(), QStringLiteral("signedIn"));
     }
 
+    // An unreadable preferences file is set aside under a dated name, a new store keeps what follows, and the user is told once.
+    void damagedStoreIsSetAsideAndToldOnce() {
+        QTemporaryDir dir;
+        const QByteArray garbage("this is not a database\n\x01\x02\x03", 27);
+        {
+            QFile f(dir.filePath(QStringLiteral("preferences.sqlite")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(garbage.repeated(200));
+        }
+        QString aside;
+        {
+            Preferences prefs(dir.path());
+            QCOMPARE(prefs.health(), Preferences::Health::SetAside);
+            QVERIFY(prefs.isPersistent());
+            aside = prefs.setAsidePath();
+            QVERIFY2(QRegularExpression(QStringLiteral("/preferences-damaged-\\d{8}-\\d{6}\\.sqlite$")).match(aside).hasMatch(),
+                     qPrintable(aside));
+            QFile kept(aside);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), garbage.repeated(200));
+            prefs.setString(QStringLiteral("outbox_transactions"), QStringLiteral("[1]"));
+
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            window.show(label(QStringLiteral("books")));
+            Navigator::setRoot(window.navigator());
+            StartNotices::showStoreNotice(prefs);
+            StartNotices::showStoreNotice(prefs);
+            QTRY_COMPARE(window.navigator()->findChildren<QWidget *>(QStringLiteral("confirmDialog")).size(), 1);
+            auto *dialog = window.navigator()->findChild<QWidget *>(QStringLiteral("confirmDialog"));
+            QTRY_VERIFY(dialog->isVisible());
+            QStringList texts;
+            for (auto *l : dialog->findChildren<QLabel *>())
+                texts << l->text();
+            QVERIFY2(texts.join(u' ').contains(QStringLiteral("Your settings started afresh")), qPrintable(texts.join(u'|')));
+            QVERIFY(texts.join(u' ').contains(aside));
+            QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("confirmNo"))->isVisible());
+            dialog->findChild<QPushButton *>(QStringLiteral("confirmYes"))->click();
+            QTRY_VERIFY(window.navigator()->findChildren<QWidget *>(QStringLiteral("confirmDialog")).isEmpty());
+            Navigator::setRoot(nullptr);
+        }
+        // The next run finds the new store whole, with what was written after the damage.
+        Preferences again(dir.path());
+        QCOMPARE(again.health(), Preferences::Health::Fine);
+        QCOMPARE(again.string(QStringLiteral("outbox_transactions")), std::optional<QString>(QStringLiteral("[1]")));
+        QCOMPARE(StartNotices::storeNotice(again).title, QString());
+
+        // A store that cannot be opened at all runs from memory, and says so.
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Preferences nowhere(dir.filePath(QStringLiteral("file/sub")));
+        QCOMPARE(nowhere.health(), Preferences::Health::InMemory);
+        QVERIFY(!nowhere.isPersistent());
+        QCOMPARE(StartNotices::storeNotice(nowhere).title, QStringLiteral("Your settings cannot be saved"));
+    }
+
+    // The app itself refuses a backend address that would expose the token, before it sends anything.
+    void appRefusesUnsafeBackend_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("plain http remote") << QStringList{"--backend=http://api.example.com"} << QString()
+                                           << "“http://api.example.com” (--backend)";
+        QTest::newRow("garbage in the variable") << QStringList() << "api.example.com" << "(TARVIK_BACKEND)";
+        QTest::newRow("credentials") << QStringList{"--backend", "https://ana:pw-123@api.example.com"} << QString()
+                                     << "“https://api.example.com” (--backend)";
+    }
+    void appRefusesUnsafeBackend() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, environment);
+        QFETCH(QString, said);
+        QTemporaryDir home;
+        QProcess app;
+        QProcessEnvironment env = appEnvironment(home);
+        if (!environment.isEmpty())
+            env.insert(QStringLiteral("TARVIK_BACKEND"), environment);
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(TARVIK_APP_BINARY), arguments);
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 2);
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("refuses the backend address")) && err.contains(said), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("pw-123")), "a password in the address is never echoed");
+    }
+
+    // Started as scripts/run starts it, on the port the server took, the app calls that server.
+    void appReachesBackendOnGivenPort() {
+        QTemporaryDir home;
+        ScriptServer server;
+        server.on("GET", "/api/ai/status", ScriptServer::reply(200, R"({"enabled":false})"));
+        QVERIFY(server.start());
+        QProcess app;
+        app.setProcessEnvironment(appEnvironment(home));
+        app.start(QStringLiteral(TARVIK_APP_BINARY), {QStringLiteral("--backend=") + server.baseUrl()});
+        QVERIFY(app.waitForStarted());
+        const bool reached = QTest::qWaitFor([&] { return server.count() > 0 || app.state() == QProcess::NotRunning; }, 60000);
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        app.kill();
+        app.waitForFinished();
+        QVERIFY2(reached && server.count() > 0, qPrintable(err));
+        QCOMPARE(server.seen().first().path, QByteArray("/api/ai/status"));
+    }
+
     // Switching the active book repaints the palette and the currency in place.
     void activeBookDrivesThemeAndMoney() {
         Backend backend;
@@ -506,6 +631,21 @@ private slots:
         lock->didReturn();
         QCOMPARE(lock->locked(), locked);
         QCOMPARE(changed.count(), locked ? 1 : 0);
+    }
+
+    // The time away is measured on the clock that keeps counting while the machine sleeps.
+    void lockClockCountsSleep() {
+        Client c;
+        AppLock lock(*c.prefs);
+        auto boottimeMs = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_BOOTTIME, &ts);
+            return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+        };
+        const qint64 before = boottimeMs();
+        const qint64 now = lock.now()();
+        const qint64 after = boottimeMs();
+        QVERIFY2(before <= now && now <= after, "the lock's default clock is CLOCK_BOOTTIME");
     }
 
     // A short absence is spent on return: a later focus change in the middle of use never relocks.

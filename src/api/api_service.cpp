@@ -85,6 +85,10 @@ std::chrono::milliseconds ApiService::scaled(std::chrono::milliseconds t) const 
 
 void ApiService::post(std::function<void()> fn) { QTimer::singleShot(0, this, std::move(fn)); }
 
+CallError ApiService::sessionEndedError() {
+    return CallError(CallError::Kind::Other, QStringLiteral("the session changed while the call was under way"));
+}
+
 CallError ApiService::currentError() {
     try {
         throw;
@@ -247,16 +251,24 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
     const QString key = req.cached ? cacheKey(url) : QString();
     const bool guarded = req.guarded || req.cached;
     const bool cached = req.cached;
+    // So is the session: an answer that comes back after a sign-out (and
+    // perhaps another user's sign-in) must neither reach the new session nor
+    // its cache, so it never reaches a decoder at all.
+    const quint64 generation = m_sessionGeneration;
     auto settled = std::make_shared<bool>(false);
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
 
-    auto fail = [this, done, key, guarded, cached] {
+    auto fail = [this, done, key, guarded, cached, generation] {
         if (!guarded) {
             done(CallError(offlineError(m_locale)));
             return;
         }
         setOffline(true);
+        if (generation != m_sessionGeneration) {
+            done(sessionEndedError());
+            return;
+        }
         if (cached) {
             if (auto text = readCache(key)) {
                 done(ApiAnswer(200, text->toUtf8(), "application/json; charset=utf-8", m_locale));
@@ -273,7 +285,7 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
         // Not aborted: the late answer is simply dropped.
         fail();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, settled, done, fail, key, guarded, cached] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, settled, done, fail, key, guarded, cached, generation] {
         reply->deleteLater();
         if (*settled)
             return;
@@ -286,6 +298,10 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
         ApiAnswer answer(status.toInt(), reply->readAll(), reply->rawHeader("Content-Type"), m_locale);
         if (guarded)
             setOffline(false);
+        if (generation != m_sessionGeneration) {
+            done(sessionEndedError());
+            return;
+        }
         // A UTF-8 body of more than three bytes per code unit of the limit can
         // never fit the cache: don't decode megabytes only to drop them.
         if (cached && answer.status() == 200 && answer.bytes().size() / 3 <= kCacheLimit) {

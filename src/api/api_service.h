@@ -65,7 +65,9 @@ struct DeletedCounts {
 // a callback that gets Result<T> (the value, or the error as a value), and
 // returns a CallHandle. The callback never runs once the context is gone, and
 // never runs before the call returns. Session effects of a call (a saved
-// sign-in, a refreshed book list) happen even when the caller went away.
+// sign-in, a refreshed book list) happen even when the caller went away, but
+// never in a later session: an answer that arrives after a sign-out or a new
+// sign-in is dropped unread (no effect, no cache write) and the call fails.
 //
 // Adding an endpoint is a few lines in an api_<area>.cpp file:
 //   CallHandle ApiService::fetchAbout(QObject *ctx, Callback<AboutInfo> cb) {
@@ -576,6 +578,7 @@ private:
         }
     }
     static CallError currentError();
+    static CallError sessionEndedError();
 
     static QString privateTempFolder();
     void dispatch(ApiRequest req, std::function<void(Outcome)> done);
@@ -600,6 +603,10 @@ private:
     QNetworkAccessManager *m_net;
 
     bool m_offline = false;
+    // Counts sign-ins and sign-outs. A request takes the value it was sent
+    // under; its answer is dropped, effects and cache write included, once
+    // the value has moved on.
+    quint64 m_sessionGeneration = 0;
 
     std::optional<QString> m_token;
     std::optional<QString> m_email;

@@ -87,6 +87,7 @@ void ApiService::sessionUpdated() {
 }
 
 void ApiService::saveSession(const QString &token, const SessionUser &user, std::optional<qint64> activeId) {
+    ++m_sessionGeneration;
     m_token = token;
     applyUser(user);
     if (activeId)
@@ -199,6 +200,7 @@ void ApiService::applyBrand() {
 }
 
 void ApiService::logout() {
+    ++m_sessionGeneration;
     m_token.reset();
     m_email.reset();
     m_userId.reset();

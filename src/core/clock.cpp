@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include <time.h>
+
 namespace {
 std::optional<QDateTime> g_fixed;
 }
@@ -18,4 +20,12 @@ QDateTime Clock::today() {
 
 void Clock::setFixed(std::optional<QDateTime> instant) {
     g_fixed = std::move(instant);
+}
+
+qint64 Clock::sinceBootMs() {
+    timespec ts{};
+    // A monotonic clock stops during suspend; a night's sleep would not count as time away.
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }

@@ -12,6 +12,10 @@ public:
     static QDateTime today();
     static QDate todayDate();
 
+    // Milliseconds on a clock that never goes back and keeps counting while the
+    // machine sleeps (CLOCK_BOOTTIME), for "how long was the user away".
+    static qint64 sinceBootMs();
+
     // Tests only: fix the clock; nullopt returns to the real time.
     static void setFixed(std::optional<QDateTime> instant);
 };

@@ -1,6 +1,7 @@
 #include "core/preferences.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -57,40 +58,99 @@ Preferences &Preferences::shared() {
 Preferences::Preferences(const QString &folder, QObject *parent)
     : QObject(parent), m_folder(folder),
       m_connection(QStringLiteral("tarvik_prefs_%1").arg(quintptr(this), 0, 16)) {
-    if (!makePrivateFolder(folder))
+    if (!makePrivateFolder(folder)) {
+        m_health = Health::InMemory;
         return;
+    }
     const QString path = QDir(folder).filePath(QStringLiteral("preferences.sqlite"));
+    Opened opened = open(path);
+    // An unreadable store would otherwise be kept and run from memory at every
+    // start, losing the session and the outbox at each exit: it goes aside,
+    // kept for whoever wants to look into it, and a new one begins.
+    if (opened == Opened::Unreadable) {
+        closeDatabase();
+        m_values.clear();
+        if (setAside(path)) {
+            opened = open(path);
+            if (opened == Opened::Ok)
+                m_health = Health::SetAside;
+        }
+    }
+    if (opened != Opened::Ok) {
+        closeDatabase();
+        m_values.clear();
+        m_setAsidePath.clear();
+        m_health = Health::InMemory;
+        return;
+    }
+    m_persistent = true;
+}
+
+Preferences::Opened Preferences::open(const QString &path) {
     // Create the file owner-only before SQLite opens it; SQLite gives its
     // journal files the same permissions.
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite))
-            return;
+            return Opened::Unavailable;
         file.setPermissions(kOwnerOnlyFile);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
     if (!db.open())
-        return;
+        return Opened::Unavailable;
+    // What SQLite says about the file's contents tells a damaged store from
+    // one that is only out of reach for now (locked, disk trouble).
+    auto verdict = [](const QSqlQuery &q) {
+        const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
+        constexpr int kSqliteError = 1, kSqliteCorrupt = 11, kSqliteNotADb = 26;
+        return code == kSqliteCorrupt || code == kSqliteNotADb || code == kSqliteError ? Opened::Unreadable
+                                                                                         : Opened::Unavailable;
+    };
     QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        return verdict(q);
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs ("
                                "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")))
-        return;
+        return verdict(q);
     if (!q.exec(QStringLiteral("SELECT key, kind, value FROM prefs")))
-        return;
+        return verdict(q);
     while (q.next())
         m_values.insert(q.value(0).toString(), fromStored(q.value(1).toInt(), q.value(2)));
-    m_persistent = true;
+    // A page that breaks half-way through the read ends the loop with an error.
+    if (q.lastError().isValid())
+        return verdict(q);
+    return Opened::Ok;
 }
 
-Preferences::~Preferences() {
-    flush();
+void Preferences::closeDatabase() {
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
     }
+}
+
+bool Preferences::setAside(const QString &path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = QDir(m_folder).filePath(QStringLiteral("preferences-damaged-%1.sqlite").arg(stamp));
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = QDir(m_folder).filePath(QStringLiteral("preferences-damaged-%1-%2.sqlite").arg(stamp).arg(n));
+    if (!QFile::rename(path, aside))
+        return false;
+    // Its journal belongs to it, not to the new store.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString part = path + QLatin1String(suffix);
+        if (QFile::exists(part) && !QFile::rename(part, aside + QLatin1String(suffix)))
+            QFile::remove(part);
+    }
+    m_setAsidePath = aside;
+    return true;
+}
+
+Preferences::~Preferences() {
+    flush();
+    closeDatabase();
 }
 
 std::optional<QString> Preferences::string(const QString &key) const {

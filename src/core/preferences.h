@@ -31,9 +31,19 @@ public:
     static bool makePrivateFolder(const QString &path);
 
     // False when the database could not be opened; the store then still works
-    // in memory for this run, so the app keeps going.
+    // in memory for this run, so the app keeps going, and says so (health()).
     bool isPersistent() const { return m_persistent; }
     QString folder() const { return m_folder; }
+
+    // What opening the store found, for the one notice the user gets.
+    enum class Health {
+        Fine,
+        SetAside, // the file could not be read: it was moved aside and a new one started
+        InMemory, // no file could be opened: nothing is kept past this run
+    };
+    Health health() const { return m_health; }
+    // Where an unreadable file was moved (SetAside only).
+    QString setAsidePath() const { return m_setAsidePath; }
 
     bool contains(const QString &key) const { return m_values.contains(key); }
     // A value of another type than asked reads as absent.
@@ -53,12 +63,18 @@ public:
     void flush();
 
 private:
+    enum class Opened { Ok, Unreadable, Unavailable };
+    Opened open(const QString &path);
+    void closeDatabase();
+    bool setAside(const QString &path);
     void put(const QString &key, QVariant value);
     void schedule();
 
     QString m_folder;
     QString m_connection;
     bool m_persistent = false;
+    Health m_health = Health::Fine;
+    QString m_setAsidePath;
     bool m_flushQueued = false;
     QHash<QString, QVariant> m_values;
     // Keys written or removed since the last commit; an invalid variant means removed.

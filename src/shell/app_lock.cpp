@@ -1,24 +1,15 @@
 #include "shell/app_lock.h"
 
+#include "core/clock.h"
 #include "core/preferences.h"
 #include "l10n/app_localizations.h"
 #include "platform/pam_authenticator.h"
 #include "shell/unlock_prompt.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
 const QString kEnabledKey = QStringLiteral("app_lock_enabled");
-
-qint64 monotonicMs() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 void answer(QPointer<QObject> ctx, bool owned, const AppLock::Answer &done, bool ok) {
     if (done && (!owned || ctx))
@@ -36,7 +27,7 @@ QString lockMethodName(const AppLocalizations &l, LockKind kind) {
     return l.text(QStringLiteral("el código del teléfono"), QStringLiteral("your phone passcode"));
 }
 
-AppLock::AppLock(Preferences &prefs, QObject *parent) : QObject(parent), m_prefs(prefs), m_now(monotonicMs) {
+AppLock::AppLock(Preferences &prefs, QObject *parent) : QObject(parent), m_prefs(prefs), m_now(&Clock::sinceBootMs) {
     m_prompt = [](const QString &reason, std::function<void(bool)> done) { UnlockPrompt::ask(reason, std::move(done)); };
     m_probe = [] { return PamAuthenticator().available() ? LockKind::Passcode : LockKind::None; };
 }

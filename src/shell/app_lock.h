@@ -26,7 +26,8 @@ public:
     // done exactly once with the answer.
     using Prompt = std::function<void(const QString &reason, std::function<void(bool)> done)>;
     using Probe = std::function<LockKind()>;
-    // A monotonic clock in milliseconds.
+    // Milliseconds on a clock that counts the time the machine sleeps
+    // (Clock::sinceBootMs unless a test sets another).
     using Now = std::function<qint64()>;
     using Answer = std::function<void(bool)>;
 
@@ -38,6 +39,7 @@ public:
     void setPrompt(Prompt prompt) { m_prompt = std::move(prompt); }
     void setProbe(Probe probe);
     void setNow(Now now) { m_now = std::move(now); }
+    const Now &now() const { return m_now; }
 
     bool enabled() const { return m_enabled; }
     bool locked() const { return m_locked; }

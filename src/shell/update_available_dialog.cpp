@@ -13,7 +13,6 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -36,13 +35,6 @@ bool openUrl(const QUrl &url) {
     if (const auto &opener = urlOpener())
         return opener(url);
     return QDesktopServices::openUrl(url);
-}
-
-bool isLoopbackHost(const QString &host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 // The palette's gradient band with the icon box hanging below its lower edge.
@@ -319,7 +311,7 @@ std::optional<QUrl> UpdateAvailableDialog::safeUpdateUrl(const QString &text) {
     if (scheme == QLatin1String("https"))
         return url;
     // Plain http only for a local stand-in backend, never for a real one.
-    if (scheme == QLatin1String("http") && isLoopbackHost(QUrl(config::backendBaseUrl()).host()))
+    if (scheme == QLatin1String("http") && config::isLoopbackHost(QUrl(config::backendBaseUrl()).host()))
         return url;
     return std::nullopt;
 }

@@ -29,12 +29,17 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
                           Button::Kind::Outline, this);
     no->setObjectName(QStringLiteral("confirmNo"));
     no->setCompact(true);
-    auto *yes = new Button(options.confirmText.isEmpty() ? tr2(QStringLiteral("Sí"), QStringLiteral("Yes"))
-                                                         : options.confirmText,
+    no->setVisible(!options.notice);
+    const QString yesText = !options.confirmText.isEmpty() ? options.confirmText
+                            : options.notice ? tr2(QStringLiteral("Entendido"), QStringLiteral("OK"))
+                                             : tr2(QStringLiteral("Sí"), QStringLiteral("Yes"));
+    auto *yes = new Button(yesText,
                            options.destructive ? Button::Kind::Danger : Button::Kind::Primary, this);
     yes->setObjectName(QStringLiteral("confirmYes"));
     yes->setCompact(true);
     yes->setDefault(true);
+    if (options.notice)
+        row->addStretch(1);
     row->addWidget(no);
     row->addWidget(yes);
     column->addLayout(row);

@@ -11,10 +11,12 @@ struct ConfirmOptions {
     QString confirmText;  // empty: "Yes" / "Sí"
     QString cancelText;   // empty: "Cancel" / "Cancelar"
     bool destructive = false;  // the confirm button in red
+    bool notice = false;       // nothing to choose: one button ("OK" / "Entendido" when confirmText is empty)
 };
 
-// The yes-or-no question asked before a destructive action. The answer goes to
-// done (false when dismissed); nothing is heard once context is gone.
+// The yes-or-no question asked before a destructive action, or a notice the
+// user acknowledges. The answer goes to done (false when dismissed); nothing
+// is heard once context is gone.
 class ConfirmDialog : public QWidget {
     Q_OBJECT
 public:
