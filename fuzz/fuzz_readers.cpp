@@ -1,8 +1,9 @@
 // libFuzzer target for everything that reads JSON from outside: the answer
 // decoder of the backend client, the JSON reader's rules, and every record's
 // reader. The first byte picks the record; the rest is the JSON text.
-// Records that are written back (stored in the preferences or sent to the
-// server) must also survive their round trip.
+// Records that are stored and read back (the book list and the outbox in the
+// preferences, quote lines kept by the builder) must survive their round
+// trip; records only sent must at least write valid JSON.
 
 #include "api/api_request.h"
 #include "core/json.h"
@@ -73,9 +74,14 @@ void read(const JsonReader &r) {
     (void)T::fromJson(r);
 }
 
+// A record whose written form is the server's to read (ProductVariant sends
+// its own price under "salePrice", where the answer holds the effective
+// price): writing it never fails and always gives JSON that parses.
 template <typename T>
 void sent(const JsonReader &r, const char *name) {
-    stableWriting(T::fromJson(r), name);
+    const QByteArray once = written(T::fromJson(r).toJson());
+    if (!JsonDocument::tryParse(once))
+        broken(name, once, "is not JSON");
 }
 
 template <typename T>
