@@ -4,7 +4,7 @@
 #include "core/db.h"
 #include "core/json.h"
 #include "core/stand_in_server.h"
-#include "ledger/ledger_assistant.h"
+#include "core/text_reader.h"
 #include "ledger/ledger_store.h"
 #include "models/ledger.h"
 
@@ -480,7 +480,7 @@ void ServerLedgerTest::receiptIsReadByOcr_data() {
 // A receipt picture goes through real OCR (a PDF through pdftotext) and the rules find the total, date and merchant.
 void ServerLedgerTest::receiptIsReadByOcr() {
     QFETCH(QString, format);
-    if (!standin::ledgerAssistantReady())
+    if (!standin::textReaderReady())
         QSKIP("tesseract with Spanish and English, or pdftotext, is not installed");
     ServerFixture f;
     const auto a = f.signUp();
@@ -511,7 +511,7 @@ void ServerLedgerTest::receiptIsReadByOcr() {
 
 // A picture without a receipt on it gives an empty draft that says what is missing; other files are refused.
 void ServerLedgerTest::assistantSaysWhenNothingIsFound() {
-    if (!standin::ledgerAssistantReady())
+    if (!standin::textReaderReady())
         QSKIP("tesseract with Spanish and English, or pdftotext, is not installed");
     ServerFixture f;
     const auto a = f.signUp();

@@ -3,7 +3,7 @@
 
 #include "accounts/accounts.h"
 #include "core/api_router.h"
-#include "ledger/ledger_assistant.h"
+#include "core/text_reader.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/otp_codes.h"
@@ -154,7 +154,7 @@ void version(ApiRequest &rq, ApiReply &rp) {
 }
 
 void aiStatus(ApiRequest &rq, ApiReply &rp) {
-    rp.json(QJsonObject{{QStringLiteral("enabled"), rq.ctx().options().aiEnabled || ledgerAssistantReady()}});
+    rp.json(QJsonObject{{QStringLiteral("enabled"), rq.ctx().options().aiEnabled || textReaderReady()}});
 }
 
 }  // namespace
