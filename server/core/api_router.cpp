@@ -280,11 +280,13 @@ void ApiReply::stream(const QByteArray &contentType, std::function<void(StreamSi
     m_raw.set_chunked_content_provider(contentType.toStdString(),
                                        [producer = std::move(producer), ctx](size_t, httplib::DataSink &sink) {
                                            StreamSink out(sink, *ctx);
+                                           ctx->streamOpened(1);
                                            try {
                                                producer(out);
                                            } catch (const std::exception &e) {
                                                qWarning("stream ended by an error: %s", e.what());
                                            }
+                                           ctx->streamOpened(-1);
                                            sink.done();
                                            return true;
                                        });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,17 @@ class Db;
 class FileStore;
 class MailDrop;
 class OtpCodes;
+
+// Makes the assistant's streamed price list misbehave on purpose, so tests
+// can drive the app's line rules end to end. Set only through the options,
+// never by a request.
+struct CatalogueStreamFaults {
+    int errorAfterItems = -1;  // >= 0: an "error" line after that many items ends the answer
+    QString errorText;         // the error line's "error"; empty leaves the key out
+    bool noiseLines = false;   // a blank line and a line that is not JSON before each item
+    int refuseStatus = 0;      // not 0: no stream, this status with refuseBody
+    QByteArray refuseBody;
+};
 
 // Settings of one server run. Nothing secret has a built-in value: the demo
 // password comes from the command line or TARVIK_DEMO_PASSWORD, else a random
@@ -37,6 +49,9 @@ struct StandInOptions {
     int passwordIterations = 120000;
     qint64 maxUploadBytes = 10 * 1024 * 1024;
     qint64 maxImageBytes = 5 * 1024 * 1024;
+    // Pause between the lines of the assistant's price list, so rows visibly arrive (tests use 0).
+    int catalogueLinePacingMs = 80;
+    CatalogueStreamFaults catalogueFaults;
 };
 
 // What every route handler can reach. One per running server; handlers run on
@@ -61,6 +76,15 @@ public:
     QString nowText() const;
     void advanceClock(qint64 seconds) { m_offsetMs += seconds * 1000; }
 
+    // "http://127.0.0.1:<port>", known once the server listens: addresses
+    // handed out for use outside the app (a public catalogue) are absolute.
+    QString origin() const { return m_origin; }
+    void setOrigin(const QString &origin) { m_origin = origin; }
+
+    // Stream producers running now; tests watch it fall once a client leaves.
+    int openStreams() const { return m_openStreams.load(); }
+    void streamOpened(int change) { m_openStreams += change; }
+
     // Set while the server shuts down, so long-running streams can end.
     bool stopping() const { return m_stopping.load(); }
     void setStopping(bool on) { m_stopping = on; }
@@ -83,6 +107,8 @@ private:
     std::unique_ptr<OtpCodes> m_codes;
     std::atomic<qint64> m_offsetMs{0};
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_openStreams{0};
+    QString m_origin;
     std::vector<BookDeleteHook> m_bookDeleteHooks;
 };
 

@@ -101,6 +101,7 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
             return 0;
         }
         d->port = quint16(bound);
+        d->ctx->setOrigin(baseUrl());
         d->thread = std::thread([&http] { http.listen_after_bind(); });
         for (int i = 0; i < 500 && !http.is_running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -23,6 +23,7 @@ StandInOptions ServerFixture::defaultOptions() {
     StandInOptions o;
     o.passwordIterations = 1000;
     o.echoMail = false;
+    o.catalogueLinePacingMs = 0;
     return o;
 }
 

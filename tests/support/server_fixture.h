@@ -45,7 +45,7 @@ public:
     ServerFixture(const ServerFixture &) = delete;
     ServerFixture &operator=(const ServerFixture &) = delete;
 
-    // Fast password hashing and no console echo: tests make many accounts.
+    // Fast password hashing, no console echo and no pause between streamed lines: tests make many accounts.
     static standin::StandInOptions defaultOptions();
 
     bool isRunning() const;

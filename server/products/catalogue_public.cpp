@@ -1,0 +1,471 @@
+// The public catalogue a business hands to its customers: a link with a
+// random token per book, the page behind it, its PDF and its QR picture.
+// Customers see names, descriptions, prices, packs and the ways to pay;
+// never a cost price or a stock count.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/qr_code.h"
+#include "core/security.h"
+#include "ledger/ledger_store.h"
+#include "payment_methods/payment_methods.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <mutex>
+
+namespace standin::products {
+
+namespace {
+
+const char *const kSchema = R"(
+CREATE TABLE IF NOT EXISTS catalog_links (
+    issue_to_track_id INTEGER PRIMARY KEY REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    token TEXT NOT NULL UNIQUE,
+    created_at TEXT NOT NULL
+);
+)";
+
+const char *const kTokenPattern = "([A-Za-z0-9_-]{22,128})";
+
+struct Item {
+    qint64 id = 0;
+    QString name;
+    QString description;
+    qint64 saleCents = 0;
+    qint64 packSize = 0;
+    qint64 packCents = 0;  // the whole pack's price, set or worked out
+    QString packLabel;
+    QString picturePath;   // empty: no picture
+    qint64 pictureFileId = 0;
+    QStringList variants;  // "Rojo · M", with an own price when it has one
+};
+
+struct Method {
+    qint64 id = 0;
+    QString label;
+    QString line;
+    QString picturePath;
+    qint64 pictureFileId = 0;
+};
+
+struct Catalogue {
+    ledger::BookFacts book;
+    bool english = false;
+    std::vector<Item> items;
+    std::vector<Method> methods;
+};
+
+QString money(qint64 cents, const QString &currency) {
+    struct Row {
+        const char *code;
+        const char *symbol;
+        int decimals;
+    };
+    static const Row rows[] = {{"PEN", "S/", 2}, {"USD", "$", 2},      {"EUR", "€", 2},
+                               {"MXN", "MX$", 2}, {"CLP", "CLP$", 0}, {"COP", "COL$", 0}};
+    QString symbol = currency + QLatin1Char(' ');
+    int decimals = 2;
+    for (const Row &r : rows)
+        if (currency == QLatin1String(r.code)) {
+            symbol = QString::fromUtf8(r.symbol);
+            decimals = r.decimals;
+        }
+    const qint64 a = cents < 0 ? -cents : cents;
+    const qint64 whole = decimals == 0 ? (a + 50) / 100 : a / 100;
+    QString digits = QString::number(whole);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    QString text = (cents < 0 ? QStringLiteral("-") : QString()) + symbol + digits;
+    if (decimals > 0)
+        text += QStringLiteral(".%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString t(const Catalogue &c, const char *es, const char *en) { return QString::fromUtf8(c.english ? en : es); }
+
+// "?lang=" picks the language; without it, a US book's page is in English.
+bool englishFor(const ApiRequest &rq, const ledger::BookFacts &book) {
+    const QString lang = rq.query("lang").trimmed().toLower();
+    if (lang == QLatin1String("en"))
+        return true;
+    if (lang == QLatin1String("es"))
+        return false;
+    return book.country == QLatin1String("US");
+}
+
+QString pathOf(ServerContext &ctx, qint64 fileId) {
+    const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
+    return file ? ctx.files().pathOf(*file) : QString();
+}
+
+Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
+    Db &db = ctx.db();
+    Catalogue c;
+    c.book = ledger::bookFacts(db, bookId);
+    c.english = english;
+    const auto lock = db.lock();
+    for (const DbRow &r : db.query("SELECT id, name, description, sale_cents, pack_size, pack_cents, pack_label, image_file_id "
+                                   "FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL AND active = 1 "
+                                   "ORDER BY name COLLATE NOCASE, id",
+                                   {bookId})) {
+        Item item;
+        item.id = r.integer("id");
+        item.name = r.text("name");
+        item.description = r.text("description");
+        item.saleCents = r.integer("sale_cents");
+        item.packSize = r.integer("pack_size");
+        if (item.packSize > 1)
+            item.packCents = r.isNull("pack_cents") ? item.saleCents * item.packSize : r.integer("pack_cents");
+        item.packLabel = r.text("pack_label");
+        item.pictureFileId = r.integer("image_file_id");
+        item.picturePath = pathOf(ctx, item.pictureFileId);
+        for (const DbRow &v : db.query("SELECT colour, size, own_cents FROM product_variants WHERE product_id = ? AND active = 1 "
+                                       "ORDER BY position, id",
+                                       {item.id})) {
+            QStringList parts;
+            for (const char *column : {"colour", "size"})
+                if (!v.text(column).trimmed().isEmpty())
+                    parts << v.text(column);
+            QString label = parts.join(QStringLiteral(" · "));
+            if (!v.isNull("own_cents"))
+                label += QStringLiteral(" (%1)").arg(money(v.integer("own_cents"), c.book.currency));
+            item.variants << label;
+        }
+        c.items.push_back(item);
+    }
+    for (const payment_methods::PaymentMethodRow &m : payment_methods::methodsOf(db, bookId))
+        c.methods.push_back({m.id, m.fields.label, payment_methods::accountLine(m.fields), pathOf(ctx, m.imageFileId), m.imageFileId});
+    return c;
+}
+
+QString packText(const Catalogue &c, const Item &item) {
+    const QString label = item.packLabel.isEmpty() ? t(c, "Paquete", "Pack") : item.packLabel;
+    return t(c, "%1 de %2 unidades: %3", "%1, %2 units: %3").arg(label).arg(item.packSize).arg(money(item.packCents, c.book.currency));
+}
+
+// ---- the page
+
+QString esc(const QString &text) { return text.toHtmlEscaped(); }
+
+QByteArray pageHtml(const Catalogue &c, const QString &token) {
+    const QString base = QStringLiteral("/m/catalog/") + token;
+    const QString lang = c.english ? QStringLiteral("en") : QStringLiteral("es");
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">"
+                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                        "<title>%2</title><style>"
+                        "body{font-family:system-ui,sans-serif;margin:0;background:#f5f6fa;color:#1d2333}"
+                        "header{background:#fff;padding:24px 16px;border-bottom:1px solid #e7eaf3}"
+                        "h1{margin:0;font-size:1.5em}.sub{color:#6a7184;margin:4px 0 0}"
+                        "main{max-width:760px;margin:0 auto;padding:16px}"
+                        ".item,.method{display:flex;gap:14px;background:#fff;border-radius:12px;padding:12px;margin:0 0 10px}"
+                        ".item img,.method img{width:88px;height:88px;object-fit:cover;border-radius:8px;flex:none}"
+                        ".method img{object-fit:contain}"
+                        "h2{font-size:1.1em;margin:0 0 4px}h3{margin:24px 0 10px}"
+                        "p{margin:2px 0}.muted{color:#6a7184}.price{font-weight:600;color:#12b76a}"
+                        "footer{text-align:center;padding:16px}a{color:#2f80ed}"
+                        "</style></head><body>")
+             .arg(lang, esc(c.book.name + QStringLiteral(" · ") + t(c, "Catálogo", "Catalogue")));
+    h += QStringLiteral("<header><h1>%1</h1>").arg(esc(c.book.name));
+    if (!c.book.businessName.isEmpty() && c.book.businessName != c.book.name)
+        h += QStringLiteral("<p class=\"sub\">%1</p>").arg(esc(c.book.businessName));
+    h += QStringLiteral("</header><main>");
+    if (c.items.empty())
+        h += QStringLiteral("<p class=\"muted\">%1</p>").arg(t(c, "Este catálogo aún no tiene productos.", "This catalogue has no products yet."));
+    for (const Item &item : c.items) {
+        h += QStringLiteral("<div class=\"item\">");
+        if (item.pictureFileId > 0)
+            h += QStringLiteral("<img src=\"%1/products/%2/image?v=%3\" alt=\"\">").arg(base).arg(item.id).arg(item.pictureFileId);
+        h += QStringLiteral("<div><h2>%1</h2>").arg(esc(item.name));
+        if (!item.description.isEmpty())
+            h += QStringLiteral("<p class=\"muted\">%1</p>").arg(esc(item.description));
+        h += QStringLiteral("<p class=\"price\">%1</p>").arg(esc(money(item.saleCents, c.book.currency)));
+        if (item.packSize > 1)
+            h += QStringLiteral("<p>%1</p>").arg(esc(packText(c, item)));
+        if (!item.variants.isEmpty())
+            h += QStringLiteral("<p class=\"muted\">%1</p>").arg(esc(item.variants.join(QStringLiteral(" / "))));
+        h += QStringLiteral("</div></div>");
+    }
+    if (!c.methods.empty()) {
+        h += QStringLiteral("<h3>%1</h3>").arg(t(c, "Formas de pago", "Ways to pay"));
+        for (const Method &m : c.methods) {
+            h += QStringLiteral("<div class=\"method\">");
+            if (m.pictureFileId > 0)
+                h += QStringLiteral("<img src=\"%1/payment-methods/%2/image?v=%3\" alt=\"QR\">").arg(base).arg(m.id).arg(m.pictureFileId);
+            h += QStringLiteral("<div><h2>%1</h2>").arg(esc(m.label));
+            if (!m.line.isEmpty())
+                h += QStringLiteral("<p class=\"muted\">%1</p>").arg(esc(m.line));
+            h += QStringLiteral("</div></div>");
+        }
+    }
+    h += QStringLiteral("</main><footer><a href=\"%1/pdf?lang=%2\">%3</a></footer></body></html>\n")
+             .arg(base, lang, t(c, "Descargar en PDF", "Download as PDF"));
+    return h.toUtf8();
+}
+
+// ---- the PDF
+
+class CataloguePainter {
+public:
+    CataloguePainter(QPdfWriter &writer, const Catalogue &c) : m_writer(writer), m_c(c) {}
+
+    void paint() {
+        m_p.begin(&m_writer);
+        m_width = m_writer.width();
+        m_height = m_writer.height();
+        font(20, true);
+        line(m_c.book.name, 30);
+        font(10, false, kMuted);
+        line(t(m_c, "Catálogo de productos", "Product catalogue"), 16);
+        m_y += 12;
+        if (m_c.items.empty()) {
+            font(10, false, kMuted);
+            line(t(m_c, "Este catálogo aún no tiene productos.", "This catalogue has no products yet."), 16);
+        }
+        for (const Item &item : m_c.items)
+            product(item);
+        if (!m_c.methods.empty()) {
+            // The heading never stays alone at the foot of a page.
+            ensure(32 + methodHeight(m_c.methods.front()) + 6);
+            m_y += 10;
+            font(13, true);
+            line(t(m_c, "Formas de pago", "Ways to pay"), 22);
+            for (const Method &m : m_c.methods)
+                method(m);
+        }
+        footer();
+        m_p.end();
+    }
+
+private:
+    static inline const QColor kInk{0x1D, 0x23, 0x33};
+    static inline const QColor kMuted{0x6A, 0x71, 0x84};
+    static inline const QColor kPrice{0x12, 0xB7, 0x6A};
+    static inline const QColor kRule{0xE7, 0xEA, 0xF3};
+
+    void font(double size, bool bold = false, const QColor &colour = kInk) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(size);
+        f.setBold(bold);
+        m_p.setFont(f);
+        m_p.setPen(colour);
+    }
+
+    void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
+        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w)));
+    }
+
+    void line(const QString &s, double h) {
+        text(0, m_width, h, s);
+        m_y += h;
+    }
+
+    void footer() {
+        font(8, false, kMuted);
+        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tarvik · %1").arg(m_c.book.name));
+        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter,
+                     t(m_c, "Página %1", "Page %1").arg(m_page));
+    }
+
+    void ensure(double needed) {
+        if (m_y + needed <= m_height - 24)
+            return;
+        footer();
+        m_writer.newPage();
+        ++m_page;
+        m_y = 0;
+    }
+
+    void picture(const QString &path, const QRectF &box) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        QImage image = reader.read();
+        if (image.isNull())
+            return;
+        if (image.width() > 600)
+            image = image.scaledToWidth(600, Qt::SmoothTransformation);
+        const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        m_p.drawImage(QRectF(box.topLeft() + QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size), image);
+    }
+
+    void product(const Item &item) {
+        const QStringList details = {item.description, item.packSize > 1 ? packText(m_c, item) : QString(),
+                                     item.variants.join(QStringLiteral(" / "))};
+        const double textHeight = 18 + 14 * double(std::count_if(details.begin(), details.end(), [](const QString &s) { return !s.isEmpty(); }));
+        const double side = item.picturePath.isEmpty() ? 0 : 72;
+        const double h = std::max(side, textHeight);
+        ensure(h + 10);
+        const double top = m_y;
+        if (side > 0)
+            picture(item.picturePath, QRectF(0, top, side, side));
+        const double x = side > 0 ? side + 12 : 0, w = m_width - x - 110;
+        font(11, true);
+        text(x, w, 18, item.name);
+        m_y += 18;
+        font(9, false, kMuted);
+        for (const QString &s : details) {
+            if (s.isEmpty())
+                continue;
+            text(x, w, 14, s);
+            m_y += 14;
+        }
+        m_y = top;
+        font(11, true, kPrice);
+        text(m_width - 100, 100, 18, money(item.saleCents, m_c.book.currency), Qt::AlignRight);
+        m_y = top + h + 5;
+        m_p.setPen(QPen(kRule, 0.5));
+        m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
+        m_y += 5;
+    }
+
+    double methodHeight(const Method &m) const { return m.picturePath.isEmpty() ? 34 : 110; }
+
+    void method(const Method &m) {
+        const double h = methodHeight(m);
+        ensure(h + 6);
+        const double top = m_y;
+        const double x = m.picturePath.isEmpty() ? 0 : h + 12;
+        if (!m.picturePath.isEmpty())
+            picture(m.picturePath, QRectF(0, top, h, h));
+        font(11, true);
+        text(x, m_width - x, 18, m.label);
+        m_y += 18;
+        font(9, false, kMuted);
+        text(x, m_width - x, 14, m.line);
+        m_y = top + h + 6;
+    }
+
+    QPdfWriter &m_writer;
+    const Catalogue &m_c;
+    QPainter m_p;
+    double m_width = 0;
+    double m_height = 0;
+    double m_y = 0;
+    int m_page = 1;
+};
+
+QByteArray cataloguePdf(const Catalogue &c, const ApiRequest &rq) {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw ApiError(503, QStringLiteral("pdf_unavailable"),
+                       rq.tr("El servidor no puede dibujar documentos.", "The server cannot draw documents."));
+    // The font database is shared by the whole process; one document at a time.
+    static std::mutex drawing;
+    std::lock_guard guard(drawing);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36), QPageLayout::Point));
+        writer.setTitle(QStringLiteral("%1 · %2").arg(c.book.name, t(c, "Catálogo", "Catalogue")));
+        writer.setCreator(QStringLiteral("Tarvik"));
+        CataloguePainter(writer, c).paint();
+    }
+    return buffer.data();
+}
+
+// ---- the link and its routes
+
+QString tokenOf(ServerContext &ctx, qint64 bookId) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        if (const auto row = db.queryOne("SELECT token FROM catalog_links WHERE issue_to_track_id = ?", {bookId}))
+            return row->text("token");
+        // 256 random bits, made once per book: the link stays the same each time it is shared.
+        const QString token = security::newToken();
+        db.exec("INSERT INTO catalog_links (issue_to_track_id, token, created_at) VALUES (?, ?, ?)", {bookId, token, ctx.nowText()});
+        return token;
+    });
+}
+
+QString listUrl(ServerContext &ctx, qint64 bookId) { return ctx.origin() + QStringLiteral("/m/catalog/") + tokenOf(ctx, bookId); }
+
+qint64 bookOfToken(const ApiRequest &rq) {
+    const qint64 bookId = rq.ctx().db().scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?", {rq.param(1)});
+    if (bookId == 0)
+        throw ApiError(404, QStringLiteral("not_found"));
+    return bookId;
+}
+
+void sendPdf(ApiRequest &rq, ApiReply &rp, qint64 bookId) {
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, ledger::bookFacts(rq.ctx().db(), bookId)));
+    rp.header("Content-Disposition", "inline; filename=\"catalog.pdf\"");
+    rp.bytes(cataloguePdf(c, rq), "application/pdf");
+}
+
+void catalogLink(ApiRequest &rq, ApiReply &rp) {
+    const QString url = listUrl(rq.ctx(), rq.bookId());
+    rp.json(QJsonObject{{QStringLiteral("url"), url},
+                        {QStringLiteral("pdfUrl"), url + QStringLiteral("/pdf")},
+                        {QStringLiteral("qrUrl"), url + QStringLiteral("/qr")}});
+}
+
+void memberPdf(ApiRequest &rq, ApiReply &rp) { sendPdf(rq, rp, rq.bookId()); }
+
+void memberQr(ApiRequest &rq, ApiReply &rp) { rp.bytes(qrPng(listUrl(rq.ctx(), rq.bookId())), "image/png"); }
+
+void publicPage(ApiRequest &rq, ApiReply &rp) {
+    const qint64 bookId = bookOfToken(rq);
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, ledger::bookFacts(rq.ctx().db(), bookId)));
+    // Only our own pictures and inline style; the token in the address goes nowhere else.
+    rp.header("Content-Security-Policy", "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
+    rp.header("Referrer-Policy", "no-referrer");
+    rp.bytes(pageHtml(c, rq.param(1)), "text/html; charset=utf-8");
+}
+
+void publicPdf(ApiRequest &rq, ApiReply &rp) { sendPdf(rq, rp, bookOfToken(rq)); }
+
+void publicQr(ApiRequest &rq, ApiReply &rp) {
+    const qint64 bookId = bookOfToken(rq);
+    rp.bytes(qrPng(listUrl(rq.ctx(), bookId)), "image/png");
+}
+
+// Pictures reach the public only through their own book's token, and only
+// for what the page shows.
+void publicProductPicture(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const qint64 fileId = ctx.db().scalar("SELECT image_file_id FROM products WHERE id = ? AND issue_to_track_id = ? "
+                                          "AND deleted_at IS NULL AND active = 1",
+                                          {rq.idParam(2), bookOfToken(rq)});
+    const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
+    if (!file)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.file(ctx.files().pathOf(*file), file->contentType);
+}
+
+void publicMethodPicture(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    const qint64 fileId = ctx.db().scalar("SELECT image_file_id FROM payment_methods WHERE id = ? AND issue_to_track_id = ?",
+                                          {rq.idParam(2), bookOfToken(rq)});
+    const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
+    if (!file)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.file(ctx.files().pathOf(*file), file->contentType);
+}
+
+std::string tokenRoute(const char *tail) { return std::string("/m/catalog/") + kTokenPattern + tail; }
+
+}  // namespace
+
+TARVIK_SERVER_AREA(products_catalogue) {
+    area.db().script(kSchema);
+    ApiRouter &r = area.routes();
+    r.post("/api/products/catalog-link", Access::Member, catalogLink);
+    r.get("/api/products/catalog.pdf", Access::Member, memberPdf);
+    r.get("/api/products/catalog-qr", Access::Member, memberQr);
+    r.get(tokenRoute("").c_str(), Access::Public, publicPage);
+    r.get(tokenRoute("/pdf").c_str(), Access::Public, publicPdf);
+    r.get(tokenRoute("/qr").c_str(), Access::Public, publicQr);
+    r.get(tokenRoute(R"(/products/(\d+)/image)").c_str(), Access::Public, publicProductPicture);
+    r.get(tokenRoute(R"(/payment-methods/(\d+)/image)").c_str(), Access::Public, publicMethodPicture);
+}
+
+}  // namespace standin::products

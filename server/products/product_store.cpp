@@ -1,0 +1,313 @@
+#include "products/product_store.h"
+
+#include "core/api_error.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/json_text.h"
+#include "core/server_context.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace standin::products {
+
+namespace {
+
+const char *const kSchema = R"(
+CREATE TABLE IF NOT EXISTS products (
+    id INTEGER PRIMARY KEY,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    sku TEXT,
+    description TEXT,
+    category TEXT,
+    barcode TEXT,
+    sale_cents INTEGER NOT NULL DEFAULT 0,
+    cost_cents INTEGER NOT NULL DEFAULT 0,
+    stock_qty INTEGER NOT NULL DEFAULT 0,
+    active INTEGER NOT NULL DEFAULT 1,
+    taxable INTEGER NOT NULL DEFAULT 1,
+    pack_size INTEGER,
+    pack_cents INTEGER,
+    pack_label TEXT,
+    image_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
+    search_key TEXT NOT NULL DEFAULT '',
+    deleted_at TEXT,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS products_book ON products (issue_to_track_id, deleted_at);
+CREATE INDEX IF NOT EXISTS products_barcode ON products (issue_to_track_id, barcode) WHERE barcode IS NOT NULL;
+CREATE TABLE IF NOT EXISTS product_variants (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    product_id INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    colour TEXT,
+    size TEXT,
+    sku TEXT,
+    barcode TEXT,
+    own_cents INTEGER,
+    stock_qty INTEGER NOT NULL DEFAULT 0,
+    active INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IF NOT EXISTS product_variants_product ON product_variants (product_id, position);
+CREATE INDEX IF NOT EXISTS product_variants_barcode ON product_variants (barcode) WHERE barcode IS NOT NULL;
+)";
+
+QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+template <typename T>
+QVariant optional(const std::optional<T> &v) {
+    return v ? QVariant::fromValue(*v) : QVariant();
+}
+
+// Sale lines name variants by id: AUTOINCREMENT above keeps a removed
+// combination's id from ever naming a new one.
+
+// The search runs over this one lower-cased text with instr(), which takes
+// the query literally: "50%" and "_" are only themselves.
+QString searchKey(const ProductInput &in) {
+    return (in.name + QLatin1Char('\n') + in.sku + QLatin1Char('\n') + in.barcode).toLower();
+}
+
+QString variantKey(const QString &colour, const QString &size) {
+    return colour.toLower() + QLatin1Char('|') + size.toLower();
+}
+
+[[noreturn]] void notFound() { throw ApiError(404, QStringLiteral("not_found")); }
+
+void setSumOfVariants(Db &db, qint64 productId) {
+    db.exec("UPDATE products SET stock_qty = (SELECT SUM(stock_qty) FROM product_variants WHERE product_id = ?1) "
+            "WHERE id = ?1 AND EXISTS (SELECT 1 FROM product_variants WHERE product_id = ?1)",
+            {productId});
+}
+
+enum Column {
+    PId, PName, PSku, PDescription, PCategory, PBarcode, PSale, PCost, PStock, PActive, PTaxable, PPackSize, PPackCents,
+    PPackLabel, PImage, VId, VColour, VSize, VSku, VBarcode, VOwn, VStock, VActive
+};
+
+QByteArray productSql(const QString &where, bool limited) {
+    return QStringLiteral(
+               "SELECT p.id, p.name, p.sku, p.description, p.category, p.barcode, p.sale_cents, p.cost_cents, "
+               "p.stock_qty, p.active, p.taxable, p.pack_size, p.pack_cents, p.pack_label, p.image_file_id, "
+               "v.id, v.colour, v.size, v.sku, v.barcode, v.own_cents, v.stock_qty, v.active "
+               "FROM (SELECT * FROM products p WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL%1 "
+               "ORDER BY p.name COLLATE NOCASE, p.id%2) p "
+               "LEFT JOIN product_variants v ON v.product_id = p.id "
+               "ORDER BY p.name COLLATE NOCASE, p.id, v.position, v.id")
+        .arg(where, limited ? QStringLiteral(" LIMIT ?") : QString())
+        .toUtf8();
+}
+
+// Writes each product of the query as one object, its variants inside it;
+// the rows come product by product, so a product ends where the next begins.
+// Keys in QJsonObject's order, as JsonText wants them.
+qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantList &params) {
+    auto text = [&out](const DbCursor &r, int c) {
+        if (r.isNull(c))
+            out.null();
+        else
+            out.utf8(r.utf8(c));
+    };
+    auto money = [&out](qint64 cents) { out.number(double(cents) / 100.0); };
+
+    qint64 written = 0;
+    qint64 current = 0;
+    qint64 saleCents = 0;
+    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
+        const qint64 id = r.integer(PId);
+        if (id != current) {
+            if (written > 0) {
+                out.endArray();
+                out.endObject();
+            }
+            current = id;
+            ++written;
+            saleCents = r.integer(PSale);
+            out.beginObject();
+            out.key("active").boolean(r.integer(PActive) != 0);
+            out.key("barcode");
+            text(r, PBarcode);
+            out.key("category");
+            text(r, PCategory);
+            out.key("costPrice");
+            money(r.integer(PCost));
+            out.key("description");
+            text(r, PDescription);
+            out.key("id").integer(id);
+            out.key("imageUrl");
+            if (r.isNull(PImage))
+                out.null();
+            else
+                out.string(productImageUrl(id, r.integer(PImage)));
+            out.key("name").utf8(r.utf8(PName));
+            out.key("packLabel");
+            text(r, PPackLabel);
+            out.key("packSize");
+            if (r.isNull(PPackSize))
+                out.null();
+            else
+                out.integer(r.integer(PPackSize));
+            out.key("packTotal");
+            if (r.isNull(PPackCents))
+                out.null();
+            else
+                money(r.integer(PPackCents));
+            out.key("salePrice");
+            money(saleCents);
+            out.key("sku");
+            text(r, PSku);
+            out.key("stockQty").integer(r.integer(PStock));
+            out.key("taxable").boolean(r.integer(PTaxable) != 0);
+            out.key("variants").beginArray();
+        }
+        if (r.isNull(VId))
+            return;
+        out.beginObject();
+        out.key("active").boolean(r.integer(VActive) != 0);
+        out.key("barcode");
+        text(r, VBarcode);
+        out.key("colour");
+        text(r, VColour);
+        out.key("id").integer(r.integer(VId));
+        if (!r.isNull(VOwn))
+            out.key("ownPrice").number(double(r.integer(VOwn)) / 100.0);
+        out.key("salePrice");
+        money(r.isNull(VOwn) ? saleCents : r.integer(VOwn));
+        out.key("size");
+        text(r, VSize);
+        out.key("sku");
+        text(r, VSku);
+        out.key("stockQty").integer(r.integer(VStock));
+        out.endObject();
+    });
+    if (written > 0) {
+        out.endArray();
+        out.endObject();
+    }
+    return written;
+}
+
+}  // namespace
+
+void migrate(Db &db) { db.script(kSchema); }
+
+QString productImageUrl(qint64 productId, qint64 fileId) {
+    return QStringLiteral("/api/products/%1/image?v=%2").arg(productId).arg(fileId);
+}
+
+void requireProduct(Db &db, qint64 bookId, qint64 productId, bool allowDeleted) {
+    const auto row = db.queryOne("SELECT deleted_at FROM products WHERE id = ? AND issue_to_track_id = ?", {productId, bookId});
+    if (!row || (!allowDeleted && !row->isNull("deleted_at")))
+        notFound();
+}
+
+bool moveStock(Db &db, qint64 bookId, qint64 productId, std::optional<qint64> variantId, qint64 delta, StockMiss miss) {
+    return db.transaction([&] {
+        if (db.scalar("SELECT COUNT(*) FROM products WHERE id = ? AND issue_to_track_id = ?", {productId, bookId}) == 0) {
+            if (miss == StockMiss::Skip)
+                return false;
+            notFound();
+        }
+        if (variantId) {
+            if (db.exec("UPDATE product_variants SET stock_qty = stock_qty + ? WHERE id = ? AND product_id = ?",
+                        {delta, *variantId, productId}) == 0) {
+                if (miss == StockMiss::Skip)
+                    return false;
+                notFound();
+            }
+            setSumOfVariants(db, productId);
+            return true;
+        }
+        if (db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ?", {productId}) > 0)
+            throw ApiError(409, QStringLiteral("stock_by_variant"));
+        db.exec("UPDATE products SET stock_qty = stock_qty + ? WHERE id = ?", {delta, productId});
+        return true;
+    });
+}
+
+qint64 createProduct(ServerContext &ctx, qint64 bookId, const ProductInput &in) {
+    return ctx.db().insert(
+        "INSERT INTO products (issue_to_track_id, name, sku, description, category, barcode, sale_cents, cost_cents, "
+        "stock_qty, active, taxable, pack_size, pack_cents, pack_label, search_key, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {bookId, in.name, textOrNull(in.sku), textOrNull(in.description), textOrNull(in.category), textOrNull(in.barcode),
+         in.saleCents, in.costCents, in.stockQty, in.active.value_or(true), in.taxable, optional(in.packSize),
+         optional(in.packCents), textOrNull(in.packLabel), searchKey(in), ctx.nowText()});
+}
+
+void updateProduct(ServerContext &ctx, qint64 bookId, qint64 productId, const ProductInput &in) {
+    const qint64 changed = ctx.db().exec(
+        "UPDATE products SET name = ?, sku = ?, description = ?, category = ?, barcode = ?, sale_cents = ?, "
+        "cost_cents = ?, active = COALESCE(?, active), taxable = ?, pack_size = ?, pack_cents = ?, pack_label = ?, "
+        "search_key = ? WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
+        {in.name, textOrNull(in.sku), textOrNull(in.description), textOrNull(in.category), textOrNull(in.barcode),
+         in.saleCents, in.costCents, optional(in.active), in.taxable, optional(in.packSize), optional(in.packCents),
+         textOrNull(in.packLabel), searchKey(in), productId, bookId});
+    if (changed == 0)
+        notFound();
+}
+
+void setProductPicture(ServerContext &ctx, qint64 bookId, qint64 productId, qint64 fileId) {
+    Db &db = ctx.db();
+    db.transaction([&] {
+        const auto row = db.queryOne("SELECT image_file_id FROM products WHERE id = ? AND issue_to_track_id = ? "
+                                     "AND deleted_at IS NULL",
+                                     {productId, bookId});
+        if (!row)
+            notFound();
+        db.exec("UPDATE products SET image_file_id = ? WHERE id = ?", {fileId > 0 ? QVariant(fileId) : QVariant(), productId});
+        const qint64 old = row->integer("image_file_id");
+        if (old > 0 && old != fileId)
+            ctx.files().remove(old);
+    });
+}
+
+void saveVariants(Db &db, qint64 bookId, qint64 productId, const std::vector<VariantInput> &variants) {
+    db.transaction([&] {
+        requireProduct(db, bookId, productId);
+        QHash<QString, qint64> stored;
+        for (const DbRow &r : db.query("SELECT id, colour, size FROM product_variants WHERE product_id = ?", {productId}))
+            stored.insert(variantKey(r.text("colour"), r.text("size")), r.integer("id"));
+
+        QSet<qint64> kept;
+        int position = 0;
+        for (const VariantInput &v : variants) {
+            const QVariantList values{textOrNull(v.colour), textOrNull(v.size), textOrNull(v.sku), textOrNull(v.barcode),
+                                      optional(v.ownCents), v.stockQty, v.active, position++};
+            const qint64 id = stored.value(variantKey(v.colour, v.size));
+            if (id > 0) {
+                db.exec("UPDATE product_variants SET colour = ?, size = ?, sku = ?, barcode = ?, own_cents = ?, "
+                        "stock_qty = ?, active = ?, position = ? WHERE id = ?",
+                        values + QVariantList{id});
+                kept.insert(id);
+            } else {
+                db.insert("INSERT INTO product_variants (colour, size, sku, barcode, own_cents, stock_qty, active, position, "
+                          "product_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          values + QVariantList{productId});
+            }
+        }
+        for (const qint64 id : std::as_const(stored))
+            if (!kept.contains(id))
+                db.exec("DELETE FROM product_variants WHERE id = ?", {id});
+        setSumOfVariants(db, productId);
+    });
+}
+
+void writeProducts(JsonText &out, Db &db, qint64 bookId, const QString &where, const QVariantList &params,
+                   std::optional<qint64> limit) {
+    QVariantList all{bookId};
+    all += params;
+    if (limit)
+        all << *limit;
+    const auto lock = db.lock();
+    out.beginArray();
+    writeRows(out, db, productSql(where, limit.has_value()), all);
+    out.endArray();
+}
+
+bool writeProduct(JsonText &out, Db &db, qint64 bookId, qint64 productId) {
+    return writeRows(out, db, productSql(QStringLiteral(" AND p.id = ?"), false), {bookId, productId}) > 0;
+}
+
+}  // namespace standin::products

@@ -1,0 +1,101 @@
+#pragma once
+
+// The catalogue's records and the one stock rule every area that sells must
+// follow.
+//
+// Stock rule. A product without colours and sizes keeps its own count. A
+// product with them counts the sum of its variants' counts: the variants are
+// counted, and the product's stock_qty is set to their sum after every change
+// (a stock step, a variants save, a sale, a cancelled sale). A save that
+// leaves a product with no variants leaves its count at the last sum. A step
+// on the product itself, without naming a variant, is refused for such a
+// product: which colour or size came in or went out is not known.
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace standin {
+
+class Db;
+class JsonText;
+class ServerContext;
+
+namespace products {
+
+enum class StockMiss {
+    Refuse,  // a product or variant that is not the book's: ApiError 404 "not_found"
+    Skip,    // ... returns false instead (a cancelled sale whose variant has gone since)
+};
+
+// Moves `delta` units into stock (negative: out of it) for a product, or for
+// one of its variants when variantId is given, and keeps the product's count
+// the sum of its variants'. Deleted products still take units back. Refuses
+// with 409 "stock_by_variant" a product-level step on a product with variants,
+// and with 404 "not_found" a product or variant outside the book (unless
+// StockMiss::Skip). Runs inside the caller's transaction when there is one;
+// the count is added in SQL, so two changes at once both count.
+bool moveStock(Db &db, qint64 bookId, qint64 productId, std::optional<qint64> variantId, qint64 delta,
+               StockMiss miss = StockMiss::Refuse);
+
+// What a product save sets; every value already checked.
+struct ProductInput {
+    QString name;
+    QString sku;
+    QString description;
+    QString category;
+    QString barcode;
+    QString packLabel;
+    qint64 saleCents = 0;
+    qint64 costCents = 0;
+    std::optional<qint64> packSize;   // none: not sold in packs
+    std::optional<qint64> packCents;  // none: a pack costs sale price x size
+    bool taxable = true;
+    std::optional<bool> active;       // none: unchanged (new products are active)
+    qint64 stockQty = 0;              // creation only
+};
+
+// Schema of the catalogue's tables; run at every start.
+void migrate(Db &db);
+
+// Product ids in paths must be the book's: 404 "not_found" otherwise, and for
+// a deleted product unless allowDeleted.
+void requireProduct(Db &db, qint64 bookId, qint64 productId, bool allowDeleted = false);
+
+qint64 createProduct(ServerContext &ctx, qint64 bookId, const ProductInput &input);
+// Every field but the stock; 404 when the product is not a live one of the book.
+void updateProduct(ServerContext &ctx, qint64 bookId, qint64 productId, const ProductInput &input);
+// Replaces the picture (0 removes it) and deletes the old file.
+void setProductPicture(ServerContext &ctx, qint64 bookId, qint64 productId, qint64 fileId);
+
+// One colour and size combination as a save gives it.
+struct VariantInput {
+    QString colour;  // empty: none
+    QString size;
+    QString sku;
+    QString barcode;
+    std::optional<qint64> ownCents;
+    qint64 stockQty = 0;
+    bool active = true;
+};
+// Replaces the product's combinations. A combination whose lower-cased colour
+// and size match a stored one keeps that one's id; the others get new ids and
+// stored ones not sent go. Then the stock rule sets the product's count.
+void saveVariants(Db &db, qint64 bookId, qint64 productId, const std::vector<VariantInput> &variants);
+
+// The product records as the app reads them, written straight to JSON text.
+// The list holds the book's live products passing `where` (extra
+// " AND p.column ..." conditions whose values follow the book id in params),
+// ordered by name, at most `limit` of them (no limit when none).
+void writeProducts(JsonText &out, Db &db, qint64 bookId, const QString &where, const QVariantList &params,
+                   std::optional<qint64> limit = std::nullopt);
+// One product as an object; false (nothing written) when it is not the book's.
+bool writeProduct(JsonText &out, Db &db, qint64 bookId, qint64 productId);
+
+// "/api/products/<id>/image?v=<file>": the version changes with the picture,
+// since the app's picture cache keys pictures by address.
+QString productImageUrl(qint64 productId, qint64 fileId);
+
+}  // namespace products
+}  // namespace standin
