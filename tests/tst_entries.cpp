@@ -18,13 +18,18 @@
 #include "core/clock.h"
 #include "ui/toast.h"
 #include "core/preferences.h"
+#include "shell/entry_recorder.h"
 #include "shell/outbox.h"
+#include "shell/reconnect_watch.h"
+#include "support/fault_proxy.h"
 #include "ui/kit/button.h"
 #include "ui/navigator.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -35,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
 #include <optional>
 
@@ -53,6 +59,22 @@ QList<Transaction> entries() {
         return ApiService::instance().listTransactions(std::nullopt, ctx, std::move(cb));
     });
     return r && r->ok() ? r->value() : QList<Transaction>();
+}
+
+// The book's entries as the server holds them, read past the app and any relay.
+QJsonArray serverEntries(ServerFixture &server, const ServerFixture::Account &account) {
+    return server.call("GET", QStringLiteral("/api/transactions"), {}, account.token, account.bookId)
+        .json.value(QStringLiteral("items"))
+        .toArray();
+}
+
+QList<QJsonObject> serverEntriesNamed(ServerFixture &server, const ServerFixture::Account &account,
+                                      const QString &description) {
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : serverEntries(server, account))
+        if (v.toObject().value(QStringLiteral("description")).toString() == description)
+            out << v.toObject();
+    return out;
 }
 
 QString writePdf(const QString &path, const QStringList &lines) {
@@ -79,9 +101,9 @@ struct Host {
     std::optional<bool> result;
     AddTransactionScreen *screen = nullptr;
 
-    explicit Host(const AddTransactionArgs &args, Outbox *outbox = nullptr) {
+    explicit Host(const AddTransactionArgs &args, EntryRecorder *recorder = nullptr) {
         window.show(base);
-        screen = new AddTransactionScreen(args, nullptr, outbox);
+        screen = new AddTransactionScreen(args, nullptr, recorder);
         window.navigator()->push(screen, base, [this](const QVariant &r) { result = r.isValid() && r.toBool(); });
         settle();
     }
@@ -252,11 +274,12 @@ private slots:
         QTemporaryDir folder;
         Preferences prefs(folder.filePath(QStringLiteral("prefs")));
         Outbox outbox(ApiService::instance(), prefs, folder.filePath(QStringLiteral("outbox")));
+        EntryRecorder recorder(ApiService::instance(), outbox);
         config::setBackendBaseUrlForTests(QStringLiteral("http://127.0.0.1:1"));
         {
             AddTransactionArgs args;
             args.type = TxnType::Income;
-            Host host(args, &outbox);
+            Host host(args, &recorder);
             host.typeAmount(QStringLiteral("40"));
             host.clickSave();
             QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
@@ -275,6 +298,121 @@ private slots:
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
         QCOMPARE(after.first().amount, 40.0);
+    }
+
+    // A relay between the app and the server drops the answers after the
+    // server committed (the app's own resend of the request too): the screen
+    // queues the entry under the id it sent, and after the outbox flush the
+    // server holds exactly one entry, under that id.
+    void lostAnswerRecordsOnce() {
+        QTemporaryDir folder;
+        Preferences prefs(folder.filePath(QStringLiteral("prefs")));
+        Outbox outbox(ApiService::instance(), prefs, folder.filePath(QStringLiteral("outbox")));
+        EntryRecorder recorder(ApiService::instance(), outbox);
+        FaultProxy relay(m_server->port());
+        QVERIFY(relay.start());
+        std::atomic<bool> dropping = true;
+        relay.setPolicy([&dropping](const FaultProxy::Request &r) {
+            return dropping && r.method == "POST" && r.path.startsWith("/api/transactions")
+                       ? FaultProxy::Fault::DropAnswer
+                       : FaultProxy::Fault::None;
+        });
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        {
+            Host host(AddTransactionArgs{}, &recorder);
+            host.typeAmount(QStringLiteral("33,30"));
+            QTest::keyClicks(host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput")),
+                             QStringLiteral("Lost answer"));
+            host.clickSave();
+            QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
+            QVERIFY(*host.result);
+        }
+        QVERIFY(relay.applied()[FaultProxy::Fault::DropAnswer] >= 1);
+        QCOMPARE(outbox.queue().size(), 1);
+        const QString id = outbox.queue().first().clientUuid;
+        // The server did record it: the fault came after the commit.
+        QCOMPARE(serverEntriesNamed(*m_server, m_account, QStringLiteral("Lost answer")).size(), 1);
+
+        dropping = false;
+        bool done = false;
+        outbox.flush([&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        QVERIFY(outbox.queue().isEmpty());
+        const QList<QJsonObject> recorded = serverEntriesNamed(*m_server, m_account, QStringLiteral("Lost answer"));
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().value(QStringLiteral("clientUuid")).toString(), id);
+        QCOMPARE(recorded.first().value(QStringLiteral("amount")).toDouble(), 33.3);
+    }
+
+    // An expense spread over days and queued offline keeps its days: the flush sends them.
+    void queuedSpreadKeepsItsDays() {
+        const int before = serverEntries(*m_server, m_account).size();
+        QTemporaryDir folder;
+        Preferences prefs(folder.filePath(QStringLiteral("prefs")));
+        Outbox outbox(ApiService::instance(), prefs, folder.filePath(QStringLiteral("outbox")));
+        EntryRecorder recorder(ApiService::instance(), outbox);
+        config::setBackendBaseUrlForTests(QStringLiteral("http://127.0.0.1:1"));
+        {
+            Host host(AddTransactionArgs{}, &recorder);
+            host.typeAmount(QStringLiteral("90"));
+            QTest::keyClicks(host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput")),
+                             QStringLiteral("Queued spread"));
+            QTest::mouseClick(host.screen->findChild<QWidget *>(QStringLiteral("spreadSwitch")), Qt::LeftButton, {},
+                              QPoint(8, 8));
+            auto *days = host.screen->findChild<QLineEdit *>(QStringLiteral("spreadDaysInput"));
+            days->clear();
+            QTest::keyClicks(days, QStringLiteral("3"));
+            host.clickSave();
+            QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
+        }
+        QCOMPARE(outbox.queue().size(), 1);
+        QCOMPARE(outbox.queue().first().spreadDays, std::optional<int>(3));
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        bool done = false;
+        outbox.flush([&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QVERIFY(outbox.queue().isEmpty());
+        QCOMPARE(serverEntries(*m_server, m_account).size(), before + 3);
+        // Its days run into the future: they would stand above the entries later tests look for.
+        for (int day = 1; day <= 3; ++day)
+            for (const QJsonObject &e :
+                 serverEntriesNamed(*m_server, m_account, QStringLiteral("Queued spread (%1/3)").arg(day)))
+                m_server->call("DELETE", QStringLiteral("/api/transactions/%1").arg(e.value(QStringLiteral("id")).toInteger()),
+                               {}, m_account.token, m_account.bookId);
+        QCOMPARE(serverEntries(*m_server, m_account).size(), before);
+    }
+
+    // With the server down the entry is queued; once the server is back, the
+    // watch's next try clears the offline flag and the outbox empties itself,
+    // with nobody reloading anything.
+    void outboxFlushesByItselfAfterRestart() {
+        QTemporaryDir folder;
+        Preferences prefs(folder.filePath(QStringLiteral("prefs")));
+        Outbox outbox(ApiService::instance(), prefs, folder.filePath(QStringLiteral("outbox")));
+        outbox.load();
+        EntryRecorder recorder(ApiService::instance(), outbox);
+        ReconnectWatch watch(ApiService::instance(), {std::chrono::milliseconds(40), std::chrono::milliseconds(160)});
+        QSignalSpy probes(&watch, &ReconnectWatch::probed);
+        m_server->stop();
+        NewEntry entry;
+        entry.amount = 12;
+        entry.description = QStringLiteral("Back by itself");
+        entry.occurredAt = QDateTime::currentDateTime();
+        std::optional<RecordOutcome> outcome;
+        QObject context;
+        recorder.record(entry, &context, [&](const RecordOutcome &o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 15000);
+        QCOMPARE(outcome->kind, RecordOutcome::Kind::Queued);
+        QVERIFY(ApiService::instance().offline());
+        QTRY_VERIFY_WITH_TIMEOUT(probes.size() >= 3, 5000); // it keeps trying while the server is down
+        QVERIFY(watch.attempts() >= 2);
+        const quint16 port = m_server->restart();
+        QVERIFY(port);
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(outbox.queue().isEmpty(), 10000);
+        QVERIFY(!ApiService::instance().offline());
+        QCOMPARE(serverEntriesNamed(*m_server, m_account, QStringLiteral("Back by itself")).size(), 1);
     }
 
     // A category name given by the opener picks the category once loaded, ignoring case and spaces; an id wins.

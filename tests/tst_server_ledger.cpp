@@ -17,6 +17,10 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using Part = ServerFixture::Part;
@@ -208,6 +212,34 @@ void ServerLedgerTest::sameClientIdGivesOneEntry() {
     QCOMPARE(read<Transaction>(second.body).id, read<Transaction>(first.body).id);
     QCOMPARE(readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body).size(), 1);
     QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM files"), 1);
+
+    // Posts of one id that arrive together (an app's resend racing its outbox)
+    // still make one entry, its spread days included, and all get it back.
+    const QList<Part> spread{field("type", "expense"), field("amount", "30.00"), field("clientUuid", "race-1"),
+                             field("spreadDays", "3")};
+    std::vector<std::thread> posts;
+    std::mutex answersMutex;
+    QList<ServerFixture::Answer> answers;
+    for (int i = 0; i < 8; ++i)
+        posts.emplace_back([&] {
+            const auto answer = create(f, a, spread);
+            std::lock_guard guard(answersMutex);
+            answers << answer;
+        });
+    for (std::thread &t : posts)
+        t.join();
+    QSet<qint64> ids;
+    int created = 0;
+    for (const auto &answer : answers) {
+        QVERIFY2(answer.status == 200 || answer.status == 201, answer.body.constData());
+        created += answer.status == 201;
+        ids.insert(read<Transaction>(answer.body).id);
+    }
+    QCOMPARE(created, 1);
+    QCOMPARE(ids.size(), 1);
+    QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM transactions WHERE issue_to_track_id = ? "
+                                               "AND description LIKE '(_/3)'", {a.bookId}),
+             3);
 
     // The same client id in another book is another entry.
     const qint64 other = f.createBook(a.token, QStringLiteral("Tienda"));

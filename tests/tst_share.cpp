@@ -4,6 +4,7 @@
 // entry of the chosen book while the active book comes back.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/fault_proxy.h"
 #include "support/server_fixture.h"
 
 #include "api/api_service.h"
@@ -13,6 +14,7 @@
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "shell/app_lock.h"
+#include "shell/outbox.h"
 #include "shell/shared_intake.h"
 #include "ui/auto_paging.h"
 #include "ui/navigator.h"
@@ -24,6 +26,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -214,6 +218,65 @@ private slots:
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0].toObject().value(QStringLiteral("amount")).toDouble(), 18.5);
         QCOMPARE(items[0].toObject().value(QStringLiteral("categoryId")).toInteger(), books.repuestos);
+    }
+
+    // A relay drops the answers after the server committed: the shared entry
+    // is queued for the chosen book under the id it was sent with, and the
+    // outbox flush leaves exactly one entry in that book.
+    void lostAnswerRecordsOnce() {
+        TwoBooks books;
+        QTemporaryDir dir;
+        const QString receipt = dir.filePath(QStringLiteral("ticket.pdf"));
+        {
+            QFile f(receipt);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("%PDF-1.4\n%%EOF\n");
+        }
+        FaultProxy relay(books.server.port());
+        QVERIFY(relay.start());
+        std::atomic<bool> dropping = true;
+        relay.setPolicy([&dropping](const FaultProxy::Request &r) {
+            return dropping && r.method == "POST" && r.path.startsWith("/api/transactions")
+                       ? FaultProxy::Fault::DropAnswer
+                       : FaultProxy::Fault::None;
+        });
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        QTemporaryDir lockDir;
+        Preferences prefs(lockDir.path());
+        AppLock lock(prefs);
+        SharedIntake intake(ApiService::instance(), lock);
+        ShareTargetSheet::install(intake);
+        Gallery::Window window;
+        window.show(new QWidget);
+        intake.start({SharedItems::fileItem(receipt)});
+        auto *sheet = qobject_cast<ShareTargetSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        click(sheet, QStringLiteral("shareBook_%1").arg(books.taller));
+        QTRY_VERIFY(!sheet->isLoadingCategories());
+        click(sheet, QStringLiteral("shareExpense"));
+        AddTransactionScreen *screen = nullptr;
+        QTRY_VERIFY((screen = qobject_cast<AddTransactionScreen *>(window.navigator()->currentPage())));
+        QTest::keyClicks(screen->findChild<QLineEdit *>(QStringLiteral("amountInput")), QStringLiteral("7.25"));
+        click(screen, QStringLiteral("saveButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(intake.recorded(), 1, 15000);
+        QVERIFY(relay.applied()[FaultProxy::Fault::DropAnswer] >= 1);
+
+        Outbox &outbox = Outbox::instance();
+        QCOMPARE(outbox.queue().size(), 1);
+        QCOMPARE(outbox.queue().first().issueToTrackId, books.taller);
+        const QString id = outbox.queue().first().clientUuid;
+        dropping = false;
+        bool done = false;
+        outbox.flush([&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QVERIFY(outbox.queue().isEmpty());
+        const QJsonArray items = books.server.call("GET", QStringLiteral("/api/transactions"), {}, books.account.token,
+                                                   books.taller)
+                                     .json.value(QStringLiteral("items"))
+                                     .toArray();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].toObject().value(QStringLiteral("clientUuid")).toString(), id);
+        QCOMPARE(items[0].toObject().value(QStringLiteral("amount")).toDouble(), 7.25);
     }
 };
 

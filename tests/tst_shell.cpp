@@ -20,6 +20,7 @@
 #include "shell/lock_screen.h"
 #include "shell/offline_banner.h"
 #include "shell/outbox.h"
+#include "shell/reconnect_watch.h"
 #include "shell/root_screens.h"
 #include "shell/shared_intake.h"
 #include "shell/start_notices.h"
@@ -932,8 +933,8 @@ private slots:
 
         const QString stored = *c.prefs->string(Outbox::kQueueKey);
         const QJsonObject first = QJsonDocument::fromJson(stored.toUtf8()).array().at(0).toObject();
-        QCOMPARE(first.size(), 12);
-        for (const char *key : {"description", "categoryId", "attachmentPath", "attachmentName", "lastError"})
+        QCOMPARE(first.size(), 13);
+        for (const char *key : {"description", "categoryId", "attachmentPath", "attachmentName", "lastError", "spreadDays"})
             QVERIFY2(first.value(QLatin1String(key)).isNull(), key);
         QCOMPARE(first.value("occurredAt").toString(), QStringLiteral("2024-03-05T23:30:00.000"));
         QCOMPARE(QJsonDocument::fromJson(stored.toUtf8()).array().at(1).toObject().value("occurredAt").toString(),
@@ -1223,7 +1224,7 @@ private slots:
         QTRY_VERIFY(first);
         QVERIFY(!first->ok() && first->error().isOffline());
         const auto entry = outbox.add(TxnType::Expense, 5, QString(), std::nullopt, QDateTime::currentDateTime(),
-                                      std::nullopt, std::nullopt, id);
+                                      std::nullopt, std::nullopt, extras);
         QCOMPARE(entry.clientUuid, id);
         ApiService::setTimeScaleForTests(1.0);
         bool done = false;
@@ -1232,6 +1233,49 @@ private slots:
         QTRY_COMPARE(backend.posts().size(), 2);
         QCOMPARE(formField(backend.posts()[0], "clientUuid"), id);
         QCOMPARE(formField(backend.posts()[1], "clientUuid"), id);
+    }
+
+    // A spread entry keeps its days in the store and sends them; a queue
+    // written before entries had days reads, and its entries go unspread.
+    void queuedSpreadKeepsItsDays() {
+        Backend backend;
+        Client c;
+        c.storeSession();
+        QVERIFY(c.load());
+        c.prefs->setString(Outbox::kQueueKey, QStringLiteral(
+            R"([{"clientUuid":"old","issueToTrackId":7,"type":"expense","amount":4,"description":null,"categoryId":null,"occurredAt":"2024-01-01T10:00:00.000","attachmentPath":null,"attachmentName":null,"queuedAt":"2024-01-01T10:00:00.000","attempts":0,"lastError":null}])"));
+        NewTransactionExtras extras;
+        extras.spreadDays = 3;
+        {
+            Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
+            outbox.load();
+            QCOMPARE(outbox.queue().size(), 1);
+            QVERIFY(!outbox.queue().first().spreadDays);
+            outbox.add(TxnType::Expense, 90, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
+                       std::nullopt, extras);
+        }
+        Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
+        outbox.load();
+        QCOMPARE(outbox.queue().size(), 2);
+        QCOMPARE(outbox.queue().at(1).spreadDays, std::optional<int>(3));
+        bool done = false;
+        outbox.flush([&done] { done = true; });
+        QTRY_VERIFY(done);
+        const auto posts = backend.posts();
+        QCOMPARE(posts.size(), 2);
+        QVERIFY(formField(posts[0], "spreadDays").isNull());
+        QCOMPARE(formField(posts[1], "spreadDays"), QStringLiteral("3"));
+    }
+
+    // The back-off: 10 s, then twice as long each time, a minute at most.
+    void reconnectBackOff() {
+        using std::chrono::milliseconds;
+        const ReconnectWatch::BackOff standard;
+        QList<qint64> waits;
+        for (int attempt = 0; attempt < 6; ++attempt)
+            waits << ReconnectWatch::delayBefore(attempt, standard).count();
+        QCOMPARE(waits, (QList<qint64>{10'000, 20'000, 40'000, 60'000, 60'000, 60'000}));
+        QCOMPARE(ReconnectWatch::delayBefore(1000, standard).count(), 60'000);
     }
 
     // Sign-out forgets the waiting entries in memory too: the next user's session sends none of them.

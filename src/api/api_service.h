@@ -39,16 +39,6 @@ struct IssueToTrackChanges {
     std::optional<QString> businessName, taxId, ownerName, ownerDni, location;
 };
 
-// The named optional values of createTransaction.
-struct NewTransactionExtras {
-    // The entry's own id, made on the device; the server records an id once,
-    // so a send that timed out and is repeated cannot make a second entry.
-    std::optional<QString> clientUuid;
-    // Sends the entry to this book instead of the active one.
-    std::optional<qint64> issueToTrackId;
-    // Spreads the amount over this many days; 1 or less sends nothing.
-    std::optional<int> spreadDays;
-};
 
 // What deleting a book removed.
 struct DeletedCounts {
@@ -130,6 +120,10 @@ public:
     // Never fails: none on any failure. Waits at most 6 seconds and leaves the
     // offline flag alone.
     CallHandle checkVersion(QObject *ctx, Callback<std::optional<VersionManifest>> cb);
+    // Asks the backend for its version only to learn whether it answers: any
+    // answer clears the offline flag, a network failure or the time-out sets
+    // it. Never fails; the result is whether an answer came.
+    CallHandle probe(QObject *ctx, Callback<bool> cb);
 
     // ---- Sign-in -----------------------------------------------------------
     CallHandle login(const QString &email, const QString &password, QObject *ctx, Callback<OtpChallenge> cb);

@@ -256,6 +256,12 @@ CallHandle ApiService::checkVersion(QObject *ctx, Callback<std::optional<Version
         [](CallError) { return Result<Manifest>(Manifest()); });
 }
 
+CallHandle ApiService::probe(QObject *ctx, Callback<bool> cb) {
+    return send<bool>(
+        ApiRequest::get(QStringLiteral("/api/version")).withHeaders(ApiRequest::Headers::None), ctx, std::move(cb),
+        [](const ApiAnswer &) { return true; }, [](CallError) { return Result<bool>(false); });
+}
+
 std::optional<QString> ApiService::displayName() const {
     const QString first = m_firstName.value_or(QString()).trimmed();
     const QString last = m_lastName.value_or(QString()).trimmed();

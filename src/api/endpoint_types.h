@@ -24,6 +24,17 @@ struct DownloadedFile {
 
 // ---- Ledger ----------------------------------------------------------------
 
+// The named optional values of createTransaction.
+struct NewTransactionExtras {
+    // The entry's own id, made on the device; the server records an id once,
+    // so a send that timed out and is repeated cannot make a second entry.
+    std::optional<QString> clientUuid;
+    // Sends the entry to this book instead of the active one.
+    std::optional<qint64> issueToTrackId;
+    // Spreads the amount over this many days; 1 or less sends nothing.
+    std::optional<int> spreadDays;
+};
+
 // The editable parts of an entry (its amount cannot change).
 struct TransactionChanges {
     std::optional<TxnType> type;

@@ -102,13 +102,12 @@ void Outbox::keepAside(const QString &raw) {
 PendingTransaction Outbox::add(TxnType type, double amount, const QString &description,
                                std::optional<qint64> categoryId, const QDateTime &occurredAt,
                                const std::optional<QString> &attachmentPath,
-                               const std::optional<QString> &attachmentName,
-                               const std::optional<QString> &clientUuid) {
-    const auto book = m_api.activeIssueToTrackId();
+                               const std::optional<QString> &attachmentName, const NewTransactionExtras &extras) {
+    const auto book = extras.issueToTrackId ? extras.issueToTrackId : m_api.activeIssueToTrackId();
     if (!book)
         throw std::logic_error("Nothing to queue against: no active activity.");
     PendingTransaction entry;
-    entry.clientUuid = clientUuid && !clientUuid->isEmpty() ? *clientUuid : newUuid();
+    entry.clientUuid = extras.clientUuid && !extras.clientUuid->isEmpty() ? *extras.clientUuid : newUuid();
     entry.issueToTrackId = *book;
     entry.type = type;
     entry.amount = amount;
@@ -121,6 +120,8 @@ PendingTransaction Outbox::add(TxnType type, double amount, const QString &descr
     // The copy's name carries an id in front: the server gets the user's own name.
     if (!entry.attachmentName && attachmentPath && !attachmentPath->isEmpty())
         entry.attachmentName = attachmentPath->section(u'/', -1);
+    if (extras.spreadDays && *extras.spreadDays > 1)
+        entry.spreadDays = extras.spreadDays;
     entry.queuedAt = Clock::now().toLocalTime();
     QList<PendingTransaction> list = m_queue;
     // Queuing the same entry again (the same client id) replaces it.
@@ -175,6 +176,7 @@ void Outbox::sendNext(QStringList snapshot, int index, quint64 generation, std::
     NewTransactionExtras extras;
     extras.clientUuid = e.clientUuid;
     extras.issueToTrackId = e.issueToTrackId;
+    extras.spreadDays = e.spreadDays;
     m_send = m_api.createTransaction(
         e.type, e.amount, e.description, e.categoryId, e.occurredAt, e.attachmentPath, e.attachmentName, extras, this,
         [this, e, snapshot = std::move(snapshot), index, generation, done = std::move(done)](Result<Transaction> r) mutable {

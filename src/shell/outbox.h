@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/endpoint_types.h"
 #include "api/result.h"
 #include "shell/pending_transaction.h"
 
@@ -40,14 +41,14 @@ public:
     // (a flush each time the connection is back) and sign-out.
     void load();
 
-    // Queues an entry for the active book. Pass the client id the entry was
-    // first sent with, if it was: a send that timed out may have reached the
-    // server, and the same id keeps it from being recorded twice.
-    // Throws std::logic_error when no book is active.
+    // Queues an entry for the active book, or for extras.issueToTrackId when
+    // given. Pass in extras.clientUuid the id the entry was first sent with,
+    // if it was: a send that timed out may have reached the server, and the
+    // same id keeps it from being recorded twice. extras.spreadDays is kept
+    // and sent with the entry. Throws std::logic_error when no book is known.
     PendingTransaction add(TxnType type, double amount, const QString &description, std::optional<qint64> categoryId,
                            const QDateTime &occurredAt, const std::optional<QString> &attachmentPath,
-                           const std::optional<QString> &attachmentName,
-                           const std::optional<QString> &clientUuid = std::nullopt);
+                           const std::optional<QString> &attachmentName, const NewTransactionExtras &extras = {});
     // Sends what can be sent; done runs when this call is over (at once when a
     // flush is already running, the queue is empty or nobody is signed in).
     void flush(std::function<void()> done = {});

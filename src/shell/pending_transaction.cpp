@@ -2,6 +2,9 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 QDateTime requiredZoneKept(const JsonReader &r, std::string_view key) {
     if (auto v = r.zoneKeptInstant(key))
@@ -29,6 +32,8 @@ PendingTransaction PendingTransaction::fromJson(const JsonReader &r) {
     p.queuedAt = requiredZoneKept(r, "queuedAt");
     p.attempts = int(r.integer("attempts", 0));
     p.lastError = r.textOpt("lastError");
+    if (const auto days = r.integerOpt("spreadDays"); days && *days > 1)
+        p.spreadDays = int(std::min<qint64>(*days, std::numeric_limits<int>::max()));
     return p;
 }
 
@@ -53,6 +58,7 @@ QJsonObject PendingTransaction::toJson() const {
     o.insert(QStringLiteral("queuedAt"), pendingInstantText(queuedAt));
     o.insert(QStringLiteral("attempts"), attempts);
     o.insert(QStringLiteral("lastError"), orNull(lastError));
+    o.insert(QStringLiteral("spreadDays"), orNull(spreadDays));
     return o;
 }
 

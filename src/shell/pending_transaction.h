@@ -23,9 +23,12 @@ struct PendingTransaction {
     QDateTime queuedAt;
     int attempts = 0;
     std::optional<QString> lastError;
+    // An expense spread over several days keeps its days while it waits;
+    // queues written before it existed read without it.
+    std::optional<int> spreadDays;
 
     static PendingTransaction fromJson(const JsonReader &r);
-    // All twelve keys, absent values as null.
+    // Every key, absent values as null.
     QJsonObject toJson() const;
     PendingTransaction copyWith(int attempts, std::optional<QString> lastError = std::nullopt) const;
 

@@ -5,6 +5,7 @@
 #include "shell/app_lifecycle.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
+#include "shell/reconnect_watch.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,9 @@ void StartUp::followSession(const Services &s) {
         if (state == LifecycleState::Resumed)
             outbox->flush();
     });
+    // While offline the backend is asked again on a back-off; its answer
+    // clears the flag, and the outbox flushes on that by itself.
+    new ReconnectWatch(*api, {}, api);
 }
 
 void StartUp::run(const Services &s, std::function<void()> ready, std::function<void(const QString &)> trace) {

@@ -30,8 +30,9 @@ void run(const Services &services, std::function<void()> ready,
 
 // Keeps the rest of the app following the session for the whole run: the
 // theme follows the active book's palette, the language follows the
-// session's, the lock ends with a sign-out, and the outbox flushes whenever
-// the app comes back to the foreground. run() calls it.
+// session's, the lock ends with a sign-out, the outbox flushes whenever the
+// app comes back to the foreground, and while offline the backend is asked
+// again on a back-off until it answers. run() calls it.
 void followSession(const Services &services);
 
 // "en" or "es"; any other stored code falls back to Spanish.

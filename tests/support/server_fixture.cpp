@@ -17,6 +17,8 @@ using standin::StandInServer;
 struct ServerFixture::Impl {
     QTemporaryDir dir;
     StandInServer server;
+    StandInOptions options;
+    quint16 lastPort = 0;
 };
 
 StandInOptions ServerFixture::defaultOptions() {
@@ -30,8 +32,26 @@ StandInOptions ServerFixture::defaultOptions() {
 ServerFixture::ServerFixture(StandInOptions options) : d(std::make_unique<Impl>()) {
     options.dataDir = d->dir.path() + QStringLiteral("/data");
     options.port = 0;
-    if (d->server.start(options) == 0)
+    d->options = options;
+    d->lastPort = d->server.start(options);
+    if (d->lastPort == 0)
         qWarning("stand-in server did not start: %s", qPrintable(d->server.errorString()));
+}
+
+void ServerFixture::stop() { d->server.stop(); }
+
+quint16 ServerFixture::restart() {
+    d->server.stop();
+    StandInOptions options = d->options;
+    options.port = d->lastPort;
+    quint16 port = d->server.start(options);
+    if (port == 0) {
+        options.port = 0;
+        port = d->server.start(options);
+    }
+    if (port != 0)
+        d->lastPort = port;
+    return port;
 }
 
 ServerFixture::~ServerFixture() { d->server.stop(); }

@@ -48,6 +48,11 @@ public:
     // Fast password hashing, no console echo and no pause between streamed lines: tests make many accounts.
     static standin::StandInOptions defaultOptions();
 
+    // A stop and a fresh start on the same data folder, as after a crash:
+    // the same port when it can be bound again, else another. The port, or 0.
+    quint16 restart();
+    void stop();
+
     bool isRunning() const;
     quint16 port() const;
     QString baseUrl() const;

@@ -8,7 +8,7 @@
 #include "screens/ledger/amount_text.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
-#include "shell/outbox.h"
+#include "shell/entry_recorder.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
@@ -36,7 +36,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -61,9 +60,10 @@ QString nameAfterSlash(const QString &path) { return path.mid(path.lastIndexOf(Q
 
 } // namespace
 
-AddTransactionScreen::AddTransactionScreen(const AddTransactionArgs &args, ApiService *api, Outbox *outbox,
+AddTransactionScreen::AddTransactionScreen(const AddTransactionArgs &args, ApiService *api, EntryRecorder *recorder,
                                            QWidget *parent)
-    : Page(QString(), parent), m_api(api ? *api : ApiService::instance()), m_outbox(outbox), m_args(args),
+    : Page(QString(), parent), m_api(api ? *api : ApiService::instance()),
+      m_recorder(recorder ? *recorder : EntryRecorder::instance()), m_args(args),
       m_type(args.type), m_date(QDateTime::currentDateTime()), m_categoryId(args.categoryId) {
     setObjectName(QStringLiteral("addTransactionScreen"));
     build();
@@ -759,52 +759,36 @@ void AddTransactionScreen::doSave() {
         return;
     m_saving = true;
     render();
-    const double amount = parseAmountText(m_amount->text()).value_or(0);
     noteTheOriginal();
-    if (m_api.offline()) {
-        queue(amount);
-        return;
-    }
-    const QString description = m_description->text().trimmed();
-    NewTransactionExtras extras;
-    extras.spreadDays = m_spreadDays;
+    NewEntry entry;
+    entry.type = m_type;
+    entry.amount = parseAmountText(m_amount->text()).value_or(0);
+    entry.description = m_description->text().trimmed();
+    entry.categoryId = m_categoryId;
+    entry.occurredAt = m_date;
+    entry.attachmentPath = m_attachmentPath;
+    entry.attachmentName = m_attachmentPath ? m_attachmentName : std::nullopt;
+    entry.spreadDays = m_spreadDays;
     QPointer<AddTransactionScreen> self(this);
-    m_saveCall = m_api.createTransaction(
-        m_type, amount, description.isEmpty() ? std::nullopt : std::optional<QString>(description), m_categoryId, m_date,
-        m_attachmentPath, m_attachmentPath ? m_attachmentName : std::nullopt, extras, this,
-        [self, amount](Result<Transaction> r) {
-            if (!self)
-                return;
-            if (r.ok()) {
-                self->m_saving = false;
-                if (Navigator *nav = Navigator::of(self))
-                    nav->finish(self, true);
-                return;
-            }
-            if (r.error().isOffline()) {
-                self->queue(amount);
-                return;
-            }
-            SnackBar::show(self, errorText(r.error()));
+    m_recorder.record(entry, this, [self](const RecordOutcome &outcome) {
+        if (!self)
+            return;
+        switch (outcome.kind) {
+        case RecordOutcome::Kind::Saved:
+            break;
+        case RecordOutcome::Kind::Queued:
+            SnackBar::show(self, tr2("Guardado en este teléfono. Se enviará cuando vuelva la conexión.",
+                                     "Saved on this phone. It will be sent when the connection is back."));
+            break;
+        case RecordOutcome::Kind::Failed:
+            SnackBar::show(self, errorText(outcome.error.value_or(CallError(CallError::Kind::Other, QString()))));
             self->finishSaving();
-        });
-}
-
-void AddTransactionScreen::queue(double amount) {
-    Outbox &outbox = m_outbox ? *m_outbox : Outbox::instance();
-    try {
-        outbox.add(m_type, amount, m_description->text().trimmed(), m_categoryId, m_date, m_attachmentPath,
-                   m_attachmentPath ? m_attachmentName : std::nullopt);
-    } catch (const std::exception &e) {
-        SnackBar::show(this, errorText(CallError(CallError::Kind::Other, QString::fromUtf8(e.what()))));
-        finishSaving();
-        return;
-    }
-    SnackBar::show(this, tr2("Guardado en este teléfono. Se enviará cuando vuelva la conexión.",
-                             "Saved on this phone. It will be sent when the connection is back."));
-    m_saving = false;
-    if (Navigator *nav = Navigator::of(this))
-        nav->finish(this, true);
+            return;
+        }
+        self->m_saving = false;
+        if (Navigator *nav = Navigator::of(self))
+            nav->finish(self, true);
+    });
 }
 
 bool AddTransactionScreen::eventFilter(QObject *watched, QEvent *event) {

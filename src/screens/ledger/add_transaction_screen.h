@@ -14,7 +14,7 @@
 
 class ApiService;
 class Button;
-class Outbox;
+class EntryRecorder;
 class QCheckBox;
 class QDateEdit;
 class QFrame;
@@ -40,13 +40,14 @@ struct AddTransactionArgs {
 };
 
 // The form on which one income or expense of the active book is recorded.
-// It saves online, or puts the entry in the outbox when the backend cannot
-// be reached, and closes with true; going back closes it with nothing.
+// It saves through the entry recorder (online, or into the outbox when the
+// backend cannot be reached, under one client id either way) and closes with
+// true; going back closes it with nothing.
 class AddTransactionScreen : public Page {
     Q_OBJECT
 public:
-    explicit AddTransactionScreen(const AddTransactionArgs &args, ApiService *api = nullptr, Outbox *outbox = nullptr,
-                                  QWidget *parent = nullptr);
+    explicit AddTransactionScreen(const AddTransactionArgs &args, ApiService *api = nullptr,
+                                  EntryRecorder *recorder = nullptr, QWidget *parent = nullptr);
 
     // Pushes the screen; done(true) after a save or a queueing, done(false)
     // when the user left it.
@@ -88,14 +89,13 @@ private:
     void setConverted(bool converted);
     void noteTheOriginal();
     void doSave();
-    void queue(double amount);
     void finishSaving();
     QColor accent() const;
     QColor accentSoft() const;
     QString currencyCode() const;
 
     ApiService &m_api;
-    Outbox *m_outbox;
+    EntryRecorder &m_recorder;
     AddTransactionArgs m_args;
 
     TxnType m_type;
@@ -144,5 +144,5 @@ private:
     Button *m_readButton = nullptr;
     Button *m_saveButton = nullptr;
 
-    CallHandle m_categoriesCall, m_saveCall, m_readCall, m_rateCall;
+    CallHandle m_categoriesCall, m_readCall, m_rateCall;
 };
