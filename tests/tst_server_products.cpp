@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <numeric>
+
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/BitMatrix.h>
@@ -576,7 +578,11 @@ void ServerProductsTest::demoSeedHasCatalogues() {
         if (book.startsWith(QLatin1String("Bodega"))) {
             const auto polo = std::find_if(items.begin(), items.end(), [](const Product &p) { return p.hasVariants(); });
             QVERIFY(polo != items.end());
-            QCOMPARE(polo->stockQty, 15);
+            // Its count is its combinations' together, whatever the demo's sales took from them.
+            const qint64 combined = std::accumulate(polo->variants.begin(), polo->variants.end(), qint64(0),
+                                                    [](qint64 sum, const ProductVariant &v) { return sum + v.stockQty; });
+            QVERIFY(combined > 0);
+            QCOMPARE(polo->stockQty, combined);
             QVERIFY(std::any_of(polo->variants.begin(), polo->variants.end(), [](const ProductVariant &v) { return v.ownPrice; }));
             const QList<PaymentMethod> ways = readItems<PaymentMethod>(f.call("GET", QStringLiteral("/api/payment-methods"), {}, token, id).body);
             QCOMPARE(ways.size(), 2);

@@ -1,0 +1,281 @@
+// The sale's own document as a PDF: the business, the number and date, the
+// customer, the lines, the totals and the taxes.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "ledger/ledger_store.h"
+#include "sales/sales_tax.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <mutex>
+
+namespace standin {
+
+namespace {
+
+const QColor kInk(0x1D, 0x23, 0x33);
+const QColor kMuted(0x6A, 0x71, 0x84);
+const QColor kRule(0xE7, 0xEA, 0xF3);
+const QColor kDanger(0xF0, 0x44, 0x38);
+
+QString money(qint64 cents, const QString &currency) {
+    const qint64 a = cents < 0 ? -cents : cents;
+    QString whole = QString::number(a / 100);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return QStringLiteral("%1%2 %3.%4")
+        .arg(cents < 0 ? QStringLiteral("-") : QString(), currency, whole)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+// 8.25 for 82500; no trailing zeros.
+QString rateText(qint64 rate) {
+    QString t = QString::number(rate / sales::kRateScale);
+    if (const qint64 frac = rate % sales::kRateScale) {
+        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        t += QLatin1Char('.') + f;
+    }
+    return t;
+}
+
+struct Line {
+    qint64 quantity = 0;
+    QString name;
+    qint64 unitPrice = 0;
+    qint64 total = 0;
+};
+
+struct Document {
+    bool english = false;
+    QString business;
+    QString taxId;
+    QString location;
+    QString label;
+    QString when;
+    QString customer;
+    QString customerDoc;
+    QString currency;
+    std::vector<Line> lines;
+    qint64 subtotal = 0;
+    qint64 tax = 0;
+    QString taxState;
+    std::optional<qint64> taxRate;
+    qint64 net = 0;
+    qint64 igv = 0;
+    qint64 total = 0;
+    bool cancelled = false;
+};
+
+class DocumentPainter {
+public:
+    DocumentPainter(QPdfWriter &writer, const Document &doc) : m_writer(writer), m_doc(doc) {}
+
+    void paint() {
+        m_p.begin(&m_writer);
+        m_width = m_writer.width();
+        m_height = m_writer.height();
+        header();
+        lines();
+        totals();
+        m_p.end();
+    }
+
+private:
+    QString t(const char *es, const char *en) const { return QString::fromUtf8(m_doc.english ? en : es); }
+
+    void font(double size, bool bold = false, const QColor &color = kInk) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(size);
+        f.setBold(bold);
+        m_p.setFont(f);
+        m_p.setPen(color);
+    }
+
+    void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
+        const QString fitted = m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w));
+        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), fitted);
+    }
+
+    void ensure(double needed) {
+        if (m_y + needed <= m_height)
+            return;
+        m_writer.newPage();
+        m_y = 0;
+    }
+
+    void header() {
+        font(16, true);
+        text(0, m_width * 0.6, 24, m_doc.business);
+        font(13, true);
+        text(m_width * 0.5, m_width * 0.5, 24, m_doc.label, Qt::AlignRight);
+        m_y += 26;
+        font(9, false, kMuted);
+        if (!m_doc.taxId.isEmpty()) {
+            text(0, m_width * 0.6, 14, t("RUC / ID fiscal: %1", "Tax ID: %1").arg(m_doc.taxId));
+        }
+        text(m_width * 0.5, m_width * 0.5, 14, m_doc.when, Qt::AlignRight);
+        m_y += 14;
+        if (!m_doc.location.isEmpty()) {
+            text(0, m_width * 0.6, 14, m_doc.location);
+            m_y += 14;
+        }
+        if (m_doc.cancelled) {
+            m_y += 6;
+            font(12, true, kDanger);
+            text(0, m_width, 18, t("ANULADA", "CANCELLED"));
+            m_y += 18;
+        }
+        m_y += 12;
+        font(9, false, kMuted);
+        text(0, m_width, 14, t("Cliente", "Customer"));
+        m_y += 14;
+        font(11, true);
+        text(0, m_width, 18, m_doc.customer.isEmpty() ? QStringLiteral("—") : m_doc.customer);
+        m_y += 18;
+        if (!m_doc.customerDoc.isEmpty()) {
+            font(9, false, kMuted);
+            text(0, m_width, 14, m_doc.customerDoc);
+            m_y += 14;
+        }
+        m_y += 14;
+    }
+
+    void rule() {
+        m_p.setPen(QPen(kRule, 1));
+        m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
+    }
+
+    void lines() {
+        const double qtyW = 50, priceW = 100, totalW = 110;
+        const double nameW = m_width - qtyW - priceW - totalW;
+        font(9, true, kMuted);
+        text(0, qtyW, 18, t("Cant.", "Qty"));
+        text(qtyW, nameW, 18, t("Descripción", "Description"));
+        text(qtyW + nameW, priceW, 18, t("P. unit.", "Unit price"), Qt::AlignRight);
+        text(qtyW + nameW + priceW, totalW, 18, t("Importe", "Amount"), Qt::AlignRight);
+        m_y += 20;
+        rule();
+        m_y += 4;
+        for (const Line &l : m_doc.lines) {
+            ensure(20);
+            font(10);
+            text(0, qtyW, 18, QString::number(l.quantity));
+            text(qtyW, nameW, 18, l.name);
+            text(qtyW + nameW, priceW, 18, money(l.unitPrice, m_doc.currency), Qt::AlignRight);
+            text(qtyW + nameW + priceW, totalW, 18, money(l.total, m_doc.currency), Qt::AlignRight);
+            m_y += 20;
+        }
+        rule();
+        m_y += 8;
+    }
+
+    void figure(const QString &label, qint64 cents, bool strong = false) {
+        ensure(20);
+        font(strong ? 12 : 10, strong);
+        text(m_width * 0.4, m_width * 0.35, 18, label, Qt::AlignRight);
+        text(m_width * 0.75, m_width * 0.25, 18, money(cents, m_doc.currency), Qt::AlignRight);
+        m_y += strong ? 22 : 18;
+    }
+
+    void totals() {
+        if (m_doc.igv > 0) {
+            figure(t("Op. gravada", "Taxable value"), m_doc.net);
+            figure(QStringLiteral("IGV 18%"), m_doc.igv);
+        } else if (m_doc.taxRate) {
+            figure(QStringLiteral("Subtotal"), m_doc.subtotal);
+            figure(t("Impuesto %1 %2%", "Sales tax %1 %2%").arg(m_doc.taxState, rateText(*m_doc.taxRate)), m_doc.tax);
+        }
+        figure(QStringLiteral("Total"), m_doc.total, true);
+    }
+
+    QPdfWriter &m_writer;
+    const Document &m_doc;
+    QPainter m_p;
+    double m_width = 0;
+    double m_height = 0;
+    double m_y = 0;
+};
+
+QByteArray draw(const Document &doc) {
+    // The font database is shared by the whole process; one document at a time.
+    static std::mutex drawing;
+    std::lock_guard guard(drawing);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(40, 40, 40, 40),
+                                         QPageLayout::Point));
+        writer.setTitle(doc.label);
+        writer.setCreator(QStringLiteral("Tarvik"));
+        DocumentPainter(writer, doc).paint();
+    }
+    return buffer.data();
+}
+
+void document(ApiRequest &rq, ApiReply &rp) {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw ApiError(503, QStringLiteral("document_unavailable"),
+                       rq.tr("El servidor no puede dibujar documentos.", "The server cannot draw documents."));
+    Db &db = rq.ctx().db();
+    const qint64 id = rq.idParam(1);
+    const auto s = db.queryOne(
+        "SELECT s.label, s.status, s.customer_name, s.customer_ruc, s.customer_dni, s.currency, s.subtotal_cents, "
+        "s.tax_cents, s.tax_state, s.tax_rate, s.net_cents, s.igv_cents, s.total_cents, s.occurred_at, "
+        "b.business_name, b.tax_id, b.location FROM sales s JOIN issues_to_track b ON b.id = s.issue_to_track_id "
+        "WHERE s.id = ? AND s.issue_to_track_id = ?",
+        {id, rq.bookId()});
+    if (!s)
+        throw ApiError(404, QStringLiteral("not_found"));
+    const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
+
+    Document doc;
+    doc.english = book.country == QLatin1String("US");
+    doc.business = s->text("business_name").trimmed().isEmpty() ? book.name : s->text("business_name");
+    doc.taxId = s->text("tax_id");
+    doc.location = s->text("location");
+    doc.label = s->text("label");
+    doc.when = QDateTime::fromString(s->text("occurred_at"), Qt::ISODateWithMs).toTimeZone(book.zone)
+                   .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    doc.customer = s->text("customer_name");
+    if (!s->isNull("customer_ruc"))
+        doc.customerDoc = QStringLiteral("RUC %1").arg(s->text("customer_ruc"));
+    else if (!s->isNull("customer_dni"))
+        doc.customerDoc = QStringLiteral("DNI %1").arg(s->text("customer_dni"));
+    doc.currency = s->text("currency");
+    doc.subtotal = s->integer("subtotal_cents");
+    doc.tax = s->integer("tax_cents");
+    doc.taxState = s->text("tax_state");
+    if (!s->isNull("tax_rate"))
+        doc.taxRate = s->integer("tax_rate");
+    doc.net = s->integer("net_cents");
+    doc.igv = s->integer("igv_cents");
+    doc.total = s->integer("total_cents");
+    doc.cancelled = s->text("status") == QLatin1String("cancelled");
+    for (const DbRow &r : db.query("SELECT quantity, name, unit_price_cents, line_total_cents FROM sale_items "
+                                   "WHERE sale_id = ? ORDER BY position",
+                                   {id}))
+        doc.lines.push_back({r.integer("quantity"), r.text("name"), r.integer("unit_price_cents"), r.integer("line_total_cents")});
+
+    const QByteArray pdf = draw(doc);
+    QString fileName = doc.label.toLower();
+    fileName.replace(QLatin1Char(' '), QLatin1Char('-'));
+    rp.header("Content-Disposition", "attachment; filename=\"" + fileName.toLatin1() + ".pdf\"");
+    rp.bytes(pdf, "application/pdf");
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(sales_document) {
+    area.routes().get(R"(/api/sales/(\d+)/document)", Access::Member, document);
+}
+
+}  // namespace standin

@@ -1,0 +1,458 @@
+// A sale from its lines to its record: checks, prices, taxes, stock, the
+// customer, the ledger entries and the sale's own document number.
+
+#include "sales/sale_store.h"
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "ledger/ledger_store.h"
+#include "products/product_store.h"
+#include "sales/sales_tax.h"
+
+#include <QJsonArray>
+
+#include <mutex>
+
+namespace standin::sales {
+
+namespace {
+
+constexpr qint64 kMaxQuantity = 1'000'000;
+constexpr qint64 kMaxCents = 9'000'000'000'000'000LL;
+
+std::mutex &deskMutex() {
+    static std::mutex m;
+    return m;
+}
+
+ReceiptDesk &deskSlot() {
+    static ReceiptDesk desk;
+    return desk;
+}
+
+ReceiptDesk desk() {
+    std::lock_guard guard(deskMutex());
+    return deskSlot();
+}
+
+[[noreturn]] void refuseLine(int index, const QString &key, const QString &why) {
+    throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("Line %1: %2").arg(index + 1).arg(why), key);
+}
+
+// a × b for money, refused rather than wrapped around.
+qint64 times(qint64 a, qint64 b, int line) {
+    qint64 out = 0;
+    if (__builtin_mul_overflow(a, b, &out) || out > kMaxCents || out < -kMaxCents)
+        refuseLine(line, QStringLiteral("quantity"), QStringLiteral("the amount is too large."));
+    return out;
+}
+
+// num / den rounded to a whole number, halves away from zero; den > 0.
+qint64 roundedDivision(__int128 num, __int128 den) {
+    __int128 q = num / den;
+    const __int128 r = num % den;
+    if (2 * (r < 0 ? -r : r) >= den)
+        q += num < 0 ? -1 : 1;
+    return qint64(q);
+}
+
+// Cents per smallest coin of the currency: amounts in pesos without decimals
+// are rounded to whole pesos.
+qint64 coinCents(const QString &currency) {
+    return currency == QLatin1String("CLP") || currency == QLatin1String("COP") ? 100 : 1;
+}
+
+struct BookSide {
+    QString country;
+    QString currency;
+    bool issuesReceipts = false;
+    bool english() const { return country == QLatin1String("US"); }
+};
+
+BookSide bookSide(Db &db, qint64 bookId) {
+    const auto r = db.queryOne("SELECT country, currency, issues_receipts FROM issues_to_track WHERE id = ?", {bookId});
+    if (!r)
+        throw ApiError(404, QStringLiteral("not_found"));
+    return BookSide{r->text("country"), r->text("currency"), r->flag("issues_receipts")};
+}
+
+struct PricedLine {
+    qint64 productId = 0;
+    std::optional<qint64> variantId;
+    bool pack = false;
+    qint64 quantity = 0;
+    qint64 units = 0;
+    QString name;
+    qint64 unitPrice = 0;
+    qint64 lineTotal = 0;
+    qint64 cost = 0;
+    bool taxable = true;
+};
+
+struct VariantFacts {
+    qint64 id = 0;
+    QString label;
+    qint64 price = 0;
+};
+
+struct ProductFacts {
+    qint64 id = 0;
+    QString name;
+    qint64 salePrice = 0;
+    qint64 costPrice = 0;
+    std::optional<qint64> packSize;
+    std::optional<qint64> packPrice;
+    QString packLabel;
+    bool taxable = true;
+    bool onSale = false;
+    QList<VariantFacts> variants;
+};
+
+// The catalogue's own tables, read as they are; stock moves only through products::moveStock.
+std::optional<ProductFacts> productFacts(Db &db, qint64 bookId, qint64 productId) {
+    const auto p = db.queryOne("SELECT id, name, sale_cents, cost_cents, pack_size, pack_cents, pack_label, taxable, "
+                               "active, deleted_at FROM products WHERE id = ? AND issue_to_track_id = ?",
+                               {productId, bookId});
+    if (!p)
+        return std::nullopt;
+    ProductFacts f;
+    f.id = p->integer("id");
+    f.name = p->text("name");
+    f.salePrice = p->integer("sale_cents");
+    f.costPrice = p->integer("cost_cents");
+    if (!p->isNull("pack_size"))
+        f.packSize = p->integer("pack_size");
+    if (!p->isNull("pack_cents"))
+        f.packPrice = p->integer("pack_cents");
+    f.packLabel = p->text("pack_label").trimmed();
+    f.taxable = p->flag("taxable");
+    f.onSale = p->flag("active") && p->isNull("deleted_at");
+    for (const DbRow &v : db.query("SELECT id, colour, size, own_cents FROM product_variants WHERE product_id = ? "
+                                   "ORDER BY position",
+                                   {productId})) {
+        // "Red · M", the one that is set, or "—", as the app labels a combination.
+        QStringList parts;
+        for (const char *c : {"colour", "size"})
+            if (const QString t = v.text(c).trimmed(); !t.isEmpty())
+                parts << t;
+        f.variants.append({v.integer("id"), parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · ")),
+                           v.isNull("own_cents") ? f.salePrice : v.integer("own_cents")});
+    }
+    return f;
+}
+
+// The line as the cart shows it: "Water · Red · M · Box ×12".
+PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int index) {
+    if (req.quantity < 1 || req.quantity > kMaxQuantity)
+        refuseLine(index, QStringLiteral("quantity"), QStringLiteral("the quantity must be 1 or more."));
+    const auto product = productFacts(db, bookId, req.productId);
+    if (!product || !product->onSale)
+        refuseLine(index, QStringLiteral("productId"), QStringLiteral("the product is not on sale in this book."));
+
+    PricedLine line;
+    line.productId = product->id;
+    line.pack = req.pack;
+    line.quantity = req.quantity;
+    line.taxable = product->taxable;
+    line.name = product->name;
+    qint64 unitPrice = product->salePrice;
+    if (req.variantId) {
+        const auto v = std::find_if(product->variants.begin(), product->variants.end(),
+                                    [&](const VariantFacts &f) { return f.id == *req.variantId; });
+        if (v == product->variants.end())
+            refuseLine(index, QStringLiteral("variantId"), QStringLiteral("the variant is not one of the product's."));
+        line.variantId = v->id;
+        line.name += QStringLiteral(" · ") + v->label;
+        unitPrice = v->price;
+    } else if (!product->variants.isEmpty()) {
+        // Its stock lives in the variants: the line must say which one.
+        refuseLine(index, QStringLiteral("variantId"), QStringLiteral("the product is sold by colour and size."));
+    }
+    qint64 unitsEach = 1;
+    if (req.pack) {
+        if (!product->packSize)
+            refuseLine(index, QStringLiteral("pack"), QStringLiteral("the product is not sold in packs."));
+        unitsEach = *product->packSize;
+        unitPrice = product->packPrice ? *product->packPrice : times(product->salePrice, unitsEach, index);
+        line.name += QStringLiteral(" · %1 ×%2").arg(product->packLabel.isEmpty() ? QStringLiteral("Pack") : product->packLabel)
+                         .arg(unitsEach);
+    }
+    line.units = times(req.quantity, unitsEach, index);
+    line.unitPrice = unitPrice;
+    line.lineTotal = times(unitPrice, req.quantity, index);
+    line.cost = times(product->costPrice, line.units, index);
+    return line;
+}
+
+QString documentLabel(const BookSide &book, qint64 number) {
+    const QString digits = QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
+    return (book.english() ? QStringLiteral("Sales receipt ") : QStringLiteral("Nota de venta ")) + digits;
+}
+
+// The one place where a sale asks for its electronic receipt.
+void askForReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookSide &book,
+                   const std::optional<QString> &documentType) {
+    if (!documentType || !book.issuesReceipts)
+        return;
+    if (const ReceiptDesk d = desk(); d.issue)
+        d.issue(ctx, bookId, saleId);
+}
+
+void writeEntries(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookSide &book, const QString &label,
+                  const QString &customer, qint64 total, qint64 cost, const QString &occurredAt, qint64 userId) {
+    const ledger::EntryOrigin origin{QStringLiteral("sale"), saleId, label};
+    const QString who = customer.isEmpty() ? QString() : QStringLiteral(" · ") + customer;
+    ledger::LinkedEntry income;
+    income.type = QStringLiteral("income");
+    income.cents = total;
+    income.description = label + who;
+    income.category = book.english() ? QStringLiteral("Sales") : QStringLiteral("Ventas");
+    income.occurredAt = occurredAt;
+    income.createdBy = userId;
+    ledger::writeLinkedEntry(ctx.db(), bookId, origin, income, ctx.nowText());
+    if (cost > 0) {
+        ledger::LinkedEntry expense = income;
+        expense.type = QStringLiteral("expense");
+        expense.cents = cost;
+        expense.description = (book.english() ? QStringLiteral("Cost of ") : QStringLiteral("Costo de ")) + label;
+        expense.category = book.english() ? QStringLiteral("Cost of sales") : QStringLiteral("Costo de ventas");
+        ledger::writeLinkedEntry(ctx.db(), bookId, origin, expense, ctx.nowText());
+    }
+}
+
+std::optional<QString> code(const std::optional<QString> &value, const QStringList &allowed, const char *key) {
+    if (!value)
+        return std::nullopt;
+    const QString v = value->trimmed();
+    if (!allowed.contains(v))
+        JsonBody::invalid(QString::fromLatin1(key));
+    return v;
+}
+
+const char *const kSaleColumns =
+    "id, number, label, source, status, customer_id, customer_name, customer_ruc, customer_dni, currency, "
+    "subtotal_cents, tax_cents, tax_rate, tax_state, total_cents, net_cents, igv_cents, affectation, document_type, "
+    "cost_cents, occurred_at, archived_at";
+
+QJsonValue orNull(const DbRow &r, std::string_view column) { return r.textOrNull(column); }
+
+QJsonObject saleObject(const DbRow &r, const QJsonArray &items, const QJsonObject &receipt) {
+    const qint64 total = r.integer("total_cents");
+    const qint64 cost = r.integer("cost_cents");
+    QJsonObject o{
+        {QStringLiteral("id"), r.integer("id")},
+        {QStringLiteral("status"), r.text("status")},
+        {QStringLiteral("source"), r.text("source")},
+        {QStringLiteral("occurredAt"), r.text("occurred_at")},
+        {QStringLiteral("archivedAt"), orNull(r, "archived_at")},
+        {QStringLiteral("currency"), r.text("currency")},
+        {QStringLiteral("subtotal"), centsJson(r.integer("subtotal_cents"))},
+        {QStringLiteral("total"), centsJson(total)},
+        {QStringLiteral("grandTotal"), centsJson(total)},
+        {QStringLiteral("taxTotal"), centsJson(r.integer("tax_cents"))},
+        {QStringLiteral("taxState"), orNull(r, "tax_state")},
+        {QStringLiteral("taxRate"), r.isNull("tax_rate") ? QJsonValue(QJsonValue::Null)
+                                                         : QJsonValue(double(r.integer("tax_rate")) / double(kRateScale))},
+        {QStringLiteral("igv"), centsJson(r.integer("igv_cents"))},
+        {QStringLiteral("net"), centsJson(r.integer("net_cents"))},
+        {QStringLiteral("affectation"), orNull(r, "affectation")},
+        {QStringLiteral("documentType"), orNull(r, "document_type")},
+        {QStringLiteral("costTotal"), centsJson(cost)},
+        {QStringLiteral("profit"), centsJson(r.integer("net_cents") - cost)},
+        {QStringLiteral("customerId"), r.isNull("customer_id") ? QJsonValue(QJsonValue::Null) : QJsonValue(r.integer("customer_id"))},
+        {QStringLiteral("customerName"), orNull(r, "customer_name")},
+        {QStringLiteral("customerRuc"), orNull(r, "customer_ruc")},
+        {QStringLiteral("customerDni"), orNull(r, "customer_dni")},
+        {QStringLiteral("document"), QJsonObject{{QStringLiteral("number"), r.integer("number")},
+                                                 {QStringLiteral("label"), r.text("label")}}},
+        {QStringLiteral("items"), items},
+    };
+    if (!receipt.isEmpty())
+        o.insert(QStringLiteral("receipt"), receipt);
+    return o;
+}
+
+QJsonObject itemObject(const DbRow &r) {
+    return QJsonObject{{QStringLiteral("name"), r.text("name")},
+                       {QStringLiteral("unitPrice"), centsJson(r.integer("unit_price_cents"))},
+                       {QStringLiteral("quantity"), r.integer("quantity")},
+                       {QStringLiteral("lineTotal"), centsJson(r.integer("line_total_cents"))}};
+}
+
+}  // namespace
+
+qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        const BookSide book = bookSide(db, bookId);
+        if (request.lines.isEmpty())
+            throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("A sale needs at least one line."),
+                           QStringLiteral("items"));
+        const bool peru = book.country == QLatin1String("PE");
+        const auto affectation = code(request.affectation, {"10", "20", "30", "40"}, "affectation");
+        const auto documentType = code(request.documentType, {"01", "03"}, "documentType");
+
+        std::vector<PricedLine> lines;
+        qint64 subtotal = 0;
+        qint64 taxable = 0;
+        qint64 cost = 0;
+        for (int i = 0; i < request.lines.size(); ++i) {
+            lines.push_back(priceLine(db, bookId, request.lines.at(i), i));
+            const PricedLine &l = lines.back();
+            if (__builtin_add_overflow(subtotal, l.lineTotal, &subtotal) || subtotal > kMaxCents ||
+                __builtin_add_overflow(cost, l.cost, &cost) || cost > kMaxCents)
+                refuseLine(i, QStringLiteral("quantity"), QStringLiteral("the amount is too large."));
+            if (l.taxable)
+                taxable += l.lineTotal;
+        }
+
+        const auto buyer = customers::linkBuyer(ctx, bookId, request.buyer);
+        const qint64 coin = coinCents(book.currency);
+
+        // United States: the home state's rate on the taxable lines, unless the buyer is exempt there.
+        qint64 tax = 0;
+        std::optional<StateRate> rate = homeRate(db, bookId);
+        const bool exempt = rate && buyer && customers::exemptFromSalesTax(ctx, bookId, buyer->id, rate->state);
+        if (exempt)
+            rate->rate = 0;
+        if (rate)
+            tax = roundedDivision(__int128(taxable) * rate->rate, __int128(100) * kRateScale * coin) * coin;
+        const qint64 total = subtotal + tax;
+
+        // Peru: with affectation "10" the prices hold IGV at 18 %.
+        qint64 net = subtotal;
+        qint64 igv = 0;
+        if (peru && affectation == QLatin1String("10")) {
+            net = roundedDivision(__int128(total) * 100, __int128(118) * coin) * coin;
+            igv = total - net;
+        }
+
+        const qint64 number = db.scalar("SELECT MAX(number) FROM sales WHERE issue_to_track_id = ?", {bookId}) + 1;
+        const QString label = documentLabel(book, number);
+        const QString occurredAt = isoInstant(request.occurredAt.value_or(ctx.now()));
+        auto text = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
+        const qint64 saleId = db.insert(
+            "INSERT INTO sales (issue_to_track_id, number, label, source, status, customer_id, customer_name, customer_ruc, "
+            "customer_dni, currency, subtotal_cents, taxable_cents, tax_cents, tax_rate, tax_state, tax_exempt, total_cents, "
+            "net_cents, igv_cents, affectation, document_type, cost_cents, occurred_at, created_by, created_at) "
+            "VALUES (?, ?, ?, ?, 'completed', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {bookId, number, label, request.source, buyer ? QVariant(buyer->id) : QVariant(),
+             buyer ? QVariant(buyer->name) : QVariant(), buyer ? text(buyer->ruc) : QVariant(),
+             buyer ? text(buyer->dni) : QVariant(), book.currency, subtotal, taxable, tax,
+             rate ? QVariant(rate->rate) : QVariant(), rate ? QVariant(rate->state) : QVariant(), exempt, total, net, igv,
+             peru ? text(affectation) : QVariant(), peru ? text(documentType) : QVariant(), cost, occurredAt,
+             request.userId > 0 ? QVariant(request.userId) : QVariant(), ctx.nowText()});
+
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const PricedLine &l = lines[i];
+            db.exec("INSERT INTO sale_items (sale_id, position, product_id, variant_id, pack, quantity, units, name, "
+                    "unit_price_cents, line_total_cents, cost_cents, taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {saleId, qint64(i), l.productId, l.variantId ? QVariant(*l.variantId) : QVariant(), l.pack, l.quantity,
+                     l.units, l.name, l.unitPrice, l.lineTotal, l.cost, l.taxable});
+            // The counter limits each line by itself, so a count may go below 0 here.
+            products::moveStock(db, bookId, l.productId, l.variantId, -l.units);
+        }
+
+        writeEntries(ctx, bookId, saleId, book, label, buyer ? buyer->name : QString(), total, cost, occurredAt,
+                     request.userId);
+        askForReceipt(ctx, bookId, saleId, book, peru ? documentType : std::nullopt);
+        return saleId;
+    });
+}
+
+void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
+    Db &db = ctx.db();
+    db.transaction([&] {
+        const auto sale = db.queryOne("SELECT status FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId});
+        if (!sale)
+            throw ApiError(404, QStringLiteral("not_found"));
+        if (sale->text("status") == QLatin1String("cancelled"))
+            throw ApiError(409, QStringLiteral("already_cancelled"), QStringLiteral("The sale was already cancelled."));
+        for (const DbRow &item : db.query("SELECT product_id, variant_id, units FROM sale_items WHERE sale_id = ?", {saleId})) {
+            const qint64 product = item.integer("product_id");
+            const std::optional<qint64> variant =
+                item.isNull("variant_id") ? std::nullopt : std::optional<qint64>(item.integer("variant_id"));
+            // Units sold before the product was split into colours and sizes belong to no combination now,
+            // and a combination removed since has no count left: neither can take them back.
+            if (!variant && db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ?", {product}) > 0)
+                continue;
+            products::moveStock(db, bookId, product, variant, item.integer("units"), products::StockMiss::Skip);
+        }
+        ledger::removeLinkedEntries(db, bookId, QStringLiteral("sale"), saleId);
+        if (const ReceiptDesk d = desk(); d.withdraw)
+            d.withdraw(ctx, bookId, saleId);
+        db.exec("UPDATE sales SET status = 'cancelled', cancelled_at = ? WHERE id = ?", {ctx.nowText(), saleId});
+    });
+}
+
+QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
+    Db &db = ctx.db();
+    const auto row = db.queryOne(std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ? AND issue_to_track_id = ?",
+                                 {saleId, bookId});
+    if (!row)
+        throw ApiError(404, QStringLiteral("not_found"));
+    QJsonArray items;
+    for (const DbRow &item : db.query("SELECT name, unit_price_cents, quantity, line_total_cents FROM sale_items "
+                                      "WHERE sale_id = ? ORDER BY position",
+                                      {saleId}))
+        items.append(itemObject(item));
+    const ReceiptDesk d = desk();
+    return saleObject(*row, items, d.receipt ? d.receipt(db, saleId) : QJsonObject());
+}
+
+QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QString> &source, bool archived) {
+    Db &db = ctx.db();
+    const QString sourceWhere = source ? QStringLiteral(" AND source = ?") : QString();
+    QVariantList params{bookId};
+    if (source)
+        params << *source;
+    const QString where = QStringLiteral("issue_to_track_id = ?") + sourceWhere;
+
+    QHash<qint64, QJsonArray> items;
+    for (const DbRow &item : db.query(QStringLiteral("SELECT sale_id, name, unit_price_cents, quantity, line_total_cents "
+                                                     "FROM sale_items WHERE sale_id IN (SELECT id FROM sales WHERE %1 AND "
+                                                     "archived_at IS %2 NULL) ORDER BY sale_id, position")
+                                          .arg(where, archived ? QStringLiteral("NOT") : QString())
+                                          .toStdString(),
+                                      params))
+        items[item.integer("sale_id")].append(itemObject(item));
+
+    const ReceiptDesk d = desk();
+    QJsonArray list;
+    for (const DbRow &r : db.query(QStringLiteral("SELECT %1 FROM sales WHERE %2 AND archived_at IS %3 NULL "
+                                                  "ORDER BY occurred_at DESC, id DESC")
+                                       .arg(QLatin1String(kSaleColumns), where, archived ? QStringLiteral("NOT") : QString())
+                                       .toStdString(),
+                                   params)) {
+        const qint64 id = r.integer("id");
+        list.append(saleObject(r, items.value(id), d.receipt ? d.receipt(db, id) : QJsonObject()));
+    }
+    const qint64 archivedCount =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales WHERE %1 AND archived_at IS NOT NULL").arg(where).toStdString(), params);
+    return QJsonObject{{QStringLiteral("items"), list}, {QStringLiteral("archived"), archivedCount}};
+}
+
+void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived) {
+    Db &db = ctx.db();
+    db.transaction([&] {
+        if (db.scalar("SELECT COUNT(*) FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId}) == 0)
+            throw ApiError(404, QStringLiteral("not_found"));
+        if (archived) {
+            const ReceiptDesk d = desk();
+            const QString status = d.receipt ? d.receipt(db, saleId).value(QStringLiteral("status")).toString() : QString();
+            if (status == QLatin1String("pending") || status == QLatin1String("sent"))
+                throw ApiError(409, QStringLiteral("document_unfinished"),
+                               QStringLiteral("The receipt is still with the tax authority."));
+            db.exec("UPDATE sales SET archived_at = COALESCE(archived_at, ?) WHERE id = ?", {ctx.nowText(), saleId});
+        } else {
+            db.exec("UPDATE sales SET archived_at = NULL WHERE id = ?", {saleId});
+        }
+    });
+}
+
+void setReceiptDesk(ReceiptDesk d) {
+    std::lock_guard guard(deskMutex());
+    deskSlot() = std::move(d);
+}
+
+}  // namespace standin::sales

@@ -1,0 +1,78 @@
+#pragma once
+
+// Recording and cancelling sales, for every path that makes one: the counter's
+// POST /api/sales, the marketplace's confirmed orders, the demo books.
+
+#include "customers/customer_store.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace standin {
+
+class Db;
+class ServerContext;
+
+namespace sales {
+
+struct SaleLineRequest {
+    qint64 productId = 0;
+    std::optional<qint64> variantId;
+    bool pack = false;       // whole packs of the product
+    qint64 quantity = 0;     // units, or packs
+};
+
+struct SaleRequest {
+    QList<SaleLineRequest> lines;
+    customers::Buyer buyer;
+    std::optional<QString> affectation;   // Peruvian IGV treatment: "10", "20", "30" or "40"
+    std::optional<QString> documentType;  // the receipt asked for: "01" factura, "03" boleta
+    QString source = QStringLiteral("counter");
+    qint64 userId = 0;
+    std::optional<QDateTime> occurredAt;  // now unless given
+};
+
+// Checks and prices the lines, works out the tax, links the customer, takes
+// the units out of stock, writes the ledger entries, numbers the sale and asks
+// for its receipt, all in one transaction (joining the caller's). Refuses bad
+// lines with 400 "invalid_field". Returns the sale's id.
+qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request);
+
+// Puts the units back, takes the sale's entries out of the ledger and
+// withdraws its receipt; 409 "already_cancelled" when it was cancelled before,
+// so stock is never restored twice. 404 when the sale is not in the book.
+void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId);
+
+// The sale record the app reads; 404 "not_found" when it is not in the book.
+QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId);
+
+// The book's current or filed-away sales, newest first, of one source or all,
+// with how many of them (same source) are filed away: {"items", "archived"}.
+QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QString> &source, bool archived);
+
+// Files the sale away or brings it back; filing is refused with 409
+// "document_unfinished" while its receipt is still with the tax authority.
+void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived);
+
+// Electronic receipts (factura, boleta) are issued by the tax area once a
+// book's issuer is set up. The sale path reaches them only through this desk:
+// each member may be left empty.
+struct ReceiptDesk {
+    // Inside the sale's transaction, once the sale is stored, for a book that
+    // issues receipts and a sale that asked for one.
+    std::function<void(ServerContext &, qint64 bookId, qint64 saleId)> issue;
+    // Inside the cancellation's transaction.
+    std::function<void(ServerContext &, qint64 bookId, qint64 saleId)> withdraw;
+    // The sale's receipt as the app reads it ("id", "number", "type",
+    // "status"), or an empty object when it has none.
+    std::function<QJsonObject(Db &, qint64 saleId)> receipt;
+};
+void setReceiptDesk(ReceiptDesk desk);
+
+}  // namespace sales
+}  // namespace standin

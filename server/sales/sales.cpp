@@ -1,0 +1,254 @@
+// The sales book: recording a sale from the counter, the list of sales,
+// cancelling and filing sales away.
+
+#include "sales/sale_store.h"
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "sales/sales_tax.h"
+
+#include <QJsonArray>
+
+namespace standin {
+
+namespace {
+
+const char *const kSchema = R"(
+CREATE TABLE IF NOT EXISTS sales (
+    id INTEGER PRIMARY KEY,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    number INTEGER NOT NULL,
+    label TEXT NOT NULL,
+    source TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'completed',
+    customer_id INTEGER REFERENCES customers(id) ON DELETE SET NULL,
+    customer_name TEXT,
+    customer_ruc TEXT,
+    customer_dni TEXT,
+    currency TEXT NOT NULL,
+    subtotal_cents INTEGER NOT NULL,
+    taxable_cents INTEGER NOT NULL DEFAULT 0,
+    tax_cents INTEGER NOT NULL DEFAULT 0,
+    tax_rate INTEGER,
+    tax_state TEXT,
+    tax_exempt INTEGER NOT NULL DEFAULT 0,
+    total_cents INTEGER NOT NULL,
+    net_cents INTEGER NOT NULL,
+    igv_cents INTEGER NOT NULL DEFAULT 0,
+    affectation TEXT,
+    document_type TEXT,
+    cost_cents INTEGER NOT NULL DEFAULT 0,
+    occurred_at TEXT NOT NULL,
+    archived_at TEXT,
+    cancelled_at TEXT,
+    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL,
+    UNIQUE (issue_to_track_id, number)
+);
+CREATE INDEX IF NOT EXISTS sales_book_time ON sales (issue_to_track_id, occurred_at);
+CREATE TABLE IF NOT EXISTS sale_items (
+    id INTEGER PRIMARY KEY,
+    sale_id INTEGER NOT NULL REFERENCES sales(id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    product_id INTEGER NOT NULL,
+    variant_id INTEGER,
+    pack INTEGER NOT NULL DEFAULT 0,
+    quantity INTEGER NOT NULL,
+    units INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    unit_price_cents INTEGER NOT NULL,
+    line_total_cents INTEGER NOT NULL,
+    cost_cents INTEGER NOT NULL,
+    taxable INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sale_items_sale ON sale_items (sale_id, position);
+)";
+
+constexpr int kMaxLines = 500;
+
+sales::SaleRequest readSale(const JsonBody &body, qint64 userId) {
+    sales::SaleRequest req;
+    const QJsonValue items = body.value(QStringLiteral("items"));
+    if (items.isUndefined() || items.isNull())
+        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("items is required."), QStringLiteral("items"));
+    if (!items.isArray() || items.toArray().size() > kMaxLines)
+        JsonBody::invalid(QStringLiteral("items"));
+    for (const QJsonValue item : items.toArray()) {
+        if (!item.isObject())
+            JsonBody::invalid(QStringLiteral("items"));
+        const JsonBody line(item.toObject());
+        sales::SaleLineRequest l;
+        const auto product = line.optInteger(QStringLiteral("productId"));
+        const auto quantity = line.optInteger(QStringLiteral("quantity"));
+        if (!product)
+            JsonBody::invalid(QStringLiteral("productId"));
+        if (!quantity)
+            JsonBody::invalid(QStringLiteral("quantity"));
+        l.productId = *product;
+        l.variantId = line.optInteger(QStringLiteral("variantId"));
+        l.pack = line.flag(QStringLiteral("pack"));
+        l.quantity = *quantity;
+        req.lines.append(l);
+    }
+    req.affectation = body.optText(QStringLiteral("affectation"));
+    req.documentType = body.optText(QStringLiteral("documentType"));
+    req.buyer.id = body.optInteger(QStringLiteral("customerId"));
+    req.buyer.name = body.text(QStringLiteral("customerName"));
+    req.buyer.firstName = body.optText(QStringLiteral("customerFirstName"));
+    req.buyer.lastName = body.optText(QStringLiteral("customerLastName"));
+    req.buyer.ruc = body.optText(QStringLiteral("customerRuc"));
+    req.buyer.dni = body.optText(QStringLiteral("customerDni"));
+    req.buyer.phone = body.optText(QStringLiteral("customerPhone"));
+    req.buyer.email = body.optText(QStringLiteral("customerEmail"));
+    req.userId = userId;
+    return req;
+}
+
+void createSale(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = sales::recordSale(rq.ctx(), rq.bookId(), readSale(rq.body(), rq.userId()));
+    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id), 201);
+}
+
+void listSales(ApiRequest &rq, ApiReply &rp) {
+    const QString source = rq.query("source").trimmed();
+    const QString archived = rq.query("archived").trimmed();
+    rp.json(sales::salesPage(rq.ctx(), rq.bookId(), source.isEmpty() ? std::nullopt : std::optional<QString>(source),
+                             archived == QLatin1String("1") || archived == QLatin1String("true")));
+}
+
+void cancel(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = rq.idParam(1);
+    sales::cancelSale(rq.ctx(), rq.bookId(), id);
+    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id));
+}
+
+void archive(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = rq.idParam(1);
+    const auto archived = rq.body().optFlag(QStringLiteral("archived"));
+    if (!archived)
+        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("archived is required."), QStringLiteral("archived"));
+    sales::setArchived(rq.ctx(), rq.bookId(), id, *archived);
+    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id));
+}
+
+// ---- demo
+
+// What a demo line sells: the n-th plain product, packs of the first product
+// sold in packs, or the first combination in stock of a product with colours
+// and sizes, as the products area seeded them.
+struct DemoLine {
+    enum Kind { Plain, Pack, Variant } kind = Plain;
+    int index = 0;
+    qint64 quantity = 1;
+};
+
+struct DemoSale {
+    int daysAgo = 0;
+    QList<DemoLine> lines;
+    QString name;
+    QString ruc;
+    QString dni;
+    QString affectation;   // empty: not said
+    QString documentType;
+};
+
+DemoSale demoSale(int daysAgo, QList<DemoLine> lines, const QString &name, const QString &ruc = {}, const QString &dni = {},
+                  const QString &affectation = {}, const QString &documentType = {}) {
+    return DemoSale{daysAgo, std::move(lines), name, ruc, dni, affectation, documentType};
+}
+
+struct DemoShelf {
+    QList<qint64> plain;
+    qint64 packed = 0;
+    qint64 variantProduct = 0;
+    qint64 variant = 0;
+};
+
+DemoShelf demoShelf(Db &db, qint64 bookId) {
+    DemoShelf shelf;
+    const char *const live = "SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.active = 1 "
+                             "AND p.deleted_at IS NULL AND p.stock_qty > 0 ";
+    for (const DbRow &r : db.query(std::string(live) + "AND NOT EXISTS (SELECT 1 FROM product_variants v "
+                                                       "WHERE v.product_id = p.id) ORDER BY p.id", {bookId}))
+        shelf.plain << r.integer("id");
+    shelf.packed = db.scalar(std::string(live) + "AND p.pack_size IS NOT NULL ORDER BY p.id LIMIT 1", {bookId});
+    if (const auto v = db.queryOne("SELECT v.id, v.product_id FROM product_variants v JOIN products p ON p.id = v.product_id "
+                                   "WHERE p.issue_to_track_id = ? AND p.active = 1 AND p.deleted_at IS NULL "
+                                   "AND v.stock_qty > 0 ORDER BY p.id, v.position LIMIT 1",
+                                   {bookId})) {
+        shelf.variantProduct = v->integer("product_id");
+        shelf.variant = v->integer("id");
+    }
+    return shelf;
+}
+
+void recordDemoSales(ServerContext &ctx, const DemoSeed &demo, qint64 bookId, const QList<DemoSale> &list) {
+    const DemoShelf shelf = demoShelf(ctx.db(), bookId);
+    if (shelf.plain.isEmpty())
+        return;
+    auto given = [](const QString &t) { return t.isEmpty() ? std::nullopt : std::optional<QString>(t); };
+    QList<qint64> ids;
+    for (const DemoSale &s : list) {
+        sales::SaleRequest req;
+        for (const DemoLine &l : s.lines) {
+            if (l.kind == DemoLine::Plain)
+                req.lines.append({shelf.plain.at(l.index % shelf.plain.size()), std::nullopt, false, l.quantity});
+            else if (l.kind == DemoLine::Pack && shelf.packed)
+                req.lines.append({shelf.packed, std::nullopt, true, l.quantity});
+            else if (l.kind == DemoLine::Variant && shelf.variant)
+                req.lines.append({shelf.variantProduct, shelf.variant, false, l.quantity});
+        }
+        req.buyer.name = s.name;
+        req.buyer.ruc = given(s.ruc);
+        req.buyer.dni = given(s.dni);
+        req.affectation = given(s.affectation);
+        req.documentType = given(s.documentType);
+        req.userId = demo.userId;
+        req.occurredAt = ctx.now().addDays(-s.daysAgo).addSecs(-3600 * (s.daysAgo % 5 + 1));
+        ids << sales::recordSale(ctx, bookId, req);
+    }
+    // A sales book soon holds an undone sale and a filed one.
+    sales::cancelSale(ctx, bookId, ids.first());
+    sales::setArchived(ctx, bookId, ids.at(1), true);
+}
+
+void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
+    const QString now = ctx.nowText();
+    Db &db = ctx.db();
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("TX"), 82500, QStringLiteral("Austin: 6.25% state + 2% local"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("CA"), 72500, QStringLiteral("Statewide base rate"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("NY"), 88750, QStringLiteral("New York City"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("FL"), 60000, QStringLiteral("State rate, before county surtax"), now);
+
+    using L = DemoLine;
+    const QString taxed = QStringLiteral("10");
+    const QString boleta = QStringLiteral("03");
+    recordDemoSales(ctx, demo, demo.peruBookId,
+                    {demoSale(9, {{L::Plain, 0, 2}}, QStringLiteral("Rosa Chávez"), {}, QStringLiteral("72345678"), taxed, boleta),
+                     demoSale(6, {{L::Plain, 1, 1}, {L::Variant, 0, 1}}, QStringLiteral("Jorge Ramírez"), {}, {}, taxed, boleta),
+                     demoSale(3, {{L::Pack, 0, 2}, {L::Plain, 0, 6}}, QStringLiteral("Distribuidora El Sol S.A.C."),
+                              QStringLiteral("20512345678"), {}, taxed, QStringLiteral("01")),
+                     demoSale(1, {{L::Plain, 2, 1}, {L::Plain, 0, 1}}, QStringLiteral("María Quispe Huamán"), {},
+                              QStringLiteral("41234567"), taxed, boleta),
+                     demoSale(0, {{L::Plain, 3, 3}}, QStringLiteral("Carmen Flores"), {}, {}, QStringLiteral("20"), boleta)});
+    recordDemoSales(ctx, demo, demo.usBookId,
+                    {demoSale(8, {{L::Plain, 0, 1}}, QStringLiteral("Emily Carter")),
+                     demoSale(5, {{L::Plain, 1, 2}}, QStringLiteral("Olivia Martinez")),
+                     demoSale(2, {{L::Pack, 0, 2}, {L::Plain, 0, 4}}, QStringLiteral("Hill Country Catering")),
+                     demoSale(1, {{L::Plain, 2, 2}, {L::Plain, 0, 1}}, QStringLiteral("Emily Carter")),
+                     demoSale(0, {{L::Plain, 1, 1}, {L::Plain, 3, 1}}, QStringLiteral("Daniel Brooks"))});
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(sales) {
+    area.db().script(kSchema);
+    ApiRouter &r = area.routes();
+    r.post("/api/sales", Access::Member, createSale);
+    r.get("/api/sales", Access::Member, listSales);
+    r.post(R"(/api/sales/(\d+)/cancel)", Access::Member, cancel);
+    r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archive);
+    area.onSeedDemo(seedDemo);
+}
+
+}  // namespace standin
