@@ -102,6 +102,7 @@ private slots:
     void igvIsSplitByAffectation_data();
     void igvIsSplitByAffectation();
     void stockFollowsUnitsPacksAndVariants();
+    void counterCatalogueAndScan();
     void buyerIsLinkedOrAdded();
     void entriesComeAndGoWithTheSale();
     void listArchiveAndSources();
@@ -392,6 +393,57 @@ void ServerSalesTest::stockFollowsUnitsPacksAndVariants() {
     QCOMPARE(again.json.value("code").toString(), QStringLiteral("already_cancelled"));
     QCOMPARE(fetched(f, a, water.id).stockQty, 30);
     QCOMPARE(fetched(f, a, shirt.id).variants.at(0).stockQty, 4);
+}
+
+// The counter asks for at most 100 active products matching its search: the filter runs before the
+// limit, the limit counts products (not their colour and size rows), and a scanned variant's code
+// names the combination that the sale then takes out of stock.
+void ServerSalesTest::counterCatalogueAndScan() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    Db &db = f.server().context()->db();
+    // Sorted before every match: inactive and deleted products, which must not use up the limit.
+    for (int i = 0; i < 4; ++i) {
+        const Product hidden = product(f, a, {{"name", QStringLiteral("Abc 0%1 hidden").arg(i)}, {"salePrice", 1}});
+        if (i % 2)
+            QCOMPARE(f.call("DELETE", QStringLiteral("/api/products/%1").arg(hidden.id), {}, a.token, a.bookId).status / 100, 2);
+        else
+            db.exec("UPDATE products SET active = 0 WHERE id = ?", {hidden.id});
+    }
+    product(f, a, {{"name", "Zz unrelated"}, {"salePrice", 1}});
+    Product coloured;
+    for (int i = 0; i < 104; ++i) {
+        const Product p = product(f, a, {{"name", QStringLiteral("Abc item %1").arg(i, 3, 10, QLatin1Char('0'))}, {"salePrice", 2}});
+        if (i % 10 == 0) {
+            const Product withColours = withVariants(
+                f, a, p,
+                {QJsonObject{{"colour", "Red"}, {"stockQty", 5}, {"active", true}, {"barcode", QStringLiteral("880%1").arg(i)}},
+                 QJsonObject{{"colour", "Blue"}, {"stockQty", 7}, {"active", true}}});
+            if (i == 30)
+                coloured = withColours;
+        }
+    }
+
+    const auto answer = f.call("GET", QStringLiteral("/api/products?activeOnly=1&q=ABC&limit=100"), {}, a.token, a.bookId);
+    QCOMPARE(answer.status, 200);
+    const QList<Product> shown = readItems<Product>(answer.body);
+    QCOMPARE(shown.size(), 100);
+    for (int i = 0; i < shown.size(); ++i) {
+        QCOMPARE(shown.at(i).name, QStringLiteral("Abc item %1").arg(i, 3, 10, QLatin1Char('0')));
+        QVERIFY(shown.at(i).active);
+        QCOMPARE(shown.at(i).variants.size(), i % 10 == 0 ? 2 : 0);
+    }
+
+    const auto scan = f.call("GET", QStringLiteral("/api/products/barcode/88030"), {}, a.token, a.bookId);
+    QCOMPARE(scan.status, 200);
+    QCOMPARE(scan.json.value("product").toObject().value("id").toInteger(), coloured.id);
+    const qint64 red = scan.json.value("variantId").toInteger();
+    QCOMPARE(red, *coloured.variants.at(0).id);
+    QCOMPARE(sell(f, a, {line(coloured.id, 2, red)}).status, 201);
+    const Product after = fetched(f, a, coloured.id);
+    QCOMPARE(after.variants.at(0).stockQty, 3);
+    QCOMPARE(after.variants.at(1).stockQty, 7);
+    QCOMPARE(after.stockQty, 10);
 }
 
 // The buyer is the given customer of the book, else the one with the same RUC, DNI or name, else a new customer; stored fields stay.
