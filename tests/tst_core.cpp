@@ -1,9 +1,16 @@
 #include "core/clock.h"
 #include "core/iso_time.h"
 #include "core/json.h"
+#include "core/local_zone.h"
+#include "support/read_record.h"
 
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -185,7 +192,7 @@ private slots:
         QCOMPARE(*r.zoneKeptInstant("o"), utc);
         QCOMPARE(r.lenientInstant("z")->timeSpec(), Qt::UTC);
         const QDateTime strict = *r.strictInstant("z");
-        QCOMPARE(strict.timeSpec(), Qt::LocalTime);
+        QVERIFY(onLocalClock(strict));
         QCOMPARE(strict.toMSecsSinceEpoch(), utc.toMSecsSinceEpoch());
         QVERIFY(!r.lenientInstant("bad").has_value());
         QVERIFY_THROWS_EXCEPTION(JsonReadError, r.strictInstant("bad"));
@@ -207,6 +214,126 @@ private slots:
             QVERIFY(dt->date() == parts->date);
             QVERIFY(dt->time() >= parts->time);
         }
+    }
+
+    // Instants around the daylight-saving changes of New York, Santiago and Lima, and far
+    // from the zone's table, read on the same local clock as the C library gives.
+    void localClock_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("New York spring, before") << "2024-03-10T06:59:59Z";
+        QTest::newRow("New York spring, after") << "2024-03-10T07:00:00Z";
+        QTest::newRow("New York fall, before") << "2024-11-03T05:59:59.999Z";
+        QTest::newRow("New York fall, after") << "2024-11-03T06:00:00Z";
+        QTest::newRow("New York fall, second 1:30") << "2024-11-03T06:30:00Z";
+        QTest::newRow("Santiago autumn, before") << "2024-04-07T02:59:59Z";
+        QTest::newRow("Santiago autumn, after") << "2024-04-07T03:00:00Z";
+        QTest::newRow("Santiago spring, before") << "2024-09-08T03:59:59Z";
+        QTest::newRow("Santiago spring, after") << "2024-09-08T04:00:00Z";
+        QTest::newRow("Lima summer time 1994, start") << "1994-01-01T05:00:00Z";
+        QTest::newRow("Lima summer time 1994, end") << "1994-04-01T04:00:00Z";
+        QTest::newRow("offset text") << "2024-03-10T01:59:59-05:00";
+        QTest::newRow("before 1970, with a fraction") << "1960-05-01T12:00:00.250Z";
+        QTest::newRow("local mean time") << "1850-06-01T12:00:00Z";
+        QTest::newRow("beyond the listed changes, summer") << "2061-07-01T12:00:00Z";
+        QTest::newRow("beyond the listed changes, winter") << "2061-01-01T12:00:00Z";
+    }
+    void localClock() {
+        QFETCH(QString, text);
+        const QDateTime instant = QDateTime::fromString(text, Qt::ISODateWithMs);
+        const QDateTime libc = instant.toLocalTime();
+        const QDateTime ours = LocalZone::toLocal(instant);
+        QCOMPARE(ours, instant);
+        QCOMPARE(ours.date(), libc.date());
+        QCOMPARE(ours.time(), libc.time());
+        QCOMPARE(ours.offsetFromUtc(), libc.offsetFromUtc());
+        const JsonDocument doc = JsonDocument::parse(QStringLiteral("{\"at\":\"%1\"}").arg(text).toUtf8());
+        const QDateTime strict = *readerOf(doc).strictInstant("at");
+        QCOMPARE(strict, instant);
+        QCOMPARE(strict.date(), libc.date());
+        QCOMPARE(strict.time(), libc.time());
+    }
+
+    // A change of TZ while the app runs: dates read afterwards, and those read before
+    // when shown again, are on the new clock; no change means no signal.
+    void zoneChangeByTz() {
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        LocalZone &zone = LocalZone::instance();
+        zone.check();
+        QSignalSpy changed(&zone, &LocalZone::changed);
+        const QByteArray other = LocalZone::id() == "America/Santiago" ? "America/New_York" : "America/Santiago";
+        const QDateTime before = *parseIsoLocal(u"2024-07-01T12:00:00Z");
+
+        qputenv("TZ", other);
+        QVERIFY(zone.check());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(LocalZone::id(), other);
+        const QDateTime after = *parseIsoLocal(u"2024-07-01T12:00:00Z");
+        QCOMPARE(after, before);
+        QCOMPARE(after.time(), QTime(8, 0)); // both zones are four hours behind UTC in July
+        QCOMPARE(after.offsetFromUtc(), -4 * 3600);
+        QVERIFY(onLocalClock(after));
+        const QDateTime winter = *parseIsoLocal(u"2024-01-15T12:00:00Z");
+        QCOMPARE(winter.offsetFromUtc(), other == "America/Santiago" ? -3 * 3600 : -5 * 3600);
+        QVERIFY(onLocalClock(LocalZone::toLocal(before)));
+        QVERIFY(!zone.check());
+        QCOMPARE(changed.size(), 1);
+
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        QVERIFY(zone.check());
+        QVERIFY(onLocalClock(*parseIsoLocal(u"2024-07-01T12:00:00Z")));
+    }
+
+    // Setting the system's zone replaces the zone link by a new one: the watch notices
+    // without being asked, and dates then read on the new zone.
+    void zoneChangeByLink() {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("localtime"));
+        const QString zoneinfo = QStringLiteral("/usr/share/zoneinfo/");
+        if (!QFile::exists(zoneinfo + QStringLiteral("America/Lima")))
+            QSKIP("no zoneinfo folder");
+        QVERIFY(QFile::link(zoneinfo + QStringLiteral("America/Lima"), link));
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        qunsetenv("TZ");
+        LocalZone &zone = LocalZone::instance();
+        zone.setZoneFileForTests(link);
+        QCOMPARE(LocalZone::id(), QByteArray("America/Lima"));
+        const qint64 july = QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+        QCOMPARE(LocalZone::offsetAt(july), -5 * 3600);
+
+        QSignalSpy changed(&zone, &LocalZone::changed);
+        const QString fresh = dir.filePath(QStringLiteral("localtime.new"));
+        QVERIFY(QFile::link(zoneinfo + QStringLiteral("America/New_York"), fresh));
+        QCOMPARE(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()), 0);
+        QTRY_COMPARE(changed.size(), 1);
+        QCOMPARE(LocalZone::id(), QByteArray("America/New_York"));
+        QCOMPARE(LocalZone::offsetAt(july), -4 * 3600);
+
+        zone.setZoneFileForTests({});
+        if (wasSet)
+            qputenv("TZ", saved);
+        zone.check();
+    }
+
+    // A parser is reused once a document is gone; a document still held keeps its values
+    // while others are parsed, and records keep nothing of either.
+    void parserReuse() {
+        const auto textOf = [](const JsonDocument &d) { return readerOf(d).text("name"); };
+        std::optional<JsonDocument> first = JsonDocument::parse(R"({"name":"Primera","list":[1,2,3]})");
+        const JsonReader held = readerOf(*first);
+        const JsonDocument second = JsonDocument::parse(R"({"name":"Segunda","list":[4,5,6,7]})");
+        QCOMPARE(held.text("name"), QStringLiteral("Primera"));
+        QCOMPARE(textOf(second), QStringLiteral("Segunda"));
+        const QString kept = held.text("name");
+        first.reset();
+        const JsonDocument third = JsonDocument::parse(R"({"name":"Tercera","list":[]})");
+        QCOMPARE(kept, QStringLiteral("Primera"));
+        QCOMPARE(textOf(second), QStringLiteral("Segunda"));
+        QCOMPARE(textOf(third), QStringLiteral("Tercera"));
     }
 
     // Written forms: zero-padded day text; UTC instant text with milliseconds and Z.

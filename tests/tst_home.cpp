@@ -5,6 +5,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "core/local_zone.h"
 #include "core/money.h"
 #include "core/secret_store.h"
 #include "l10n/locale_controller.h"
@@ -418,6 +419,40 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("greetingHello"))->text(), QStringLiteral("Hola,"));
         QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("bookSubLine"))->text(), QStringLiteral("PEN · Administrador"));
+    }
+
+    // A change of the zone while the screen is open: the entry's time and day follow the new clock.
+    void zoneChangeShowsNewClock() {
+        const qint64 book = newBook(QStringLiteral("Zones"));
+        QVERIFY(book);
+        auto field = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
+        const auto a = m_fx->upload(QStringLiteral("/api/transactions"),
+                                    {field("type", QStringLiteral("expense")), field("amount", QStringLiteral("5")),
+                                     field("description", QStringLiteral("Tea")),
+                                     field("occurredAt", QStringLiteral("2024-07-01T20:30:00Z"))},
+                                    m_account.token, book);
+        QVERIFY2(a.status == 201 || a.status == 200, a.body.constData());
+        Opened o = open();
+        settle(o.home);
+        const auto shown = [&o] {
+            const auto *subtitle = o.home->findChild<QLabel *>(QStringLiteral("entrySubtitle"));
+            return subtitle && !days(o.home).isEmpty() ? days(o.home).first()->label() + u'|' + subtitle->text() : QString();
+        };
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kolkata");
+        QVERIFY(LocalZone::instance().check());
+        QTRY_VERIFY2(shown().startsWith(QStringLiteral("TUESDAY, JUL 2|")) && shown().endsWith(QStringLiteral("2:00 AM")),
+                     qPrintable(shown()));
+        qputenv("TZ", "America/Lima");
+        QVERIFY(LocalZone::instance().check());
+        QTRY_VERIFY2(shown().startsWith(QStringLiteral("MONDAY, JUL 1|")) && shown().endsWith(QStringLiteral("3:30 PM")),
+                     qPrintable(shown()));
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        LocalZone::instance().check();
     }
 
     // A screen closed while its reload is in flight runs no callback.

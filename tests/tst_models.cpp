@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(t.type, TxnType::Expense);
         QVERIFY(!t.isImageAttachment());
         QVERIFY(!t.origin.has_value());
-        QCOMPARE(t.occurredAt.timeSpec(), Qt::LocalTime);
+        QVERIFY(onLocalClock(t.occurredAt));
         QCOMPARE(t.occurredAt.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
         const auto i = read<Transaction>(
             R"({"id":9,"type":"income","amount":1,"occurredAt":"2024-05-01","attachmentType":"image","origin":{"kind":"sale","id":4.2,"label":" F001-5 "}})");
@@ -515,7 +515,7 @@ private slots:
         QVERIFY(read<Sale>(R"({"id":4,"occurredAt":"2024-05-01","status":"cancelled"})").isCancelled());
         QVERIFY(!read<Sale>(R"({"id":4,"occurredAt":"2024-05-01","status":"Cancelled"})").isCancelled());
         const auto archived = read<Sale>(R"({"id":4,"occurredAt":"2024-05-01","archivedAt":"2024-05-02T00:00:00Z"})");
-        QCOMPARE(archived.archivedAt->timeSpec(), Qt::LocalTime);
+        QVERIFY(onLocalClock(*archived.archivedAt));
         QCOMPARE(archived.archivedAt->toUTC(), QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC));
     }
 

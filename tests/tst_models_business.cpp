@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(d.type, QStringLiteral("03"));
         QCOMPARE(d.status, QStringLiteral("pending"));
         QCOMPARE(d.number, QString());
-        QCOMPARE(d.issuedAt.timeSpec(), Qt::LocalTime);
+        QVERIFY(onLocalClock(d.issuedAt));
         QCOMPARE(d.issuedAt, QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC));
         QVERIFY(!d.voidInfo && !d.voidPending() && !d.voidRefused());
     }
@@ -805,7 +805,7 @@ private slots:
         const auto o = read<CustomerOrder>(R"({"id":1,"createdAt":"2025-03-10T10:00:00Z","items":[{"name":"Pan","quantity":2.0}]})");
         QVERIFY(o.isPending() && !o.isForDelivery());
         QCOMPARE(o.fulfilment, QStringLiteral("pickup"));
-        QCOMPARE(o.createdAt.timeSpec(), Qt::LocalTime);
+        QVERIFY(onLocalClock(o.createdAt));
         QVERIFY(o.items.first().productExists);
         QCOMPARE(o.items.first().quantity, 2);
         const auto list = JsonDocument::parse(

@@ -1,5 +1,7 @@
 #include "core/iso_time.h"
 
+#include "core/local_zone.h"
+
 #include <QTimeZone>
 
 namespace {
@@ -120,7 +122,7 @@ std::optional<QDateTime> parseIsoInstant(QStringView text) {
 std::optional<QDateTime> parseIsoLocal(QStringView text) {
     auto dt = parseIsoInstant(text);
     if (dt)
-        return dt->toLocalTime();
+        return LocalZone::toLocal(*dt);
     return dt;
 }
 

@@ -21,7 +21,8 @@ std::optional<IsoParts> parseIsoParts(QStringView text);
 
 // Zone kept: a text with a zone gives UTC, one without gives local time.
 std::optional<QDateTime> parseIsoInstant(QStringView text);
-// Converted to the device's local time.
+// Converted to the device's local time: the local date and time, with the
+// offset then in force (see LocalZone).
 std::optional<QDateTime> parseIsoLocal(QStringView text);
 
 // A local wall-clock time as an instant; a time inside a daylight-saving gap

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 // Parses JSON text and reads it as one record.
 template <typename T>
@@ -20,4 +21,12 @@ bool readFails(const QByteArray &json) {
     } catch (const JsonReadError &) {
         return true;
     }
+}
+
+// Whether an instant reads on the device's local clock: its date, time and
+// offset are those the C library gives for the same instant.
+inline bool onLocalClock(const QDateTime &instant) {
+    const QDateTime local = instant.toLocalTime();
+    return instant.date() == local.date() && instant.time() == local.time()
+           && instant.offsetFromUtc() == local.offsetFromUtc();
 }

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "core/local_zone.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/add_chooser.h"
@@ -67,6 +68,8 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_api(ApiService::ins
     connect(&m_outbox, &Outbox::queueChanged, this, &HomeScreen::render);
     connect(&m_api, &ApiService::sessionChanged, this, &HomeScreen::renderHeader);
     connect(&Theme::instance(), &Theme::changed, this, &HomeScreen::renderHeader);
+    // The user travelled or set another zone: days and times follow the new clock.
+    connect(&LocalZone::instance(), &LocalZone::changed, this, &HomeScreen::render);
     onLanguageChange(this, [this] { render(); }, false);
     // Back in the foreground: send what waits, without reloading the list.
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, [this](LifecycleState state) {

@@ -1,5 +1,6 @@
 #include "screens/ledger/ledger_rows.h"
 
+#include "core/local_zone.h"
 #include "l10n/app_localizations.h"
 
 #include <QLocale>
@@ -54,12 +55,12 @@ QList<Transaction> LedgerRows::shown(const QList<Transaction> &entries, const QS
 }
 
 QString LedgerRows::dayKey(const QDateTime &instant) {
-    const QDate d = instant.toLocalTime().date();
+    const QDate d = LocalZone::toLocal(instant).date();
     return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
 }
 
 QString LedgerRows::dayLabel(const QDateTime &instant, const QDate &today) {
-    const QDate day = instant.toLocalTime().date();
+    const QDate day = LocalZone::toLocal(instant).date();
     const qint64 days = day.daysTo(today);
     const AppLocalizations &l = AppLocalizations::current();
     if (days == 0)
@@ -71,7 +72,7 @@ QString LedgerRows::dayLabel(const QDateTime &instant, const QDate &today) {
 }
 
 QString LedgerRows::timeText(const QDateTime &instant) {
-    return QLocale::c().toString(instant.toLocalTime().time(), QStringLiteral("h:mm AP"));
+    return QLocale::c().toString(LocalZone::toLocal(instant).time(), QStringLiteral("h:mm AP"));
 }
 
 Summary LedgerRows::totals(const Summary &summary, const QList<PendingTransaction> &waiting) {
