@@ -125,8 +125,23 @@ QString JsonValue::toTextForm() const {
     }
 }
 
+namespace {
+
+// One parser per thread, reused from answer to answer: a large answer then
+// does not reserve its buffers anew on every reload. The values of a document
+// point into its parser, so a parser is reused only once no document holds it
+// any more; a parse while one is still held gets a parser of its own.
+std::shared_ptr<dom::parser> freeParser() {
+    thread_local std::shared_ptr<dom::parser> reused = std::make_shared<dom::parser>();
+    if (reused.use_count() == 1)
+        return reused;
+    return std::make_shared<dom::parser>();
+}
+
+} // namespace
+
 JsonDocument JsonDocument::parse(const QByteArray &bytes) {
-    auto parser = std::make_shared<dom::parser>();
+    auto parser = freeParser();
     dom::element root;
     const auto error = parser->parse(bytes.constData(), size_t(bytes.size()), true).get(root);
     if (error)
