@@ -1,5 +1,6 @@
 // The yardstick of the start-up benchmark: a bare Qt Widgets window with a
-// label, started like the app and leaving after its first frame.
+// label, started like the app; like the app, it leaves after its first frame
+// when TARVIK_EXIT_AFTER_FIRST_FRAME is set.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +30,9 @@ protected:
         if (m_painted)
             return;
         m_painted = true;
+        // Without the variable the window stays, for whoever measures from outside.
+        if (!qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME"))
+            return;
         QTimer::singleShot(0, this, [this] {
             std::printf("first_frame_ms=%lld rss_kb=%lld\n", static_cast<long long>(m_clock->elapsed()),
                         static_cast<long long>(residentKb()));

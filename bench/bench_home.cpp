@@ -1,114 +1,203 @@
-// The home screen of a book of 10,000 entries: the time from asking for a
-// reload until its first rows are on screen, and the resident memory then.
+// The home screen of books of 1,000, 10,000 and 50,000 entries: the time from
+// asking for a reload until its first rows are on screen, and the resident
+// memory then. The stand-in server runs in a process of its own and each size
+// is measured in a fresh process, so the figures are the app's alone.
+// Goals: 10,000 entries under 100 ms and 120 MB; 50,000 under 300 ms and 150 MB.
+//
+// The same binary plays three parts:
+//   bench_home                        runs everything below and prints the figures
+//   bench_home --seed DIR             fills a server data folder and prints the account
+//   bench_home --measure URL DIR EMAIL PASSWORD BOOK ENTRIES
+#include "bench_stats.h"
+#include "ledger_seed.h"
+
 #include "support/app_session.h"
 #include "support/gallery.h"
-#include "support/server_fixture.h"
 
-#include "core/db.h"
+#include "core/mail_drop.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/home_screen.h"
-#include "core/server_context.h"
 #include "shell/outbox.h"
-#include "core/stand_in_server.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <cstdio>
 
 namespace {
 
-constexpr int kEntries = 10000;
+constexpr int kSizes[] = {1000, 10000, 50000};
+constexpr int kReloads = 10;
 
-qint64 residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+bool copyTree(const QString &from, const QString &to) {
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
+                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
+            return false;
+    }
+    return true;
 }
 
-struct Setup {
-    ServerFixture server;
-    std::unique_ptr<Gallery::Window> window;
-    HomeScreen *home = nullptr;
-
-    bool start() {
-        AppSession::isolate();
-        Gallery::installTheme();
-        const auto account = server.signUp(QStringLiteral("Bodega grande"), QStringLiteral("PEN"));
+int seed(const QString &dir) {
+    QString line;
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Bodega 1k"), QStringLiteral("PEN"));
         if (account.token.isEmpty())
-            return false;
-        standin::ServerContext &ctx = *server.server().context();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        ctx.db().transaction([&] {
-            for (int i = 0; i < kEntries; ++i)
-                ctx.db().exec("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, "
-                              "category, occurred_at, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                              {account.bookId, i % 3 ? QStringLiteral("expense") : QStringLiteral("income"),
-                               qint64(100 + (i * 37) % 90000), QStringLiteral("Entry %1").arg(i),
-                               QStringLiteral("Food"), standin::isoInstant(now.addSecs(-i * 1700)), account.userId,
-                               ctx.nowText()});
-        });
-        {
-            QElapsedTimer t;
-            t.start();
-            const auto answer = server.call("GET", QStringLiteral("/api/transactions"), {}, account.token, account.bookId);
-            std::fprintf(stderr, "raw GET /api/transactions: %lld ms, %lld bytes\n", (long long)t.elapsed(),
-                         (long long)answer.body.size());
+            return 1;
+        line = account.email + u' ' + account.password;
+        for (int size : kSizes) {
+            const qint64 book = size == kSizes[0]
+                                    ? account.bookId
+                                    : server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
+            bench::seedEntries(server, book, account.userId, size);
+            line += QStringLiteral(" %1").arg(book);
         }
-        if (!AppSession::signIn(server, account.email, account.password))
-            return false;
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
-        Outbox::instance().load();
-        window = std::make_unique<Gallery::Window>();
-        home = new HomeScreen;
-        window->show(home);
-        return QTest::qWaitFor([this] { return !home->isLoading() && home->entries().size() == kEntries; }, 30000);
+        server.server().stop();
+        if (!QDir().mkpath(dir) || !copyTree(server.dataDir(), dir))
+            return 1;
     }
-};
+    std::printf("%s\n", qPrintable(line));
+    return 0;
+}
 
-Setup *g_setup = nullptr;
+int measure(const QStringList &args) {
+    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
+    const qint64 book = args[4].toLongLong();
+    const int entries = args[5].toInt();
+    AppSession::isolate();
+    Gallery::installTheme();
+    config::setBackendBaseUrlForTests(url);
+    ApiService &api = ApiService::instance();
+    standin::MailDrop mail;
+    mail.open(dir + QStringLiteral("/mail"), false);
+    auto challenge = AppSession::await<OtpChallenge>(
+        [&](QObject *ctx, Callback<OtpChallenge> cb) { return api.login(email, password, ctx, std::move(cb)); });
+    if (!challenge || !challenge->ok())
+        return 1;
+    auto verified = AppSession::await<void>([&](QObject *ctx, Callback<void> cb) {
+        return api.verifyOtp(challenge->value(), mail.latestCode(email), ctx, std::move(cb));
+    });
+    if (!verified || !verified->ok())
+        return 1;
+    api.setActiveIssueToTrack(book);
+    Outbox::instance().load();
 
-void BM_HomeReloadToFirstRows(benchmark::State &state) {
-    HomeScreen *home = g_setup->home;
-    for (auto _ : state) {
+    Gallery::Window window;
+    auto *home = new HomeScreen;
+    window.show(home);
+    if (!QTest::qWaitFor([&] { return !home->isLoading() && home->entries().size() == entries; }, 60000))
+        return 1;
+    for (int i = 0; i < kReloads; ++i) {
         QElapsedTimer clock;
         clock.start();
         QSignalSpy reloaded(home, &HomeScreen::reloaded);
         home->refresh();
-        QTest::qWaitFor([&] { return reloaded.size() > 0; }, 30000);
+        QTest::qWaitFor([&] { return reloaded.size() > 0; }, 60000);
         // The rows are on screen once the event loop has laid out and painted them.
         QCoreApplication::processEvents();
         home->repaint();
-        const qint64 ms = clock.elapsed();
-        state.SetIterationTime(double(ms) / 1000.0);
-        if (home->findChildren<EntryCard *>().size() != 10)
-            state.SkipWithError("the first page is not 10 rows");
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (home->findChildren<EntryCard *>().size() != 10 || home->entries().size() != entries)
+            return 1;
+        std::printf("reload_ms=%.3f\n", ms);
     }
-    state.counters["rss_mb"] = double(residentKb()) / 1024.0;
-    state.counters["rows"] = double(home->findChildren<EntryCard *>().size());
+    std::printf("rss_kb=%lld\n", bench::residentKb());
+    // The list call alone (server, transfer and reading into records), to tell
+    // the screen's share of a reload from the rest.
+    for (int i = 0; i < kReloads / 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto list = AppSession::await<QList<Transaction>>([&](QObject *ctx, Callback<QList<Transaction>> cb) {
+            return api.listTransactions(std::nullopt, ctx, std::move(cb));
+        }, 60000);
+        if (!list || !list->ok())
+            return 1;
+        std::printf("list_ms=%.3f\n", double(clock.nsecsElapsed()) / 1e6);
+    }
+    return 0;
 }
-BENCHMARK(BM_HomeReloadToFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Runs a child to its end and returns what it printed.
+QByteArray runChild(const QStringList &args, int timeoutMs) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) {
+        std::fprintf(stderr, "bench_home %s failed\n", qPrintable(args.value(0)));
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+int orchestrate() {
+    QTemporaryDir home;
+    const QString dir = home.path() + QStringLiteral("/server");
+    const QStringList account = QString::fromUtf8(runChild({QStringLiteral("--seed"), dir}, 600000)).split(u' ', Qt::SkipEmptyParts);
+    if (account.size() != 2 + int(std::size(kSizes)))
+        return 1;
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral(TARVIK_SERVER_BINARY),
+                 {QStringLiteral("--data"), dir, QStringLiteral("--port"), QStringLiteral("0")});
+    QByteArray banner;
+    while (!banner.contains('\n') && server.waitForReadyRead(20000))
+        banner += server.readAllStandardOutput();
+    const auto match = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:\\d+")).match(QString::fromUtf8(banner));
+    if (!match.hasMatch()) {
+        std::fprintf(stderr, "the stand-in server did not start: %s\n", banner.constData());
+        return 1;
+    }
+
+    std::printf("bench_home: reload to first rows and resident memory, server in its own process\n");
+    int failures = 0;
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+        const QByteArray out = runChild({QStringLiteral("--measure"), match.captured(), dir, account[0], account[1],
+                                         account[2 + int(i)], QString::number(kSizes[i])},
+                                        600000);
+        std::vector<double> ms, listMs;
+        long long rss = -1;
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith("reload_ms="))
+                ms.push_back(line.mid(10).toDouble());
+            else if (line.startsWith("list_ms="))
+                listMs.push_back(line.mid(8).toDouble());
+            else if (line.startsWith("rss_kb="))
+                rss = line.mid(7).toLongLong();
+        }
+        if (ms.empty())
+            ++failures;
+        const QByteArray name = QByteArray::number(kSizes[i]) + " entries: reload";
+        bench::printRow(name.constData(), bench::spread(ms), "ms");
+        bench::printRow(QByteArray::number(kSizes[i]).append(" entries: list call alone").constData(),
+                        bench::spread(listMs), "ms");
+        std::printf("%-34s %9.1f MB resident after the reloads\n", QByteArray::number(kSizes[i]).append(" entries: memory").constData(),
+                    double(rss) / 1024.0);
+    }
+    server.terminate();
+    server.waitForFinished(10000);
+    return failures ? 1 : 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Setup setup;
-    if (!setup.start()) {
-        std::fprintf(stderr, "set-up failed\n");
-        return 1;
-    }
-    g_setup = &setup;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    setup.window.reset();
-    return 0;
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"--seed" && args.size() == 2)
+        return seed(args[1]);
+    if (args.value(0) == u"--measure" && args.size() == 7)
+        return measure(args.mid(1));
+    return orchestrate();
 }

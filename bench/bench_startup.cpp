@@ -1,128 +1,272 @@
-// Cold start of the app with a stored session to its first painted frame, and
-// its resident memory then, beside a bare Qt Widgets window started the same
-// way. Both run as real processes on the offscreen platform and leave after
-// their first frame. Goal: at most 1.5 times the bare window's time, and
-// under 60 MB resident.
-#include "core/preferences.h"
+// Cold start of the app, signed in to a running stand-in server, beside a
+// bare Qt Widgets window, both under a real X server (a private Xvfb): the
+// time from spawning the process to the first pixels of its first window,
+// as the X server sees them, and the resident memory once the first frame
+// is drawn (read from outside as the frame shows). Runs alternate, and each app run is divided by the bare run
+// beside it. Goals: at most 1.5 times the bare window, under 60 MB.
+#include "bench_stats.h"
 
-#include <benchmark/benchmark.h>
+#include "api/api_service.h"
+#include "api/config.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
+constexpr int kPairs = 15;
+
 struct Run {
-    double wallMs = 0;   // from spawning to the first frame being reported
-    double insideMs = 0; // from main() to the first frame, as the process saw it
-    double rssMb = 0;
+    double firstPixelsMs = -1; // spawn to the first painted pixels, seen by the X server
+    double rssMb = 0;          // resident memory then
 };
 
-QTemporaryDir *g_home = nullptr;
+QString g_home;
+QString g_display;
+Display *g_x = nullptr;
 
-// A signed-in session with two books, as a previous run leaves it.
-void storeSession(const QString &home) {
-    const QString folder = home + QStringLiteral("/data/Tarvik");
-    Preferences::makePrivateFolder(folder);
-    {
-        Preferences prefs(folder);
-        prefs.setString(QStringLiteral("auth_email"), QStringLiteral("ana@example.com"));
-        prefs.setInteger(QStringLiteral("auth_user_id"), 3);
-        prefs.setString(QStringLiteral("auth_locale"), QStringLiteral("es"));
-        prefs.setString(QStringLiteral("auth_issues_to_track"),
-                        QStringLiteral(R"([{"id":7,"name":"Casa","currency":"USD","themeColor":"purple"},)"
-                                       R"({"id":9,"name":"Tienda","currency":"PEN"}])"));
-        prefs.setInteger(QStringLiteral("auth_active_issue_to_track"), 7);
-        prefs.flush();
+int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
+
+// The process environment both binaries run in: a private home and runtime
+// folder, the private X server, and no secret service (the token is then
+// read from the owner-only file).
+QProcessEnvironment childEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), g_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), g_home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), g_home + QStringLiteral("/cache"));
+    // With the user's runtime folder, a running app would take this launch over.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + g_home + QStringLiteral("/no-bus"));
+    return env;
+}
+
+bool pixelsPainted(Window w, unsigned long *seen) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(g_x, w, &a) || a.map_state != IsViewable)
+        return false;
+    // The root is black (-br); any of these points no longer black is a painted frame.
+    const int points[][2] = {{a.width / 2, a.height / 2}, {a.width / 4, a.height / 4}, {a.width - 8, a.height - 8}};
+    for (const auto &p : points) {
+        XImage *img = XGetImage(g_x, w, p[0], p[1], 1, 1, AllPlanes, ZPixmap);
+        if (!img)
+            continue;
+        const unsigned long pixel = XGetPixel(img, 0, 0);
+        XDestroyImage(img);
+        if ((pixel & 0xffffff) != 0) {
+            *seen = pixel & 0xffffff;
+            return true;
+        }
     }
-    QFile token(folder + QStringLiteral("/secret-auth_token"));
-    token.open(QIODevice::WriteOnly);
-    token.write("bench-token");
+    return false;
+}
+
+// What the window shows a second later, to look at by eye.
+void saveWindow(Window w, const QString &path) {
+    QThread::msleep(1000);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(g_x, w, &a))
+        return;
+    XImage *img = XGetImage(g_x, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!img)
+        return;
+    QImage out(a.width, a.height, QImage::Format_RGB32);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            out.setPixel(x, y, QRgb(XGetPixel(img, x, y)));
+    XDestroyImage(img);
+    out.save(path);
 }
 
 Run spawn(const QString &binary) {
+    Run run;
+    while (XPending(g_x)) { // nothing of an earlier run counts
+        XEvent e;
+        XNextEvent(g_x, &e);
+    }
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TARVIK_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), g_home->path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home->path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), g_home->path() + QStringLiteral("/cache"));
-    // A runtime folder of its own: with the user's, a running app (or a parallel
-    // run) would take this launch over as a second instance and nothing would start.
-    const QString runtime = g_home->path() + QStringLiteral("/run");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    // No secret service here: the token is read from the owner-only file.
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(childEnvironment());
     QElapsedTimer clock;
     clock.start();
     p.start(binary, {});
-    Run run;
-    QByteArray out;
-    while (!out.contains('\n') && p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(20);
-        out += p.readAllStandardOutput();
+    std::optional<Window> window;
+    while (run.firstPixelsMs < 0 && clock.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
+        while (!window && XPending(g_x)) {
+            XEvent e;
+            XNextEvent(g_x, &e);
+            if (e.type == MapNotify && !e.xmap.override_redirect)
+                window = e.xmap.window;
+        }
+        unsigned long pixel = 0;
+        if (window && pixelsPainted(*window, &pixel)) {
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::fprintf(stderr, "%s: first pixel #%06lx\n", qPrintable(binary), pixel);
+            run.firstPixelsMs = double(clock.nsecsElapsed()) / 1e6;
+            if (const QString shot = qEnvironmentVariable("BENCH_SCREENSHOT"); !shot.isEmpty())
+                saveWindow(*window, shot + u'-' + QFileInfo(binary).fileName() + QStringLiteral(".png"));
+            // The process keeps running: its memory is read as it is right after that frame.
+            run.rssMb = double(bench::residentKb(QStringLiteral("/proc/%1/status").arg(p.processId()).toLatin1().constData()))
+                        / 1024.0;
+            break;
+        }
+        XSync(g_x, False);
+        QThread::usleep(200);
     }
-    out += p.readAllStandardOutput();
-    run.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    p.waitForFinished(10'000);
-    for (const QByteArray &pair : out.trimmed().split(' ')) {
-        const auto kv = pair.split('=');
-        if (kv.size() != 2)
-            continue;
-        if (kv[0] == "first_frame_ms")
-            run.insideMs = kv[1].toDouble();
-        else if (kv[0] == "rss_kb")
-            run.rssMb = kv[1].toDouble() / 1024.0;
-    }
-    if (run.rssMb == 0)
-        std::fprintf(stderr, "%s printed no first frame: %s\n", qPrintable(binary), p.readAllStandardError().constData());
+    if (run.firstPixelsMs < 0)
+        std::fprintf(stderr, "%s showed no first frame: %s\n", qPrintable(binary), p.readAllStandardError().constData());
+    p.kill();
+    p.waitForFinished(10000);
     return run;
 }
 
-void report(benchmark::State &state, const QString &binary) {
-    Run sum;
-    int n = 0;
-    for (auto _ : state) {
-        const Run r = spawn(binary);
-        state.SetIterationTime(r.wallMs / 1000.0);
-        sum.wallMs += r.wallMs;
-        sum.insideMs += r.insideMs;
-        sum.rssMb = std::max(sum.rssMb, r.rssMb);
-        ++n;
+// A display number nobody uses, and Xvfb on it with a black root.
+std::unique_ptr<QProcess> startX() {
+    for (int n = 90; n < 140; ++n) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        auto x = std::make_unique<QProcess>();
+        x->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        x->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("1280x1024x24"), QStringLiteral("-br"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+        if (!x->waitForStarted(5000))
+            return nullptr;
+        g_display = QStringLiteral(":%1").arg(n);
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 10000 && x->state() == QProcess::Running) {
+            if ((g_x = XOpenDisplay(g_display.toLatin1().constData())))
+                return x;
+            QThread::msleep(50);
+        }
+        x->kill();
+        x->waitForFinished();
     }
-    state.counters["first_frame_ms"] = n ? sum.wallMs / n : 0;
-    state.counters["in_process_ms"] = n ? sum.insideMs / n : 0;
-    state.counters["rss_mb"] = sum.rssMb;
+    return nullptr;
 }
 
-void BM_BareWindowStart(benchmark::State &state) { report(state, QStringLiteral(TARVIK_BARE_WINDOW_BINARY)); }
-void BM_TarvikStart(benchmark::State &state) { report(state, QStringLiteral(TARVIK_APP_BINARY)); }
+QString latestCode(const QString &mailDir) {
+    const QStringList names = QDir(mailDir).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name | QDir::Reversed);
+    if (names.isEmpty())
+        return {};
+    QFile f(mailDir + u'/' + names.first());
+    f.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(f.readAll());
+    return QRegularExpression(QStringLiteral("\\b(\\d{6})\\b")).match(text.mid(text.indexOf(QLatin1String("\n\n")))).captured(1);
+}
 
-BENCHMARK(BM_BareWindowStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_TarvikStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+// Signs in through the app's own client, which stores the session where the
+// spawned app will find it.
+bool storeSession(const QString &serverDir, const QString &email, const QString &password) {
+    ApiService &api = ApiService::instance();
+    QObject ctx;
+    std::optional<Result<OtpChallenge>> challenge;
+    CallHandle h1 = api.login(email, password, &ctx, [&](Result<OtpChallenge> r) { challenge = std::move(r); });
+    QTest::qWaitFor([&] { return challenge.has_value(); }, 20000);
+    if (!challenge || !challenge->ok())
+        return false;
+    std::optional<Result<void>> verified;
+    CallHandle h2 = api.verifyOtp(challenge->value(), latestCode(serverDir + QStringLiteral("/mail")), &ctx,
+                                  [&](Result<void> r) { verified = std::move(r); });
+    QTest::qWaitFor([&] { return verified.has_value(); }, 20000);
+    QTest::qWait(500); // the stored session and token settle
+    return verified && verified->ok() && api.isSignedIn();
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    g_home = &home;
-    storeSession(home.path());
+    g_home = home.path();
+    QDir().mkpath(g_home + QStringLiteral("/run"));
+    QFile::setPermissions(g_home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // This process stores the session exactly where the app will look for it.
+    qputenv("XDG_DATA_HOME", (g_home + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (g_home + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (g_home + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + g_home + QStringLiteral("/no-bus")).toLocal8Bit());
+    qunsetenv("DISPLAY");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvik"));
+
+    // The app calls the backend address it was built with; the stand-in goes there.
+    const QUrl backend(config::backendBaseUrl());
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, quint16(backend.port()))) {
+            std::fprintf(stderr, "port %d is taken: stop the server on it first\n", backend.port());
+            return 1;
+        }
+    }
+    const QString serverDir = g_home + QStringLiteral("/server");
+    const QString password = QStringLiteral("bench-pass-1");
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral(TARVIK_SERVER_BINARY),
+                 {QStringLiteral("--data"), serverDir, QStringLiteral("--port"), QString::number(backend.port()),
+                  QStringLiteral("--seed"), QStringLiteral("demo"), QStringLiteral("--demo-password"), password});
+    QByteArray banner;
+    while (!banner.contains("Sign-in codes") && server.waitForReadyRead(20000))
+        banner += server.readAllStandardOutput();
+    const auto email = QRegularExpression(QStringLiteral("Demo account: (\\S+)")).match(QString::fromUtf8(banner));
+    if (!email.hasMatch() || !storeSession(serverDir, email.captured(1), password)) {
+        std::fprintf(stderr, "no session against the stand-in server: %s\n", banner.constData());
+        return 1;
+    }
+
+    XSetErrorHandler(ignoreXErrors);
+    const std::unique_ptr<QProcess> xserver = startX();
+    if (!xserver) {
+        std::fprintf(stderr, "no Xvfb: install the xvfb package\n");
+        return 1;
+    }
+    XSelectInput(g_x, DefaultRootWindow(g_x), SubstructureNotifyMask);
+
+    const QString bare = QStringLiteral(TARVIK_BARE_WINDOW_BINARY);
+    const QString tarvik = QStringLiteral(TARVIK_APP_BINARY);
     // Warm the file cache once for both, so neither pays for the first disk read.
-    spawn(QStringLiteral(TARVIK_BARE_WINDOW_BINARY));
-    spawn(QStringLiteral(TARVIK_APP_BINARY));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    spawn(bare);
+    spawn(tarvik);
+    std::vector<double> appMs, bareMs, appRss, bareRss;
+    for (int i = 0; i < kPairs; ++i) {
+        const Run a = spawn(tarvik);
+        const Run b = spawn(bare);
+        if (a.firstPixelsMs < 0 || b.firstPixelsMs < 0)
+            continue;
+        appMs.push_back(a.firstPixelsMs);
+        bareMs.push_back(b.firstPixelsMs);
+        appRss.push_back(a.rssMb);
+        bareRss.push_back(b.rssMb);
+    }
+    std::printf("bench_startup: spawn to first pixels under Xvfb, signed in against a running stand-in\n");
+    bench::printRow("app: first pixels", bench::spread(appMs), "ms");
+    bench::printRow("bare window: first pixels", bench::spread(bareMs), "ms");
+    bench::printRow("ratio app / bare window", bench::spread(bench::ratios(appMs, bareMs)), "x (goal <= 1.5)");
+    bench::printRow("app: resident after first frame", bench::spread(appRss), "MB (goal < 60)");
+    bench::printRow("bare window: resident", bench::spread(bareRss), "MB");
+
+    XCloseDisplay(g_x);
+    xserver->terminate();
+    xserver->waitForFinished(5000);
+    server.terminate();
+    server.waitForFinished(10000);
+    return appMs.empty() ? 1 : 0;
 }

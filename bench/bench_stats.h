@@ -1,0 +1,58 @@
+#pragma once
+
+// Figures of a benchmark as medians with their minimum and maximum, and the
+// resident memory of a process, shared by the benchmarks in this folder.
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+inline Spread spread(std::vector<double> values) {
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    s.min = values.front();
+    s.max = values.back();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return s;
+}
+
+inline void printRow(const char *name, const Spread &s, const char *unit) {
+    std::printf("%-34s median %9.2f   min %9.2f   max %9.2f  %s\n", name, s.median, s.min, s.max, unit);
+    std::fflush(stdout);
+}
+
+// Each run of A divided by the run of B beside it, so a drift of the
+// machine's speed over the whole series cancels out.
+inline std::vector<double> ratios(const std::vector<double> &a, const std::vector<double> &b) {
+    std::vector<double> out;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        out.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return out;
+}
+
+// Resident memory in kB from the kernel's own account.
+inline long long residentKb(const char *statusFile = "/proc/self/status") {
+    QFile status(QString::fromLatin1(statusFile));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace bench
