@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -39,6 +38,7 @@ struct Run {
 
 QString g_home;
 QString g_display;
+QString g_backend;
 Display *g_x = nullptr;
 
 int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
@@ -50,6 +50,7 @@ QProcessEnvironment childEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), g_display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("TARVIK_BACKEND"), g_backend);
     env.insert(QStringLiteral("XDG_DATA_HOME"), g_home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), g_home + QStringLiteral("/cache"));
@@ -207,26 +208,20 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarvik"));
 
-    // The app calls the backend address it was built with; the stand-in goes there.
-    const QUrl backend(config::backendBaseUrl());
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, quint16(backend.port()))) {
-            std::fprintf(stderr, "port %d is taken: stop the server on it first\n", backend.port());
-            return 1;
-        }
-    }
+    // The stand-in on a free port; both the app and this process are pointed at it.
     const QString serverDir = g_home + QStringLiteral("/server");
     const QString password = QStringLiteral("bench-pass-1");
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral(TARVIK_SERVER_BINARY),
-                 {QStringLiteral("--data"), serverDir, QStringLiteral("--port"), QString::number(backend.port()),
+                 {QStringLiteral("--data"), serverDir, QStringLiteral("--port"), QStringLiteral("0"),
                   QStringLiteral("--seed"), QStringLiteral("demo"), QStringLiteral("--demo-password"), password});
     QByteArray banner;
     while (!banner.contains("Sign-in codes") && server.waitForReadyRead(20000))
         banner += server.readAllStandardOutput();
     const auto email = QRegularExpression(QStringLiteral("Demo account: (\\S+)")).match(QString::fromUtf8(banner));
+    g_backend = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:\\d+")).match(QString::fromUtf8(banner)).captured();
+    config::setBackendBaseUrlForTests(g_backend);
     if (!email.hasMatch() || !storeSession(serverDir, email.captured(1), password)) {
         std::fprintf(stderr, "no session against the stand-in server: %s\n", banner.constData());
         return 1;
