@@ -287,6 +287,41 @@ private slots:
         QVERIFY(onLocalClock(*parseIsoLocal(u"2024-07-01T12:00:00Z")));
     }
 
+    // Each way TZ can name a zone reads on the C library's clock: a name, with a colon, a
+    // path, empty (UTC), and rules of its own, where "UTC+3" is three hours behind UTC.
+    void zoneFromTzForms_data() {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::newRow("name") << QByteArray("America/Santiago");
+        QTest::newRow("colon") << QByteArray(":America/New_York");
+        QTest::newRow("path") << QByteArray("/usr/share/zoneinfo/America/Lima");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("rule, behind") << QByteArray("UTC+3");
+        QTest::newRow("rule, quoted name") << QByteArray("<-03>3");
+        QTest::newRow("rule with daylight saving") << QByteArray("AAA5BBB,M3.2.0,M11.1.0");
+        QTest::newRow("unknown name") << QByteArray("Nowhere/Atlantis");
+    }
+    void zoneFromTzForms() {
+        QFETCH(QByteArray, tz);
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", tz);
+        LocalZone::instance().check();
+        for (const char *text : {"2024-01-15T12:00:00Z", "2024-03-10T06:59:59Z", "2024-03-10T07:00:00Z",
+                                 "2024-07-01T03:30:00Z", "2024-11-03T05:59:59Z", "2024-11-03T06:00:00Z"}) {
+            const QDateTime instant = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+            const QDateTime ours = LocalZone::toLocal(instant);
+            QVERIFY2(onLocalClock(ours), text);
+            QCOMPARE(ours, instant);
+        }
+        if (tz == "UTC+3")
+            QCOMPARE(LocalZone::offsetAt(QDateTime::currentSecsSinceEpoch()), -3 * 3600);
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        LocalZone::instance().check();
+    }
+
     // Setting the system's zone replaces the zone link by a new one: the watch notices
     // without being asked, and dates then read on the new zone.
     void zoneChangeByLink() {

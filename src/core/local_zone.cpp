@@ -104,16 +104,28 @@ QByteArray idFromZoneFile(const QString &zoneFile, const Signature &s) {
     return idFromPath(QFile::encodeName(QFileInfo(zoneFile).canonicalFilePath()));
 }
 
+// Where the C library looks for a zone TZ names.
+QByteArray zoneinfoFolder() {
+    const QByteArray dir = qgetenv("TZDIR");
+    return dir.isEmpty() ? QByteArrayLiteral("/usr/share/zoneinfo") : dir;
+}
+
 // The zone as the C library would pick it: TZ first (empty means UTC, a
-// leading colon is dropped), else the zone file.
+// leading colon is dropped), else the zone file. A TZ that names no file in
+// the zone folder is a rule of its own ("<-03>3", "UTC+3" is three hours
+// behind): no QTimeZone, so the C library decides.
 QTimeZone systemZone(const QString &zoneFile, const Signature &s) {
     QByteArray tz = s.tz;
     if (s.tzSet && tz.startsWith(':'))
         tz = tz.mid(1);
     if (s.tzSet && tz.isEmpty())
         return QTimeZone(QByteArrayLiteral("UTC"));
-    if (s.tzSet && !tz.startsWith('/'))
+    if (s.tzSet && !tz.startsWith('/')) {
+        if (zoneinfoFolder() != "/usr/share/zoneinfo" || tz.contains("..")
+            || !QFileInfo(QFile::decodeName(zoneinfoFolder() + '/' + tz)).isFile())
+            return QTimeZone();
         return QTimeZone(tz);
+    }
     if (s.tzSet && tz != QFile::encodeName(zoneFile)) {
         const QByteArray id = idFromPath(QFile::encodeName(QFileInfo(QFile::decodeName(tz)).canonicalFilePath()));
         return id.isEmpty() ? QTimeZone() : QTimeZone(id);
@@ -123,6 +135,26 @@ QTimeZone systemZone(const QString &zoneFile, const Signature &s) {
         return QTimeZone(id);
     // A copied file rather than a link: only Qt's own reading can name it.
     return zoneFile == QLatin1String(kSystemZoneFile) ? QTimeZone::systemTimeZone() : QTimeZone();
+}
+
+int tableOffset(const ZoneTable &t, qint64 utcSecs) {
+    const auto next = std::upper_bound(t.at.begin(), t.at.end(), utcSecs);
+    return next == t.at.begin() ? t.before : t.offset[size_t(next - t.at.begin()) - 1];
+}
+
+// Whether the table gives the C library's offsets this year, a year on and
+// ten years back: a few checks once per reading of the zone.
+bool agreesWithLibc(const ZoneTable &t) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    constexpr qint64 kDay = 86400;
+    for (const qint64 at : {now, now + 91 * kDay, now + 182 * kDay, now + 273 * kDay, now + 365 * kDay, now - 3652 * kDay,
+                            now - 3652 * kDay + 182 * kDay}) {
+        if (at < t.from || (!t.openEnded && at >= t.until))
+            continue;
+        if (tableOffset(t, at) != QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toLocalTime().offsetFromUtc())
+            return false;
+    }
+    return true;
 }
 
 std::shared_ptr<const ZoneTable> buildTable(const QString &zoneFile, const Signature &s) {
@@ -148,6 +180,14 @@ std::shared_ptr<const ZoneTable> buildTable(const QString &zoneFile, const Signa
     t->until = t->at.empty() ? t->from : t->at.back();
     t->openEnded = t->zone.offsetFromUtc(QDateTime(QDate(2099, 1, 15), QTime(12, 0), Qt::UTC)) == last
                    && t->zone.offsetFromUtc(QDateTime(QDate(2099, 7, 15), QTime(12, 0), Qt::UTC)) == last;
+    if (zoneFile == QLatin1String(kSystemZoneFile) && !agreesWithLibc(*t)) {
+        // Qt's reading of the zone and the C library's differ (a copied zone
+        // file that /etc/timezone names otherwise): the C library's wins, as
+        // every other clock on the system follows it.
+        auto libc = std::make_shared<ZoneTable>();
+        libc->useLibc = true;
+        return libc;
+    }
     return t;
 }
 
@@ -190,8 +230,7 @@ int slowOffset(const ZoneTable &t, qint64 utcSecs) {
 int offsetIn(const ZoneTable &t, qint64 utcSecs) {
     if (t.useLibc || utcSecs < t.from || (!t.openEnded && utcSecs >= t.until))
         return slowOffset(t, utcSecs);
-    const auto next = std::upper_bound(t.at.begin(), t.at.end(), utcSecs);
-    return next == t.at.begin() ? t.before : t.offset[size_t(next - t.at.begin()) - 1];
+    return tableOffset(t, utcSecs);
 }
 
 // The watch lives on the application's thread, whichever thread read a date first.
