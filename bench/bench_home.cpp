@@ -23,10 +23,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -100,9 +101,12 @@ int measure(const QStringList &args) {
     for (int i = 0; i < kReloads; ++i) {
         QElapsedTimer clock;
         clock.start();
-        QSignalSpy reloaded(home, &HomeScreen::reloaded);
+        // An event loop rather than a polling wait, whose naps would be counted.
+        QEventLoop loop;
+        QObject::connect(home, &HomeScreen::reloaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         home->refresh();
-        QTest::qWaitFor([&] { return reloaded.size() > 0; }, 60000);
+        loop.exec();
         // The rows are on screen once the event loop has laid out and painted them.
         QCoreApplication::processEvents();
         home->repaint();
@@ -117,9 +121,14 @@ int measure(const QStringList &args) {
     for (int i = 0; i < kReloads / 2; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const auto list = AppSession::await<QList<Transaction>>([&](QObject *ctx, Callback<QList<Transaction>> cb) {
-            return api.listTransactions(std::nullopt, ctx, std::move(cb));
-        }, 60000);
+        std::optional<Result<QList<Transaction>>> list;
+        QEventLoop loop;
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        CallHandle call = api.listTransactions(std::nullopt, &loop, [&](Result<QList<Transaction>> r) {
+            list = std::move(r);
+            loop.quit();
+        });
+        loop.exec();
         if (!list || !list->ok())
             return 1;
         std::printf("list_ms=%.3f\n", double(clock.nsecsElapsed()) / 1e6);

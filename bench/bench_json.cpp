@@ -6,6 +6,10 @@
 //
 // Also: the memory a reload of a 15 MB answer reserves for parsing, once a
 // first read of it is done (a parser that is kept needs nothing new).
+//
+// For a timer outside the process (/usr/bin/time, or two commands run in turn):
+//   bench_json --write FILE                  writes the 10,000-entry answer
+//   bench_json --read ours|qjson FILE [N]    reads it N times (20) by one path
 #include "bench_stats.h"
 #include "ledger_seed.h"
 
@@ -14,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,16 +117,35 @@ QByteArray ledgerAnswer(ServerFixture &server, int entries) {
 // Bytes malloc holds in mapped blocks, where buffers of many megabytes go.
 double mappedMb() { return double(mallinfo2().hblkhd) / (1024.0 * 1024.0); }
 
+int readFile(const QString &path, bool ours, int times) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray body = file.readAll();
+    qsizetype read = 0;
+    for (int i = 0; i < times; ++i)
+        read += ours ? readOurs(body).size() : readQJson(body).size();
+    return read == qsizetype(times) * kEntries ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"--read" && (args.size() == 3 || args.size() == 4))
+        return readFile(args[2], args[1] == u"ours", args.size() == 4 ? args[3].toInt() : 20);
     QByteArray body;
     QByteArray large;
     {
         ServerFixture server;
         body = ledgerAnswer(server, kEntries);
-        large = ledgerAnswer(server, kLargeEntries);
+        if (args.value(0) != u"--write")
+            large = ledgerAnswer(server, kLargeEntries);
+    }
+    if (args.value(0) == u"--write" && args.size() == 2) {
+        QFile out(args[1]);
+        return out.open(QIODevice::WriteOnly) && out.write(body) == body.size() ? 0 : 1;
     }
     const QByteArray tz = qgetenv("TZ");
     std::printf("bench_json: %d ledger entries, %.2f MB answer; zone %s (%s)\n", kEntries, body.size() / 1e6,

@@ -4,6 +4,11 @@
 // as the X server sees them, and the resident memory once the first frame
 // is drawn (read from outside as the frame shows). Runs alternate, and each app run is divided by the bare run
 // beside it. Goals: at most 1.5 times the bare window, under 60 MB.
+//
+// bench_startup --serve sets up the same (stand-in, stored session, Xvfb),
+// prints it as shell "export" lines, and keeps it until interrupted: for a
+// timer outside this process to run both binaries itself, with
+// TARVIK_EXIT_AFTER_FIRST_FRAME set so each leaves after its first frame.
 #include "bench_stats.h"
 
 #include "api/api_service.h"
@@ -24,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -181,15 +187,39 @@ bool storeSession(const QString &serverDir, const QString &email, const QString 
     QObject ctx;
     std::optional<Result<OtpChallenge>> challenge;
     CallHandle h1 = api.login(email, password, &ctx, [&](Result<OtpChallenge> r) { challenge = std::move(r); });
-    QTest::qWaitFor([&] { return challenge.has_value(); }, 20000);
-    if (!challenge || !challenge->ok())
+    if (!QTest::qWaitFor([&] { return challenge.has_value(); }, 20000) || !challenge || !challenge->ok())
         return false;
     std::optional<Result<void>> verified;
     CallHandle h2 = api.verifyOtp(challenge->value(), latestCode(serverDir + QStringLiteral("/mail")), &ctx,
                                   [&](Result<void> r) { verified = std::move(r); });
-    QTest::qWaitFor([&] { return verified.has_value(); }, 20000);
+    if (!QTest::qWaitFor([&] { return verified.has_value(); }, 20000))
+        return false;
     QTest::qWait(500); // the stored session and token settle
     return verified && verified->ok() && api.isSignedIn();
+}
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void stop(int) { g_stop = 1; }
+
+// What a timer outside needs to start either binary in this set-up; then waits.
+void serve() {
+    const QProcessEnvironment env = childEnvironment();
+    const auto quoted = [](QString v) {
+        return QStringLiteral("'") + v.replace(QStringLiteral("'"), QStringLiteral("'\\''")) + QStringLiteral("'");
+    };
+    for (const char *key : {"DISPLAY", "QT_QPA_PLATFORM", "TARVIK_BACKEND", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                            "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"})
+        std::printf("export %s=%s\n", key, qPrintable(quoted(env.value(QString::fromLatin1(key)))));
+    std::printf("export TARVIK_EXIT_AFTER_FIRST_FRAME=1\n");
+    std::printf("export BENCH_APP=%s\n", qPrintable(quoted(QStringLiteral(TARVIK_APP_BINARY))));
+    std::printf("export BENCH_BARE=%s\n", qPrintable(quoted(QStringLiteral(TARVIK_BARE_WINDOW_BINARY))));
+    std::printf("# ready\n");
+    std::fflush(stdout);
+    std::signal(SIGINT, stop);
+    std::signal(SIGTERM, stop);
+    while (!g_stop)
+        QThread::msleep(100);
 }
 
 } // namespace
@@ -234,14 +264,19 @@ int main(int argc, char **argv) {
         return 1;
     }
     XSelectInput(g_x, DefaultRootWindow(g_x), SubstructureNotifyMask);
+    const bool serving = app.arguments().contains(QStringLiteral("--serve"));
+    if (serving)
+        serve();
 
     const QString bare = QStringLiteral(TARVIK_BARE_WINDOW_BINARY);
     const QString tarvik = QStringLiteral(TARVIK_APP_BINARY);
     // Warm the file cache once for both, so neither pays for the first disk read.
-    spawn(bare);
-    spawn(tarvik);
+    if (!serving) {
+        spawn(bare);
+        spawn(tarvik);
+    }
     std::vector<double> appMs, bareMs, appRss, bareRss;
-    for (int i = 0; i < kPairs; ++i) {
+    for (int i = 0; i < (serving ? 0 : kPairs); ++i) {
         const Run a = spawn(tarvik);
         const Run b = spawn(bare);
         if (a.firstPixelsMs < 0 || b.firstPixelsMs < 0)
@@ -251,17 +286,19 @@ int main(int argc, char **argv) {
         appRss.push_back(a.rssMb);
         bareRss.push_back(b.rssMb);
     }
-    std::printf("bench_startup: spawn to first pixels under Xvfb, signed in against a running stand-in\n");
-    bench::printRow("app: first pixels", bench::spread(appMs), "ms");
-    bench::printRow("bare window: first pixels", bench::spread(bareMs), "ms");
-    bench::printRow("ratio app / bare window", bench::spread(bench::ratios(appMs, bareMs)), "x (goal <= 1.5)");
-    bench::printRow("app: resident after first frame", bench::spread(appRss), "MB (goal < 60)");
-    bench::printRow("bare window: resident", bench::spread(bareRss), "MB");
+    if (!serving) {
+        std::printf("bench_startup: spawn to first pixels under Xvfb, signed in against a running stand-in\n");
+        bench::printRow("app: first pixels", bench::spread(appMs), "ms");
+        bench::printRow("bare window: first pixels", bench::spread(bareMs), "ms");
+        bench::printRow("ratio app / bare window", bench::spread(bench::ratios(appMs, bareMs)), "x (goal <= 1.5)");
+        bench::printRow("app: resident after first frame", bench::spread(appRss), "MB (goal < 60)");
+        bench::printRow("bare window: resident", bench::spread(bareRss), "MB");
+    }
 
     XCloseDisplay(g_x);
     xserver->terminate();
     xserver->waitForFinished(5000);
     server.terminate();
     server.waitForFinished(10000);
-    return appMs.empty() ? 1 : 0;
+    return appMs.empty() && !serving ? 1 : 0;
 }
