@@ -622,11 +622,19 @@ void ServerProductsTest::variantsKeepTheirIds() {
     QCOMPARE(two.variants.at(1).colour, std::optional<QString>(QStringLiteral("RED")));
     QCOMPARE(two.variants.at(1).ownPrice, std::optional<double>(27.5));
 
+    // A removed combination's id never names a new one, even when it was the newest: sale lines keep meaning what they meant.
+    const Product three = read<Product>(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), QStringLiteral("S"), 5)}).body);
+    const Product four = read<Product>(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), QStringLiteral("S"), 5),
+                                                                variant(QStringLiteral("Pink"), QStringLiteral("XL"), 1)})
+                                           .body);
+    QCOMPARE(three.variants.size(), 1);
+    QVERIFY(*four.variants.at(1).id > *two.variants.at(0).id);
+
     // Two rows of the same combination, or a row with neither colour nor size, are refused whole.
     QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1), variant(QStringLiteral("red"), {}, 1)}).status, 400);
     QCOMPARE(putVariants(f, a, p.id, {variant({}, {}, 1)}).status, 400);
     QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1, 0)}).status, 400);
-    QCOMPARE(readItems<Product>(f.call("GET", QStringLiteral("/api/products"), {}, a.token, a.bookId).body).value(0), two);
+    QCOMPARE(readItems<Product>(f.call("GET", QStringLiteral("/api/products"), {}, a.token, a.bookId).body).value(0), four);
 }
 
 // A product with variants counts the sum of theirs, after every change that moves stock.

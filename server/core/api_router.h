@@ -35,7 +35,10 @@
 //   ctx.files().store(...) (file_store.h) and serve them with rp.file(...).
 // Money: exact integer cents; centsFromText() parses decimal text without a double.
 // Streams: rp.stream("text/event-stream" or "application/x-ndjson", producer); the
-//   producer runs after the handler returns, so capture by value, never rq.
+//   producer runs after the handler returns, so capture by value, never rq;
+//   it stops when StreamSink::isOpen() turns false (ctx.openStreams() counts
+//   the producers running, for tests).
+// Addresses for use outside the app (a public page) are absolute on ctx.origin().
 // Database: ctx.db() (db.h), bound values only, ctx.db().transaction([&] { ... }).
 // Deleting a book clears every row of any table with an "issue_to_track_id"
 //   column and counts the rows of "transactions", "sales" and "tickets"; child
