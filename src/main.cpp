@@ -70,8 +70,8 @@ int main(int argc, char **argv) {
     // Backend pictures (logos, photos) are fetched with the session's headers, sent only to the backend.
     ImageCache::shared().setBackend(config::backendBaseUrl(), [] { return ApiService::instance().authHeaders(); });
     RootScreens::set([] { return new LoginScreen; }, [] { return new IssuesToTrackGate; });
-    BookRoutes::setHome([] { return new HomeScreen; });
-    BookRoutes::setSettings([] { return new IssueToTrackSettingsScreen; });
+    BookRoutes::set(BookRoutes::Target::Home, [] { return new HomeScreen; });
+    BookRoutes::set(BookRoutes::Target::Settings, [] { return new IssueToTrackSettingsScreen; });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener());
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener());
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener());

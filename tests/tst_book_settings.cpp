@@ -644,9 +644,9 @@ private slots:
                 return w;
             };
         };
-        BookRoutes::setPaymentMethods(page("fakePayments"));
-        BookRoutes::setSunat(page("fakeSunat"));
-        BookRoutes::setSalesTax(page("fakeSalesTax"));
+        BookRoutes::set(BookRoutes::Target::PaymentMethods, page("fakePayments"));
+        BookRoutes::set(BookRoutes::Target::Sunat, page("fakeSunat"));
+        BookRoutes::set(BookRoutes::Target::SalesTax, page("fakeSalesTax"));
         Gallery::Window window;
         IssueToTrackSettingsScreen *screen = settings::open(window).screen;
         auto shown = [screen](const char *name) { return screen->findChild<QWidget *>(QString::fromLatin1(name))->isVisible(); };
@@ -657,9 +657,9 @@ private slots:
         QVERIFY(shown("paymentMethodsCard") && !shown("sunatCard") && !shown("salesTaxCard"));
         settings::click(screen, QStringLiteral("paymentMethodsCard"));
         QCOMPARE(window.navigator()->currentPage()->objectName(), QStringLiteral("fakePayments"));
-        BookRoutes::setPaymentMethods({});
-        BookRoutes::setSunat({});
-        BookRoutes::setSalesTax({});
+        BookRoutes::set(BookRoutes::Target::PaymentMethods, {});
+        BookRoutes::set(BookRoutes::Target::Sunat, {});
+        BookRoutes::set(BookRoutes::Target::SalesTax, {});
     }
 
     // Deleting a book: the typed name gates the code; a short or wrong code keeps the sheet on the

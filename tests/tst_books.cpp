@@ -151,8 +151,8 @@ private slots:
     }
     void cleanup() {
         config::setBackendBaseUrlForTests(m_server->baseUrl());
-        BookRoutes::setHome({});
-        BookRoutes::setSettings({});
+        BookRoutes::set(BookRoutes::Target::Home, {});
+        BookRoutes::set(BookRoutes::Target::Settings, {});
         LocaleController::instance().setCode(QStringLiteral("es"));
         Theme::instance().applyPalette(QStringLiteral("green"));
     }
@@ -445,7 +445,7 @@ private slots:
         QVERIFY(makeAccount({{QStringLiteral("Casa")}, {QStringLiteral("Tienda"), QStringLiteral("PEN"), false,
                                                         QStringLiteral("purple")}}));
         int homes = 0;
-        BookRoutes::setHome([&homes] {
+        BookRoutes::set(BookRoutes::Target::Home, [&homes] {
             ++homes;
             auto *home = new QWidget;
             home->setObjectName(QStringLiteral("fakeHome"));
@@ -626,7 +626,7 @@ private slots:
         QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
                     return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
                 })->ok());
-        BookRoutes::setSettings([] { return new QWidget; });
+        BookRoutes::set(BookRoutes::Target::Settings, [] { return new QWidget; });
 
         Gallery::Window window;
         auto *page = new QWidget;
@@ -679,7 +679,7 @@ private slots:
     // and opens the settings above the page.
     void switcherSettings() {
         QVERIFY(makeAccount({{QStringLiteral("Casa")}, {QStringLiteral("Tienda")}}));
-        BookRoutes::setSettings([] {
+        BookRoutes::set(BookRoutes::Target::Settings, [] {
             auto *w = new QWidget;
             w->setObjectName(QStringLiteral("fakeSettings"));
             return w;

@@ -423,10 +423,10 @@ private slots:
             auto *page = new QWidget;
             window.show(page);
             // With the settings screen wired, the books Rosa runs show their settings button.
-            BookRoutes::setSettings([] { return new QWidget; });
+            BookRoutes::set(BookRoutes::Target::Settings, [] { return new QWidget; });
             IssueToTrackSwitcherSheet::show(page, nullptr, {});
             verifyPicture(window.save(QStringLiteral("books_switcher")), Gallery::kPhone);
-            BookRoutes::setSettings({});
+            BookRoutes::set(BookRoutes::Target::Settings, {});
         }
         {
             Gallery::Window window;
@@ -1094,9 +1094,9 @@ private slots:
         QVERIFY(AppSession::signIn(server, account.email, account.password));
         ApiService::instance().setActiveIssueToTrack(account.bookId);
         auto page = [] { return new QWidget; };
-        BookRoutes::setPaymentMethods(page);
-        BookRoutes::setSunat(page);
-        BookRoutes::setSalesTax(page);
+        BookRoutes::set(BookRoutes::Target::PaymentMethods, page);
+        BookRoutes::set(BookRoutes::Target::Sunat, page);
+        BookRoutes::set(BookRoutes::Target::SalesTax, page);
         LocaleController::instance().setCode(language);
         {
             Gallery::Window window(size);
@@ -1115,9 +1115,9 @@ private slots:
             bar->setValue(bar->maximum());
             verifyPicture(window.save(name + QStringLiteral("_foot")), size);
         }
-        BookRoutes::setPaymentMethods({});
-        BookRoutes::setSunat({});
-        BookRoutes::setSalesTax({});
+        BookRoutes::set(BookRoutes::Target::PaymentMethods, {});
+        BookRoutes::set(BookRoutes::Target::Sunat, {});
+        BookRoutes::set(BookRoutes::Target::SalesTax, {});
         ImageCache::setShared(nullptr);
         LocaleController::instance().setCode(QStringLiteral("es"));
         ApiService::instance().logout();

@@ -6,39 +6,29 @@
 
 #include <functional>
 
-// The screens the book screens open that belong to other areas: the home
-// screen of the active book, the profile, about, and the active book's
-// settings, and the screens the settings lead to (ways to get paid, SUNAT
-// receipts, sales tax). Each area registers its factory once at start (main.cpp); until
-// one is registered the way to that screen is simply not offered, so the
-// chooser and the switcher work on their own.
+// The screens the book screens open that belong to other areas. Each area
+// registers its factory once at start (main.cpp); until one is registered the
+// way to that screen is simply not offered, so the chooser and the switcher
+// work on their own.
 namespace BookRoutes {
+
+enum class Target {
+    Home,           // the home screen of the active book
+    Profile,
+    About,
+    Settings,       // the active book's settings; closes with true when they changed
+    PaymentMethods, // ways to get paid (from the settings)
+    Sunat,          // SUNAT receipts (from the settings of a book in Peru)
+    SalesTax,       // sales tax (from the settings of a book in the United States)
+};
+
 using Factory = std::function<QWidget *()>;
 
-void setHome(Factory factory);
-void setProfile(Factory factory);
-void setAbout(Factory factory);
-void setSettings(Factory factory);
-void setPaymentMethods(Factory factory);
-void setSunat(Factory factory);
-void setSalesTax(Factory factory);
-
-bool hasHome();
-bool hasProfile();
-bool hasAbout();
-bool hasSettings();
-bool hasPaymentMethods();
-bool hasSunat();
-bool hasSalesTax();
-
+void set(Target target, Factory factory);
+bool has(Target target);
 // Pushes a new screen as a full page on navigator; done hears its result when
 // it closes (dropped once context is gone). False, and nothing pushed, when no
 // factory is registered or there is no navigator.
-bool openHome(Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
-bool openProfile(Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
-bool openAbout(Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
-bool openSettings(Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
-bool openPaymentMethods(Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
-bool openSunat(Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
-bool openSalesTax(Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
+bool open(Target target, Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
+
 } // namespace BookRoutes

@@ -565,11 +565,11 @@ void IssueToTrackSettingsScreen::renderLogo() {
 void IssueToTrackSettingsScreen::renderLinks() {
     // A card is offered only when its screen is part of this build.
     QList<QWidget *> cards;
-    if (BookRoutes::hasPaymentMethods())
+    if (BookRoutes::has(BookRoutes::Target::PaymentMethods))
         cards.append(m_paymentCard);
-    if (m_country == QLatin1String("PE") && BookRoutes::hasSunat())
+    if (m_country == QLatin1String("PE") && BookRoutes::has(BookRoutes::Target::Sunat))
         cards.append(m_sunatCard);
-    if (m_country == QLatin1String("US") && BookRoutes::hasSalesTax())
+    if (m_country == QLatin1String("US") && BookRoutes::has(BookRoutes::Target::SalesTax))
         cards.append(m_salesTaxCard);
     m_linkPair->setItems(cards);
     m_linkPair->setVisible(!cards.isEmpty() && !m_readOnly);
@@ -644,11 +644,11 @@ void IssueToTrackSettingsScreen::pickBusinessType() {
 void IssueToTrackSettingsScreen::openLink(const QString &which) {
     Navigator *nav = Navigator::of(this);
     if (which == QLatin1String("payments"))
-        BookRoutes::openPaymentMethods(nav, this);
+        BookRoutes::open(BookRoutes::Target::PaymentMethods, nav, this);
     else if (which == QLatin1String("sunat"))
-        BookRoutes::openSunat(nav, this);
+        BookRoutes::open(BookRoutes::Target::Sunat, nav, this);
     else
-        BookRoutes::openSalesTax(nav, this, [this](const QVariant &) { render(); });
+        BookRoutes::open(BookRoutes::Target::SalesTax, nav, this, [this](const QVariant &) { render(); });
 }
 
 // ---- Logo -------------------------------------------------------------------------

@@ -275,7 +275,8 @@ void IssueToTrackSwitcherSheet::renderTiles() {
     for (int i = 0; i < shown; ++i) {
         const IssueToTrack &book = books[i];
         const bool isActive = active && *active == book.id;
-        auto *tile = new SwitcherTile(book, isActive, book.isAdmin && BookRoutes::hasSettings(), m_list);
+        const bool configurable = book.isAdmin && BookRoutes::has(BookRoutes::Target::Settings);
+        auto *tile = new SwitcherTile(book, isActive, configurable, m_list);
         if (!isActive)
             connect(tile, &QAbstractButton::clicked, this, [this, book] { switchTo(book); });
         if (QAbstractButton *settings = tile->settings())
@@ -354,7 +355,7 @@ void IssueToTrackSwitcherSheet::configure(const IssueToTrack &book) {
         api.setActiveIssueToTrack(book.id);
     close(true);
     if (navigator)
-        BookRoutes::openSettings(navigator);
+        BookRoutes::open(BookRoutes::Target::Settings, navigator);
 }
 
 void IssueToTrackSwitcherSheet::create() {

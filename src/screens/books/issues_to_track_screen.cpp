@@ -523,7 +523,7 @@ void IssuesToTrackScreen::open(const IssueToTrack &book) {
     ApiService &api = ApiService::instance();
     if (api.activeIssueToTrackId() != book.id)
         api.setActiveIssueToTrack(book.id);
-    const bool pushed = BookRoutes::openHome(Navigator::of(this), this, [this](const QVariant &) {
+    const bool pushed = BookRoutes::open(BookRoutes::Target::Home, Navigator::of(this), this, [this](const QVariant &) {
         refresh(true, [this] { m_busy = false; });
     });
     if (!pushed)
@@ -554,12 +554,12 @@ void IssuesToTrackScreen::account() {
     enum class Action { Profile, About, SignOut };
     QList<SheetOption> options;
     QList<Action> actions;
-    if (BookRoutes::hasProfile()) {
+    if (BookRoutes::has(BookRoutes::Target::Profile)) {
         options.append({QStringLiteral("person_outline"), tr2(QStringLiteral("Perfil"), QStringLiteral("Profile")), {},
                         QStringLiteral("accountProfile")});
         actions.append(Action::Profile);
     }
-    if (BookRoutes::hasAbout()) {
+    if (BookRoutes::has(BookRoutes::Target::About)) {
         options.append({QStringLiteral("info_outline"), tr2(QStringLiteral("Acerca de"), QStringLiteral("About")), {},
                         QStringLiteral("accountAbout")});
         actions.append(Action::About);
@@ -573,9 +573,10 @@ void IssuesToTrackScreen::account() {
                                return;
                            switch (actions[index]) {
                            case Action::Profile:
-                               BookRoutes::openProfile(Navigator::of(this), this, [this](const QVariant &) { render(); });
+                               BookRoutes::open(BookRoutes::Target::Profile, Navigator::of(this), this,
+                                                [this](const QVariant &) { render(); });
                                break;
-                           case Action::About: BookRoutes::openAbout(Navigator::of(this)); break;
+                           case Action::About: BookRoutes::open(BookRoutes::Target::About, Navigator::of(this)); break;
                            case Action::SignOut: signOut(); break;
                            }
                        });

@@ -169,7 +169,7 @@ QWidget *HomeScreen::setupHeader() {
     bar->addWidget(m_tune);
     connect(m_tune, &QAbstractButton::clicked, this, [this] {
         QPointer<HomeScreen> self(this);
-        BookRoutes::openSettings(Navigator::of(this), this, [self](const QVariant &r) {
+        BookRoutes::open(BookRoutes::Target::Settings, Navigator::of(this), this, [self](const QVariant &r) {
             if (self && r.toBool())
                 self->renderHeader();
         });
@@ -277,7 +277,7 @@ void HomeScreen::renderHeader() {
         m_bookCover->layout()->addWidget(cover);
     }
     m_tune->setToolTip(pickText("Configuración", "Settings"));
-    m_tune->setVisible(admin && BookRoutes::hasSettings());
+    m_tune->setVisible(admin && BookRoutes::has(BookRoutes::Target::Settings));
 }
 
 // ---- Loads of the hub -----------------------------------------------------------
@@ -384,11 +384,11 @@ void HomeScreen::openAccountMenu() {
         });
     };
     hub(Target::Marketplace, "storefront", "Marketplace", "Marketplace", "menuMarketplace", Nothing);
-    if (BookRoutes::hasProfile()) {
+    if (BookRoutes::has(BookRoutes::Target::Profile)) {
         options.append({QStringLiteral("person"), pickText("Perfil", "Profile"), {}, QStringLiteral("menuProfile")});
         actions.append([self] {
             if (self)
-                BookRoutes::openProfile(Navigator::of(self), self, [self](const QVariant &) {
+                BookRoutes::open(BookRoutes::Target::Profile, Navigator::of(self), self, [self](const QVariant &) {
                     if (self)
                         self->render();
                 });
@@ -397,24 +397,25 @@ void HomeScreen::openAccountMenu() {
     if (admin) {
         hub(Target::Members, "group", "Miembros", "Members", "menuMembers", Nothing);
         hub(Target::EmailInbox, "mail", "Mensajes", "Messages", "menuMessages", ReloadOnTrue);
-        if (BookRoutes::hasSettings()) {
+        if (BookRoutes::has(BookRoutes::Target::Settings)) {
             options.append({QStringLiteral("settings"), pickText("Configuración", "Settings"), {}, QStringLiteral("menuSettings")});
             actions.append([self] {
                 if (self)
-                    BookRoutes::openSettings(Navigator::of(self), self, [self](const QVariant &r) {
-                        if (self && r.toBool())
-                            self->render();
-                    });
+                    BookRoutes::open(BookRoutes::Target::Settings, Navigator::of(self), self,
+                                     [self](const QVariant &r) {
+                                         if (self && r.toBool())
+                                             self->render();
+                                     });
             });
         }
     }
     if (m_api.isSuperAdmin())
         hub(Target::Platform, "admin_panel_settings", "Plataforma", "Platform", "menuPlatform", Nothing);
-    if (BookRoutes::hasAbout()) {
+    if (BookRoutes::has(BookRoutes::Target::About)) {
         options.append({QStringLiteral("info"), pickText("Acerca de", "About"), {}, QStringLiteral("menuAbout")});
         actions.append([self] {
             if (self)
-                BookRoutes::openAbout(Navigator::of(self), self);
+                BookRoutes::open(BookRoutes::Target::About, Navigator::of(self), self);
         });
     }
     options.append({QStringLiteral("logout"), pickText("Cerrar sesión", "Sign out"), {}, QStringLiteral("menuSignOut"), true});
