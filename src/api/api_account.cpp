@@ -1,5 +1,6 @@
 #include "api/api_service.h"
 
+#include "api/session.h"
 #include "core/preferences.h"
 
 #include <QJsonValue>
@@ -52,13 +53,13 @@ IssueToTrack mergeBook(const IssueToTrack &book, const JsonReader &r) {
     return b;
 }
 
-// The session's books, in order, with the active one merged with the answer.
-QList<IssueToTrack> mergeActive(const QList<IssueToTrack> &books, std::optional<qint64> activeId, const JsonReader &r) {
-    QList<IssueToTrack> out;
-    out.reserve(books.size());
-    for (const IssueToTrack &b : books)
-        out.append(activeId && b.id == *activeId ? mergeBook(b, r) : b);
-    return out;
+// The session's active book as listed (not the first book standing in for it).
+std::optional<IssueToTrack> listedActive(const Session &session) {
+    const std::optional<qint64> id = session.activeIssueToTrackId();
+    for (const IssueToTrack &b : session.issuesToTrack())
+        if (id && b.id == *id)
+            return b;
+    return std::nullopt;
 }
 
 QJsonObject updateBody(const IssueToTrackChanges &c) {
@@ -178,35 +179,25 @@ CallHandle ApiService::updateSelf(std::optional<QString> email, std::optional<QS
     if (body.isEmpty())
         return finish<void>(ctx, std::move(cb), Result<void>());
     return send<void>(ApiRequest::patch(QStringLiteral("/api/profile"), body), ctx, std::move(cb),
-                      [this](const ApiAnswer &a) {
-                          applyUser(readUser(a.expect(200)));
-                          persistUser();
-                      });
+                      [this](const ApiAnswer &a) { m_session->setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle ApiService::updateLocale(const QString &code, QObject *ctx, Callback<void> cb) {
     return send<void>(ApiRequest::patch(QStringLiteral("/api/profile"), {{QStringLiteral("locale"), code}}), ctx,
-                      std::move(cb), [this](const ApiAnswer &a) {
-                          applyUser(readUser(a.expect(200)));
-                          persistUser();
-                      });
+                      std::move(cb),
+                      [this](const ApiAnswer &a) { m_session->setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle ApiService::uploadAvatar(const QString &filePath, QObject *ctx, Callback<void> cb) {
     return send<void>(ApiRequest::upload(QStringLiteral("/api/profile/photo"), {},
                                          {UploadFile{QStringLiteral("photo"), filePath}}),
-                      ctx, std::move(cb), [this](const ApiAnswer &a) {
-                          applyUser(readUser(a.expect(200)));
-                          persistUser();
-                      });
+                      ctx, std::move(cb),
+                      [this](const ApiAnswer &a) { m_session->setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle ApiService::deleteAvatar(QObject *ctx, Callback<void> cb) {
     return send<void>(ApiRequest::del(QStringLiteral("/api/profile/photo")), ctx, std::move(cb),
-                      [this](const ApiAnswer &a) {
-                          applyUser(readUser(a.expect(200)));
-                          persistUser();
-                      });
+                      [this](const ApiAnswer &a) { m_session->setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle ApiService::requestAccountDeleteCode(QObject *ctx, Callback<QString> cb) {
@@ -218,7 +209,7 @@ CallHandle ApiService::deleteAccount(const QString &code, QObject *ctx, Callback
     return send<void>(ApiRequest::del(QStringLiteral("/api/account"), {{QStringLiteral("code"), code}}), ctx,
                       std::move(cb), [this](const ApiAnswer &a) {
                           a.expect({200, 204});
-                          logout();
+                          m_session->logout();
                       });
 }
 
@@ -229,9 +220,9 @@ CallHandle ApiService::fetchAbout(QObject *ctx, Callback<AboutInfo> cb) {
 
 // ---- Books ------------------------------------------------------------------
 
-void ApiService::applyIssueToTrack(const JsonReader &answer) {
-    m_issuesToTrack = mergeActive(m_issuesToTrack, m_activeIssueToTrackId, answer);
-    persistUser();
+void ApiService::applyIssueToTrack(const JsonReader &answer, bool repaint) {
+    if (const std::optional<IssueToTrack> book = listedActive(*m_session))
+        m_session->replaceIssueToTrack(mergeBook(*book, answer), repaint);
 }
 
 CallHandle ApiService::createIssueToTrack(const QString &name, const QString &currency, QObject *ctx,
@@ -240,9 +231,7 @@ CallHandle ApiService::createIssueToTrack(const QString &name, const QString &cu
     return send<IssueToTrack>(ApiRequest::post(QStringLiteral("/api/issues-to-track"), body), ctx, std::move(cb),
                               [this](const ApiAnswer &a) {
                                   IssueToTrack book = IssueToTrack::fromJson(a.expect(201));
-                                  m_issuesToTrack.append(book);
-                                  m_activeIssueToTrackId = book.id;
-                                  persistUser();
+                                  m_session->addIssueToTrack(book);
                                   return book;
                               });
 }
@@ -251,11 +240,7 @@ CallHandle ApiService::setIssueToTrackFavourite(qint64 id, bool favourite, QObje
     return send<void>(ApiRequest::post(QStringLiteral("/api/issues-to-track/%1/favourite").arg(id),
                                        {{QStringLiteral("favourite"), favourite}}),
                       ctx, std::move(cb), [this](const ApiAnswer &a) {
-                          const IssueToTrack book = IssueToTrack::fromJson(a.expect(200));
-                          for (IssueToTrack &b : m_issuesToTrack)
-                              if (b.id == book.id)
-                                  b = book;
-                          persistUser();
+                          m_session->replaceIssueToTrack(IssueToTrack::fromJson(a.expect(200)));
                       });
 }
 
@@ -265,16 +250,12 @@ CallHandle ApiService::updateIssueToTrack(const IssueToTrackChanges &changes, QO
     // it, but a save that sends the book's own country again (every settings
     // save does) must not wipe a US book's state.
     if (changes.country && !changes.salesTaxState) {
-        const std::optional<IssueToTrack> book = activeIssueToTrack();
+        const std::optional<IssueToTrack> book = m_session->activeIssueToTrack();
         if (book && book->country == *changes.country)
             body.remove(QStringLiteral("salesTaxState"));
     }
     return send<void>(ApiRequest::patch(QStringLiteral("/api/issue-to-track"), body), ctx,
-                      std::move(cb), [this](const ApiAnswer &a) {
-                          m_issuesToTrack = mergeActive(m_issuesToTrack, m_activeIssueToTrackId, a.expect(200));
-                          applyBrand();
-                          persistUser();
-                      });
+                      std::move(cb), [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200), true); });
 }
 
 CallHandle ApiService::requestIssueToTrackDeleteCode(QObject *ctx, Callback<QString> cb) {
@@ -285,7 +266,7 @@ CallHandle ApiService::requestIssueToTrackDeleteCode(QObject *ctx, Callback<QStr
 CallHandle ApiService::deleteIssueToTrack(const QString &code, QObject *ctx, Callback<DeletedCounts> cb) {
     // The book that goes is the one active when the request leaves; the active
     // id may have moved by the time the answer arrives.
-    const std::optional<qint64> doomed = m_activeIssueToTrackId;
+    const std::optional<qint64> doomed = m_session->activeIssueToTrackId();
     ApiRequest req = ApiRequest::del(QStringLiteral("/api/issue-to-track"), {{QStringLiteral("code"), code}});
     if (doomed)
         req = std::move(req).forIssueToTrack(*doomed);
@@ -298,16 +279,9 @@ CallHandle ApiService::deleteIssueToTrack(const QString &code, QObject *ctx, Cal
         // reload: that reload may fail, and every book-scoped call (a settings
         // save among them) would otherwise still go to a book that is gone.
         const qint64 id = *doomed;
-        m_issuesToTrack.removeIf([id](const IssueToTrack &b) { return b.id == id; });
-        if (m_activeIssueToTrackId == id) {
-            if (m_issuesToTrack.isEmpty())
-                m_activeIssueToTrackId.reset();
-            else
-                m_activeIssueToTrackId = m_issuesToTrack.first().id;
-        }
         // Its cached answers go too, and so do the cached book lists that
         // still name it, so an offline reload cannot bring it back.
-        const QString user = QString::number(m_userId.value_or(0));
+        const QString user = QString::number(m_session->userId().value_or(0));
         for (const QString &key : m_prefs.keys()) {
             const auto m = cachedAnswerKey().match(key);
             if (!m.hasMatch() || m.captured(1) != user)
@@ -317,8 +291,7 @@ CallHandle ApiService::deleteIssueToTrack(const QString &code, QObject *ctx, Cal
                 || path == QLatin1String("/api/me"))
                 m_prefs.remove(key);
         }
-        applyBrand();
-        persistUser();
+        m_session->removeIssueToTrack(id);
         return counts;
     });
 }
@@ -326,10 +299,10 @@ CallHandle ApiService::deleteIssueToTrack(const QString &code, QObject *ctx, Cal
 CallHandle ApiService::uploadActivityLogo(const QString &filePath, QObject *ctx, Callback<void> cb) {
     return send<void>(ApiRequest::upload(QStringLiteral("/api/issue-to-track/logo"), {},
                                          {UploadFile{QStringLiteral("logo"), filePath}}),
-                      ctx, std::move(cb), [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200)); });
+                      ctx, std::move(cb), [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200), false); });
 }
 
 CallHandle ApiService::deleteActivityLogo(QObject *ctx, Callback<void> cb) {
     return send<void>(ApiRequest::del(QStringLiteral("/api/issue-to-track/logo")), ctx, std::move(cb),
-                      [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200)); });
+                      [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200), false); });
 }

@@ -1,6 +1,7 @@
 #include "api/api_service.h"
 
 #include "api/endpoint_helpers.h"
+#include "api/session.h"
 #include "core/iso_time.h"
 
 CallHandle ApiService::createTransaction(TxnType type, double amount, const std::optional<QString> &description,
@@ -154,8 +155,8 @@ CallHandle ApiService::exchangeRate(const QString &from, const QString &to, QObj
 
 CallHandle ApiService::downloadReportBytes(const ReportFilter &f, QObject *ctx, Callback<DownloadedFile> cb) {
     ApiQuery query;
-    if (m_activeIssueToTrackId)
-        query.append({QStringLiteral("issueToTrackId"), QString::number(*m_activeIssueToTrackId)});
+    if (m_session->activeIssueToTrackId())
+        query.append({QStringLiteral("issueToTrackId"), QString::number(*m_session->activeIssueToTrackId())});
     if (f.type)
         query.append({QStringLiteral("type"), txnTypeToApi(*f.type)});
     if (f.from)

@@ -1,6 +1,7 @@
 #include "api/api_service.h"
 
 #include "api/endpoint_helpers.h"
+#include "api/session.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -200,7 +201,7 @@ StreamHandle ApiService::chatStream(const QString &path, qint64 afterId, QObject
         // Refused: nothing of the body is read. The reply is let go just
         // after this signal (aborting a reply inside its own head signal
         // trips Qt), and the listener hears the status's error at once.
-        ending->refused = CallError(apiFailure(JsonReader(JsonDocument::parse("{}").root()), status, m_locale));
+        ending->refused = CallError(apiFailure(JsonReader(JsonDocument::parse("{}").root()), status, m_session->locale()));
         QTimer::singleShot(0, this, [self, ending, tell] {
             if (!*self || !(*self)->isOpen())
                 return;

@@ -1,6 +1,7 @@
 #include "api/api_service.h"
 
 #include "api/endpoint_helpers.h"
+#include "api/session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -173,7 +174,7 @@ StreamHandle ApiService::draftCatalogueStream(const QString &brief, const QStrin
     };
     sink.body = [this, fail](int status, const QByteArray &bytes) {
         try {
-            fail(ApiAnswer(status, bytes, "application/json", m_locale).failure());
+            fail(ApiAnswer(status, bytes, "application/json", m_session->locale()).failure());
         } catch (const AnswerFormatError &e) {
             fail(CallError(CallError::Kind::Format, QString::fromUtf8(e.what())));
         }
@@ -219,7 +220,7 @@ StreamHandle ApiService::draftCatalogueStream(const QString &brief, const QStrin
         case StreamEnd::Kind::NetworkError:
             if (end.beforeHead) {
                 setOffline(true);
-                onEnd(CallError(offlineError(m_locale)));
+                onEnd(CallError(offlineError(m_session->locale())));
             } else {
                 onEnd(CallError(CallError::Kind::Other, end.detail));
             }
@@ -239,7 +240,7 @@ StreamHandle ApiService::draftCatalogueStream(const QString &brief, const QStrin
 
 CallHandle ApiService::fetchCatalogLinks(QObject *ctx, Callback<CatalogLinks> cb) {
     return send<CatalogLinks>(ApiRequest::post(QStringLiteral("/api/products/catalog-link")), ctx, std::move(cb),
-                              [lang = m_locale](const ApiAnswer &a) {
+                              [lang = m_session->locale()](const ApiAnswer &a) {
                                   const JsonReader &r = a.expect(200);
                                   const QString url = r.requiredText("url");
                                   const QString suffix = QStringLiteral("?lang=") + lang;
@@ -268,7 +269,7 @@ CallHandle ApiService::downloadCatalogQr(QObject *ctx, Callback<DownloadedFile> 
 }
 
 CallHandle ApiService::downloadProductCatalogPdf(QObject *ctx, Callback<DownloadedFile> cb) {
-    return downloadFile(ApiRequest::get(QStringLiteral("/api/products/catalog.pdf"), {{QStringLiteral("lang"), m_locale}})
+    return downloadFile(ApiRequest::get(QStringLiteral("/api/products/catalog.pdf"), {{QStringLiteral("lang"), m_session->locale()}})
                             .withTimeout(kUploadTimeout),
                         QStringLiteral("catalog.pdf"), FileCheck::Pdf, ctx, std::move(cb));
 }

@@ -1,6 +1,7 @@
 #include "api/api_service.h"
 
 #include "api/endpoint_helpers.h"
+#include "api/session.h"
 #include "core/iso_time.h"
 
 #include <QJsonArray>
@@ -161,7 +162,7 @@ CallHandle ApiService::payInstalment(qint64 id, qint64 position, const Instalmen
 }
 
 CallHandle ApiService::downloadBudgetPdf(qint64 id, QObject *ctx, Callback<DownloadedFile> cb) {
-    return downloadFile(ApiRequest::get(budgetPath(id) + QStringLiteral("/pdf"), {{QStringLiteral("lang"), m_locale}})
+    return downloadFile(ApiRequest::get(budgetPath(id) + QStringLiteral("/pdf"), {{QStringLiteral("lang"), m_session->locale()}})
                             .withTimeout(kUploadTimeout),
                         QStringLiteral("quote-%1.pdf").arg(id), FileCheck::Pdf, ctx, std::move(cb));
 }

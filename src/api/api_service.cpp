@@ -1,6 +1,7 @@
 #include "api/api_service.h"
 
 #include "api/config.h"
+#include "api/session.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
 
@@ -65,9 +66,14 @@ bool isPlainAscii(const QString &text) {
 } // namespace
 
 ApiService::ApiService(Preferences &prefs, SecretStore &secrets, QObject *parent)
-    : QObject(parent), m_prefs(prefs), m_secrets(secrets), m_net(new QNetworkAccessManager(this)) {
+    : QObject(parent), m_prefs(prefs), m_net(new QNetworkAccessManager(this)),
+      m_session(new Session(prefs, secrets, this)) {
     m_net->setCookieJar(new NoCookieJar(m_net));
     m_net->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    connect(m_session, &Session::sessionChanged, this, &ApiService::sessionChanged);
+    connect(m_session, &Session::brandChanged, this, &ApiService::brandChanged);
+    connect(m_session, &Session::localeChanged, this, &ApiService::localeChanged);
+    connect(m_session, &Session::aiEnabledChanged, this, &ApiService::aiEnabledChanged);
 }
 
 ApiService::~ApiService() = default;
@@ -139,20 +145,12 @@ QUrl ApiService::uri(const QString &path, const ApiQuery &query) const {
 QString ApiService::cacheKey(const QUrl &url) const {
     return QStringLiteral("offline_cache:%1:%2:%3:%4?%5")
         .arg(url.host())
-        .arg(m_userId.value_or(0))
-        .arg(m_activeIssueToTrackId.value_or(0))
+        .arg(m_session->userId().value_or(0))
+        .arg(m_session->activeIssueToTrackId().value_or(0))
         .arg(url.path(QUrl::FullyEncoded), url.query(QUrl::FullyEncoded));
 }
 
-QList<std::pair<QByteArray, QByteArray>> ApiService::authHeaders() const {
-    QList<std::pair<QByteArray, QByteArray>> h;
-    if (!m_token)
-        return h;
-    h.append({"Authorization", "Bearer " + m_token->toUtf8()});
-    if (m_activeIssueToTrackId)
-        h.append({"X-Issue-To-Track-Id", QByteArray::number(*m_activeIssueToTrackId)});
-    return h;
-}
+QList<std::pair<QByteArray, QByteArray>> ApiService::authHeaders() const { return m_session->authHeaders(); }
 
 QUrl ApiService::absoluteUrl(const QString &path) const { return QUrl(config::backendBaseUrl() + path); }
 
@@ -209,7 +207,7 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
     if (req.headers == ApiRequest::Headers::Auth || req.headers == ApiRequest::Headers::JsonAuth) {
         for (const auto &[name, value] : authHeaders())
             request.setRawHeader(name, value);
-        if (req.issueToTrackId && m_token)
+        if (req.issueToTrackId && m_session->isSignedIn())
             request.setRawHeader("X-Issue-To-Track-Id", QByteArray::number(*req.issueToTrackId));
     }
     if (req.headers == ApiRequest::Headers::JsonAuth || req.headers == ApiRequest::Headers::ContentTypeOnly)
@@ -254,28 +252,28 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
     // So is the session: an answer that comes back after a sign-out (and
     // perhaps another user's sign-in) must neither reach the new session nor
     // its cache, so it never reaches a decoder at all.
-    const quint64 generation = m_sessionGeneration;
+    const quint64 generation = m_session->generation();
     auto settled = std::make_shared<bool>(false);
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
 
     auto fail = [this, done, key, guarded, cached, generation] {
         if (!guarded) {
-            done(CallError(offlineError(m_locale)));
+            done(CallError(offlineError(m_session->locale())));
             return;
         }
         setOffline(true);
-        if (generation != m_sessionGeneration) {
+        if (generation != m_session->generation()) {
             done(sessionEndedError());
             return;
         }
         if (cached) {
             if (auto text = readCache(key)) {
-                done(ApiAnswer(200, text->toUtf8(), "application/json; charset=utf-8", m_locale));
+                done(ApiAnswer(200, text->toUtf8(), "application/json; charset=utf-8", m_session->locale()));
                 return;
             }
         }
-        done(CallError(offlineError(m_locale)));
+        done(CallError(offlineError(m_session->locale())));
     };
 
     connect(deadline, &QTimer::timeout, this, [settled, fail] {
@@ -295,10 +293,10 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
             fail();
             return;
         }
-        ApiAnswer answer(status.toInt(), reply->readAll(), reply->rawHeader("Content-Type"), m_locale);
+        ApiAnswer answer(status.toInt(), reply->readAll(), reply->rawHeader("Content-Type"), m_session->locale());
         if (guarded)
             setOffline(false);
-        if (generation != m_sessionGeneration) {
+        if (generation != m_session->generation()) {
             done(sessionEndedError());
             return;
         }

@@ -21,6 +21,7 @@
 
 class Preferences;
 class SecretStore;
+class Session;
 class QNetworkAccessManager;
 
 // Optional settings of the active book; only the given ones are sent.
@@ -49,7 +50,8 @@ struct DeletedCounts {
     friend bool operator==(const DeletedCounts &, const DeletedCounts &) = default;
 };
 
-// The app's one door to the backend, and the holder of the signed-in session.
+// The app's one door to the backend. The signed-in session it sends with its
+// calls is a Session (session()); the calls that change it live here.
 //
 // Every call is asynchronous on the UI thread: it takes a context object and
 // a callback that gets Result<T> (the value, or the error as a value), and
@@ -82,24 +84,29 @@ public:
     bool offline() const { return m_offline; }
 
     // ---- Session -----------------------------------------------------------
-    bool isSignedIn() const { return m_token.has_value(); }
-    std::optional<QString> email() const { return m_email; }
-    std::optional<qint64> userId() const { return m_userId; }
-    std::optional<QString> firstName() const { return m_firstName; }
-    std::optional<QString> lastName() const { return m_lastName; }
-    bool isSuperAdmin() const { return m_isSuperAdmin; }
-    QString locale() const { return m_locale; }
-    std::optional<QString> photoUrl() const { return m_photoUrl; }
-    std::optional<qint64> activeIssueToTrackId() const { return m_activeIssueToTrackId; }
-    bool aiEnabled() const { return m_aiEnabled; }
-    // A copy of the user's books, in the server's order.
-    QList<IssueToTrack> issuesToTrack() const { return m_issuesToTrack; }
-    // The book whose id is the active id, else the first book, else none.
+    // The session this service's calls sign in to and keep up to date.
+    Session &session() const { return *m_session; }
+    // Moving to Session: screens still reading the session here.
+    bool isSignedIn() const;
+    std::optional<QString> email() const;
+    std::optional<qint64> userId() const;
+    std::optional<QString> firstName() const;
+    std::optional<QString> lastName() const;
+    bool isSuperAdmin() const;
+    QString locale() const;
+    std::optional<QString> photoUrl() const;
+    std::optional<qint64> activeIssueToTrackId() const;
+    bool aiEnabled() const;
+    QList<IssueToTrack> issuesToTrack() const;
     std::optional<IssueToTrack> activeIssueToTrack() const;
     std::optional<QString> displayName() const;
     QString currencyCode() const;
     std::optional<QString> issueToTrackName() const;
     bool isAdmin() const;
+    void setActiveIssueToTrack(qint64 id);
+    void logout();
+    void setLocaleLocal(const QString &code);
+    void applyBrand();
 
     // Restores the stored session and paints its book's palette; `done` runs
     // once the token has been read from the secret store. With a token, a
@@ -107,14 +114,6 @@ public:
     void loadSession(QObject *ctx, std::function<void()> done);
     CallHandle refreshUser(QObject *ctx, Callback<void> cb);
     CallHandle refreshIssuesToTrack(QObject *ctx, Callback<void> cb);
-    void setActiveIssueToTrack(qint64 id);
-    // Wipes the session, the token, the answer cache, the outbox and the app
-    // lock switch; keeps the language, the assistant flag and the offline flag.
-    void logout();
-    // Changes the session language without the server.
-    void setLocaleLocal(const QString &code);
-    // Repaints the palette of the active book (through brandChanged).
-    void applyBrand();
     // Never fails: the assistant flag is left as it was on any failure.
     CallHandle refreshAiStatus(QObject *ctx, Callback<void> cb);
     // Never fails: none on any failure. Waits at most 6 seconds and leaves the
@@ -517,29 +516,14 @@ public:
 
 signals:
     void offlineChanged(bool offline);
-    // Any session field changed (sign-in, refresh, book switch, sign-out...).
+    // Relayed from the session, until its listeners listen to it.
     void sessionChanged();
-    // The palette to paint: the active book's theme colour, empty for the
-    // default palette. Emitted only where the palette follows the book (not
-    // when a new book is created).
     void brandChanged(const QString &themeColor);
     void localeChanged(const QString &code);
     void aiEnabledChanged(bool enabled);
 
 private:
     using Outcome = std::variant<ApiAnswer, CallError>;
-
-    // The server's user object, read completely before any field changes.
-    struct SessionUser {
-        std::optional<QString> email;
-        std::optional<qint64> id;
-        std::optional<QString> firstName;
-        std::optional<QString> lastName;
-        bool isSuperAdmin = false;
-        QString locale;
-        std::optional<QString> photoUrl;
-        std::optional<QList<IssueToTrack>> issuesToTrack; // absent keeps the current list
-    };
 
     template <typename T>
     std::pair<CallHandle, std::function<void(Result<T>)>> bind(QObject *ctx, Callback<T> cb) {
@@ -582,35 +566,12 @@ private:
     std::optional<QString> readCache(const QString &key) const;
     void writeCache(const QString &key, const QString &text);
 
-    // Session internals.
-    static SessionUser readUser(const JsonReader &user);
-    void applyUser(const SessionUser &user);
-    void persistUser();
-    void saveSession(const QString &token, const SessionUser &user, std::optional<qint64> activeId);
-    void settleActiveBook();
-    void applyIssueToTrack(const JsonReader &answer);
-    void sessionUpdated();
+    // Lays a settings answer over the active book; `repaint` paints its palette again.
+    void applyIssueToTrack(const JsonReader &answer, bool repaint);
     CallHandle startAuth(const QString &path, const QJsonObject &body, QObject *ctx, Callback<OtpChallenge> cb);
 
     Preferences &m_prefs;
-    SecretStore &m_secrets;
     QNetworkAccessManager *m_net;
-
+    Session *m_session;
     bool m_offline = false;
-    // Counts sign-ins and sign-outs. A request takes the value it was sent
-    // under; its answer is dropped, effects and cache write included, once
-    // the value has moved on.
-    quint64 m_sessionGeneration = 0;
-
-    std::optional<QString> m_token;
-    std::optional<QString> m_email;
-    std::optional<qint64> m_userId;
-    std::optional<QString> m_firstName;
-    std::optional<QString> m_lastName;
-    bool m_isSuperAdmin = false;
-    QString m_locale = QStringLiteral("es");
-    std::optional<QString> m_photoUrl;
-    QList<IssueToTrack> m_issuesToTrack;
-    std::optional<qint64> m_activeIssueToTrackId;
-    bool m_aiEnabled = false;
 };
