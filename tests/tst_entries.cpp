@@ -25,6 +25,8 @@
 #include "ui/kit/button.h"
 #include "ui/navigator.h"
 
+#include <httplib.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -343,6 +345,49 @@ private slots:
         QCOMPARE(recorded.size(), 1);
         QCOMPARE(recorded.first().value(QStringLiteral("clientUuid")).toString(), id);
         QCOMPARE(recorded.first().value(QStringLiteral("amount")).toDouble(), 33.3);
+    }
+
+    // A save the server accepted (2xx) but whose answer cannot be read may
+    // well be recorded: it is queued under its id, never reported as failed
+    // (the user would save it again), and the flush's resend clears it.
+    void unreadableAnswerIsQueuedNotFailed() {
+        QTemporaryDir folder;
+        Preferences prefs(folder.filePath(QStringLiteral("prefs")));
+        Outbox outbox(ApiService::instance(), prefs, folder.filePath(QStringLiteral("outbox")));
+        EntryRecorder recorder(ApiService::instance(), outbox);
+        ScriptServer script;
+        QVERIFY(script.start());
+        std::atomic<int> posts = 0;
+        script.on("POST", "/api/transactions", [&posts](const httplib::Request &, httplib::Response &res) {
+            const char *body = posts++ == 0
+                                   ? R"({"id":"five"})"
+                                   : R"({"id":5,"type":"expense","amount":21,"occurredAt":"2024-03-05T23:30:00.000Z"})";
+            res.status = 201;
+            res.set_content(body, "application/json");
+        });
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        NewEntry entry;
+        entry.amount = 21;
+        entry.description = QStringLiteral("Unreadable answer");
+        entry.occurredAt = QDateTime::currentDateTime();
+        std::optional<RecordOutcome> outcome;
+        QObject context;
+        recorder.record(entry, &context, [&](const RecordOutcome &o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 15000);
+        QCOMPARE(outcome->kind, RecordOutcome::Kind::Queued);
+        QCOMPARE(outbox.queue().size(), 1);
+        QCOMPARE(outbox.queue().first().clientUuid, outcome->clientUuid);
+
+        bool done = false;
+        outbox.flush([&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        QVERIFY(outbox.queue().isEmpty());
+        // Both sends carried the one id made at Save.
+        QCOMPARE(script.count(), 2);
+        for (const ScriptServer::Seen &seen : script.seen())
+            QVERIFY(seen.body.contains(outcome->clientUuid.toUtf8())
+                    || seen.parts.count("clientUuid") && seen.parts.find("clientUuid")->second.content == outcome->clientUuid.toUtf8());
     }
 
     // An expense spread over days and queued offline keeps its days: the flush sends them.

@@ -54,9 +54,12 @@ void EntryRecorder::record(const NewEntry &entry, QObject *context, std::functio
             if (r.ok()) {
                 outcome.kind = RecordOutcome::Kind::Saved;
                 outcome.saved = std::move(r.value());
-            } else if (r.error().isOffline()) {
-                // The server may have recorded it all the same: queued under
-                // the same id, it cannot become a second entry.
+            } else if (r.error().isOffline() || r.error().kind() == CallError::Kind::Read
+                       || r.error().kind() == CallError::Kind::Format) {
+                // The server may have recorded it all the same (an answer
+                // that cannot be read came back from a server that took the
+                // entry): queued under the same id, it cannot become a second
+                // entry, and the outbox's next send gets back the one it has.
                 queue(save, std::move(reply));
                 return;
             } else {
