@@ -11,6 +11,15 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 using namespace standin;
 
 namespace {
@@ -23,6 +32,55 @@ QJsonObject verifyBody(const QString &email, const QString &code, const QString 
 }
 
 QString otherCode(const QString &code) { return code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"); }
+
+// A plain TCP connection to the server, for requests no HTTP client would send.
+class RawConnection {
+public:
+    explicit RawConnection(quint16 port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawConnection() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool send(const QByteArray &bytes) {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+    // Whatever arrives within the wait, up to the peer closing.
+    QByteArray read(int waitMs) {
+        QByteArray out;
+        pollfd p{m_fd, POLLIN, 0};
+        while (::poll(&p, 1, waitMs) > 0) {
+            char buf[4096];
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            out.append(buf, n);
+            waitMs = 200;
+        }
+        return out;
+    }
+
+private:
+    int m_fd;
+};
 
 }  // namespace
 
@@ -49,6 +107,10 @@ private slots:
     void demoSeedGivesThreeBooks();
     void centsFromText_data();
     void centsFromText();
+    void wrongCodesAreBudgetedPerAddress();
+    void bodiesWithoutALengthAreRefusedUnread_data();
+    void bodiesWithoutALengthAreRefusedUnread();
+    void slowClientsLeaveRoomForOthers();
 };
 
 // The whole sign-up and sign-in road works with the code read from the mail drop.
@@ -617,6 +679,11 @@ void ServerTest::centsFromText_data() {
     QTest::newRow("whole, negative") << "-5" << qint64(-500);
     QTest::newRow("third decimal rounds up") << "1.005" << qint64(101);
     QTest::newRow("third decimal rounds down") << "1.004" << qint64(100);
+    QTest::newRow("the largest amount") << "1000000000000.00" << qint64(100'000'000'000'000);
+    QTest::newRow("the largest amount, negative") << "-1000000000000" << qint64(-100'000'000'000'000);
+    QTest::newRow("a cent past the largest") << "1000000000000.01" << qint64(-1);
+    QTest::newRow("past the largest by rounding") << "1000000000000.005" << qint64(-1);
+    QTest::newRow("fifteen digits") << "999999999999999.99" << qint64(-1);
     QTest::newRow("exponent") << "1e3" << qint64(-1);
     QTest::newRow("comma") << "1,50" << qint64(-1);
     QTest::newRow("empty") << "" << qint64(-1);
@@ -631,6 +698,95 @@ void ServerTest::centsFromText() {
         QVERIFY(!parsed);
     else
         QCOMPARE(parsed.value_or(-999), cents);
+}
+
+// Wrong codes count per address over a window, whatever code they were meant
+// for: a new login brings no new guesses, and past the budget even the right
+// code waits until the window has passed.
+void ServerTest::wrongCodesAreBudgetedPerAddress() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const QJsonObject credentials{{QStringLiteral("email"), a.email}, {QStringLiteral("password"), a.password}};
+    const auto verify = [&](const QString &code) {
+        return f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(a.email, code, QStringLiteral("login")));
+    };
+    for (int login = 0; login < 2; ++login) {
+        QCOMPARE(f.call("POST", QStringLiteral("/api/login"), credentials).status, 200);
+        const QString code = f.latestCode(a.email);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(verify(otherCode(code)).status, 400);
+    }
+    QCOMPARE(f.call("POST", QStringLiteral("/api/login"), credentials).status, 200);
+    const auto spent = verify(f.latestCode(a.email));
+    QCOMPARE(spent.status, 429);
+    QCOMPARE(spent.json.value(QStringLiteral("error")).toString(), QStringLiteral("too_many_attempts"));
+    QVERIFY2(spent.json.value(QStringLiteral("message")).toString().contains(QStringLiteral("15 min")), spent.body.constData());
+    QVERIFY(!spent.json.contains(QStringLiteral("token")));
+
+    // Another address keeps its own budget.
+    const auto other = f.signUp();
+    QVERIFY(!f.signIn(other.email, other.password).isEmpty());
+
+    f.server().advanceClock(15 * 60 + 1);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/login"), credentials).status, 200);
+    QCOMPARE(verify(f.latestCode(a.email)).status, 200);
+}
+
+void ServerTest::bodiesWithoutALengthAreRefusedUnread_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("piece");
+    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n") << QByteArray("100000\r\n") + QByteArray(0x100000, 'a') + "\r\n";
+    QTest::newRow("no length at all") << QByteArray() << QByteArray(0x100000, 'a');
+}
+
+// A body without a Content-Length would be read whole into memory (the size
+// limit counts only a stated length): the server answers 411 as soon as the
+// head is in, and drops the connection instead of reading on.
+void ServerTest::bodiesWithoutALengthAreRefusedUnread() {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, piece);
+    ServerFixture f;
+    RawConnection c(f.port());
+    QVERIFY(c.isOpen());
+    // The answer comes for the head alone: the server does not wait for the body.
+    QVERIFY(c.send("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + head + "\r\n"));
+    const QByteArray answer = c.read(10000);
+    QVERIFY2(answer.startsWith("HTTP/1.1 411"), answer.left(200).constData());
+    QVERIFY(answer.contains("\"error\":\"length_required\""));
+    // A 300 MB body finds the connection closed.
+    qint64 sent = 0;
+    while (sent < 300LL * 1024 * 1024 && c.send(piece))
+        sent += piece.size();
+    QVERIFY2(sent < 64LL * 1024 * 1024, QByteArray::number(sent).constData());
+    // The app's own requests, which state their length, are untouched.
+    QCOMPARE(f.call("GET", QStringLiteral("/api/about")).status, 200);
+}
+
+// Clients that connect and then send nothing, or a byte now and then, each
+// hold a worker; more of them than the old pool had must not keep a normal
+// request from its answer.
+void ServerTest::slowClientsLeaveRoomForOthers() {
+    ServerFixture f;
+    std::vector<std::unique_ptr<RawConnection>> silent, trickling;
+    for (int i = 0; i < 10; ++i) {
+        silent.push_back(std::make_unique<RawConnection>(f.port()));
+        trickling.push_back(std::make_unique<RawConnection>(f.port()));
+        QVERIFY(silent.back()->isOpen() && trickling.back()->isOpen());
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        const QByteArray line = "GET /api/about?waiting=" + QByteArray(4096, 'x');
+        for (int i = 0; i < line.size() && !done; ++i) {
+            for (auto &c : trickling)
+                c->send(line.mid(i, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto answer = f.call("GET", QStringLiteral("/api/about"));
+    done = true;
+    trickle.join();
+    QCOMPARE(answer.status, 200);
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -108,6 +110,7 @@ private slots:
     void sameClientIdGivesOneEntry();
     void spreadSplitsTheAmountOverDays();
     void filtersTotalsAndSummary();
+    void amountsAreCappedAndTotalsNeverWrap();
     void listIsTheSameTextAsRecordsOneByOne();
     void memberIsRefusedAnEditAdminEdits();
     void categoriesWithTotalsRenameDelete();
@@ -359,6 +362,57 @@ void ServerLedgerTest::filtersTotalsAndSummary() {
     QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, other).body).income, 0.0);
 }
 
+// No amount past 10^12 is taken; a book of the largest ones adds up right in
+// the list, the summary and the report; and rows past that (kept from before
+// the cap) make the totals answer a clear error, never a wrapped, negative sum.
+void ServerLedgerTest::amountsAreCappedAndTotalsNeverWrap() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    for (const char *over : {"1000000000000.01", "999999999999999.99"}) {
+        const auto refused = create(f, a, {field("type", "income"), field("amount", QString::fromLatin1(over))});
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.json.value(QStringLiteral("error")).toString(), QStringLiteral("invalid_field"));
+        QCOMPARE(refused.json.value(QStringLiteral("detail")).toString(), QStringLiteral("amount"));
+    }
+    for (int i = 0; i < 93; ++i)
+        QCOMPARE(create(f, a, {field("type", i < 90 ? "income" : "expense"), field("amount", "1000000000000.00")}).status, 201);
+
+    const auto list = f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId);
+    QCOMPARE(list.status, 200);
+    QCOMPARE(list.json.value(QStringLiteral("income")).toDouble(), 90e12);
+    QCOMPARE(list.json.value(QStringLiteral("balance")).toDouble(), 87e12);
+    const Summary s = read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body);
+    QCOMPARE(s.income, 90e12);
+    QCOMPARE(s.expense, 3e12);
+    const auto report = f.call("GET", QStringLiteral("/api/transactions/report"), {}, a.token, a.bookId);
+    QCOMPARE(report.status, 200);
+    if (const QString reader = QStandardPaths::findExecutable(QStringLiteral("pdftotext")); !reader.isEmpty()) {
+        QProcess p;
+        p.start(reader, {QStringLiteral("-"), QStringLiteral("-")});
+        p.write(report.body);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        // Totals and amounts in full, none cut short.
+        for (const char *shown : {"PEN 90,000,000,000,000.00", "PEN 87,000,000,000,000.00", "+PEN 1,000,000,000,000.00"})
+            QVERIFY2(text.contains(QString::fromLatin1(shown)), shown);
+        QVERIFY(!text.contains(QStringLiteral("…")));
+    }
+
+    const qint64 old = f.createBook(a.token, QStringLiteral("Antigua"));
+    standin::ServerContext &ctx = *f.server().context();
+    for (int i = 0; i < 93; ++i)
+        ctx.db().exec("INSERT INTO transactions (issue_to_track_id, type, amount_cents, occurred_at, created_at) "
+                      "VALUES (?, 'income', 99999999999999999, ?, ?)",
+                      {old, ctx.nowText(), ctx.nowText()});
+    for (const char *path : {"/api/transactions", "/api/transactions/summary", "/api/transactions/report"}) {
+        const auto answer = f.call("GET", QString::fromLatin1(path), {}, a.token, old);
+        QCOMPARE(answer.status, 422);
+        QCOMPARE(answer.json.value(QStringLiteral("error")).toString(), QStringLiteral("total_too_large"));
+        QVERIFY(!answer.json.value(QStringLiteral("message")).toString().isEmpty());
+    }
+}
+
 // Members record, read and delete; only admins edit, and an edit never touches the amount.
 void ServerLedgerTest::memberIsRefusedAnEditAdminEdits() {
     ServerFixture f;
@@ -469,6 +523,9 @@ void ServerLedgerTest::sentenceReader_data() {
     QTest::newRow("en, days ago, dotted thousands") << "Paid the rent, 1.200 soles, 3 days ago" << "expense" << 1200.0 << "PEN"
                                                     << "Rent" << 3 << "Rent";
     QTest::newRow("en, twenty euros") << "Bought twenty euros of fuel" << "expense" << 20.0 << "EUR" << "Transporte" << -1 << "Fuel";
+    const QString hundreds = QStringLiteral("hundred ").repeated(10) + QStringLiteral("dollars");
+    QTest::newRow("words past the largest amount") << QStringLiteral("Spent ") + hundreds << "expense" << 0.0 << "USD" << "" << -1
+                                                   << QStringLiteral("H") + hundreds.mid(1);
     QTest::newRow("nothing to read") << "Nada que ver aquí" << "expense" << 0.0 << "" << "" << -1 << "Nada que ver aquí";
 }
 

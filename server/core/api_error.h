@@ -28,4 +28,12 @@ private:
     QString m_detail;
 };
 
+// A sum of amounts past what 64-bit cents can hold, from addCents() or from
+// a SQL SUM() (SQLite checks its integer sums and stops with an error). The
+// router answers 422 "total_too_large" instead of a wrong or negative total.
+class SumOverflow : public std::overflow_error {
+public:
+    SumOverflow() : std::overflow_error("sum of amounts overflows") {}
+};
+
 }  // namespace standin

@@ -37,14 +37,16 @@ std::vector<AreaRegistration> &areaList() {
     return list;
 }
 
-constexpr qint64 kMaxCents = 9'000'000'000'000'000LL;
-
 }  // namespace
 
 std::optional<qint64> centsFromNumber(double value) {
-    if (!std::isfinite(value) || std::fabs(value) * 100.0 >= double(kMaxCents))
+    // The double check keeps llround() in range; the exact one decides.
+    if (!std::isfinite(value) || std::fabs(value) * 100.0 > double(kMaxAmountCents) + 1.0)
         return std::nullopt;
-    return std::llround(value * 100.0);
+    const qint64 cents = std::llround(value * 100.0);
+    if (cents > kMaxAmountCents || cents < -kMaxAmountCents)
+        return std::nullopt;
+    return cents;
 }
 
 std::optional<qint64> centsFromText(const QString &text) {
@@ -57,10 +59,19 @@ std::optional<qint64> centsFromText(const QString &text) {
     // A third decimal rounds half away from zero, like the number path.
     if (frac.at(2).digitValue() >= 5)
         cents += 1;
+    if (cents > kMaxAmountCents)
+        return std::nullopt;
     return m.captured(1).isEmpty() ? cents : -cents;
 }
 
 QJsonValue centsJson(qint64 cents) { return QJsonValue(double(cents) / 100.0); }
+
+qint64 addCents(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        throw SumOverflow();
+    return sum;
+}
 
 // ---- JsonBody
 
@@ -337,6 +348,10 @@ void ApiRouter::dispatch(const Route &route, const httplib::Request &raw, httpli
         } else {
             reply.error(e.status(), e.code(), e.message(), e.detail());
         }
+    } catch (const SumOverflow &) {
+        reply.error(422, QStringLiteral("total_too_large"),
+                    req.tr("Los montos suman más de lo que se puede calcular. Revisa los montos muy grandes.",
+                           "The amounts add up to more than can be counted. Check the very large amounts."));
     } catch (const std::exception &e) {
         qWarning("%s %s failed: %s", raw.method.c_str(), raw.path.c_str(), e.what());
         reply.error(500, QStringLiteral("server_error"),

@@ -34,6 +34,8 @@
 //   Multipart: rq.file("photo"), rq.field("amount"); store files with
 //   ctx.files().store(...) (file_store.h) and serve them with rp.file(...).
 // Money: exact integer cents; centsFromText() parses decimal text without a double.
+//   No amount accepted is above 10^12 units (kMaxAmountCents); sums of amounts
+//   go through addCents() (or SQL SUM), which stop with SumOverflow, never wrap.
 // Streams: rp.stream("text/event-stream" or "application/x-ndjson", producer); the
 //   producer runs after the handler returns, so capture by value, never rq;
 //   it stops when StreamSink::isOpen() turns false (ctx.openStreams() counts
@@ -81,11 +83,19 @@ struct UploadedFile {
     QByteArray content;
 };
 
+// The largest amount, either sign, that any money field takes: 10^12 units.
+// Every stored amount within it keeps sums of a book far from the 64-bit limit
+// and exact as a JSON number.
+constexpr qint64 kMaxAmountCents = 100'000'000'000'000LL;
+
 // Amounts are kept as integer cents; a JSON number is rounded to the cent once.
+// Both readers give nullopt past kMaxAmountCents.
 std::optional<qint64> centsFromNumber(double value);
 // "12.34", "-5", "0.5": exact, no double on the way; nullopt for anything else.
 std::optional<qint64> centsFromText(const QString &text);
 QJsonValue centsJson(qint64 cents);
+// a + b; throws SumOverflow when the sum does not fit.
+qint64 addCents(qint64 a, qint64 b);
 
 class JsonBody {
 public:

@@ -1,8 +1,12 @@
 #include "core/db.h"
 
+#include "core/api_error.h"
+
 #include <sqlite3.h>
 
 #include <QRegularExpression>
+
+#include <cstring>
 
 namespace standin {
 
@@ -62,6 +66,8 @@ void Db::close() {
 }
 
 void Db::fail(const char *what) {
+    if (m_db && std::strcmp(sqlite3_errmsg(m_db), "integer overflow") == 0)
+        throw SumOverflow();
     throw DbError(std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "database closed"));
 }
 

@@ -5,6 +5,8 @@
 #include "core/security.h"
 #include "core/server_context.h"
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -66,6 +68,7 @@ DbRow OtpCodes::consume(const QString &email, const QString &purpose, const QStr
                         const QString &locale) {
     const qint64 now = m_ctx.nowMs();
     const int maxAttempts = m_ctx.options().codeMaxAttempts;
+    const qint64 windowStart = now - qint64(m_ctx.options().wrongCodeWindowSeconds) * 1000;
     DbRow used = m_ctx.db().transaction([&]() -> DbRow {
         const auto row = bookId > 0
             ? m_ctx.db().queryOne("SELECT * FROM otp_challenges WHERE email = ? AND purpose = ? AND consumed = 0 "
@@ -74,19 +77,32 @@ DbRow OtpCodes::consume(const QString &email, const QString &purpose, const QStr
             : m_ctx.db().queryOne("SELECT * FROM otp_challenges WHERE email = ? AND purpose = ? AND consumed = 0 "
                                   "ORDER BY id DESC LIMIT 1",
                                   {email, purpose});
+        // Guessing needs an open code, so only wrong tries against one count:
+        // nobody can spend an address's budget without its password.
         if (!row || row->integer("expires_ms") <= now)
             return DbRow();
+        const bool en = english(locale.isEmpty() ? row->text("locale") : locale);
         if (row->integer("attempts") >= maxAttempts)
             throw ApiError(429, QStringLiteral("too_many_attempts"),
-                           english(locale.isEmpty() ? row->text("locale") : locale)
-                               ? QStringLiteral("Too many wrong codes. Ask for a new code.")
-                               : QStringLiteral("Demasiados códigos incorrectos. Pide un código nuevo."));
+                           en ? QStringLiteral("Too many wrong codes. Ask for a new code.")
+                              : QStringLiteral("Demasiados códigos incorrectos. Pide un código nuevo."));
+        m_ctx.db().exec("DELETE FROM otp_wrong_codes WHERE at_ms <= ?", {windowStart});
+        const auto wrong = m_ctx.db().queryOne("SELECT COUNT(*) AS n, MIN(at_ms) AS first FROM otp_wrong_codes WHERE email = ?",
+                                               {email});
+        if (wrong->integer("n") >= m_ctx.options().wrongCodeBudget) {
+            const qint64 minutes = std::max<qint64>(1, (wrong->integer("first") - windowStart + 59'999) / 60'000);
+            throw ApiError(429, QStringLiteral("too_many_attempts"),
+                           en ? QStringLiteral("Too many wrong codes. Try again in %1 min.").arg(minutes)
+                              : QStringLiteral("Demasiados códigos incorrectos. Vuelve a intentar en %1 min.").arg(minutes));
+        }
         const QString trimmed = code.trimmed();
         if (!security::sameText(digest(row->text("code_salt"), trimmed), row->text("code_hash"))) {
             m_ctx.db().exec("UPDATE otp_challenges SET attempts = attempts + 1 WHERE id = ?", {row->integer("id")});
+            m_ctx.db().exec("INSERT INTO otp_wrong_codes (email, at_ms) VALUES (?, ?)", {email, now});
             return DbRow();
         }
         m_ctx.db().exec("UPDATE otp_challenges SET consumed = 1 WHERE id = ?", {row->integer("id")});
+        m_ctx.db().exec("DELETE FROM otp_wrong_codes WHERE email = ?", {email});
         return *row;
     });
     // Wrong, expired and used codes look the same from outside; the app has its own sentence for it.

@@ -23,9 +23,12 @@ public:
     // A fresh code for the newest open challenge; 404 "no_pending_code", 429 "resend_too_soon".
     void resend(const QString &email, const QString &purpose, const QString &locale);
     // Uses up the code and returns its challenge row (user_id, issue_to_track_id, payload).
-    // 400 "bad_code" (wrong, expired, used), 429 "too_many_attempts". Runs its own
-    // transaction: call it before, not inside, the work the code unlocks, so
-    // a wrong try is counted even though the caller's work never starts.
+    // 400 "bad_code" (wrong, expired, used), 429 "too_many_attempts" (this
+    // code's tries, or the address's budget of wrong codes in the window, are
+    // spent; the budget is checked before the code, so a right guess past it
+    // is refused too). Runs its own transaction: call it before, not inside,
+    // the work the code unlocks, so a wrong try is counted even though the
+    // caller's work never starts.
     DbRow consume(const QString &email, const QString &purpose, const QString &code, qint64 bookId = 0,
                   const QString &locale = {});
 

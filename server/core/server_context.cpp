@@ -93,6 +93,11 @@ CREATE TABLE IF NOT EXISTS otp_challenges (
     locale TEXT
 );
 CREATE INDEX IF NOT EXISTS otp_challenges_email ON otp_challenges (email, purpose);
+CREATE TABLE IF NOT EXISTS otp_wrong_codes (
+    email TEXT NOT NULL COLLATE NOCASE,
+    at_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS otp_wrong_codes_email ON otp_wrong_codes (email, at_ms);
 CREATE TABLE IF NOT EXISTS files (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER REFERENCES issues_to_track(id) ON DELETE CASCADE,

@@ -44,6 +44,10 @@ struct StandInOptions {
     bool echoMail = true;     // print e-mailed codes on the console
     int codeTtlSeconds = 600;
     int codeMaxAttempts = 5;
+    // Wrong codes one address may send in a window, over all its codes: a new
+    // code (a new login) must not bring new guesses.
+    int wrongCodeBudget = 10;
+    int wrongCodeWindowSeconds = 15 * 60;
     int resendSpacingSeconds = 60;
     int sessionDays = 30;
     int passwordIterations = 120000;

@@ -16,6 +16,53 @@
 
 namespace standin {
 
+namespace {
+
+// Each open stream (a chat, a price list) holds a worker for as long as the
+// app listens, and each slow or stuck client holds one until its time-outs:
+// enough workers that none of them leaves the others waiting.
+constexpr size_t kWorkers = 64;
+constexpr time_t kReadTimeoutSeconds = 10;
+constexpr time_t kWriteTimeoutSeconds = 10;
+constexpr time_t kKeepAliveSeconds = 5;
+constexpr size_t kKeepAliveRequests = 100;
+
+QByteArray errorText(const QString &code, const QString &message = {}) {
+    QJsonObject body{{QStringLiteral("error"), code}, {QStringLiteral("code"), code}};
+    if (!message.isEmpty())
+        body.insert(QStringLiteral("message"), message);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// The payload limit counts a Content-Length only: this version of cpp-httplib
+// reads a chunked body, or one without a length, whole into memory, however
+// long it grows. The app always sends a length, so such a request is refused
+// before its body is read.
+bool bodyWithoutLength(const httplib::Request &req) {
+    if (req.has_header("Transfer-Encoding"))
+        return true;
+    const bool takesBody = req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "PRI";
+    return takesBody && !req.has_header("Content-Length");
+}
+
+void refuseBodyWithoutLength(httplib::Response &res) {
+    const std::string text = errorText(QStringLiteral("length_required"),
+                                       QStringLiteral("Send the body with a Content-Length."))
+                                 .toStdString();
+    res.status = 411;
+    res.set_header("Connection", "close");
+    // The body's bytes are still coming and would be read as the next
+    // request: a provider that reports failure once the answer is written
+    // makes the server drop the connection instead.
+    res.set_content_provider(text.size(), "application/json; charset=utf-8",
+                             [text](size_t offset, size_t, httplib::DataSink &sink) {
+                                 sink.write(text.data() + offset, text.size() - offset);
+                                 return false;
+                             });
+}
+
+}  // namespace
+
 struct StandInServer::Impl {
     std::unique_ptr<ServerContext> ctx;
     std::unique_ptr<httplib::Server> http;
@@ -55,16 +102,24 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
         d->router = std::make_unique<ApiRouter>(*d->http, *d->ctx);
 
         httplib::Server &http = *d->http;
+        http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        http.set_read_timeout(kReadTimeoutSeconds);
+        http.set_write_timeout(kWriteTimeoutSeconds);
+        http.set_keep_alive_timeout(kKeepAliveSeconds);
+        http.set_keep_alive_max_count(kKeepAliveRequests);
         http.set_payload_max_length(size_t(options.maxUploadBytes) + 1024 * 1024);
-        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty())
+        http.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+            if (!bodyWithoutLength(req))
                 return httplib::Server::HandlerResponse::Unhandled;
-            const QString code = res.status == 404   ? QStringLiteral("not_found")
-                                 : res.status == 413 ? QStringLiteral("file_too_large")
-                                                     : QStringLiteral("request_failed");
-            const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("error"), code},
-                                                              {QStringLiteral("code"), code}})
-                                        .toJson(QJsonDocument::Compact);
+            refuseBodyWithoutLength(res);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty() || res.status == 411)
+                return httplib::Server::HandlerResponse::Unhandled;
+            const QByteArray body = errorText(res.status == 404   ? QStringLiteral("not_found")
+                                              : res.status == 413 ? QStringLiteral("file_too_large")
+                                                                  : QStringLiteral("request_failed"));
             res.set_content(body.constData(), size_t(body.size()), "application/json; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }));

@@ -268,11 +268,15 @@ std::vector<Amount> amountsIn(const QString &f, const std::vector<Span> &taken) 
             } else
                 current += v;
             span.end = words[j].span.end;
+            // "hundred hundred ..." grows a hundredfold a word: hold both just past
+            // the largest amount, so the run stays one (refused) number and never wraps.
+            total = std::min(total, kMaxAmountCents / 100 + 1);
+            current = std::min(current, kMaxAmountCents / 100 + 1);
         }
         const bool lone = j == i + 1;
         Amount a;
         a.number = a.span = span;
-        a.cents = (total + current) * 100;
+        a.cents = total + current <= kMaxAmountCents / 100 ? (total + current) * 100 : 0;
         attachCurrency(f, a);
         // "un", "una" and "one" are mostly articles: only a currency makes them an amount.
         const bool article = lone && table.value(words[i].text) == 1;

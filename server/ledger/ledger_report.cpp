@@ -90,6 +90,18 @@ private:
         m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), fitted);
     }
 
+    // An amount is never cut short: a long one is set smaller until it fits.
+    void amount(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
+        const QFont original = m_p.font();
+        QFont f = original;
+        while (m_p.fontMetrics().horizontalAdvance(s) > w && f.pointSizeF() > 4) {
+            f.setPointSizeF(f.pointSizeF() * 0.9);
+            m_p.setFont(f);
+        }
+        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), s);
+        m_p.setFont(original);
+    }
+
     void footer() {
         font(8, false, kMuted);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter,
@@ -151,7 +163,7 @@ private:
             text(x + 8, w - 16, 14, boxes[i].label);
             font(12, true, boxes[i].color);
             m_y = top + 20;
-            text(x + 8, w - 16, 20, money(boxes[i].cents, m_data.book.currency));
+            amount(x + 8, w - 16, 20, money(boxes[i].cents, m_data.book.currency));
             m_y = top;
         }
         m_y += h + 16;
@@ -200,8 +212,8 @@ private:
             text(col(2).x, col(2).w, 16, line.category);
             text(col(3).x, col(3).w, 16, line.income ? t("Ingreso", "Income") : t("Gasto", "Expense"));
             font(9, true, line.income ? kIncome : kExpense);
-            text(col(4).x, col(4).w, 16, (line.income ? QStringLiteral("+") : QStringLiteral("-")) + money(line.cents, m_data.book.currency),
-                 Qt::AlignRight);
+            amount(col(4).x, col(4).w, 16,
+                   (line.income ? QStringLiteral("+") : QStringLiteral("-")) + money(line.cents, m_data.book.currency), Qt::AlignRight);
             m_y += 16;
             m_p.setPen(QPen(kRule, 0.5));
             m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
@@ -317,7 +329,8 @@ void report(ApiRequest &rq, ApiReply &rp) {
             if (const auto file = ctx.files().find(r.integer("photo_file_id")))
                 line.picturePath = ctx.files().pathOf(*file);
         }
-        (line.income ? data.income : data.expense) += line.cents;
+        qint64 &total = line.income ? data.income : data.expense;
+        total = addCents(total, line.cents);
         data.lines.push_back(line);
     }
 

@@ -331,8 +331,8 @@ OwedCents owedOf(Db &db, qint64 bookId) {
     OwedCents sum;
     for (const OwedSource &s : sources) {
         const OwedCents o = s(db, bookId);
-        sum.toUs += o.toUs;
-        sum.byUs += o.byUs;
+        sum.toUs = addCents(sum.toUs, o.toUs);
+        sum.byUs = addCents(sum.byUs, o.byUs);
     }
     return sum;
 }
