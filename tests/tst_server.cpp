@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,16 +71,29 @@ public:
         while (::poll(&p, 1, waitMs) > 0) {
             char buf[4096];
             const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-            if (n <= 0)
+            if (n <= 0) {
+                m_closedByPeer = true;
                 break;
+            }
             out.append(buf, n);
             waitMs = 200;
         }
         return out;
     }
+    // True once a read found the end of the stream: the server hung up.
+    bool closedByPeer() const { return m_closedByPeer; }
+    // Everything up to the peer closing, or what came before the wait ran out.
+    QByteArray readToEnd(int waitMs) {
+        QByteArray out;
+        QDeadlineTimer deadline(waitMs);
+        while (!m_closedByPeer && !deadline.hasExpired())
+            out += read(int(deadline.remainingTime()));
+        return out;
+    }
 
 private:
     int m_fd;
+    bool m_closedByPeer = false;
 };
 
 }  // namespace
@@ -111,6 +125,7 @@ private slots:
     void bodiesWithoutALengthAreRefusedUnread_data();
     void bodiesWithoutALengthAreRefusedUnread();
     void slowClientsLeaveRoomForOthers();
+    void silentClientsAreDropped();
 };
 
 // The whole sign-up and sign-in road works with the code read from the mail drop.
@@ -727,7 +742,11 @@ void ServerTest::wrongCodesAreBudgetedPerAddress() {
     const auto other = f.signUp();
     QVERIFY(!f.signIn(other.email, other.password).isEmpty());
 
-    f.server().advanceClock(15 * 60 + 1);
+    // The window runs from the wrong codes, not from the last refusal.
+    f.server().advanceClock(14 * 60);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/login"), credentials).status, 200);
+    QCOMPARE(verify(f.latestCode(a.email)).status, 429);
+    f.server().advanceClock(60 + 1);
     QCOMPARE(f.call("POST", QStringLiteral("/api/login"), credentials).status, 200);
     QCOMPARE(verify(f.latestCode(a.email)).status, 200);
 }
@@ -787,6 +806,30 @@ void ServerTest::slowClientsLeaveRoomForOthers() {
     done = true;
     trickle.join();
     QCOMPARE(answer.status, 200);
+}
+
+// A client that connects and then says nothing, or stops halfway through its
+// request head, is dropped after the read time-out: more of them than the
+// server has workers only delay a normal request, and each finds its
+// connection closed.
+void ServerTest::silentClientsAreDropped() {
+    StandInOptions options = ServerFixture::defaultOptions();
+    options.readTimeoutSeconds = 1;
+    ServerFixture f(options);
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 80; ++i) {
+        silent.push_back(std::make_unique<RawConnection>(f.port()));
+        QVERIFY(silent.back()->isOpen());
+        if (i % 2)
+            QVERIFY(silent.back()->send("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    QCOMPARE(f.call("GET", QStringLiteral("/api/about")).status, 200);
+    for (auto &c : silent) {
+        const QByteArray answer = c->readToEnd(10000);
+        QVERIFY2(c->closedByPeer(), answer.constData());
+        // Cut short mid-head, the request is refused before the hang-up.
+        QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 400"), answer.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

@@ -174,6 +174,9 @@ private slots:
     void updateLeavesStockAlone();
     void packPriceRule_data();
     void packPriceRule();
+    void moneyFieldsStopAtTheLargestAmount_data();
+    void moneyFieldsStopAtTheLargestAmount();
+    void publicPageLeavesOffAPackPastTheLargestAmount();
     void deletionKeepsTheRecord();
     void barcodeFindsProductOrVariant();
     void lookupAndPhotoFromTheServersTable();
@@ -326,6 +329,89 @@ void ServerProductsTest::packPriceRule() {
     QCOMPARE(p.packTotal, total);
     const Product again = read<Product>(f.call("PUT", QStringLiteral("/api/products/%1").arg(p.id), body, a.token, a.bookId).body);
     QCOMPARE(again.packTotal, total);
+}
+
+void ServerProductsTest::moneyFieldsStopAtTheLargestAmount_data() {
+    QTest::addColumn<QJsonObject>("product");
+    QTest::addColumn<QJsonValue>("variantPrice");  // undefined: no combination is saved
+    QTest::addColumn<QString>("refused");          // the field named, or empty when taken
+
+    const QJsonValue none(QJsonValue::Undefined);
+    const auto price = [](const char *key, const QJsonValue &v) { return QJsonObject{{QString::fromLatin1(key), v}}; };
+    const QJsonValue largest(1e12), largestText(QStringLiteral("1000000000000.00"));
+    const QJsonValue past(1000000000000.01), pastText(QStringLiteral("1000000000000.01"));
+    QTest::newRow("sale price, the largest") << price("salePrice", largest) << none << QString();
+    QTest::newRow("sale price, the largest as text") << price("salePrice", largestText) << none << QString();
+    QTest::newRow("sale price, a cent past") << price("salePrice", past) << none << QStringLiteral("salePrice");
+    QTest::newRow("sale price, a cent past as text") << price("salePrice", pastText) << none << QStringLiteral("salePrice");
+    QTest::newRow("sale price, fifteen digits") << price("salePrice", 999999999999999.99) << none << QStringLiteral("salePrice");
+    QTest::newRow("cost price, the largest") << price("costPrice", largest) << none << QString();
+    QTest::newRow("cost price, a cent past") << price("costPrice", pastText) << none << QStringLiteral("costPrice");
+    QTest::newRow("pack price, a cent past") << QJsonObject{{QStringLiteral("packSize"), 2}, {QStringLiteral("packPrice"), past}}
+                                             << none << QStringLiteral("packPrice");
+    QTest::newRow("pack at the sale price, past the largest")
+        << QJsonObject{{QStringLiteral("salePrice"), largest}, {QStringLiteral("packSize"), 2}} << none << QStringLiteral("packSize");
+    QTest::newRow("pack with its own price, the largest")
+        << QJsonObject{{QStringLiteral("salePrice"), largest}, {QStringLiteral("packSize"), 2}, {QStringLiteral("packPrice"), largest}}
+        << none << QString();
+    QTest::newRow("combination's price, the largest") << QJsonObject() << largestText << QString();
+    QTest::newRow("combination's price, a cent past") << QJsonObject() << past << QStringLiteral("salePrice");
+}
+
+// Every price takes at most 10^12, as a number or as text: one cent more is
+// refused naming the field, and nothing is stored.
+void ServerProductsTest::moneyFieldsStopAtTheLargestAmount() {
+    QFETCH(QJsonObject, product);
+    QFETCH(QJsonValue, variantPrice);
+    QFETCH(QString, refused);
+    ServerFixture &f = shared();
+    const Account a = f.signUp();
+    QJsonObject body = productBody(QStringLiteral("Oro"));
+    for (auto it = product.begin(); it != product.end(); ++it)
+        body.insert(it.key(), it.value());
+    auto answer = f.call("POST", QStringLiteral("/api/products"), body, a.token, a.bookId);
+    if (!variantPrice.isUndefined()) {
+        QCOMPARE(answer.status, 201);
+        const QJsonObject row{{QStringLiteral("colour"), QStringLiteral("Rojo")}, {QStringLiteral("stockQty"), 1},
+                              {QStringLiteral("salePrice"), variantPrice}};
+        answer = putVariants(f, a, read<Product>(answer.body).id, QJsonArray{row});
+    }
+    const QList<Product> stored = readItems<Product>(f.call("GET", QStringLiteral("/api/products"), {}, a.token, a.bookId).body);
+    QCOMPARE(stored.size(), 1 - int(variantPrice.isUndefined() && !refused.isEmpty()));
+    if (!refused.isEmpty()) {
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(answer.json.value(QStringLiteral("error")).toString(), QStringLiteral("invalid_field"));
+        QCOMPARE(answer.json.value(QStringLiteral("detail")).toString(), refused);
+        if (!stored.isEmpty())
+            QVERIFY(stored.first().variants.isEmpty());
+        return;
+    }
+    QVERIFY2(answer.status == 200 || answer.status == 201, answer.body.constData());
+    const Product p = stored.first();
+    if (product.contains(QStringLiteral("salePrice")))
+        QCOMPARE(p.salePrice, 1e12);
+    if (product.contains(QStringLiteral("costPrice")))
+        QCOMPARE(p.costPrice, 1e12);
+    if (product.contains(QStringLiteral("packPrice")))
+        QCOMPARE(p.packTotal, std::optional<double>(1e12));
+    if (!variantPrice.isUndefined())
+        QCOMPARE(p.variants.value(0).salePrice, 1e12);
+}
+
+// A pack stored before packs were held to the largest amount, priced at the
+// sale price times a huge size, is left off the public page, not shown wrapped.
+void ServerProductsTest::publicPageLeavesOffAPackPastTheLargestAmount() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const Product p = create(f, a, with(productBody(QStringLiteral("Lingote"), 1e12), QStringLiteral("packLabel"), QStringLiteral("Caja")));
+    f.server().context()->db().exec("UPDATE products SET pack_size = 1000000000, pack_cents = NULL WHERE id = ?", {p.id});
+    const QString url = f.call("POST", QStringLiteral("/api/products/catalog-link"), {}, a.token, a.bookId).json.value(QStringLiteral("url")).toString();
+    const auto page = f.call("GET", QUrl(url).path() + QStringLiteral("?lang=en"));
+    QCOMPARE(page.status, 200);
+    const QString html = QString::fromUtf8(page.body);
+    QVERIFY(html.contains(QStringLiteral("Lingote")));
+    QVERIFY(html.contains(QStringLiteral("1,000,000,000,000.00")));
+    QVERIFY2(!html.contains(QStringLiteral("Caja")) && !html.contains(QStringLiteral("-S/")), qPrintable(html));
 }
 
 // A deleted product leaves the catalogue but its row stays, so past sales keep its name.

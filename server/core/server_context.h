@@ -52,6 +52,11 @@ struct StandInOptions {
     int sessionDays = 30;
     int passwordIterations = 120000;
     qint64 maxUploadBytes = 10 * 1024 * 1024;
+    // A connection whose client sends nothing for this long while a request is
+    // due, or takes nothing while an answer is written, is dropped, so a silent
+    // or stuck client frees its worker.
+    int readTimeoutSeconds = 10;
+    int writeTimeoutSeconds = 10;
     qint64 maxImageBytes = 5 * 1024 * 1024;
     // Pause between the lines of the assistant's price list, so rows visibly arrive (tests use 0).
     int catalogueLinePacingMs = 80;

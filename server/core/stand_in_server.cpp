@@ -22,8 +22,6 @@ namespace {
 // app listens, and each slow or stuck client holds one until its time-outs:
 // enough workers that none of them leaves the others waiting.
 constexpr size_t kWorkers = 64;
-constexpr time_t kReadTimeoutSeconds = 10;
-constexpr time_t kWriteTimeoutSeconds = 10;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 100;
 
@@ -45,15 +43,13 @@ bool bodyWithoutLength(const httplib::Request &req) {
     return takesBody && !req.has_header("Content-Length");
 }
 
-void refuseBodyWithoutLength(httplib::Response &res) {
-    const std::string text = errorText(QStringLiteral("length_required"),
-                                       QStringLiteral("Send the body with a Content-Length."))
-                                 .toStdString();
-    res.status = 411;
+// Answers, then drops the connection: what the client sends next cannot be
+// trusted to start a request. A provider that reports failure once the answer
+// is written is what makes the server hang up instead of waiting for more.
+void answerAndClose(httplib::Response &res, int status, const QByteArray &body) {
+    const std::string text = body.toStdString();
+    res.status = status;
     res.set_header("Connection", "close");
-    // The body's bytes are still coming and would be read as the next
-    // request: a provider that reports failure once the answer is written
-    // makes the server drop the connection instead.
     res.set_content_provider(text.size(), "application/json; charset=utf-8",
                              [text](size_t offset, size_t, httplib::DataSink &sink) {
                                  sink.write(text.data() + offset, text.size() - offset);
@@ -103,24 +99,31 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
 
         httplib::Server &http = *d->http;
         http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-        http.set_read_timeout(kReadTimeoutSeconds);
-        http.set_write_timeout(kWriteTimeoutSeconds);
+        http.set_read_timeout(options.readTimeoutSeconds);
+        http.set_write_timeout(options.writeTimeoutSeconds);
         http.set_keep_alive_timeout(kKeepAliveSeconds);
         http.set_keep_alive_max_count(kKeepAliveRequests);
         http.set_payload_max_length(size_t(options.maxUploadBytes) + 1024 * 1024);
+        // The body's bytes are still coming and would be read as the next request.
         http.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
             if (!bodyWithoutLength(req))
                 return httplib::Server::HandlerResponse::Unhandled;
-            refuseBodyWithoutLength(res);
+            answerAndClose(res, 411,
+                           errorText(QStringLiteral("length_required"), QStringLiteral("Send the body with a Content-Length.")));
             return httplib::Server::HandlerResponse::Handled;
         });
         http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty() || res.status == 411)
+            if (!res.body.empty() || res.content_provider_)
                 return httplib::Server::HandlerResponse::Unhandled;
-            const QByteArray body = errorText(res.status == 404   ? QStringLiteral("not_found")
-                                              : res.status == 413 ? QStringLiteral("file_too_large")
-                                                                  : QStringLiteral("request_failed"));
-            res.set_content(body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+            if (res.status == 404) {
+                const QByteArray body = errorText(QStringLiteral("not_found"));
+                res.set_content(body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // The library's own refusals (a head cut short by the read time-out,
+            // a body past the limit) leave the stream in no known state.
+            answerAndClose(res, res.status,
+                           errorText(res.status == 413 ? QStringLiteral("file_too_large") : QStringLiteral("request_failed")));
             return httplib::Server::HandlerResponse::Handled;
         }));
 

@@ -122,8 +122,14 @@ Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
         item.description = r.text("description");
         item.saleCents = r.integer("sale_cents");
         item.packSize = r.integer("pack_size");
-        if (item.packSize > 1)
-            item.packCents = r.isNull("pack_cents") ? item.saleCents * item.packSize : r.integer("pack_cents");
+        if (item.packSize > 1) {
+            // A row stored before packs were held to the largest amount can
+            // multiply past what cents hold: that pack is left off, not shown wrapped.
+            if (!r.isNull("pack_cents"))
+                item.packCents = r.integer("pack_cents");
+            else if (__builtin_mul_overflow(item.saleCents, item.packSize, &item.packCents))
+                item.packSize = 0;
+        }
         item.packLabel = r.text("pack_label");
         item.pictureFileId = r.integer("image_file_id");
         item.picturePath = pathOf(ctx, item.pictureFileId);

@@ -66,6 +66,10 @@ ProductInput productInput(const ApiRequest &rq, bool creating) {
         in.packSize = size;
     if (const auto pack = body.optCents(QStringLiteral("packPrice")); pack && *pack > 0)
         in.packCents = *pack;
+    // A pack without its own price costs the sale price times its size: that
+    // is an amount too, held to the same largest amount as any other.
+    if (in.packSize && !in.packCents && in.saleCents > 0 && *in.packSize > kMaxAmountCents / in.saleCents)
+        JsonBody::invalid(QStringLiteral("packSize"));
     // An update never carries the stock: it only moves by steps.
     if (creating)
         in.stockQty = countField(body, "stockQty");
