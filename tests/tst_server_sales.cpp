@@ -186,6 +186,9 @@ void ServerSalesTest::badLinesRecordNothing_data() {
     QTest::newRow("unknown affectation") << "affectation" << "affectation";
     QTest::newRow("unknown document type") << "document" << "documentType";
     QTest::newRow("another book's customer") << "customer" << "customerId";
+    QTest::newRow("a line past the largest amount") << "line-too-large" << "quantity";
+    QTest::newRow("lines adding up past the largest amount") << "lines-too-large" << "quantity";
+    QTest::newRow("a total past the largest amount by its tax") << "tax-too-large" << "items";
 }
 
 // Every refused sale answers 400 naming the key, and leaves no sale, stock change, customer or entry behind.
@@ -231,6 +234,19 @@ void ServerSalesTest::badLinesRecordNothing() {
         buyer.insert("documentType", "07");
     else if (what == QLatin1String("customer"))
         buyer.insert("customerId", theirCustomer);
+    else if (what.endsWith(QLatin1String("too-large"))) {
+        // The largest amount a price may be: 10^12.
+        const Product gold = product(f, a, {{"name", "Gold"}, {"salePrice", 1e12}});
+        items = {line(gold.id, what == QLatin1String("line-too-large") ? 2 : 1)};
+        if (what == QLatin1String("lines-too-large"))
+            items.append(line(gold.id, 1));
+        if (what == QLatin1String("tax-too-large")) {
+            f.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                   {{"country", "US"}, {"timezone", "America/Chicago"}, {"collectsSalesTax", true}, {"salesTaxState", "TX"}},
+                   a.token, a.bookId);
+            sales::setStateRate(db, a.bookId, QStringLiteral("TX"), 82500, {}, f.server().context()->nowText());
+        }
+    }
 
     const auto answer = sell(f, a, items, buyer);
     QCOMPARE(answer.status, 400);

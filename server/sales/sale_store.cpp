@@ -18,7 +18,9 @@ namespace standin::sales {
 namespace {
 
 constexpr qint64 kMaxQuantity = 1'000'000;
-constexpr qint64 kMaxCents = 9'000'000'000'000'000LL;
+// A sale's lines, totals and cost are amounts like any other, and become
+// ledger entries: each stays within the largest amount.
+constexpr qint64 kMaxCents = kMaxAmountCents;
 
 std::mutex &deskMutex() {
     static std::mutex m;
@@ -318,6 +320,9 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         if (rate)
             tax = roundedDivision(__int128(taxable) * rate->rate, __int128(100) * kRateScale * coin) * coin;
         const qint64 total = subtotal + tax;
+        if (total > kMaxCents)
+            throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("The sale's total with its tax is too large."),
+                           QStringLiteral("items"));
 
         // Peru: with affectation "10" the prices hold IGV at 18 %.
         qint64 net = subtotal;
