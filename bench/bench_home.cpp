@@ -90,11 +90,11 @@ int measure(const QStringList &args) {
     });
     if (!verified || !verified->ok())
         return 1;
-    api.setActiveIssueToTrack(book);
+    api.session().setActiveIssueToTrack(book);
     Outbox::instance().load();
 
     Gallery::Window window;
-    auto *home = new HomeScreen;
+    auto *home = new HomeScreen(ApiService::instance(), ApiService::instance().session());
     window.show(home);
     if (!QTest::qWaitFor([&] { return !home->isLoading() && home->entries().size() == entries; }, 60000))
         return 1;

@@ -13,6 +13,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -195,7 +196,7 @@ bool storeSession(const QString &serverDir, const QString &email, const QString 
     if (!QTest::qWaitFor([&] { return verified.has_value(); }, 20000))
         return false;
     QTest::qWait(500); // the stored session and token settle
-    return verified && verified->ok() && api.isSignedIn();
+    return verified && verified->ok() && api.session().isSignedIn();
 }
 
 volatile std::sig_atomic_t g_stop = 0;

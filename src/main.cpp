@@ -1,5 +1,6 @@
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/session.h"
 #include "core/preferences.h"
 #include "platform/share_channel.h"
 #include "screens/books/book_routes.h"
@@ -67,19 +68,24 @@ int main(int argc, char **argv) {
     config::setBackendBaseUrl(backend.check.origin);
     loadAppFonts();
     Theme::instance().install(&app);
+    // The one client and its session, handed to every screen from here.
+    ApiService &api = ApiService::instance();
+    Session &session = api.session();
     // Backend pictures (logos, photos) are fetched with the session's headers, sent only to the backend.
-    ImageCache::shared().setBackend(config::backendBaseUrl(), [] { return ApiService::instance().authHeaders(); });
-    RootScreens::set([] { return new LoginScreen; }, [] { return new IssuesToTrackGate; });
-    BookRoutes::set(BookRoutes::Target::Home, [] { return new HomeScreen; });
-    BookRoutes::set(BookRoutes::Target::Settings, [] { return new IssueToTrackSettingsScreen; });
-    HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener());
-    HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener());
-    HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener());
+    ImageCache::shared().setBackend(config::backendBaseUrl(), [&session] { return session.authHeaders(); });
+    RootScreens::set([&api, &session] { return new LoginScreen(api, session); },
+                     [&api, &session] { return new IssuesToTrackGate(api, session); });
+    BookRoutes::set(BookRoutes::Target::Home, [&api, &session] { return new HomeScreen(api, session); });
+    BookRoutes::set(BookRoutes::Target::Settings,
+                    [&api, &session] { return new IssueToTrackSettingsScreen(api, session); });
+    HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");
     TarvikApp *root = nullptr;
-    ShareTargetSheet::install(SharedIntake::instance());
+    ShareTargetSheet::install(api, session, SharedIntake::instance());
     QObject::connect(&shareChannel, &ShareChannel::received, &SharedIntake::instance(),
                      [&root](const QList<SharedItem> &items) {
                          if (root) {
@@ -90,9 +96,9 @@ int main(int argc, char **argv) {
                          }
                          SharedIntake::instance().deliver(items);
                      });
-    VersionCheck versionCheck(ApiService::instance());
-    StartUp::run({ApiService::instance(), AppLock::instance(), Outbox::instance()}, [&] {
-        root = new TarvikApp(ApiService::instance());
+    VersionCheck versionCheck(api);
+    StartUp::run({api, AppLock::instance(), Outbox::instance()}, [&] {
+        root = new TarvikApp(api, session);
         SharedIntake::instance().acceptDrops(root);
         // The update check goes first; the share intake does not wait for it.
         QObject::connect(root, &TarvikApp::firstFrameShown, root, [&versionCheck] { versionCheck.maybePrompt(); });

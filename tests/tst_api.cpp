@@ -1,6 +1,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
 #include "support/script_server.h"
@@ -109,7 +110,7 @@ private:
                                    QStringLiteral("123456"), ctx, std::move(cb));
         });
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().message()));
-        QVERIFY(api().isSignedIn());
+        QVERIFY(api().session().isSignedIn());
     }
 
 private slots:
@@ -173,7 +174,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, shown);
         server().on("GET", "/e", ScriptServer::reply(status, body.toStdString()));
-        api().setLocaleLocal(locale);
+        api().session().setLocaleLocal(locale);
         auto r = plainGet(api(), ApiRequest::get(QStringLiteral("/e")));
         QVERIFY(!r.ok());
         QVERIFY(r.error().isApi());
@@ -249,7 +250,7 @@ private slots:
         server().on("POST", "/api/profile/photo", ScriptServer::reply(200, kUserJson));
 
         // Signed out with a lingering book id: nothing.
-        api().setActiveIssueToTrack(5);
+        api().session().setActiveIssueToTrack(5);
         QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/h"))).ok());
         QVERIFY(!server().last().hasHeader("Authorization"));
         QVERIFY(!server().last().hasHeader("X-Issue-To-Track-Id"));
@@ -307,7 +308,7 @@ private slots:
 
         // Signed in without an active book: the token alone.
         signIn(R"({"id":8,"email":"b@example.com","issuesToTrack":[]})", nullptr);
-        QVERIFY(!api().activeIssueToTrackId());
+        QVERIFY(!api().session().activeIssueToTrackId());
         QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/h"))).ok());
         QVERIFY(server().last().hasHeader("Authorization"));
         QVERIFY(!server().last().hasHeader("X-Issue-To-Track-Id"));
@@ -386,7 +387,7 @@ private slots:
         const QString address = gone.baseUrl();
         gone.stop();
         config::setBackendBaseUrlForTests(address);
-        api().setLocaleLocal(QStringLiteral("en"));
+        api().session().setLocaleLocal(QStringLiteral("en"));
         auto r = plainGet(api(), ApiRequest::get(QStringLiteral("/x")));
         QVERIFY(!r.ok());
         QVERIFY(r.error().isOffline());
@@ -539,7 +540,7 @@ private slots:
         // Another query, another book, or an uncached read: no copy.
         QVERIFY(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/list"), {{"x", "b"}})).error().isOffline());
         QVERIFY(textGet(api(), ApiRequest::get(QStringLiteral("/api/list"), {{"x", "a b"}})).error().isOffline());
-        api().setActiveIssueToTrack(12);
+        api().session().setActiveIssueToTrack(12);
         QVERIFY(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/list"), {{"x", "a b"}})).error().isOffline());
     }
 
@@ -564,7 +565,7 @@ private slots:
         CallHandle h = api().send<void>(ApiRequest::cachedGet(QStringLiteral("/api/slowlist")), &ctx,
                                         [&](Result<void> r) { out = std::move(r); },
                                         [](const ApiAnswer &a) { a.expect(200); });
-        api().setActiveIssueToTrack(12);
+        api().session().setActiveIssueToTrack(12);
         QTRY_VERIFY(out.has_value());
         QVERIFY(m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:7:11:/api/slowlist?")));
         QVERIFY(!m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:7:12:/api/slowlist?")));
@@ -573,24 +574,24 @@ private slots:
     // A signed-in session survives a restart; the token comes back from the secret store, never from the preferences.
     void sessionSurvivesRestart() {
         signIn();
-        QCOMPARE(api().displayName(), std::optional<QString>(QStringLiteral("Ana Paz")));
-        QCOMPARE(api().currencyCode(), QStringLiteral("USD"));
-        const auto books = api().issuesToTrack();
+        QCOMPARE(api().session().displayName(), std::optional<QString>(QStringLiteral("Ana Paz")));
+        QCOMPARE(api().session().currencyCode(), QStringLiteral("USD"));
+        const auto books = api().session().issuesToTrack();
         server().on("GET", "/api/me", ScriptServer::reply(500, "{}"));
 
         m_client->restart();
-        QVERIFY(!api().isSignedIn());
-        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        QVERIFY(!api().session().isSignedIn());
+        QSignalSpy brand(&api().session(), &Session::brandChanged);
         bool done = false;
         QObject ctx;
         api().loadSession(&ctx, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
-        QVERIFY(api().isSignedIn());
-        QCOMPARE(api().email(), std::optional<QString>(QStringLiteral("ana@example.com")));
-        QCOMPARE(api().userId(), std::optional<qint64>(7));
-        QCOMPARE(api().photoUrl(), std::optional<QString>(QStringLiteral("/api/users/7/photo")));
-        QCOMPARE(api().issuesToTrack(), books);
-        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(11));
+        QVERIFY(api().session().isSignedIn());
+        QCOMPARE(api().session().email(), std::optional<QString>(QStringLiteral("ana@example.com")));
+        QCOMPARE(api().session().userId(), std::optional<qint64>(7));
+        QCOMPARE(api().session().photoUrl(), std::optional<QString>(QStringLiteral("/api/users/7/photo")));
+        QCOMPARE(api().session().issuesToTrack(), books);
+        QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(11));
         QVERIFY(!brand.isEmpty());
         QCOMPARE(brand.first().first().toString(), QStringLiteral("blue"));
 
@@ -598,7 +599,7 @@ private slots:
         QTRY_VERIFY(server().count() > 0 && server().last().path == "/api/me");
         QCOMPARE(server().last().header("Authorization"), QByteArray("Bearer tok-secret-123"));
         QTest::qWait(100);
-        QVERIFY(api().isSignedIn());
+        QVERIFY(api().session().isSignedIn());
 
         QVERIFY(!m_client->prefs->contains(QStringLiteral("auth_token")));
         m_client->prefs->flush();
@@ -612,21 +613,21 @@ private slots:
     // Sign-out wipes the store (session, cache, outbox, lock) and the token, and keeps the language across a restart.
     void logoutKeepsLanguage() {
         signIn();
-        api().setLocaleLocal(QStringLiteral("en"));
+        api().session().setLocaleLocal(QStringLiteral("en"));
         m_client->prefs->setString(QStringLiteral("offline_cache:h:7:11:/x?"), QStringLiteral("{}"));
         m_client->prefs->setString(QStringLiteral("outbox_transactions"), QStringLiteral("[]"));
         m_client->prefs->setFlag(QStringLiteral("app_lock_enabled"), true);
-        api().logout();
-        QVERIFY(!api().isSignedIn());
-        QVERIFY(api().issuesToTrack().isEmpty());
+        api().session().logout();
+        QVERIFY(!api().session().isSignedIn());
+        QVERIFY(api().session().issuesToTrack().isEmpty());
         QCOMPARE(m_client->prefs->keys(), QStringList{QStringLiteral("auth_locale")});
 
         m_client->restart();
         bool done = false;
         api().loadSession(nullptr, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
-        QVERIFY(!api().isSignedIn());
-        QCOMPARE(api().locale(), QStringLiteral("en"));
+        QVERIFY(!api().session().isSignedIn());
+        QCOMPARE(api().session().locale(), QStringLiteral("en"));
         QCOMPARE(m_client->prefs->keys(), QStringList{QStringLiteral("auth_locale")});
     }
 
@@ -660,18 +661,18 @@ private slots:
         QObject ctx;
         CallHandle h = api().refreshUser(&ctx, [&](Result<void> r) { late = std::move(r); });
         QTRY_VERIFY(server().count() > 1 && server().last().path == "/api/me");
-        api().logout();
+        api().session().logout();
         QVERIFY(verifyAs(QStringLiteral("ben@example.com")).ok());
         QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshUser(c, cb); }).ok());
         *release = true;
         QTRY_VERIFY_WITH_TIMEOUT(late.has_value(), 15000);
         QVERIFY2(!late->ok(), "the late answer belongs to a session that ended");
 
-        QCOMPARE(api().email(), std::optional<QString>(QStringLiteral("ben@example.com")));
-        QCOMPARE(api().userId(), std::optional<qint64>(8));
-        QCOMPARE(api().issuesToTrack().size(), 1);
-        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(21));
-        QCOMPARE(api().locale(), QStringLiteral("en"));
+        QCOMPARE(api().session().email(), std::optional<QString>(QStringLiteral("ben@example.com")));
+        QCOMPARE(api().session().userId(), std::optional<qint64>(8));
+        QCOMPARE(api().session().issuesToTrack().size(), 1);
+        QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(21));
+        QCOMPARE(api().session().locale(), QStringLiteral("en"));
         m_client->prefs->flush();
         QCOMPARE(m_client->prefs->string(QStringLiteral("auth_email")), std::optional<QString>(QStringLiteral("ben@example.com")));
         QCOMPARE(m_client->prefs->integer(QStringLiteral("auth_active_issue_to_track")), std::optional<qint64>(21));
@@ -700,8 +701,8 @@ private slots:
                 return api().verifyOtp({QStringLiteral("a@b.c"), QStringLiteral("login")}, QString::fromLatin1(code), c, cb);
             });
             QVERIFY(!r.ok());
-            QVERIFY(!api().isSignedIn());
-            QVERIFY(!api().email());
+            QVERIFY(!api().session().isSignedIn());
+            QVERIFY(!api().session().email());
         }
         QVERIFY(m_client->prefs->keys().isEmpty());
     }
@@ -715,7 +716,7 @@ private slots:
                                        [&](Result<void>) { ran = true; });
         QVERIFY(h.isRunning());
         delete ctx;
-        QTRY_VERIFY(api().isSignedIn());
+        QTRY_VERIFY(api().session().isSignedIn());
         QTest::qWait(50);
         QVERIFY(!ran);
     }
@@ -750,25 +751,25 @@ private slots:
     // Refreshes settle the active book on the first one when the stored id matches none; only refreshUser repaints.
     void refreshesSettleActiveBook() {
         signIn();
-        api().setActiveIssueToTrack(99);
-        QCOMPARE(api().activeIssueToTrack()->id, qint64(11)); // shown: the first book
+        api().session().setActiveIssueToTrack(99);
+        QCOMPARE(api().session().activeIssueToTrack()->id, qint64(11)); // shown: the first book
         server().on("GET", "/api/issues-to-track", ScriptServer::reply(200, R"({"items":[{"id":12,"name":"Tienda","themeColor":"pink"}]})"));
-        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        QSignalSpy brand(&api().session(), &Session::brandChanged);
         QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshIssuesToTrack(c, cb); }).ok());
-        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(12));
+        QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(12));
         QCOMPARE(m_client->prefs->integer(QStringLiteral("auth_active_issue_to_track")), std::optional<qint64>(12));
         QVERIFY(brand.isEmpty());
 
         server().on("GET", "/api/me", ScriptServer::reply(200, R"({"id":7,"email":"new@example.com","locale":"en"})"));
-        QSignalSpy locale(&api(), &ApiService::localeChanged);
+        QSignalSpy locale(&api().session(), &Session::localeChanged);
         QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshUser(c, cb); }).ok());
-        QCOMPARE(api().email(), std::optional<QString>(QStringLiteral("new@example.com")));
-        QCOMPARE(api().issuesToTrack().size(), 1); // absent list kept
+        QCOMPARE(api().session().email(), std::optional<QString>(QStringLiteral("new@example.com")));
+        QCOMPARE(api().session().issuesToTrack().size(), 1); // absent list kept
         QCOMPARE(brand.size(), 1);
         QCOMPARE(brand.first().first().toString(), QStringLiteral("pink"));
         QCOMPARE(locale.size(), 1);
-        QVERIFY(!api().firstName());
-        QVERIFY(!api().photoUrl());
+        QVERIFY(!api().session().firstName());
+        QVERIFY(!api().session().photoUrl());
         QVERIFY(!m_client->prefs->contains(QStringLiteral("auth_photo_url")));
     }
 
@@ -779,18 +780,18 @@ private slots:
         bool done = false;
         api().loadSession(nullptr, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
-        QVERIFY(!api().activeIssueToTrackId());
-        QCOMPARE(api().activeIssueToTrack()->id, qint64(3));
-        QCOMPARE(api().locale(), QStringLiteral("es"));
+        QVERIFY(!api().session().activeIssueToTrackId());
+        QCOMPARE(api().session().activeIssueToTrack()->id, qint64(3));
+        QCOMPARE(api().session().locale(), QStringLiteral("es"));
 
         m_client->prefs->setString(QStringLiteral("auth_issues_to_track"), QStringLiteral(R"({"not":"a list"})"));
         done = false;
         api().loadSession(nullptr, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
-        QVERIFY(api().issuesToTrack().isEmpty());
-        QCOMPARE(api().currencyCode(), QStringLiteral("PEN"));
-        QVERIFY(!api().isAdmin());
-        QVERIFY(!api().issueToTrackName());
+        QVERIFY(api().session().issuesToTrack().isEmpty());
+        QCOMPARE(api().session().currencyCode(), QStringLiteral("PEN"));
+        QVERIFY(!api().session().isAdmin());
+        QVERIFY(!api().session().issueToTrackName());
     }
 
     // The settings body carries only the given options, with the paired and identity keys sent together.
@@ -823,11 +824,11 @@ private slots:
     void updateIssueToTrackMerge() {
         signIn();
         server().on("PATCH", "/api/issue-to-track", ScriptServer::reply(200, R"({"name":"Casa 2","themeColor":"red"})"));
-        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        QSignalSpy brand(&api().session(), &Session::brandChanged);
         IssueToTrackChanges c;
         c.name = QStringLiteral("Casa 2");
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
-        const IssueToTrack book = *api().activeIssueToTrack();
+        const IssueToTrack book = *api().session().activeIssueToTrack();
         QCOMPARE(book.name, QStringLiteral("Casa 2"));
         QVERIFY(book.favourite);
         QVERIFY(book.isAdmin);
@@ -835,12 +836,12 @@ private slots:
         QVERIFY(!book.businessName);
         QCOMPARE(brand.size(), 1);
         QCOMPARE(brand.first().first().toString(), QStringLiteral("red"));
-        QCOMPARE(api().issuesToTrack().at(1).name, QStringLiteral("Tienda"));
+        QCOMPARE(api().session().issuesToTrack().at(1).name, QStringLiteral("Tienda"));
 
         // A value of the wrong type fails the call and keeps the book as it was.
         server().on("PATCH", "/api/issue-to-track", ScriptServer::reply(200, R"({"name":5})"));
         QVERIFY(!await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
-        QCOMPARE(api().activeIssueToTrack()->name, QStringLiteral("Casa 2"));
+        QCOMPARE(api().session().activeIssueToTrack()->name, QStringLiteral("Casa 2"));
     }
 
     // updateSelf with nothing to send makes no request; creating a book needs 201 exactly.
@@ -858,7 +859,7 @@ private slots:
         });
         QVERIFY(!r.ok());
         QCOMPARE(r.error().statusCode(), std::optional<int>(200));
-        QCOMPARE(api().issuesToTrack().size(), 2);
+        QCOMPARE(api().session().issuesToTrack().size(), 2);
 
         server().on("DELETE", "/api/issue-to-track", ScriptServer::reply(200, "{}"));
         auto counts = await<DeletedCounts>([&](QObject *x, Callback<DeletedCounts> cb) {
@@ -873,13 +874,13 @@ private slots:
         signIn();
         server().on("GET", "/api/ai/status", ScriptServer::reply(200, R"({"enabled":"true"})"));
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshAiStatus(x, cb); }).ok());
-        QVERIFY(!api().aiEnabled());
+        QVERIFY(!api().session().aiEnabled());
         server().on("GET", "/api/ai/status", ScriptServer::reply(200, R"({"enabled":true})"));
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshAiStatus(x, cb); }).ok());
-        QVERIFY(api().aiEnabled());
+        QVERIFY(api().session().aiEnabled());
         server().on("GET", "/api/ai/status", ScriptServer::reply(503, "{}"));
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshAiStatus(x, cb); }).ok());
-        QVERIFY(api().aiEnabled());
+        QVERIFY(api().session().aiEnabled());
     }
 
     // The preferences keep types apart, survive a reopen, clear all but the kept keys, and are owner-only on disk.
@@ -958,20 +959,20 @@ private slots:
         auto wrong = await<void>([&](QObject *x, Callback<void> cb) { return api().verifyOtp(*challenge, QStringLiteral("000000x"), x, cb); });
         QVERIFY(!wrong.ok());
         QCOMPARE(errorText(wrong.error(), QStringLiteral("en")), QStringLiteral("That code is wrong or has expired."));
-        QVERIFY(!api().isSignedIn());
+        QVERIFY(!api().session().isSignedIn());
 
         const QString code = fx.latestCode(email);
         QVERIFY(!code.isEmpty());
         auto ok = await<void>([&](QObject *x, Callback<void> cb) { return api().verifyOtp(*challenge, code, x, cb); });
         QVERIFY2(ok.ok(), qPrintable(ok.ok() ? QString() : ok.error().message()));
-        QVERIFY(api().isSignedIn());
-        QCOMPARE(api().issuesToTrack().size(), 1);
-        QCOMPARE(api().currencyCode(), QStringLiteral("USD"));
-        const qint64 first = api().issuesToTrack().first().id;
-        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(first));
+        QVERIFY(api().session().isSignedIn());
+        QCOMPARE(api().session().issuesToTrack().size(), 1);
+        QCOMPARE(api().session().currencyCode(), QStringLiteral("USD"));
+        const qint64 first = api().session().issuesToTrack().first().id;
+        QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(first));
 
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshUser(x, cb); }).ok());
-        QCOMPARE(api().displayName(), std::optional<QString>(QStringLiteral("Ana Paz")));
+        QCOMPARE(api().session().displayName(), std::optional<QString>(QStringLiteral("Ana Paz")));
         auto taken = await<bool>([&](QObject *x, Callback<bool> cb) { return api().isEmailAvailable(email, std::nullopt, x, cb); });
         QCOMPARE(taken.value(), false);
 
@@ -979,21 +980,21 @@ private slots:
             return api().createIssueToTrack(QStringLiteral("Tienda"), QStringLiteral("PEN"), x, cb);
         });
         QVERIFY2(created.ok(), qPrintable(created.ok() ? QString() : created.error().message()));
-        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(created->id));
-        QCOMPARE(api().issuesToTrack().size(), 2);
+        QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(created->id));
+        QCOMPARE(api().session().issuesToTrack().size(), 2);
 
-        QSignalSpy brand(&api(), &ApiService::brandChanged);
+        QSignalSpy brand(&api().session(), &Session::brandChanged);
         IssueToTrackChanges c;
         c.themeColor = QStringLiteral("pink");
         c.name = QStringLiteral("Tienda Norte");
         auto updated = await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); });
         QVERIFY2(updated.ok(), qPrintable(updated.ok() ? QString() : updated.error().message()));
-        QCOMPARE(api().issueToTrackName(), std::optional<QString>(QStringLiteral("Tienda Norte")));
+        QCOMPARE(api().session().issueToTrackName(), std::optional<QString>(QStringLiteral("Tienda Norte")));
         QCOMPARE(brand.size(), 1);
         QCOMPARE(brand.first().first().toString(), QStringLiteral("pink"));
 
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().setIssueToTrackFavourite(created->id, true, x, cb); }).ok());
-        QVERIFY(api().activeIssueToTrack()->favourite);
+        QVERIFY(api().session().activeIssueToTrack()->favourite);
 
         auto mailTo = await<QString>([&](QObject *x, Callback<QString> cb) { return api().requestIssueToTrackDeleteCode(x, cb); });
         QVERIFY2(mailTo.ok(), qPrintable(mailTo.ok() ? QString() : mailTo.error().message()));
@@ -1001,8 +1002,8 @@ private slots:
         auto counts = await<DeletedCounts>([&](QObject *x, Callback<DeletedCounts> cb) { return api().deleteIssueToTrack(deleteCode, x, cb); });
         QVERIFY2(counts.ok(), qPrintable(counts.ok() ? QString() : counts.error().message()));
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshIssuesToTrack(x, cb); }).ok());
-        QCOMPARE(api().issuesToTrack().size(), 1);
-        QCOMPARE(api().activeIssueToTrackId(), std::optional<qint64>(first));
+        QCOMPARE(api().session().issuesToTrack().size(), 1);
+        QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(first));
 
         // The only book left cannot go.
         auto last = await<QString>([&](QObject *x, Callback<QString> cb) { return api().requestIssueToTrackDeleteCode(x, cb); });

@@ -65,7 +65,7 @@ Opened open(Gallery::Window &window) {
     first->setObjectName(QStringLiteral("firstPage"));
     window.show(first);
     Opened opened;
-    opened.screen = new IssueToTrackSettingsScreen;
+    opened.screen = new IssueToTrackSettingsScreen(AppSession::api(), AppSession::session());
     auto result = opened.result;
     window.navigator()->push(opened.screen, first, [result](const QVariant &r) { *result = r; });
     settle();
@@ -138,7 +138,7 @@ IssueToTrackDeleteSheet *open(Gallery::Window &window, const QString &name) {
     auto *settings = new QWidget;
     settings->setObjectName(QStringLiteral("settingsPage"));
     window.navigator()->push(settings);
-    IssueToTrackDeleteSheet::confirmDelete(settings, name);
+    IssueToTrackDeleteSheet::confirmDelete(AppSession::api(), settings, name);
     return qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
 }
 
@@ -178,7 +178,7 @@ QString otherCode(const QString &code) {
 }
 
 bool holdsBook(qint64 id) {
-    for (const IssueToTrack &b : ApiService::instance().issuesToTrack())
+    for (const IssueToTrack &b : ApiService::instance().session().issuesToTrack())
         if (b.id == id)
             return true;
     return false;
@@ -202,7 +202,7 @@ class TestBookSettings : public QObject {
             return false;
         if (!AppSession::signIn(*m_server, m_account.email, m_account.password))
             return false;
-        ApiService::instance().setActiveIssueToTrack(m_account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(m_account.bookId);
         return true;
     }
 
@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(book.value(QStringLiteral("themeColor")).toString(), QStringLiteral("purple"));
         QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("America/New_York"));
         QCOMPARE(book.value(QStringLiteral("hasBusiness")).toBool(), true);
-        QCOMPARE(ApiService::instance().activeIssueToTrack()->name, QStringLiteral("Bodega Rosa 2"));
+        QCOMPARE(ApiService::instance().session().activeIssueToTrack()->name, QStringLiteral("Bodega Rosa 2"));
         QTRY_VERIFY(window.navigator()->depth() == 1);
         QCOMPARE(Theme::instance().palette().name, QStringLiteral("purple"));
     }
@@ -402,8 +402,8 @@ private slots:
                                 m_account.token, book).status, 200);
 
         QVERIFY(AppSession::signIn(*m_server, member.email, member.password));
-        ApiService::instance().setActiveIssueToTrack(book);
-        QVERIFY(!ApiService::instance().isAdmin());
+        ApiService::instance().session().setActiveIssueToTrack(book);
+        QVERIFY(!ApiService::instance().session().isAdmin());
         Gallery::Window window;
         IssueToTrackSettingsScreen *screen = settings::open(window).screen;
         QVERIFY(screen->isReadOnly());
@@ -423,7 +423,7 @@ private slots:
         QVERIFY(makeAccount());
         QTemporaryDir dir;
         ImageCache cache(dir.filePath(QStringLiteral("cache")));
-        cache.setBackend(m_server->baseUrl(), [] { return ApiService::instance().authHeaders(); });
+        cache.setBackend(m_server->baseUrl(), [] { return ApiService::instance().session().authHeaders(); });
         ImageCache::setShared(&cache);
         const QString red = dir.filePath(QStringLiteral("red.png"));
         const QString blue = dir.filePath(QStringLiteral("blue.png"));
@@ -452,7 +452,7 @@ private slots:
         QTRY_VERIFY(screen->hasLogo() && !screen->isLogoBusy());
         QCOMPARE(screen->logoVersion(), 1);
         QCOMPARE(logoStatus(), 200);
-        QVERIFY(ApiService::instance().activeIssueToTrack()->hasLogo);
+        QVERIFY(ApiService::instance().session().activeIssueToTrack()->hasLogo);
         QTRY_COMPARE(preview->state(), settings_detail::LogoPreview::State::Shown);
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("removeLogoButton"))->isVisible());
         const QUrl first = preview->url();
@@ -605,7 +605,7 @@ private slots:
         QVERIFY(opened.screen->isSaving());
         QVERIFY(window.navigator()->pop());
         QTRY_COMPARE(script.count(), 1);
-        QTRY_COMPARE(ApiService::instance().activeIssueToTrack()->themeColor, QStringLiteral("pink"));
+        QTRY_COMPARE(ApiService::instance().session().activeIssueToTrack()->themeColor, QStringLiteral("pink"));
         QTRY_COMPARE(Theme::instance().palette().name, QStringLiteral("pink"));
         QVERIFY(opened.result->has_value() && !opened.result->value().isValid());
         QCOMPARE(window.navigator()->depth(), 1);
@@ -700,7 +700,7 @@ private slots:
         QCOMPARE(window.navigator()->currentPage()->objectName(), QStringLiteral("firstPage"));
         QTRY_COMPARE(deletion::snackText(window.navigator()), QStringLiteral("Eliminado: 1 movimientos y 0 tickets."));
         QVERIFY(!deletion::holdsBook(doomed));
-        QVERIFY(ApiService::instance().activeIssueToTrackId() != std::optional<qint64>(doomed));
+        QVERIFY(ApiService::instance().session().activeIssueToTrackId() != std::optional<qint64>(doomed));
         QVERIFY(bookOnServer(doomed).isEmpty());
     }
 
@@ -724,7 +724,7 @@ private slots:
             m_server->addMember(owner.bookId, user.userId, false);
         }
         QVERIFY(AppSession::signIn(*m_server, user.email, user.password));
-        ApiService::instance().setActiveIssueToTrack(owner.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(owner.bookId);
 
         Gallery::Window window;
         IssueToTrackDeleteSheet *sheet = deletion::open(window, QStringLiteral("Bodega Rosa"));
@@ -795,7 +795,7 @@ private slots:
         QVERIFY(makeAccount());
         ApiService &api = ApiService::instance();
         qint64 kept = 0;
-        for (const IssueToTrack &b : api.issuesToTrack())
+        for (const IssueToTrack &b : api.session().issuesToTrack())
             if (b.id != m_account.bookId)
                 kept = b.id;
         QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
@@ -819,7 +819,7 @@ private slots:
         QTRY_COMPARE(window.navigator()->depth(), 1);
         QTRY_COMPARE(deletion::snackText(window.navigator()), QStringLiteral("Eliminado: 0 movimientos y 0 tickets."));
         QTRY_VERIFY(!screen);
-        QCOMPARE(api.activeIssueToTrackId(), std::optional<qint64>(kept));
+        QCOMPARE(api.session().activeIssueToTrackId(), std::optional<qint64>(kept));
         QTRY_COMPARE(Theme::instance().palette().name, QStringLiteral("blue"));
     }
 
@@ -838,7 +838,7 @@ private slots:
         ApiService &api = ApiService::instance();
         qint64 kept = 0;
         QJsonArray items;
-        for (const IssueToTrack &b : api.issuesToTrack()) {
+        for (const IssueToTrack &b : api.session().issuesToTrack()) {
             items.append(b.toJson());
             if (b.id != doomed)
                 kept = b.id;
@@ -858,11 +858,11 @@ private slots:
         auto restore = qScopeGuard([] { ApiService::setTimeScaleForTests(1.0); });
         if (offline) {
             // A good list kept in the answer cache while the other book was active.
-            api.setActiveIssueToTrack(kept);
+            api.session().setActiveIssueToTrack(kept);
             auto primed = AppSession::await<void>(
                 [&](QObject *ctx, Callback<void> cb) { return api.refreshIssuesToTrack(ctx, std::move(cb)); });
             QVERIFY(primed && primed->ok());
-            api.setActiveIssueToTrack(doomed);
+            api.session().setActiveIssueToTrack(doomed);
             script.on("GET", "/api/issues-to-track", ScriptServer::reply(200, list.toStdString(), "application/json", 3000));
         } else {
             script.on("GET", "/api/issues-to-track", ScriptServer::reply(500, R"({"error":"server_error"})"));
@@ -884,8 +884,8 @@ private slots:
         QCOMPARE(seen[0].header("X-Issue-To-Track-Id"), QByteArray::number(doomed));
         QCOMPARE(seen[1].path, QByteArray("/api/issues-to-track"));
         QVERIFY(!deletion::holdsBook(doomed));
-        QCOMPARE(api.activeIssueToTrackId(), std::optional<qint64>(kept));
-        QCOMPARE(api.activeIssueToTrack()->id, kept);
+        QCOMPARE(api.session().activeIssueToTrackId(), std::optional<qint64>(kept));
+        QCOMPARE(api.session().activeIssueToTrack()->id, kept);
         // And so it stays after a restart of the app.
         QCOMPARE(Preferences::shared().integer(QStringLiteral("auth_active_issue_to_track")), std::optional<qint64>(kept));
         QVERIFY(!Preferences::shared()
@@ -895,7 +895,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests(QString());
     }
 };

@@ -113,7 +113,7 @@ class TestBooks : public QObject {
         }
         if (!AppSession::signIn(*m_server, m_account.email, m_account.password))
             return false;
-        ApiService::instance().setActiveIssueToTrack(m_account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(m_account.bookId);
         return true;
     }
 
@@ -126,7 +126,7 @@ class TestBooks : public QObject {
 
     // The chooser as the only page of a phone-sized window, after its quiet refresh.
     IssuesToTrackScreen *showChooser(Gallery::Window &window) {
-        auto *screen = new IssuesToTrackScreen;
+        auto *screen = new IssuesToTrackScreen(AppSession::api(), AppSession::session());
         window.show(screen);
         QTest::qWait(50);
         settle();
@@ -157,7 +157,7 @@ private slots:
         Theme::instance().applyPalette(QStringLiteral("green"));
     }
     void cleanupTestCase() {
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests(QString());
     }
 
@@ -265,7 +265,7 @@ private slots:
         m_server->addMember(other.bookId, m_account.userId, false);
 
         Gallery::Window window(Gallery::kDesktop);
-        auto *gate = new IssuesToTrackGate;
+        auto *gate = new IssuesToTrackGate(AppSession::api(), AppSession::session());
         window.show(gate);
         auto *screen = gate->findChild<IssuesToTrackScreen *>();
         QVERIFY(screen);
@@ -457,7 +457,7 @@ private slots:
         ActivityCard *tienda = cardsOf(screen).last();
         QCOMPARE(tienda->book().name, QStringLiteral("Tienda"));
         QTest::mouseClick(tienda, Qt::LeftButton);
-        QCOMPARE(ApiService::instance().activeIssueToTrackId(), m_ids["Tienda"]);
+        QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), m_ids["Tienda"]);
         QCOMPARE(Theme::instance().palette().name, QStringLiteral("purple"));
         QCOMPARE(homes, 1);
         QCOMPARE(window.navigator()->currentPage()->objectName(), QStringLiteral("fakeHome"));
@@ -518,7 +518,7 @@ private slots:
         QTRY_COMPARE(window.navigator()->currentPage(), screen);
         QTRY_VERIFY(window.navigator()->topRoute() == screen);
 
-        const auto active = ApiService::instance().activeIssueToTrack();
+        const auto active = ApiService::instance().session().activeIssueToTrack();
         QVERIFY(active);
         QCOMPARE(active->name, QStringLiteral("Viajes 2025"));
         QCOMPARE(active->currency, QStringLiteral("USD"));
@@ -542,15 +542,15 @@ private slots:
         IssuesToTrackScreen *screen = showChooser(window);
         config::setBackendBaseUrlForTests(script.baseUrl());
         std::optional<bool> created;
-        CreateIssueToTrackDialog::show(screen, screen, [&created](bool c) { created = c; });
+        CreateIssueToTrackDialog::show(AppSession::api(), screen, screen, [&created](bool c) { created = c; });
         auto *dialog = qobject_cast<CreateIssueToTrackDialog *>(window.navigator()->topRoute());
         QVERIFY(dialog);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("bookName")), QStringLiteral("Viajes"));
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("createSave")), Qt::LeftButton);
         QTRY_VERIFY(created.has_value());
         QCOMPARE(*created, false);
-        QCOMPARE(ApiService::instance().issuesToTrack().size(), 1);
-        QCOMPARE(ApiService::instance().activeIssueToTrackId(), m_account.bookId);
+        QCOMPARE(ApiService::instance().session().issuesToTrack().size(), 1);
+        QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), m_account.bookId);
         bool snack = false;
         for (Toast *toast : window.navigator()->findChildren<Toast *>())
             snack |= toast->placement() == Toast::Placement::Bottom && !toast->message().isEmpty();
@@ -563,14 +563,14 @@ private slots:
         Gallery::Window window;
         IssuesToTrackScreen *screen = showChooser(window);
         std::optional<bool> created;
-        CreateIssueToTrackDialog::show(screen, screen, [&created](bool c) { created = c; });
+        CreateIssueToTrackDialog::show(AppSession::api(), screen, screen, [&created](bool c) { created = c; });
         auto *dialog = qobject_cast<CreateIssueToTrackDialog *>(window.navigator()->topRoute());
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("bookName")), QStringLiteral("Viajes"));
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("createSave")), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("createCancel")), Qt::LeftButton);
         QVERIFY(created.has_value());
         QCOMPARE(*created, false);
-        QTRY_COMPARE(ApiService::instance().issuesToTrack().size(), 2);
+        QTRY_COMPARE(ApiService::instance().session().issuesToTrack().size(), 2);
         QTest::qWait(50);
         QCOMPARE(*created, false);
         QVERIFY(Toast::hostFor(screen)->findChildren<Toast *>().isEmpty());
@@ -579,11 +579,11 @@ private slots:
     // A chooser closed while its refresh is in flight runs nothing when the answer lands.
     void closedWhileLoading() {
         QVERIFY(makeAccount({{QStringLiteral("Casa")}}));
-        auto *screen = new IssuesToTrackScreen;
+        auto *screen = new IssuesToTrackScreen(AppSession::api(), AppSession::session());
         screen->refresh(false);
         delete screen;
         QTest::qWait(300);
-        QVERIFY(ApiService::instance().isSignedIn());
+        QVERIFY(ApiService::instance().session().isSignedIn());
     }
 
     // The account sheet signs out: the sign-in screen alone, the session gone.
@@ -599,7 +599,7 @@ private slots:
         QTest::mouseClick(out, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<LoginScreen *>(window.navigator()->currentPage()));
         QCOMPARE(window.navigator()->depth(), 1);
-        QVERIFY(!ApiService::instance().isSignedIn());
+        QVERIFY(!ApiService::instance().session().isSignedIn());
     }
 
     // The help button opens the explanation; its close button closes it.
@@ -632,7 +632,7 @@ private slots:
         auto *page = new QWidget;
         window.show(page);
         std::optional<bool> changed;
-        IssueToTrackSwitcherSheet::show(page, page, [&changed](bool c) { changed = c; });
+        IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, page, [&changed](bool c) { changed = c; });
         auto *sheet = qobject_cast<IssueToTrackSwitcherSheet *>(window.navigator()->topRoute());
         QVERIFY(sheet);
         settle();
@@ -671,7 +671,7 @@ private slots:
         QTest::mouseClick(tile(QStringLiteral("Bodega")), Qt::LeftButton);
         QTRY_VERIFY(changed.has_value());
         QVERIFY(*changed);
-        QCOMPARE(ApiService::instance().activeIssueToTrackId(), m_ids["Bodega"]);
+        QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), m_ids["Bodega"]);
         QCOMPARE(Theme::instance().palette().name, QStringLiteral("blue"));
     }
 
@@ -688,13 +688,13 @@ private slots:
         auto *page = new QWidget;
         window.show(page);
         std::optional<bool> changed;
-        IssueToTrackSwitcherSheet::show(page, page, [&changed](bool c) { changed = c; });
+        IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, page, [&changed](bool c) { changed = c; });
         auto *sheet = window.navigator()->topRoute();
         auto *tile = sheet->findChild<QWidget *>(QStringLiteral("bookTile_%1").arg(m_ids["Tienda"]));
         QTest::mouseClick(tile->findChild<QWidget *>(QStringLiteral("tileSettings")), Qt::LeftButton);
         QTRY_VERIFY(changed.has_value());
         QVERIFY(*changed);
-        QCOMPARE(ApiService::instance().activeIssueToTrackId(), m_ids["Tienda"]);
+        QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), m_ids["Tienda"]);
         QCOMPARE(window.navigator()->currentPage()->objectName(), QStringLiteral("fakeSettings"));
     }
 
@@ -705,7 +705,7 @@ private slots:
         auto *page = new QWidget;
         window.show(page);
         std::optional<bool> changed;
-        IssueToTrackSwitcherSheet::show(page, page, [&changed](bool c) { changed = c; });
+        IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, page, [&changed](bool c) { changed = c; });
         QWidget *sheet = window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("switcherCreate")), Qt::LeftButton);
         auto *dialog = window.navigator()->topRoute();
@@ -719,7 +719,7 @@ private slots:
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("createSave")), Qt::LeftButton);
         QTRY_VERIFY(changed.has_value());
         QVERIFY(*changed);
-        QCOMPARE(ApiService::instance().activeIssueToTrack()->name, QStringLiteral("Nuevo"));
+        QCOMPARE(ApiService::instance().session().activeIssueToTrack()->name, QStringLiteral("Nuevo"));
     }
 
     // A failed pull in the switcher keeps the list and shows the sentence.
@@ -731,7 +731,7 @@ private slots:
         Gallery::Window window;
         auto *page = new QWidget;
         window.show(page);
-        IssueToTrackSwitcherSheet::show(page, page, {});
+        IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, page, {});
         auto *sheet = qobject_cast<IssueToTrackSwitcherSheet *>(window.navigator()->topRoute());
         config::setBackendBaseUrlForTests(script.baseUrl());
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("switcherReload")), Qt::LeftButton);

@@ -55,7 +55,7 @@ struct Host {
 
     explicit Host(QSize size = Gallery::kPhone) : window(size) {
         window.show(base);
-        screen = new CategoriesScreen;
+        screen = new CategoriesScreen(AppSession::api(), AppSession::session());
         window.navigator()->push(screen, base, [this](const QVariant &) { closed = true; });
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
         settle();
@@ -146,7 +146,7 @@ class CategoriesTest : public QObject {
             return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
         });
         QVERIFY(r && r->ok());
-        ApiService::instance().setActiveIssueToTrack(m_admin.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(m_admin.bookId);
         auto ai = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
             return ApiService::instance().refreshAiStatus(ctx, std::move(cb));
         });
@@ -177,7 +177,7 @@ private slots:
             m_server->call("DELETE", QStringLiteral("/api/categories/%1").arg(c.id), {}, m_admin.token, m_admin.bookId);
         signInAs(m_admin);
         setBusinessType(QString());
-        QVERIFY(ApiService::instance().isAdmin() && ApiService::instance().aiEnabled());
+        QVERIFY(ApiService::instance().session().isAdmin() && ApiService::instance().session().aiEnabled());
     }
 
     // Search ignores case and blanks around the text; each order puts the right category first.
@@ -234,9 +234,9 @@ private slots:
 
     // The home screen's "more" sheet opens this screen, and the home screen reloads when it closes.
     void openedFromHome() {
-        HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener());
+        HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(AppSession::api(), AppSession::session()));
         Gallery::Window window;
-        auto *home = new HomeScreen;
+        auto *home = new HomeScreen(AppSession::api(), AppSession::session());
         window.show(home);
         QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
         settle();
@@ -450,7 +450,7 @@ private slots:
     void memberCannotRenameOrPropose() {
         addCategory(QStringLiteral("Ventas"));
         signInAs(m_member);
-        QVERIFY(!ApiService::instance().isAdmin());
+        QVERIFY(!ApiService::instance().session().isAdmin());
         Host host;
         QCOMPARE(host.cards().size(), 1);
         QVERIFY(!host.screen->findChild<QWidget *>(QStringLiteral("categoryMore")));
@@ -471,7 +471,7 @@ private slots:
         config::setBackendBaseUrlForTests(script.baseUrl());
         Gallery::Window window;
         window.show(new QWidget);
-        auto *screen = new CategoriesScreen;
+        auto *screen = new CategoriesScreen(AppSession::api(), AppSession::session());
         window.navigator()->push(screen);
         QTRY_VERIFY(screen->error().has_value());
         QCOMPARE(*screen->error(), QStringLiteral("Base caída"));
@@ -492,7 +492,7 @@ private slots:
         {
             Gallery::Window window;
             window.show(new QWidget);
-            QPointer<CategoriesScreen> screen = new CategoriesScreen;
+            QPointer<CategoriesScreen> screen = new CategoriesScreen(AppSession::api(), AppSession::session());
             window.navigator()->push(screen);
             QTRY_COMPARE(script.count(), 1);
             window.navigator()->pop();
@@ -584,7 +584,7 @@ private slots:
         CategoriesAiSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = qobject_cast<CategoriesAiSheet *>(host.top())) && sheet->proposals());
         QCOMPARE(sheet->proposals()->first().name, QStringLiteral("Sales"));
-        QCOMPARE(ApiService::instance().activeIssueToTrack()->businessType, std::optional<QString>(QStringLiteral("pharmacy")));
+        QCOMPARE(ApiService::instance().session().activeIssueToTrack()->businessType, std::optional<QString>(QStringLiteral("pharmacy")));
         // Dismissed: nothing created, no reload.
         QSignalSpy reloads(host.screen, &CategoriesScreen::loaded);
         host.window.navigator()->pop();
@@ -606,7 +606,7 @@ private slots:
         window.show(base);
         auto open = [&](const std::string &answer, int status = 200) {
             script.on("POST", "/api/ai/categories", ScriptServer::reply(status, answer));
-            CategoriesAiSheet::show(base, QStringLiteral("tienda"), base, {});
+            CategoriesAiSheet::show(AppSession::api(), base, QStringLiteral("tienda"), base, {});
             return qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
         };
         {
@@ -626,7 +626,7 @@ private slots:
         script.on("POST", "/api/ai/categories",
                   ScriptServer::reply(200, R"({"items":[{"name":"Caja","purpose":"a"},{"name":"Caja"},{"name":"Gas","purpose":""}]})"));
         std::optional<std::optional<int>> result;
-        CategoriesAiSheet::show(base, QStringLiteral("tienda"), base, [&result](std::optional<int> r) { result = r; });
+        CategoriesAiSheet::show(AppSession::api(), base, QStringLiteral("tienda"), base, [&result](std::optional<int> r) { result = r; });
         auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
         QTRY_VERIFY(sheet->proposals());
         auto *create = sheet->findChild<Button *>(QStringLiteral("createProposals"));
@@ -662,7 +662,7 @@ private slots:
         window.show(new QWidget);
         AddTransactionArgs args;
         args.categoryId = gone;
-        auto *entry = new AddTransactionScreen(args);
+        auto *entry = new AddTransactionScreen(AppSession::api(), AppSession::session(), args);
         window.navigator()->push(entry);
         QTRY_COMPARE(entry->categories().size(), 2);
         QTest::mouseClick(entry->findChild<QWidget *>(QStringLiteral("manageCategories")), Qt::LeftButton);

@@ -105,7 +105,7 @@ struct Host {
 
     explicit Host(const AddTransactionArgs &args, EntryRecorder *recorder = nullptr) {
         window.show(base);
-        screen = new AddTransactionScreen(args, nullptr, recorder);
+        screen = new AddTransactionScreen(AppSession::api(), AppSession::session(), args, recorder);
         window.navigator()->push(screen, base, [this](const QVariant &r) { result = r.isValid() && r.toBool(); });
         settle();
     }
@@ -157,7 +157,7 @@ struct ReportHost {
             opened << url;
             return true;
         };
-        HomeRoutes::set(HomeRoutes::Target::Report, Sheet::homeOpener(hooks));
+        HomeRoutes::set(HomeRoutes::Target::Report, Sheet::homeOpener(AppSession::api(), AppSession::session(), hooks));
         HomeRoutes::open(HomeRoutes::Target::Report, base, arg, base, [this](const QVariant &) { closed = true; });
         settle();
         sheet = qobject_cast<Sheet *>(window.navigator()->topRoute());
@@ -505,12 +505,12 @@ private slots:
 
     // A receipt PDF is read into the form; saving asks first, and "Yes, save" records the read amount.
     void receiptReadWithConfirmation() {
-        if (!ApiService::instance().aiEnabled()) {
+        if (!ApiService::instance().session().aiEnabled()) {
             AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
                 return ApiService::instance().refreshAiStatus(ctx, std::move(cb));
             });
         }
-        if (!ApiService::instance().aiEnabled())
+        if (!ApiService::instance().session().aiEnabled())
             QSKIP("the offline assistant's readers are not installed");
         QTemporaryDir dir;
         const QString pdf = writePdf(dir.filePath(QStringLiteral("boleta.pdf")),
@@ -541,7 +541,7 @@ private slots:
 
     // A receipt in USD in a PEN book is converted at the server's rate; saving notes the printed amount in the description.
     void foreignReceiptConverted() {
-        if (!ApiService::instance().aiEnabled())
+        if (!ApiService::instance().session().aiEnabled())
             QSKIP("the offline assistant's readers are not installed");
         auto rate = AppSession::await<std::optional<double>>([](QObject *ctx, Callback<std::optional<double>> cb) {
             return ApiService::instance().exchangeRate(QStringLiteral("USD"), QStringLiteral("PEN"), ctx, std::move(cb));
@@ -576,7 +576,7 @@ private slots:
         Gallery::Window window;
         auto *base = new QWidget;
         window.show(base);
-        AddChooser::run(base, {});
+        AddChooser::run(AppSession::api(), AppSession::session(), base, {});
         settle();
         QWidget *sheet = window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addIncome")), Qt::LeftButton);
@@ -608,7 +608,7 @@ private slots:
             [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
                 return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
             };
-        AiDraftSheet::show<MovementDraft>(base, draft, QStringLiteral("hint"), QStringLiteral("Say it"), base,
+        AiDraftSheet::show<MovementDraft>(AppSession::api(), base, draft, QStringLiteral("hint"), QStringLiteral("Say it"), base,
                                           [&](std::optional<MovementDraft> d) { got = d; });
         settle();
         QWidget *sheet = window.navigator()->topRoute();

@@ -104,7 +104,7 @@ struct Host {
 
 // The client's own session token (each sign-in makes a new one).
 QString clientToken() {
-    for (const auto &[name, value] : ApiService::instance().authHeaders())
+    for (const auto &[name, value] : ApiService::instance().session().authHeaders())
         if (name == "Authorization")
             return QString::fromUtf8(value.mid(7));
     return {};
@@ -149,7 +149,7 @@ class EntryDetailTest : public QObject {
     bool signInAs(const ServerFixture::Account &account) {
         if (!AppSession::signIn(*m_server, account.email, account.password))
             return false;
-        ApiService::instance().setActiveIssueToTrack(m_admin.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(m_admin.bookId);
         return true;
     }
 
@@ -157,7 +157,7 @@ private slots:
     void initTestCase() {
         AppSession::isolate();
         Gallery::installTheme();
-        HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener());
+        HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(AppSession::api(), AppSession::session()));
         m_server = std::make_unique<ServerFixture>();
         m_admin = m_server->signUp(QStringLiteral("Bodega Rosa"));
         m_member = m_server->signUp(QStringLiteral("Casa de Luis"));
@@ -205,7 +205,7 @@ private slots:
     void memberSeesNoEditAction() {
         const qint64 id = record("expense", QStringLiteral("12.50"), QString());
         QVERIFY(signInAs(m_member));
-        QVERIFY(!ApiService::instance().isAdmin());
+        QVERIFY(!ApiService::instance().session().isAdmin());
         Host host(id);
         QVERIFY(host.waitLoaded());
         TransactionDetailScreen *d = host.detail();
@@ -250,7 +250,7 @@ private slots:
         const qint64 id = record("expense", QStringLiteral("7.00"), QStringLiteral("Agua de mesa"));
         QVERIFY(signInAs(m_admin));
         Gallery::Window window;
-        auto *home = new HomeScreen;
+        auto *home = new HomeScreen(AppSession::api(), AppSession::session());
         window.show(home);
         QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 5000);
         auto *card = home->findChild<QAbstractButton *>(QStringLiteral("entry_%1").arg(id));
@@ -287,7 +287,7 @@ private slots:
             entry = r->value();
         }
         std::optional<bool> result;
-        EditTransactionScreen::open(base, entry, base, [&](bool saved) { result = saved; });
+        EditTransactionScreen::open(AppSession::api(), base, entry, base, [&](bool saved) { result = saved; });
         auto *form = window.navigator()->findChild<EditTransactionScreen *>();
         QVERIFY(form);
         auto *text = form->findChild<QPlainTextEdit *>(QStringLiteral("descriptionInput"));
@@ -594,7 +594,7 @@ private slots:
         }
         Host host;
         std::optional<bool> result;
-        EditTransactionScreen::open(host.base, t, host.base, [&](bool saved) { result = saved; });
+        EditTransactionScreen::open(AppSession::api(), host.base, t, host.base, [&](bool saved) { result = saved; });
         auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
         QVERIFY(form);
         for (const QString &step : steps) {
@@ -642,7 +642,7 @@ private slots:
         t.amount = 3;
         t.occurredAt = QDateTime(QDate(2019, 6, 1), QTime(18, 25, 41));
         Host host;
-        EditTransactionScreen::open(host.base, t, host.base, {});
+        EditTransactionScreen::open(AppSession::api(), host.base, t, host.base, {});
         auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
         QVERIFY(form);
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("dateRow")), Qt::LeftButton);
@@ -667,7 +667,7 @@ private slots:
         t.amount = 3;
         t.occurredAt = QDateTime::currentDateTime();
         Host host;
-        EditTransactionScreen::open(host.base, t, host.base, {});
+        EditTransactionScreen::open(AppSession::api(), host.base, t, host.base, {});
         auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
         auto *text = form->findChild<QPlainTextEdit *>(QStringLiteral("descriptionInput"));
         QTest::keyClicks(text, QString(250, QLatin1Char('a')));
@@ -688,7 +688,7 @@ private slots:
         t.attachmentType = QStringLiteral("image");
         t.attachmentName = QStringLiteral("boleta.jpg");
         Host host;
-        EditTransactionScreen::open(host.base, t, host.base, {});
+        EditTransactionScreen::open(AppSession::api(), host.base, t, host.base, {});
         auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
         auto *thumb = form->findChild<QLabel *>(QStringLiteral("receiptThumb"));
         QCOMPARE(thumb->property("kind").toString(), QStringLiteral("image"));

@@ -369,12 +369,12 @@ private slots:
         const auto other = server.signUp(QStringLiteral("Junta vecinal"), QStringLiteral("PEN"));
         server.addMember(other.bookId, account.userId, false);
         QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
 
         auto chooser = [](Gallery::Window &window) {
-            auto *screen = new IssuesToTrackScreen;
+            auto *screen = new IssuesToTrackScreen(AppSession::api(), AppSession::session());
             window.show(screen);
-            if (!QTest::qWaitFor([] { return ApiService::instance().issuesToTrack().size() == 7; }, 5000))
+            if (!QTest::qWaitFor([] { return ApiService::instance().session().issuesToTrack().size() == 7; }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             QTest::qWait(100);
             return screen;
@@ -412,7 +412,7 @@ private slots:
             verifyPicture(window.save(QStringLiteral("books_explain")), Gallery::kPhone);
             window.navigator()->pop();
 
-            CreateIssueToTrackDialog::show(screen, nullptr, {});
+            CreateIssueToTrackDialog::show(AppSession::api(), screen, nullptr, {});
             QWidget *dialog = window.navigator()->topRoute();
             QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("bookName")), QStringLiteral("Mi bodega"));
             verifyPicture(window.save(QStringLiteral("books_new_book")), Gallery::kPhone);
@@ -424,7 +424,7 @@ private slots:
             window.show(page);
             // With the settings screen wired, the books Rosa runs show their settings button.
             BookRoutes::set(BookRoutes::Target::Settings, [] { return new QWidget; });
-            IssueToTrackSwitcherSheet::show(page, nullptr, {});
+            IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, nullptr, {});
             verifyPicture(window.save(QStringLiteral("books_switcher")), Gallery::kPhone);
             BookRoutes::set(BookRoutes::Target::Settings, {});
         }
@@ -440,13 +440,13 @@ private slots:
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
-            ApiService::instance().setActiveIssueToTrack(ApiService::instance().issuesToTrack().last().id);
+            ApiService::instance().session().setActiveIssueToTrack(ApiService::instance().session().issuesToTrack().last().id);
             Gallery::Window window;
             chooser(window);
             verifyPicture(window.save(QStringLiteral("books_chooser_en")), Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 
@@ -460,11 +460,11 @@ private slots:
         const qint64 longBook = server.createBook(account.token, QStringLiteral("Pollada del colegio San Martín de Porres"));
         QVERIFY(longBook > 0);
         QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         auto open = [](Gallery::Window &window, const QString &name) {
             auto *page = new QWidget;
             window.show(page);
-            IssueToTrackDeleteSheet::show(page, name, nullptr, {});
+            IssueToTrackDeleteSheet::show(AppSession::api(), page, name, nullptr, {});
             return qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
         };
         auto toCode = [](IssueToTrackDeleteSheet *sheet) {
@@ -487,7 +487,7 @@ private slots:
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
-            ApiService::instance().setActiveIssueToTrack(longBook);
+            ApiService::instance().session().setActiveIssueToTrack(longBook);
             Gallery::Window window;
             IssueToTrackDeleteSheet *sheet = open(window, QStringLiteral("Pollada del colegio San Martín de Porres"));
             QVERIFY(sheet);
@@ -498,23 +498,23 @@ private slots:
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         {
-            ApiService::instance().setActiveIssueToTrack(account.bookId);
+            ApiService::instance().session().setActiveIssueToTrack(account.bookId);
             Gallery::Window window;
-            window.show(new IssuesToTrackScreen);
+            window.show(new IssuesToTrackScreen(AppSession::api(), AppSession::session()));
             auto *settings = new QWidget;
             window.navigator()->push(settings);
-            IssueToTrackDeleteSheet::confirmDelete(settings, QStringLiteral("Bodega Rosa"));
+            IssueToTrackDeleteSheet::confirmDelete(AppSession::api(), settings, QStringLiteral("Bodega Rosa"));
             auto *sheet = qobject_cast<IssueToTrackDeleteSheet *>(window.navigator()->topRoute());
             QVERIFY(sheet);
             QVERIFY(toCode(sheet));
             QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), server.latestCode(account.email));
             QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookConfirm")), Qt::LeftButton);
             QTRY_COMPARE(window.navigator()->depth(), 1);
-            QTRY_COMPARE(ApiService::instance().issuesToTrack().size(), 1);
+            QTRY_COMPARE(ApiService::instance().session().issuesToTrack().size(), 1);
             QTest::qWait(300);
             verifyPicture(window.save(QStringLiteral("books_delete_done")), Gallery::kPhone);
         }
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 
@@ -630,13 +630,14 @@ private slots:
             QTest::mouseClick(root->findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
         };
 
-        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login")), Gallery::kPhone);
-        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login_tiny"), {360, 600}), QSize(360, 600));
-        verifyPicture(Gallery::save(new LoginScreen, QStringLiteral("signin_login_desktop"), Gallery::kDesktop),
+        auto newLogin = [] { return new LoginScreen(AppSession::api(), AppSession::session()); };
+        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login")), Gallery::kPhone);
+        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_tiny"), {360, 600}), QSize(360, 600));
+        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_desktop"), Gallery::kDesktop),
                       Gallery::kDesktop);
         {
             Gallery::Window window;
-            auto *login = new LoginScreen;
+            auto *login = newLogin();
             window.show(login);
             QTest::keyClicks(field(login, "loginEmail"), QStringLiteral("rosa@example.com"));
             QTest::keyClicks(field(login, "loginPassword"), QStringLiteral("no-es-esta"));
@@ -663,14 +664,15 @@ private slots:
         }
         {
             Gallery::Window window({390, 600});
-            auto *login = new LoginScreen;
+            auto *login = newLogin();
             window.show(login);
             SignInHelpSheet::show(login);
             verifyPicture(window.save(QStringLiteral("signin_help_low")), QSize(390, 600));
         }
         {
             Gallery::Window window;
-            auto *otp = new OtpVerificationScreen({QStringLiteral("rosita@example.com"), QStringLiteral("login")});
+            auto *otp = new OtpVerificationScreen(AppSession::api(),
+                                                  {QStringLiteral("rosita@example.com"), QStringLiteral("login")});
             window.show(otp);
             QTest::keyClick(otp->box(0), '4');
             QTest::keyClick(otp->box(1), '8');
@@ -685,7 +687,7 @@ private slots:
             LocaleController::instance().setCode(QStringLiteral("en"));
             Theme::instance().applyPalette(QStringLiteral("purple"));
             Gallery::Window window({360, 740});
-            auto *login = new LoginScreen;
+            auto *login = newLogin();
             window.show(login);
             click(login, "modeSignUp");
             field(login, "loginPassword")->setText(QStringLiteral("abcdef1!"));
@@ -738,11 +740,11 @@ private slots:
             QCOMPARE(server.upload(QStringLiteral("/api/transactions"), parts, account.token, account.bookId).status, 201);
         }
         QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         Outbox::instance().load();
 
         auto open = [](Gallery::Window &window) {
-            auto *home = new HomeScreen;
+            auto *home = new HomeScreen(AppSession::api(), AppSession::session());
             window.show(home);
             if (!QTest::qWaitFor([home] { return !home->isLoading() && home->usdRate(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
@@ -788,7 +790,7 @@ private slots:
             verifyPicture(window.save(QStringLiteral("home_phone_en_by_amount")), Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 
@@ -809,7 +811,7 @@ private slots:
             server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QString::fromUtf8(name)}},
                         account.token, account.bookId);
         QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         auto screenFor = [](TxnType type, Gallery::Window &window) {
             AddTransactionArgs args;
             args.type = type;
@@ -818,7 +820,7 @@ private slots:
             args.categoryName = type == TxnType::Expense ? QStringLiteral("comida") : QStringLiteral("Ventas");
             auto *base = new QWidget;
             window.show(base);
-            auto *screen = new AddTransactionScreen(args);
+            auto *screen = new AddTransactionScreen(AppSession::api(), AppSession::session(), args);
             window.navigator()->push(screen, base);
             if (!QTest::qWaitFor([screen] { return !screen->categories().isEmpty(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
@@ -848,7 +850,7 @@ private slots:
                 draft = [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
                     return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
                 };
-            AiDraftSheet::show<MovementDraft>(base, draft,
+            AiDraftSheet::show<MovementDraft>(AppSession::api(), base, draft,
                                               QStringLiteral("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras"),
                                               QStringLiteral("Dilo y yo lo anoto"), base, {});
             verifyPicture(window.save(QStringLiteral("entries_draft_sheet")), Gallery::kPhone);
@@ -857,10 +859,10 @@ private slots:
             Gallery::Window window;
             auto *base = new QWidget;
             window.show(base);
-            AddChooser::run(base, {});
+            AddChooser::run(AppSession::api(), AppSession::session(), base, {});
             verifyPicture(window.save(QStringLiteral("entries_add_chooser")), Gallery::kPhone);
         }
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
     }
     // The update dialog, optional and required, in both languages, over a page; the
     // required one in English on a low window, where its body scrolls.
@@ -954,7 +956,7 @@ private slots:
         auto openDetail = [](Gallery::Window &window, qint64 id) {
             auto *base = new QWidget;
             window.show(base);
-            auto *detail = new TransactionDetailScreen(id);
+            auto *detail = new TransactionDetailScreen(AppSession::api(), AppSession::session(), id);
             window.navigator()->push(detail, base);
             if (!QTest::qWaitFor([detail] { return detail->entry().has_value(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
@@ -965,7 +967,7 @@ private slots:
         };
 
         QVERIFY(AppSession::signIn(server, admin.email, admin.password));
-        ApiService::instance().setActiveIssueToTrack(admin.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(admin.bookId);
         Transaction entry;
         {
             Gallery::Window window;
@@ -986,7 +988,7 @@ private slots:
         auto openEdit = [&entry](Gallery::Window &window) {
             auto *base = new QWidget;
             window.show(base);
-            auto *form = new EditTransactionScreen(entry);
+            auto *form = new EditTransactionScreen(AppSession::api(), entry);
             window.navigator()->push(form, base);
             if (!QTest::qWaitFor([form] { return !form->categories().isEmpty(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
@@ -1012,7 +1014,7 @@ private slots:
         }
 
         QVERIFY(AppSession::signIn(server, member.email, member.password));
-        ApiService::instance().setActiveIssueToTrack(admin.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(admin.bookId);
         {
             Gallery::Window window;
             openDetail(window, contract);
@@ -1025,7 +1027,7 @@ private slots:
             verifyPicture(window.save(QStringLiteral("entry_detail_member_en")), Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 
@@ -1089,10 +1091,10 @@ private slots:
         }
         QTemporaryDir dir;
         ImageCache cache(dir.filePath(QStringLiteral("cache")));
-        cache.setBackend(server.baseUrl(), [] { return ApiService::instance().authHeaders(); });
+        cache.setBackend(server.baseUrl(), [] { return ApiService::instance().session().authHeaders(); });
         ImageCache::setShared(&cache);
         QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         auto page = [] { return new QWidget; };
         BookRoutes::set(BookRoutes::Target::PaymentMethods, page);
         BookRoutes::set(BookRoutes::Target::Sunat, page);
@@ -1101,7 +1103,7 @@ private slots:
         {
             Gallery::Window window(size);
             window.show(new QWidget);
-            auto *screen = new IssueToTrackSettingsScreen;
+            auto *screen = new IssueToTrackSettingsScreen(AppSession::api(), AppSession::session());
             window.navigator()->push(screen);
             auto *preview = screen->findChild<settings_detail::LogoPreview *>(QStringLiteral("logoPreview"));
             if (!QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000))
@@ -1120,7 +1122,7 @@ private slots:
         BookRoutes::set(BookRoutes::Target::SalesTax, {});
         ImageCache::setShared(nullptr);
         LocaleController::instance().setCode(QStringLiteral("es"));
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 
@@ -1129,7 +1131,7 @@ private slots:
         auto open = [](Gallery::Window &window, std::optional<TxnType> type, DownloadReportSheet::Hooks hooks = {}) {
             auto *base = new QWidget;
             window.show(base);
-            DownloadReportSheet::show(base, type, base, {}, std::move(hooks));
+            DownloadReportSheet::show(AppSession::api(), AppSession::session(), base, type, base, {}, std::move(hooks));
             QTest::qWait(50);
             return window.navigator()->topRoute();
         };
@@ -1176,13 +1178,13 @@ private slots:
         QVERIFY(server.isRunning());
         const auto account = server.signUp(QStringLiteral("Feria del Sur"), QStringLiteral("PEN"));
         QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
                     return ApiService::instance().refreshAiStatus(ctx, std::move(cb));
                 }).has_value());
         auto open = [](Gallery::Window &window) {
             window.show(new QWidget);
-            auto *screen = new CategoriesScreen;
+            auto *screen = new CategoriesScreen(AppSession::api(), AppSession::session());
             window.navigator()->push(screen);
             if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
@@ -1231,7 +1233,7 @@ private slots:
             window.navigator()->pop();
             server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("businessType"), QStringLiteral("eventos")}},
                         account.token, account.bookId);
-            CategoriesAiSheet::show(screen, QStringLiteral("eventos"), screen, {});
+            CategoriesAiSheet::show(AppSession::api(), screen, QStringLiteral("eventos"), screen, {});
             auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
             if (!QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
@@ -1263,7 +1265,7 @@ private slots:
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             verifyPicture(window.save(QStringLiteral("categories_error")), Gallery::kPhone);
         }
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 
@@ -1278,7 +1280,7 @@ private slots:
             lock.setProbe([] { return LockKind::Passcode; });
             lock.setPrompt([](const QString &, std::function<void(bool)> done) { done(false); });
             Gallery::Window window;
-            auto *gate = new LockGate(new QWidget, lock);
+            auto *gate = new LockGate(new QWidget, AppSession::session(), lock);
             window.show(gate);
             QTRY_VERIFY(gate->lockScreen() && gate->lockScreen()->hasFailed());
             verifyPicture(window.save(QStringLiteral("lock_screen_failed")), Gallery::kPhone);
@@ -1315,11 +1317,11 @@ private slots:
         server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("themeColor"), QStringLiteral("blue")}},
                     account.token, casa);
         QVERIFY(AppSession::signIn(server, account.email, account.password));
-        ApiService::instance().setActiveIssueToTrack(account.bookId);
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         auto sheetIn = [](Gallery::Window &window, bool isText) {
             auto *base = new QWidget;
             window.show(base);
-            auto *sheet = static_cast<ShareTargetSheet *>(ShareTargetSheet::ask(window.navigator(), isText, base, {}));
+            auto *sheet = static_cast<ShareTargetSheet *>(ShareTargetSheet::ask(AppSession::api(), AppSession::session(), window.navigator(), isText, base, {}));
             if (!QTest::qWaitFor([sheet] { return !sheet->isLoadingCategories(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             return sheet;
@@ -1356,7 +1358,7 @@ private slots:
             sheetIn(window, false);
             verifyPicture(window.save(QStringLiteral("share_sheet_desktop")), Gallery::kDesktop);
         }
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/session.h"
 #include "core/local_zone.h"
 #include "core/money.h"
 #include "core/secret_store.h"
@@ -73,7 +74,7 @@ class TestHome : public QObject {
             return 0;
         if (!await<void>([](QObject *x, Callback<void> cb) { return api().refreshIssuesToTrack(x, cb); }).ok())
             return 0;
-        api().setActiveIssueToTrack(id);
+        api().session().setActiveIssueToTrack(id);
         return id;
     }
     void post(qint64 book, const QString &type, double amount, const QString &description, qint64 minutesAgo) {
@@ -91,7 +92,7 @@ class TestHome : public QObject {
         HomeScreen *home;
     };
     Opened open() {
-        Opened o{std::make_unique<Gallery::Window>(), new HomeScreen};
+        Opened o{std::make_unique<Gallery::Window>(), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
         return o;
     }
@@ -119,7 +120,7 @@ private slots:
     }
     void init() {
         LocaleController::instance().setCode(QStringLiteral("en"));
-        api().setLocaleLocal(QStringLiteral("en"));
+        api().session().setLocaleLocal(QStringLiteral("en"));
     }
     void cleanupTestCase() { config::setBackendBaseUrlForTests({}); }
 
@@ -322,9 +323,9 @@ private slots:
 
         const qint64 b = newBook(QStringLiteral("Stale B"));
         QVERIFY(b);
-        api().setActiveIssueToTrack(a);
+        api().session().setActiveIssueToTrack(a);
         o.home->refresh();
-        api().setActiveIssueToTrack(b);
+        api().session().setActiveIssueToTrack(b);
         o.home->afterBookChanged();
         QTRY_COMPARE(reloads.size(), 2);
         QTest::qWait(300);
@@ -459,7 +460,7 @@ private slots:
     void closedWhileLoading() {
         const qint64 book = newBook(QStringLiteral("Closed"));
         QVERIFY(book);
-        auto *home = new HomeScreen;
+        auto *home = new HomeScreen(api(), api().session());
         QPointer<HomeScreen> guard(home);
         delete home;
         QTest::qWait(300);

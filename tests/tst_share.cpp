@@ -65,10 +65,10 @@ struct TwoBooks {
         taller = server.createBook(account.token, QStringLiteral("Taller"), QStringLiteral("USD"));
         repuestos = addCategory(server, account, taller, QStringLiteral("Repuestos"));
         AppSession::signIn(server, account.email, account.password);
-        ApiService::instance().setActiveIssueToTrack(casa);
+        ApiService::instance().session().setActiveIssueToTrack(casa);
     }
     ~TwoBooks() {
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 };
@@ -82,7 +82,7 @@ struct OpenSheet {
         auto *base = new QWidget;
         window.show(base);
         sheet = static_cast<ShareTargetSheet *>(ShareTargetSheet::ask(
-            window.navigator(), isText, base, [this](std::optional<ShareAnswer> a) { answer = a; }));
+            AppSession::api(), AppSession::session(), window.navigator(), isText, base, [this](std::optional<ShareAnswer> a) { answer = a; }));
     }
 };
 
@@ -101,7 +101,7 @@ private slots:
     // active book's for another book, and answers with the chosen book and category.
     void offersTheChosenBooksCategories() {
         TwoBooks books;
-        QVERIFY(ApiService::instance().isSignedIn());
+        QVERIFY(ApiService::instance().session().isSignedIn());
         OpenSheet open;
         QTRY_VERIFY(!open.sheet->isLoadingCategories());
         QCOMPARE(names(open.sheet->loadedCategories()), (QStringList{QStringLiteral("Comida"), QStringLiteral("Transporte")}));
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(answer.categoryId, std::optional<qint64>(books.repuestos));
         QVERIFY(!answer.useAssistant);
         // The sheet itself switches nothing.
-        QCOMPARE(ApiService::instance().activeIssueToTrackId(), std::optional<qint64>(books.casa));
+        QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), std::optional<qint64>(books.casa));
     }
 
     // When the chosen book's categories cannot be loaded, none are offered
@@ -157,7 +157,7 @@ private slots:
             OpenSheet open;
             QVERIFY(open.sheet->findChild<QWidget *>(QStringLiteral("shareBooks"))->isHidden());
             QVERIFY(AppSession::signIn(books.server, books.account.email, books.account.password));
-            api.setActiveIssueToTrack(books.casa);
+            api.session().setActiveIssueToTrack(books.casa);
         }
         for (int i = 0; i < 12; ++i)
             books.server.createBook(books.account.token, QStringLiteral("Libro %1").arg(i, 2, 10, QLatin1Char('0')),
@@ -165,7 +165,7 @@ private slots:
         auto refreshed = AppSession::await<void>(
             [&](QObject *ctx, Callback<void> cb) { return api.refreshIssuesToTrack(ctx, std::move(cb)); });
         QVERIFY(refreshed && refreshed->ok());
-        QCOMPARE(api.issuesToTrack().size(), 14);
+        QCOMPARE(api.session().issuesToTrack().size(), 14);
         OpenSheet open;
         auto *search = open.sheet->findChild<SearchSortBar *>(QStringLiteral("shareSearch"));
         QVERIFY(!search->isHidden());
@@ -193,7 +193,7 @@ private slots:
         Preferences prefs(lockDir.path());
         AppLock lock(prefs);
         SharedIntake intake(ApiService::instance(), lock);
-        ShareTargetSheet::install(intake);
+        ShareTargetSheet::install(AppSession::api(), AppSession::session(), intake);
         Gallery::Window window;
         window.show(new QWidget);
         intake.start({SharedItems::fileItem(receipt)});
@@ -205,13 +205,13 @@ private slots:
         click(sheet, QStringLiteral("shareExpense"));
         AddTransactionScreen *screen = nullptr;
         QTRY_VERIFY((screen = qobject_cast<AddTransactionScreen *>(window.navigator()->currentPage())));
-        QCOMPARE(ApiService::instance().activeIssueToTrackId(), std::optional<qint64>(books.taller));
+        QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), std::optional<qint64>(books.taller));
         QCOMPARE(screen->attachmentPath(), std::optional<QString>(QFileInfo(receipt).canonicalFilePath()));
         QCOMPARE(screen->categoryId(), std::optional<qint64>(books.repuestos));
         QTest::keyClicks(screen->findChild<QLineEdit *>(QStringLiteral("amountInput")), QStringLiteral("18.50"));
         click(screen, QStringLiteral("saveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(intake.recorded(), 1, 10000);
-        QCOMPARE(ApiService::instance().activeIssueToTrackId(), std::optional<qint64>(books.casa));
+        QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), std::optional<qint64>(books.casa));
         const auto listed = books.server.call("GET", QStringLiteral("/api/transactions"), {}, books.account.token,
                                               books.taller);
         const QJsonArray items = listed.json.value(QStringLiteral("items")).toArray();
@@ -245,7 +245,7 @@ private slots:
         Preferences prefs(lockDir.path());
         AppLock lock(prefs);
         SharedIntake intake(ApiService::instance(), lock);
-        ShareTargetSheet::install(intake);
+        ShareTargetSheet::install(AppSession::api(), AppSession::session(), intake);
         Gallery::Window window;
         window.show(new QWidget);
         intake.start({SharedItems::fileItem(receipt)});

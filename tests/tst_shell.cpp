@@ -7,6 +7,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
@@ -200,7 +201,7 @@ struct VersionScene {
         server.start();
         config::setBackendBaseUrlForTests(server.baseUrl());
         RootScreens::set([] { return label(QStringLiteral("signIn")); }, {});
-        app = std::make_unique<TarvikApp>(*client.api);
+        app = std::make_unique<TarvikApp>(*client.api, client.api->session());
         app->resize(Gallery::kPhone);
         app->show();
         check.setLocalVersion([installed] { return installed; });
@@ -261,7 +262,7 @@ struct IntakeScene {
         intake->setOpenEntry([this](Navigator *nav, const SharedEntry &entry, QObject *ctx,
                                     std::function<void(bool)> done) -> QWidget * {
             entries.append(entry);
-            activeWhileEntryOpen = client.api->activeIssueToTrackId();
+            activeWhileEntryOpen = client.api->session().activeIssueToTrackId();
             auto *page = new QWidget;
             nav->push(page, ctx, [done](const QVariant &r) { done(r.toBool()); });
             entryPage = page;
@@ -393,7 +394,7 @@ private slots:
         QCOMPARE(currencyAtReady, QStringLiteral("USD"));
         QVERIFY(lock.enabled());
         QVERIFY(lock.locked());
-        QTRY_VERIFY(c.api->aiEnabled());
+        QTRY_VERIFY(c.api->session().aiEnabled());
     }
 
     // The first screen follows the stored token; with a lock on, the lock screen covers the chooser.
@@ -421,14 +422,14 @@ private slots:
         answerPrompts(lock, false);
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         RootScreens::set([] { return label(QStringLiteral("signIn")); },
-                         [&lock] {
-                             auto *gate = new LockGate(label(QStringLiteral("chooser")), lock);
+                         [&lock, &c] {
+                             auto *gate = new LockGate(label(QStringLiteral("chooser")), c.api->session(), lock);
                              gate->setObjectName(QStringLiteral("signedIn"));
                              return gate;
                          });
         std::unique_ptr<TarvikApp> app;
         StartUp::run({*c.api, lock, outbox}, [&] {
-            app = std::make_unique<TarvikApp>(*c.api);
+            app = std::make_unique<TarvikApp>(*c.api, c.api->session());
             app->show();
         });
         QTRY_VERIFY(app);
@@ -479,10 +480,10 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         RootScreens::set([] { return label(QStringLiteral("signIn")); }, [] { return label(QStringLiteral("signedIn")); });
         std::unique_ptr<TarvikApp> app;
-        StartUp::run({*c.api, lock, outbox}, [&] { app = std::make_unique<TarvikApp>(*c.api); });
+        StartUp::run({*c.api, lock, outbox}, [&] { app = std::make_unique<TarvikApp>(*c.api, c.api->session()); });
         QTRY_VERIFY(app);
-        QVERIFY(c.api->isSignedIn());
-        QVERIFY(c.api->issuesToTrack().isEmpty());
+        QVERIFY(c.api->session().isSignedIn());
+        QVERIFY(c.api->session().issuesToTrack().isEmpty());
         QCOMPARE(app->navigator()->currentPage()->objectName(), QStringLiteral("signedIn"));
     }
 
@@ -602,7 +603,7 @@ private slots:
         StartUp::run({*c.api, lock, outbox}, [&] { ready = true; });
         QTRY_VERIFY(ready);
         QCOMPARE(Theme::instance().palette().name, QStringLiteral("purple"));
-        c.api->setActiveIssueToTrack(9);
+        c.api->session().setActiveIssueToTrack(9);
         QCOMPARE(Theme::instance().palette().name, QStringLiteral("green"));
         QCOMPARE(defaultCurrency(), QStringLiteral("PEN"));
     }
@@ -657,7 +658,7 @@ private slots:
         lock->unlock(QStringLiteral("r"), nullptr, {});
         QTRY_VERIFY(!lock->locked());
         Gallery::Window window;
-        window.show(new LockGate(label(QStringLiteral("books")), *lock));
+        window.show(new LockGate(label(QStringLiteral("books")), c.api->session(), *lock));
         AppLifecycle &life = AppLifecycle::instance();
         m_now = 0;
         life.report(LifecycleState::Hidden);
@@ -743,7 +744,7 @@ private slots:
         QTRY_VERIFY(!lock->locked());
         Gallery::Window window;
         auto *books = label(QStringLiteral("books"));
-        auto *gate = new LockGate(books, *lock);
+        auto *gate = new LockGate(books, c.api->session(), *lock);
         window.show(gate);
         window.navigator()->showSheet(label(QStringLiteral("sheet")));
         QVERIFY(!gate->coverShown());
@@ -781,7 +782,7 @@ private slots:
         lock->setProbe([] { return LockKind::Passcode; });
         answerPrompts(*lock, false);
         Gallery::Window window;
-        auto *gate = new LockGate(label(QStringLiteral("books")), *lock);
+        auto *gate = new LockGate(label(QStringLiteral("books")), c.api->session(), *lock);
         window.show(gate);
         auto *field = new QLineEdit;
         window.navigator()->showSheet(field);
@@ -816,7 +817,7 @@ private slots:
         Client c;
         auto lock = makeLock(*c.prefs, true);
         Gallery::Window window;
-        auto *gate = new LockGate(label(QStringLiteral("books")), *lock);
+        auto *gate = new LockGate(label(QStringLiteral("books")), c.api->session(), *lock);
         window.show(gate);
         QTRY_VERIFY(UnlockPrompt::current());
         UnlockPrompt *prompt = UnlockPrompt::current();
@@ -869,7 +870,7 @@ private slots:
         Preferences::shared().setFlag(QStringLiteral("app_lock_enabled"), true);
         lock.load();
         Gallery::Window window;
-        window.show(new LockGate(label(QStringLiteral("books"))));
+        window.show(new LockGate(label(QStringLiteral("books")), ApiService::instance().session()));
         window.navigator()->push(label(QStringLiteral("home")));
         QTRY_VERIFY(window.frame()->findChild<LockScreen *>());
         LockScreen *screen = window.frame()->findChild<LockScreen *>();
@@ -894,7 +895,7 @@ private slots:
         StartUp::run({*c.api, lock, outbox}, [&] { ready = true; });
         QTRY_VERIFY(ready);
         QVERIFY(lock.enabled() && lock.locked());
-        c.api->logout();
+        c.api->session().logout();
         QVERIFY(!lock.enabled());
         QVERIFY(!lock.locked());
         QVERIFY(!c.prefs->flag(QStringLiteral("app_lock_enabled")).value_or(false));
@@ -959,7 +960,7 @@ private slots:
         const QString receipt = writeFile(c.dir.filePath(QStringLiteral("user/receipt.jpg")), "JPEGDATA");
         const auto a = outbox.add(TxnType::Expense, 7, QString(), std::nullopt, QDateTime(QDate(2024, 3, 5), QTime(10, 0)),
                                   receipt, std::nullopt);
-        c.api->setActiveIssueToTrack(9);
+        c.api->session().setActiveIssueToTrack(9);
         const auto b = outbox.add(TxnType::Income, 12.5, QStringLiteral("Venta"), 4,
                                   QDateTime(QDate(2024, 3, 5), QTime(11, 0)), std::nullopt, std::nullopt);
         bool done = false;
@@ -1290,7 +1291,7 @@ private slots:
         const auto entry = outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(),
                                       receipt, std::nullopt);
         QSignalSpy changed(&outbox, &Outbox::queueChanged);
-        c.api->logout();
+        c.api->session().logout();
         QVERIFY(outbox.queue().isEmpty());
         QCOMPARE(changed.count(), 1);
         QVERIFY(!c.prefs->contains(Outbox::kQueueKey));
@@ -1605,7 +1606,7 @@ private slots:
         Backend backend;
         Client c;
         RootScreens::set([] { return label(QStringLiteral("signIn")); }, {});
-        TarvikApp app(*c.api);
+        TarvikApp app(*c.api, c.api->session());
         app.resize(Gallery::kPhone);
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
@@ -1647,7 +1648,7 @@ private slots:
             auto lock = makeLock(*c.prefs, true);
             lock->setProbe([] { return LockKind::Passcode; });
             Gallery::Window window;
-            window.show(new LockGate(label(QStringLiteral("books")), *lock));
+            window.show(new LockGate(label(QStringLiteral("books")), c.api->session(), *lock));
             QTRY_VERIFY(UnlockPrompt::current());
             window.save(QStringLiteral("shell_lock_prompt"));
             QTest::mouseClick(UnlockPrompt::current()->findChild<Button *>(QStringLiteral("unlockCancel")), Qt::LeftButton);
@@ -1659,7 +1660,7 @@ private slots:
             lock->setProbe([] { return LockKind::Fingerprint; });
             lock->setPrompt([](const QString &, std::function<void(bool)>) {});
             Gallery::Window window;
-            window.show(new LockGate(label(QStringLiteral("books")), *lock));
+            window.show(new LockGate(label(QStringLiteral("books")), c.api->session(), *lock));
             QTRY_VERIFY(window.frame()->findChild<LockScreen *>()->isBusy());
             window.save(QStringLiteral("shell_lock_busy"));
         }
@@ -1669,7 +1670,7 @@ private slots:
             lock->enable(QStringLiteral("r"), nullptr, {});
             QTRY_VERIFY(lock->enabled());
             Gallery::Window window;
-            window.show(new LockGate(label(QStringLiteral("books")), *lock));
+            window.show(new LockGate(label(QStringLiteral("books")), c.api->session(), *lock));
             AppLifecycle::instance().report(LifecycleState::Inactive);
             window.save(QStringLiteral("shell_lock_cover"));
             AppLifecycle::instance().report(LifecycleState::Resumed);
@@ -1686,7 +1687,7 @@ private slots:
             column->addStretch();
             return page;
         }, {});
-        TarvikApp app(*c.api);
+        TarvikApp app(*c.api, c.api->session());
         app.resize(Gallery::kPhone);
         app.show();
         auto *sheet = new QWidget;
@@ -1784,7 +1785,7 @@ private slots:
         IntakeScene s;
         std::optional<qint64> activeWhenCounted;
         QObject::connect(s.intake.get(), &SharedIntake::recordedChanged, s.intake.get(),
-                         [&] { activeWhenCounted = s.client.api->activeIssueToTrackId(); });
+                         [&] { activeWhenCounted = s.client.api->session().activeIssueToTrackId(); });
         s.intake->deliver({s.fileAt(QStringLiteral("boleta.png"))});
         ShareAnswer answer;
         answer.issueToTrackId = 9;
@@ -1795,7 +1796,7 @@ private slots:
         QCOMPARE(s.entries[0].categoryId, std::optional<qint64>(31));
         s.closeEntry(saved);
         QTRY_VERIFY(!s.intake->isBusy());
-        QCOMPARE(s.client.api->activeIssueToTrackId(), std::optional<qint64>(7));
+        QCOMPARE(s.client.api->session().activeIssueToTrackId(), std::optional<qint64>(7));
         QCOMPARE(s.intake->recorded(), saved ? 1 : 0);
         if (saved)
             QCOMPARE(activeWhenCounted, std::optional<qint64>(7));
@@ -1808,7 +1809,7 @@ private slots:
         s.window->navigator()->finish(s.sheet);
         QTRY_VERIFY(!s.intake->isBusy());
         QVERIFY(s.entries.isEmpty());
-        QCOMPARE(s.client.api->activeIssueToTrackId(), std::optional<qint64>(7));
+        QCOMPARE(s.client.api->session().activeIssueToTrackId(), std::optional<qint64>(7));
         QCOMPARE(s.intake->recorded(), 0);
     }
 
@@ -1831,7 +1832,7 @@ private slots:
         }
         s.window->navigator()->replaceAll(new QWidget);
         QTRY_VERIFY(!s.intake->isBusy());
-        QCOMPARE(s.client.api->activeIssueToTrackId(), std::optional<qint64>(7));
+        QCOMPARE(s.client.api->session().activeIssueToTrackId(), std::optional<qint64>(7));
         QCOMPARE(s.intake->recorded(), 0);
         s.intake->deliver({s.fileAt(QStringLiteral("otra.png"))});
         QCOMPARE(s.asked.size(), 2);

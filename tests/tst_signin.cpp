@@ -8,6 +8,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/session.h"
 #include "core/secret_store.h"
 #include "l10n/locale_controller.h"
 #include "screens/signin/login_screen.h"
@@ -38,6 +39,10 @@
 #include <atomic>
 
 namespace {
+
+// The app's shared client and session, which main hands to the screens.
+ApiService &api() { return ApiService::instance(); }
+Session &session() { return api().session(); }
 
 template <typename T = QWidget>
 T *child(const QWidget *root, const QString &name) {
@@ -107,7 +112,7 @@ class TestSignIn : public QObject {
         Navigator *navigator() const { return window->navigator(); }
     };
     Opened openLogin() {
-        Opened o{std::make_unique<Gallery::Window>(), new LoginScreen};
+        Opened o{std::make_unique<Gallery::Window>(), new LoginScreen(api(), session())};
         o.window->show(o.login);
         QApplication::setActiveWindow(o.window->frame());
         return o;
@@ -134,7 +139,7 @@ private slots:
         m_server = std::make_unique<ServerFixture>();
         QVERIFY(m_server->isRunning());
         config::setBackendBaseUrlForTests(m_server->baseUrl());
-        RootScreens::set([] { return new LoginScreen; },
+        RootScreens::set([] { return new LoginScreen(api(), session()); },
                          [] {
                              auto *root = new QWidget;
                              root->setObjectName(QStringLiteral("signedInRoot"));
@@ -143,8 +148,8 @@ private slots:
     }
     void init() {
         config::setBackendBaseUrlForTests(m_server->baseUrl());
-        ApiService::instance().logout();
-        ApiService::instance().setLocaleLocal(QStringLiteral("es"));
+        ApiService::instance().session().logout();
+        ApiService::instance().session().setLocaleLocal(QStringLiteral("es"));
         LocaleController::instance().setCode(QStringLiteral("es"));
         OtpVerificationScreen::setSecondForTests(1000);
     }
@@ -169,11 +174,11 @@ private slots:
         QVERIFY(otp->isVerifying());
         QTRY_COMPARE(o.navigator()->currentPage()->objectName(), QStringLiteral("signedInRoot"));
         QCOMPARE(o.navigator()->depth(), 1);
-        QVERIFY(ApiService::instance().isSignedIn());
-        QCOMPARE(ApiService::instance().email().value_or(QString()), email);
-        QCOMPARE(ApiService::instance().issueToTrackName().value_or(QString()), QStringLiteral("Bodega Rosa"));
+        QVERIFY(ApiService::instance().session().isSignedIn());
+        QCOMPARE(ApiService::instance().session().email().value_or(QString()), email);
+        QCOMPARE(ApiService::instance().session().issueToTrackName().value_or(QString()), QStringLiteral("Bodega Rosa"));
 
-        ApiService::instance().logout();
+        ApiService::instance().session().logout();
         Opened again = openLogin();
         QTest::keyClicks(edit(again.login, "loginEmail"), email);
         QTest::keyClicks(edit(again.login, "loginPassword"), QStringLiteral("clave-123"));
@@ -181,7 +186,7 @@ private slots:
         QTRY_VERIFY(otpOn(again.navigator()));
         paste(otpOn(again.navigator())->box(0), m_server->latestCode(email));
         QTRY_COMPARE(again.navigator()->currentPage()->objectName(), QStringLiteral("signedInRoot"));
-        QVERIFY(ApiService::instance().isSignedIn());
+        QVERIFY(ApiService::instance().session().isSignedIn());
     }
 
     // A refused code empties the boxes with the error look, focuses the first
@@ -203,7 +208,7 @@ private slots:
         QCOMPARE(otp->code(), QString());
         QTRY_COMPARE(QApplication::focusWidget(), otp->box(0));
         QVERIFY(toastMessages(o.navigator()).contains(QStringLiteral("El código no es correcto o ya venció.")));
-        QVERIFY(!ApiService::instance().isSignedIn());
+        QVERIFY(!ApiService::instance().session().isSignedIn());
         QTest::keyClick(otp->box(0), '4');
         QVERIFY(!otp->hasError());
     }
@@ -218,7 +223,7 @@ private slots:
                  200);
         OtpVerificationScreen::setSecondForTests(20);
         Gallery::Window window;
-        auto *otp = new OtpVerificationScreen({account.email, QStringLiteral("login")});
+        auto *otp = new OtpVerificationScreen(api(), {account.email, QStringLiteral("login")});
         QElapsedTimer clock;
         clock.start();
         window.show(otp);
@@ -276,7 +281,7 @@ private slots:
         QFETCH(int, focus);
         QFETCH(bool, verifies);
         Gallery::Window window;
-        auto *otp = new OtpVerificationScreen({QStringLiteral("nadie@example.com"), QStringLiteral("login")});
+        auto *otp = new OtpVerificationScreen(api(), {QStringLiteral("nadie@example.com"), QStringLiteral("login")});
         window.show(otp);
         QApplication::setActiveWindow(window.frame());
         QVERIFY(QTest::qWaitForWindowActive(window.frame()));
@@ -300,7 +305,7 @@ private slots:
     // the previous box (once, even held down) and Enter on an unfinished code.
     void typingAndBackspace() {
         Gallery::Window window;
-        auto *otp = new OtpVerificationScreen({QStringLiteral("nadie@example.com"), QStringLiteral("login")});
+        auto *otp = new OtpVerificationScreen(api(), {QStringLiteral("nadie@example.com"), QStringLiteral("login")});
         window.show(otp);
         QApplication::setActiveWindow(window.frame());
         QVERIFY(QTest::qWaitForWindowActive(window.frame()));
@@ -598,7 +603,7 @@ private slots:
         QCOMPARE(LocaleController::instance().code(), QStringLiteral("es"));
         QTest::mouseClick(child(o.login, QStringLiteral("languageEn")), Qt::LeftButton);
         QCOMPARE(LocaleController::instance().code(), QStringLiteral("en"));
-        QCOMPARE(ApiService::instance().locale(), QStringLiteral("en"));
+        QCOMPARE(ApiService::instance().session().locale(), QStringLiteral("en"));
         QCOMPARE(submit->text(), QStringLiteral("Sign in"));
         QCOMPARE(child<Button>(o.login, QStringLiteral("legalTerms"))->text(), QStringLiteral("Terms and Conditions"));
         QTest::mouseClick(child(o.login, QStringLiteral("modeSignUp")), Qt::LeftButton);

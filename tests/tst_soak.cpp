@@ -94,7 +94,7 @@ private slots:
         const ServerFixture::Account account = server.signUp();
         QVERIFY(AppSession::signIn(server, account.email, account.password));
         ApiService &api = ApiService::instance();
-        api.setActiveIssueToTrack(account.bookId);
+        api.session().setActiveIssueToTrack(account.bookId);
 
         FaultProxy relay(server.port());
         QVERIFY(relay.start());
@@ -148,7 +148,7 @@ private slots:
             if (n % 10 == 0) {
                 // The real screen, typed into and saved with a click.
                 std::optional<bool> result;
-                auto *screen = new AddTransactionScreen(AddTransactionArgs{}, &api, &recorder);
+                auto *screen = new AddTransactionScreen(api, api.session(), AddTransactionArgs{}, &recorder);
                 window.navigator()->push(screen, base, [&result](const QVariant &r) { result = r.isValid() && r.toBool(); });
                 QTest::keyClicks(screen->findChild<QLineEdit *>(QStringLiteral("amountInput")),
                                  QString::number(n + 1) + QStringLiteral(",25"));

@@ -1,5 +1,6 @@
 #include "api/api_service.h"
 
+#include "api/session.h"
 #include "core/preferences.h"
 
 #include <QDir>
@@ -85,7 +86,7 @@ StreamHandle ApiService::openLineStream(const QByteArray &verb, const QString &p
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     // A live stream may stay silent for as long as it likes.
     request.setTransferTimeout(0);
-    for (const auto &[name, value] : authHeaders())
+    for (const auto &[name, value] : m_session->authHeaders())
         request.setRawHeader(name, value);
     if (json)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");

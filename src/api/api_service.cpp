@@ -70,10 +70,6 @@ ApiService::ApiService(Preferences &prefs, SecretStore &secrets, QObject *parent
       m_session(new Session(prefs, secrets, this)) {
     m_net->setCookieJar(new NoCookieJar(m_net));
     m_net->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    connect(m_session, &Session::sessionChanged, this, &ApiService::sessionChanged);
-    connect(m_session, &Session::brandChanged, this, &ApiService::brandChanged);
-    connect(m_session, &Session::localeChanged, this, &ApiService::localeChanged);
-    connect(m_session, &Session::aiEnabledChanged, this, &ApiService::aiEnabledChanged);
 }
 
 ApiService::~ApiService() = default;
@@ -150,8 +146,6 @@ QString ApiService::cacheKey(const QUrl &url) const {
         .arg(url.path(QUrl::FullyEncoded), url.query(QUrl::FullyEncoded));
 }
 
-QList<std::pair<QByteArray, QByteArray>> ApiService::authHeaders() const { return m_session->authHeaders(); }
-
 QUrl ApiService::absoluteUrl(const QString &path) const { return QUrl(config::backendBaseUrl() + path); }
 
 QUrl ApiService::imageUrlAt(const QString &path, std::optional<int> width) const {
@@ -205,7 +199,7 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
     // deadline itself is the timer below.
     request.setTransferTimeout(int(std::max<qint64>(scaled(req.timeout).count() * 3, 60'000)));
     if (req.headers == ApiRequest::Headers::Auth || req.headers == ApiRequest::Headers::JsonAuth) {
-        for (const auto &[name, value] : authHeaders())
+        for (const auto &[name, value] : m_session->authHeaders())
             request.setRawHeader(name, value);
         if (req.issueToTrackId && m_session->isSignedIn())
             request.setRawHeader("X-Issue-To-Track-Id", QByteArray::number(*req.issueToTrackId));

@@ -86,28 +86,6 @@ public:
     // ---- Session -----------------------------------------------------------
     // The session this service's calls sign in to and keep up to date.
     Session &session() const { return *m_session; }
-    // Moving to Session: screens still reading the session here.
-    bool isSignedIn() const;
-    std::optional<QString> email() const;
-    std::optional<qint64> userId() const;
-    std::optional<QString> firstName() const;
-    std::optional<QString> lastName() const;
-    bool isSuperAdmin() const;
-    QString locale() const;
-    std::optional<QString> photoUrl() const;
-    std::optional<qint64> activeIssueToTrackId() const;
-    bool aiEnabled() const;
-    QList<IssueToTrack> issuesToTrack() const;
-    std::optional<IssueToTrack> activeIssueToTrack() const;
-    std::optional<QString> displayName() const;
-    QString currencyCode() const;
-    std::optional<QString> issueToTrackName() const;
-    bool isAdmin() const;
-    void setActiveIssueToTrack(qint64 id);
-    void logout();
-    void setLocaleLocal(const QString &code);
-    void applyBrand();
-
     // Restores the stored session and paints its book's palette; `done` runs
     // once the token has been read from the secret store. With a token, a
     // background refresh of the user starts; its outcome is ignored.
@@ -475,8 +453,6 @@ public:
     // ---- Addresses and headers of backend files ----------------------------
     QUrl absoluteUrl(const QString &path) const;
     QUrl imageUrlAt(const QString &path, std::optional<int> width = std::nullopt) const;
-    // The headers a picture or document fetch sends: the token and the book.
-    QList<std::pair<QByteArray, QByteArray>> authHeaders() const;
     // Fetches a backend document (a receipt, a sale's document, an
     // attachment) with the session's headers into the private download
     // folder and gives the local path, for the system to open. (The token
@@ -516,11 +492,6 @@ public:
 
 signals:
     void offlineChanged(bool offline);
-    // Relayed from the session, until its listeners listen to it.
-    void sessionChanged();
-    void brandChanged(const QString &themeColor);
-    void localeChanged(const QString &code);
-    void aiEnabledChanged(bool enabled);
 
 private:
     using Outcome = std::variant<ApiAnswer, CallError>;

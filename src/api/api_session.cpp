@@ -79,24 +79,3 @@ CallHandle ApiService::probe(QObject *ctx, Callback<bool> cb) {
         ApiRequest::get(QStringLiteral("/api/version")).withHeaders(ApiRequest::Headers::None), ctx, std::move(cb),
         [](const ApiAnswer &) { return true; }, [](CallError) { return Result<bool>(false); });
 }
-
-bool ApiService::isSignedIn() const { return m_session->isSignedIn(); }
-std::optional<QString> ApiService::email() const { return m_session->email(); }
-std::optional<qint64> ApiService::userId() const { return m_session->userId(); }
-std::optional<QString> ApiService::firstName() const { return m_session->firstName(); }
-std::optional<QString> ApiService::lastName() const { return m_session->lastName(); }
-bool ApiService::isSuperAdmin() const { return m_session->isSuperAdmin(); }
-QString ApiService::locale() const { return m_session->locale(); }
-std::optional<QString> ApiService::photoUrl() const { return m_session->photoUrl(); }
-std::optional<qint64> ApiService::activeIssueToTrackId() const { return m_session->activeIssueToTrackId(); }
-bool ApiService::aiEnabled() const { return m_session->aiEnabled(); }
-QList<IssueToTrack> ApiService::issuesToTrack() const { return m_session->issuesToTrack(); }
-std::optional<IssueToTrack> ApiService::activeIssueToTrack() const { return m_session->activeIssueToTrack(); }
-std::optional<QString> ApiService::displayName() const { return m_session->displayName(); }
-QString ApiService::currencyCode() const { return m_session->currencyCode(); }
-std::optional<QString> ApiService::issueToTrackName() const { return m_session->issueToTrackName(); }
-bool ApiService::isAdmin() const { return m_session->isAdmin(); }
-void ApiService::setActiveIssueToTrack(qint64 id) { m_session->setActiveIssueToTrack(id); }
-void ApiService::logout() { m_session->logout(); }
-void ApiService::setLocaleLocal(const QString &code) { m_session->setLocaleLocal(code); }
-void ApiService::applyBrand() { m_session->applyBrand(); }

@@ -1,6 +1,7 @@
 #include "shell/entry_recorder.h"
 
 #include "api/api_service.h"
+#include "api/session.h"
 #include "shell/outbox.h"
 
 #include <QPointer>
@@ -34,9 +35,9 @@ void EntryRecorder::record(const NewEntry &entry, QObject *context, std::functio
     Save save;
     save.entry = entry;
     save.extras.clientUuid = Outbox::newUuid();
-    save.extras.issueToTrackId = m_api.activeIssueToTrackId();
+    save.extras.issueToTrackId = m_api.session().activeIssueToTrackId();
     save.extras.spreadDays = entry.spreadDays;
-    save.userId = m_api.userId();
+    save.userId = m_api.session().userId();
     if (m_api.offline()) {
         queue(save, std::move(reply));
         return;
@@ -73,7 +74,7 @@ void EntryRecorder::queue(const Save &save, std::function<void(RecordOutcome)> r
     RecordOutcome outcome;
     outcome.clientUuid = *save.extras.clientUuid;
     // Another user signed in meanwhile: this entry is not theirs to send.
-    if (!m_api.isSignedIn() || m_api.userId() != save.userId) {
+    if (!m_api.session().isSignedIn() || m_api.session().userId() != save.userId) {
         outcome.error = CallError(CallError::Kind::Other, QStringLiteral("The session ended before the entry was saved."));
         reply(std::move(outcome));
         return;

@@ -5,7 +5,8 @@
 
 #include <QVBoxLayout>
 
-LockGate::LockGate(QWidget *child, AppLock &lock, QWidget *parent) : QWidget(parent), m_lock(lock), m_child(child) {
+LockGate::LockGate(QWidget *child, Session &session, AppLock &lock, QWidget *parent)
+    : QWidget(parent), m_session(session), m_lock(lock), m_child(child) {
     setObjectName(QStringLiteral("lockGate"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +49,7 @@ void LockGate::render() {
     OverlayStack *stack = OverlayStack::of(this);
     if (m_lock.locked()) {
         if (!m_lockScreen) {
-            m_lockScreen = new LockScreen(m_lock);
+            m_lockScreen = new LockScreen(m_session, m_lock);
             stack->add(m_lockScreen, OverlayStack::Lock);
         }
         m_lockScreen->show();

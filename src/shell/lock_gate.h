@@ -13,7 +13,7 @@
 class LockGate : public QWidget {
     Q_OBJECT
 public:
-    explicit LockGate(QWidget *child, AppLock &lock = AppLock::instance(), QWidget *parent = nullptr);
+    LockGate(QWidget *child, Session &session, AppLock &lock = AppLock::instance(), QWidget *parent = nullptr);
     ~LockGate() override;
 
     QWidget *child() const { return m_child; }
@@ -31,6 +31,7 @@ protected:
 private:
     void render();
 
+    Session &m_session;
     AppLock &m_lock;
     QWidget *m_child;
     LifecycleState m_state = LifecycleState::Resumed;

@@ -1,6 +1,6 @@
 #include "shell/lock_screen.h"
 
-#include "api/api_service.h"
+#include "api/session.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "shell/root_screens.h"
@@ -66,7 +66,8 @@ void LockBadge::paintEvent(QPaintEvent *) {
         Icon::paint(&p, QRectF(circle.center() - QPointF(22, 22), QSizeF(44, 44)), m_icon, themeColor(m_role));
 }
 
-LockScreen::LockScreen(AppLock &lock, QWidget *parent) : QWidget(parent), m_lock(lock) {
+LockScreen::LockScreen(Session &session, AppLock &lock, QWidget *parent)
+    : QWidget(parent), m_session(session), m_lock(lock) {
     setObjectName(QStringLiteral("lockScreen"));
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
@@ -152,7 +153,7 @@ void LockScreen::unlock() {
 void LockScreen::signOut() {
     if (m_busy)
         return;
-    ApiService::instance().logout();
+    m_session.logout();
     m_lock.release();
     if (Navigator *navigator = Navigator::root())
         navigator->replaceAll(RootScreens::signIn());

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class Button;
+class Session;
 class Spinner;
 class TextLabel;
 
@@ -32,7 +33,7 @@ private:
 class LockScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LockScreen(AppLock &lock = AppLock::instance(), QWidget *parent = nullptr);
+    explicit LockScreen(Session &session, AppLock &lock = AppLock::instance(), QWidget *parent = nullptr);
 
     LockKind method() const { return m_kind; }
     bool isBusy() const { return m_busy; }
@@ -51,6 +52,7 @@ private:
     void signOut();
     void render();
 
+    Session &m_session;
     AppLock &m_lock;
     LockKind m_kind = LockKind::Passcode;
     bool m_busy = false;

@@ -1,6 +1,7 @@
 #include "shell/outbox.h"
 
 #include "api/api_service.h"
+#include "api/session.h"
 #include "core/clock.h"
 #include "core/preferences.h"
 
@@ -29,9 +30,10 @@ bool isConnectionFailure(const CallError &e) {
 } // namespace
 
 Outbox::Outbox(ApiService &api, Preferences &prefs, QString folder, QObject *parent)
-    : QObject(parent), m_api(api), m_prefs(prefs), m_folder(std::move(folder)), m_signedIn(api.isSignedIn()) {
-    connect(&m_api, &ApiService::sessionChanged, this, [this] {
-        const bool signedIn = m_api.isSignedIn();
+    : QObject(parent), m_api(api), m_session(api.session()), m_prefs(prefs), m_folder(std::move(folder)),
+      m_signedIn(m_session.isSignedIn()) {
+    connect(&m_session, &Session::sessionChanged, this, [this] {
+        const bool signedIn = m_session.isSignedIn();
         if (m_signedIn && !signedIn)
             dropAll();
         m_signedIn = signedIn;
@@ -103,7 +105,7 @@ PendingTransaction Outbox::add(TxnType type, double amount, const QString &descr
                                std::optional<qint64> categoryId, const QDateTime &occurredAt,
                                const std::optional<QString> &attachmentPath,
                                const std::optional<QString> &attachmentName, const NewTransactionExtras &extras) {
-    const auto book = extras.issueToTrackId ? extras.issueToTrackId : m_api.activeIssueToTrackId();
+    const auto book = extras.issueToTrackId ? extras.issueToTrackId : m_session.activeIssueToTrackId();
     if (!book)
         throw std::logic_error("Nothing to queue against: no active activity.");
     PendingTransaction entry;
@@ -135,7 +137,7 @@ PendingTransaction Outbox::add(TxnType type, double amount, const QString &descr
 }
 
 void Outbox::flush(std::function<void()> done) {
-    if (m_flushing || m_queue.isEmpty() || !m_api.isSignedIn()) {
+    if (m_flushing || m_queue.isEmpty() || !m_session.isSignedIn()) {
         if (done)
             QTimer::singleShot(0, this, done);
         return;

@@ -13,6 +13,7 @@
 
 class ApiService;
 class Preferences;
+class Session;
 
 // Entries recorded while the backend could not be reached. The queue lives in
 // the preferences ("outbox_transactions") with a private copy of each
@@ -79,6 +80,7 @@ private:
     void keepAside(const QString &raw);
 
     ApiService &m_api;
+    Session &m_session;
     Preferences &m_prefs;
     QString m_folder;
     QList<PendingTransaction> m_queue;

@@ -1,6 +1,7 @@
 #include "shell/shared_intake.h"
 
 #include "api/api_service.h"
+#include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "shell/app_lock.h"
 #include "ui/navigator.h"
@@ -111,7 +112,7 @@ void SharedIntake::handle(const QList<SharedItem> &items) {
         item.location = check.path;
     }
     Navigator *navigator = Navigator::root();
-    if (!m_api.isSignedIn() || m_lock.locked() || !navigator || !m_ask) {
+    if (!m_api.session().isSignedIn() || m_lock.locked() || !navigator || !m_ask) {
         m_parked = item;
         return;
     }
@@ -129,9 +130,9 @@ void SharedIntake::handle(const QList<SharedItem> &items) {
 }
 
 void SharedIntake::proceed(std::shared_ptr<Handling> h, const ShareAnswer &answer) {
-    h->previous = m_api.activeIssueToTrackId();
+    h->previous = m_api.session().activeIssueToTrackId();
     if (answer.issueToTrackId && answer.issueToTrackId != h->previous) {
-        m_api.setActiveIssueToTrack(*answer.issueToTrackId);
+        m_api.session().setActiveIssueToTrack(*answer.issueToTrackId);
         h->switched = true;
     }
     if (!h->navigator)
@@ -172,7 +173,7 @@ void SharedIntake::openEntry(std::shared_ptr<Handling> h, const SharedEntry &ent
 void SharedIntake::end(std::shared_ptr<Handling> h, bool saved) {
     // While the entry screen was open the chosen book was the active one.
     if (h->switched && h->previous)
-        m_api.setActiveIssueToTrack(*h->previous);
+        m_api.session().setActiveIssueToTrack(*h->previous);
     m_busy = false;
     if (saved) {
         ++m_recorded;

@@ -1,6 +1,7 @@
 #include "shell/start_up.h"
 
 #include "api/api_service.h"
+#include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_lock.h"
@@ -18,18 +19,19 @@ QString StartUp::supportedLanguage(const QString &code) {
 
 void StartUp::followSession(const Services &s) {
     ApiService *api = &s.api;
+    Session *session = &s.api.session();
     AppLock *lock = &s.lock;
     Outbox *outbox = &s.outbox;
-    QObject::connect(api, &ApiService::brandChanged, &Theme::instance(),
+    QObject::connect(session, &Session::brandChanged, &Theme::instance(),
                      [](const QString &themeColor) { Theme::instance().applyPalette(themeColor); });
-    QObject::connect(api, &ApiService::localeChanged, &LocaleController::instance(),
+    QObject::connect(session, &Session::localeChanged, &LocaleController::instance(),
                      [](const QString &code) { LocaleController::instance().setCode(supportedLanguage(code)); });
-    auto signedIn = std::make_shared<bool>(api->isSignedIn());
-    QObject::connect(api, &ApiService::sessionChanged, lock, [api, lock, signedIn] {
+    auto signedIn = std::make_shared<bool>(session->isSignedIn());
+    QObject::connect(session, &Session::sessionChanged, lock, [session, lock, signedIn] {
         // The stored switch went with the session: the lock ends with it.
-        if (*signedIn && !api->isSignedIn())
+        if (*signedIn && !session->isSignedIn())
             lock->signedOut();
-        *signedIn = api->isSignedIn();
+        *signedIn = session->isSignedIn();
     });
     QObject::connect(&AppLifecycle::instance(), &AppLifecycle::changed, outbox, [outbox](LifecycleState state) {
         if (state == LifecycleState::Resumed)
@@ -54,7 +56,7 @@ void StartUp::run(const Services &s, std::function<void()> ready, std::function<
         step("lock");
         lock->load();
         step("language");
-        LocaleController::instance().setCode(supportedLanguage(api->locale()));
+        LocaleController::instance().setCode(supportedLanguage(api->session().locale()));
         step("outbox");
         outbox->load();
         step("flush");

@@ -1,6 +1,7 @@
 #include "shell/tarvik_app.h"
 
 #include "api/api_service.h"
+#include "api/session.h"
 #include "shell/app_lifecycle.h"
 #include "shell/offline_banner.h"
 #include "shell/root_screens.h"
@@ -13,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TarvikApp::TarvikApp(ApiService &api, QWidget *parent) : QWidget(parent) {
+TarvikApp::TarvikApp(ApiService &api, Session &session, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tarvikApp"));
     setWindowTitle(QStringLiteral("Tarvik"));
     resize(430, 860);
@@ -25,7 +26,7 @@ TarvikApp::TarvikApp(ApiService &api, QWidget *parent) : QWidget(parent) {
     m_banner = new OfflineBanner(api);
     m_frame->setBanner(m_banner);
     Navigator::setRoot(m_frame->navigator());
-    navigator()->replaceAll(api.isSignedIn() ? RootScreens::signedIn() : RootScreens::signIn());
+    navigator()->replaceAll(session.isSignedIn() ? RootScreens::signedIn() : RootScreens::signIn());
     Theme::repaintOnChange(this);
     qApp->installEventFilter(this);
 }

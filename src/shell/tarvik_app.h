@@ -6,6 +6,7 @@ class ApiService;
 class AppFrame;
 class Navigator;
 class OfflineBanner;
+class Session;
 
 // The root view: the app's window, holding the frame with the one navigator
 // and, above it, the offline banner that sits over every screen, sheet and
@@ -15,7 +16,7 @@ class OfflineBanner;
 class TarvikApp : public QWidget {
     Q_OBJECT
 public:
-    explicit TarvikApp(ApiService &api, QWidget *parent = nullptr);
+    TarvikApp(ApiService &api, Session &session, QWidget *parent = nullptr);
     ~TarvikApp() override;
 
     AppFrame *frame() const { return m_frame; }

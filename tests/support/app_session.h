@@ -6,6 +6,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/session.h"
 #include "support/server_fixture.h"
 #include "ui/theme.h"
 
@@ -18,13 +19,17 @@
 
 namespace AppSession {
 
+// The shared client and its session, as main hands them to the screens.
+inline ApiService &api() { return ApiService::instance(); }
+inline Session &session() { return ApiService::instance().session(); }
+
 // Keeps the shared preferences and secrets of this test process away from the
 // user's own; call first in initTestCase, before anything touches the client.
 inline void isolate() {
     QStandardPaths::setTestModeEnabled(true);
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     // The palette follows the active book, as the shell wires it at start.
-    QObject::connect(&ApiService::instance(), &ApiService::brandChanged, &Theme::instance(),
+    QObject::connect(&ApiService::instance().session(), &Session::brandChanged, &Theme::instance(),
                      [](const QString &name) { Theme::instance().applyPalette(name); });
 }
 
@@ -43,7 +48,7 @@ std::optional<Result<T>> await(Start start, int timeoutMs = 10000) {
 // mailed code, as the sign-in screens do. False when a step failed.
 inline bool signIn(ServerFixture &server, const QString &email, const QString &password) {
     ApiService &api = ApiService::instance();
-    api.logout();
+    api.session().logout();
     config::setBackendBaseUrlForTests(server.baseUrl());
     auto challenge = await<OtpChallenge>(
         [&](QObject *ctx, Callback<OtpChallenge> cb) { return api.login(email, password, ctx, std::move(cb)); });
@@ -53,7 +58,7 @@ inline bool signIn(ServerFixture &server, const QString &email, const QString &p
     auto verified = await<void>([&](QObject *ctx, Callback<void> cb) {
         return api.verifyOtp(c, server.latestCode(email), ctx, std::move(cb));
     });
-    return verified && verified->ok() && api.isSignedIn();
+    return verified && verified->ok() && api.session().isSignedIn();
 }
 
 } // namespace AppSession

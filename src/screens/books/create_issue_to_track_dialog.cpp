@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-CreateIssueToTrackDialog::CreateIssueToTrackDialog() {
+CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api) {
     setObjectName(QStringLiteral("createBookDialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
@@ -80,7 +80,7 @@ void CreateIssueToTrackDialog::save() {
     m_saving = true;
     m_create->setBusy(true);
     m_create->setEnabled(false);
-    m_call = ApiService::instance().createIssueToTrack(name, m_currency, this, [this](Result<IssueToTrack> result) {
+    m_call = m_api.createIssueToTrack(name, m_currency, this, [this](Result<IssueToTrack> result) {
         Navigator *navigator = Navigator::of(this);
         // A dialog already on its way out (cancelled, dismissed) hears nothing.
         if (!navigator || navigator->routeIndexOf(this) < 0)
@@ -99,11 +99,11 @@ void CreateIssueToTrackDialog::save() {
     });
 }
 
-void CreateIssueToTrackDialog::show(QWidget *from, QObject *context, std::function<void(bool)> done) {
+void CreateIssueToTrackDialog::show(ApiService &api, QWidget *from, QObject *context, std::function<void(bool)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    navigator->showDialog(new CreateIssueToTrackDialog, context, [done = std::move(done)](const QVariant &result) {
+    navigator->showDialog(new CreateIssueToTrackDialog(api), context, [done = std::move(done)](const QVariant &result) {
         if (done)
             done(result.toBool());
     });

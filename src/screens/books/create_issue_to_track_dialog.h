@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class ApiService;
 class Button;
 class QComboBox;
 class TextField;
@@ -19,15 +20,16 @@ class CreateIssueToTrackDialog : public QWidget {
 public:
     // done(true) only when a book was created while the dialog was open; any
     // other close (Cancel, Escape, a tap outside, a failure) answers false.
-    static void show(QWidget *from, QObject *context, std::function<void(bool created)> done);
+    static void show(ApiService &api, QWidget *from, QObject *context, std::function<void(bool created)> done);
 
     QString currency() const { return m_currency; }
     bool isSaving() const { return m_saving; }
 
 private:
-    CreateIssueToTrackDialog();
+    explicit CreateIssueToTrackDialog(ApiService &api);
     void save();
 
+    ApiService &m_api;
     QString m_currency = QStringLiteral("PEN");
     bool m_saving = false;
     CallHandle m_call;

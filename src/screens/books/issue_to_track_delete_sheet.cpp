@@ -79,7 +79,8 @@ protected:
 
 } // namespace
 
-IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(const QString &name, QWidget *parent) : QWidget(parent), m_name(name) {
+IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(ApiService &api, const QString &name, QWidget *parent)
+    : QWidget(parent), m_api(api), m_name(name) {
     setObjectName(QStringLiteral("deleteBookSheet"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 16);
@@ -285,7 +286,7 @@ void IssueToTrackDeleteSheet::sendCode() {
     m_busy = true;
     m_error.clear();
     render();
-    m_call = ApiService::instance().requestIssueToTrackDeleteCode(this, [this](Result<QString> sent) {
+    m_call = m_api.requestIssueToTrackDeleteCode(this, [this](Result<QString> sent) {
         if (!isOpen())
             return;
         m_busy = false;
@@ -315,7 +316,7 @@ void IssueToTrackDeleteSheet::deleteBook() {
     m_busy = true;
     m_error.clear();
     render();
-    m_call = ApiService::instance().deleteIssueToTrack(code, this, [this](Result<DeletedCounts> deleted) {
+    m_call = m_api.deleteIssueToTrack(code, this, [this](Result<DeletedCounts> deleted) {
         if (!isOpen())
             return;
         m_busy = false;
@@ -334,7 +335,7 @@ void IssueToTrackDeleteSheet::closeWith(const QVariant &result) {
         navigator->finish(this, result);
 }
 
-void IssueToTrackDeleteSheet::show(QWidget *from, const QString &name, QObject *context,
+void IssueToTrackDeleteSheet::show(ApiService &api, QWidget *from, const QString &name, QObject *context,
                                    std::function<void(std::optional<DeletedCounts>)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
@@ -342,7 +343,7 @@ void IssueToTrackDeleteSheet::show(QWidget *from, const QString &name, QObject *
     SheetOptions options;
     // Neither the scrim nor Escape closes it: only Cancel, or the deletion.
     options.dismissible = false;
-    navigator->showSheet(new IssueToTrackDeleteSheet(name), context,
+    navigator->showSheet(new IssueToTrackDeleteSheet(api, name), context,
                          [done = std::move(done)](const QVariant &result) {
                              if (done)
                                  done(countsFrom(result));
@@ -350,12 +351,12 @@ void IssueToTrackDeleteSheet::show(QWidget *from, const QString &name, QObject *
                          options);
 }
 
-void IssueToTrackDeleteSheet::confirmDelete(QWidget *settingsScreen, const QString &name) {
+void IssueToTrackDeleteSheet::confirmDelete(ApiService &api, QWidget *settingsScreen, const QString &name) {
     QPointer<QWidget> screen(settingsScreen);
-    show(settingsScreen, name, settingsScreen, [screen](std::optional<DeletedCounts> counts) {
+    show(api, settingsScreen, name, settingsScreen, [&api, screen](std::optional<DeletedCounts> counts) {
         if (!counts || !screen)
             return;
-        ApiService::instance().refreshIssuesToTrack(screen, [screen, counts = *counts](Result<void>) {
+        api.refreshIssuesToTrack(screen, [screen, counts = *counts](Result<void>) {
             // The book is gone whether or not the reload worked, and the client
             // has already dropped it from the session: a settings screen left
             // open here would save into whichever book is active now. So the

@@ -23,7 +23,7 @@ class IssueToTrackDeleteSheet : public QWidget {
 public:
     enum class Step { Warning, Code };
 
-    explicit IssueToTrackDeleteSheet(const QString &name, QWidget *parent = nullptr);
+    IssueToTrackDeleteSheet(ApiService &api, const QString &name, QWidget *parent = nullptr);
 
     QString name() const { return m_name; }
     Step step() const { return m_step; }
@@ -33,14 +33,14 @@ public:
 
     // Shows the sheet over from's navigator; done gets the counts, or none when
     // the sheet was cancelled. Dropped once context is gone.
-    static void show(QWidget *from, const QString &name, QObject *context,
+    static void show(ApiService &api, QWidget *from, const QString &name, QObject *context,
                      std::function<void(std::optional<DeletedCounts>)> done);
 
     // The whole deletion as the settings screen runs it: the sheet, then the
     // reload of the books, then back to the first page (the book chooser) with
     // the summary. settingsScreen is the page that asked; name is its edited,
     // trimmed name.
-    static void confirmDelete(QWidget *settingsScreen, const QString &name);
+    static void confirmDelete(ApiService &api, QWidget *settingsScreen, const QString &name);
 
     // The summary shown after a deletion.
     static QString summaryText(const DeletedCounts &counts);
@@ -65,6 +65,7 @@ private:
     void deleteBook();
     void closeWith(const QVariant &result);
 
+    ApiService &m_api;
     QString m_name;
     Step m_step = Step::Warning;
     bool m_busy = false;

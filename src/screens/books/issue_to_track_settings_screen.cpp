@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/device_location.h"
@@ -74,11 +75,11 @@ const QList<TimezoneInfo> &IssueToTrackSettingsScreen::timezones() {
     return rows;
 }
 
-IssueToTrackSettingsScreen::IssueToTrackSettingsScreen(QWidget *parent) : Page(QString(), parent) {
+IssueToTrackSettingsScreen::IssueToTrackSettingsScreen(ApiService &api, Session &session, QWidget *parent)
+    : Page(QString(), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("issueToTrackSettingsScreen"));
-    ApiService &api = ApiService::instance();
-    m_book = api.activeIssueToTrack();
-    m_currency = api.currencyCode();
+    m_book = m_session.activeIssueToTrack();
+    m_currency = m_session.currencyCode();
     m_kind = m_book ? m_book->kind : QStringLiteral("personal");
     m_country = m_book ? m_book->country : QStringLiteral("PE");
     m_timezone = m_book ? m_book->timezone : QStringLiteral("America/Lima");
@@ -115,10 +116,9 @@ IssueToTrackSettingsScreen::~IssueToTrackSettingsScreen() {
     // then the palette is the active book's.
     if (m_theme == m_persistedTheme)
         return;
-    ApiService &api = ApiService::instance();
-    const std::optional<IssueToTrack> active = api.activeIssueToTrack();
+    const std::optional<IssueToTrack> active = m_session.activeIssueToTrack();
     if (m_book && (!active || active->id != m_book->id))
-        api.applyBrand();
+        m_session.applyBrand();
     else
         Theme::instance().applyPalette(m_persistedTheme);
 }
@@ -664,7 +664,7 @@ void IssueToTrackSettingsScreen::pickLogo() {
             return;
         m_logoBusy = true;
         render();
-        m_logoCall = ApiService::instance().uploadActivityLogo(*path, this, [this](Result<void> r) {
+        m_logoCall = m_api.uploadActivityLogo(*path, this, [this](Result<void> r) {
             m_logoBusy = false;
             if (r) {
                 m_hasLogo = true;
@@ -682,7 +682,7 @@ void IssueToTrackSettingsScreen::removeLogo() {
         return;
     m_logoBusy = true;
     render();
-    m_logoCall = ApiService::instance().deleteActivityLogo(this, [this](Result<void> r) {
+    m_logoCall = m_api.deleteActivityLogo(this, [this](Result<void> r) {
         m_logoBusy = false;
         if (r) {
             m_hasLogo = false;
@@ -760,7 +760,7 @@ void IssueToTrackSettingsScreen::save() {
     c.latitude = m_lat;
     c.longitude = m_lng;
     c.clearLocation = !m_lat || !m_lng;
-    m_saveCall = ApiService::instance().updateIssueToTrack(c, this, [this](Result<void> r) {
+    m_saveCall = m_api.updateIssueToTrack(c, this, [this](Result<void> r) {
         m_saving = false;
         if (r) {
             m_persistedTheme = m_theme;
@@ -783,5 +783,5 @@ void IssueToTrackSettingsScreen::save() {
 void IssueToTrackSettingsScreen::confirmDelete() {
     if (m_saving || m_readOnly)
         return;
-    IssueToTrackDeleteSheet::confirmDelete(this, m_name->text().trimmed());
+    IssueToTrackDeleteSheet::confirmDelete(m_api, this, m_name->text().trimmed());
 }

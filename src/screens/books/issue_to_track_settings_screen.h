@@ -10,10 +10,12 @@
 
 #include <optional>
 
+class ApiService;
 class QComboBox;
 class QFrame;
 class QGridLayout;
 class QVBoxLayout;
+class Session;
 class TextField;
 class TextLabel;
 
@@ -47,7 +49,7 @@ struct TimezoneInfo {
 class IssueToTrackSettingsScreen : public Page {
     Q_OBJECT
 public:
-    explicit IssueToTrackSettingsScreen(QWidget *parent = nullptr);
+    IssueToTrackSettingsScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
     ~IssueToTrackSettingsScreen() override;
 
     static const QList<TimezoneInfo> &timezones();
@@ -105,6 +107,8 @@ private:
     void openLink(const QString &which);
     QWidget *block(const QString &key, QWidget *control, QVBoxLayout *column);
 
+    ApiService &m_api;
+    Session &m_session;
     std::optional<IssueToTrack> m_book;
     QString m_currency;
     QString m_kind;

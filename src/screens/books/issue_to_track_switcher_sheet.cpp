@@ -3,6 +3,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/books/book_query.h"
@@ -155,7 +156,8 @@ private:
 
 } // namespace
 
-IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet() {
+IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &session)
+    : m_api(api), m_session(session) {
     setObjectName(QStringLiteral("switcherSheet"));
     auto *column = new QVBoxLayout(this);
     // The search bar keeps its own side room; everything else is inset to line up with it.
@@ -242,7 +244,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet() {
 }
 
 QList<IssueToTrack> IssueToTrackSwitcherSheet::matching() const {
-    return BookQuery::filter(ApiService::instance().issuesToTrack(), m_searchText);
+    return BookQuery::filter(m_session.issuesToTrack(), m_searchText);
 }
 
 void IssueToTrackSwitcherSheet::render() {
@@ -250,7 +252,7 @@ void IssueToTrackSwitcherSheet::render() {
     m_reload->setToolTip(tr2(QStringLiteral("Actualizar"), QStringLiteral("Refresh")));
     m_search->setHint(tr2(QStringLiteral("Buscar asunto a controlar"), QStringLiteral("Search issues to track")));
     m_search->setSortLabels({}, -1, {});
-    const bool searchable = ApiService::instance().issuesToTrack().size() >= BookQuery::kSearchFrom;
+    const bool searchable = m_session.issuesToTrack().size() >= BookQuery::kSearchFrom;
     if (!searchable && !m_searchText.isEmpty()) {
         m_searchText.clear();
         m_search->edit()->clear();
@@ -270,7 +272,7 @@ void IssueToTrackSwitcherSheet::renderTiles() {
         delete item;
     }
     const QList<IssueToTrack> books = matching();
-    const std::optional<qint64> active = ApiService::instance().activeIssueToTrackId();
+    const std::optional<qint64> active = m_session.activeIssueToTrackId();
     const int shown = m_paging->shownCount();
     for (int i = 0; i < shown; ++i) {
         const IssueToTrack &book = books[i];
@@ -329,7 +331,7 @@ void IssueToTrackSwitcherSheet::setError(std::optional<QString> text) {
 void IssueToTrackSwitcherSheet::reload() {
     m_spinner->show();
     m_reload->hide();
-    m_reloadCall = ApiService::instance().refreshIssuesToTrack(this, [this](Result<void> result) {
+    m_reloadCall = m_api.refreshIssuesToTrack(this, [this](Result<void> result) {
         m_spinner->hide();
         m_reload->show();
         if (result.ok()) {
@@ -343,23 +345,22 @@ void IssueToTrackSwitcherSheet::reload() {
 }
 
 void IssueToTrackSwitcherSheet::switchTo(const IssueToTrack &book) {
-    ApiService::instance().setActiveIssueToTrack(book.id);
+    m_session.setActiveIssueToTrack(book.id);
     close(true);
 }
 
 void IssueToTrackSwitcherSheet::configure(const IssueToTrack &book) {
     QPointer<Navigator> navigator = Navigator::of(this);
-    ApiService &api = ApiService::instance();
     // The settings always work on the active book.
-    if (api.activeIssueToTrackId() != book.id)
-        api.setActiveIssueToTrack(book.id);
+    if (m_session.activeIssueToTrackId() != book.id)
+        m_session.setActiveIssueToTrack(book.id);
     close(true);
     if (navigator)
         BookRoutes::open(BookRoutes::Target::Settings, navigator);
 }
 
 void IssueToTrackSwitcherSheet::create() {
-    CreateIssueToTrackDialog::show(this, this, [this](bool created) {
+    CreateIssueToTrackDialog::show(m_api, this, this, [this](bool created) {
         if (created)
             close(true);
     });
@@ -378,14 +379,15 @@ void IssueToTrackSwitcherSheet::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(QRectF(width() / 2.0 - 22, 10, 44, 4), 2, 2);
 }
 
-void IssueToTrackSwitcherSheet::show(QWidget *from, QObject *context, std::function<void(bool)> done) {
+void IssueToTrackSwitcherSheet::show(ApiService &api, Session &session, QWidget *from, QObject *context,
+                                     std::function<void(bool)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
     SheetOptions options;
     options.handle = false;
     options.scrollable = false;
-    navigator->showSheet(new IssueToTrackSwitcherSheet, context, [done = std::move(done)](const QVariant &result) {
+    navigator->showSheet(new IssueToTrackSwitcherSheet(api, session), context, [done = std::move(done)](const QVariant &result) {
         if (done)
             done(result.toBool());
     }, options);

@@ -9,12 +9,14 @@
 #include <functional>
 #include <optional>
 
+class ApiService;
 class AutoPaging;
 class Button;
 class IconButton;
 class QScrollArea;
 class QVBoxLayout;
 class SearchSortBar;
+class Session;
 class Spinner;
 class TextLabel;
 
@@ -27,7 +29,8 @@ class IssueToTrackSwitcherSheet : public QWidget {
 public:
     // done(true) when the active book may have changed (a switch, a new book,
     // the way to a book's settings); done(false) when dismissed.
-    static void show(QWidget *from, QObject *context, std::function<void(bool changed)> done);
+    static void show(ApiService &api, Session &session, QWidget *from, QObject *context,
+                     std::function<void(bool changed)> done);
 
     QString searchText() const { return m_searchText; }
     std::optional<QString> error() const { return m_error; }
@@ -47,12 +50,14 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    IssueToTrackSwitcherSheet();
+    IssueToTrackSwitcherSheet(ApiService &api, Session &session);
     void render();
     void renderTiles();
     void setError(std::optional<QString> text);
     void close(bool changed);
 
+    ApiService &m_api;
+    Session &m_session;
     QString m_searchText;
     std::optional<QString> m_error;
     AutoPaging *m_paging;

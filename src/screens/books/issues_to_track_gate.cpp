@@ -2,7 +2,7 @@
 
 #include "screens/books/issues_to_track_screen.h"
 
-IssuesToTrackGate::IssuesToTrackGate(QWidget *parent)
-    : LockGate(new IssuesToTrackScreen, AppLock::instance(), parent) {
+IssuesToTrackGate::IssuesToTrackGate(ApiService &api, Session &session, QWidget *parent)
+    : LockGate(new IssuesToTrackScreen(api, session), session, AppLock::instance(), parent) {
     setObjectName(QStringLiteral("issuesToTrackGate"));
 }

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "screens/books/account_avatar.h"
 #include "screens/books/activity_card.h"
@@ -206,13 +207,13 @@ private:
 
 int IssuesToTrackScreen::columnsFor(int width) { return qBound(1, (width + kGap) / kCellStep, kMaxColumns); }
 
-IssuesToTrackScreen::IssuesToTrackScreen(QWidget *parent) : QWidget(parent) {
+IssuesToTrackScreen::IssuesToTrackScreen(ApiService &api, Session &session, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("issuesToTrackScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     setupList();
 
-    ApiService &api = ApiService::instance();
-    connect(&api, &ApiService::sessionChanged, this, &IssuesToTrackScreen::render);
+    connect(&m_session, &Session::sessionChanged, this, &IssuesToTrackScreen::render);
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &IssuesToTrackScreen::renderCards);
     onLanguageChange(this, [this] { render(); });
 
@@ -375,7 +376,7 @@ void IssuesToTrackScreen::resizeEvent(QResizeEvent *event) {
 }
 
 QList<IssueToTrack> IssuesToTrackScreen::matching() const {
-    QList<IssueToTrack> books = BookQuery::filter(ApiService::instance().issuesToTrack(), m_searchText);
+    QList<IssueToTrack> books = BookQuery::filter(m_session.issuesToTrack(), m_searchText);
     BookQuery::sort(books, m_sort);
     return books;
 }
@@ -389,9 +390,8 @@ void IssuesToTrackScreen::render() {
 }
 
 void IssuesToTrackScreen::renderHeader() {
-    ApiService &api = ApiService::instance();
-    const QString name = BookQuery::greetingName(api.displayName(), api.email());
-    const std::optional<QString> photo = api.photoUrl();
+    const QString name = BookQuery::greetingName(m_session.displayName(), m_session.email());
+    const std::optional<QString> photo = m_session.photoUrl();
     if (!m_avatar || m_avatar->initial() != BookQuery::initial(name) ||
         (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) || m_avatar->property("path") != photo.value_or(QString())) {
         delete m_avatar;
@@ -408,13 +408,13 @@ void IssuesToTrackScreen::renderHeader() {
     m_add->setToolTip(tr2(QStringLiteral("Crear asunto a controlar"), QStringLiteral("Create issue to track")));
     for (QAbstractButton *b : {m_help, m_reload, m_add})
         b->setAccessibleName(b->toolTip());
-    m_count->setText(BookQuery::countLabel(int(api.issuesToTrack().size())).toUpper());
+    m_count->setText(BookQuery::countLabel(int(m_session.issuesToTrack().size())).toUpper());
     m_pick->setText(tr2(QStringLiteral("Elige el libro en el que vas a trabajar"),
                         QStringLiteral("Pick the book you are working in")));
 }
 
 void IssuesToTrackScreen::renderSearch() {
-    const bool shown = ApiService::instance().issuesToTrack().size() >= BookQuery::kSearchFrom;
+    const bool shown = m_session.issuesToTrack().size() >= BookQuery::kSearchFrom;
     if (!shown && !m_searchText.isEmpty()) {
         // A filter the user can no longer see or clear would hide books.
         m_searchText.clear();
@@ -431,7 +431,7 @@ void IssuesToTrackScreen::renderSearch() {
 void IssuesToTrackScreen::renderCards() {
     const QList<IssueToTrack> books = matching();
     const int shown = m_paging->shownCount();
-    const std::optional<qint64> active = ApiService::instance().activeIssueToTrackId();
+    const std::optional<qint64> active = m_session.activeIssueToTrackId();
 
     QLayout *grid = m_grid->layout();
     while (QLayoutItem *item = grid->takeAt(0)) {
@@ -503,7 +503,7 @@ void IssuesToTrackScreen::refresh(bool quiet, std::function<void()> after) {
     }
     // Refreshes are not serialised: each one runs to its end (the last answer
     // decides the session's list), so none of them loses its follow-up.
-    ApiService::instance().refreshIssuesToTrack(this, [this, quiet, after = std::move(after)](Result<void> result) {
+    m_api.refreshIssuesToTrack(this, [this, quiet, after = std::move(after)](Result<void> result) {
         if (!quiet && --m_loudRefreshes == 0)
             m_spinner->hide();
         if (result.ok())
@@ -520,9 +520,8 @@ void IssuesToTrackScreen::open(const IssueToTrack &book) {
     if (m_busy)
         return;
     m_busy = true;
-    ApiService &api = ApiService::instance();
-    if (api.activeIssueToTrackId() != book.id)
-        api.setActiveIssueToTrack(book.id);
+    if (m_session.activeIssueToTrackId() != book.id)
+        m_session.setActiveIssueToTrack(book.id);
     const bool pushed = BookRoutes::open(BookRoutes::Target::Home, Navigator::of(this), this, [this](const QVariant &) {
         refresh(true, [this] { m_busy = false; });
     });
@@ -532,7 +531,7 @@ void IssuesToTrackScreen::open(const IssueToTrack &book) {
 
 void IssuesToTrackScreen::toggleFavourite(const IssueToTrack &book) {
     // Every tap sends its own request; the last answer decides the list.
-    ApiService::instance().setIssueToTrackFavourite(book.id, !book.favourite, this, [this](Result<void> result) {
+    m_api.setIssueToTrackFavourite(book.id, !book.favourite, this, [this](Result<void> result) {
         if (!result.ok())
             setError(errorText(result.error()));
         render();
@@ -540,7 +539,7 @@ void IssuesToTrackScreen::toggleFavourite(const IssueToTrack &book) {
 }
 
 void IssuesToTrackScreen::create() {
-    CreateIssueToTrackDialog::show(this, this, [this](bool created) {
+    CreateIssueToTrackDialog::show(m_api, this, this, [this](bool created) {
         if (!created)
             return;
         render();
@@ -584,9 +583,9 @@ void IssuesToTrackScreen::account() {
 
 void IssuesToTrackScreen::signOut() {
     Navigator *navigator = Navigator::of(this);
-    ApiService::instance().logout();
+    m_session.logout();
     // Nothing of the signed-out session stays on the stack, not even a home
     // screen the chooser was opened from.
     if (navigator)
-        navigator->replaceAll(new LoginScreen);
+        navigator->replaceAll(new LoginScreen(m_api, m_session));
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AccountAvatar;
+class ApiService;
 class AutoPaging;
 class Button;
 class ElidedText;
@@ -18,6 +19,7 @@ class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
 class SearchSortBar;
+class Session;
 class Spinner;
 class TextLabel;
 
@@ -29,7 +31,7 @@ class TextLabel;
 class IssuesToTrackScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit IssuesToTrackScreen(QWidget *parent = nullptr);
+    IssuesToTrackScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
 
     // Card columns for a grid of that width: one, two or three.
     static int columnsFor(int width);
@@ -66,6 +68,8 @@ private:
     void onSearchEdited(const QString &text);
     void signOut();
 
+    ApiService &m_api;
+    Session &m_session;
     QString m_searchText;
     BookSort m_sort = BookSort::Name;
     bool m_busy = false;

@@ -106,38 +106,42 @@ AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
                            true, false, QStringLiteral("say")));
 }
 
-void AddChooser::install() { HomeRoutes::setAdd(&AddChooser::run); }
+void AddChooser::install(ApiService &api, Session &session) {
+    HomeRoutes::setAdd([&api, &session](QWidget *home, std::function<void()> reload) {
+        run(api, session, home, std::move(reload));
+    });
+}
 
-void AddChooser::run(QWidget *home, std::function<void()> reload) {
+void AddChooser::run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload) {
     Navigator *nav = Navigator::of(home);
     if (!nav)
         return;
     QPointer<QWidget> guard(home);
-    nav->showSheet(new AddChooser, home, [guard, reload](const QVariant &result) {
+    nav->showSheet(new AddChooser, home, [&api, &session, guard, reload](const QVariant &result) {
         if (!guard)
             return;
         const QString choice = result.toString();
         if (choice == u"income")
-            openAdd(guard, int(TxnType::Income), reload);
+            openAdd(api, session, guard, int(TxnType::Income), reload);
         else if (choice == u"expense")
-            openAdd(guard, int(TxnType::Expense), reload);
+            openAdd(api, session, guard, int(TxnType::Expense), reload);
         else if (choice == u"scan")
-            scanReceipt(guard, reload);
+            scanReceipt(api, session, guard, reload);
         else if (choice == u"say")
-            speakMovement(guard, reload);
+            speakMovement(api, session, guard, reload);
     });
 }
 
-void AddChooser::openAdd(QWidget *home, int type, std::function<void()> reload) {
+void AddChooser::openAdd(ApiService &api, Session &session, QWidget *home, int type, std::function<void()> reload) {
     AddTransactionArgs args;
     args.type = TxnType(type);
-    AddTransactionScreen::open(home, args, home, [reload](bool saved) {
+    AddTransactionScreen::open(api, session, home, args, home, [reload](bool saved) {
         if (saved && reload)
             reload();
     });
 }
 
-void AddChooser::scanReceipt(QWidget *home, std::function<void()> reload) {
+void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, std::function<void()> reload) {
     Navigator *nav = Navigator::of(home);
     if (!nav)
         return;
@@ -163,17 +167,17 @@ void AddChooser::scanReceipt(QWidget *home, std::function<void()> reload) {
                            tr2("La factura en PDF que te llegó por correo", "The PDF factura that arrived by email"),
                            false, false, QStringLiteral("file")));
     QPointer<QWidget> guard(home);
-    nav->showSheet(sheet, home, [guard, reload](const QVariant &result) {
+    nav->showSheet(sheet, home, [&api, &session, guard, reload](const QVariant &result) {
         if (!guard || !result.isValid())
             return;
-        auto openWith = [guard, reload](const QString &path) {
+        auto openWith = [&api, &session, guard, reload](const QString &path) {
             if (!guard || path.isEmpty())
                 return;
             AddTransactionArgs args;
             args.type = TxnType::Expense;
             args.attachmentPath = path;
             args.attachmentName = QFileInfo(path).fileName();
-            AddTransactionScreen::open(guard, args, guard, [reload](bool) {
+            AddTransactionScreen::open(api, session, guard, args, guard, [reload](bool) {
                 if (reload)
                     reload();
             });
@@ -193,18 +197,18 @@ void AddChooser::scanReceipt(QWidget *home, std::function<void()> reload) {
     });
 }
 
-void AddChooser::speakMovement(QWidget *home, std::function<void()> reload) {
+void AddChooser::speakMovement(ApiService &api, Session &session, QWidget *home, std::function<void()> reload) {
     QPointer<QWidget> guard(home);
     std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<MovementDraft>)> draft =
-        [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
-            return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
+        [&api](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
+            return api.draftMovement(said, std::nullopt, ctx, std::move(cb));
         };
     AiDraftSheet::show<MovementDraft>(
-        home, draft,
+        api, home, draft,
         tr2("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras",
             "e.g. add 50 of expense for the gas, or 80 came in from the vegetables"),
         tr2("Dilo y yo lo anoto", "Say it and I write it down"), home,
-        [guard, reload](std::optional<MovementDraft> d) {
+        [&api, &session, guard, reload](std::optional<MovementDraft> d) {
             if (!guard || !d)
                 return;
             AddTransactionArgs args;
@@ -213,7 +217,7 @@ void AddChooser::speakMovement(QWidget *home, std::function<void()> reload) {
             if (d->amount > 0)
                 args.amount = d->amount;
             args.categoryName = d->category;
-            AddTransactionScreen::open(guard, args, guard, [reload](bool saved) {
+            AddTransactionScreen::open(api, session, guard, args, guard, [reload](bool saved) {
                 if (saved && reload)
                     reload();
             });

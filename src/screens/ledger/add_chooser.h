@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class ApiService;
+class Session;
+
 // The sheet behind the home screen's Add button: income, expense, scan a
 // receipt, or say it to the assistant. Each row closes the sheet first.
 class AddChooser : public QWidget {
@@ -15,12 +18,12 @@ public:
 
     // The whole flow from the home screen: the chooser, then the new-entry
     // screen; reload runs when an entry was saved (and after any scan).
-    static void run(QWidget *home, std::function<void()> reload);
+    static void run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload);
     // Hands run() to the home screen's Add button.
-    static void install();
+    static void install(ApiService &api, Session &session);
 
 private:
-    static void openAdd(QWidget *home, int type, std::function<void()> reload);
-    static void scanReceipt(QWidget *home, std::function<void()> reload);
-    static void speakMovement(QWidget *home, std::function<void()> reload);
+    static void openAdd(ApiService &api, Session &session, QWidget *home, int type, std::function<void()> reload);
+    static void scanReceipt(ApiService &api, Session &session, QWidget *home, std::function<void()> reload);
+    static void speakMovement(ApiService &api, Session &session, QWidget *home, std::function<void()> reload);
 };

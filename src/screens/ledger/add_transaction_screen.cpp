@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "platform/image_picker.h"
@@ -60,9 +61,9 @@ QString nameAfterSlash(const QString &path) { return path.mid(path.lastIndexOf(Q
 
 } // namespace
 
-AddTransactionScreen::AddTransactionScreen(const AddTransactionArgs &args, ApiService *api, EntryRecorder *recorder,
-                                           QWidget *parent)
-    : Page(QString(), parent), m_api(api ? *api : ApiService::instance()),
+AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, const AddTransactionArgs &args,
+                                           EntryRecorder *recorder, QWidget *parent)
+    : Page(QString(), parent), m_api(api), m_session(session),
       m_recorder(recorder ? *recorder : EntryRecorder::instance()), m_args(args),
       m_type(args.type), m_date(QDateTime::currentDateTime()), m_categoryId(args.categoryId) {
     setObjectName(QStringLiteral("addTransactionScreen"));
@@ -123,7 +124,7 @@ QColor AddTransactionScreen::accent() const {
 QColor AddTransactionScreen::accentSoft() const {
     return m_type == TxnType::Income ? QColor(0xE7F8F0) : QColor(0xFDEDEC);
 }
-QString AddTransactionScreen::currencyCode() const { return m_api.currencyCode().toUpper(); }
+QString AddTransactionScreen::currencyCode() const { return m_session.currencyCode().toUpper(); }
 
 void AddTransactionScreen::build() {
     QVBoxLayout *body = this->body();
@@ -240,7 +241,7 @@ void AddTransactionScreen::build() {
             if (!navigator)
                 return;
             QPointer<AddTransactionScreen> self(this);
-            navigator->push(new CategoriesScreen(&m_api), this, [self](const QVariant &) {
+            navigator->push(new CategoriesScreen(m_api, m_session), this, [self](const QVariant &) {
                 if (!self)
                     return;
                 // A category deleted there would make the save fail; let it go.
@@ -488,7 +489,7 @@ void AddTransactionScreen::render() {
         const QString name = m_attachmentName.value_or(QString());
         m_fileChip->setText(name.isEmpty() ? QStringLiteral("file") : name);
     }
-    const bool canRead = attached && m_api.aiEnabled();
+    const bool canRead = attached && m_session.aiEnabled();
     m_readButton->setVisible(canRead);
     m_readButton->setEnabled(!m_reading);
     m_readButton->setBusy(m_reading);
@@ -604,7 +605,7 @@ void AddTransactionScreen::setAttachment(const QString &path, const QString &nam
 }
 
 void AddTransactionScreen::maybeRead() {
-    if (!m_attachmentPath || m_reading || !m_api.aiEnabled())
+    if (!m_attachmentPath || m_reading || !m_session.aiEnabled())
         return;
     if (m_lastReadPath && *m_lastReadPath == *m_attachmentPath)
         return;
@@ -804,12 +805,12 @@ void AddTransactionScreen::finishSaving() {
     render();
 }
 
-void AddTransactionScreen::open(QWidget *from, const AddTransactionArgs &args, QObject *context,
-                                std::function<void(bool)> done) {
+void AddTransactionScreen::open(ApiService &api, Session &session, QWidget *from, const AddTransactionArgs &args,
+                                QObject *context, std::function<void(bool)> done) {
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return;
-    nav->push(new AddTransactionScreen(args), context, [done](const QVariant &result) {
+    nav->push(new AddTransactionScreen(api, session, args), context, [done](const QVariant &result) {
         if (done)
             done(result.isValid() && result.toBool());
     });

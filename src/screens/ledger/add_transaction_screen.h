@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class Session;
 class TextLabel;
 
 // What the new-entry screen starts with; everything but the type is optional.
@@ -46,12 +47,14 @@ struct AddTransactionArgs {
 class AddTransactionScreen : public Page {
     Q_OBJECT
 public:
-    explicit AddTransactionScreen(const AddTransactionArgs &args, ApiService *api = nullptr,
-                                  EntryRecorder *recorder = nullptr, QWidget *parent = nullptr);
+    // Without a recorder, the app's own.
+    AddTransactionScreen(ApiService &api, Session &session, const AddTransactionArgs &args,
+                         EntryRecorder *recorder = nullptr, QWidget *parent = nullptr);
 
     // Pushes the screen; done(true) after a save or a queueing, done(false)
     // when the user left it.
-    static void open(QWidget *from, const AddTransactionArgs &args, QObject *context, std::function<void(bool)> done);
+    static void open(ApiService &api, Session &session, QWidget *from, const AddTransactionArgs &args,
+                     QObject *context, std::function<void(bool)> done);
 
     TxnType type() const { return m_type; }
     std::optional<qint64> categoryId() const { return m_categoryId; }
@@ -95,6 +98,7 @@ private:
     QString currencyCode() const;
 
     ApiService &m_api;
+    Session &m_session;
     EntryRecorder &m_recorder;
     AddTransactionArgs m_args;
 

@@ -117,10 +117,10 @@ void AiDraftSheet::pickPhoto() {
     });
 }
 
-void AiDraftSheet::showErased(QWidget *from, Draft draft, const QString &hint, const QString &title, QObject *context,
-                              bool withPhoto, std::function<void(const QVariant &)> done) {
+void AiDraftSheet::showErased(ApiService &api, QWidget *from, Draft draft, const QString &hint, const QString &title,
+                              QObject *context, bool withPhoto, std::function<void(const QVariant &)> done) {
     const AppLocalizations &l = AppLocalizations::current();
-    if (ApiService::instance().offline()) {
+    if (api.offline()) {
         SnackBar::show(from, l.text(QStringLiteral("Necesitas conexión para usar la IA."),
                                     QStringLiteral("Drafting needs a connection.")));
         if (done)

@@ -34,9 +34,9 @@ public:
     // Offline: a snack bar and nothing, at once. Otherwise the sheet, and done
     // gets the draft, or nothing when the user dismissed it.
     template <typename T>
-    static void show(QWidget *from, std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *,
-                                                             Callback<T>)>
-                                        draft,
+    static void show(ApiService &api, QWidget *from,
+                     std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<T>)>
+                         draft,
                      const QString &hint, const QString &title, QObject *context,
                      std::function<void(std::optional<T>)> done, bool withPhoto = false) {
         Draft erased = [draft](const QString &said, const std::optional<QString> &photo, QObject *ctx, Reply reply) {
@@ -47,7 +47,7 @@ public:
                     reply(Result<QVariant>(r.error()));
             });
         };
-        showErased(from, std::move(erased), hint, title, context, withPhoto, [done](const QVariant &v) {
+        showErased(api, from, std::move(erased), hint, title, context, withPhoto, [done](const QVariant &v) {
             if (!done)
                 return;
             if (!v.isValid() || !v.canConvert<T>())
@@ -56,8 +56,8 @@ public:
         });
     }
 
-    static void showErased(QWidget *from, Draft draft, const QString &hint, const QString &title, QObject *context,
-                           bool withPhoto, std::function<void(const QVariant &)> done);
+    static void showErased(ApiService &api, QWidget *from, Draft draft, const QString &hint, const QString &title,
+                           QObject *context, bool withPhoto, std::function<void(const QVariant &)> done);
 
 private:
     void run();

@@ -111,8 +111,8 @@ QString CategoriesAiSheet::createdMessage(int count) {
     return tr2(QStringLiteral("Se crearon %1 categorías."), QStringLiteral("%1 categories created.")).arg(count);
 }
 
-CategoriesAiSheet::CategoriesAiSheet(const QString &businessType, ApiService *api, QWidget *parent)
-    : QWidget(parent), m_api(api ? *api : ApiService::instance()), m_businessType(businessType) {
+CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessType, QWidget *parent)
+    : QWidget(parent), m_api(api), m_businessType(businessType) {
     setObjectName(QStringLiteral("categoriesAiSheet"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 20);
@@ -300,7 +300,7 @@ void CategoriesAiSheet::create() {
     run->step();
 }
 
-void CategoriesAiSheet::show(QWidget *from, const QString &businessType, QObject *context,
+void CategoriesAiSheet::show(ApiService &api, QWidget *from, const QString &businessType, QObject *context,
                              std::function<void(std::optional<int>)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
@@ -309,7 +309,7 @@ void CategoriesAiSheet::show(QWidget *from, const QString &businessType, QObject
     options.maxHeightFraction = 0.85;
     // The proposals scroll on their own, so the create button stays in view.
     options.scrollable = false;
-    navigator->showSheet(new CategoriesAiSheet(businessType), context,
+    navigator->showSheet(new CategoriesAiSheet(api, businessType), context,
                          [done = std::move(done)](const QVariant &result) {
                              if (done)
                                  done(result.isValid() ? std::optional<int>(result.toInt()) : std::nullopt);

@@ -25,11 +25,11 @@ class TextLabel;
 class CategoriesAiSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit CategoriesAiSheet(const QString &businessType, ApiService *api = nullptr, QWidget *parent = nullptr);
+    CategoriesAiSheet(ApiService &api, const QString &businessType, QWidget *parent = nullptr);
 
     // done gets the number of categories created, or none when the sheet was
     // dismissed (also while it was still creating).
-    static void show(QWidget *from, const QString &businessType, QObject *context,
+    static void show(ApiService &api, QWidget *from, const QString &businessType, QObject *context,
                      std::function<void(std::optional<int>)> done);
 
     std::optional<QList<CategoryDraft>> proposals() const { return m_proposals; }

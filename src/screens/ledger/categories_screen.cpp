@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/categories_ai_sheet.h"
@@ -143,10 +144,10 @@ QString CategoriesScreen::sortLabel(CategorySort sort) {
     return {};
 }
 
-HomeRoutes::Opener CategoriesScreen::homeOpener() {
-    return [](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
+HomeRoutes::Opener CategoriesScreen::homeOpener(ApiService &api, Session &session) {
+    return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
         if (Navigator *navigator = Navigator::of(home))
-            navigator->push(new CategoriesScreen, context, std::move(done));
+            navigator->push(new CategoriesScreen(api, session), context, std::move(done));
     };
 }
 
@@ -156,15 +157,15 @@ QString CategoriesScreen::deleteTitle(const QString &name) {
     return isSpanish() ? QStringLiteral("¿Eliminar \"%1\"?").arg(name) : QStringLiteral("Delete \"%1\"?").arg(name);
 }
 
-CategoriesScreen::CategoriesScreen(ApiService *api, QWidget *parent)
-    : QWidget(parent), m_api(api ? *api : ApiService::instance()) {
+CategoriesScreen::CategoriesScreen(ApiService &api, Session &session, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("categoriesScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
     setupBody();
     setupActions();
-    connect(&m_api, &ApiService::aiEnabledChanged, this, &CategoriesScreen::render);
-    connect(&m_api, &ApiService::sessionChanged, this, &CategoriesScreen::render);
+    connect(&m_session, &Session::aiEnabledChanged, this, &CategoriesScreen::render);
+    connect(&m_session, &Session::sessionChanged, this, &CategoriesScreen::render);
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -309,7 +310,7 @@ void CategoriesScreen::placeFab() {
 }
 
 void CategoriesScreen::render() {
-    m_aiAction->setVisible(m_api.isAdmin() && m_api.aiEnabled());
+    m_aiAction->setVisible(m_session.isAdmin() && m_session.aiEnabled());
     m_searchRow->setVisible(!m_categories.isEmpty());
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_categories.isEmpty();
@@ -375,7 +376,7 @@ QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
     name->setWordWrap(true);
     name->setMinimumWidth(60);
     top->addWidget(name, 1);
-    if (m_api.isAdmin()) {
+    if (m_session.isAdmin()) {
         auto *more = new IconButton(QStringLiteral("more_horiz"), tr2(QStringLiteral("Más"), QStringLiteral("More")), box);
         more->setObjectName(QStringLiteral("categoryMore"));
         more->setRole(ColorRole::Muted);
@@ -505,7 +506,7 @@ void CategoriesScreen::confirmDelete(const Category &category) {
 }
 
 void CategoriesScreen::businessType(std::function<void(std::optional<QString>)> done) {
-    const std::optional<IssueToTrack> book = m_api.activeIssueToTrack();
+    const std::optional<IssueToTrack> book = m_session.activeIssueToTrack();
     if (book && book->businessType && !book->businessType->trimmed().isEmpty())
         return done(book->businessType->trimmed());
     QPointer<CategoriesScreen> self(this);
@@ -527,7 +528,7 @@ void CategoriesScreen::businessType(std::function<void(std::optional<QString>)> 
 }
 
 void CategoriesScreen::proposeWithAi() {
-    if (m_proposing || !m_api.isAdmin())
+    if (m_proposing || !m_session.isAdmin())
         return;
     m_proposing = true;
     QPointer<CategoriesScreen> self(this);
@@ -538,7 +539,7 @@ void CategoriesScreen::proposeWithAi() {
             self->m_proposing = false;
             return;
         }
-        CategoriesAiSheet::show(self, *type, self, [self](std::optional<int> created) {
+        CategoriesAiSheet::show(self->m_api, self, *type, self, [self](std::optional<int> created) {
             if (!self)
                 return;
             self->m_proposing = false;

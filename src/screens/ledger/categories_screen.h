@@ -22,6 +22,7 @@ class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 class SearchSortBar;
+class Session;
 class Spinner;
 class TextLabel;
 
@@ -35,10 +36,10 @@ enum class CategorySort { Name, BalanceHigh, SpentHigh };
 class CategoriesScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit CategoriesScreen(ApiService *api = nullptr, QWidget *parent = nullptr);
+    CategoriesScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
 
     // How the home screen opens it: pushed as a page, closing with nothing.
-    static HomeRoutes::Opener homeOpener();
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session);
 
     // The categories whose lower-cased name holds the trimmed, lower-cased
     // query, in the given order.
@@ -92,6 +93,7 @@ private:
     void businessType(std::function<void(std::optional<QString>)> done);
 
     ApiService &m_api;
+    Session &m_session;
     QList<Category> m_categories;
     QString m_query;
     CategorySort m_sort = CategorySort::Name;

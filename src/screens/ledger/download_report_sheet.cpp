@@ -1,5 +1,6 @@
 #include "screens/ledger/download_report_sheet.h"
 
+#include "api/session.h"
 #include "core/clock.h"
 #include "l10n/locale_controller.h"
 #include "platform/save_pdf_in_place.h"
@@ -274,8 +275,9 @@ QString DownloadReportSheet::fileNameFor(const std::optional<QString> &bookName,
            QStringLiteral(".pdf");
 }
 
-DownloadReportSheet::DownloadReportSheet(std::optional<TxnType> type, Hooks hooks, QWidget *parent)
-    : QWidget(parent), m_hooks(std::move(hooks)), m_type(type) {
+DownloadReportSheet::DownloadReportSheet(ApiService &api, Session &session, std::optional<TxnType> type, Hooks hooks,
+                                         QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session), m_hooks(std::move(hooks)), m_type(type) {
     setObjectName(QStringLiteral("downloadReportSheet"));
     if (!m_hooks.pickRange)
         m_hooks.pickRange = pickWithDialog;
@@ -464,7 +466,7 @@ void DownloadReportSheet::fetch() {
     filter.from = days.from;
     filter.to = days.to;
     filter.includeImages = m_includeImages;
-    m_call = ApiService::instance().downloadReportBytes(filter, this, [this](Result<DownloadedFile> file) {
+    m_call = m_api.downloadReportBytes(filter, this, [this](Result<DownloadedFile> file) {
         if (!file.ok())
             return fail(couldNotOpen());
         const DownloadedFile got = file.value();
@@ -533,30 +535,30 @@ void DownloadReportSheet::setBusy(bool busy) {
 }
 
 QString DownloadReportSheet::fileName() const {
-    const std::optional<IssueToTrack> book = ApiService::instance().activeIssueToTrack();
+    const std::optional<IssueToTrack> book = m_session.activeIssueToTrack();
     return fileNameFor(book ? std::optional(book->name) : std::nullopt, Clock::now());
 }
 
-void DownloadReportSheet::show(QWidget *from, std::optional<TxnType> type, QObject *context,
-                               std::function<void()> done, Hooks hooks) {
+void DownloadReportSheet::show(ApiService &api, Session &session, QWidget *from, std::optional<TxnType> type,
+                               QObject *context, std::function<void()> done, Hooks hooks) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    navigator->showSheet(new DownloadReportSheet(type, std::move(hooks)), context, [done](const QVariant &) {
+    navigator->showSheet(new DownloadReportSheet(api, session, type, std::move(hooks)), context, [done](const QVariant &) {
         if (done)
             done();
     });
 }
 
-HomeRoutes::Opener DownloadReportSheet::homeOpener(Hooks hooks) {
-    return [hooks](QWidget *home, const QVariant &arg, QObject *context, Navigator::ResultFn done) {
+HomeRoutes::Opener DownloadReportSheet::homeOpener(ApiService &api, Session &session, Hooks hooks) {
+    return [&api, &session, hooks](QWidget *home, const QVariant &arg, QObject *context, Navigator::ResultFn done) {
         const QString kind = arg.toString();
         std::optional<TxnType> type;
         if (kind == u"income")
             type = TxnType::Income;
         else if (kind == u"expense")
             type = TxnType::Expense;
-        show(home, type, context, [done] {
+        show(api, session, home, type, context, [done] {
             if (done)
                 done({});
         }, hooks);

@@ -14,9 +14,11 @@
 #include <functional>
 #include <optional>
 
+class ApiService;
 class Button;
 class QAbstractButton;
 class SegmentedControl;
+class Session;
 
 // The bottom sheet that fetches the active book's PDF report for a type, a
 // date range and with or without pictures, lets the user save it where they
@@ -53,14 +55,15 @@ public:
         FileOpener openFile;
     };
 
-    explicit DownloadReportSheet(std::optional<TxnType> type, Hooks hooks = {}, QWidget *parent = nullptr);
+    DownloadReportSheet(ApiService &api, Session &session, std::optional<TxnType> type, Hooks hooks = {},
+                        QWidget *parent = nullptr);
 
     // Shows the sheet over from's navigator; done runs when it closes (after a
     // saved report or when dismissed).
-    static void show(QWidget *from, std::optional<TxnType> type, QObject *context, std::function<void()> done = {},
-                     Hooks hooks = {});
+    static void show(ApiService &api, Session &session, QWidget *from, std::optional<TxnType> type, QObject *context,
+                     std::function<void()> done = {}, Hooks hooks = {});
     // The home screen's way in (arg: "income", "expense" or nothing).
-    static HomeRoutes::Opener homeOpener(Hooks hooks = {});
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session, Hooks hooks = {});
 
     // The days sent for a preset, from the local calendar day `today`. A
     // custom range given backwards is put in order, since the server refuses
@@ -89,6 +92,8 @@ private:
     void setBusy(bool busy);
     QString fileName() const;
 
+    ApiService &m_api;
+    Session &m_session;
     Hooks m_hooks;
     std::optional<TxnType> m_type;
     RangePreset m_preset = RangePreset::ThisMonth;

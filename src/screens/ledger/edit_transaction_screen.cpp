@@ -145,8 +145,8 @@ public:
 
 } // namespace
 
-EditTransactionScreen::EditTransactionScreen(const Transaction &entry, ApiService *api, QWidget *parent)
-    : Page(QString(), parent), m_api(api ? *api : ApiService::instance()), m_entry(entry), m_type(entry.type),
+EditTransactionScreen::EditTransactionScreen(ApiService &api, const Transaction &entry, QWidget *parent)
+    : Page(QString(), parent), m_api(api), m_entry(entry), m_type(entry.type),
       m_categoryId(entry.categoryId), m_occurredAt(entry.occurredAt.toLocalTime()) {
     setObjectName(QStringLiteral("editTransactionScreen"));
     setMaxContentWidth(560);
@@ -556,12 +556,12 @@ void EditTransactionScreen::save() {
     });
 }
 
-void EditTransactionScreen::open(QWidget *from, const Transaction &entry, QObject *context,
+void EditTransactionScreen::open(ApiService &api, QWidget *from, const Transaction &entry, QObject *context,
                                  std::function<void(bool)> done) {
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return;
-    nav->push(new EditTransactionScreen(entry), context, [done](const QVariant &result) {
+    nav->push(new EditTransactionScreen(api, entry), context, [done](const QVariant &result) {
         if (done)
             done(result.isValid() && result.toBool());
     });

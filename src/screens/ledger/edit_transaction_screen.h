@@ -30,10 +30,11 @@ class EditTransactionScreen : public Page {
 public:
     static constexpr int kMaxDescription = 255;
 
-    explicit EditTransactionScreen(const Transaction &entry, ApiService *api = nullptr, QWidget *parent = nullptr);
+    EditTransactionScreen(ApiService &api, const Transaction &entry, QWidget *parent = nullptr);
 
     // Pushes the form; done(true) after a save, done(false) when the user left.
-    static void open(QWidget *from, const Transaction &entry, QObject *context, std::function<void(bool)> done);
+    static void open(ApiService &api, QWidget *from, const Transaction &entry, QObject *context,
+                     std::function<void(bool)> done);
 
     const Transaction &entry() const { return m_entry; }
     TxnType type() const { return m_type; }

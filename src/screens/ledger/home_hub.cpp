@@ -2,6 +2,7 @@
 #include "screens/ledger/home_screen.h"
 
 #include "api/api_service.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "screens/books/account_avatar.h"
@@ -224,13 +225,13 @@ void HomeScreen::renderHeader() {
     if (!m_name)
         return;
     m_hello->setText(pickText("Hola", "Hi") + QLatin1Char(','));
-    const QString name = greetingName(m_api.displayName(), m_api.email());
+    const QString name = greetingName(m_session.displayName(), m_session.email());
     m_name->setText(name);
     QFont nameFont = m_name->font();
     nameFont.setWeight(QFont::ExtraBold);
     m_name->setFont(nameFont);
 
-    const std::optional<QString> photo = m_api.photoUrl();
+    const std::optional<QString> photo = m_session.photoUrl();
     const QString avatarKey = photo.value_or(QString()) + QLatin1Char('|') + name;
     if (m_avatarSlot->property("key").toString() != avatarKey) {
         m_avatarSlot->setProperty("key", avatarKey);
@@ -255,8 +256,8 @@ void HomeScreen::renderHeader() {
     m_bell->setBadge(int(qMin<qint64>(alerts, 1000)));
     m_account->setToolTip(pickText("Cuenta", "Account"));
 
-    const std::optional<IssueToTrack> book = m_api.activeIssueToTrack();
-    const bool admin = m_api.isAdmin();
+    const std::optional<IssueToTrack> book = m_session.activeIssueToTrack();
+    const bool admin = m_session.isAdmin();
     m_bookName->setText(book ? book->name : QStringLiteral("Tarvik"));
     QStringList sub;
     if (book)
@@ -370,7 +371,7 @@ void HomeScreen::openMore() {
 }
 
 void HomeScreen::openAccountMenu() {
-    const bool admin = m_api.isAdmin();
+    const bool admin = m_session.isAdmin();
     QList<SheetOption> options;
     QList<std::function<void()>> actions;
     QPointer<HomeScreen> self(this);
@@ -409,7 +410,7 @@ void HomeScreen::openAccountMenu() {
             });
         }
     }
-    if (m_api.isSuperAdmin())
+    if (m_session.isSuperAdmin())
         hub(Target::Platform, "admin_panel_settings", "Plataforma", "Platform", "menuPlatform", Nothing);
     if (BookRoutes::has(BookRoutes::Target::About)) {
         options.append({QStringLiteral("info"), pickText("Acerca de", "About"), {}, QStringLiteral("menuAbout")});
@@ -431,7 +432,7 @@ void HomeScreen::openAccountMenu() {
 
 void HomeScreen::openBookBar() {
     QPointer<HomeScreen> self(this);
-    IssueToTrackSwitcherSheet::show(this, this, [self](bool changed) {
+    IssueToTrackSwitcherSheet::show(m_api, m_session, this, this, [self](bool changed) {
         if (self && changed)
             self->afterBookChanged();
     });
@@ -444,7 +445,7 @@ void HomeScreen::openShelf() {
     if (nav->canPop())
         nav->finish(this);
     else
-        nav->push(new IssuesToTrackScreen);
+        nav->push(new IssuesToTrackScreen(m_api, m_session));
 }
 
 void HomeScreen::logout() {
@@ -452,7 +453,7 @@ void HomeScreen::logout() {
     ++m_reloadTicket;
     m_summaryCall.abandon();
     m_listCall.abandon();
-    m_api.logout();
+    m_session.logout();
     if (Navigator *nav = Navigator::of(this))
-        nav->replaceTop(new LoginScreen);
+        nav->replaceTop(new LoginScreen(m_api, m_session));
 }

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "core/local_zone.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -57,7 +58,8 @@ QScrollArea *newScroll(const QString &name, QWidget *parent) {
 
 } // namespace
 
-HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_api(ApiService::instance()), m_outbox(Outbox::instance()) {
+HomeScreen::HomeScreen(ApiService &api, Session &session, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session), m_outbox(Outbox::instance()) {
     setObjectName(QStringLiteral("homeScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     setupPanes();
@@ -66,7 +68,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_api(ApiService::ins
 
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &HomeScreen::renderList);
     connect(&m_outbox, &Outbox::queueChanged, this, &HomeScreen::render);
-    connect(&m_api, &ApiService::sessionChanged, this, &HomeScreen::renderHeader);
+    connect(&m_session, &Session::sessionChanged, this, &HomeScreen::renderHeader);
     connect(&Theme::instance(), &Theme::changed, this, &HomeScreen::renderHeader);
     // The user travelled or set another zone: days and times follow the new clock.
     connect(&LocalZone::instance(), &LocalZone::changed, this, &HomeScreen::render);
@@ -188,7 +190,7 @@ void HomeScreen::setupList() {
 
 void HomeScreen::setupAdd() {
     if (!HomeRoutes::hasAdd())
-        AddChooser::install();
+        AddChooser::install(m_api, m_session);
     m_add = new Button({}, Button::Kind::Primary, this);
     m_add->setObjectName(QStringLiteral("addButton"));
     m_add->setIconName(QStringLiteral("add"));
@@ -219,7 +221,7 @@ void HomeScreen::refresh(bool quiet) {
             std::optional<Result<QList<Transaction>>> entries;
         };
         auto both = std::make_shared<Both>();
-        const std::optional<qint64> book = self->m_api.activeIssueToTrackId();
+        const std::optional<qint64> book = self->m_session.activeIssueToTrackId();
         auto done = [self, ticket, book, both] {
             if (self && both->summary && both->entries)
                 self->applyReload(ticket, book, *both->summary, *both->entries);
@@ -238,7 +240,7 @@ void HomeScreen::refresh(bool quiet) {
 void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, const Result<Summary> &summary,
                              const Result<QList<Transaction>> &entries) {
     // A newer reload, or a book switch since this one asked, owns the screen now.
-    if (ticket != m_reloadTicket || book != m_api.activeIssueToTrackId())
+    if (ticket != m_reloadTicket || book != m_session.activeIssueToTrackId())
         return;
     if (summary.ok() && entries.ok()) {
         m_summary = summary.value();
@@ -255,7 +257,7 @@ void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, const R
 }
 
 void HomeScreen::loadRate() {
-    const QString code = m_api.currencyCode();
+    const QString code = m_session.currencyCode();
     if (code == u"USD") {
         m_rateCall.abandon();
         m_usdRate.reset();
@@ -300,7 +302,7 @@ void HomeScreen::setQuery(const QString &text) {
 void HomeScreen::recompute() { m_shown = LedgerRows::shown(m_entries, m_query, m_sort); }
 
 QList<PendingTransaction> HomeScreen::waiting() const {
-    const std::optional<qint64> book = m_api.activeIssueToTrackId();
+    const std::optional<qint64> book = m_session.activeIssueToTrackId();
     if (!book)
         return {};
     QList<PendingTransaction> out = m_outbox.forActivity(book);
@@ -310,7 +312,7 @@ QList<PendingTransaction> HomeScreen::waiting() const {
 }
 
 Summary HomeScreen::totals() const {
-    const std::optional<qint64> book = m_api.activeIssueToTrackId();
+    const std::optional<qint64> book = m_session.activeIssueToTrackId();
     return LedgerRows::totals(m_summary, book ? m_outbox.forActivity(book) : QList<PendingTransaction>{});
 }
 

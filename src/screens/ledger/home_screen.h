@@ -23,6 +23,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SearchSortBar;
 class SegmentedControl;
+class Session;
 class Spinner;
 class TextLabel;
 class Button;
@@ -35,7 +36,7 @@ class HomeScreen : public QWidget {
 public:
     enum class ListState { Loading, Error, Empty, NoMatch, Rows };
 
-    explicit HomeScreen(QWidget *parent = nullptr);
+    HomeScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
     // Flushes the outbox, then reads the totals and the entries together. A
@@ -106,6 +107,7 @@ private:
     void logout();
 
     ApiService &m_api;
+    Session &m_session;
     Outbox &m_outbox;
 
     QList<Transaction> m_entries;

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "l10n/app_localizations.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/entry_card.h"
@@ -145,15 +146,16 @@ QString localName(const Transaction &t) {
 
 } // namespace
 
-TransactionDetailScreen::TransactionDetailScreen(const Transaction &entry, ApiService *api, QWidget *parent)
-    : TransactionDetailScreen(std::optional<Transaction>(entry), entry.id, api, parent) {}
-
-TransactionDetailScreen::TransactionDetailScreen(qint64 id, ApiService *api, QWidget *parent)
-    : TransactionDetailScreen(std::nullopt, id, api, parent) {}
-
-TransactionDetailScreen::TransactionDetailScreen(std::optional<Transaction> entry, qint64 id, ApiService *api,
+TransactionDetailScreen::TransactionDetailScreen(ApiService &api, Session &session, const Transaction &entry,
                                                  QWidget *parent)
-    : Page(QString(), parent), m_api(api ? *api : ApiService::instance()), m_id(id), m_entry(std::move(entry)) {
+    : TransactionDetailScreen(api, session, std::optional<Transaction>(entry), entry.id, parent) {}
+
+TransactionDetailScreen::TransactionDetailScreen(ApiService &api, Session &session, qint64 id, QWidget *parent)
+    : TransactionDetailScreen(api, session, std::nullopt, id, parent) {}
+
+TransactionDetailScreen::TransactionDetailScreen(ApiService &api, Session &session, std::optional<Transaction> entry,
+                                                 qint64 id, QWidget *parent)
+    : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_entry(std::move(entry)) {
     setObjectName(QStringLiteral("transactionDetailScreen"));
     setMaxContentWidth(560);
     build();
@@ -167,8 +169,8 @@ void TransactionDetailScreen::build() {
                                        QStringLiteral("editEntry"));
     connect(m_editAction, &QAbstractButton::clicked, this, &TransactionDetailScreen::edit);
     // The right to edit follows the session (a refreshed book list, another active book).
-    connect(&m_api, &ApiService::sessionChanged, this,
-            [this] { m_editAction->setVisible(m_api.isAdmin() && m_entry.has_value()); });
+    connect(&m_session, &Session::sessionChanged, this,
+            [this] { m_editAction->setVisible(m_session.isAdmin() && m_entry.has_value()); });
     // Every way back hands the opener whether an edit was saved.
     connect(appBar(), &AppBar::backClicked, this, [this] { close(m_changed); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -205,7 +207,7 @@ void TransactionDetailScreen::build() {
 }
 
 void TransactionDetailScreen::render() {
-    m_editAction->setVisible(m_api.isAdmin() && m_entry.has_value());
+    m_editAction->setVisible(m_session.isAdmin() && m_entry.has_value());
     m_editAction->setEnabled(!m_deleting);
     m_loading->setVisible(!m_entry && !m_firstReadFailed);
     m_error->setVisible(!m_entry && m_firstReadFailed);
@@ -501,10 +503,10 @@ void TransactionDetailScreen::showFromList(const QString &message) {
 void TransactionDetailScreen::reload() { load(true); }
 
 void TransactionDetailScreen::edit() {
-    if (!m_entry || m_deleting || !m_api.isAdmin())
+    if (!m_entry || m_deleting || !m_session.isAdmin())
         return;
     QPointer<TransactionDetailScreen> self(this);
-    EditTransactionScreen::open(this, *m_entry, this, [self](bool saved) {
+    EditTransactionScreen::open(m_api, this, *m_entry, this, [self](bool saved) {
         if (!self || !saved)
             return;
         self->m_changed = true;
@@ -628,19 +630,20 @@ QString TransactionDetailScreen::dateText(const QDateTime &instant) {
     return locale.toString(instant.toLocalTime(), QStringLiteral("dddd, MMM d, yyyy · h:mm AP"));
 }
 
-void TransactionDetailScreen::open(QWidget *from, qint64 id, QObject *context, std::function<void(bool)> done) {
+void TransactionDetailScreen::open(ApiService &api, Session &session, QWidget *from, qint64 id, QObject *context,
+                                   std::function<void(bool)> done) {
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return;
-    nav->push(new TransactionDetailScreen(id), context, [done](const QVariant &result) {
+    nav->push(new TransactionDetailScreen(api, session, id), context, [done](const QVariant &result) {
         if (done)
             done(result.isValid() && result.toBool());
     });
 }
 
-HomeRoutes::Opener TransactionDetailScreen::opener() {
-    return [](QWidget *home, const QVariant &arg, QObject *context, Navigator::ResultFn done) {
-        open(home, arg.toLongLong(), context, [done](bool changed) {
+HomeRoutes::Opener TransactionDetailScreen::opener(ApiService &api, Session &session) {
+    return [&api, &session](QWidget *home, const QVariant &arg, QObject *context, Navigator::ResultFn done) {
+        open(api, session, home, arg.toLongLong(), context, [done](bool changed) {
             if (done)
                 done(changed);
         });

@@ -17,6 +17,7 @@ class IconButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class Session;
 class Spinner;
 class TextLabel;
 
@@ -31,14 +32,15 @@ class TextLabel;
 class TransactionDetailScreen : public Page {
     Q_OBJECT
 public:
-    explicit TransactionDetailScreen(const Transaction &entry, ApiService *api = nullptr, QWidget *parent = nullptr);
+    TransactionDetailScreen(ApiService &api, Session &session, const Transaction &entry, QWidget *parent = nullptr);
     // The home list hands over only the id: the page reads the entry first.
-    explicit TransactionDetailScreen(qint64 id, ApiService *api = nullptr, QWidget *parent = nullptr);
+    TransactionDetailScreen(ApiService &api, Session &session, qint64 id, QWidget *parent = nullptr);
 
     // Pushes the page; done(true) when the entry was deleted or changed.
-    static void open(QWidget *from, qint64 id, QObject *context, std::function<void(bool)> done);
+    static void open(ApiService &api, Session &session, QWidget *from, qint64 id, QObject *context,
+                     std::function<void(bool)> done);
     // What the home screen's route to an entry runs (arg: the entry id).
-    static HomeRoutes::Opener opener();
+    static HomeRoutes::Opener opener(ApiService &api, Session &session);
 
     const std::optional<Transaction> &entry() const { return m_entry; }
     bool isDeleting() const { return m_deleting; }
@@ -69,7 +71,8 @@ signals:
     void photoSettled();
 
 private:
-    TransactionDetailScreen(std::optional<Transaction> entry, qint64 id, ApiService *api, QWidget *parent);
+    TransactionDetailScreen(ApiService &api, Session &session, std::optional<Transaction> entry, qint64 id,
+                            QWidget *parent);
     void build();
     void render();
     void renderAttachment();
@@ -84,6 +87,7 @@ private:
     QWidget *receipt();
 
     ApiService &m_api;
+    Session &m_session;
     qint64 m_id;
     std::optional<Transaction> m_entry;
     bool m_deleting = false;

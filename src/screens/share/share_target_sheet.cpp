@@ -1,6 +1,7 @@
 #include "screens/share/share_target_sheet.h"
 
 #include "api/api_service.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/add_transaction_screen.h"
@@ -155,9 +156,9 @@ QScrollArea *plainScroll(QWidget *content, QWidget *parent) {
 
 } // namespace
 
-ShareTargetSheet::ShareTargetSheet(bool isText, ApiService *api, QWidget *parent)
-    : QWidget(parent), m_api(api ? *api : ApiService::instance()), m_isText(isText),
-      m_chosenIssueToTrackId(m_api.activeIssueToTrackId()) {
+ShareTargetSheet::ShareTargetSheet(ApiService &api, Session &session, bool isText, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session), m_isText(isText),
+      m_chosenIssueToTrackId(m_session.activeIssueToTrackId()) {
     setObjectName(QStringLiteral("shareTargetSheet"));
     build();
     m_paging = new AutoPaging([this] { return int(matching().size()); }, this);
@@ -281,11 +282,11 @@ void ShareTargetSheet::render() {
 
 QList<IssueToTrack> ShareTargetSheet::matching() const {
     QList<IssueToTrack> books;
-    for (const IssueToTrack &book : m_api.issuesToTrack()) {
+    for (const IssueToTrack &book : m_session.issuesToTrack()) {
         if (m_query.isEmpty() || book.name.toLower().contains(m_query) || book.currency.toLower().contains(m_query))
             books.append(book);
     }
-    const std::optional<qint64> active = m_api.activeIssueToTrackId();
+    const std::optional<qint64> active = m_session.activeIssueToTrackId();
     std::stable_sort(books.begin(), books.end(), [&active](const IssueToTrack &a, const IssueToTrack &b) {
         const bool aActive = active && a.id == *active;
         const bool bActive = active && b.id == *active;
@@ -297,7 +298,7 @@ QList<IssueToTrack> ShareTargetSheet::matching() const {
 }
 
 void ShareTargetSheet::renderBooks() {
-    const int owned = int(m_api.issuesToTrack().size());
+    const int owned = int(m_session.issuesToTrack().size());
     m_bookSection->setVisible(owned >= 2);
     m_search->setVisible(owned > kSearchAbove);
     while (QLayoutItem *item = m_bookRows->takeAt(0)) {
@@ -352,7 +353,7 @@ void ShareTargetSheet::loadCategories() {
         renderCategories();
         emit categoriesLoaded();
     };
-    const std::optional<qint64> active = m_api.activeIssueToTrackId();
+    const std::optional<qint64> active = m_session.activeIssueToTrackId();
     // The active book's list is cached and answers offline too; another
     // book's is asked for that book.
     if (!m_chosenIssueToTrackId || m_chosenIssueToTrackId == active)
@@ -405,10 +406,11 @@ bool ShareTargetSheet::eventFilter(QObject *watched, QEvent *event) {
 
 int ShareTargetSheet::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
-QWidget *ShareTargetSheet::ask(Navigator *navigator, bool isText, QObject *context, SharedIntake::AskDone done) {
+QWidget *ShareTargetSheet::ask(ApiService &api, Session &session, Navigator *navigator, bool isText,
+                              QObject *context, SharedIntake::AskDone done) {
     if (!navigator)
         return nullptr;
-    auto *sheet = new ShareTargetSheet(isText);
+    auto *sheet = new ShareTargetSheet(api, session, isText);
     navigator->showSheet(sheet, context, [done = std::move(done)](const QVariant &result) {
         if (!done)
             return;
@@ -420,9 +422,11 @@ QWidget *ShareTargetSheet::ask(Navigator *navigator, bool isText, QObject *conte
     return sheet;
 }
 
-void ShareTargetSheet::install(SharedIntake &intake) {
-    intake.setAsk(&ShareTargetSheet::ask);
-    intake.setOpenEntry([](Navigator *navigator, const SharedEntry &entry, QObject *context,
+void ShareTargetSheet::install(ApiService &api, Session &session, SharedIntake &intake) {
+    intake.setAsk([&api, &session](Navigator *navigator, bool isText, QObject *context, SharedIntake::AskDone done) {
+        return ask(api, session, navigator, isText, context, std::move(done));
+    });
+    intake.setOpenEntry([&api, &session](Navigator *navigator, const SharedEntry &entry, QObject *context,
                            std::function<void(bool)> done) -> QWidget * {
         if (!navigator)
             return nullptr;
@@ -436,7 +440,7 @@ void ShareTargetSheet::install(SharedIntake &intake) {
         args.categoryId = entry.categoryId;
         args.occurredAt = entry.occurredAt;
         args.unchecked = entry.unchecked;
-        auto *screen = new AddTransactionScreen(args);
+        auto *screen = new AddTransactionScreen(api, session, args);
         navigator->push(screen, context, [done = std::move(done)](const QVariant &result) {
             if (done)
                 done(result.isValid() && result.toBool());

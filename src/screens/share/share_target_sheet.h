@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class SearchSortBar;
+class Session;
 class TextLabel;
 
 // The sheet that asks where a shared file or text goes: the book (when the
@@ -31,12 +32,13 @@ public:
     static constexpr int kSearchAbove = 8;     // books before the search field shows
     static constexpr int kBookListHeight = 232;
 
-    explicit ShareTargetSheet(bool isText, ApiService *api = nullptr, QWidget *parent = nullptr);
+    ShareTargetSheet(ApiService &api, Session &session, bool isText, QWidget *parent = nullptr);
 
     // Opens the sheet over navigator and returns it; done hears the answer.
-    static QWidget *ask(Navigator *navigator, bool isText, QObject *context, SharedIntake::AskDone done);
+    static QWidget *ask(ApiService &api, Session &session, Navigator *navigator, bool isText, QObject *context,
+                        SharedIntake::AskDone done);
     // Hands the sheet and the new-entry screen to the intake.
-    static void install(SharedIntake &intake);
+    static void install(ApiService &api, Session &session, SharedIntake &intake);
 
     std::optional<qint64> chosenIssueToTrackId() const { return m_chosenIssueToTrackId; }
     std::optional<qint64> chosenCategoryId() const { return m_chosenCategoryId; }
@@ -68,6 +70,7 @@ private:
     void loadCategories();
 
     ApiService &m_api;
+    Session &m_session;
     bool m_isText;
     QString m_query;
     std::optional<qint64> m_chosenIssueToTrackId;

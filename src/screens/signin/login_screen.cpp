@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "l10n/legal_content.h"
 #include "l10n/locale_controller.h"
@@ -51,7 +52,8 @@ QString trimmed(const TextField *field) { return field->text().trimmed(); }
 
 } // namespace
 
-LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), m_emailDebounce(new QTimer(this)) {
+LoginScreen::LoginScreen(ApiService &api, Session &session, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session), m_emailDebounce(new QTimer(this)) {
     setObjectName(QStringLiteral("loginScreen"));
     m_emailDebounce->setSingleShot(true);
     m_emailDebounce->setInterval(kEmailDebounceMs);
@@ -356,7 +358,7 @@ void LoginScreen::onEmailChanged() {
 void LoginScreen::checkEmail(const QString &email) {
     // Answers are not cancelled: one that comes back for an address that has
     // changed since is told apart by comparing it with the field, and dropped.
-    ApiService::instance().isEmailAvailable(email, std::nullopt, this, [this, email](Result<bool> available) {
+    m_api.isEmailAvailable(email, std::nullopt, this, [this, email](Result<bool> available) {
         if (!available.ok() || trimmed(m_email) != email)
             return;
         m_checkedEmail = email;
@@ -492,19 +494,18 @@ void LoginScreen::submit() {
     auto done = [this](Result<OtpChallenge> challenge) {
         if (challenge.ok()) {
             if (Navigator *navigator = Navigator::of(this))
-                navigator->push(new OtpVerificationScreen(*challenge));
+                navigator->push(new OtpVerificationScreen(m_api, *challenge));
         } else {
             setError(errorText(challenge.error()));
         }
         setBusy(false);
     };
-    ApiService &api = ApiService::instance();
     if (m_isSignUp) {
-        m_submitCall = api.registerAccount(trimmed(m_issueToTrackName), trimmed(m_email), m_password->text(),
+        m_submitCall = m_api.registerAccount(trimmed(m_issueToTrackName), trimmed(m_email), m_password->text(),
                                            m_currency, trimmed(m_firstName), trimmed(m_lastName), trimmed(m_phone),
                                            this, done);
     } else {
-        m_submitCall = api.login(trimmed(m_email), m_password->text(), this, done);
+        m_submitCall = m_api.login(trimmed(m_email), m_password->text(), this, done);
     }
 }
 
@@ -519,7 +520,7 @@ void LoginScreen::setBusy(bool busy) {
 void LoginScreen::switchLanguage(const QString &code) {
     if (code == LocaleController::instance().code())
         return;
-    ApiService::instance().setLocaleLocal(code);
+    m_session.setLocaleLocal(code);
     LocaleController::instance().setCode(code);
 }
 

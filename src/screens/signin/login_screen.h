@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ApiService;
 class Button;
 class IconView;
 class QBoxLayout;
@@ -15,6 +16,7 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class SegmentedControl;
+class Session;
 class SoftCard;
 class TextField;
 class TextLabel;
@@ -34,7 +36,7 @@ class WrapRow;
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(QWidget *parent = nullptr);
+    LoginScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
     ~LoginScreen() override;
 
     enum class EmailStatus { Idle, Checking, Available, Taken };
@@ -85,6 +87,8 @@ private:
     void switchLanguage(const QString &code);
     void dropFocus();
 
+    ApiService &m_api;
+    Session &m_session;
     bool m_isSignUp = false;
     bool m_busy = false;
     QString m_currency = QStringLiteral("PEN");

@@ -426,8 +426,8 @@ private:
 using otp_detail::CodeInput;
 using otp_detail::ShakeBox;
 
-OtpVerificationScreen::OtpVerificationScreen(const OtpChallenge &challenge, QWidget *parent)
-    : QWidget(parent), m_challenge(challenge), m_timer(new QTimer(this)), m_entry(new QVariantAnimation(this)) {
+OtpVerificationScreen::OtpVerificationScreen(ApiService &api, const OtpChallenge &challenge, QWidget *parent)
+    : QWidget(parent), m_api(api), m_challenge(challenge), m_timer(new QTimer(this)), m_entry(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("otpScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -706,7 +706,7 @@ void OtpVerificationScreen::submit() {
         focused->clearFocus();
     m_verifying = true;
     render();
-    m_verify = ApiService::instance().verifyOtp(m_challenge, code(), this, [this](Result<void> result) {
+    m_verify = m_api.verifyOtp(m_challenge, code(), this, [this](Result<void> result) {
         if (result.ok()) {
             // The verifying look stays: this screen is leaving with every route beneath it.
             if (Navigator *navigator = Navigator::of(this))
@@ -731,7 +731,7 @@ void OtpVerificationScreen::resend() {
         return;
     m_resending = true;
     render();
-    m_resend = ApiService::instance().resendOtp(m_challenge, this, [this](Result<void> result) {
+    m_resend = m_api.resendOtp(m_challenge, this, [this](Result<void> result) {
         m_resending = false;
         if (result.ok()) {
             startResendTimer();

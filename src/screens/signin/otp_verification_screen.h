@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class ApiService;
 class Button;
 class QLineEdit;
 class QStackedWidget;
@@ -27,7 +28,7 @@ class ShakeBox;
 class OtpVerificationScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit OtpVerificationScreen(const OtpChallenge &challenge, QWidget *parent = nullptr);
+    OtpVerificationScreen(ApiService &api, const OtpChallenge &challenge, QWidget *parent = nullptr);
     ~OtpVerificationScreen() override;
 
     static constexpr int kDigits = 6;
@@ -67,6 +68,7 @@ private:
     void focusBox(int index);
     void playEntry();
 
+    ApiService &m_api;
     OtpChallenge m_challenge;
     QList<QLineEdit *> m_boxes;
     QStringList m_settled;  // each box's text as this screen last left it
