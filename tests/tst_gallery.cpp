@@ -1,6 +1,7 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
 #include "support/gallery.h"
+#include "support/gallery_kit.h"
 #include "platform/device_location.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
@@ -325,6 +326,18 @@ private slots:
         QFETCH(QSize, size);
         Theme::instance().applyPalette(palette);
         verifyPicture(Gallery::save(kitSamplePage(), QString::fromLatin1(QTest::currentDataTag()), size), size);
+    }
+
+    // Each control of the kit in its variants, one picture per control.
+    void kitWidgets_data() {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : Gallery::kitWidgetNames())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void kitWidgets() {
+        QFETCH(QString, name);
+        const QSize size(390, 700);
+        verifyPicture(Gallery::save(Gallery::kitWidgetPage(name), name, size), size);
     }
 
     // The book screens with a demo-like account: the chooser on a phone, a desktop and in

@@ -103,9 +103,33 @@ QColor Theme::color(ColorRole role) const {
     case ColorRole::AccentPinkTint: return QColor(0xFDEAF5);
     case ColorRole::Info: return QColor(0x2E90FA);
     case ColorRole::Attention: return QColor(0xF79009);
+    case ColorRole::AccentCyan: return QColor(0x06AED4);
+    case ColorRole::OnPrimaryTint: return QColor(255, 255, 255, 41);
     case ColorRole::RoleCount: break;
     }
     return QColor(0x111527);
+}
+
+ColorRole tintOf(ColorRole role) {
+    switch (role) {
+    case ColorRole::Primary:
+    case ColorRole::PrimaryDark:
+    case ColorRole::PrimaryBright: return ColorRole::Tint;
+    case ColorRole::Income: return ColorRole::IncomeTint;
+    case ColorRole::Expense: return ColorRole::ExpenseTint;
+    case ColorRole::Danger: return ColorRole::DangerTint;
+    case ColorRole::Warning:
+    case ColorRole::Attention: return ColorRole::WarningTint;
+    case ColorRole::AccentBlue:
+    case ColorRole::Info: return ColorRole::AccentBlueTint;
+    case ColorRole::AccentPurple: return ColorRole::AccentPurpleTint;
+    case ColorRole::AccentOrange: return ColorRole::AccentOrangeTint;
+    case ColorRole::AccentTeal:
+    case ColorRole::AccentCyan: return ColorRole::AccentTealTint;
+    case ColorRole::AccentPink: return ColorRole::AccentPinkTint;
+    case ColorRole::OnPrimary: return ColorRole::OnPrimaryTint;
+    default: return ColorRole::FieldFill;
+    }
 }
 
 QString Theme::fontFamily() const { return appFontFamily(); }

@@ -62,6 +62,8 @@ enum class ColorRole {
     AccentPinkTint,
     Info,          // location and camera actions
     Attention,     // count badges, file actions
+    AccentCyan,    // message alerts
+    OnPrimaryTint, // white veils on the brand gradient
     RoleCount,     // keep last: the number of roles
 };
 
@@ -124,6 +126,10 @@ private:
     const BrandPalette *m_palette;
     QApplication *m_app = nullptr;
 };
+
+// The pale companion of a colour role, behind text or icons in that colour
+// (Income -> IncomeTint, Primary -> Tint); a light grey for the greys.
+ColorRole tintOf(ColorRole role);
 
 inline QColor themeColor(ColorRole role) { return Theme::instance().color(role); }
 inline QFont themeFont(TextStyle style) { return Theme::instance().font(style); }

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
@@ -132,7 +134,41 @@ QPushButton[kind="link"] {
     font-weight: 500; text-decoration: underline;
 }
 
+QPushButton[kind="tonal"] {
+    color: @primary; background: @tint; border: none; border-radius: 16px; padding: 8px 16px; font-weight: 600;
+}
+QPushButton[kind="tonal"]:hover { background: @tintHover; }
+QPushButton[kind="tonal"][destructive="true"] { color: @danger; background: @dangerTint; min-height: 52px; }
+QPushButton[kind="tonal"][destructive="true"]:hover { background: @dangerTintHover; }
+QPushButton[kind="tonal"]:disabled { color: @hint; }
+QPushButton[kind="primary"][side="income"] { background: @income; }
+QPushButton[kind="primary"][side="expense"] { background: @expense; }
+QPushButton[kind="primary"][side="income"]:hover, QPushButton[kind="primary"][side="income"]:pressed { background: @incomeDeep; }
+QPushButton[kind="primary"][side="expense"]:hover, QPushButton[kind="primary"][side="expense"]:pressed { background: @expenseDeep; }
+QPushButton[kind="text"][destructive="true"] { color: @danger; }
+QPushButton[kind="text"][destructive="true"]:hover { background: @dangerTint; }
+QPushButton[kind="row"] {
+    color: @text; background: transparent; border: none; border-radius: 10px; padding: 0px; text-align: left;
+}
+QPushButton[kind="row"]:hover { background: @field; }
+QPushButton[tile="plain"], QPushButton[tile="tinted"] { border-radius: 16px; padding: 0px; text-align: left; }
+QPushButton[tile="plain"] { background: @surface; border: 1px solid @divider; }
+QPushButton[tile="plain"]:hover { border-color: @primary; }
+QPushButton[tile="tinted"] { background: @primaryWash; border: 1px solid @primaryWash; }
+QPushButton[tile="tinted"]:hover { border-color: @primary; }
+
 QFrame[card="true"] { background: @surface; border: 1px solid @divider; border-radius: 20px; }
+QFrame[tone="info"], QFrame[tone="warning"], QFrame[tone="danger"], QFrame[tone="neutral"] { border-radius: 14px; }
+QFrame[tone="info"] { background: @infoTint; border: 1px solid @infoBorder; }
+QFrame[tone="warning"] { background: @warningTint; border: 1px solid @warningBorder; }
+QFrame[tone="danger"] { background: @dangerTint; border: 1px solid @dangerBorder; }
+QFrame[tone="neutral"] { background: @field; border: 1px solid @divider; }
+QFrame[side="income"] { background: @incomeTint; border: none; border-radius: 20px; }
+QFrame[side="expense"] { background: @expenseTint; border: none; border-radius: 20px; }
+QFrame[side="income"] QLineEdit { background: transparent; border: none; color: @income; }
+QFrame[side="expense"] QLineEdit { background: transparent; border: none; color: @expense; }
+QFrame[well="true"] { background: @field; border: none; border-radius: 16px; }
+QMenu[roomy="true"]::item { min-height: 48px; padding: 0px 24px 0px 16px; }
 QFrame[dividerLine="true"] { background: @divider; border: none; min-height: 1px; max-height: 1px; }
 QFrame[banner="error"] { background: @dangerTint; border: 1px solid @dangerBorder; border-radius: 14px; }
 
@@ -163,14 +199,26 @@ QString buildStyleSheet(const Theme &theme) {
     auto c = [&theme](ColorRole role) { return hex(theme.color(role)); };
     const BrandPalette &p = theme.palette();
     const QColor white(0xFFFFFF);
-    // Longest names first, so "@primaryHover" is not eaten by "@primary".
-    const QList<QPair<QString, QString>> tokens = {
+    QList<QPair<QString, QString>> tokens = {
         {QStringLiteral("@primaryDisabled"), mix(p.primary, white, 0.45)},
         {QStringLiteral("@primaryHover"), mix(p.primary, p.bright, 0.35)},
         {QStringLiteral("@dangerDisabled"), mix(theme.color(ColorRole::Danger), white, 0.45)},
         {QStringLiteral("@dangerPressed"), mix(theme.color(ColorRole::Danger), QColor(Qt::black), 0.2)},
         {QStringLiteral("@dangerBorder"), mix(theme.color(ColorRole::Danger), white, 0.76)},
         {QStringLiteral("@dangerTint"), c(ColorRole::DangerTint)},
+        {QStringLiteral("@warningBorder"), mix(theme.color(ColorRole::Warning), white, 0.6)},
+        {QStringLiteral("@warningTint"), c(ColorRole::WarningTint)},
+        {QStringLiteral("@infoBorder"), mix(theme.color(ColorRole::AccentBlue), white, 0.6)},
+        {QStringLiteral("@infoTint"), c(ColorRole::AccentBlueTint)},
+        {QStringLiteral("@primaryWash"), mix(p.primary, white, 0.93)},
+        {QStringLiteral("@tintHover"), mix(p.tint, p.primary, 0.08)},
+        {QStringLiteral("@dangerTintHover"), mix(theme.color(ColorRole::DangerTint), theme.color(ColorRole::Danger), 0.08)},
+        {QStringLiteral("@incomeTint"), c(ColorRole::IncomeTint)},
+        {QStringLiteral("@incomeDeep"), mix(theme.color(ColorRole::Income), QColor(Qt::black), 0.12)},
+        {QStringLiteral("@income"), c(ColorRole::Income)},
+        {QStringLiteral("@expenseTint"), c(ColorRole::ExpenseTint)},
+        {QStringLiteral("@expenseDeep"), mix(theme.color(ColorRole::Expense), QColor(Qt::black), 0.12)},
+        {QStringLiteral("@expense"), c(ColorRole::Expense)},
         {QStringLiteral("@scrollHandle"), mix(theme.color(ColorRole::Hint), white, 0.35)},
         {QStringLiteral("@onPrimary"), c(ColorRole::OnPrimary)},
         {QStringLiteral("@background"), c(ColorRole::Background)},
@@ -188,6 +236,8 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@text"), c(ColorRole::Text)},
         {QStringLiteral("@hint"), c(ColorRole::Hint)},
     };
+    // Longest names first, so "@primaryHover" is not eaten by "@primary".
+    std::sort(tokens.begin(), tokens.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
     QString sheet = QString::fromUtf8(kSheet);
     for (const auto &[token, value] : tokens)
         sheet.replace(token, value);
@@ -196,5 +246,12 @@ QString buildStyleSheet(const Theme &theme) {
     // role's number), so a palette switch recolours them with the rest.
     for (int i = 0; i < int(ColorRole::RoleCount); ++i)
         sheet += QStringLiteral("QLabel[colorRole=\"%1\"] { color: %2; }\n").arg(i).arg(hex(theme.color(ColorRole(i))));
+    // Faded text (a figure not yet counted, a caption on the brand gradient)
+    // is its role's colour at 80 %.
+    for (int i = 0; i < int(ColorRole::RoleCount); ++i) {
+        const QColor c = theme.color(ColorRole(i));
+        sheet += QStringLiteral("QLabel[colorRole=\"%1\"][faded=\"true\"] { color: rgba(%2, %3, %4, 80%); }\n")
+                     .arg(i).arg(c.red()).arg(c.green()).arg(c.blue());
+    }
     return sheet;
 }

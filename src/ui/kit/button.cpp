@@ -21,6 +21,8 @@ const char *kindName(Button::Kind kind) {
     case Button::Kind::Text: return "text";
     case Button::Kind::Chip: return "chip";
     case Button::Kind::Link: return "link";
+    case Button::Kind::Tonal: return "tonal";
+    case Button::Kind::Row: return "row";
     }
     return "primary";
 }
@@ -41,7 +43,7 @@ Button::Button(const QString &text, Kind kind, QWidget *parent) : QPushButton(te
 void Button::setKind(Kind kind) {
     m_kind = kind;
     setProperty("kind", QString::fromLatin1(kindName(kind)));
-    const bool wide = isFilled(kind) || kind == Kind::Outline;
+    const bool wide = isFilled(kind) || kind == Kind::Outline || kind == Kind::Row;
     setSizePolicy(wide ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     if (kind == Kind::Chip)
         setCheckable(true);
@@ -58,6 +60,12 @@ void Button::setIconName(const QString &name, bool trailing) {
 void Button::setCompact(bool compact) {
     setProperty("compact", compact);
     repolish();
+}
+
+void Button::setDestructive(bool destructive) {
+    setProperty("destructive", destructive);
+    repolish();
+    refreshIcon();
 }
 
 void Button::setCaption(const QString &text) {
@@ -98,6 +106,8 @@ QColor Button::foreground() const {
         return themeColor(ColorRole::Hint);
     if (m_kind == Kind::Chip && !isChecked())
         return themeColor(ColorRole::Muted);
+    if (property("destructive").toBool())
+        return themeColor(ColorRole::Danger);
     return themeColor(ColorRole::Primary);
 }
 

@@ -6,11 +6,13 @@ class QTimer;
 
 // The app's buttons. Primary, gradient and danger are filled, full width and
 // 54 high; outline is the quiet full-width one; text and link sit inline;
-// chip is a checkable pill.
+// chip is a checkable pill; tonal is a text button on a light tint; row is a
+// flat, left-aligned list row that holds its own content and tints under the
+// mouse.
 class Button : public QPushButton {
     Q_OBJECT
 public:
-    enum class Kind { Primary, Gradient, Danger, Outline, Text, Chip, Link };
+    enum class Kind { Primary, Gradient, Danger, Outline, Text, Chip, Link, Tonal, Row };
 
     explicit Button(const QString &text = {}, Kind kind = Kind::Primary, QWidget *parent = nullptr);
 
@@ -19,6 +21,8 @@ public:
     // A Material icon before the caption, or after it with trailing = true.
     void setIconName(const QString &name, bool trailing = false);
     void setCompact(bool compact);
+    // A text button in the danger colour (discard, remove).
+    void setDestructive(bool destructive);
     // While busy the caption gives way to a spinner and clicks are ignored,
     // which guards an action against a second tap.
     void setBusy(bool busy);

@@ -21,3 +21,10 @@ void TextLabel::setColorRole(ColorRole role) {
     style()->polish(this);
     update();
 }
+
+void TextLabel::setFaded(bool faded) {
+    setProperty("faded", faded);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}

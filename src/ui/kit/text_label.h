@@ -15,6 +15,9 @@ public:
     void setTextStyle(TextStyle style);
     void setColorRole(ColorRole role);
     ColorRole colorRole() const { return m_role; }
+    // The role's colour at 80 %: a figure not counted yet, a caption on the
+    // brand gradient.
+    void setFaded(bool faded);
 
 private:
     ColorRole m_role;

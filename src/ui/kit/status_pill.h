@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/kit/text_label.h"
+
+// A short state written on a fully rounded tint of its colour ("Ingresos",
+// "Pendiente", "Rechazado"); only informs.
+class StatusPill : public TextLabel {
+    Q_OBJECT
+public:
+    explicit StatusPill(const QString &text = {}, ColorRole role = ColorRole::Primary, QWidget *parent = nullptr);
+    void setRole(ColorRole role);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,259 @@
+#include "support/gallery_kit.h"
+
+#include "ui/kit/card.h"
+#include "ui/kit/choice_tile.h"
+#include "ui/kit/field_button.h"
+#include "ui/kit/labelled_row.h"
+#include "ui/kit/notice_box.h"
+#include "ui/kit/page.h"
+#include "ui/kit/pill.h"
+#include "ui/kit/section_header.h"
+#include "ui/kit/status_pill.h"
+#include "ui/kit/switch.h"
+
+#include <QHash>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+// A titled group of variants.
+QVBoxLayout *group(QVBoxLayout *body, const QString &title) {
+    body->addWidget(new SectionHeader(title));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(10);
+    body->addLayout(column);
+    return column;
+}
+
+QHBoxLayout *line(QVBoxLayout *column) {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    column->addLayout(row);
+    return row;
+}
+
+Pill *choice(const QString &text, bool chosen, ColorRole accent, const QString &icon = {}, bool compact = false) {
+    auto *pill = new Pill(text, Pill::Kind::Choice);
+    pill->setChosen(chosen);
+    pill->setAccent(accent);
+    pill->setIconName(icon);
+    pill->setCompact(compact);
+    return pill;
+}
+
+void switches(QVBoxLayout *body) {
+    QHBoxLayout *row = line(group(body, QStringLiteral("Apagado, encendido, inactivo")));
+    auto *off = new Switch;
+    auto *on = new Switch;
+    on->setChecked(true);
+    auto *offDisabled = new Switch;
+    offDisabled->setEnabled(false);
+    auto *onDisabled = new Switch;
+    onDisabled->setChecked(true);
+    onDisabled->setEnabled(false);
+    for (Switch *s : {off, on, offDisabled, onDisabled})
+        row->addWidget(s);
+    row->addStretch();
+}
+
+void pills(QVBoxLayout *body) {
+    QVBoxLayout *choices = group(body, QStringLiteral("Elección"));
+    QHBoxLayout *sides = line(choices);
+    sides->addWidget(choice(QStringLiteral("Ingresos"), false, ColorRole::Income, QStringLiteral("south_west")), 1);
+    sides->addWidget(choice(QStringLiteral("Gastos"), true, ColorRole::Expense, QStringLiteral("north_east")), 1);
+    QHBoxLayout *currency = line(choices);
+    currency->addWidget(choice(QStringLiteral("Registrar en PEN"), true, ColorRole::AccentBlue), 1);
+    currency->addWidget(choice(QStringLiteral("Dejar en USD"), false, ColorRole::AccentBlue), 1);
+    QHBoxLayout *disabled = line(choices);
+    auto *still = choice(QStringLiteral("Ingresos"), true, ColorRole::Income, QStringLiteral("south_west"));
+    still->setEnabled(false);
+    auto *busy = choice(QStringLiteral("Gastos"), false, ColorRole::Expense, QStringLiteral("north_east"));
+    busy->setEnabled(false);
+    disabled->addWidget(still, 1);
+    disabled->addWidget(busy, 1);
+
+    QHBoxLayout *chips = line(group(body, QStringLiteral("Chips (compactos)")));
+    chips->addWidget(choice(QStringLiteral("Comida"), true, ColorRole::Primary, {}, true));
+    chips->addWidget(choice(QStringLiteral("Transporte"), false, ColorRole::Primary, {}, true));
+    chips->addWidget(choice(QStringLiteral("Luz"), false, ColorRole::Primary, {}, true));
+    chips->addStretch();
+
+    QVBoxLayout *others = group(body, QStringLiteral("Acción e información"));
+    QHBoxLayout *actions = line(others);
+    auto *help = new Pill(QStringLiteral("¿Necesitas ayuda?"), Pill::Kind::Action);
+    help->setIconName(QStringLiteral("help_outline"));
+    actions->addWidget(help);
+    actions->addStretch();
+    QHBoxLayout *narrowLine = line(others);
+    auto *narrow = new Pill(QStringLiteral("Un texto largo que no cabe entero"), Pill::Kind::Action);
+    narrow->setIconName(QStringLiteral("help_outline"));
+    narrow->setMaximumWidth(200);
+    narrowLine->addWidget(narrow);
+    narrowLine->addStretch();
+    QHBoxLayout *infos = line(others);
+    auto *email = new Pill(QStringLiteral("rosa.quispe@correo.pe"), Pill::Kind::Info);
+    email->setIconName(QStringLiteral("mail_outline"));
+    email->setCompact(true);
+    infos->addWidget(email);
+    infos->addStretch();
+}
+
+void statusPills(QVBoxLayout *body) {
+    QVBoxLayout *column = group(body, QStringLiteral("Colores de estado"));
+    QHBoxLayout *ledger = line(column);
+    ledger->addWidget(new StatusPill(QStringLiteral("Ingresos"), ColorRole::Income));
+    ledger->addWidget(new StatusPill(QStringLiteral("Gastos"), ColorRole::Expense));
+    ledger->addWidget(new StatusPill(QStringLiteral("Pendiente"), ColorRole::AccentOrange));
+    ledger->addWidget(new StatusPill(QStringLiteral("Rechazado"), ColorRole::Danger));
+    ledger->addStretch();
+    QHBoxLayout *more = line(column);
+    more->addWidget(new StatusPill(QStringLiteral("Activo"), ColorRole::Primary));
+    more->addWidget(new StatusPill(QStringLiteral("Enviado"), ColorRole::AccentBlue));
+    more->addWidget(new StatusPill(QStringLiteral("Borrador"), ColorRole::Muted));
+    more->addStretch();
+}
+
+void choiceTiles(QVBoxLayout *body) {
+    QVBoxLayout *column = group(body, QStringLiteral("Con código, símbolo o icono"));
+    auto *peru = new ChoiceTile(QStringLiteral("PE"));
+    peru->setTexts(QStringLiteral("Perú"), QStringLiteral("Boletas y facturas electrónicas"));
+    peru->setChosen(true);
+    auto *us = new ChoiceTile(QStringLiteral("US"));
+    us->setTexts(QStringLiteral("Estados Unidos"), QStringLiteral("Impuesto a las ventas"));
+    auto *soles = new ChoiceTile(QStringLiteral("S/"));
+    soles->setTexts(QStringLiteral("Sol peruano"), QString());
+    auto *business = new ChoiceTile(QStringLiteral("storefront"), true);
+    business->setTexts(QStringLiteral("Negocio"), QStringLiteral("Productos, ventas y equipo"));
+    business->setChosen(true);
+    for (ChoiceTile *tile : {peru, us, soles, business})
+        column->addWidget(tile);
+}
+
+void fieldButtons(QVBoxLayout *body) {
+    QVBoxLayout *column = group(body, QStringLiteral("Con valor, vacío, con icono"));
+    auto *zone = new FieldButton;
+    zone->setValue(QStringLiteral("Lima (GMT-5)"), QStringLiteral("Elige una zona horaria"));
+    auto *empty = new FieldButton;
+    empty->setValue({}, QStringLiteral("Elige un rubro"));
+    auto *category = new FieldButton;
+    category->setIconName(QStringLiteral("label"));
+    category->setValue(QStringLiteral("Comida"), QStringLiteral("Sin categoría"));
+    auto *day = new FieldButton;
+    day->setIconName(QStringLiteral("calendar_today"));
+    day->setChevron(QStringLiteral("chevron_right"));
+    day->setValue(QStringLiteral("lunes, 14 de diciembre de 2026"));
+    for (FieldButton *button : {zone, empty, category, day})
+        column->addWidget(button);
+}
+
+void labelledRows(QVBoxLayout *body) {
+    QVBoxLayout *facts = group(body, QStringLiteral("Datos, en una tarjeta"));
+    auto *card = new Card;
+    card->body()->setSpacing(0);
+    auto *description = new LabelledRow(QStringLiteral("Almuerzo con el equipo de ventas"));
+    description->setIcon(QStringLiteral("notes"), ColorRole::Muted, true);
+    description->setCaption(QStringLiteral("Descripción"));
+    description->setCaptionAbove(true);
+    description->setContentsMargins(0, 12, 0, 12);
+    card->body()->addWidget(description);
+    auto *date = new LabelledRow(QStringLiteral("lunes, dic 14, 2026 · 1:20 p. m."));
+    date->setIcon(QStringLiteral("calendar_today"), ColorRole::Muted, true);
+    date->setCaption(QStringLiteral("Fecha"));
+    date->setCaptionAbove(true);
+    date->setContentsMargins(0, 12, 0, 12);
+    card->body()->addWidget(date);
+    facts->addWidget(card);
+
+    QVBoxLayout *settings = group(body, QStringLiteral("Con interruptor"));
+    auto *trade = new LabelledRow(QStringLiteral("Tengo un negocio"));
+    trade->setCaption(QStringLiteral("Activa productos, ventas y equipo."));
+    trade->addSwitch()->setChecked(true);
+    settings->addWidget(trade);
+    auto *pictures = new LabelledRow(QStringLiteral("Incluir fotos de los comprobantes"));
+    pictures->setIcon(QStringLiteral("image"), ColorRole::Primary);
+    pictures->setCaption(QStringLiteral("El PDF pesa más."));
+    pictures->setFramed(true);
+    pictures->addSwitch();
+    settings->addWidget(pictures);
+    auto *picturesOn = new LabelledRow(QStringLiteral("Incluir fotos de los comprobantes"));
+    picturesOn->setIcon(QStringLiteral("image"), ColorRole::Primary);
+    picturesOn->setCaption(QStringLiteral("El PDF pesa más."));
+    picturesOn->setFramed(true);
+    picturesOn->addSwitch()->setChecked(true);
+    settings->addWidget(picturesOn);
+}
+
+void noticeBoxes(QVBoxLayout *body) {
+    QVBoxLayout *column = group(body, QStringLiteral("Información, aviso, peligro, neutro"));
+    auto *info = new NoticeBox(NoticeBox::Tone::Info);
+    info->setIconName(QStringLiteral("currency_exchange"));
+    info->setTitle(QStringLiteral("Este comprobante está en USD"));
+    info->setText(QStringLiteral("USD 12.50 × 3.750 = S/ 46.88"));
+    QHBoxLayout *pair = new QHBoxLayout;
+    pair->addWidget(choice(QStringLiteral("Registrar en PEN"), true, ColorRole::AccentBlue), 1);
+    pair->addWidget(choice(QStringLiteral("Dejar en USD"), false, ColorRole::AccentBlue), 1);
+    info->body()->addLayout(pair);
+    column->addWidget(info);
+    auto *warning = new NoticeBox(NoticeBox::Tone::Warning);
+    warning->setIconName(QStringLiteral("visibility"));
+    warning->setText(QStringLiteral("Estos datos se leyeron de la imagen. Revísalos antes de guardar."));
+    column->addWidget(warning);
+    auto *danger = new NoticeBox(NoticeBox::Tone::Danger);
+    danger->setText(QStringLiteral("No se pudo enviar. El servidor rechazó el monto."));
+    column->addWidget(danger);
+    auto *neutral = new NoticeBox(NoticeBox::Tone::Neutral);
+    neutral->setIconName(QStringLiteral("info"));
+    neutral->setText(QStringLiteral("Solo quien administra el libro puede cambiar estos datos."));
+    column->addWidget(neutral);
+}
+
+} // namespace
+
+namespace Gallery {
+
+namespace {
+
+QString titleOf(const QString &name) {
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("kit_switch"), QStringLiteral("Switch")},
+        {QStringLiteral("kit_pill"), QStringLiteral("Pill")},
+        {QStringLiteral("kit_status_pill"), QStringLiteral("StatusPill")},
+        {QStringLiteral("kit_choice_tile"), QStringLiteral("ChoiceTile")},
+        {QStringLiteral("kit_field_button"), QStringLiteral("FieldButton")},
+        {QStringLiteral("kit_labelled_row"), QStringLiteral("LabelledRow")},
+        {QStringLiteral("kit_notice_box"), QStringLiteral("NoticeBox")},
+    };
+    return titles.value(name, name);
+}
+
+} // namespace
+
+QStringList kitWidgetNames() {
+    return {QStringLiteral("kit_switch"),       QStringLiteral("kit_pill"),         QStringLiteral("kit_status_pill"),
+            QStringLiteral("kit_choice_tile"),  QStringLiteral("kit_field_button"), QStringLiteral("kit_labelled_row"),
+            QStringLiteral("kit_notice_box")};
+}
+
+QWidget *kitWidgetPage(const QString &name) {
+    auto *page = new Page(titleOf(name));
+    QVBoxLayout *body = page->body();
+    if (name == u"kit_switch")
+        switches(body);
+    else if (name == u"kit_pill")
+        pills(body);
+    else if (name == u"kit_status_pill")
+        statusPills(body);
+    else if (name == u"kit_choice_tile")
+        choiceTiles(body);
+    else if (name == u"kit_field_button")
+        fieldButtons(body);
+    else if (name == u"kit_labelled_row")
+        labelledRows(body);
+    else if (name == u"kit_notice_box")
+        noticeBoxes(body);
+    body->addStretch();
+    return page;
+}
+
+} // namespace Gallery
