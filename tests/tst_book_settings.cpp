@@ -19,6 +19,8 @@
 #include "screens/books/business_type_picker.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
+#include "ui/kit/choice_tile.h"
+#include "ui/kit/field_button.h"
 #include "ui/image_cache.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/button.h"
@@ -251,9 +253,9 @@ private slots:
             QVERIFY2(screen->findChild<QWidget *>(QString::fromLatin1(name))->isVisible(), name);
         QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text(), QStringLiteral("Bodega Rosa"));
         QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("businessNameEdit"))->text(), QStringLiteral("Rosa SAC"));
-        QVERIFY(screen->findChild<settings_detail::ChoiceTile *>(QStringLiteral("country_PE"))->isChosen());
-        QVERIFY(screen->findChild<settings_detail::ChoiceTile *>(QStringLiteral("kind_company"))->isChosen());
-        for (auto *tile : screen->findChildren<settings_detail::ChoiceTile *>())
+        QVERIFY(screen->findChild<ChoiceTile *>(QStringLiteral("country_PE"))->isChosen());
+        QVERIFY(screen->findChild<ChoiceTile *>(QStringLiteral("kind_company"))->isChosen());
+        for (auto *tile : screen->findChildren<ChoiceTile *>())
             QVERIFY2(!tile->objectName().startsWith(QLatin1String("currency_")) || !tile->isChosen(),
                      qPrintable(tile->objectName()));
         auto *zones = screen->findChild<QComboBox *>(QStringLiteral("timezoneBox"));
@@ -551,7 +553,7 @@ private slots:
         QVERIFY(settings::refreshBooks());
         Gallery::Window window;
         auto opened = settings::open(window);
-        auto *trade = opened.screen->findChild<settings_detail::FieldButton *>(QStringLiteral("tradeBox"));
+        auto *trade = opened.screen->findChild<FieldButton *>(QStringLiteral("tradeBox"));
         QVERIFY(trade->isVisible());
         QCOMPARE(trade->value(), QStringLiteral("Bodega"));
         settings::click(opened.screen, QStringLiteral("tradeSwitch"));
@@ -573,7 +575,7 @@ private slots:
         Gallery::Window window;
         auto opened = settings::open(window);
         settings::click(opened.screen, QStringLiteral("tradeSwitch"));
-        auto *trade = opened.screen->findChild<settings_detail::FieldButton *>(QStringLiteral("tradeBox"));
+        auto *trade = opened.screen->findChild<FieldButton *>(QStringLiteral("tradeBox"));
         settings::click(opened.screen, QStringLiteral("tradeBox"));
         auto *picker = qobject_cast<BusinessTypePicker *>(window.navigator()->topRoute());
         QVERIFY(picker);

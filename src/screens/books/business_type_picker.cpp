@@ -4,6 +4,7 @@
 #include "ui/icon.h"
 #include "ui/kit/text_field.h"
 #include "ui/navigator.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -123,7 +124,7 @@ const QStringList &BusinessTypePicker::trades() {
 BusinessTypePicker::BusinessTypePicker(const QString &current) : m_current(current) {
     setObjectName(QStringLiteral("businessTypePicker"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 26, 16, 16);
+    column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace16, Metrics::kSpace16);
     column->setSpacing(12);
     m_title = new QLabel(tr2(QStringLiteral("¿Qué vende tu negocio?"), QStringLiteral("What does the business sell?")),
                              this);
@@ -213,13 +214,6 @@ void BusinessTypePicker::pick(const QString &trade) {
         navigator->finish(this, trade);
 }
 
-void BusinessTypePicker::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(ColorRole::Divider));
-    p.drawRoundedRect(QRectF(width() / 2.0 - 22, 10, 44, 4), 2, 2);
-}
 
 void BusinessTypePicker::show(QWidget *from, const QString &current, QObject *context,
                               std::function<void(std::optional<QString>)> done) {
@@ -227,7 +221,6 @@ void BusinessTypePicker::show(QWidget *from, const QString &current, QObject *co
     if (!navigator)
         return;
     SheetOptions options;
-    options.handle = false;
     options.scrollable = false;
     options.maxHeightFraction = 0.85;
     navigator->showSheet(new BusinessTypePicker(current), context,

@@ -33,9 +33,6 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
     explicit BusinessTypePicker(const QString &current);
     void render();

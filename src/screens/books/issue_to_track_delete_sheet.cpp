@@ -48,15 +48,11 @@ QString literalCaption(const QString &text) {
     return out.replace(u'&', QStringLiteral("&&"));
 }
 
-QFrame *tintedBox(const char *name, ColorRole fill, ColorRole border, QWidget *parent) {
+// A box in the generated style sheet's tone: "danger" for a failure, "neutral" for facts.
+QFrame *tintedBox(const char *name, const char *tone, QWidget *parent) {
     auto *box = new QFrame(parent);
     box->setObjectName(QString::fromLatin1(name));
-    auto restyle = [box, fill, border] {
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                               .arg(box->objectName(), themeColor(fill).name(), themeColor(border).name()));
-    };
-    restyle();
-    QObject::connect(&Theme::instance(), &Theme::changed, box, restyle);
+    box->setProperty("tone", QString::fromLatin1(tone));
     return box;
 }
 
@@ -105,7 +101,7 @@ void IssueToTrackDeleteSheet::setupTop(QVBoxLayout *column) {
     row->addWidget(m_title, 1);
     column->addLayout(row);
 
-    m_errorBox = tintedBox("deleteBookErrorBox", ColorRole::DangerTint, ColorRole::Danger, this);
+    m_errorBox = tintedBox("deleteBookErrorBox", "danger", this);
     auto *errorLine = new QHBoxLayout(m_errorBox);
     errorLine->setContentsMargins(12, 10, 12, 10);
     m_errorText = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorBox);
@@ -126,7 +122,7 @@ void IssueToTrackDeleteSheet::setupWarning() {
     m_warningText->setWordWrap(true);
     column->addWidget(m_warningText);
 
-    QFrame *goes = tintedBox("deleteBookGoes", ColorRole::FieldFill, ColorRole::Divider, m_warningPage);
+    QFrame *goes = tintedBox("deleteBookGoes", "neutral", m_warningPage);
     auto *lines = new QVBoxLayout(goes);
     lines->setContentsMargins(14, 12, 14, 12);
     lines->setSpacing(8);

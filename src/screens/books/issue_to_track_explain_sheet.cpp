@@ -6,6 +6,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ TextLabel *heading(const QString &text, QWidget *parent) {
 IssueToTrackExplainSheet::IssueToTrackExplainSheet() {
     setObjectName(QStringLiteral("explainSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kSide, 10, kSide, 24);
+    column->setContentsMargins(kSide, 0, kSide, Metrics::kSpace24);
     column->setSpacing(14);
     setupTop(column);
     setupExamples(column);
@@ -210,20 +211,12 @@ void IssueToTrackExplainSheet::setupFeatures(QVBoxLayout *column) {
         column->addWidget(lineRow(line, new IconView(line.icon, 24, ColorRole::Primary), this));
 }
 
-void IssueToTrackExplainSheet::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(ColorRole::Divider));
-    p.drawRoundedRect(QRectF(width() / 2.0 - 20, 10, 40, 4), 2, 2);
-}
 
 void IssueToTrackExplainSheet::show(QWidget *from) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
     SheetOptions options;
-    options.handle = false;
     options.maxHeightFraction = 0.88;
     navigator->showSheet(new IssueToTrackExplainSheet, nullptr, {}, options);
 }

@@ -12,9 +12,6 @@ class IssueToTrackExplainSheet : public QWidget {
 public:
     static void show(QWidget *from);
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
     IssueToTrackExplainSheet();
     void setupTop(QVBoxLayout *column);

@@ -15,7 +15,12 @@
 #include "ui/image_cache.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/choice_tile.h"
+#include "ui/kit/field_button.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/labelled_row.h"
+#include "ui/kit/notice_box.h"
+#include "ui/kit/switch.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
@@ -181,13 +186,8 @@ void IssueToTrackSettingsScreen::setupBlocks() {
     QVBoxLayout *column = body();
     column->setSpacing(22);
 
-    m_memberNotice = new TextLabel({}, TextStyle::Small, ColorRole::Text, this);
+    m_memberNotice = new NoticeBox(NoticeBox::Tone::Warning, this);
     m_memberNotice->setObjectName(QStringLiteral("memberNotice"));
-    m_memberNotice->setWordWrap(true);
-    m_memberNotice->setMargin(12);
-    m_memberNotice->setProperty("banner", QStringLiteral("error"));
-    m_memberNotice->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }")
-                                      .arg(themeColor(ColorRole::WarningTint).name()));
     m_memberNotice->setVisible(m_readOnly);
     column->addWidget(m_memberNotice);
 
@@ -218,23 +218,11 @@ void IssueToTrackSettingsScreen::setupBlocks() {
     m_kindGrid->setItems({m_kindTiles[0], m_kindTiles[1]});
     block(QStringLiteral("kind"), m_kindGrid, column);
 
-    auto *trade = new QWidget(this);
-    auto *tradeRow = new QHBoxLayout(trade);
-    tradeRow->setContentsMargins(0, 0, 0, 0);
-    tradeRow->setSpacing(12);
-    auto *tradeTexts = new QVBoxLayout;
-    tradeTexts->setSpacing(2);
-    m_tradeTitle = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, trade);
-    m_tradeSubtitle = new TextLabel({}, TextStyle::Small, ColorRole::Muted, trade);
-    m_tradeSubtitle->setWordWrap(true);
-    tradeTexts->addWidget(m_tradeTitle);
-    tradeTexts->addWidget(m_tradeSubtitle);
-    tradeRow->addLayout(tradeTexts, 1);
-    m_tradeSwitch = new Switch(trade);
-    m_tradeSwitch->setObjectName(QStringLiteral("tradeSwitch"));
-    connect(m_tradeSwitch, &QAbstractButton::clicked, this, [this](bool on) { setHasBusiness(on); });
-    tradeRow->addWidget(m_tradeSwitch, 0, Qt::AlignTop);
-    column->addWidget(trade);
+    m_tradeRow = new LabelledRow({}, this);
+    m_tradeRow->setObjectName(QStringLiteral("tradeRow"));
+    m_tradeRow->addSwitch()->setObjectName(QStringLiteral("tradeSwitch"));
+    connect(m_tradeRow, &QAbstractButton::clicked, this, [this](bool on) { setHasBusiness(on); });
+    column->addWidget(m_tradeRow);
 
     m_tradeBox = new FieldButton(this);
     m_tradeBox->setObjectName(QStringLiteral("tradeBox"));
@@ -385,8 +373,7 @@ void IssueToTrackSettingsScreen::setupLocation(QVBoxLayout *column) {
 void IssueToTrackSettingsScreen::setupDangerZone(QVBoxLayout *column) {
     m_dangerZone = new QFrame(this);
     m_dangerZone->setObjectName(QStringLiteral("dangerZone"));
-    m_dangerZone->setStyleSheet(QStringLiteral("#dangerZone { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                                    .arg(themeColor(ColorRole::DangerTint).name(), themeColor(ColorRole::Danger).name()));
+    m_dangerZone->setProperty("tone", QStringLiteral("danger"));
     auto *col = new QVBoxLayout(m_dangerZone);
     col->setContentsMargins(16, 14, 16, 16);
     col->setSpacing(6);
@@ -447,8 +434,8 @@ void IssueToTrackSettingsScreen::retranslate() {
           "Sets what \"today\" means for your business: the date a payment lands on, and when an instalment counts "
           "as overdue."));
     m_name->setLabel(QString());
-    m_tradeTitle->setText(t("¿Tienes un negocio?", "Do you have a business?"));
-    m_tradeSubtitle->setText(t("Actívalo y la IA podrá proponerte artículos y categorías de tu rubro. Sin activar, "
+    m_tradeRow->setTitle(t("¿Tienes un negocio?", "Do you have a business?"));
+    m_tradeRow->setCaption(t("Actívalo y la IA podrá proponerte artículos y categorías de tu rubro. Sin activar, "
                                "Tarvik es solo tu dinero.",
                                "Turn this on and the assistant can propose articles and categories for your trade. "
                                "Off, Tarvik is just your own money."));
@@ -489,7 +476,7 @@ void IssueToTrackSettingsScreen::render() {
         tile->setChosen(tile->objectName() == QStringLiteral("kind_") + m_kind);
     for (ChoiceTile *tile : std::as_const(m_currencyTiles))
         tile->setChosen(tile->objectName() == QStringLiteral("currency_") + m_currency);
-    m_tradeSwitch->setChecked(m_hasBusiness);
+    m_tradeRow->setChecked(m_hasBusiness);
     m_blocks.value(QStringLiteral("trade"))->setVisible(m_hasBusiness);
     m_tradeBox->setValue(m_businessType->text().trimmed(), t("Elige tu rubro", "Choose your trade"));
     m_swatches->setChosen(m_theme);
@@ -503,7 +490,7 @@ void IssueToTrackSettingsScreen::render() {
 
     // A member sees the settings but cannot change them.
     for (QWidget *w : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_countryGrid),
-                       static_cast<QWidget *>(m_kindGrid), static_cast<QWidget *>(m_tradeSwitch),
+                       static_cast<QWidget *>(m_kindGrid), static_cast<QWidget *>(m_tradeRow),
                        static_cast<QWidget *>(m_tradeBox), static_cast<QWidget *>(m_identityPair),
                        static_cast<QWidget *>(m_location), static_cast<QWidget *>(m_swatches),
                        static_cast<QWidget *>(m_currencyGrid), static_cast<QWidget *>(m_timezoneBox)})

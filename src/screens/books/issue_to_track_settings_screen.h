@@ -21,15 +21,16 @@ class TextLabel;
 
 namespace settings_detail {
 class ActionButton;
-class ChoiceTile;
-class FieldButton;
 class FlowGrid;
 class LinkCard;
 class LogoPreview;
 class SwatchGrid;
-class Switch;
 } // namespace settings_detail
 class Button;
+class ChoiceTile;
+class FieldButton;
+class LabelledRow;
+class NoticeBox;
 
 // One row of the time-zone list: the zone's id and its label (the same in
 // both languages).
@@ -134,7 +135,7 @@ private:
     QMap<QString, TextLabel *> m_labels;  // block labels by key
     QMap<QString, TextLabel *> m_helps;   // block help texts by key
     QMap<QString, QWidget *> m_blocks;
-    TextLabel *m_memberNotice = nullptr;
+    NoticeBox *m_memberNotice = nullptr;
     TextField *m_name = nullptr;
     TextField *m_businessName = nullptr;
     TextField *m_taxId = nullptr;
@@ -142,19 +143,17 @@ private:
     TextField *m_ownerName = nullptr;
     TextField *m_ownerDni = nullptr;
     TextField *m_businessType = nullptr;  // holds the trade's text; never shown
-    QList<settings_detail::ChoiceTile *> m_countryTiles;
-    QList<settings_detail::ChoiceTile *> m_kindTiles;
-    QList<settings_detail::ChoiceTile *> m_currencyTiles;
+    QList<ChoiceTile *> m_countryTiles;
+    QList<ChoiceTile *> m_kindTiles;
+    QList<ChoiceTile *> m_currencyTiles;
     settings_detail::FlowGrid *m_countryGrid = nullptr;
     settings_detail::FlowGrid *m_kindGrid = nullptr;
     settings_detail::FlowGrid *m_currencyGrid = nullptr;
     settings_detail::FlowGrid *m_identityPair = nullptr;
     settings_detail::FlowGrid *m_linkPair = nullptr;
     QWidget *m_linksHolder = nullptr;
-    settings_detail::Switch *m_tradeSwitch = nullptr;
-    TextLabel *m_tradeTitle = nullptr;
-    TextLabel *m_tradeSubtitle = nullptr;
-    settings_detail::FieldButton *m_tradeBox = nullptr;
+    LabelledRow *m_tradeRow = nullptr;
+    FieldButton *m_tradeBox = nullptr;
     settings_detail::LogoPreview *m_logoPreview = nullptr;
     settings_detail::ActionButton *m_logoButton = nullptr;
     settings_detail::ActionButton *m_removeLogo = nullptr;

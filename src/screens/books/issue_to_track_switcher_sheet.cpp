@@ -20,6 +20,7 @@
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@
 namespace {
 
 constexpr int kSide = 16;
-constexpr int kTop = 24;
+constexpr int kTop = Metrics::kSpace2;  // below the sheet's handle
 constexpr int kBottom = 16;
 constexpr qreal kRadius = 16;
 
@@ -371,13 +372,6 @@ void IssueToTrackSwitcherSheet::close(bool changed) {
         navigator->finish(this, changed);
 }
 
-void IssueToTrackSwitcherSheet::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(ColorRole::Divider));
-    p.drawRoundedRect(QRectF(width() / 2.0 - 22, 10, 44, 4), 2, 2);
-}
 
 void IssueToTrackSwitcherSheet::show(ApiService &api, Session &session, QWidget *from, QObject *context,
                                      std::function<void(bool)> done) {
@@ -385,7 +379,6 @@ void IssueToTrackSwitcherSheet::show(ApiService &api, Session &session, QWidget 
     if (!navigator)
         return;
     SheetOptions options;
-    options.handle = false;
     options.scrollable = false;
     navigator->showSheet(new IssueToTrackSwitcherSheet(api, session), context, [done = std::move(done)](const QVariant &result) {
         if (done)

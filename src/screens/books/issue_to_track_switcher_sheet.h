@@ -46,9 +46,6 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
     IssueToTrackSwitcherSheet(ApiService &api, Session &session);
     void render();

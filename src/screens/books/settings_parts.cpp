@@ -3,6 +3,7 @@
 #include "ui/icon.h"
 #include "ui/image_cache.h"
 #include "ui/kit/spinner.h"
+#include "ui/metrics.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -16,7 +17,7 @@ namespace settings_detail {
 
 namespace {
 
-constexpr qreal kTileRadius = 14;
+constexpr qreal kTileRadius = Metrics::kControlRadius;
 constexpr int kSwatchGap = 10;
 constexpr int kSwatchHeight = 62;
 
@@ -34,87 +35,6 @@ void paintBox(QPainter &p, const QRectF &box, const QColor &fill, const QColor &
 }
 
 } // namespace
-
-// ---- ChoiceTile ---------------------------------------------------------------
-
-ChoiceTile::ChoiceTile(const QString &lead, bool leadIsIcon, QWidget *parent)
-    : QAbstractButton(parent), m_lead(lead), m_leadIsIcon(leadIsIcon) {
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    Theme::repaintOnChange(this);
-}
-
-void ChoiceTile::setTexts(const QString &title, const QString &caption) {
-    m_title = title;
-    m_caption = caption;
-    setAccessibleName(caption.isEmpty() ? title : title + QStringLiteral(", ") + caption);
-    updateGeometry();
-    update();
-}
-
-void ChoiceTile::setChosen(bool chosen) {
-    if (m_chosen == chosen)
-        return;
-    m_chosen = chosen;
-    update();
-}
-
-QSize ChoiceTile::sizeHint() const { return {220, m_caption.isEmpty() ? 56 : 64}; }
-QSize ChoiceTile::minimumSizeHint() const { return {120, m_caption.isEmpty() ? 56 : 64}; }
-
-void ChoiceTile::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = themeColor(ColorRole::Primary);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    paintBox(p, box, m_chosen ? themeColor(ColorRole::Tint) : themeColor(ColorRole::Surface),
-             m_chosen ? primary : themeColor(ColorRole::Divider), m_chosen ? 1.6 : 1.0);
-
-    const QRectF square(10, (height() - 34) / 2.0, 34, 34);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_chosen ? themeColor(ColorRole::Surface) : themeColor(ColorRole::FieldFill));
-    p.drawRoundedRect(square, 10, 10);
-    const QColor leadColor = m_chosen ? primary : themeColor(ColorRole::Muted);
-    if (m_leadIsIcon) {
-        Icon::paint(&p, square.adjusted(8, 8, -8, -8), m_lead, leadColor);
-    } else {
-        p.setPen(leadColor);
-        QFont f = boldFont(TextStyle::Small);
-        if (QFontMetrics(f).horizontalAdvance(m_lead) > square.width() - 6)
-            f.setPixelSize(qMax(9, f.pixelSize() - 2));
-        p.setFont(f);
-        p.drawText(square, Qt::AlignCenter, m_lead);
-    }
-
-    const QRectF radio(width() - 30, (height() - 20) / 2.0, 20, 20);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(m_chosen ? primary : themeColor(ColorRole::Hint), 2));
-    p.drawEllipse(radio.adjusted(1, 1, -1, -1));
-    if (m_chosen) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(primary);
-        p.drawEllipse(radio.adjusted(5, 5, -5, -5));
-    }
-
-    const qreal left = square.right() + 10;
-    const qreal textWidth = radio.left() - 8 - left;
-    const QFont titleFont = boldFont(TextStyle::BodyStrong);
-    const QFont captionFont = themeFont(TextStyle::Caption);
-    const QFontMetrics tm(titleFont), cm(captionFont);
-    const qreal total = tm.height() + (m_caption.isEmpty() ? 0 : 2 + cm.height());
-    qreal y = (height() - total) / 2.0;
-    p.setFont(titleFont);
-    p.setPen(themeColor(ColorRole::Text));
-    p.drawText(QRectF(left, y, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(m_title, Qt::ElideRight, int(textWidth)));
-    if (!m_caption.isEmpty()) {
-        y += tm.height() + 2;
-        p.setFont(captionFont);
-        p.setPen(themeColor(ColorRole::Muted));
-        p.drawText(QRectF(left, y, textWidth, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   cm.elidedText(m_caption, Qt::ElideRight, int(textWidth)));
-    }
-}
 
 // ---- FlowGrid -----------------------------------------------------------------
 
@@ -366,61 +286,6 @@ void ActionButton::paintEvent(QPaintEvent *) {
     p.setFont(font());
     p.drawText(QRectF(iconBox.right() + 8, 0, width() - iconBox.right() - 8, height()), Qt::AlignLeft | Qt::AlignVCenter,
                caption);
-}
-
-// ---- Switch -------------------------------------------------------------------
-
-Switch::Switch(QWidget *parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Theme::repaintOnChange(this);
-}
-
-void Switch::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(0, 2, 48, 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? themeColor(ColorRole::Primary) : themeColor(ColorRole::Hint));
-    if (!isEnabled())
-        p.setOpacity(0.5);
-    p.drawRoundedRect(track, 12, 12);
-    const QRectF knob(isChecked() ? 26 : 2, 4, 20, 20);
-    p.setBrush(themeColor(ColorRole::Surface));
-    p.drawEllipse(knob);
-}
-
-// ---- FieldButton --------------------------------------------------------------
-
-FieldButton::FieldButton(QWidget *parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFont(themeFont(TextStyle::Body));
-    Theme::repaintOnChange(this);
-}
-
-void FieldButton::setValue(const QString &value, const QString &placeholder) {
-    m_value = value;
-    m_placeholder = placeholder;
-    setAccessibleName(value.isEmpty() ? placeholder : value);
-    update();
-}
-
-void FieldButton::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(ColorRole::FieldFill));
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-    const QFontMetrics fm(font());
-    const QRectF text(16, 0, width() - 16 - 44, height());
-    p.setFont(font());
-    p.setPen(m_value.isEmpty() ? themeColor(ColorRole::Hint) : themeColor(ColorRole::Text));
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(m_value.isEmpty() ? m_placeholder : m_value, Qt::ElideRight, int(text.width())));
-    Icon::paint(&p, QRectF(width() - 36, (height() - 22) / 2.0, 22, 22), QStringLiteral("expand_more"),
-                themeColor(ColorRole::Muted));
 }
 
 // ---- LogoPreview --------------------------------------------------------------

@@ -15,32 +15,6 @@ class QTimer;
 
 namespace settings_detail {
 
-// A choice among a few (country, kind, currency): a small square with a code,
-// a symbol or an icon, a title over a caption, and a radio mark. The chosen
-// one is tinted and outlined in the palette's colour.
-class ChoiceTile : public QAbstractButton {
-public:
-    // lead is drawn as text unless leadIsIcon.
-    ChoiceTile(const QString &lead, bool leadIsIcon, QWidget *parent = nullptr);
-    void setTexts(const QString &title, const QString &caption);
-    void setChosen(bool chosen);
-    bool isChosen() const { return m_chosen; }
-    QString title() const { return m_title; }
-    QString caption() const { return m_caption; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_lead;
-    bool m_leadIsIcon;
-    QString m_title;
-    QString m_caption;
-    bool m_chosen = false;
-};
-
 // Lays its items one per line, or two per line in order from the wide
 // threshold on (an odd last item keeps half a line); items on one line share
 // their height.
@@ -130,33 +104,6 @@ private:
     bool m_outlined;
     bool m_busy = false;
     QTimer *m_spin;
-};
-
-// An on/off switch in the palette's colour.
-class Switch : public QAbstractButton {
-public:
-    explicit Switch(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {48, 28}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
-// A box styled as a field that opens a picker: its value, or a grey
-// placeholder when there is none, and a chevron.
-class FieldButton : public QAbstractButton {
-public:
-    explicit FieldButton(QWidget *parent = nullptr);
-    void setValue(const QString &value, const QString &placeholder);
-    QString value() const { return m_value; }
-    QSize sizeHint() const override { return {240, 52}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_value;
-    QString m_placeholder;
 };
 
 // The 64 by 64 preview of the book's logo, fetched through the image cache

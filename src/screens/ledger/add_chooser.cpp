@@ -8,7 +8,9 @@
 #include "screens/ledger/ai_draft_sheet.h"
 #include "screens/ledger/home_routes.h"
 #include "ui/icon.h"
+#include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -27,28 +29,17 @@ QString tr2(const char *es, const char *en) {
 
 // One card of a sheet: icon square, bold title, grey line; closes the sheet with value.
 QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, ColorRole iconRole,
-                  const QColor &square, const QString &title, const QString &line, bool tinted, bool chevron,
-                  const QString &value) {
+                  ColorRole squareRole, const QString &title, const QString &line, bool tinted, bool chevron, const QString &value) {
     auto *button = new QPushButton(sheet);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(72);
-    const QColor brand = themeColor(ColorRole::Primary);
-    QColor tint = brand;
-    tint.setAlphaF(0.07);
-    button->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 16px; background: %3; }")
-                              .arg(name, tinted ? tint.name(QColor::HexArgb) : themeColor(ColorRole::Divider).name(),
-                                   tinted ? tint.name(QColor::HexArgb) : themeColor(ColorRole::Surface).name()));
+    button->setProperty("tile", tinted ? QStringLiteral("tinted") : QStringLiteral("plain"));
     auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(12);
-    auto *sq = new QWidget(button);
-    sq->setFixedSize(44, 44);
-    sq->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(square.name(QColor::HexArgb)));
-    auto *sqLayout = new QHBoxLayout(sq);
-    sqLayout->setContentsMargins(10, 10, 10, 10);
-    auto *iv = new IconView(icon, 24, iconRole, sq);
-    sqLayout->addWidget(iv);
+    row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace10, Metrics::kSpace14, Metrics::kSpace10);
+    row->setSpacing(Metrics::kSpace12);
+    // On a tinted card the square stands out in white.
+    auto *sq = new IconTile(icon, iconRole, tinted ? ColorRole::Surface : squareRole, 44, button);
     row->addWidget(sq);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -60,7 +51,7 @@ QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, Colo
     auto *l = new TextLabel(line, TextStyle::Small, ColorRole::Muted, button);
     l->setWordWrap(true);
     texts->addWidget(l);
-    for (QWidget *w : {static_cast<QWidget *>(t), static_cast<QWidget *>(l), sq})
+    for (QWidget *w : {static_cast<QWidget *>(t), static_cast<QWidget *>(l), static_cast<QWidget *>(sq)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addLayout(texts, 1);
     if (chevron) {
@@ -84,22 +75,20 @@ AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
     column->setSpacing(12);
     column->addWidget(new TextLabel(tr2("Agregar transacción", "Add transaction"), TextStyle::TitleMedium,
                                     ColorRole::Text, this));
-    QColor brandSquare = themeColor(ColorRole::Primary);
-    brandSquare.setAlphaF(0.14);
-    column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), ColorRole::Income,
-                           QColor(0xE7F8F0), tr2("Ingresos", "Income"), tr2("Dinero que entra", "Money coming in"),
+    column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), ColorRole::Income, ColorRole::IncomeTint,
+                           tr2("Ingresos", "Income"), tr2("Dinero que entra", "Money coming in"),
                            false, true, QStringLiteral("income")));
-    column->addWidget(card(this, QStringLiteral("addExpense"), QStringLiteral("north_east"), ColorRole::Expense,
-                           QColor(0xFDEDEC), tr2("Gastos", "Expense"), tr2("Dinero que sale", "Money going out"),
+    column->addWidget(card(this, QStringLiteral("addExpense"), QStringLiteral("north_east"), ColorRole::Expense, ColorRole::ExpenseTint,
+                           tr2("Gastos", "Expense"), tr2("Dinero que sale", "Money going out"),
                            false, true, QStringLiteral("expense")));
     column->addWidget(card(this, QStringLiteral("addScan"), QStringLiteral("document_scanner"),
-                           ColorRole::Primary, brandSquare,
+                           ColorRole::Primary, ColorRole::Tint,
                            tr2("Escanear un comprobante", "Scan a receipt"),
                            tr2("Yape, Plin, boletas y facturas: se lee el monto solo",
                                "Yape, Plin, boletas and facturas: the amount reads itself"),
                            true, false, QStringLiteral("scan")));
     column->addWidget(card(this, QStringLiteral("addSay"), QStringLiteral("auto_awesome"),
-                           ColorRole::Primary, brandSquare,
+                           ColorRole::Primary, ColorRole::Tint,
                            tr2("Dilo y yo lo anoto", "Say it and I write it down"),
                            tr2("Habla y se llena solo: monto, categoría y descripción",
                                "Speak and it fills in: amount, category and description"),
@@ -152,17 +141,16 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
     column->setSpacing(10);
     column->addWidget(new TextLabel(tr2("Escanear un comprobante", "Scan a receipt"), TextStyle::TitleMedium,
                                     ColorRole::Text, sheet));
-    const QColor grey = themeColor(ColorRole::FieldFill);
     if (ImagePicker::hasCamera())
-        column->addWidget(card(sheet, QStringLiteral("scanCamera"), QStringLiteral("photo_camera"), ColorRole::Primary, grey,
+        column->addWidget(card(sheet, QStringLiteral("scanCamera"), QStringLiteral("photo_camera"), ColorRole::Primary, ColorRole::FieldFill,
                                tr2("Tomar una foto", "Take a photo"),
                                tr2("Apunta a la boleta o a la pantalla", "Point at the receipt or at the screen"),
                                false, false, QStringLiteral("camera")));
-    column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), ColorRole::Primary, grey,
+    column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), ColorRole::Primary, ColorRole::FieldFill,
                            tr2("Elegir de la galería", "Choose from the gallery"),
                            tr2("Una captura que ya tienes guardada", "A screenshot you already have"), false, false,
                            QStringLiteral("gallery")));
-    column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), ColorRole::Primary, grey,
+    column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), ColorRole::Primary, ColorRole::FieldFill,
                            tr2("Buscar un archivo", "Find a file"),
                            tr2("La factura en PDF que te llegó por correo", "The PDF factura that arrived by email"),
                            false, false, QStringLiteral("file")));

@@ -15,21 +15,21 @@ namespace {
 
 struct KindLook {
     QString icon;
-    QColor colour;
+    ColorRole role;
 };
 
 KindLook lookOf(const QString &kind) {
     if (kind == u"orders_pending")
-        return {QStringLiteral("shopping_bag"), QColor(0xF79009)};
+        return {QStringLiteral("shopping_bag"), ColorRole::Attention};
     if (kind == u"order_messages")
-        return {QStringLiteral("forum"), QColor(0x2E90FA)};
+        return {QStringLiteral("forum"), ColorRole::Info};
     if (kind == u"quote_messages")
-        return {QStringLiteral("mark_chat_unread"), QColor(0x06AED4)};
+        return {QStringLiteral("mark_chat_unread"), ColorRole::AccentCyan};
     if (kind == u"instalments_overdue")
-        return {QStringLiteral("event_busy"), QColor(0xF04438)};
+        return {QStringLiteral("event_busy"), ColorRole::Danger};
     if (kind == u"stock_out")
-        return {QStringLiteral("inventory_2"), AppColors::navy()};
-    return {QStringLiteral("info"), QColor(0x6A7184)};
+        return {QStringLiteral("inventory_2"), ColorRole::PrimaryDark};
+    return {QStringLiteral("info"), ColorRole::Muted};
 }
 
 class AlertRow : public QAbstractButton {
@@ -38,14 +38,14 @@ public:
         setObjectName(QStringLiteral("alert_") + alert.kind);
         setCursor(Qt::PointingHandCursor);
         const KindLook look = lookOf(alert.kind);
-        m_colour = look.colour;
+        m_colour = themeColor(look.role);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
         m_square = new QLabel(this);
         m_square->setFixedSize(38, 38);
         m_square->setAlignment(Qt::AlignCenter);
-        m_square->setPixmap(Icon::pixmap(look.icon, look.colour, 20, devicePixelRatioF()));
+        m_square->setPixmap(Icon::pixmap(look.icon, m_colour, 20, devicePixelRatioF()));
         row->addWidget(m_square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -3,7 +3,9 @@
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "ui/icon.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -13,26 +15,18 @@
 
 namespace {
 
-QString onCard(double alpha) {
-    QColor c = themeColor(ColorRole::OnPrimary);
-    c.setAlphaF(alpha);
-    return QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb));
-}
-
 // A translucent rounded box on the gradient.
-class Pill : public QWidget {
+class TotalBox : public QWidget {
 public:
-    explicit Pill(QWidget *parent) : QWidget(parent) {}
+    explicit TotalBox(QWidget *parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        QColor c = themeColor(ColorRole::OnPrimary);
-        c.setAlphaF(0.16);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.setBrush(themeColor(ColorRole::OnPrimaryTint));
+        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
     }
 };
 
@@ -46,10 +40,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        QColor c = themeColor(ColorRole::OnPrimary);
-        c.setAlphaF(underMouse() ? 0.22 : 0.12);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        QColor veil = themeColor(ColorRole::OnPrimaryTint);
+        // Lighter than the totals above it, brighter under the mouse.
+        veil.setAlphaF(veil.alphaF() * (underMouse() ? 1.4 : 0.75));
+        p.setBrush(veil);
+        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -66,24 +61,21 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
 
     auto *top = new QHBoxLayout;
     m_title = new TextLabel({}, TextStyle::BodyStrong, ColorRole::OnPrimary, this);
-    m_title->setStyleSheet(onCard(0.85));
+    m_title->setFaded(true);
     top->addWidget(m_title, 1);
-    m_rate = new TextLabel({}, TextStyle::Caption, ColorRole::OnPrimary, this);
+    m_rate = new StatusPill({}, ColorRole::OnPrimary, this);
     m_rate->setObjectName(QStringLiteral("ratePill"));
-    m_rate->setStyleSheet(onCard(1) + QStringLiteral("background: rgba(255,255,255,40); border-radius: 10px;"
-                                                     " padding: 3px 10px;"));
     top->addWidget(m_rate);
     column->addLayout(top);
 
     m_balance = new TextLabel({}, TextStyle::Display, ColorRole::OnPrimary, this);
     m_balance->setObjectName(QStringLiteral("balanceAmount"));
-    m_balance->setStyleSheet(onCard(1));
     column->addWidget(m_balance);
 
     auto *pills = new QHBoxLayout;
     pills->setSpacing(10);
     auto pill = [&](const QString &icon, TextLabel *&title, TextLabel *&amount, const QString &name) {
-        auto *box = new Pill(this);
+        auto *box = new TotalBox(this);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
@@ -93,10 +85,9 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         title = new TextLabel({}, TextStyle::Caption, ColorRole::OnPrimary, box);
-        title->setStyleSheet(onCard(0.8));
+        title->setFaded(true);
         amount = new TextLabel({}, TextStyle::BodyStrong, ColorRole::OnPrimary, box);
         amount->setObjectName(name);
-        amount->setStyleSheet(onCard(1));
         texts->addWidget(title);
         texts->addWidget(amount);
         row->addLayout(texts, 1);
@@ -116,7 +107,6 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
     owed->addWidget(hand);
     m_owedText = new TextLabel({}, TextStyle::Small, ColorRole::OnPrimary, m_owed);
     m_owedText->setObjectName(QStringLiteral("owedText"));
-    m_owedText->setStyleSheet(onCard(1));
     owed->addWidget(m_owedText, 1);
     auto *chevron = new QLabel(m_owed);
     chevron->setPixmap(Icon::pixmap(QStringLiteral("chevron_right"), themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));

@@ -5,6 +5,7 @@
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/notice_box.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
@@ -182,17 +183,10 @@ void CategoriesAiSheet::render() {
     m_state->addWidget(m_stateBox);
 
     if (m_error) {
-        auto *panel = new QWidget(m_stateBox);
+        auto *panel = new NoticeBox(NoticeBox::Tone::Danger, m_stateBox);
         panel->setObjectName(QStringLiteral("proposalsError"));
-        panel->setAttribute(Qt::WA_StyledBackground, true);
-        panel->setStyleSheet(QStringLiteral("#proposalsError { background: %1; border-radius: 12px; }")
-                                 .arg(themeColor(ColorRole::ExpenseTint).name()));
-        auto *inner = new QVBoxLayout(panel);
-        inner->setContentsMargins(14, 12, 14, 12);
-        auto *text = new TextLabel(*m_error, TextStyle::Body, ColorRole::Expense, panel);
-        text->setObjectName(QStringLiteral("proposalsErrorText"));
-        text->setWordWrap(true);
-        inner->addWidget(text);
+        panel->setText(*m_error);
+        panel->textLabel()->setObjectName(QStringLiteral("proposalsErrorText"));
         box->addWidget(panel);
     } else if (!m_proposals) {
         box->addSpacing(12);

@@ -407,7 +407,7 @@ void CategoriesScreen::openMenu(const Category &category, QWidget *anchor) {
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("categoryMenu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px 0 16px; }"));
+    m_menu->setProperty("roomy", true);
     QAction *rename = m_menu->addAction(tr2(QStringLiteral("Renombrar"), QStringLiteral("Rename")));
     rename->setObjectName(QStringLiteral("rename"));
     QAction *remove = m_menu->addAction(tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete")));

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/icon.h"
+#include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -47,14 +48,9 @@ QList<Category> CategoryPickerSheet::matching(const QList<Category> &categories,
 }
 
 QWidget *CategoryPickerSheet::row(const QString &name, const QString &icon, bool current, std::optional<qint64> id) {
-    auto *button = new QPushButton(m_rows);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFlat(true);
+    auto *button = new Button({}, Button::Kind::Row, m_rows);
     button->setMinimumHeight(44);
     button->setProperty("current", current);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 10px; text-align: left; }"
-                                         "QPushButton:hover { background: %1; }")
-                              .arg(themeColor(ColorRole::FieldFill).name()));
     auto *line = new QHBoxLayout(button);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(12);

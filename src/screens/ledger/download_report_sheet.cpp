@@ -7,7 +7,9 @@
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/labelled_row.h"
 #include "ui/kit/segmented_control.h"
+#include "ui/kit/switch.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -64,80 +66,6 @@ protected:
     }
 };
 
-// An on/off switch drawn in the book's colour.
-class Switch : public QAbstractButton {
-public:
-    explicit Switch(QWidget *parent) : QAbstractButton(parent) {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(44, 26);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? AppColors::indigo() : themeColor(ColorRole::Divider));
-        p.drawRoundedRect(QRectF(rect()), 13, 13);
-        p.setBrush(Qt::white);
-        const double x = isChecked() ? width() - 23 : 3;
-        p.drawEllipse(QRectF(x, 3, 20, 20));
-    }
-};
-
-// The whole row is one button: a tap anywhere flips the pictures choice.
-class PicturesRow : public QAbstractButton {
-public:
-    explicit PicturesRow(QWidget *parent) : QAbstractButton(parent) {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 12, 12, 12);
-        row->setSpacing(12);
-        row->addWidget(new IconView(QStringLiteral("image"), 22, ColorRole::Primary, this), 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        m_title = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, this);
-        m_title->setWordWrap(true);
-        m_note = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, this);
-        m_note->setWordWrap(true);
-        texts->addWidget(m_title);
-        texts->addWidget(m_note);
-        row->addLayout(texts, 1);
-        m_switch = new Switch(this);
-        m_switch->setObjectName(QStringLiteral("includeImagesSwitch"));
-        row->addWidget(m_switch, 0, Qt::AlignVCenter);
-        for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_note)})
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        Theme::repaintOnChange(this);
-    }
-    QAbstractButton *switchButton() const { return m_switch; }
-    void setTexts(const QString &title, const QString &note) {
-        m_title->setText(title);
-        m_note->setText(note);
-    }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
-        p.setBrush(isChecked() ? AppColors::brandTint() : themeColor(ColorRole::Surface));
-        p.setPen(QPen(isChecked() ? AppColors::indigo() : themeColor(ColorRole::Divider), isChecked() ? 1.4 : 1));
-        p.drawRoundedRect(box, 14, 14);
-    }
-
-private:
-    TextLabel *m_title;
-    TextLabel *m_note;
-    Switch *m_switch;
-};
 
 // A calendar on which the first tap marks the start day and the second the
 // end day, the days between shaded in the book's tint.
@@ -367,18 +295,16 @@ void DownloadReportSheet::setupChoices() {
     column->addWidget(m_customRangeRow);
     column->addSpacing(4);
 
-    auto *pictures = new PicturesRow(this);
+    auto *pictures = new LabelledRow(tr2(QStringLiteral("Incluir imágenes adjuntas"), QStringLiteral("Include attached images")),
+                                     this);
     pictures->setObjectName(QStringLiteral("includeImagesRow"));
-    pictures->setTexts(tr2(QStringLiteral("Incluir imágenes adjuntas"), QStringLiteral("Include attached images")),
-                       tr2(QStringLiteral("Solo funciona con fotos (JPG, PNG, WEBP). El PDF será más pesado."),
-                           QStringLiteral("Only works for photos (JPG, PNG, WEBP). The PDF will be larger.")));
+    pictures->setCaption(tr2(QStringLiteral("Solo funciona con fotos (JPG, PNG, WEBP). El PDF será más pesado."),
+                             QStringLiteral("Only works for photos (JPG, PNG, WEBP). The PDF will be larger.")));
+    pictures->setIcon(QStringLiteral("image"), ColorRole::Primary);
+    pictures->setFramed(true);
+    pictures->addSwitch()->setObjectName(QStringLiteral("includeImagesSwitch"));
     m_includeImagesRow = pictures;
-    m_includeImagesSwitch = pictures->switchButton();
     connect(pictures, &QAbstractButton::clicked, this, [this](bool on) {
-        m_includeImages = on;
-        render();
-    });
-    connect(m_includeImagesSwitch, &QAbstractButton::clicked, this, [this](bool on) {
         m_includeImages = on;
         render();
     });
@@ -407,9 +333,7 @@ void DownloadReportSheet::render() {
     m_customRangeRow->setCaption(m_custom ? dayText(m_custom->start) + QStringLiteral("  →  ") + dayText(m_custom->end)
                                           : tr2(QStringLiteral("Elegir fechas"), QStringLiteral("Pick dates")));
     m_includeImagesRow->setChecked(m_includeImages);
-    m_includeImagesSwitch->setChecked(m_includeImages);
     m_downloadButton->setBusy(m_busy);
-    m_includeImagesRow->update();
     updateGeometry();
 }
 

@@ -108,6 +108,5 @@ private:
     QList<Button *> m_chips;
     Button *m_customRangeRow = nullptr;
     QAbstractButton *m_includeImagesRow = nullptr;
-    QAbstractButton *m_includeImagesSwitch = nullptr;
     Button *m_downloadButton = nullptr;
 };

@@ -4,40 +4,13 @@
 #include "l10n/app_localizations.h"
 #include "screens/ledger/ledger_rows.h"
 #include "ui/kit/icon_tile.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-// The status pill under the title.
-class StatusPill : public TextLabel {
-public:
-    StatusPill(const QString &text, bool refused, QWidget *parent)
-        : TextLabel(text, TextStyle::Caption, refused ? ColorRole::Danger : ColorRole::AccentOrange, parent),
-          m_refused(refused) {
-        setContentsMargins(8, 2, 8, 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *e) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(m_refused ? ColorRole::DangerTint : ColorRole::AccentOrangeTint));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.end();
-        TextLabel::paintEvent(e);
-    }
-
-private:
-    bool m_refused;
-};
-
-} // namespace
 
 QString PendingCard::titleFor(const PendingTransaction &entry) {
     if (entry.description && !entry.description->isEmpty())
@@ -73,7 +46,7 @@ PendingCard::PendingCard(const PendingTransaction &entry, QWidget *parent) : QAb
     auto *pill = new StatusPill(refused ? l.text(QStringLiteral("El servidor no aceptó este registro:"),
                                                  QStringLiteral("The server would not take this one:"))
                                         : l.text(QStringLiteral("Pendiente"), QStringLiteral("Pending")),
-                                refused, this);
+                                refused ? ColorRole::Danger : ColorRole::AccentOrange, this);
     pill->setObjectName(QStringLiteral("pendingStatus"));
     status->addWidget(pill);
     status->addWidget(new TextLabel(LedgerRows::timeText(entry.occurredAt), TextStyle::Caption, ColorRole::Muted, this));
@@ -83,9 +56,8 @@ PendingCard::PendingCard(const PendingTransaction &entry, QWidget *parent) : QAb
     auto *amount = new TextLabel((income ? QStringLiteral("+") : QStringLiteral("-")) + money(entry.amount),
                                  TextStyle::BodyStrong, income ? ColorRole::Income : ColorRole::Expense, this);
     amount->setObjectName(QStringLiteral("pendingAmount"));
-    QColor faded = themeColor(income ? ColorRole::Income : ColorRole::Expense);
-    faded.setAlphaF(0.7);
-    amount->setStyleSheet(QStringLiteral("color: %1;").arg(faded.name(QColor::HexArgb)));
+    // Not counted yet: the figure is faded.
+    amount->setFaded(true);
     row->addWidget(amount);
     for (QWidget *w : findChildren<QWidget *>())
         w->setAttribute(Qt::WA_TransparentForMouseEvents);

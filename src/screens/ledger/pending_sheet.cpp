@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/kit/button.h"
+#include "ui/kit/notice_box.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 
@@ -30,15 +31,11 @@ PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : Q
     line->setWordWrap(true);
     column->addWidget(line);
     if (entry.lastError) {
-        auto *box = new TextLabel(l.text(QStringLiteral("El servidor no aceptó este registro:"),
-                                         QStringLiteral("The server would not take this one:")) +
-                                      QLatin1Char('\n') + *entry.lastError,
-                                  TextStyle::Small, ColorRole::Danger, this);
-        box->setObjectName(QStringLiteral("pendingError"));
-        box->setTextFormat(Qt::PlainText);
-        box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 10px;")
-                               .arg(themeColor(ColorRole::DangerTint).name()));
+        auto *box = new NoticeBox(NoticeBox::Tone::Danger, this);
+        box->setText(l.text(QStringLiteral("El servidor no aceptó este registro:"),
+                            QStringLiteral("The server would not take this one:")) +
+                     QLatin1Char('\n') + *entry.lastError);
+        box->textLabel()->setObjectName(QStringLiteral("pendingError"));
         column->addWidget(box);
     }
     auto *send = new Button(l.text(QStringLiteral("Enviar ahora"), QStringLiteral("Send now")), Button::Kind::Primary, this);
@@ -50,7 +47,7 @@ PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : Q
     auto *discard = new Button(l.text(QStringLiteral("Descartar"), QStringLiteral("Discard")), Button::Kind::Text, this);
     discard->setObjectName(QStringLiteral("pendingDiscard"));
     discard->setIconName(QStringLiteral("delete"));
-    discard->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor(ColorRole::Danger).name()));
+    discard->setDestructive(true);
     connect(discard, &QAbstractButton::clicked, this,
             [this] { Navigator::of(this)->finish(this, QStringLiteral("discard")); });
     column->addWidget(discard);

@@ -10,6 +10,7 @@
 #include "ui/icon.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/list_row.h"
+#include "ui/kit/pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
@@ -98,49 +99,6 @@ private:
     bool m_chosen;
     QColor m_color;
     ActivityBook *m_cover;
-};
-
-// A category chip; the chosen one in the palette's main colour.
-class CategoryChip : public QAbstractButton {
-public:
-    CategoryChip(const Category &category, bool chosen, QWidget *parent)
-        : QAbstractButton(parent), m_chosen(chosen) {
-        setObjectName(QStringLiteral("shareCategory_%1").arg(category.id));
-        setText(category.name);
-        setCursor(Qt::PointingHandCursor);
-        setCheckable(true);
-        setChecked(chosen);
-        setFont(themeFont(TextStyle::Label));
-    }
-    QSize sizeHint() const override {
-        return {QFontMetrics(font()).horizontalAdvance(text()) + 28, 34};
-    }
-
-protected:
-    void nextCheckState() override {}
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor brand = themeColor(ColorRole::Primary);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_chosen) {
-            QColor fill = brand;
-            fill.setAlphaF(0.14f);
-            QColor line = brand;
-            line.setAlphaF(0.40f);
-            p.setBrush(fill);
-            p.setPen(QPen(line, 1));
-        } else {
-            p.setBrush(themeColor(ColorRole::Surface));
-            p.setPen(QPen(themeColor(ColorRole::Divider), 1));
-        }
-        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.setPen(m_chosen ? brand : themeColor(ColorRole::Text));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    bool m_chosen;
 };
 
 QScrollArea *plainScroll(QWidget *content, QWidget *parent) {
@@ -333,7 +291,10 @@ void ShareTargetSheet::renderCategories() {
         delete item;
     }
     for (const Category &category : std::as_const(m_loadedCategories)) {
-        auto *chip = new CategoryChip(category, m_chosenCategoryId == category.id, m_chips);
+        auto *chip = new Pill(category.name, Pill::Kind::Choice, m_chips);
+        chip->setObjectName(QStringLiteral("shareCategory_%1").arg(category.id));
+        chip->setCompact(true);
+        chip->setChosen(m_chosenCategoryId == category.id);
         connect(chip, &QAbstractButton::clicked, this, [this, id = category.id] { toggleCategory(id); });
         m_chipRow->addWidget(chip);
         chip->show();

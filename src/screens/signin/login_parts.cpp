@@ -5,7 +5,9 @@
 #include "ui/icon.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/pill.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QEvent>
@@ -17,26 +19,7 @@ namespace login_detail {
 
 namespace {
 
-constexpr int kPillHeight = 38;
-
-// Navy at 5 %, 3 down, blurred about 10: rings of fading colour under a rounded shape.
-void paintSoftShadow(QPainter &p, const QRectF &shape, qreal radius) {
-    QColor shade = AppColors::navy();
-    p.setPen(Qt::NoPen);
-    for (int i = 4; i >= 1; --i) {
-        shade.setAlphaF(0.05f * float(5 - i) / 4.0f * 0.6f);
-        p.setBrush(shade);
-        p.drawRoundedRect(shape.adjusted(-i, -i + 3, i, i + 3), radius + i, radius + i);
-    }
-}
-
-void paintPill(QPainter &p, const QRectF &r) {
-    const qreal radius = r.height() / 2;
-    paintSoftShadow(p, r, radius);
-    p.setBrush(themeColor(ColorRole::Surface));
-    p.setPen(QPen(themeColor(ColorRole::Divider), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
+constexpr int kChipHeight = 28;
 
 // One language chip: bold in the palette's colour when it is the language in use.
 class LanguageChip : public QAbstractButton {
@@ -47,7 +30,7 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
     QString code() const { return m_code; }
-    QSize sizeHint() const override { return {30, 28}; }
+    QSize sizeHint() const override { return {30, kChipHeight}; }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -65,40 +48,12 @@ private:
 
 } // namespace
 
-PillButton::PillButton(const QString &iconName, QWidget *parent) : QAbstractButton(parent), m_iconName(iconName) {
-    setCursor(Qt::PointingHandCursor);
-    setFont(themeFont(TextStyle::Label));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    Theme::repaintOnChange(this);
-}
-
-QSize PillButton::sizeHint() const {
-    return {14 + 18 + 8 + QFontMetrics(font()).horizontalAdvance(text()) + 16 + 8, kPillHeight + 8};
-}
-
-QSize PillButton::minimumSizeHint() const { return {14 + 18 + 8 + 30 + 16 + 8, kPillHeight + 8}; }
-
-void PillButton::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(4, 2, width() - 8, kPillHeight);
-    paintPill(p, pill);
-    if (underMouse()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::brandTint());
-        p.drawRoundedRect(pill.adjusted(1, 1, -1, -1), pill.height() / 2, pill.height() / 2);
-    }
-    Icon::paint(&p, QRectF(pill.left() + 12, pill.center().y() - 9, 18, 18), m_iconName, AppColors::indigo());
-    p.setFont(font());
-    p.setPen(themeColor(ColorRole::Text));
-    const QRectF textRect(pill.left() + 12 + 18 + 8, pill.top(), pill.width() - (12 + 18 + 8) - 14, pill.height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textRect.width())));
-}
-
 LanguageSwitch::LanguageSwitch(QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 5, 10, 7);
+    // The chips sit in the middle of the raised pill, clear of its shadow.
+    const QMargins room = Pill::raisedRoom();
+    const int inset = (Metrics::kPillHeight - kChipHeight) / 2;
+    row->setContentsMargins(Metrics::kSpace16, room.top() + inset, Metrics::kSpace10, room.bottom() + inset);
     row->setSpacing(2);
     row->addWidget(new IconView(QStringLiteral("language"), 16, ColorRole::Muted, this));
     row->addSpacing(4);
@@ -116,7 +71,7 @@ LanguageSwitch::LanguageSwitch(QWidget *parent) : QWidget(parent) {
         row->addWidget(chip);
         m_chips.append(chip);
     }
-    setFixedHeight(kPillHeight + 8);
+    setFixedHeight(Metrics::kPillHeight + room.top() + room.bottom());
     Theme::repaintOnChange(this);
 }
 
@@ -128,7 +83,7 @@ void LanguageSwitch::setCurrent(const QString &code) {
 void LanguageSwitch::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintPill(p, QRectF(4, 2, width() - 8, kPillHeight));
+    Pill::paintRaised(p, QRectF(rect()).marginsRemoved(Pill::raisedRoom()));
 }
 
 BrandLogo::BrandLogo(QWidget *parent) : QWidget(parent) {

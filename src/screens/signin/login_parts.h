@@ -14,23 +14,6 @@ class TextLabel;
 
 namespace login_detail {
 
-// A white, fully rounded button with a thin border and a soft shadow: an icon
-// and a one-line text cut with an ellipsis when room runs out.
-class PillButton : public QAbstractButton {
-public:
-    explicit PillButton(const QString &iconName, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    QString m_iconName;
-};
-
 // The white pill with a globe and the "ES" and "EN" chips.
 class LanguageSwitch : public QWidget {
 public:

@@ -12,6 +12,7 @@
 #include "screens/signin/soft_card.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/pill.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
@@ -109,7 +110,8 @@ QWidget *LoginScreen::setupTopBar() {
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 10, 14, 6);
     row->setSpacing(10);
-    m_help = new PillButton(QStringLiteral("help_outline"), bar);
+    m_help = new Pill({}, Pill::Kind::Action, bar);
+    m_help->setIconName(QStringLiteral("help_outline"));
     m_help->setObjectName(QStringLiteral("signInHelp"));
     row->addWidget(m_help, 1, Qt::AlignLeft);
     m_language = new LanguageSwitch(bar);

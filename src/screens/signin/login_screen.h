@@ -10,6 +10,7 @@
 class ApiService;
 class Button;
 class IconView;
+class Pill;
 class QBoxLayout;
 class QComboBox;
 class QScrollArea;
@@ -25,7 +26,6 @@ namespace login_detail {
 class BrandLogo;
 class ErrorBanner;
 class LanguageSwitch;
-class PillButton;
 class StrengthMeter;
 class WrapRow;
 } // namespace login_detail
@@ -103,7 +103,7 @@ private:
          m_phoneRule = Rule::None, m_emailRule = Rule::None, m_passwordRule = Rule::None;
     CallHandle m_submitCall;
 
-    login_detail::PillButton *m_help = nullptr;
+    Pill *m_help = nullptr;
     login_detail::LanguageSwitch *m_language = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_content = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/pill.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/motion.h"
@@ -176,54 +177,6 @@ protected:
         p.fillPath(path, AppColors::brandGradient(r));
         Icon::paint(&p, r.adjusted(20, 20, -20, -20), QStringLiteral("drafts"), themeColor(ColorRole::OnPrimary));
     }
-};
-
-// The grey pill with the masked address, cut with an ellipsis when too long.
-class EmailChip : public QWidget {
-public:
-    explicit EmailChip(QWidget *parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("otpEmail"));
-        setFixedHeight(34);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        Theme::repaintOnChange(this);
-    }
-    void setText(const QString &text) {
-        m_text = text;
-        updateGeometry();
-        update();
-    }
-    QString text() const { return m_text; }
-    QSize sizeHint() const override {
-        return {kPad + kIcon + kGap + QFontMetrics(font()).horizontalAdvance(m_text) + kPad + 2, 34};
-    }
-    QSize minimumSizeHint() const override { return {kPad * 2 + kIcon + kGap + 24, 34}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::FieldFill));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        Icon::paint(&p, QRectF(kPad, (height() - kIcon) / 2.0, kIcon, kIcon), QStringLiteral("mail_outline"),
-                    AppColors::indigo());
-        p.setFont(font());
-        p.setPen(themeColor(ColorRole::Text));
-        const QRect textRect(kPad + kIcon + kGap, 0, width() - kPad * 2 - kIcon - kGap, height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, textRect.width()));
-    }
-    void changeEvent(QEvent *event) override {
-        if (event->type() == QEvent::FontChange)
-            updateGeometry();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    static constexpr int kPad = 14;
-    static constexpr int kIcon = 16;
-    static constexpr int kGap = 8;
-    QString m_text;
 };
 
 // A plain grey text button with a small leading icon.
@@ -522,9 +475,10 @@ void OtpVerificationScreen::setupCard() {
     m_sent->setWordWrap(true);
     body->addWidget(m_sent);
     body->addSpacing(10);
-    auto *chip = new EmailChip(card);
-    chip->setFont(themeFont(TextStyle::BodyStrong));
-    chip->setText(maskedEmail(m_challenge.email));
+    auto *chip = new Pill(maskedEmail(m_challenge.email), Pill::Kind::Info, card);
+    chip->setObjectName(QStringLiteral("otpEmail"));
+    chip->setIconName(QStringLiteral("mail_outline"));
+    chip->setCompact(true);
     body->addWidget(chip, 0, Qt::AlignHCenter);
     body->addSpacing(22);
 

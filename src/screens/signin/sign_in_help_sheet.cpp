@@ -10,7 +10,6 @@
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -21,7 +20,6 @@ namespace {
 SignInHelpSheet::TourFactory g_tour;
 
 constexpr int kSide = 20;
-constexpr int kHandleRoom = 22;
 constexpr int kBottom = 14;
 
 struct HelpSection {
@@ -110,7 +108,7 @@ public:
 SignInHelpSheet::SignInHelpSheet() {
     setObjectName(QStringLiteral("signInHelpSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, kHandleRoom, 0, kBottom);
+    column->setContentsMargins(0, 0, 0, kBottom);
     column->setSpacing(0);
     setupHeader(column);
     setupSections(column);
@@ -222,20 +220,12 @@ int SignInHelpSheet::heightForWidth(int width) const {
            naturalHeight(m_sections, width) + naturalHeight(m_footer, width);
 }
 
-void SignInHelpSheet::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(ColorRole::Divider));
-    p.drawRoundedRect(QRectF(width() / 2.0 - 22, 10, 44, 4), 2, 2);
-}
 
 void SignInHelpSheet::show(QWidget *from) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
     SheetOptions options;
-    options.handle = false;
     options.scrollable = false;
     options.maxHeightFraction = 0.88;
     navigator->showSheet(new SignInHelpSheet, nullptr, {}, options);

@@ -24,9 +24,6 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
     SignInHelpSheet();
     void setupHeader(QVBoxLayout *column);
