@@ -3,6 +3,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/exchange_rates.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
 #include "ledger/ledger_store.h"
@@ -402,26 +403,7 @@ void alerts(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
-// Units of each currency for one US dollar: a fixed table, so the stand-in
-// gives the same answer offline and in tests.
-struct UsdRate {
-    const char *code;
-    double perUsd;
-};
-const UsdRate kRates[] = {
-    {"USD", 1.0},    {"PEN", 3.75},   {"EUR", 0.92},  {"GBP", 0.79}, {"MXN", 17.10}, {"COP", 3950.0},
-    {"CLP", 925.0},  {"ARS", 870.0},  {"BRL", 5.05},  {"BOB", 6.91}, {"CAD", 1.36},  {"JPY", 150.0},
-    {"CNY", 7.20},   {"UYU", 39.0},   {"PYG", 7300.0}, {"CRC", 515.0}, {"DOP", 59.0}, {"GTQ", 7.80},
-};
-
-std::optional<double> perUsd(const QString &code) {
-    for (const UsdRate &r : kRates)
-        if (code == QLatin1String(r.code))
-            return r.perUsd;
-    return std::nullopt;
-}
-
-void exchangeRate(ApiRequest &rq, ApiReply &rp) {
+void invoiceRate(ApiRequest &rq, ApiReply &rp) {
     static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
     const QString from = rq.query("from").trimmed().toUpper();
     const QString to = rq.query("to").trimmed().toUpper();
@@ -429,13 +411,11 @@ void exchangeRate(ApiRequest &rq, ApiReply &rp) {
         JsonBody::invalid(QStringLiteral("from"));
     if (!code.match(to).hasMatch())
         JsonBody::invalid(QStringLiteral("to"));
-    const auto a = perUsd(from);
-    const auto b = perUsd(to);
-    if (!a || !b)
+    const auto rate = exchangeRate(from, to);
+    if (!rate)
         throw ApiError(404, QStringLiteral("rate_unknown"),
                        rq.tr("No hay tipo de cambio para esa moneda.", "There is no exchange rate for that currency."));
-    const double rate = std::round(*b / *a * 1e6) / 1e6;
-    rp.json(QJsonObject{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}, {QStringLiteral("rate"), rate}});
+    rp.json(QJsonObject{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}, {QStringLiteral("rate"), rate->rate}});
 }
 
 }  // namespace
@@ -459,7 +439,7 @@ TARVIK_SERVER_AREA(ledger) {
     r.del(R"(/api/categories/(\d+))", Access::Admin, deleteCategory);
 
     r.get("/api/alerts", Access::Member, alerts);
-    r.get("/api/invoices/rate", Access::Signed, exchangeRate);
+    r.get("/api/invoices/rate", Access::Signed, invoiceRate);
 
     area.onSeedDemo([](ServerContext &ctx, const DemoSeed &) { adoptCategoryNames(ctx.db(), ctx.nowText()); });
 }
