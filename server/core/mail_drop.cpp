@@ -46,25 +46,50 @@ void MailDrop::send(const QString &to, const QString &subject, const QString &te
     }
 }
 
-QString MailDrop::latestCode(const QString &email) const {
+void MailDrop::newestFirst(const QString &email, const std::function<bool(const MailMessage &)> &visit) const {
     std::lock_guard guard(m_mutex);
     const QStringList names = QDir(m_dir).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name | QDir::Reversed);
-    static const QRegularExpression codeRe(QStringLiteral("\\b(\\d{6})\\b"));
     for (const QString &name : names) {
         QFile f(m_dir + QLatin1Char('/') + name);
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
         const qsizetype headEnd = text.indexOf(QLatin1String("\n\n"));
-        const QString head = text.left(headEnd);
-        const QString toLine = head.section(QLatin1Char('\n'), 0, 0);
-        if (toLine.mid(4).compare(email.trimmed(), Qt::CaseInsensitive) != 0)
+        const QStringList head = text.left(headEnd).split(QLatin1Char('\n'));
+        MailMessage m;
+        for (const QString &line : head) {
+            if (line.startsWith(QLatin1String("To: ")))
+                m.to = line.mid(4);
+            else if (line.startsWith(QLatin1String("Subject: ")))
+                m.subject = line.mid(9);
+        }
+        if (m.to.compare(email.trimmed(), Qt::CaseInsensitive) != 0)
             continue;
-        const auto m = codeRe.match(text.mid(headEnd));
-        if (m.hasMatch())
-            return m.captured(1);
+        m.text = text.mid(headEnd + 2);
+        if (visit(m))
+            return;
     }
-    return {};
+}
+
+QString MailDrop::latestCode(const QString &email) const {
+    static const QRegularExpression codeRe(QStringLiteral("\\b(\\d{6})\\b"));
+    QString code;
+    newestFirst(email, [&](const MailMessage &m) {
+        const auto match = codeRe.match(m.text);
+        if (match.hasMatch())
+            code = match.captured(1);
+        return match.hasMatch();
+    });
+    return code;
+}
+
+std::optional<MailMessage> MailDrop::latestMessage(const QString &email) const {
+    std::optional<MailMessage> newest;
+    newestFirst(email, [&](const MailMessage &m) {
+        newest = m;
+        return true;
+    });
+    return newest;
 }
 
 }  // namespace standin

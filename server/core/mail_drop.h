@@ -3,9 +3,17 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace standin {
+
+struct MailMessage {
+    QString to;
+    QString subject;
+    QString text;
+};
 
 // Nothing is ever sent: each message becomes a file in <data>/mail
 // (owner-only) and, when echo is on, a line on the console, so whoever runs
@@ -16,8 +24,13 @@ public:
     void send(const QString &to, const QString &subject, const QString &text);
     // The six-digit code of the newest message to that address; empty when none.
     QString latestCode(const QString &email) const;
+    // The newest message to that address, whatever it says.
+    std::optional<MailMessage> latestMessage(const QString &email) const;
 
 private:
+    // Messages to the address, newest first, until visit() returns true.
+    void newestFirst(const QString &email, const std::function<bool(const MailMessage &)> &visit) const;
+
     QString m_dir;
     bool m_echo = true;
     std::atomic<int> m_sequence{0};

@@ -196,6 +196,10 @@ QString StandInServer::latestMailCode(const QString &email) const {
     return d->ctx ? d->ctx->mail().latestCode(email) : QString();
 }
 
+std::optional<MailMessage> StandInServer::latestMail(const QString &email) const {
+    return d->ctx ? d->ctx->mail().latestMessage(email) : std::nullopt;
+}
+
 void StandInServer::advanceClock(qint64 seconds) {
     if (d->ctx)
         d->ctx->advanceClock(seconds);

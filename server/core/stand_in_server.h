@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mail_drop.h"
 #include "core/server_context.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ public:
 
     // The six-digit code most recently written to the mail drop for this address; empty when none.
     QString latestMailCode(const QString &email) const;
+    // The newest message written to the mail drop for this address, whatever it says.
+    std::optional<MailMessage> latestMail(const QString &email) const;
     // Moves the server's clock forward, to let codes and sessions expire in tests.
     void advanceClock(qint64 seconds);
     bool setSuperAdmin(const QString &email, bool on);
