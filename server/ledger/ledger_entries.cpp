@@ -47,7 +47,8 @@ void migrate(Db &db) {
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_label"), QStringLiteral("TEXT"));
     db.script("CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
               "WHERE client_uuid IS NOT NULL;"
-              "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);");
+              "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
+              "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);");
 }
 
 QString typeField(const QString &text, bool required) {
@@ -396,7 +397,7 @@ void deleteCategory(ApiRequest &rq, ApiReply &rp) {
 
 void alerts(ApiRequest &rq, ApiReply &rp) {
     QJsonArray items;
-    for (const auto &[kind, counted] : alertsOf(rq.ctx().db(), rq.bookId()))
+    for (const auto &[kind, counted] : alertsOf(rq.ctx().db(), rq.bookId(), rq.ctx().now()))
         items.append(QJsonObject{{QStringLiteral("kind"), kind},
                                  {QStringLiteral("count"), counted.count},
                                  {QStringLiteral("names"), QJsonArray::fromStringList(counted.names)}});

@@ -22,8 +22,8 @@ std::mutex &hookMutex() {
     return m;
 }
 
-QMap<QString, AlertSource> &alertSources() {
-    static QMap<QString, AlertSource> sources;
+QMap<QString, TimedAlertSource> &alertSources() {
+    static QMap<QString, TimedAlertSource> sources;
     return sources;
 }
 
@@ -298,6 +298,10 @@ QString fold(const QString &text) {
 }
 
 void setAlertSource(const QString &kind, AlertSource source) {
+    setTimedAlertSource(kind, [source = std::move(source)](Db &db, qint64 bookId, const QDateTime &) { return source(db, bookId); });
+}
+
+void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
     std::lock_guard guard(hookMutex());
     alertSources().insert(kind, std::move(source));
 }
@@ -307,15 +311,15 @@ void setOwedSource(const QString &key, OwedSource source) {
     owedSources().insert(key, std::move(source));
 }
 
-std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId) {
-    QMap<QString, AlertSource> sources;
+std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, const QDateTime &now) {
+    QMap<QString, TimedAlertSource> sources;
     {
         std::lock_guard guard(hookMutex());
         sources = alertSources();
     }
     std::vector<std::pair<QString, AlertCount>> out;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-        const auto counted = it.value()(db, bookId);
+        const auto counted = it.value()(db, bookId, now);
         if (counted && counted->count > 0)
             out.emplace_back(it.key(), *counted);
     }

@@ -89,6 +89,9 @@ struct AlertCount {
 };
 using AlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId)>;
 void setAlertSource(const QString &kind, AlertSource source);
+// A source that counts what is late needs the server's clock, which tests move.
+using TimedAlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId, const QDateTime &now)>;
+void setTimedAlertSource(const QString &kind, TimedAlertSource source);
 
 struct OwedCents {
     qint64 toUs = 0;
@@ -97,7 +100,7 @@ struct OwedCents {
 using OwedSource = std::function<OwedCents(Db &db, qint64 bookId)>;
 void setOwedSource(const QString &key, OwedSource source);
 
-std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId);
+std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, const QDateTime &now);
 OwedCents owedOf(Db &db, qint64 bookId);
 
 // Entries another record brings into the ledger (a sale, a quote's collected
