@@ -1,0 +1,146 @@
+#pragma once
+
+// What the quote routes share: the quote as stored (lines, plan and
+// instalments in integer cents), its figures, its record as the app reads it,
+// and the saving that the builder, the duplicate and the demo data go through.
+
+#include <QDate>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace standin {
+
+class ApiRequest;
+class Db;
+class JsonBody;
+class JsonText;
+class ServerContext;
+
+namespace quotes {
+
+// The area's tables; run at every start.
+void migrate(Db &db);
+
+// A text in the caller's language; Spanish unless English was asked for.
+struct Voice {
+    bool english = false;
+    QString operator()(const char *es, const char *en) const { return QString::fromUtf8(english ? en : es); }
+};
+Voice voiceOf(const ApiRequest &rq);
+
+struct QuoteLine {
+    QString kind;  // "item", "extra" or "expense"
+    QString label;
+    qint64 costCents = 0;   // unit cost
+    qint64 priceCents = 0;  // unit price
+    qint64 quantity = 1;
+
+    qint64 cost() const { return costCents * quantity; }
+    qint64 sale() const { return priceCents * quantity; }
+};
+
+struct PlanShare {
+    double percent = 0;  // kept as typed: the sum rule looks at the doubles themselves
+    std::optional<QString> note;
+    std::optional<QDate> due;
+};
+
+struct Instalment {
+    qint64 position = 0;
+    double percent = 0;
+    qint64 cents = 0;  // in the book's currency
+    std::optional<QString> note;
+    std::optional<QDate> due;
+    std::optional<QDate> paidOn;
+    std::optional<QString> paidWith;
+};
+
+struct Quote {
+    qint64 id = 0;
+    qint64 bookId = 0;
+    QString name;
+    QString serviceLabel;
+    QString kind = QStringLiteral("service");
+    bool chargeExpenses = false;
+    qint64 serviceCents = 0;  // the item lines' sale as the builder sent it
+    std::optional<double> marginPct;
+    QString currency;
+    double rate = 1;
+    QDate occurredOn;
+    std::optional<qint64> customerId;
+    std::optional<QString> customerName, customerFirstName, customerLastName, customerEmail, customerPhone,
+        customerDocument, customerAddress;
+    std::optional<QDate> eventDate;
+    std::optional<QString> eventLocation;
+    std::optional<QString> paymentTermsLabel;
+    QString status = QStringLiteral("draft");
+    std::optional<QString> signerName;
+    QString sentAt, approvedAt, postedAt, archivedAt;  // instants; empty when not so
+    bool onBooks = false;
+    QString token;  // of the public page; empty until a link is asked for
+    std::vector<QuoteLine> lines;
+    std::vector<PlanShare> shares;
+    std::vector<Instalment> instalments;
+
+    // The builder is locked then, and so is an update.
+    bool locked() const { return status == u"approved" || status == u"posted" || onBooks; }
+};
+
+// The builder's figures, worked out from the stored quote in cents.
+struct Figures {
+    qint64 service = 0;      // the item lines, as sent
+    qint64 extras = 0;       // the extras' sale
+    qint64 billedCosts = 0;  // the cost lines at their price, else at their cost
+    qint64 total = 0;        // what the customer pays, in the quote's currency
+    qint64 expenses = 0;     // every line's cost
+    qint64 margin = 0;       // total less expenses
+    qint64 totalInBook = 0;  // total in the book's currency, rounded once
+};
+Figures figuresOf(const Quote &quote, const QString &bookCurrency);
+// An amount of the quote's currency in the book's, rounded once.
+qint64 inBookCurrency(const Quote &quote, const QString &bookCurrency, qint64 cents);
+
+// The plan's sum rule: the percents added in order as doubles are within
+// 0.01 of 100 (three shares of 33.33 are not, three of 33.333 are).
+bool planAddsUp(const std::vector<double> &percents);
+// Each share's part of the total, rounded, the last taking what is left so
+// the parts add up exactly; no part goes below 0.
+std::vector<qint64> splitByShares(qint64 totalCents, const std::vector<double> &percents);
+
+// What an answer needs besides the quote.
+struct AnswerContext {
+    QString bookCurrency;
+    QDate today;     // in the book's zone: what is overdue
+    QString origin;  // for the public link
+};
+AnswerContext answerContext(ServerContext &ctx, qint64 bookId);
+
+std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id);
+// 404 "not_found" when the quote is not in the book.
+Quote quoteOf(Db &db, qint64 bookId, qint64 id);
+std::optional<Quote> quoteByToken(Db &db, const QString &token);
+// Every quote of the book in the current list or the archive, newest first,
+// read with one query per table.
+std::vector<Quote> quotesOf(Db &db, qint64 bookId, bool archived);
+
+// The quote as the app's `Budget` reads it, keys in QJsonObject's order.
+void writeQuote(JsonText &out, const Quote &quote, const AnswerContext &context);
+QJsonObject quoteJson(const Quote &quote, const AnswerContext &context);
+
+// Creates (no id) or replaces a quote from the builder's body; learns the
+// templates of its lines. 409 "quote_locked" for an approved, posted or
+// booked quote. Returns the quote's id.
+qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional<qint64> id, const JsonBody &body,
+                 const Voice &tr);
+
+// A day text "yyyy-MM-dd"; 400 "invalid_field" (detail = key) otherwise.
+QDate dayField(const QString &text, const QString &key);
+QString dayText(const QDate &day);
+// Lower case, without the Spanish accents, spaces simplified: how labels match.
+QString labelKey(const QString &label);
+
+}  // namespace quotes
+}  // namespace standin

@@ -1,0 +1,131 @@
+// Quotes of a book: the list, one quote, saving it from the builder, and the
+// builder's lookups (exchange rate, places used before).
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/exchange_rates.h"
+#include "core/json_text.h"
+#include "ledger/ledger_store.h"
+#include "quotes/quote_store.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace standin {
+
+using namespace quotes;
+
+namespace {
+
+constexpr qint64 kMaxPlaces = 100;
+
+void answerQuote(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
+    ServerContext &ctx = rq.ctx();
+    JsonText out;
+    writeQuote(out, quoteOf(ctx.db(), rq.bookId(), id), answerContext(ctx, rq.bookId()));
+    rp.jsonText(out.take(), status);
+}
+
+void listQuotes(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    const QString flag = rq.query("archived").trimmed();
+    const bool archived = flag == QLatin1String("1") || flag == QLatin1String("true");
+    const AnswerContext context = answerContext(ctx, rq.bookId());
+
+    // Thousands of quotes: their records go straight into one buffer.
+    JsonText out;
+    {
+        const auto lock = db.lock();
+        const qint64 archivedCount =
+            db.scalar("SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {rq.bookId()});
+        const std::vector<Quote> list = quotesOf(db, rq.bookId(), archived);
+        out.reserve(list.size() * 2048 + 64);
+        out.beginObject();
+        out.key("archived").integer(archivedCount);
+        out.key("items").beginArray();
+        for (const Quote &q : list)
+            writeQuote(out, q, context);
+        out.endArray();
+        out.endObject();
+    }
+    rp.jsonText(out.take());
+}
+
+void getQuote(ApiRequest &rq, ApiReply &rp) { answerQuote(rq, rp, rq.idParam(1)); }
+
+void createQuote(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = saveQuote(rq.ctx(), rq.bookId(), rq.userId(), std::nullopt, rq.body(), voiceOf(rq));
+    answerQuote(rq, rp, id, 201);
+}
+
+void updateQuote(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = saveQuote(rq.ctx(), rq.bookId(), rq.userId(), rq.idParam(1), rq.body(), voiceOf(rq));
+    answerQuote(rq, rp, id);
+}
+
+void quoteRate(ApiRequest &rq, ApiReply &rp) {
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    const QString from = rq.query("from").trimmed().toUpper();
+    const QString to = rq.query("to").trimmed().toUpper();
+    if (!code.match(from).hasMatch())
+        JsonBody::invalid(QStringLiteral("from"));
+    if (!code.match(to).hasMatch())
+        JsonBody::invalid(QStringLiteral("to"));
+    const auto rate = exchangeRate(from, to);
+    if (!rate)
+        throw ApiError(404, QStringLiteral("rate_unknown"),
+                       rq.tr("No hay tipo de cambio para esa moneda.", "There is no exchange rate for that currency."));
+    rp.json(QJsonObject{{QStringLiteral("from"), from},
+                        {QStringLiteral("to"), to},
+                        {QStringLiteral("rate"), rate->rate},
+                        {QStringLiteral("source"), rate->source},
+                        {QStringLiteral("date"), rate->date}});
+}
+
+qint64 limitQuery(const ApiRequest &rq, qint64 fallback, qint64 max) {
+    const QString t = rq.query("limit").trimmed();
+    if (t.isEmpty())
+        return fallback;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    if (!ok || n < 1)
+        JsonBody::invalid(QStringLiteral("limit"));
+    return std::min(n, max);
+}
+
+// The event places of the book's quotes, the one used last first.
+void locations(ApiRequest &rq, ApiReply &rp) {
+    const qint64 limit = limitQuery(rq, 40, kMaxPlaces);
+    const QString query = ledger::fold(rq.query("q").simplified());
+    QJsonArray items;
+    const auto rows = rq.ctx().db().query(
+        "SELECT TRIM(event_location) AS place, MAX(updated_at) AS used FROM quotes "
+        "WHERE issue_to_track_id = ? AND event_location IS NOT NULL AND TRIM(event_location) <> '' "
+        "GROUP BY TRIM(event_location) ORDER BY used DESC, place",
+        {rq.bookId()});
+    for (const DbRow &r : rows) {
+        const QString place = r.text("place");
+        if (!query.isEmpty() && !ledger::fold(place.simplified()).contains(query))
+            continue;
+        items.append(place);
+        if (items.size() >= limit)
+            break;
+    }
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+}  // namespace
+
+TARVIK_SERVER_AREA(quotes) {
+    migrate(area.db());
+    ApiRouter &r = area.routes();
+    r.get("/api/budgets", Access::Member, listQuotes);
+    r.post("/api/budgets", Access::Member, createQuote);
+    r.get(R"(/api/budgets/(\d+))", Access::Member, getQuote);
+    r.put(R"(/api/budgets/(\d+))", Access::Member, updateQuote);
+    r.get("/api/budgets/exchange-rate", Access::Member, quoteRate);
+    r.get("/api/budgets/locations", Access::Member, locations);
+}
+
+}  // namespace standin
