@@ -205,7 +205,8 @@ void ServerQuotesTest::savedQuoteReadsBackAsSent() {
     QJsonObject body = quoteBody("Catering", {line("Buffet", "item", 18, 25.2, 50), line("Torta", "extra", 90, 150),
                                               line("Movilidad", "expense", 80, 0)},
                                  1260, {share(30, "A la firma", "2025-04-01"), share(70)});
-    body["customerId"] = 7;
+    const qint64 customer = b.call("POST", "/api/customers", {{"name", "Ana Torres"}}).json.value("id").toInteger();
+    body["customerId"] = customer;
     body["customerName"] = "Ana Torres";
     body["customerFirstName"] = "Ana";
     body["customerEmail"] = "ana@example.com";
@@ -219,7 +220,7 @@ void ServerQuotesTest::savedQuoteReadsBackAsSent() {
     QCOMPARE(q.status, QStringLiteral("draft"));
     QCOMPARE(q.occurredAt.date(), QDate(2025, 3, 5));
     QCOMPARE(q.eventDate->date(), QDate(2025, 4, 20));
-    QCOMPARE(q.customerId, std::optional<qint64>(7));
+    QCOMPARE(q.customerId, std::optional<qint64>(customer));
     QCOMPARE(q.customerName, std::optional<QString>("Ana Torres"));
     QVERIFY(!q.customerPhone);
     QCOMPARE(q.serviceMarginPct, std::optional<double>(40));
@@ -246,26 +247,37 @@ void ServerQuotesTest::savedQuoteReadsBackAsSent() {
 void ServerQuotesTest::badQuotesAreRefused_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QJsonValue>("value");
-    QTest::newRow("blank name") << "name" << QJsonValue("  ");
-    QTest::newRow("kind") << "kind" << QJsonValue("gift");
-    QTest::newRow("currency") << "currency" << QJsonValue("soles");
-    QTest::newRow("rate 0") << "exchangeRate" << QJsonValue(0);
-    QTest::newRow("day") << "occurredAt" << QJsonValue("05/03/2025");
-    QTest::newRow("event day") << "eventDate" << QJsonValue("2025-02-30");
-    QTest::newRow("negative cost") << "items" << QJsonValue(QJsonArray{line("Taxi", "expense", -5, 0)});
-    QTest::newRow("quantity 0") << "items" << QJsonValue(QJsonArray{line("Taxi", "expense", 5, 0, 0)});
-    QTest::newRow("line kind") << "items" << QJsonValue(QJsonArray{line("Taxi", "tip", 5, 0)});
-    QTest::newRow("share percent") << "paymentInstalments" << QJsonValue(QJsonArray{share(-10)});
+    QTest::addColumn<QJsonObject>("also");  // the rest of the body that makes the case
+    QTest::newRow("blank name") << "name" << QJsonValue("  ") << QJsonObject{};
+    QTest::newRow("kind") << "kind" << QJsonValue("gift") << QJsonObject{};
+    QTest::newRow("currency") << "currency" << QJsonValue("soles") << QJsonObject{};
+    QTest::newRow("rate 0") << "exchangeRate" << QJsonValue(0) << QJsonObject{};
+    QTest::newRow("day") << "occurredAt" << QJsonValue("05/03/2025") << QJsonObject{};
+    QTest::newRow("event day") << "eventDate" << QJsonValue("2025-02-30") << QJsonObject{};
+    QTest::newRow("negative cost") << "items" << QJsonValue(QJsonArray{line("Taxi", "expense", -5, 0)}) << QJsonObject{};
+    QTest::newRow("quantity 0") << "items" << QJsonValue(QJsonArray{line("Taxi", "expense", 5, 0, 0)}) << QJsonObject{};
+    QTest::newRow("line kind") << "items" << QJsonValue(QJsonArray{line("Taxi", "tip", 5, 0)}) << QJsonObject{};
+    QTest::newRow("share percent") << "paymentInstalments" << QJsonValue(QJsonArray{share(-10)}) << QJsonObject{};
+    // Amounts a quote would show or record past the largest amount.
+    QTest::newRow("line past the largest") << "items" << QJsonValue(QJsonArray{line("Oro", "item", 1e12, 1e12, 2)}) << QJsonObject{};
+    QTest::newRow("lines together past it")
+        << "items" << QJsonValue(QJsonArray{line("Oro", "expense", 9e11, 0), line("Plata", "expense", 9e11, 0)}) << QJsonObject{};
+    QTest::newRow("total in the book's currency")
+        << "items" << QJsonValue(QJsonArray{line("Oro", "extra", 0, 2e9)}) << QJsonObject{{"currency", "USD"}, {"exchangeRate", 1000}};
+    QTest::newRow("unknown customer") << "customerId" << QJsonValue(987654) << QJsonObject{};
 }
 
 // Bad input is refused with the key named, and nothing is stored.
 void ServerQuotesTest::badQuotesAreRefused() {
     QFETCH(QString, key);
     QFETCH(QJsonValue, value);
+    QFETCH(QJsonObject, also);
     ServerFixture f;
     const Book b(f);
     QJsonObject body = quoteBody("Boda", {}, 0);
     body[key] = value;
+    for (auto it = also.begin(); it != also.end(); ++it)
+        body[it.key()] = it.value();
     const Answer answer = b.call("POST", "/api/budgets", body);
     QCOMPARE(answer.status, 400);
     QCOMPARE(answer.json.value("detail").toString(), key);
@@ -350,17 +362,64 @@ void ServerQuotesTest::locationsAreDistinctNewestFirst() {
 }
 
 // A quote is reached only through its own book.
+// Every route wants a login and a membership of the book, and finds nothing of another book.
 void ServerQuotesTest::anotherBooksQuoteIsRefused() {
     ServerFixture f;
     const Book b(f);
     const Book stranger(f);
-    const Budget q = b.save(quoteBody("Boda", {}, 0));
-    QCOMPARE(f.call("GET", path(q.id), {}, stranger.a.token, b.a.bookId).status, 403);
-    for (const auto &[method, tail] : QList<QPair<QByteArray, const char *>>{{"GET", ""}, {"PUT", ""}, {"POST", "/send"},
-                                                                             {"POST", "/preview"}, {"POST", "/duplicate"},
-                                                                             {"DELETE", ""}, {"GET", "/pdf"}})
-        QCOMPARE(stranger.call(method, path(q.id, tail), quoteBody("X", {}, 0)).status, 404);
-    QCOMPARE(b.get(q.id).name, QStringLiteral("Boda"));
+    const Budget q = b.save(quoteBody("Boda", {line("Taxi", "expense", 25, 0)}, 0));
+    const qint64 taxi = *readItems<ServiceSuggestion>(b.call("GET", "/api/budget-templates?kind=expense").body)[0].id;
+    const qint64 rule =
+        b.call("POST", "/api/payment-terms", {{"label", "Al contado"}, {"instalments", QJsonArray{share(100)}}}).json.value("id").toInteger();
+    const QString t = QStringLiteral("/api/budget-templates/%1").arg(taxi);
+    const QString r = QStringLiteral("/api/payment-terms/%1").arg(rule);
+    // One body that each route would take, so only the book can refuse it.
+    QJsonObject body = quoteBody("X", {}, 0);
+    body["label"] = "X";
+    body["unitPrice"] = 1;
+    body["instalments"] = QJsonArray{share(100)};
+    body["paidAt"] = "2025-01-01";
+
+    const QList<QPair<QByteArray, QString>> ownRoutes{
+        {"GET", path(q.id)}, {"PUT", path(q.id)}, {"DELETE", path(q.id)}, {"GET", path(q.id, "/pdf")},
+        {"POST", path(q.id, "/send")}, {"POST", path(q.id, "/unsend")}, {"POST", path(q.id, "/preview")},
+        {"POST", path(q.id, "/post")}, {"POST", path(q.id, "/cancel")}, {"POST", path(q.id, "/abandon")},
+        {"POST", path(q.id, "/reactivate")}, {"POST", path(q.id, "/duplicate")}, {"POST", path(q.id, "/archive")},
+        {"POST", path(q.id, "/instalments/0/pay")}, {"PUT", t}, {"DELETE", t}, {"DELETE", t + "/image"},
+        {"GET", t + "/image"}, {"PUT", r}, {"DELETE", r}};
+    const QList<QPair<QByteArray, QString>> bookRoutes{
+        {"GET", "/api/budgets"}, {"POST", "/api/budgets"}, {"GET", "/api/budgets/exchange-rate?from=USD&to=PEN"},
+        {"GET", "/api/budgets/locations"}, {"GET", "/api/budget-templates?kind=service"}, {"GET", "/api/payment-terms"},
+        {"POST", "/api/payment-terms"}, {"POST", "/api/ai/budget"}};
+    for (const auto &[method, at] : ownRoutes + bookRoutes) {
+        QCOMPARE(f.call(method, at, body, {}, b.a.bookId).status, 401);
+        QCOMPARE(f.call(method, at, body, stranger.a.token, b.a.bookId).status, 403);
+    }
+    for (const auto &[method, at] : ownRoutes)
+        QVERIFY2(stranger.call(method, at, body).status == 404, qPrintable(method + " " + at));
+    QCOMPARE(f.upload(t + "/image", {{"image", "p.png", kPng, "image/png"}}, stranger.a.token, stranger.a.bookId).status, 404);
+
+    const Budget kept = b.get(q.id);
+    QCOMPARE(kept.name, QStringLiteral("Boda"));
+    QCOMPARE(kept.status, QStringLiteral("draft"));
+    QVERIFY(!kept.archivedAt);
+    QCOMPARE(b.call("GET", t + "/image").status, 404);
+    QCOMPARE(readItems<ServiceSuggestion>(b.call("GET", "/api/budget-templates?kind=expense").body).size(), 1);
+    QCOMPARE(readItems<PaymentTerm>(b.call("GET", "/api/payment-terms").body).size(), 1);
+    QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM files"), 0);
+
+    // A quote names only a customer of its own book.
+    const qint64 theirs = f.call("POST", "/api/customers", {{"name", "Su cliente"}}, stranger.a.token, stranger.a.bookId)
+                              .json.value("id")
+                              .toInteger();
+    QJsonObject linked = quoteBody("Boda", {}, 0);
+    linked["customerId"] = theirs;
+    const Answer refused = b.call("PUT", path(q.id), linked);
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(refused.json.value("detail").toString(), QStringLiteral("customerId"));
+    const qint64 ours = b.call("POST", "/api/customers", {{"name", "Ana"}}).json.value("id").toInteger();
+    linked["customerId"] = ours;
+    QCOMPARE(b.save(linked, q.id).customerId, std::optional<qint64>(ours));
 }
 
 void ServerQuotesTest::sumRule_data() {
@@ -479,7 +538,8 @@ void ServerQuotesTest::templateEditsAndPicture() {
 void ServerQuotesTest::sendingMailsTheLink() {
     ServerFixture f;
     const Book b(f);
-    QJsonObject body = quoteBody("Boda", {line("Flores", "item", 10, 20)}, 20);
+    // A line break in the name stays out of the message's headers.
+    QJsonObject body = quoteBody("Boda\nTo: otro@example.com", {line("Flores", "item", 10, 20)}, 20);
     body["customerName"] = "Ana";
     body["customerEmail"] = "ana.cliente@example.com";
     const Budget q = b.save(body);
@@ -489,7 +549,8 @@ void ServerQuotesTest::sendingMailsTheLink() {
     QVERIFY(mail);
     const QString link = f.baseUrl() + "/m/quotes/" + b.token(q.id);
     QVERIFY2(mail->text.contains(link), qPrintable(mail->text));
-    QVERIFY(mail->subject.contains("Boda"));
+    QVERIFY(mail->subject.contains("Boda To: otro@example.com"));
+    QVERIFY(!f.server().latestMail("otro@example.com"));
     QCOMPARE(read<Budget>(b.call("POST", path(q.id, "/unsend")).body).status, QStringLiteral("draft"));
     QCOMPARE(b.call("POST", path(q.id, "/unsend")).status, 409);
     QCOMPARE(b.answerOnPage(q.id, "approve", "signerName=Ana").status, 409);
@@ -637,6 +698,8 @@ void ServerQuotesTest::assistantDraftsByRules_data() {
     QTest::newRow("en total") << "Wedding decoration for Ana López in Central Park with flowers and parking, total 1,500 dollars"
                               << 1500.0 << "Ana López" << "Central Park" << QStringList{"extra:Flowers", "expense:Parking"};
     QTest::newRow("no price") << "sonido para una fiesta el sábado" << 0.0 << "" << "" << QStringList{};
+    QTest::newRow("past the largest") << "Cena para 999999 personas a S/ 999,999,999 por persona" << 0.0 << "" << ""
+                                      << QStringList{};
 }
 
 // The draft holds what the brief says and nothing more; the notes say what was assumed.
@@ -744,6 +807,15 @@ void ServerQuotesTest::duplicateArchiveDelete() {
     QCOMPARE(b.call("GET", path(q.id)).status, 404);
     QCOMPARE(b.entries().size(), entries);
     QCOMPARE(f.call("GET", link).status, 404);
+
+    // The entries name the deleted quote: no later quote takes its id, nor them on cancelling.
+    QCOMPARE(b.call("DELETE", path(copy.id)).status, 204);
+    const Budget next = b.save(quoteBody("Bautizo", {line("Flores", "item", 10, 20)}, 20));
+    QVERIFY(next.id > copy.id);
+    b.approve(next.id);
+    b.call("POST", path(next.id, "/post"));
+    QCOMPARE(b.call("POST", path(next.id, "/cancel")).json.value("reversedEntries").toInteger(), 1);
+    QCOMPARE(b.entries().size(), entries);
 }
 
 // Paying an instalment books its income on its day; refused ones change nothing.

@@ -28,9 +28,12 @@ void MailDrop::send(const QString &to, const QString &subject, const QString &te
                              .arg(now.toString(QStringLiteral("yyyyMMddTHHmmsszzz")))
                              .arg(++m_sequence, 6, 10, QLatin1Char('0'))
                              .arg(security::randomName().left(8));
+    // A subject is made from stored texts (a quote's name): a line break in it
+    // would start a header of its own.
+    const auto oneLine = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
     QString message;
     QTextStream(&message) << "To: " << QString(to).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')) << "\n"
-                          << "Subject: " << subject << "\n"
+                          << "Subject: " << oneLine(subject) << "\n"
                           << "Date: " << now.toString(Qt::RFC2822Date) << "\n\n"
                           << text << "\n";
     std::lock_guard guard(m_mutex);

@@ -203,7 +203,9 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
     QJsonArray items;
     QStringList notes;
     qint64 service = 0;
-    if (d.each) {
+    // Many people at a large price can pass the largest amount: then there is no price to give.
+    const bool eachFits = d.each && __int128(*d.each) * d.people.value_or(1) <= kMaxAmountCents;
+    if (eachFits) {
         const qint64 people = d.people.value_or(1);
         service = *d.each * people;
         items.append(line(d.serviceLabel, "item", *d.each, people));
@@ -220,8 +222,13 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
         if (d.people)
             notes << tr("Son %1 personas.", "It is for %1 people.").arg(*d.people);
     } else {
-        notes << tr("No encontré un precio: complétalo.", "I found no price: fill it in.");
-        if (d.people)
+        if (d.each)
+            notes << tr("El precio por persona por %1 personas es demasiado grande: complétalo.",
+                        "The price per person for %1 people is too large: fill it in.")
+                         .arg(*d.people);
+        else
+            notes << tr("No encontré un precio: complétalo.", "I found no price: fill it in.");
+        if (d.people && !d.each)
             notes << tr("Son %1 personas.", "It is for %1 people.").arg(*d.people);
     }
     if (!d.currency.isEmpty() && d.currency != bookCurrency)

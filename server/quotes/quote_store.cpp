@@ -18,7 +18,7 @@ namespace {
 
 const char *const kSchema = R"(
 CREATE TABLE IF NOT EXISTS quotes (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     service_label TEXT NOT NULL DEFAULT '',
@@ -52,6 +52,9 @@ CREATE TABLE IF NOT EXISTS quotes (
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
 );
+-- Ledger entries name their quote by id and stay when it is deleted:
+-- AUTOINCREMENT above keeps a new quote from taking that id, and with it
+-- the old entries when the new one is cancelled.
 CREATE INDEX IF NOT EXISTS quotes_book ON quotes (issue_to_track_id, occurred_on);
 CREATE TABLE IF NOT EXISTS quote_lines (
     quote_id INTEGER NOT NULL REFERENCES quotes(id) ON DELETE CASCADE,
@@ -357,6 +360,34 @@ void learnTemplates(Db &db, qint64 bookId, const Quote &q, const QString &now) {
             learn("expense", l.label, l.costCents, std::nullopt, false);
 }
 
+// Every figure of a quote is an amount the app shows and, once recorded, a
+// ledger entry: each stays within the largest amount, in the quote's currency
+// and in the book's.
+void checkAmounts(const Quote &q, const QString &bookCurrency, const Voice &tr) {
+    const auto tooLarge = [&] {
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       tr("Los montos de la cotización son demasiado grandes.", "The quote's amounts are too large."),
+                       QStringLiteral("items"));
+    };
+    __int128 expenses = 0, extras = 0, billed = 0;
+    for (const QuoteLine &l : q.lines) {
+        const __int128 cost = __int128(l.costCents) * l.quantity;
+        const __int128 sale = __int128(l.priceCents) * l.quantity;
+        if (cost > kMaxAmountCents || sale > kMaxAmountCents)
+            tooLarge();
+        expenses += cost;
+        if (l.kind == u"extra")
+            extras += sale;
+        else if (l.kind == u"expense")
+            billed += l.priceCents > 0 ? sale : cost;
+    }
+    const __int128 total = q.serviceCents + extras + (q.chargeExpenses ? billed : 0);
+    const long double rate = q.currency == bookCurrency ? 1.0L : static_cast<long double>(q.rate);
+    for (const __int128 figure : {expenses, extras, billed, total})
+        if (figure > kMaxAmountCents || static_cast<long double>(figure) * rate > static_cast<long double>(kMaxAmountCents))
+            tooLarge();
+}
+
 QVariant orNull(const std::optional<QString> &t) { return t ? QVariant(*t) : QVariant(); }
 QVariant orNull(const std::optional<QDate> &d) { return d ? QVariant(dayText(*d)) : QVariant(); }
 
@@ -613,6 +644,10 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
     q.occurredOn = body.has(QStringLiteral("occurredAt")) ? dayField(body.text(QStringLiteral("occurredAt")), QStringLiteral("occurredAt"))
                                                           : ctx.now().toTimeZone(book.zone).date();
     q.customerId = body.optInteger(QStringLiteral("customerId"));
+    // A customer of the book, also one deleted since: past quotes still name it.
+    if (q.customerId &&
+        db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ?", {*q.customerId, bookId}) == 0)
+        JsonBody::invalid(QStringLiteral("customerId"));
     q.customerName = cleanText(body, QStringLiteral("customerName"), kMaxName);
     q.customerFirstName = cleanText(body, QStringLiteral("customerFirstName"), kMaxName);
     q.customerLastName = cleanText(body, QStringLiteral("customerLastName"), kMaxName);
@@ -626,6 +661,7 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
     q.paymentTermsLabel = cleanText(body, QStringLiteral("paymentTermsLabel"), kMaxName);
     q.shares = sharesField(body);
     q.lines = linesField(body);
+    checkAmounts(q, book.currency, tr);
 
     const QString now = ctx.nowText();
     return db.transaction([&] {
