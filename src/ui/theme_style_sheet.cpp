@@ -138,7 +138,9 @@ QPushButton[kind="tonal"] {
     color: @primary; background: @tint; border: none; border-radius: 16px; padding: 8px 16px; font-weight: 600;
 }
 QPushButton[kind="tonal"]:hover { background: @tintHover; }
-QPushButton[kind="tonal"][destructive="true"] { color: @danger; background: @dangerTint; min-height: 52px; }
+QPushButton[kind="tonal"][destructive="true"] {
+    color: @danger; background: @dangerTint; min-height: 52px; padding: 0px 16px; font-size: 16px; font-weight: 700;
+}
 QPushButton[kind="tonal"][destructive="true"]:hover { background: @dangerTintHover; }
 QPushButton[kind="tonal"]:disabled { color: @hint; }
 QPushButton[kind="primary"][side="income"] { background: @income; }

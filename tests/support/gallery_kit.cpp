@@ -11,9 +11,12 @@
 #include "ui/kit/status_pill.h"
 #include "ui/kit/switch.h"
 
+#include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -112,6 +115,19 @@ void statusPills(QVBoxLayout *body) {
     more->addWidget(new StatusPill(QStringLiteral("Enviado"), ColorRole::AccentBlue));
     more->addWidget(new StatusPill(QStringLiteral("Borrador"), ColorRole::Muted));
     more->addStretch();
+    QVBoxLayout *panels = group(body, QStringLiteral("Sobre un panel de su color"));
+    for (const auto &[side, role, text] : {std::tuple{"income", ColorRole::Income, "Ingresos"},
+                                           std::tuple{"expense", ColorRole::Expense, "Gastos"}}) {
+        auto *panel = new QFrame;
+        panel->setProperty("side", QString::fromLatin1(side));
+        auto *inside = new QHBoxLayout(panel);
+        inside->setContentsMargins(16, 16, 16, 16);
+        auto *pill = new StatusPill(QString::fromUtf8(text), role);
+        pill->setWashed(true);
+        inside->addWidget(pill);
+        inside->addStretch();
+        panels->addWidget(panel);
+    }
 }
 
 void choiceTiles(QVBoxLayout *body) {

@@ -102,7 +102,8 @@ void Button::setBusy(bool busy) {
 QColor Button::foreground() const {
     if (isFilled(m_kind))
         return themeColor(ColorRole::OnPrimary);
-    if (!isEnabled())
+    // A busy button is disabled but keeps its colour while it spins.
+    if (!isEnabled() && !m_busy)
         return themeColor(ColorRole::Hint);
     if (m_kind == Kind::Chip && !isChecked())
         return themeColor(ColorRole::Muted);

@@ -27,11 +27,19 @@ void IconTile::setRound(bool round) {
     update();
 }
 
+void IconTile::setWashed(bool washed) {
+    m_washed = washed;
+    update();
+}
+
 void IconTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(m_background));
+    QColor fill = themeColor(m_washed ? m_foreground : m_background);
+    if (m_washed)
+        fill.setAlphaF(0.16f);
+    p.setBrush(fill);
     const qreal radius = m_round ? m_size / 2.0 : m_size * 0.3;
     p.drawRoundedRect(QRectF(rect()), radius, radius);
     const qreal glyph = m_size * 0.5;

@@ -14,6 +14,9 @@ public:
     void setIconName(const QString &name);
     void setRoles(ColorRole foreground, ColorRole background);
     void setRound(bool round);
+    // The square in the icon's own colour, washed out to 16 %: a tile that
+    // must stand out on a panel tinted in that colour.
+    void setWashed(bool washed);
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -25,4 +28,5 @@ private:
     ColorRole m_background;
     int m_size;
     bool m_round = false;
+    bool m_washed = false;
 };

@@ -13,7 +13,20 @@ SectionHeader::SectionHeader(const QString &title, QWidget *parent) : QWidget(pa
     setTitle(title);
 }
 
-void SectionHeader::setTitle(const QString &title) { m_title->setText(title.toUpper()); }
+void SectionHeader::setTitle(const QString &title) {
+    m_text = title;
+    m_title->setText(m_capitals ? title.toUpper() : title);
+}
+
+void SectionHeader::setCapitals(bool capitals) {
+    m_capitals = capitals;
+    m_title->setTextStyle(capitals ? TextStyle::Overline : TextStyle::Small);
+    QFont font = m_title->font();
+    font.setBold(true);
+    m_title->setFont(font);
+    layout()->setContentsMargins(capitals ? 4 : 0, 8, 0, capitals ? 4 : 0);
+    setTitle(m_text);
+}
 
 Button *SectionHeader::setAction(const QString &text, const QString &objectName) {
     if (!m_action) {

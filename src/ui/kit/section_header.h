@@ -11,6 +11,9 @@ class SectionHeader : public QWidget {
 public:
     explicit SectionHeader(const QString &title = {}, QWidget *parent = nullptr);
     void setTitle(const QString &title);
+    // Off for a form's captions that read as words ("Descripción"): the
+    // title as written, small and bold, flush with the fields under it.
+    void setCapitals(bool capitals);
     // An empty text hides the action.
     Button *setAction(const QString &text, const QString &objectName = {});
 
@@ -20,4 +23,6 @@ signals:
 private:
     TextLabel *m_title;
     Button *m_action = nullptr;
+    QString m_text;
+    bool m_capitals = true;
 };

@@ -17,12 +17,20 @@ void StatusPill::setRole(ColorRole role) {
     update();
 }
 
+void StatusPill::setWashed(bool washed) {
+    m_washed = washed;
+    update();
+}
+
 void StatusPill::paintEvent(QPaintEvent *event) {
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(tintOf(colorRole())));
+        QColor fill = themeColor(m_washed ? colorRole() : tintOf(colorRole()));
+        if (m_washed)
+            fill.setAlphaF(0.14f);
+        p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
     TextLabel::paintEvent(event);
