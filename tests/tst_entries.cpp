@@ -28,6 +28,7 @@
 #include <httplib.h>
 
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -596,6 +597,23 @@ private slots:
         host.clickSave();
         QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 10000);
         QCOMPARE(entries().size(), before + 30);
+    }
+
+    // The day picker changes only the day: the time of day the form opened with stays, to the minute, and 2000 is the floor.
+    void pickedDayKeepsTheTime() {
+        Host host(AddTransactionArgs{});
+        const QTime opened = host.screen->date().time();
+        QTest::mouseClick(host.screen->findChild<QPushButton *>(QStringLiteral("dateInput")), Qt::LeftButton);
+        settle();
+        QWidget *dialog = host.window.navigator()->topRoute();
+        auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("dayPickerCalendar"));
+        QVERIFY(calendar);
+        QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDateTime::currentDateTime().addSecs(86400).date());
+        calendar->setSelectedDate(QDate(2024, 2, 29));
+        QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("dayPickerOk")), Qt::LeftButton);
+        settle();
+        QCOMPARE(host.screen->date(), QDateTime(QDate(2024, 2, 29), QTime(opened.hour(), opened.minute())));
     }
 
     // The assistant draft sheet runs the drafting call with the brief and closes with its draft.

@@ -15,15 +15,20 @@
 class ApiService;
 class Button;
 class EntryRecorder;
-class QCheckBox;
-class QDateEdit;
+class LabelledRow;
+class NoticeBox;
+class Pill;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 class Session;
 class TextLabel;
+
+namespace entry_form {
+class CategoryField;
+class DayField;
+class SidePills;
+} // namespace entry_form
 
 // What the new-entry screen starts with; everything but the type is optional.
 struct AddTransactionArgs {
@@ -81,20 +86,34 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void build();
+    void setupNotices();
+    void setupAmount();
+    void setupDetails();
+    void setupSpread();
+    void setupAttachment();
+    void setupSave();
+    void applyArgs(const AddTransactionArgs &args);
+    void watchAmount();
+
     void render();
+    void renderNotices();
+    void renderSide();
+    void renderDetails();
+    void renderSpread();
+    void renderAttachment();
+
     void loadCategories();
+    void manageCategories();
     void pickCategory();
+    void pickDate();
     void showPhotoOptions();
-    void pickFile();
     void maybeRead();
+    void applyDraft(const MovementDraft &draft, const QString &path);
     void fetchRate(const QString &from, const QString &to);
     void setConverted(bool converted);
     void noteTheOriginal();
     void doSave();
     void finishSaving();
-    QColor accent() const;
-    QColor accentSoft() const;
     QString currencyCode() const;
 
     ApiService &m_api;
@@ -121,30 +140,26 @@ private:
     bool m_converted = false;
     bool m_filling = false;
 
-    // Widgets
-    QFrame *m_checkBanner = nullptr;
-    QFrame *m_foreignCard = nullptr;
-    TextLabel *m_foreignTitle = nullptr;
-    TextLabel *m_foreignLine = nullptr;
-    QPushButton *m_recordIn = nullptr;
-    QPushButton *m_leaveIn = nullptr;
-    QPushButton *m_incomePill = nullptr;
-    QPushButton *m_expensePill = nullptr;
+    NoticeBox *m_checkBanner = nullptr;
+    NoticeBox *m_foreignCard = nullptr;
+    Pill *m_recordIn = nullptr;
+    Pill *m_leaveIn = nullptr;
+    entry_form::SidePills *m_sides = nullptr;
     QFrame *m_amountCard = nullptr;
     TextLabel *m_amountCaption = nullptr;
     QLineEdit *m_amount = nullptr;
     TextLabel *m_amountError = nullptr;
     QLineEdit *m_description = nullptr;
-    QPushButton *m_categoryTile = nullptr;
-    QDateEdit *m_dateEdit = nullptr;
+    entry_form::CategoryField *m_categoryField = nullptr;
+    entry_form::DayField *m_dayField = nullptr;
     QWidget *m_spreadBox = nullptr;
-    QCheckBox *m_spreadSwitch = nullptr;
+    LabelledRow *m_spreadRow = nullptr;
     QWidget *m_daysRow = nullptr;
     QLineEdit *m_days = nullptr;
     TextLabel *m_perDay = nullptr;
-    QPushButton *m_attachTile = nullptr;
+    LabelledRow *m_attachTile = nullptr;
     QLabel *m_photoPreview = nullptr;
-    QPushButton *m_fileChip = nullptr;
+    LabelledRow *m_fileChip = nullptr;
     Button *m_readButton = nullptr;
     Button *m_saveButton = nullptr;
 

@@ -15,11 +15,18 @@
 
 class ApiService;
 class Button;
+class IconView;
+class LabelledRow;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class TextLabel;
+
+namespace entry_form {
+class CategoryField;
+class DayField;
+class SidePills;
+} // namespace entry_form
 
 // The form on which an admin corrects a recorded entry: its side, text,
 // category, date and attachment. The amount stays locked (a wrong one is
@@ -70,10 +77,18 @@ signals:
     void saveFailed();
 
 private:
-    void build();
+    void setupShortcuts();
+    void setupLockedAmount();
+    void setupDescription();
+    void setupChoices();
+    void setupAttachment();
+    void setupSave();
+    QFrame *receiptRow();
+
     void render();
-    void pickImage();
-    void pickFile();
+    void renderSide();
+    void renderReceipt();
+    void limitDescription();
 
     ApiService &m_api;
     Transaction m_entry;
@@ -88,14 +103,13 @@ private:
 
     QFrame *m_amountCard = nullptr;
     TextLabel *m_amount = nullptr;
-    QLabel *m_lock = nullptr;
-    QPushButton *m_incomePill = nullptr;
-    QPushButton *m_expensePill = nullptr;
+    IconView *m_lock = nullptr;
+    entry_form::SidePills *m_sides = nullptr;
     QPlainTextEdit *m_description = nullptr;
     TextLabel *m_counter = nullptr;
-    QPushButton *m_categoryRow = nullptr;
-    QPushButton *m_dateRow = nullptr;
-    QPushButton *m_addReceipt = nullptr;
+    entry_form::CategoryField *m_categoryRow = nullptr;
+    entry_form::DayField *m_dateRow = nullptr;
+    LabelledRow *m_addReceipt = nullptr;
     QFrame *m_receiptRow = nullptr;
     QLabel *m_receiptThumb = nullptr;
     TextLabel *m_receiptName = nullptr;

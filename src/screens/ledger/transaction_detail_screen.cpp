@@ -6,17 +6,23 @@
 #include "l10n/app_localizations.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/entry_card.h"
+#include "screens/ledger/entry_form.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/photo_zoom_view.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/icon_tile.h"
+#include "ui/kit/labelled_row.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
@@ -31,26 +37,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+
+using namespace entry_form;
 
 namespace {
 
 const AppLocalizations &L() { return AppLocalizations::current(); }
 QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
 
-// The ledger's two sides keep their own colours whatever the book's palette.
-QColor accentFor(TxnType type) { return type == TxnType::Income ? QColor(0x12B76A) : QColor(0xF04438); }
-QColor softFor(TxnType type) { return type == TxnType::Income ? QColor(0xE7F8F0) : QColor(0xFDEDEC); }
-
-QString rgba(QColor c, double alpha) {
-    c.setAlphaF(alpha);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
+constexpr int kHeroAmountPixels = 34;
+constexpr int kPhotoHeight = 300;
+constexpr int kPhotoFailedHeight = 140;
 
 QString orDash(const std::optional<QString> &text) {
     return text && !text->trimmed().isEmpty() ? *text : QStringLiteral("—");
@@ -158,13 +159,15 @@ TransactionDetailScreen::TransactionDetailScreen(ApiService &api, Session &sessi
     : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_entry(std::move(entry)) {
     setObjectName(QStringLiteral("transactionDetailScreen"));
     setMaxContentWidth(560);
-    build();
+    appBar()->setTitle(tr2("Transacción", "Transaction"));
+    setupActions();
+    setupStates();
     render();
     load(false);
 }
 
-void TransactionDetailScreen::build() {
-    appBar()->setTitle(tr2("Transacción", "Transaction"));
+// The edit action, the ways back and the desktop's stand-in for pulling the page down.
+void TransactionDetailScreen::setupActions() {
     m_editAction = appBar()->addAction(QStringLiteral("edit"), tr2("Editar transacción", "Edit entry"),
                                        QStringLiteral("editEntry"));
     connect(m_editAction, &QAbstractButton::clicked, this, &TransactionDetailScreen::edit);
@@ -176,19 +179,19 @@ void TransactionDetailScreen::build() {
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { close(m_changed); });
-    // The desktop's stand-in for pulling the page down.
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &TransactionDetailScreen::reload);
     }
+}
 
+// Loading, failed first read, and the entry itself: one shows at a time.
+void TransactionDetailScreen::setupStates() {
     m_loading = new QWidget(this);
-    {
-        auto *col = new QVBoxLayout(m_loading);
-        col->setContentsMargins(0, 80, 0, 0);
-        col->addWidget(new Spinner(32, ColorRole::Primary, m_loading), 0, Qt::AlignHCenter);
-    }
+    auto *col = new QVBoxLayout(m_loading);
+    col->setContentsMargins(0, Metrics::kSpace80, 0, 0);
+    col->addWidget(new Spinner(32, ColorRole::Primary, m_loading), 0, Qt::AlignHCenter);
     body()->addWidget(m_loading);
     auto *error = new ErrorState(this);
     error->setObjectName(QStringLiteral("detailError"));
@@ -202,7 +205,7 @@ void TransactionDetailScreen::build() {
     m_content = new QWidget(this);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(14);
+    m_contentLayout->setSpacing(Metrics::kSectionGap);
     body()->addWidget(m_content);
 }
 
@@ -234,118 +237,73 @@ void TransactionDetailScreen::render() {
         m_contentLayout->addWidget(heading);
         m_contentLayout->addWidget(m_entry->isImageAttachment() ? receipt() : fileCard());
     }
-
-    m_deleteButton = new QPushButton(m_content);
-    m_deleteButton->setObjectName(QStringLiteral("deleteEntry"));
-    m_deleteButton->setMinimumHeight(52);
-    m_deleteButton->setCursor(Qt::PointingHandCursor);
-    m_deleteButton->setEnabled(!m_deleting);
-    m_deleteButton->setStyleSheet(QStringLiteral("QPushButton { background: #FDEDEC; border: none; border-radius: 16px; }"));
-    {
-        auto *row = new QHBoxLayout(m_deleteButton);
-        row->setContentsMargins(16, 0, 16, 0);
-        row->addStretch(1);
-        if (m_deleting) {
-            auto *spinner = new Spinner(18, ColorRole::Expense, m_deleteButton);
-            spinner->setObjectName(QStringLiteral("deleteSpinner"));
-            row->addWidget(spinner);
-        } else {
-            row->addWidget(new IconView(QStringLiteral("delete_outline"), 20, ColorRole::Expense, m_deleteButton));
-        }
-        auto *label = new TextLabel(tr2("Eliminar esta transacción", "Delete this movement"), TextStyle::TitleMedium,
-                                    ColorRole::Expense, m_deleteButton);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(label);
-        row->addStretch(1);
-    }
-    connect(m_deleteButton, &QPushButton::clicked, this, &TransactionDetailScreen::askDelete);
-    m_contentLayout->addSpacing(6);
-    m_contentLayout->addWidget(m_deleteButton);
+    m_contentLayout->addSpacing(Metrics::kSpace6);
+    m_contentLayout->addWidget(deleteButton());
 }
 
+// Red text on pale red, for every member; it spins while the entry is deleted.
+QWidget *TransactionDetailScreen::deleteButton() {
+    m_deleteButton = new Button(tr2("Eliminar esta transacción", "Delete this movement"), Button::Kind::Tonal, m_content);
+    m_deleteButton->setObjectName(QStringLiteral("deleteEntry"));
+    m_deleteButton->setDestructive(true);
+    m_deleteButton->setIconName(QStringLiteral("delete_outline"));
+    m_deleteButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_deleteButton->setBusy(m_deleting);
+    m_deleteButton->setEnabled(!m_deleting);
+    connect(m_deleteButton, &QPushButton::clicked, this, &TransactionDetailScreen::askDelete);
+    return m_deleteButton;
+}
+
+// The side's panel: the category's icon, the signed amount and the side's name.
 QWidget *TransactionDetailScreen::hero() {
     const Transaction &t = *m_entry;
-    const bool income = t.type == TxnType::Income;
-    const QColor accent = accentFor(t.type);
+    const ColorRole accent = sideRole(t.type);
     auto *panel = new QFrame(m_content);
     panel->setObjectName(QStringLiteral("detailHero"));
-    panel->setStyleSheet(QStringLiteral("#detailHero { background: %1; border-radius: 24px; }").arg(softFor(t.type).name()));
+    paintSide(panel, t.type);
     auto *col = new QVBoxLayout(panel);
-    col->setContentsMargins(20, 24, 20, 22);
-    col->setSpacing(10);
+    col->setContentsMargins(Metrics::kSpace20, Metrics::kSpace24, Metrics::kSpace20, Metrics::kSpace20);
+    col->setSpacing(Metrics::kSpace10);
 
-    auto *tile = new QFrame(panel);
-    tile->setFixedSize(56, 56);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(rgba(accent, 0.16)));
-    {
-        auto *center = new QHBoxLayout(tile);
-        center->setContentsMargins(0, 0, 0, 0);
-        auto *icon = new QLabel(tile);
-        icon->setObjectName(QStringLiteral("heroIcon"));
-        icon->setProperty("iconName", LedgerRows::categoryIcon(t.category, income));
-        icon->setPixmap(Icon::pixmap(LedgerRows::categoryIcon(t.category, income), accent, 28, devicePixelRatioF()));
-        icon->setStyleSheet(QStringLiteral("background: transparent;"));
-        center->addWidget(icon, 0, Qt::AlignCenter);
-    }
+    auto *tile = new IconTile(LedgerRows::categoryIcon(t.category, t.type == TxnType::Income), accent, accent, 56, panel);
+    tile->setObjectName(QStringLiteral("heroIcon"));
+    tile->setWashed(true);
     col->addWidget(tile, 0, Qt::AlignHCenter);
 
-    auto *amount = new TextLabel(EntryCard::signedAmount(t.type, t.amount), TextStyle::Display, ColorRole::Text, panel);
+    auto *amount = new TextLabel(EntryCard::signedAmount(t.type, t.amount), TextStyle::Display, accent, panel);
     amount->setObjectName(QStringLiteral("detailAmount"));
     QFont big = amount->font();
-    big.setPixelSize(34);
-    big.setWeight(QFont::ExtraBold);
+    big.setPixelSize(kHeroAmountPixels);
     amount->setFont(big);
-    amount->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(accent.name()));
     amount->setAlignment(Qt::AlignCenter);
     amount->setWordWrap(true);
     col->addWidget(amount);
 
-    auto *pill = new TextLabel(income ? tr2("Ingresos", "Income") : tr2("Gastos", "Expense"), TextStyle::Label,
-                               ColorRole::Text, panel);
+    auto *pill = new StatusPill(sideName(t.type), accent, panel);
     pill->setObjectName(QStringLiteral("detailTypePill"));
-    pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 4px 14px;")
-                            .arg(accent.name(), rgba(accent, 0.14)));
+    pill->setWashed(true);
     col->addWidget(pill, 0, Qt::AlignHCenter);
     return panel;
 }
 
+// The facts about the entry, one labelled row each, divided by thin lines.
 QWidget *TransactionDetailScreen::infoCard() {
     const Transaction &t = *m_entry;
-    auto *card = new QFrame(m_content);
+    auto *card = new Card(m_content);
     card->setObjectName(QStringLiteral("detailInfo"));
-    card->setStyleSheet(QStringLiteral("#detailInfo { background: %1; border: 1px solid %2; border-radius: 20px; }")
-                            .arg(themeColor(ColorRole::Surface).name(), themeColor(ColorRole::Divider).name()));
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 6, 16, 6);
-    col->setSpacing(0);
-    bool first = true;
-    auto row = [&](const QString &name, const QString &icon, const QString &caption, const QString &value) {
-        if (!first)
-            col->addWidget(new DividerLine(Qt::Horizontal, 0, card));
-        first = false;
-        auto *line = new QWidget(card);
+    card->body()->setContentsMargins(Metrics::kSpace16, Metrics::kSpace6, Metrics::kSpace16, Metrics::kSpace6);
+    card->body()->setSpacing(0);
+    auto row = [card](const QString &name, const QString &icon, const QString &caption, const QString &value) {
+        if (card->body()->count() > 0)
+            card->body()->addWidget(new DividerLine(Qt::Horizontal, 0, card));
+        auto *line = new LabelledRow(value, card);
         line->setObjectName(name);
-        auto *h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 12, 0, 12);
-        h->setSpacing(12);
-        auto *tile = new QFrame(line);
-        tile->setFixedSize(36, 36);
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(themeColor(ColorRole::FieldFill).name()));
-        auto *ti = new QHBoxLayout(tile);
-        ti->setContentsMargins(0, 0, 0, 0);
-        auto *iv = new IconView(icon, 18, ColorRole::Muted, tile);
-        iv->setObjectName(name + QStringLiteral("Icon"));
-        ti->addWidget(iv, 0, Qt::AlignCenter);
-        h->addWidget(tile, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new TextLabel(caption, TextStyle::Caption, ColorRole::Muted, line));
-        auto *v = new TextLabel(value, TextStyle::BodyStrong, ColorRole::Text, line);
-        v->setObjectName(name + QStringLiteral("Value"));
-        v->setWordWrap(true);
-        texts->addWidget(v);
-        h->addLayout(texts, 1);
-        col->addWidget(line);
+        line->setIcon(icon, ColorRole::Muted, true);
+        line->setCaption(caption);
+        line->setCaptionAbove(true);
+        line->setContentsMargins(0, Metrics::kSpace12, 0, Metrics::kSpace12);
+        line->titleLabel()->setObjectName(name + QStringLiteral("Value"));
+        card->body()->addWidget(line);
     };
     row(QStringLiteral("rowDescription"), QStringLiteral("notes"), tr2("Descripción", "Description"), orDash(t.description));
     row(QStringLiteral("rowCategory"), QStringLiteral("label"), tr2("Categoría", "Category"), orDash(t.category));
@@ -363,23 +321,19 @@ QWidget *TransactionDetailScreen::fileCard() {
     auto *card = new ClickFrame(m_content);
     card->setObjectName(QStringLiteral("fileCard"));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("#fileCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                            .arg(themeColor(ColorRole::Surface).name(), themeColor(ColorRole::Divider).name()));
+    card->setProperty("card", true);
     card->onClick = [this] { openAttachment(); };
     auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 12, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
+    row->setSpacing(Metrics::kSpace12);
     row->addWidget(new IconView(QStringLiteral("description"), 30, ColorRole::Primary, card));
     const QString name = t.attachmentName && !t.attachmentName->isEmpty() ? *t.attachmentName : QStringLiteral("file");
     auto *label = new TwoLineName(name, card);
     label->setObjectName(QStringLiteral("fileName"));
     label->setWordWrap(true);
     row->addWidget(label, 1);
-    m_openButton = new Button(tr2("Abrir", "Open"), Button::Kind::Text, card);
+    m_openButton = new Button(tr2("Abrir", "Open"), Button::Kind::Tonal, card);
     m_openButton->setObjectName(QStringLiteral("openAttachment"));
-    m_openButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 18px;"
-                                               " padding: 8px 16px; font-weight: 600; }")
-                                    .arg(themeColor(ColorRole::Tint).name()));
     m_openButton->setIconName(QStringLiteral("open_in_new"));
     m_openButton->setBusy(m_openingFile);
     connect(m_openButton, &QAbstractButton::clicked, this, &TransactionDetailScreen::openAttachment);
@@ -390,26 +344,25 @@ QWidget *TransactionDetailScreen::fileCard() {
 QWidget *TransactionDetailScreen::receipt() {
     auto *box = new ClickFrame(m_content);
     box->setObjectName(QStringLiteral("receiptPhoto"));
-    const QString grey = themeColor(ColorRole::FieldFill).name();
     auto *stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
     if (!m_photo.isNull()) {
-        box->setFixedHeight(300);
+        box->setFixedHeight(kPhotoHeight);
         box->setCursor(Qt::PointingHandCursor);
         box->onClick = [this] { openPhoto(); };
-        auto *view = new PhotoFill(m_photo, 16, box);
+        auto *view = new PhotoFill(m_photo, Metrics::kRadius16, box);
         stack->addWidget(view);
     } else if (m_photoFailed) {
-        box->setFixedHeight(140);
-        box->setStyleSheet(QStringLiteral("#receiptPhoto { background: %1; border-radius: 16px; }").arg(grey));
+        box->setFixedHeight(kPhotoFailedHeight);
+        box->setProperty("well", true);
         auto *text = new TextLabel(tr2("No se pudo cargar la foto", "Could not load photo"), TextStyle::Small,
                                    ColorRole::Muted, box);
         text->setObjectName(QStringLiteral("photoFailed"));
         text->setAlignment(Qt::AlignCenter);
         stack->addWidget(text);
     } else {
-        box->setFixedHeight(300);
-        box->setStyleSheet(QStringLiteral("#receiptPhoto { background: %1; border-radius: 16px; }").arg(grey));
+        box->setFixedHeight(kPhotoHeight);
+        box->setProperty("well", true);
         stack->addWidget(new Spinner(28, ColorRole::Primary, box), 0, Qt::AlignCenter);
         fetchPhoto();
     }

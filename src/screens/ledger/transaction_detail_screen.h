@@ -14,12 +14,8 @@
 class ApiService;
 class Button;
 class IconButton;
-class QLabel;
-class QPushButton;
 class QVBoxLayout;
 class Session;
-class Spinner;
-class TextLabel;
 
 // The read-only page of one entry of the active book: its side and amount,
 // the facts about it, and its attachment. Admins open the edit form from
@@ -73,18 +69,21 @@ signals:
 private:
     TransactionDetailScreen(ApiService &api, Session &session, std::optional<Transaction> entry, qint64 id,
                             QWidget *parent);
-    void build();
+    void setupActions();
+    void setupStates();
     void render();
-    void renderAttachment();
     void load(bool force);
     void fetchPhoto();
     void showError(const QString &message);
     void showFromList(const QString &message);
+    void forgetPhoto();
     void close(bool result);
     QWidget *hero();
     QWidget *infoCard();
+    QWidget *attachment();
     QWidget *fileCard();
     QWidget *receipt();
+    QWidget *deleteButton();
 
     ApiService &m_api;
     Session &m_session;
@@ -103,9 +102,7 @@ private:
     QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_error = nullptr;
-    QPushButton *m_deleteButton = nullptr;
-    QWidget *m_deleteIcon = nullptr;
-    Spinner *m_deleteSpinner = nullptr;
+    Button *m_deleteButton = nullptr;
     Button *m_openButton = nullptr;
 
     CallHandle m_loadCall, m_refreshCall, m_deleteCall, m_fileCall, m_photoCall;

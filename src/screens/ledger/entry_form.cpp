@@ -1,0 +1,257 @@
+#include "screens/ledger/entry_form.h"
+
+#include "l10n/app_localizations.h"
+#include "platform/image_picker.h"
+#include "screens/ledger/category_picker_sheet.h"
+#include "ui/kit/button.h"
+#include "ui/kit/pill.h"
+#include "ui/kit/section_header.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+#include "ui/pick_source_sheet.h"
+
+#include <QCalendarWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPointer>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace entry_form {
+
+namespace {
+
+const AppLocalizations &L() { return AppLocalizations::current(); }
+QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
+
+QLocale uiLocale() { return QLocale(L().isSpanish() ? QLocale::Spanish : QLocale::English); }
+
+// The calendar in a dialog; closes with the picked QDate, or nothing.
+class DayPickerDialog : public QWidget {
+public:
+    DayPickerDialog(const QDate &initial, const QDate &first, const QDate &last) {
+        setObjectName(QStringLiteral("dayPicker"));
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace14);
+        col->setSpacing(Metrics::kSpace10);
+        auto *calendar = new QCalendarWidget(this);
+        calendar->setObjectName(QStringLiteral("dayPickerCalendar"));
+        calendar->setLocale(uiLocale());
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar->setGridVisible(false);
+        calendar->setMinimumDate(first);
+        calendar->setMaximumDate(last);
+        // A day outside the range (an entry from before the first day)
+        // opens on the nearest day that can be picked.
+        calendar->setSelectedDate(std::clamp(initial, first, last));
+        calendar->setMinimumHeight(260);
+        col->addWidget(calendar);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        auto *cancel = new Button(tr2("Cancelar", "Cancel"), Button::Kind::Text, this);
+        cancel->setObjectName(QStringLiteral("dayPickerCancel"));
+        auto *ok = new Button(tr2("Aceptar", "OK"), Button::Kind::Text, this);
+        ok->setObjectName(QStringLiteral("dayPickerOk"));
+        row->addWidget(cancel);
+        row->addWidget(ok);
+        col->addLayout(row);
+        auto finish = [this](const QVariant &result) {
+            if (Navigator *nav = Navigator::of(this))
+                nav->finish(this, result);
+        };
+        connect(cancel, &QAbstractButton::clicked, this, [finish] { finish({}); });
+        connect(ok, &QAbstractButton::clicked, this, [finish, calendar] { finish(calendar->selectedDate()); });
+        connect(calendar, &QCalendarWidget::activated, this, [finish](QDate day) { finish(day); });
+    }
+};
+
+void pickImage(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
+    ImagePicker::Options options;
+    options.maxWidth = 1600;
+    options.quality = 70;
+    ImagePicker::pickFromGallery(from, options, from, [done](std::optional<QString> path) {
+        if (path)
+            done(PickedFile{*path, QFileInfo(*path).fileName()});
+    });
+}
+
+void pickFile(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
+    const QString path = QFileDialog::getOpenFileName(
+        from, tr2("Subir un archivo", "Upload a file"), QString(),
+        QStringLiteral("Documents (*.pdf *.doc *.docx *.xls *.xlsx *.ppt *.pptx *.txt *.csv *.jpg *.jpeg *.png *.webp *.heic)"));
+    if (!path.isEmpty())
+        done(PickedFile{path, QFileInfo(path).fileName()});
+}
+
+} // namespace
+
+ColorRole sideRole(TxnType type) { return type == TxnType::Income ? ColorRole::Income : ColorRole::Expense; }
+
+QString sideName(TxnType type) {
+    return type == TxnType::Income ? tr2("Ingresos", "Income") : tr2("Gastos", "Expense");
+}
+
+void paintSide(QWidget *widget, TxnType type) {
+    const QString side = type == TxnType::Income ? QStringLiteral("income") : QStringLiteral("expense");
+    if (widget->property("side").toString() == side)
+        return;
+    widget->setProperty("side", side);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    // Children styled through the panel (its amount field) follow it.
+    for (QWidget *child : widget->findChildren<QWidget *>()) {
+        child->style()->unpolish(child);
+        child->style()->polish(child);
+    }
+    widget->update();
+}
+
+SectionHeader *caption(const QString &text, QWidget *parent, Case letters) {
+    auto *header = new SectionHeader(text, parent);
+    header->setCapitals(letters == Case::Capitals);
+    return header;
+}
+
+// ---- SidePills ------------------------------------------------------------------
+
+SidePills::SidePills(QWidget *parent) : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Metrics::kSpace10);
+    m_income = new Pill(sideName(TxnType::Income), Pill::Kind::Choice, this);
+    m_income->setObjectName(QStringLiteral("incomePill"));
+    m_income->setIconName(QStringLiteral("south_west"));
+    m_income->setAccent(ColorRole::Income);
+    m_expense = new Pill(sideName(TxnType::Expense), Pill::Kind::Choice, this);
+    m_expense->setObjectName(QStringLiteral("expensePill"));
+    m_expense->setIconName(QStringLiteral("north_east"));
+    m_expense->setAccent(ColorRole::Expense);
+    for (Pill *pill : {m_income, m_expense}) {
+        pill->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(pill, 1);
+    }
+    connect(m_income, &QAbstractButton::clicked, this, [this] {
+        if (m_side != TxnType::Income && !m_locked)
+            emit otherPicked(TxnType::Income);
+    });
+    connect(m_expense, &QAbstractButton::clicked, this, [this] {
+        if (m_side != TxnType::Expense && !m_locked)
+            emit otherPicked(TxnType::Expense);
+    });
+    refresh();
+}
+
+void SidePills::setSide(TxnType type) {
+    m_side = type;
+    refresh();
+}
+
+void SidePills::setLocked(bool locked) {
+    m_locked = locked;
+    refresh();
+}
+
+Pill *SidePills::pill(TxnType type) const { return type == TxnType::Income ? m_income : m_expense; }
+
+void SidePills::refresh() {
+    for (TxnType type : {TxnType::Income, TxnType::Expense}) {
+        Pill *p = pill(type);
+        const bool current = type == m_side;
+        p->setChosen(current);
+        p->setText(sideName(type));
+        // The current side is no button; the other one is, except while locked.
+        p->setEnabled(current || !m_locked);
+        p->setCursor(current || m_locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    }
+}
+
+// ---- Category field ---------------------------------------------------------------
+
+CategoryField::CategoryField(QWidget *parent) : FieldButton(parent) { setIconName(QStringLiteral("label")); }
+
+void CategoryField::setCategories(const QList<Category> &categories, std::optional<qint64> id, bool loading,
+                                  bool offerCreate) {
+    if (loading) {
+        setValue({}, QStringLiteral("…"));
+        return;
+    }
+    if (categories.isEmpty() && offerCreate) {
+        setValue({}, tr2("Aún no hay categorías — toca para crear una", "No categories yet — tap to create one"));
+        return;
+    }
+    for (const Category &c : categories)
+        if (id && c.id == *id) {
+            setValue(c.name);
+            return;
+        }
+    setValue({}, tr2("Sin categoría", "No category"));
+}
+
+void pickCategory(QWidget *from, const QList<Category> &categories, std::optional<qint64> current,
+                  std::function<void(std::optional<qint64>)> done) {
+    CategoryPickerSheet::pick(from, categories, current, from, [done](std::optional<CategoryPick> pick) {
+        if (pick && done)
+            done(pick->id);
+    });
+}
+
+// ---- Day field --------------------------------------------------------------------
+
+DayField::DayField(Format format, QWidget *parent) : FieldButton(parent), m_format(format) {
+    setIconName(QStringLiteral("calendar_today"));
+}
+
+void DayField::setDay(const QDate &day) {
+    m_day = day;
+    const bool es = L().isSpanish();
+    const QString pattern = m_format == Format::Short
+                                ? (es ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy"))
+                                : (es ? QStringLiteral("dddd, d 'de' MMMM 'de' yyyy") : QStringLiteral("dddd, MMMM d, yyyy"));
+    setValue(uiLocale().toString(day, pattern));
+}
+
+void pickDay(QWidget *from, const QDate &initial, const QDate &first, const QDate &last,
+             std::function<void(const QDate &)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    nav->showDialog(new DayPickerDialog(initial, first, last), from, [done](const QVariant &result) {
+        if (result.isValid() && done)
+            done(result.toDate());
+    });
+}
+
+// ---- Receipt sources --------------------------------------------------------------
+
+void pickReceipt(QWidget *from, bool offerRemove, std::function<void(std::optional<PickedFile>)> done) {
+    PickSourceLabels labels;
+    labels.title = tr2("Adjuntar un recibo", "Attach a receipt");
+    labels.camera = tr2("Tomar una foto", "Take a photo");
+    labels.gallery = tr2("Elegir de la galería", "Choose from gallery");
+    labels.file = tr2("Subir un archivo", "Upload a file");
+    if (offerRemove)
+        labels.remove = tr2("Quitar adjunto", "Remove attachment");
+    QPointer<QWidget> owner(from);
+    showPickSourceSheet(from, labels, from, [owner, done](std::optional<PickSource> source) {
+        if (!owner || !source || !done)
+            return;
+        switch (*source) {
+        case PickSource::Remove:
+            done(std::nullopt);
+            break;
+        case PickSource::File:
+            pickFile(owner, done);
+            break;
+        case PickSource::Camera:
+        case PickSource::Gallery:
+            pickImage(owner, done);
+            break;
+        }
+    });
+}
+
+} // namespace entry_form
