@@ -2,6 +2,7 @@
 #include "api/config.h"
 #include "api/session.h"
 #include "core/preferences.h"
+#include "core/private_files.h"
 #include "platform/share_channel.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
@@ -66,6 +67,8 @@ int main(int argc, char **argv) {
         return StartNotices::refuseBackend(backend, Preferences::shared().string(QStringLiteral("auth_locale"))
                                                         .value_or(QStringLiteral("es")));
     config::setBackendBaseUrl(backend.check.origin);
+    // Copies handed to other programs in an earlier run have served.
+    PrivateFiles::clearDownloads();
     loadAppFonts();
     Theme::instance().install(&app);
     // The one client and its session, handed to every screen from here.

@@ -2,9 +2,12 @@
 #include "core/iso_time.h"
 #include "core/json.h"
 #include "core/local_zone.h"
+#include "core/private_files.h"
 #include "support/read_record.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -389,6 +392,60 @@ private slots:
         QCOMPARE(Clock::today(), Clock::now().date().startOfDay());
         Clock::setFixed(std::nullopt);
         QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
+    }
+    // File-name slugs keep A-Z, a-z and 0-9 and turn each run of anything else into one dash.
+    void fileSlugs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("slug");
+        QTest::newRow("accent and space run") << QStringLiteral("Café Luna 2") << QStringLiteral("Caf-Luna-2");
+        QTest::newRow("dated quote name") << QStringLiteral("Quote · 5 Mar, 2026") << QStringLiteral("Quote-5-Mar-2026");
+        QTest::newRow("symbols only") << QStringLiteral(" · ,") << QStringLiteral("-");
+        QTest::newRow("edges kept") << QStringLiteral("(Tienda)") << QStringLiteral("-Tienda-");
+        QTest::newRow("emoji") << QStringLiteral("Pan 🍞 dulce") << QStringLiteral("Pan-dulce");
+        QTest::newRow("path parts") << QStringLiteral("../etc/passwd") << QStringLiteral("-etc-passwd");
+        QTest::newRow("empty gives the fallback") << QString() << QStringLiteral("Tarvik");
+    }
+    void fileSlugs() {
+        QFETCH(QString, text);
+        QFETCH(QString, slug);
+        QCOMPARE(PrivateFiles::slug(text), slug);
+    }
+
+    // A private file is written whole into an owner-only folder, replaces one of the same name, and the folder empties at start.
+    void privateFiles() {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("downloads"));
+        const auto first = PrivateFiles::writeIn(folder, QStringLiteral("Catalogo-Tarvik.pdf"), "%PDF-1.4 one");
+        QVERIFY(first);
+        QCOMPARE(*first, QDir(folder).filePath(QStringLiteral("Catalogo-Tarvik.pdf")));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(QFileInfo(*first).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        // A name in use is replaced, not suffixed.
+        QCOMPARE(PrivateFiles::writeIn(folder, QStringLiteral("Catalogo-Tarvik.pdf"), "%PDF-1.4 two"), first);
+        QFile read(*first);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), QByteArray("%PDF-1.4 two"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // Names that would leave the folder or hide the file are refused.
+        for (const QString &bad : {QStringLiteral("../x.pdf"), QStringLiteral(".pdf"), QString(), QStringLiteral("a\nb.pdf")})
+            QVERIFY2(!PrivateFiles::writeIn(folder, bad, "x"), qPrintable(bad));
+        QVERIFY(!QFile::exists(root.filePath(QStringLiteral("x.pdf"))));
+
+        // Clearing removes files and links, never what a link points at.
+        QTemporaryDir outside;
+        const QString kept = outside.filePath(QStringLiteral("keep.txt"));
+        QFile keep(kept);
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QVERIFY(QFile::link(kept, QDir(folder).filePath(QStringLiteral("link.txt"))));
+        QVERIFY(QFile::link(outside.path(), QDir(folder).filePath(QStringLiteral("dirlink"))));
+        QVERIFY(PrivateFiles::writeIn(folder, QStringLiteral("QR-catalogo-Tarvik.png"), "png"));
+        PrivateFiles::clear(folder);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(QFile::exists(kept));
+        // The folder itself stays, still owner-only, and takes new files.
+        QVERIFY(PrivateFiles::writeIn(folder, QStringLiteral("Catalogo-Tarvik.pdf"), "%PDF"));
     }
 };
 

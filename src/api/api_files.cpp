@@ -1,15 +1,12 @@
 #include "api/api_service.h"
 
 #include "api/session.h"
-#include "core/preferences.h"
+#include "core/private_files.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -40,10 +37,7 @@ bool isPdfAnswer(const ApiAnswer &a) {
 }
 } // namespace
 
-QString ApiService::downloadFolder() {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return cache.isEmpty() ? QString() : cache + QStringLiteral("/downloads");
-}
+QString ApiService::downloadFolder() { return PrivateFiles::downloadFolder(); }
 
 QString ApiService::openableName(const QString &fileName) {
     const QString name = plainFileName(fileName);
@@ -64,16 +58,10 @@ CallHandle ApiService::downloadFile(ApiRequest req, const QString &fileName, Fil
                                  && (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) || isPdfAnswer(a)));
         if (wantPdf && !a.bytes().startsWith("%PDF-"))
             throw AnswerFormatError("the downloaded document is not a PDF");
-        const QString folder = downloadFolder();
-        if (folder.isEmpty() || !Preferences::makePrivateFolder(folder))
-            throw std::runtime_error("cannot create the download folder");
-        QSaveFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
+        const std::optional<QString> path = PrivateFiles::write(name, a.bytes());
+        if (!path)
             throw std::runtime_error("cannot write the downloaded file");
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(a.bytes()) != a.bytes().size() || !file.commit())
-            throw std::runtime_error("cannot write the downloaded file");
-        return DownloadedFile{file.fileName(), a.bytes()};
+        return DownloadedFile{*path, a.bytes()};
     });
 }
 
