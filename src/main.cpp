@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "core/private_files.h"
 #include "platform/share_channel.h"
+#include "platform/url_opener.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -67,6 +69,7 @@ int main(int argc, char **argv) {
         return StartNotices::refuseBackend(backend, Preferences::shared().string(QStringLiteral("auth_locale"))
                                                         .value_or(QStringLiteral("es")));
     config::setBackendBaseUrl(backend.check.origin);
+    UrlOpener::setLocalBackend(config::isLoopbackHost(QUrl(backend.check.origin).host()));
     // Copies handed to other programs in an earlier run have served.
     PrivateFiles::clearDownloads();
     loadAppFonts();

@@ -9,6 +9,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "l10n/locale_controller.h"
+#include "platform/url_opener.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/home_routes.h"
 #include "screens/ledger/home_screen.h"
@@ -22,7 +23,6 @@
 
 #include <QBuffer>
 #include <QCalendarWidget>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -58,11 +58,16 @@ const QByteArray kPdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n"
 ServerFixture::Part field(const char *name, const QString &value) { return {name, {}, value.toUtf8(), {}}; }
 
 // Takes the desktop's file openings, so nothing is launched and the test sees the address.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
+// Takes what the app hands to the desktop, for as long as it lives.
+struct UrlCatcher {
     QList<QUrl> urls;
-    Q_INVOKABLE void open(const QUrl &url) { urls.append(url); }
+    UrlCatcher() {
+        UrlOpener::setLauncher([this](const QUrl &url) {
+            urls.append(url);
+            return true;
+        });
+    }
+    ~UrlCatcher() { UrlOpener::setLauncher({}); }
 };
 
 // A window with a blank page under the detail page, opened the way the home screen opens it.
@@ -392,7 +397,6 @@ private slots:
                                  ServerFixture::Part{"photo", "recibo luz.pdf", kPdf, "application/pdf"});
         QVERIFY(signInAs(m_member));
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         Host host(id);
         QVERIFY(host.waitLoaded());
         TransactionDetailScreen *d = host.detail();
@@ -401,7 +405,6 @@ private slots:
         QSignalSpy opened(d, &TransactionDetailScreen::attachmentOpened);
         QTest::mouseClick(d->findChild<Button *>(QStringLiteral("openAttachment")), Qt::LeftButton);
         QVERIFY(opened.wait(5000));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         QCOMPARE(catcher.urls.size(), 1);
         const QUrl url = catcher.urls.first();
@@ -440,7 +443,6 @@ private slots:
         QVERIFY(script.start());
         config::setBackendBaseUrlForTests(script.baseUrl());
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         {
             Host host(7);
             QVERIFY(host.waitLoaded());
@@ -465,7 +467,6 @@ private slots:
             QVERIFY(opened.wait(5000));
             QVERIFY(!opened.first().first().toString().isEmpty());
         }
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         const QString token = clientToken();
         QVERIFY(!token.isEmpty());
         int files = 0;

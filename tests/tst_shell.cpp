@@ -15,6 +15,7 @@
 #include "platform/pam_authenticator.h"
 #include "platform/share_channel.h"
 #include "platform/shared_item.h"
+#include "platform/url_opener.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_lock.h"
 #include "shell/lock_gate.h"
@@ -205,13 +206,13 @@ struct VersionScene {
         app->resize(Gallery::kPhone);
         app->show();
         check.setLocalVersion([installed] { return installed; });
-        UpdateAvailableDialog::setUrlOpener([this](const QUrl &url) {
+        UrlOpener::setLauncher([this](const QUrl &url) {
             opened.append(url);
             return openAnswer;
         });
     }
     ~VersionScene() {
-        UpdateAvailableDialog::setUrlOpener({});
+        UrlOpener::setLauncher({});
         app.reset();
         config::setBackendBaseUrlForTests({});
     }

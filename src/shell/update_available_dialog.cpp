@@ -2,6 +2,7 @@
 
 #include "api/config.h"
 #include "l10n/locale_controller.h"
+#include "platform/url_opener.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
@@ -10,7 +11,6 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,17 +25,6 @@ constexpr int kBoxSide = 64;
 constexpr int kBoxOverhang = 28;
 // The dialog panel's own corner radius, so the band follows its top corners.
 constexpr int kPanelRadius = 20;
-
-UpdateAvailableDialog::UrlOpener &urlOpener() {
-    static UpdateAvailableDialog::UrlOpener opener;
-    return opener;
-}
-
-bool openUrl(const QUrl &url) {
-    if (const auto &opener = urlOpener())
-        return opener(url);
-    return QDesktopServices::openUrl(url);
-}
 
 // The palette's gradient band with the icon box hanging below its lower edge.
 class Header : public QWidget {
@@ -273,9 +262,9 @@ int UpdateAvailableDialog::heightForWidth(int width) const {
 void UpdateAvailableDialog::apply() {
     if (auto url = safeUpdateUrl(m_manifest.updateUrl)) {
         // The system may decline once (a browser still starting): one more try.
-        if (!openUrl(*url)) {
+        if (!UrlOpener::open(*url)) {
             if (auto again = safeUpdateUrl(m_manifest.updateUrl))
-                openUrl(*again);
+                UrlOpener::open(*again);
         }
     }
     // A required update stays up, so the user can come back after a failed attempt.
@@ -300,8 +289,6 @@ UpdateAvailableDialog *UpdateAvailableDialog::open(Navigator *navigator, const Q
         !required);
     return dialog;
 }
-
-void UpdateAvailableDialog::setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
 
 std::optional<QUrl> UpdateAvailableDialog::safeUpdateUrl(const QString &text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);

@@ -19,22 +19,17 @@ class QVBoxLayout;
 // in the current language and a button that opens the manifest's update
 // address in the system browser. A required update cannot be dismissed: no
 // "Later", no scrim tap, no Escape, and a failed opening leaves it up.
-// Nothing is downloaded or run: the address is only handed to the browser,
-// and only when it is a web address the app trusts (see safeUpdateUrl).
+// Nothing is downloaded or run: the address is only handed to the browser
+// (through UrlOpener), and only when it is a web address the app trusts (see
+// safeUpdateUrl).
 class UpdateAvailableDialog : public QWidget {
     Q_OBJECT
 public:
-    // Answers whether the system took the address.
-    using UrlOpener = std::function<bool(const QUrl &url)>;
-
     // Shows the dialog over the navigator and returns it (null without a
     // navigator); closed runs when it has closed.
     static UpdateAvailableDialog *open(Navigator *navigator, const QString &installed,
                                        const VersionManifest &manifest, bool required,
                                        std::function<void()> closed = {});
-
-    // Tests: who receives the address to open; empty restores the system browser.
-    static void setUrlOpener(UrlOpener opener);
 
     // The update address when it may be opened: an absolute https address with
     // a host, or http while the backend itself is on this machine (a local

@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "l10n/app_localizations.h"
+#include "platform/url_opener.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/entry_form.h"
@@ -27,7 +28,6 @@
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -528,7 +528,7 @@ void TransactionDetailScreen::openAttachment() {
             emit self->attachmentOpened(QString());
             return;
         }
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(r.value()))) {
+        if (!UrlOpener::open(QUrl::fromLocalFile(r.value()))) {
             SnackBar::show(self, tr2("No se pudo abrir el archivo", "Could not open the file"));
             emit self->attachmentOpened(QString());
             return;

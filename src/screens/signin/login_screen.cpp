@@ -9,6 +9,7 @@
 #include "screens/signin/login_parts.h"
 #include "screens/signin/otp_verification_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
+#include "platform/url_opener.h"
 #include "screens/signin/soft_card.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -41,13 +41,7 @@ constexpr int kMaxWidth = 420;
 constexpr int kMinPassword = 6;
 constexpr int kPhoneMaxLength = 20;
 
-// Only web pages leave the app from here; anything else is not opened.
-void openLegalPage(LegalDocumentType type) {
-    const QUrl url(legalUrl(type, LocaleController::instance().code()));
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
-        QDesktopServices::openUrl(url);
-}
+void openLegalPage(LegalDocumentType type) { UrlOpener::open(QUrl(legalUrl(type, LocaleController::instance().code()))); }
 
 QString trimmed(const TextField *field) { return field->text().trimmed(); }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The one way the app hands an address to the desktop. It opens only:
+// - https addresses with a host;
+// - http addresses while the backend itself is on this computer (a local
+//   stand-in server publishes its pages over http);
+// - mailto and tel links (the mail or phone program asks before it sends);
+// - local files the app wrote itself: those in its private folders, and the
+//   one file the user has just saved through the save step.
+// Anything else (javascript:, data:, custom schemes, other files, which the
+// desktop might run) is refused, and the caller hears "could not open" exactly
+// as when the desktop declines, so each screen shows its own message.
+namespace UrlOpener {
+
+// True when the address was allowed and the desktop took it.
+bool open(const QUrl &url);
+// Whether open() would hand the address on.
+bool isAllowed(const QUrl &url);
+// Whether a local path is a regular file inside one of the app's private
+// folders, or the file just saved (links resolved first).
+bool isOwnFile(const QString &path);
+
+// Set once at start from the chosen backend address.
+void setLocalBackend(bool local);
+bool localBackend();
+
+// The file the user just saved through the save step; it replaces the one before.
+void setJustSaved(const QString &path);
+
+// Tests: who receives allowed addresses instead of xdg-open; empty restores it.
+using Launcher = std::function<bool(const QUrl &url)>;
+void setLauncher(Launcher launcher);
+
+} // namespace UrlOpener
