@@ -3,14 +3,13 @@
 #include "l10n/app_localizations.h"
 #include "platform/image_picker.h"
 #include "screens/ledger/category_picker_sheet.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/kit/button.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/section_header.h"
 #include "ui/metrics.h"
-#include "ui/navigator.h"
 #include "ui/pick_source_sheet.h"
 
-#include <QCalendarWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,8 +17,6 @@
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace entry_form {
 
@@ -29,45 +26,6 @@ const AppLocalizations &L() { return AppLocalizations::current(); }
 QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
 
 QLocale uiLocale() { return QLocale(L().isSpanish() ? QLocale::Spanish : QLocale::English); }
-
-// The calendar in a dialog; closes with the picked QDate, or nothing.
-class DayPickerDialog : public QWidget {
-public:
-    DayPickerDialog(const QDate &initial, const QDate &first, const QDate &last) {
-        setObjectName(QStringLiteral("dayPicker"));
-        auto *col = new QVBoxLayout(this);
-        col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace14);
-        col->setSpacing(Metrics::kSpace10);
-        auto *calendar = new QCalendarWidget(this);
-        calendar->setObjectName(QStringLiteral("dayPickerCalendar"));
-        calendar->setLocale(uiLocale());
-        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        calendar->setGridVisible(false);
-        calendar->setMinimumDate(first);
-        calendar->setMaximumDate(last);
-        // A day outside the range (an entry from before the first day)
-        // opens on the nearest day that can be picked.
-        calendar->setSelectedDate(std::clamp(initial, first, last));
-        calendar->setMinimumHeight(260);
-        col->addWidget(calendar);
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        auto *cancel = new Button(tr2("Cancelar", "Cancel"), Button::Kind::Text, this);
-        cancel->setObjectName(QStringLiteral("dayPickerCancel"));
-        auto *ok = new Button(tr2("Aceptar", "OK"), Button::Kind::Text, this);
-        ok->setObjectName(QStringLiteral("dayPickerOk"));
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        col->addLayout(row);
-        auto finish = [this](const QVariant &result) {
-            if (Navigator *nav = Navigator::of(this))
-                nav->finish(this, result);
-        };
-        connect(cancel, &QAbstractButton::clicked, this, [finish] { finish({}); });
-        connect(ok, &QAbstractButton::clicked, this, [finish, calendar] { finish(calendar->selectedDate()); });
-        connect(calendar, &QCalendarWidget::activated, this, [finish](QDate day) { finish(day); });
-    }
-};
 
 void pickImage(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
     ImagePicker::Options options;
@@ -216,12 +174,9 @@ void DayField::setDay(const QDate &day) {
 
 void pickDay(QWidget *from, const QDate &initial, const QDate &first, const QDate &last,
              std::function<void(const QDate &)> done) {
-    Navigator *nav = Navigator::of(from);
-    if (!nav)
-        return;
-    nav->showDialog(new DayPickerDialog(initial, first, last), from, [done](const QVariant &result) {
-        if (result.isValid() && done)
-            done(result.toDate());
+    DatePickerDialog::pick(from, initial, first, last, from, [done](std::optional<QDate> day) {
+        if (day && done)
+            done(*day);
     });
 }
 

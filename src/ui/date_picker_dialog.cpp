@@ -1,0 +1,76 @@
+#include "ui/date_picker_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "ui/kit/button.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const QDate &last, QWidget *parent)
+    : QWidget(parent), m_calendar(new QCalendarWidget(this)) {
+    setObjectName(QStringLiteral("dayPicker"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace14);
+    col->setSpacing(Metrics::kSpace10);
+    m_calendar->setObjectName(QStringLiteral("dayPickerCalendar"));
+    // The app's language, never the system's.
+    m_calendar->setLocale(QLocale(AppLocalizations::current().isSpanish() ? QLocale::Spanish : QLocale::English));
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setGridVisible(false);
+    if (first.isValid())
+        m_calendar->setMinimumDate(first);
+    if (last.isValid())
+        m_calendar->setMaximumDate(last);
+    // A start outside the range (an entry from before the first day) opens on
+    // the nearest day that can be picked.
+    const QDate low = m_calendar->minimumDate(), high = m_calendar->maximumDate();
+    const QDate from = start.isValid() ? start : QDate::currentDate();
+    m_calendar->setSelectedDate(low <= high ? std::clamp(from, low, high) : from);
+    m_calendar->setMinimumHeight(260);
+    col->addWidget(m_calendar);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *cancel = new Button(tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel")), Button::Kind::Text, this);
+    cancel->setObjectName(QStringLiteral("dayPickerCancel"));
+    auto *ok = new Button(tr2(QStringLiteral("Aceptar"), QStringLiteral("OK")), Button::Kind::Text, this);
+    ok->setObjectName(QStringLiteral("dayPickerOk"));
+    ok->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    col->addLayout(row);
+    auto finish = [this](const QVariant &result) {
+        if (Navigator *nav = Navigator::of(this))
+            nav->finish(this, result);
+    };
+    connect(cancel, &QAbstractButton::clicked, this, [finish] { finish({}); });
+    connect(ok, &QAbstractButton::clicked, this, [this, finish] { finish(m_calendar->selectedDate()); });
+    connect(m_calendar, &QCalendarWidget::activated, this, [finish](QDate day) { finish(day); });
+    setFocusProxy(m_calendar);
+}
+
+void DatePickerDialog::pick(QWidget *from, const QDate &start, const QDate &first, const QDate &last, QObject *context,
+                            std::function<void(std::optional<QDate>)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    nav->showDialog(new DatePickerDialog(start, first, last), context, [done = std::move(done)](const QVariant &result) {
+        if (!done)
+            return;
+        if (result.isValid() && result.toDate().isValid())
+            done(result.toDate());
+        else
+            done(std::nullopt);
+    });
+}
