@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include "core/preferences.h"
+#include "core/private_files.h"
 #include "core/secret_store.h"
 #include "shell/app_lifecycle.h"
 #include "shell/lock_gate.h"
@@ -52,6 +53,7 @@
 #include "ui/labelled_action.h"
 #include "ui/location_picker_sheet.h"
 #include "ui/search_sort_bar.h"
+#include "ui/share_sheet.h"
 #include "ui/show_more_footer.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/app_bar.h"
@@ -1372,6 +1374,39 @@ private slots:
             verifyPicture(window.save(QStringLiteral("share_sheet_desktop")), Gallery::kDesktop);
         }
         ApiService::instance().session().logout();
+    }
+
+    // The outgoing share sheet: a text alone on a phone, a catalogue PDF with its message on a phone, and the PDF on a desktop window under the button it came from.
+    void sendSheet() {
+        const QString text = QStringLiteral("Mira nuestra lista de precios:\nhttps://tarvik.app/c/bodega-rosa?lang=es");
+        const std::optional<QString> pdf = PrivateFiles::write(QStringLiteral("Catalogo-Bodega-Rosa.pdf"), "%PDF-1.4\n%%EOF\n");
+        QVERIFY(pdf);
+        auto open = [](Gallery::Window &window, const ShareContent &content, const QRect &anchor = {}) {
+            auto *base = new QWidget;
+            window.show(base);
+            ShareSheet::show(base, content, anchor, base);
+            QTest::qWait(50);
+        };
+        {
+            Gallery::Window window;
+            open(window, {text, {}, {}, {}, {}});
+            verifyPicture(window.save(QStringLiteral("send_sheet_text")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            open(window, {QStringLiteral("Nuestra lista de precios\nhttps://tarvik.app/c/bodega-rosa/pdf?lang=es"), *pdf,
+                          QStringLiteral("application/pdf"), {}, {}});
+            verifyPicture(window.save(QStringLiteral("send_sheet_pdf")), Gallery::kPhone);
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window(Gallery::kDesktop);
+            open(window, {QStringLiteral("Our price list\nhttps://tarvik.app/c/bodega-rosa/pdf?lang=en"), *pdf,
+                          QStringLiteral("application/pdf"), {}, {}},
+                 QRect(1100, 20, 40, 40));
+            verifyPicture(window.save(QStringLiteral("send_sheet_pdf_desktop_en")), Gallery::kDesktop);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
     }
 };
 

@@ -153,7 +153,12 @@ void ModalLayer::relayout() {
         const int height = qMin(maxHeight, top + contentHeightFor(width));
         const int restY = area.bottom() + 1 - height;
         const int y = restY + int((1.0 - m_progress) * height);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2, y, width, height);
+        int x = area.left() + (area.width() - width) / 2;
+        if (m_options.anchor && width < area.width()) {
+            const int under = mapFrom(window(), m_options.anchor->center()).x() - width / 2;
+            x = qBound(area.left(), under, area.right() + 1 - width);
+        }
+        m_panel->setGeometry(x, y, width, height);
     } else {
         const int width = qMin(area.width() - 2 * kDialogMargin, kDialogWidth);
         const int height = qMin(area.height() - 2 * kDialogMargin, contentHeightFor(width));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QStackedWidget;
@@ -17,6 +19,9 @@ struct SheetOptions {
     bool handle = true;          // the grab handle above the content
     int maxWidth = 640;          // centred on wide windows
     double maxHeightFraction = 0.9;
+    // What the sheet came from, in window coordinates: on a window wider than
+    // the sheet, the sheet sits under it instead of in the middle.
+    std::optional<QRect> anchor;
 };
 
 // The app's one navigator: a stack of routes, each a full page or a modal

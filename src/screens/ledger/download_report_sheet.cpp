@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "l10n/locale_controller.h"
 #include "platform/save_pdf_in_place.h"
+#include "platform/url_opener.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
@@ -12,15 +13,14 @@
 #include "ui/kit/switch.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/save_as.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -29,8 +29,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
@@ -156,18 +154,7 @@ void pickWithDialog(QWidget *sheet, const DaySpan &initial, const QDate &first, 
     });
 }
 
-QString chooseWithDialog(QWidget *parent, const QString &suggested) {
-    return QFileDialog::getSaveFileName(parent ? parent->window() : nullptr,
-                                        tr2(QStringLiteral("Guardar reporte"), QStringLiteral("Save report")), suggested,
-                                        tr2(QStringLiteral("Documento PDF (*.pdf)"), QStringLiteral("PDF document (*.pdf)")));
-}
-
-bool openWithSystem(const QUrl &file) { return QDesktopServices::openUrl(file); }
-
-QString documentsFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
-}
+bool openWithSystem(const QUrl &file) { return UrlOpener::open(file); }
 
 } // namespace
 
@@ -209,8 +196,6 @@ DownloadReportSheet::DownloadReportSheet(ApiService &api, Session &session, std:
     setObjectName(QStringLiteral("downloadReportSheet"));
     if (!m_hooks.pickRange)
         m_hooks.pickRange = pickWithDialog;
-    if (!m_hooks.choosePath)
-        m_hooks.choosePath = chooseWithDialog;
     if (!m_hooks.openFile)
         m_hooks.openFile = openWithSystem;
     auto *column = new QVBoxLayout(this);
@@ -410,42 +395,30 @@ void DownloadReportSheet::fetch() {
 
 void DownloadReportSheet::saveAs(const DownloadedFile &file) {
     QPointer<DownloadReportSheet> self(this);
-    QString path = m_hooks.choosePath(this, QDir(documentsFolder()).filePath(fileName()));
-    if (!self) {
-        QFile::remove(file.path);
-        return;
-    }
+    const SaveAs::Request request{fileName(), tr2(QStringLiteral("Guardar reporte"), QStringLiteral("Save report")),
+                                  tr2(QStringLiteral("Documento PDF (*.pdf)"), QStringLiteral("PDF document (*.pdf)")),
+                                  QStringLiteral("pdf")};
+    const SaveAs::Outcome saved = SaveAs::save(this, request, file.bytes, m_hooks.choosePath);
     // The private copy has served its purpose whatever the user chose; only
     // the copy they asked for stays.
-    auto dropPrivateCopy = [&] {
-        if (QFileInfo(file.path).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
-            QFile::remove(file.path);
-    };
-    if (path.isEmpty()) {
-        dropPrivateCopy();
-        setBusy(false);
+    if (QFileInfo(file.path).absoluteFilePath() != QFileInfo(saved.path).absoluteFilePath())
+        QFile::remove(file.path);
+    if (!self)
         return;
-    }
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
-    // Written beside the target and renamed over it at the end, so a full
-    // disk or a refused folder never leaves half a PDF under the chosen name.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit()) {
-        dropPrivateCopy();
+    if (saved.status == SaveAs::Status::Cancelled)
+        return setBusy(false);
+    if (saved.status == SaveAs::Status::Failed)
         return fail(tr2(QStringLiteral("No se pudo guardar el PDF ahí. Elige otra carpeta."),
                         QStringLiteral("Could not save the PDF there. Choose another folder.")));
-    }
-    dropPrivateCopy();
     setBusy(false);
     Navigator *navigator = Navigator::of(this);
-    const bool opened = m_hooks.openFile(QUrl::fromLocalFile(path));
+    const bool opened = m_hooks.openFile(QUrl::fromLocalFile(saved.path));
     if (navigator)
         navigator->finish(this);
     if (!opened && navigator)
         SnackBar::show(navigator, tr2(QStringLiteral("PDF guardado en %1, pero no se pudo abrir."),
                                       QStringLiteral("PDF saved to %1, but it could not be opened."))
-                                      .arg(QDir::toNativeSeparators(path)));
+                                      .arg(QDir::toNativeSeparators(saved.path)));
 }
 
 void DownloadReportSheet::fail(const QString &message) {

@@ -1,0 +1,47 @@
+#include "ui/save_as.h"
+
+#include "platform/url_opener.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace SaveAs {
+namespace {
+PathChooser &defaultChooser() {
+    static PathChooser chooser;
+    return chooser;
+}
+} // namespace
+
+QString documentsFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+Outcome save(QWidget *parent, const Request &request, const QByteArray &bytes, const PathChooser &chooser) {
+    const QString suggested = QDir(documentsFolder()).filePath(request.suggestedName);
+    QString path;
+    if (chooser)
+        path = chooser(parent, suggested);
+    else if (const PathChooser &fallback = defaultChooser())
+        path = fallback(parent, suggested);
+    else
+        path = QFileDialog::getSaveFileName(parent ? parent->window() : nullptr, request.title, suggested, request.filter);
+    if (path.isEmpty())
+        return {Status::Cancelled, {}};
+    if (!request.suffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += u'.' + request.suffix;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return {Status::Failed, path};
+    // The user chose this file just now: the desktop may open it.
+    UrlOpener::setJustSaved(path);
+    return {Status::Saved, path};
+}
+
+void setDefaultChooser(PathChooser chooser) { defaultChooser() = std::move(chooser); }
+
+} // namespace SaveAs
