@@ -1,0 +1,105 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Files = QList<QPair<QString, QByteArray>>;
+
+// A small tree that keeps every rule, with the cases each rule must let
+// through: ui includes platform, screens include their own folder, main.cpp
+// includes a screen, the server includes its own core/, the theme holds hex
+// colours and a style sheet, and a screen comments on style sheets.
+Files cleanTree() {
+    return {
+        {"src/core/json.h", "#pragma once\n"},
+        {"src/models/ledger.h", "#pragma once\n#include \"core/json.h\"\n"},
+        {"src/l10n/strings.h", "#pragma once\n#include \"core/json.h\"\n"},
+        {"src/platform/share_channel.h", "#pragma once\n#include \"core/json.h\"\n#include <QWidget>\n"},
+        {"src/api/api_service.h", "#pragma once\n#include \"l10n/strings.h\"\n#include \"models/ledger.h\"\n"},
+        {"src/ui/theme.h", "#pragma once\n#include \"models/ledger.h\"\n#include \"platform/share_channel.h\"\n"},
+        {"src/ui/theme.cpp", "#include \"ui/theme.h\"\nconst QColor kDanger(\"#F04438\");\n"
+                             "void apply(QWidget *w) { w->setStyleSheet(sheet()); }\n"},
+        {"src/shell/start_up.h", "#pragma once\n#include \"api/api_service.h\"\n#include \"ui/theme.h\"\n"},
+        {"src/screens/ledger/home_screen.h", "#pragma once\n#include \"shell/start_up.h\"\n"},
+        {"src/screens/ledger/home_screen.cpp",
+         "#include \"home_screen.h\"\n#include \"ui/theme.h\"\n#ifdef DEFINE_ADDED\n#endif\n"
+         "// The theme's sheet styles this card; setStyleSheet here would fight it.\n"
+         "const QString kHelp = QStringLiteral(\"https://example.org/help#faq\");\n"
+         "label->setProperty(\"variant\", \"danger\"); // not #F04438\n"},
+        {"src/main.cpp", "#include \"screens/ledger/home_screen.h\"\n"},
+        {"server/core/db.h", "#pragma once\n"},
+        {"server/ledger/routes.h", "#pragma once\n#include \"core/db.h\"\n"},
+        {"server/ledger/routes.cpp", "#include \"ledger/routes.h\"\n#include \"../core/db.h\"\n#include <httplib.h>\n"},
+    };
+}
+
+} // namespace
+
+class TestLayers : public QObject {
+    Q_OBJECT
+private slots:
+    // Each case adds a file to the clean tree; the script names the file and line at fault, or passes.
+    void check_data() {
+        QTest::addColumn<Files>("extra");
+        QTest::addColumn<QStringList>("rules");
+        QTest::addColumn<QString>("finding"); // empty: the tree passes
+
+        QTest::newRow("clean tree") << Files{} << QStringList{} << QString();
+        QTest::newRow("upward include") << Files{{"src/models/draft.cpp", "#include \"models/ledger.h\"\n#include \"api/api_service.h\"\n"}}
+                                        << QStringList{} << QString("src/models/draft.cpp:2: models includes api/api_service.h");
+        QTest::newRow("ui beside api") << Files{{"src/ui/sheet.cpp", "#include \"api/api_service.h\"\n"}} << QStringList{}
+                                       << QString("src/ui/sheet.cpp:1: ui includes api/api_service.h");
+        QTest::newRow("platform under ui") << Files{{"src/platform/picker.cpp", "#include \"ui/theme.h\"\n"}} << QStringList{}
+                                           << QString("src/platform/picker.cpp:1: platform includes ui/theme.h");
+        QTest::newRow("server includes the app") << Files{{"server/ledger/export.cpp", "#include \"models/ledger.h\"\n"}}
+                                                 << QStringList{} << QString("server/ledger/export.cpp:1: the stand-in server includes the app's");
+        QTest::newRow("server climbs into the app") << Files{{"server/ledger/money.cpp", "#include \"../../src/core/json.h\"\n"}}
+                                                    << QStringList{} << QString("server/ledger/money.cpp:1: the stand-in server includes the app's");
+        QTest::newRow("app includes the server") << Files{{"src/api/api_ledger.cpp", "#include \"ledger/routes.h\"\n"}}
+                                                 << QStringList{} << QString("src/api/api_ledger.cpp:1: the app includes the stand-in server's");
+        QTest::newRow("unplaced folder") << Files{{"src/widgets/chip.h", "#pragma once\n"}} << QStringList{}
+                                         << QString("src/widgets: not a known layer");
+        QTest::newRow("hex colour in a style") << Files{{"src/screens/ledger/card.cpp", "\nconst auto s = QStringLiteral(\"color: #f04;\");\n"}}
+                                               << QStringList{} << QString("src/screens/ledger/card.cpp:2: a hex colour");
+        QTest::newRow("hex colour literal") << Files{{"src/screens/ledger/alerts.cpp", "QColor tint() { return QColor(0xF79009); }\n"}}
+                                            << QStringList{} << QString("src/screens/ledger/alerts.cpp:1: a hex colour");
+        QTest::newRow("style sheet on a widget") << Files{{"src/screens/books/row.cpp", "\n\n    m_title->setStyleSheet(css);\n"}}
+                                                 << QStringList{} << QString("src/screens/books/row.cpp:3: a style sheet set on a widget");
+        QTest::newRow("includes rule alone") << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
+                                             << QStringList{"includes"} << QString();
+    }
+    void check() {
+        QFETCH(Files, extra);
+        QFETCH(QStringList, rules);
+        QFETCH(QString, finding);
+
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        for (const auto &[path, text] : cleanTree() + extra) {
+            QVERIFY(QDir(root.path()).mkpath(QFileInfo(path).path()));
+            QFile file(root.filePath(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+
+        QProcess script;
+        script.start(QStringLiteral("bash"), QStringList{TARVIK_CHECK_LAYERS, QStringLiteral("--root"), root.path()} + rules);
+        QVERIFY(script.waitForFinished(60000));
+        const QString out = QString::fromUtf8(script.readAllStandardOutput());
+        QVERIFY2(script.readAllStandardError().isEmpty(), qPrintable(out));
+        if (finding.isEmpty()) {
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+            QCOMPARE(script.exitCode(), 0);
+        } else {
+            QVERIFY2(out.contains(finding), qPrintable(out));
+            QCOMPARE(out.count(QLatin1Char('\n')), 1); // the added file's fault, and nothing in the clean tree
+            QCOMPARE(script.exitCode(), 1);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLayers)
+#include "tst_layers.moc"
