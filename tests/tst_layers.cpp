@@ -48,28 +48,38 @@ private slots:
         QTest::addColumn<QString>("finding"); // empty: the tree passes
 
         QTest::newRow("clean tree") << Files{} << QStringList{} << QString();
-        QTest::newRow("upward include") << Files{{"src/models/draft.cpp", "#include \"models/ledger.h\"\n#include \"api/api_service.h\"\n"}}
-                                        << QStringList{} << QString("src/models/draft.cpp:2: models includes api/api_service.h");
-        QTest::newRow("ui beside api") << Files{{"src/ui/sheet.cpp", "#include \"api/api_service.h\"\n"}} << QStringList{}
-                                       << QString("src/ui/sheet.cpp:1: ui includes api/api_service.h");
-        QTest::newRow("platform under ui") << Files{{"src/platform/picker.cpp", "#include \"ui/theme.h\"\n"}} << QStringList{}
-                                           << QString("src/platform/picker.cpp:1: platform includes ui/theme.h");
-        QTest::newRow("server includes the app") << Files{{"server/ledger/export.cpp", "#include \"models/ledger.h\"\n"}}
-                                                 << QStringList{} << QString("server/ledger/export.cpp:1: the stand-in server includes the app's");
-        QTest::newRow("server climbs into the app") << Files{{"server/ledger/money.cpp", "#include \"../../src/core/json.h\"\n"}}
-                                                    << QStringList{} << QString("server/ledger/money.cpp:1: the stand-in server includes the app's");
-        QTest::newRow("app includes the server") << Files{{"src/api/api_ledger.cpp", "#include \"ledger/routes.h\"\n"}}
-                                                 << QStringList{} << QString("src/api/api_ledger.cpp:1: the app includes the stand-in server's");
+        QTest::newRow("upward include") << Files{{"src/models/draft.cpp",
+                                                  "#include \"models/ledger.h\"\n#include \"api/api_service.h\"\n"}}
+                                        << QStringList{}
+                                        << QString("src/models/draft.cpp:2: models includes api/api_service.h");
+        QTest::newRow("ui beside api") << Files{{"src/ui/sheet.cpp", "#include \"api/api_service.h\"\n"}}
+                                       << QStringList{} << QString("src/ui/sheet.cpp:1: ui includes api/api_service.h");
+        QTest::newRow("platform under ui")
+            << Files{{"src/platform/picker.cpp", "#include \"ui/theme.h\"\n"}} << QStringList{}
+            << QString("src/platform/picker.cpp:1: platform includes ui/theme.h");
+        QTest::newRow("server includes the app")
+            << Files{{"server/ledger/export.cpp", "#include \"models/ledger.h\"\n"}} << QStringList{}
+            << QString("server/ledger/export.cpp:1: the stand-in server includes the app's");
+        QTest::newRow("server climbs into the app")
+            << Files{{"server/ledger/money.cpp", "#include \"../../src/core/json.h\"\n"}} << QStringList{}
+            << QString("server/ledger/money.cpp:1: the stand-in server includes the app's");
+        QTest::newRow("app includes the server")
+            << Files{{"src/api/api_ledger.cpp", "#include \"ledger/routes.h\"\n"}} << QStringList{}
+            << QString("src/api/api_ledger.cpp:1: the app includes the stand-in server's");
         QTest::newRow("unplaced folder") << Files{{"src/widgets/chip.h", "#pragma once\n"}} << QStringList{}
                                          << QString("src/widgets: not a known layer");
-        QTest::newRow("hex colour in a style") << Files{{"src/screens/ledger/card.cpp", "\nconst auto s = QStringLiteral(\"color: #f04;\");\n"}}
-                                               << QStringList{} << QString("src/screens/ledger/card.cpp:2: a hex colour");
-        QTest::newRow("hex colour literal") << Files{{"src/screens/ledger/alerts.cpp", "QColor tint() { return QColor(0xF79009); }\n"}}
-                                            << QStringList{} << QString("src/screens/ledger/alerts.cpp:1: a hex colour");
-        QTest::newRow("style sheet on a widget") << Files{{"src/screens/books/row.cpp", "\n\n    m_title->setStyleSheet(css);\n"}}
-                                                 << QStringList{} << QString("src/screens/books/row.cpp:3: a style sheet set on a widget");
-        QTest::newRow("includes rule alone") << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
-                                             << QStringList{"includes"} << QString();
+        QTest::newRow("hex colour in a style")
+            << Files{{"src/screens/ledger/card.cpp", "\nconst auto s = QStringLiteral(\"color: #f04;\");\n"}}
+            << QStringList{} << QString("src/screens/ledger/card.cpp:2: a hex colour");
+        QTest::newRow("hex colour literal")
+            << Files{{"src/screens/ledger/alerts.cpp", "QColor tint() { return QColor(0xF79009); }\n"}} << QStringList{}
+            << QString("src/screens/ledger/alerts.cpp:1: a hex colour");
+        QTest::newRow("style sheet on a widget")
+            << Files{{"src/screens/books/row.cpp", "\n\n    m_title->setStyleSheet(css);\n"}} << QStringList{}
+            << QString("src/screens/books/row.cpp:3: a style sheet set on a widget");
+        QTest::newRow("includes rule alone")
+            << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
+            << QStringList{"includes"} << QString();
     }
     void check() {
         QFETCH(Files, extra);
@@ -86,7 +96,8 @@ private slots:
         }
 
         QProcess script;
-        script.start(QStringLiteral("bash"), QStringList{TARVIK_CHECK_LAYERS, QStringLiteral("--root"), root.path()} + rules);
+        script.start(QStringLiteral("bash"),
+                     QStringList{TARVIK_CHECK_LAYERS, QStringLiteral("--root"), root.path()} + rules);
         QVERIFY(script.waitForFinished(60000));
         const QString out = QString::fromUtf8(script.readAllStandardOutput());
         QVERIFY2(script.readAllStandardError().isEmpty(), qPrintable(out));
