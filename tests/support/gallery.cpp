@@ -5,12 +5,121 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace Gallery {
+
+namespace {
+
+QString describe(const QWidget *w) {
+    const QString name = w->objectName();
+    return QString::fromLatin1(w->metaObject()->className()) + (name.isEmpty() ? QString() : u'#' + name);
+}
+
+// The directions in which a widget may lie past the window because a scroll
+// area around it scrolls that way. An area that turns one scroll bar off does
+// not scroll that way (its content is meant to fit); one that turns both off
+// is a strip moved by wheel or drag, and scrolls either way.
+Qt::Orientations scrollsAlong(const QWidget *w, const QWidget *frame) {
+    Qt::Orientations free;
+    for (const QWidget *p = w->parentWidget(); p && p != frame; p = p->parentWidget()) {
+        auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+        if (!area || area->viewport() != p)
+            continue;
+        const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        const bool down = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        if (across || !down)
+            free |= Qt::Horizontal;
+        if (down || !across)
+            free |= Qt::Vertical;
+    }
+    return free;
+}
+
+// Whether r lies within window along every direction that does not scroll.
+bool within(const QRect &window, const QRect &r, Qt::Orientations free) {
+    const bool across = free.testFlag(Qt::Horizontal) || (r.left() >= window.left() && r.right() <= window.right());
+    const bool down = free.testFlag(Qt::Vertical) || (r.top() >= window.top() && r.bottom() <= window.bottom());
+    return across && down;
+}
+
+// The texts a widget shows to the user.
+QStringList textsOf(const QWidget *w) {
+    QStringList out;
+    if (auto *l = qobject_cast<const QLabel *>(w)) {
+        if (Qt::mightBeRichText(l->text()) && l->textFormat() != Qt::PlainText) {
+            QTextDocument doc;
+            doc.setHtml(l->text());
+            out << doc.toPlainText();
+        } else {
+            out << l->text();
+        }
+    }
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        out << b->text();
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        out << e->text() << e->placeholderText();
+    if (auto *e = qobject_cast<const QPlainTextEdit *>(w))
+        out << e->toPlainText() << e->placeholderText();
+    out << w->accessibleName();
+    out.removeAll(QString());
+    return out;
+}
+
+// What the window fails to show: the top route hidden or reaching past the
+// window, a widget of a page that does not scroll cut off by its edge, or an
+// expected text on no widget that is visible inside it.
+QStringList problemsOf(const QWidget *frame, const QWidget *route, const QStringList &texts) {
+    QStringList problems;
+    const QRect window = frame->rect();
+    if (!frame->isVisible())
+        return {QStringLiteral("the window is not shown")};
+    if (!route || !route->isVisible())
+        return {QStringLiteral("no route is shown")};
+    const QRect routeRect(route->mapTo(frame, QPoint(0, 0)), route->size());
+    if (routeRect.isEmpty() || !within(window, routeRect, scrollsAlong(route, frame)))
+        problems << QStringLiteral("%1 at %2,%3 %4x%5 is not within the %6x%7 window")
+                        .arg(describe(route))
+                        .arg(routeRect.x()).arg(routeRect.y()).arg(routeRect.width()).arg(routeRect.height())
+                        .arg(window.width()).arg(window.height());
+    for (const QWidget *w : route->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow() || textsOf(w).isEmpty())
+            continue;
+        const QRect r(w->mapTo(frame, QPoint(0, 0)), w->size());
+        if (!within(window, r, scrollsAlong(w, frame)))
+            problems << QStringLiteral("%1 (\"%2\") at %3,%4 %5x%6 is cut off by the %7x%8 window")
+                            .arg(describe(w), textsOf(w).constFirst().left(40))
+                            .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                            .arg(window.width()).arg(window.height());
+    }
+    const QList<QWidget *> all = frame->findChildren<QWidget *>();
+    for (const QString &text : texts) {
+        const bool shown = std::any_of(all.begin(), all.end(), [&](const QWidget *w) {
+            if (!w->isVisible() || w->visibleRegion().isEmpty())
+                return false;
+            const QStringList own = textsOf(w);
+            return std::any_of(own.begin(), own.end(), [&](const QString &t) { return t.contains(text); });
+        });
+        if (!shown)
+            problems << QStringLiteral("\"%1\" is on no visible widget").arg(text);
+    }
+    return problems;
+}
+
+} // namespace
 
 void installTheme() {
     static bool installed = false;
@@ -47,22 +156,32 @@ Navigator *Window::navigator() const { return m_frame->navigator(); }
 
 void Window::show(QWidget *page) { navigator()->replaceAll(page); }
 
-QString Window::save(const QString &name) {
+Picture Window::save(const QString &name, const QStringList &texts) {
     // Two rounds: layouts posted while the first round settles need another pass.
     for (int i = 0; i < 2; ++i) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTest::qWait(20);
     }
-    const QString path = QDir(outputDir()).filePath(name + QStringLiteral(".png"));
-    m_frame->grab().save(path);
-    return path;
+    Picture picture{QDir(outputDir()).filePath(name + QStringLiteral(".png")), m_frame->size(),
+                    problemsOf(m_frame, navigator()->topRoute(), texts)};
+    if (!m_frame->grab().save(picture.path))
+        picture.problems << QStringLiteral("not written");
+    return picture;
 }
 
-QString save(QWidget *page, const QString &name, QSize size) {
+Picture save(QWidget *page, const QString &name, QSize size, const QStringList &texts) {
     Window window(size);
     window.show(page);
-    return window.save(name);
+    return window.save(name, texts);
+}
+
+void verify(const Picture &picture) {
+    const QString name = QFileInfo(picture.path).fileName();
+    QVERIFY2(picture.problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + picture.problems.join(QStringLiteral("; "))));
+    const QImage image(picture.path);
+    QVERIFY2(!image.isNull(), qPrintable(name));
+    QCOMPARE(image.size() / image.devicePixelRatio(), picture.size);
 }
 
 } // namespace Gallery

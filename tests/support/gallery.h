@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class AppFrame;
 class Navigator;
@@ -21,9 +22,22 @@ void installTheme();
 // Where the pictures go.
 QString outputDir();
 
+// A saved picture, and what it fails to show: the top route hidden or laid out
+// past the window, or an expected text on no visible widget inside it.
+struct Picture {
+    QString path;
+    QSize size;           // the window's, in device-independent pixels
+    QStringList problems; // empty when the picture shows what it should
+};
+
 // One line per screen: shows page as the only route of a window of the given
-// size and saves NAME.png. Takes ownership of page. Returns the file path.
-QString save(QWidget *page, const QString &name, QSize size = kPhone);
+// size and saves NAME.png, checking that each of `texts` shows. Takes
+// ownership of page.
+Picture save(QWidget *page, const QString &name, QSize size = kPhone, const QStringList &texts = {});
+
+// Fails the current test when the picture was not written at the window's
+// size or shows less than it should.
+void verify(const Picture &picture);
 
 // A window with the app's frame and navigator, for pictures that need more
 // than one route (a sheet over a page, a toast).
@@ -35,8 +49,11 @@ public:
     Navigator *navigator() const;
     // Replaces every route with page.
     void show(QWidget *page);
-    // Lets layouts settle, then saves NAME.png.
-    QString save(const QString &name);
+    // Lets layouts settle, then saves NAME.png and checks what it shows: the
+    // top route (page, sheet or dialog) visible and laid out within the
+    // window, and each of `texts` on a visible widget inside it (a label,
+    // button, field or a widget's accessible name).
+    Picture save(const QString &name, const QStringList &texts = {});
 
 private:
     AppFrame *m_frame;
