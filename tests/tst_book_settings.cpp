@@ -493,7 +493,7 @@ private slots:
             QTRY_COMPARE(settings::snack(window), QStringLiteral("Sin permiso de ubicación no se puede leer dónde estás."));
             where.answer = {std::nullopt, DeviceLocation::Failure::ServicesOff};
             settings::click(screen, QStringLiteral("locationButton"));
-            QTRY_COMPARE(settings::snack(window), QStringLiteral("Prende la ubicación del teléfono e inténtalo de nuevo."));
+            QTRY_COMPARE(settings::snack(window), QStringLiteral("Prende la ubicación de la computadora e inténtalo de nuevo."));
             QVERIFY(!screen->latitude() && !screen->isLocating());
 
             where.answer = {GeoPoint{-12.0463741, -77.0427934}, DeviceLocation::Failure::Other};

@@ -173,7 +173,7 @@ QWidget *statesPage() {
     auto *page = new Page(QStringLiteral("Movimientos"));
     auto *empty = new EmptyState(QStringLiteral("receipt_long"));
     empty->setTitle(QStringLiteral("Aún no hay transacciones"));
-    empty->setMessage(QStringLiteral("Toca el botón Agregar para registrar tu primer ingreso o gasto."));
+    empty->setMessage(QStringLiteral("Haz clic en el botón Agregar para registrar tu primer ingreso o gasto."));
     page->body()->addWidget(empty);
     auto *error = new ErrorState;
     error->setMessage(QStringLiteral("Sin conexión a internet."));

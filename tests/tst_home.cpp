@@ -153,7 +153,6 @@ private slots:
         const QDateTime tomorrow(today.addDays(1), QTime(9, 0));
         QCOMPARE(LedgerRows::dayLabel(tomorrow, today),
                  QLocale(QLocale::English).toString(tomorrow.date(), QStringLiteral("dddd, MMM d")));
-        QCOMPARE(LedgerRows::timeText(QDateTime(today, QTime(15, 5))), QStringLiteral("3:05 PM"));
     }
 
     void greetingName_data() {

@@ -1,12 +1,105 @@
-// Language switching, plural texts and the legal links.
+// Language switching, plural texts, dates, the legal links and the words of the shown texts.
+#include "core/local_zone.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_text.h"
 #include "l10n/legal_content.h"
 #include "l10n/locale_controller.h"
+#include "l10n/qt_texts.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <stdexcept>
+
+namespace {
+struct Literal {
+    QString file;
+    int line = 0;
+    QString text;
+};
+
+// The string literals of a C++ source, adjacent ones joined as the compiler
+// joins them; comments and character literals skipped. Escapes are kept as
+// written, which is enough to read words.
+QList<Literal> literalsOf(const QString &file, const QString &code) {
+    QList<Literal> out;
+    bool joinNext = false;
+    int line = 1;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'\n') {
+            ++line;
+            continue;
+        }
+        if (c.isSpace())
+            continue;
+        if (c == u'/' && i + 1 < code.size() && code[i + 1] == u'/') {
+            while (i < code.size() && code[i] != u'\n')
+                ++i;
+            --i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < code.size() && code[i + 1] == u'*') {
+            const qsizetype end = code.indexOf(QStringLiteral("*/"), i + 2);
+            line += int(code.mid(i, (end < 0 ? code.size() : end) - i).count(u'\n'));
+            i = end < 0 ? code.size() : end + 1;
+            continue;
+        }
+        if (c == u'\'' && i > 0 && code[i - 1].isDigit())
+            continue; // a digit separator: 60'000
+        if (c == u'\'') {
+            for (++i; i < code.size() && code[i] != u'\''; ++i)
+                if (code[i] == u'\\')
+                    ++i;
+            joinNext = false;
+            continue;
+        }
+        if (c == u'"') {
+            const int startLine = line;
+            QString text;
+            for (++i; i < code.size() && code[i] != u'"'; ++i) {
+                if (code[i] == u'\\')
+                    text += code[i++];
+                if (i < code.size())
+                    text += code[i];
+            }
+            if (joinNext && !out.isEmpty())
+                out.last().text += text;
+            else
+                out.append({file, startLine, text});
+            joinNext = true;
+            continue;
+        }
+        // A literal's own wrapper (QStringLiteral, u"", tr2's comma) ends the joining
+        // only when something other than a closing bracket comes between.
+        if (c != u')')
+            joinNext = false;
+    }
+    return out;
+}
+
+QList<Literal> shownTexts() {
+    QList<Literal> out;
+    QDirIterator it(QStringLiteral(TARVIK_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    // Keys, object names and icon names are not shown.
+    static const QRegularExpression name(QStringLiteral("^[a-z][A-Za-z0-9_]*$"));
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (Literal &l : literalsOf(path, QString::fromUtf8(f.readAll())))
+            if (!name.match(l.text).hasMatch())
+                out.append(std::move(l));
+    }
+    return out;
+}
+} // namespace
 
 class TestL10n : public QObject {
     Q_OBJECT
@@ -81,6 +174,127 @@ private slots:
         QFETCH(QString, es);
         QCOMPARE(AppLocalizationsEn().payerHistory(paid, late, lost), en);
         QCOMPARE(AppLocalizationsEs().payerHistory(paid, late, lost), es);
+    }
+
+    // Each date form in both languages, on a wall-clock time that reads the same in every zone.
+    void dateTexts_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("expected");
+        const QDateTime afternoon(QDate(2025, 1, 5), QTime(15, 5));
+        const QDateTime morning(QDate(2025, 9, 25), QTime(9, 5));
+        QTest::newRow("medium en") << "en" << "date" << afternoon << "Jan 5, 2025";
+        QTest::newRow("medium es") << "es" << "date" << afternoon << "5 ene 2025";
+        QTest::newRow("medium es, September") << "es" << "date" << morning << "25 sept 2025";
+        QTest::newRow("date and time en") << "en" << "dateTime" << afternoon << "Jan 5, 2025 3:05 PM";
+        QTest::newRow("date and time es") << "es" << "dateTime" << afternoon << "5 ene 2025 15:05";
+        QTest::newRow("date and time es, morning") << "es" << "dateTime" << morning << "25 sept 2025 9:05";
+        QTest::newRow("long en") << "en" << "long" << afternoon << "Sunday, January 5, 2025";
+        QTest::newRow("long es") << "es" << "long" << afternoon << "domingo, 5 de enero de 2025";
+        QTest::newRow("weekday en") << "en" << "weekday" << afternoon << "Sunday, Jan 5";
+        QTest::newRow("weekday es") << "es" << "weekday" << afternoon << "domingo, ene 5";
+        QTest::newRow("weekday and time en") << "en" << "weekdayTime" << afternoon << "Sunday, Jan 5, 2025 · 3:05 PM";
+        QTest::newRow("weekday and time es") << "es" << "weekdayTime" << afternoon
+                                             << QStringLiteral("domingo, ene 5, 2025 · 3:05 p.\u00A0m.");
+        QTest::newRow("clock es, English form") << "es" << "clock" << afternoon << "3:05 PM";
+        QTest::newRow("clock en, morning") << "en" << "clock" << morning << "9:05 AM";
+        QTest::newRow("invalid") << "es" << "dateTime" << QDateTime() << "";
+    }
+    void dateTexts() {
+        QFETCH(QString, language);
+        QFETCH(QString, form);
+        QFETCH(QDateTime, at);
+        QFETCH(QString, expected);
+        LocaleController::instance().setCode(language);
+        const QHash<QString, QString> texts{
+            {QStringLiteral("date"), DateText::date(at.date())},
+            {QStringLiteral("dateTime"), DateText::dateTime(at)},
+            {QStringLiteral("long"), DateText::longDate(at.date())},
+            {QStringLiteral("weekday"), DateText::weekdayDate(at.date())},
+            {QStringLiteral("weekdayTime"), DateText::weekdayDateTime(at)},
+            {QStringLiteral("clock"), DateText::clockTime(at)},
+        };
+        QCOMPARE(texts.value(form), expected);
+        QCOMPARE(DateText::locale().language(), language == u"es" ? QLocale::Spanish : QLocale::English);
+    }
+
+    // An instant is shown on the local wall clock of the zone in force (this suite runs
+    // under several zones): near midnight and across daylight-saving changes, its day and
+    // time are those of the C library's own local time.
+    void instantsOnTheLocalClock() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        for (const char *text : {"2025-01-06T02:30:00Z", "2025-01-05T23:30:00Z", "2025-03-09T06:59:00Z",
+                                 "2025-03-09T07:01:00Z", "2025-04-06T02:59:00Z", "2025-04-06T03:01:00Z",
+                                 "2025-09-07T04:01:00Z", "2025-11-02T05:59:00Z", "2025-11-02T06:01:00Z"}) {
+            const QDateTime instant = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+            const QDateTime wall = instant.toLocalTime();
+            QCOMPARE(DateText::date(instant), DateText::date(wall.date()));
+            QCOMPARE(DateText::clockTime(instant), QLocale::c().toString(wall.time(), QStringLiteral("h:mm AP")));
+            QCOMPARE(DateText::dateTime(instant), DateText::date(wall.date()) + u' ' +
+                                                      QLocale::c().toString(wall.time(), QStringLiteral("h:mm AP")));
+        }
+        // And one zone named, so an instant shown in UTC cannot pass: 02:30 UTC is the
+        // evening before in Lima.
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "America/Lima");
+        LocalZone::instance().check();
+        const QDateTime lateUtc = QDateTime::fromString(QStringLiteral("2025-01-06T02:30:00Z"), Qt::ISODate);
+        const QString shown = DateText::weekdayDateTime(lateUtc);
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        LocalZone::instance().check();
+        QCOMPARE(shown, QStringLiteral("Sunday, Jan 5, 2025 · 9:30 PM"));
+    }
+
+    // No shown text, in either language, names a phone, a touch or a gallery: the
+    // app runs on a computer with a mouse and files. Every text is written at its
+    // place of use, so the sources are the table of texts.
+    void noPhoneWords_data() {
+        QTest::addColumn<QString>("pattern");
+        for (const char *word : {"tap", "taps", "tapped", "tapping", "toca", "tocar", "this phone", "your phone",
+                                 "este teléfono", "del teléfono", "tu teléfono", "gallery", "galería", "hold",
+                                 "mantén presionado", "mantén presionada", "long press", "swipe", "desliza"})
+            QTest::newRow(word) << QStringLiteral("\\b%1\\b").arg(QString::fromUtf8(word));
+    }
+    void noPhoneWords() {
+        QFETCH(QString, pattern);
+        static const QList<Literal> texts = shownTexts();
+        // The reading itself works: a known text, joined over two lines, is there.
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const Literal &l) {
+            return l.text == QStringLiteral("Cualquier cosa cuyo dinero quieras llevar aparte. No tiene que ser un negocio.");
+        }));
+        const QRegularExpression word(pattern, QRegularExpression::CaseInsensitiveOption |
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+        QStringList found;
+        for (const Literal &l : texts)
+            if (word.match(l.text).hasMatch())
+                found << QStringLiteral("%1:%2: %3").arg(l.file.section(u'/', -2)).arg(l.line).arg(l.text);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // Qt's own texts (standard buttons, file dialogs) follow the app's language both ways.
+    void qtTextsFollowLanguage() {
+        QtTexts::follow();
+        QtTexts::follow();
+        QVERIFY(QtTexts::spanishLoaded());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        QVERIFY(!QtTexts::spanishLoaded());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
+    }
+
+    // Currency names in the app's language; an unknown code names PEN.
+    void currencyNames() {
+        QCOMPARE(AppLocalizationsEs().currencyName(QStringLiteral("USD")), QStringLiteral("Dólar estadounidense"));
+        QCOMPARE(AppLocalizationsEn().currencyName(QStringLiteral("USD")), QStringLiteral("US dollar"));
+        QCOMPARE(AppLocalizationsEn().currencyName(QStringLiteral("XYZ")), QStringLiteral("Peruvian sol"));
     }
 
     // The legal pages in the user's language, Spanish for anything but exactly "en".

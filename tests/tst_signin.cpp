@@ -540,6 +540,11 @@ private slots:
         QCOMPARE(currency->count(), 6);
         QCOMPARE(currency->itemText(0), QStringLiteral("Sol peruano (S/)"));
         currency->setCurrentIndex(1);
+        // The names follow the language chosen on the screen; the choice stays.
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        QCOMPARE(currency->itemText(1), QStringLiteral("US dollar ($)"));
+        QCOMPARE(currency->currentIndex(), 1);
+        LocaleController::instance().setCode(QStringLiteral("es"));
         QTest::keyClicks(edit(o.login, "loginEmail"), QStringLiteral(" Rosa@Example.com "));
         QTest::keyClicks(edit(o.login, "loginPassword"), QStringLiteral(" clave 1 "));
         QTest::mouseClick(child(o.login, QStringLiteral("loginSubmit")), Qt::LeftButton);

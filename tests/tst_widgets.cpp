@@ -7,9 +7,11 @@
 
 #include "core/json.h"
 #include "l10n/locale_controller.h"
+#include "l10n/qt_texts.h"
 #include "platform/device_location.h"
 #include "platform/image_picker.h"
 #include "platform/speech_recognizer.h"
+#include "platform/user_folders.h"
 #include "ui/activity_book.h"
 #include "ui/address_field.h"
 #include "ui/auto_paging.h"
@@ -32,6 +34,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGeoPositionInfoSource>
 #include <QImage>
 #include <QImageReader>
@@ -760,7 +763,7 @@ private slots:
         auto *button = field.findChild<QAbstractButton *>(QStringLiteral("useMyLocation"));
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(!field.isLocating());
-        QCOMPARE(field.error(), QStringLiteral("Prende la ubicación del teléfono e inténtalo de nuevo."));
+        QCOMPARE(field.error(), QStringLiteral("Prende la ubicación de la computadora e inténtalo de nuevo."));
         QCOMPARE(field.text(), QStringLiteral("Mi casa"));
 
         location.result = {std::nullopt, DeviceLocation::Failure::Other};
@@ -796,7 +799,7 @@ private slots:
         field.setText(QStringLiteral("Mi casa"));
         field.useMyLocation();
         QTRY_VERIFY_WITH_TIMEOUT(!field.isLocating(), 2000);
-        QCOMPARE(field.error(), QStringLiteral("Prende la ubicación del teléfono e inténtalo de nuevo."));
+        QCOMPARE(field.error(), QStringLiteral("Prende la ubicación de la computadora e inténtalo de nuevo."));
         QCOMPARE(field.text(), QStringLiteral("Mi casa"));
     }
 
@@ -1063,6 +1066,44 @@ private slots:
         window.navigator()->pop();
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, std::optional<PickSource>());
+    }
+
+    // The picture dialog opens in the user's Pictures folder as the desktop names it, and
+    // speaks the app's language in Qt's own texts.
+    void pictureDialogFolderAndLanguage() {
+        QTemporaryDir home;
+        const QString fotos = home.filePath(QStringLiteral("Fotos"));
+        QVERIFY(QDir().mkpath(fotos));
+        QFile dirs(home.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"" + fotos.toUtf8() + "\"\n");
+        dirs.close();
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        QCOMPARE(UserFolders::pictures(), fotos);
+
+        QtTexts::follow();
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QWidget parent;
+        parent.resize(600, 500);
+        parent.show();
+        bool answered = false;
+        ImagePicker::pickFromGallery(&parent, {1200, 70}, &parent, [&](std::optional<QString> path) {
+            answered = true;
+            QVERIFY(!path);
+        });
+        auto *dialog = parent.findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(fotos).canonicalPath());
+        auto *lookIn = dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QCOMPARE(lookIn->text(), QStringLiteral("Ver en:"));
+        dialog->reject();
+        QTRY_VERIFY(answered);
+        if (savedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     // A picked picture is scaled down to the asked width, never up, and saved

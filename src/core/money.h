@@ -7,8 +7,9 @@
 struct CurrencyInfo {
     QString code;     // ISO 4217, upper case
     QString symbol;   // written before the amount, no space
-    QString name;     // Spanish name, as the currency pickers show it
+    QString name;     // Spanish name
     int decimals = 2;
+    QString nameEn;   // English name
 
     friend bool operator==(const CurrencyInfo &, const CurrencyInfo &) = default;
 };

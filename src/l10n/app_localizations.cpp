@@ -1,5 +1,6 @@
 #include "l10n/app_localizations.h"
 
+#include "core/money.h"
 #include "l10n/locale_controller.h"
 
 #include <stdexcept>
@@ -18,6 +19,11 @@ const AppLocalizations &AppLocalizations::current() {
 
 QString AppLocalizations::plural(qint64 count, const QString &one, const QString &other) const {
     return count == 1 ? one : other;
+}
+
+QString AppLocalizations::currencyName(const QString &code) const {
+    const CurrencyInfo &row = currencyInfo(code);
+    return text(row.name, row.nameEn);
 }
 
 QString AppLocalizationsEn::currency() const { return QStringLiteral("Currency"); }

@@ -22,6 +22,9 @@ public:
     QString plural(qint64 count, const QString &one, const QString &other) const;
 
     virtual QString currency() const = 0;
+    // A currency's name in this language, from the currency table (PEN's for
+    // a code the table does not hold).
+    QString currencyName(const QString &code) const;
     virtual QString payerHistory(int paid, int late, int lost) const = 0;
 
 protected:

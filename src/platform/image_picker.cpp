@@ -1,5 +1,7 @@
 #include "platform/image_picker.h"
 
+#include "platform/user_folders.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -51,6 +53,7 @@ void ImagePicker::pickFromGallery(QWidget *parent, const Options &options, QObje
     auto *dialog = new QFileDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDirectory(UserFolders::pictures());
     dialog->setNameFilter(QStringLiteral("*.png *.jpg *.jpeg *.webp *.gif *.bmp"));
     dialog->setWindowModality(Qt::WindowModal);
     QPointer<QObject> guard(context);

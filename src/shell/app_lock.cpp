@@ -24,7 +24,7 @@ QString lockMethodName(const AppLocalizations &l, LockKind kind) {
     case LockKind::Passcode:
     case LockKind::None: break;
     }
-    return l.text(QStringLiteral("el código del teléfono"), QStringLiteral("your phone passcode"));
+    return l.text(QStringLiteral("el código de la computadora"), QStringLiteral("your computer passcode"));
 }
 
 AppLock::AppLock(Preferences &prefs, QObject *parent) : QObject(parent), m_prefs(prefs), m_now(&Clock::sinceBootMs) {

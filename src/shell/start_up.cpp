@@ -3,6 +3,7 @@
 #include "api/api_service.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
+#include "l10n/qt_texts.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
@@ -24,6 +25,7 @@ void StartUp::followSession(const Services &s) {
     Outbox *outbox = &s.outbox;
     QObject::connect(session, &Session::brandChanged, &Theme::instance(),
                      [](const QString &themeColor) { Theme::instance().applyPalette(themeColor); });
+    QtTexts::follow();
     QObject::connect(session, &Session::localeChanged, &LocaleController::instance(),
                      [](const QString &code) { LocaleController::instance().setCode(supportedLanguage(code)); });
     auto signedIn = std::make_shared<bool>(session->isSignedIn());

@@ -314,8 +314,8 @@ void AddressField::retranslate() {
     switch (m_locationError) {
     case LocationError::None: m_error->clear(); break;
     case LocationError::ServicesOff:
-        m_error->setText(tr2(QStringLiteral("Prende la ubicación del teléfono e inténtalo de nuevo."),
-                             QStringLiteral("Turn location on for this phone and try again.")));
+        m_error->setText(tr2(QStringLiteral("Prende la ubicación de la computadora e inténtalo de nuevo."),
+                             QStringLiteral("Turn location on for this computer and try again.")));
         break;
     case LocationError::Denied:
         m_error->setText(tr2(QStringLiteral("Sin permiso de ubicación no se puede leer dónde estás."),

@@ -211,7 +211,7 @@ void CatalogPhotoField::retranslate() {
     m_label->setText(tr2(QStringLiteral("Foto (opcional)"), QStringLiteral("Photo (optional)")));
     if (m_camera)
         m_camera->setText(tr2(QStringLiteral("Tomar una foto"), QStringLiteral("Take a photo")));
-    m_gallery->setText(tr2(QStringLiteral("Elegir de la galería"), QStringLiteral("Choose from gallery")));
+    m_gallery->setText(tr2(QStringLiteral("Elegir de los archivos"), QStringLiteral("Choose from files")));
     m_removeAction->setText(tr2(QStringLiteral("Quitar foto"), QStringLiteral("Remove photo")));
     for (QAbstractButton *action : {m_camera, m_gallery, m_removeAction}) {
         if (action)

@@ -1,6 +1,6 @@
 #include "ui/date_picker_dialog.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/kit/button.h"
 #include "ui/metrics.h"
@@ -8,7 +8,6 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,7 +20,7 @@ DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const
     col->setSpacing(Metrics::kSpace10);
     m_calendar->setObjectName(QStringLiteral("dayPickerCalendar"));
     // The app's language, never the system's.
-    m_calendar->setLocale(QLocale(AppLocalizations::current().isSpanish() ? QLocale::Spanish : QLocale::English));
+    m_calendar->setLocale(DateText::locale());
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(false);

@@ -1,12 +1,12 @@
 #include "ui/save_as.h"
 
 #include "platform/url_opener.h"
+#include "platform/user_folders.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace SaveAs {
 namespace {
@@ -16,10 +16,7 @@ PathChooser &defaultChooser() {
 }
 } // namespace
 
-QString documentsFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
-}
+QString documentsFolder() { return UserFolders::documents(); }
 
 Outcome save(QWidget *parent, const Request &request, const QByteArray &bytes, const PathChooser &chooser) {
     const QString suggested = QDir(documentsFolder()).filePath(request.suggestedName);

@@ -3,6 +3,7 @@
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "core/money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
@@ -36,7 +37,9 @@ CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api)
     m_currencyBox = new QComboBox(this);
     m_currencyBox->setObjectName(QStringLiteral("bookCurrency"));
     for (const CurrencyInfo &info : currencyTable())
-        m_currencyBox->addItem(info.name + QStringLiteral(" (") + info.symbol + QStringLiteral(")"), info.code);
+        m_currencyBox->addItem(AppLocalizations::current().currencyName(info.code) + QStringLiteral(" (") + info.symbol +
+                                   QLatin1Char(')'),
+                               info.code);
     m_currencyBox->setCurrentIndex(0);
     connect(m_currencyBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         const QString code = m_currencyBox->itemData(index).toString();

@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "core/money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/device_location.h"
 #include "platform/image_picker.h"
@@ -447,7 +448,7 @@ void IssueToTrackSettingsScreen::retranslate() {
     m_kindTiles[1]->setTexts(t("Empresa", "Company"), {});
     const QList<CurrencyInfo> &table = currencyTable();
     for (int i = 0; i < m_currencyTiles.size(); ++i)
-        m_currencyTiles[i]->setTexts(table[i].name, table[i].code + QStringLiteral(" · ") + t("ejemplo ", "example ") +
+        m_currencyTiles[i]->setTexts(AppLocalizations::current().currencyName(table[i].code), table[i].code + QStringLiteral(" · ") + t("ejemplo ", "example ") +
                                                          money(1234.5, table[i].code));
     m_businessName->setLabel(t("Nombre de la empresa", "Business name"));
     m_location->setLabel(t("Ciudad / ubicación", "City / location"));
@@ -694,8 +695,8 @@ void IssueToTrackSettingsScreen::useMyLocation() {
             m_lat = result.point->lat;
             m_lng = result.point->lng;
         } else if (result.failure == DeviceLocation::Failure::ServicesOff) {
-            SnackBar::show(this, t("Prende la ubicación del teléfono e inténtalo de nuevo.",
-                                   "Turn location on for this phone and try again."));
+            SnackBar::show(this, t("Prende la ubicación de la computadora e inténtalo de nuevo.",
+                                   "Turn location on for this computer and try again."));
         } else if (result.failure == DeviceLocation::Failure::Denied) {
             SnackBar::show(this, t("Sin permiso de ubicación no se puede leer dónde estás.",
                                    "Without permission there is no way to read where you are."));

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "models/ledger.h"
 #include "platform/image_picker.h"
+#include "platform/user_folders.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
 #include "screens/ledger/home_routes.h"
@@ -147,7 +148,7 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
                                tr2("Apunta a la boleta o a la pantalla", "Point at the receipt or at the screen"),
                                false, false, QStringLiteral("camera")));
     column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), ColorRole::Primary, ColorRole::FieldFill,
-                           tr2("Elegir de la galería", "Choose from the gallery"),
+                           tr2("Elegir de los archivos", "Choose from the files"),
                            tr2("Una captura que ya tienes guardada", "A screenshot you already have"), false, false,
                            QStringLiteral("gallery")));
     column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), ColorRole::Primary, ColorRole::FieldFill,
@@ -171,8 +172,9 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
             });
         };
         if (result.toString() == u"file") {
-            openWith(QFileDialog::getOpenFileName(guard, tr2("Buscar un archivo", "Find a file"), QString(),
-                                                  QStringLiteral("Receipts (*.pdf *.jpg *.jpeg *.png *.webp)")));
+            openWith(QFileDialog::getOpenFileName(guard, tr2("Buscar un archivo", "Find a file"), UserFolders::documents(),
+                                                  tr2("Comprobantes", "Receipts") +
+                                                      QStringLiteral(" (*.pdf *.jpg *.jpeg *.png *.webp)")));
             return;
         }
         ImagePicker::Options options;

@@ -691,8 +691,8 @@ void AddTransactionScreen::doSave() {
         case RecordOutcome::Kind::Saved:
             break;
         case RecordOutcome::Kind::Queued:
-            SnackBar::show(self, tr2("Guardado en este teléfono. Se enviará cuando vuelva la conexión.",
-                                     "Saved on this phone. It will be sent when the connection is back."));
+            SnackBar::show(self, tr2("Guardado en esta computadora. Se enviará cuando vuelva la conexión.",
+                                     "Saved on this computer. It will be sent when the connection is back."));
             break;
         case RecordOutcome::Kind::Failed:
             SnackBar::show(self, errorText(outcome.error.value_or(CallError(CallError::Kind::Other, QString()))));

@@ -102,7 +102,7 @@ void AiDraftSheet::pickPhoto() {
     const AppLocalizations &l = AppLocalizations::current();
     PickSourceLabels labels;
     labels.camera = l.text(QStringLiteral("Tomar una foto"), QStringLiteral("Take a photo"));
-    labels.gallery = l.text(QStringLiteral("Elegir de la galería"), QStringLiteral("Choose from gallery"));
+    labels.gallery = l.text(QStringLiteral("Elegir de los archivos"), QStringLiteral("Choose from files"));
     QPointer<AiDraftSheet> self(this);
     showPickSourceSheet(this, labels, this, [self](std::optional<PickSource> source) {
         if (!self || !source)

@@ -2,6 +2,7 @@
 
 #include "api/session.h"
 #include "core/clock.h"
+#include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/save_pdf_in_place.h"
 #include "platform/url_opener.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -38,12 +38,6 @@ using RangePreset = DownloadReportSheet::RangePreset;
 using DaySpan = DownloadReportSheet::DaySpan;
 
 QString couldNotOpen() { return tr2(QStringLiteral("No se pudo abrir el PDF."), QStringLiteral("Could not open the PDF.")); }
-
-QString dayText(const QDate &day) {
-    const bool es = isSpanish();
-    const QLocale locale(es ? QLocale::Spanish : QLocale::English);
-    return locale.toString(day, es ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy"));
-}
 
 // The white PDF mark on the book's gradient.
 class PdfTile : public QWidget {
@@ -81,7 +75,7 @@ public:
         column->addWidget(m_summary);
         m_calendar = new QCalendarWidget(this);
         m_calendar->setObjectName(QStringLiteral("reportRangeCalendar"));
-        m_calendar->setLocale(QLocale(isSpanish() ? QLocale::Spanish : QLocale::English));
+        m_calendar->setLocale(DateText::locale());
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setDateRange(first, last);
         m_calendar->setSelectedDate(initial.end);
@@ -129,8 +123,8 @@ private:
         if (m_span.start.isValid() && m_span.end.isValid())
             for (QDate d = m_span.start; d <= m_span.end && d.isValid(); d = d.addDays(1))
                 m_calendar->setDateTextFormat(d, inside);
-        const QString end = m_span.end.isValid() ? dayText(m_span.end) : QStringLiteral("…");
-        m_summary->setText(dayText(m_span.start) + QStringLiteral("  →  ") + end);
+        const QString end = m_span.end.isValid() ? DateText::date(m_span.end) : QStringLiteral("…");
+        m_summary->setText(DateText::date(m_span.start) + QStringLiteral("  →  ") + end);
         m_ok->setEnabled(m_span.start.isValid() && m_span.end.isValid());
     }
 
@@ -315,7 +309,7 @@ void DownloadReportSheet::render() {
     // The chip's icon takes the colour of its state.
     m_chips.last()->setIconName(QStringLiteral("calendar_today"));
     m_customRangeRow->setVisible(m_preset == RangePreset::Custom);
-    m_customRangeRow->setCaption(m_custom ? dayText(m_custom->start) + QStringLiteral("  →  ") + dayText(m_custom->end)
+    m_customRangeRow->setCaption(m_custom ? DateText::date(m_custom->start) + QStringLiteral("  →  ") + DateText::date(m_custom->end)
                                           : tr2(QStringLiteral("Elegir fechas"), QStringLiteral("Pick dates")));
     m_includeImagesRow->setChecked(m_includeImages);
     m_downloadButton->setBusy(m_busy);

@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_text.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/timeline_rail.h"
 #include "ui/icon.h"
@@ -59,7 +60,7 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     QString sub;
     if (entry.category && !entry.category->isEmpty())
         sub = *entry.category + QStringLiteral("  ·  ");
-    sub += LedgerRows::timeText(entry.occurredAt);
+    sub += DateText::clockTime(entry.occurredAt);
     auto *subRow = new QHBoxLayout;
     subRow->setSpacing(4);
     auto *subtitle = new TextLabel(sub, TextStyle::Caption, ColorRole::Muted, m_body);

@@ -1,7 +1,9 @@
 #include "screens/ledger/entry_form.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_text.h"
 #include "platform/image_picker.h"
+#include "platform/user_folders.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/kit/button.h"
@@ -13,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -24,8 +25,6 @@ namespace {
 
 const AppLocalizations &L() { return AppLocalizations::current(); }
 QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
-
-QLocale uiLocale() { return QLocale(L().isSpanish() ? QLocale::Spanish : QLocale::English); }
 
 void pickImage(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
     ImagePicker::Options options;
@@ -39,8 +38,9 @@ void pickImage(QWidget *from, const std::function<void(std::optional<PickedFile>
 
 void pickFile(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
     const QString path = QFileDialog::getOpenFileName(
-        from, tr2("Subir un archivo", "Upload a file"), QString(),
-        QStringLiteral("Documents (*.pdf *.doc *.docx *.xls *.xlsx *.ppt *.pptx *.txt *.csv *.jpg *.jpeg *.png *.webp *.heic)"));
+        from, tr2("Subir un archivo", "Upload a file"), UserFolders::documents(),
+        tr2("Documentos", "Documents") +
+            QStringLiteral(" (*.pdf *.doc *.docx *.xls *.xlsx *.ppt *.pptx *.txt *.csv *.jpg *.jpeg *.png *.webp *.heic)"));
     if (!path.isEmpty())
         done(PickedFile{path, QFileInfo(path).fileName()});
 }
@@ -138,7 +138,7 @@ void CategoryField::setCategories(const QList<Category> &categories, std::option
         return;
     }
     if (categories.isEmpty() && offerCreate) {
-        setValue({}, tr2("Aún no hay categorías — toca para crear una", "No categories yet — tap to create one"));
+        setValue({}, tr2("Aún no hay categorías — haz clic para crear una", "No categories yet — click to create one"));
         return;
     }
     for (const Category &c : categories)
@@ -165,11 +165,7 @@ DayField::DayField(Format format, QWidget *parent) : FieldButton(parent), m_form
 
 void DayField::setDay(const QDate &day) {
     m_day = day;
-    const bool es = L().isSpanish();
-    const QString pattern = m_format == Format::Short
-                                ? (es ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy"))
-                                : (es ? QStringLiteral("dddd, d 'de' MMMM 'de' yyyy") : QStringLiteral("dddd, MMMM d, yyyy"));
-    setValue(uiLocale().toString(day, pattern));
+    setValue(m_format == Format::Short ? DateText::date(day) : DateText::longDate(day));
 }
 
 void pickDay(QWidget *from, const QDate &initial, const QDate &first, const QDate &last,
@@ -186,7 +182,7 @@ void pickReceipt(QWidget *from, bool offerRemove, std::function<void(std::option
     PickSourceLabels labels;
     labels.title = tr2("Adjuntar un recibo", "Attach a receipt");
     labels.camera = tr2("Tomar una foto", "Take a photo");
-    labels.gallery = tr2("Elegir de la galería", "Choose from gallery");
+    labels.gallery = tr2("Elegir de los archivos", "Choose from files");
     labels.file = tr2("Subir un archivo", "Upload a file");
     if (offerRemove)
         labels.remove = tr2("Quitar adjunto", "Remove attachment");

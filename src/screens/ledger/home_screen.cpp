@@ -372,8 +372,8 @@ void HomeScreen::renderList() {
     m_errorView->setMessage(m_error.value_or(QString()));
     m_emptyView->setVisible(m_state == ListState::Empty);
     m_emptyView->setTitle(l.text(QStringLiteral("Aún no hay transacciones"), QStringLiteral("No transactions yet")));
-    m_emptyView->setMessage(l.text(QStringLiteral("Toca el botón Agregar para registrar tu primer ingreso o gasto."),
-                                   QStringLiteral("Tap the Add button to record your first income or expense.")));
+    m_emptyView->setMessage(l.text(QStringLiteral("Haz clic en el botón Agregar para registrar tu primer ingreso o gasto."),
+                                   QStringLiteral("Click the Add button to record your first income or expense.")));
     m_noMatch->setVisible(m_state == ListState::NoMatch);
     m_noMatch->setText(l.text(QStringLiteral("Ningún movimiento coincide con lo que buscas"),
                               QStringLiteral("No movement matches what you are looking for")));

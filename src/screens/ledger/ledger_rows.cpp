@@ -2,8 +2,8 @@
 
 #include "core/local_zone.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_text.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -67,12 +67,7 @@ QString LedgerRows::dayLabel(const QDateTime &instant, const QDate &today) {
         return l.text(QStringLiteral("Hoy"), QStringLiteral("Today"));
     if (days == 1)
         return l.text(QStringLiteral("Ayer"), QStringLiteral("Yesterday"));
-    const QLocale locale(l.isSpanish() ? QLocale::Spanish : QLocale::English);
-    return locale.toString(day, QStringLiteral("dddd, MMM d"));
-}
-
-QString LedgerRows::timeText(const QDateTime &instant) {
-    return QLocale::c().toString(LocalZone::toLocal(instant).time(), QStringLiteral("h:mm AP"));
+    return DateText::weekdayDate(day);
 }
 
 Summary LedgerRows::totals(const Summary &summary, const QList<PendingTransaction> &waiting) {

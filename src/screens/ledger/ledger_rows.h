@@ -32,8 +32,6 @@ QList<Transaction> shown(const QList<Transaction> &entries, const QString &folde
 QString dayKey(const QDateTime &instant);
 // "Today", "Yesterday", else the weekday and date in the UI language.
 QString dayLabel(const QDateTime &instant, const QDate &today);
-// Always the English form, whatever the UI language: "3:05 PM".
-QString timeText(const QDateTime &instant);
 // The book's totals with its waiting entries counted in.
 Summary totals(const Summary &summary, const QList<PendingTransaction> &waiting);
 // The rows for waitingCount waiting entries and a page of shown entries.

@@ -2,7 +2,7 @@
 
 #include "core/money.h"
 #include "l10n/app_localizations.h"
-#include "screens/ledger/ledger_rows.h"
+#include "l10n/date_text.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
@@ -49,7 +49,7 @@ PendingCard::PendingCard(const PendingTransaction &entry, QWidget *parent) : QAb
                                 refused ? ColorRole::Danger : ColorRole::AccentOrange, this);
     pill->setObjectName(QStringLiteral("pendingStatus"));
     status->addWidget(pill);
-    status->addWidget(new TextLabel(LedgerRows::timeText(entry.occurredAt), TextStyle::Caption, ColorRole::Muted, this));
+    status->addWidget(new TextLabel(DateText::clockTime(entry.occurredAt), TextStyle::Caption, ColorRole::Muted, this));
     status->addStretch();
     texts->addLayout(status);
     row->addLayout(texts, 1);

@@ -1,12 +1,12 @@
 #include "screens/ledger/pending_sheet.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_text.h"
 #include "ui/kit/button.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 
-#include <QLocale>
 #include <QVBoxLayout>
 
 PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : QWidget(parent) {
@@ -17,15 +17,10 @@ PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : Q
     column->setSpacing(12);
     column->addWidget(new TextLabel(l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")),
                                     TextStyle::TitleMedium, ColorRole::Text, this));
-    const QLocale locale(l.isSpanish() ? QLocale::Spanish : QLocale::English);
-    const QDateTime typed = entry.queuedAt.toLocalTime();
-    const QString when = locale.toString(typed.date(), QLocale::ShortFormat).isEmpty()
-                             ? QString()
-                             : locale.toString(typed.date(), l.isSpanish() ? QStringLiteral("d MMM yyyy")
-                                                                           : QStringLiteral("MMM d, yyyy")) +
-                                   QLatin1Char(' ') + locale.toString(typed.time(), QLocale::ShortFormat);
-    auto *line = new TextLabel(l.text(QStringLiteral("Registrado "), QStringLiteral("Typed ")) + when +
-                                   l.text(QStringLiteral(", sigue en este teléfono."), QStringLiteral(", still on this phone.")),
+    auto *line = new TextLabel(l.text(QStringLiteral("Registrado "), QStringLiteral("Typed ")) +
+                                   DateText::dateTime(entry.queuedAt) +
+                                   l.text(QStringLiteral(", sigue en esta computadora."),
+                                          QStringLiteral(", still on this computer.")),
                                TextStyle::Body, ColorRole::Muted, this);
     line->setObjectName(QStringLiteral("pendingTyped"));
     line->setWordWrap(true);

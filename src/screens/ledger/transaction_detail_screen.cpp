@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_text.h"
 #include "platform/url_opener.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/entry_card.h"
@@ -32,7 +33,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -579,8 +579,7 @@ QString TransactionDetailScreen::originIcon(const TransactionOrigin &origin) {
 }
 
 QString TransactionDetailScreen::dateText(const QDateTime &instant) {
-    const QLocale locale(L().isSpanish() ? QLocale::Spanish : QLocale::English);
-    return locale.toString(instant.toLocalTime(), QStringLiteral("dddd, MMM d, yyyy · h:mm AP"));
+    return DateText::weekdayDateTime(instant);
 }
 
 void TransactionDetailScreen::open(ApiService &api, Session &session, QWidget *from, qint64 id, QObject *context,

@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "core/money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/legal_content.h"
 #include "l10n/locale_controller.h"
 #include "screens/signin/login_parts.h"
@@ -201,7 +202,7 @@ void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
     m_currencyBox = new QComboBox(currency);
     m_currencyBox->setObjectName(QStringLiteral("signUpCurrency"));
     for (const CurrencyInfo &info : currencyTable())
-        m_currencyBox->addItem(info.name + QStringLiteral(" (") + info.symbol + QStringLiteral(")"), info.code);
+        m_currencyBox->addItem(QString(), info.code);
     currencyColumn->addWidget(m_currencyBox);
     fields->addWidget(currency);
     connect(m_currencyBox, &QComboBox::currentIndexChanged, this,
@@ -303,6 +304,11 @@ void LoginScreen::retranslate() {
     m_lastName->setLabel(tr2(QStringLiteral("Apellidos"), QStringLiteral("Last name")));
     m_phone->setLabel(tr2(QStringLiteral("Teléfono (opcional)"), QStringLiteral("Phone (optional)")));
     m_currencyLabel->setText(tr2(QStringLiteral("Moneda"), QStringLiteral("Currency")));
+    for (int i = 0; i < m_currencyBox->count(); ++i) {
+        const CurrencyInfo &info = currencyInfo(m_currencyBox->itemData(i).toString());
+        m_currencyBox->setItemText(i, AppLocalizations::current().currencyName(info.code) + QStringLiteral(" (") +
+                                          info.symbol + QLatin1Char(')'));
+    }
     m_email->setLabel(tr2(QStringLiteral("Correo electrónico"), QStringLiteral("Email")));
     m_email->setPlaceholder(tr2(QStringLiteral("tu@correo.com"), QStringLiteral("you@example.com")));
     m_password->setLabel(tr2(QStringLiteral("Contraseña"), QStringLiteral("Password")));

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QDate;
+class QDateTime;
+class QLocale;
+
+// Every date and time the app shows is written here, in the app's language
+// (never the system's). Instants are first brought to the local wall clock
+// through the app's own zone table, so a list and a detail never disagree
+// about the day. An invalid date gives an empty text.
+namespace DateText {
+
+// The app's language as a locale, for widgets that name months and days
+// themselves (a calendar).
+QLocale locale();
+
+// The medium date: "Jan 5, 2025" / "5 ene 2025".
+QString date(const QDate &day);
+QString date(const QDateTime &instant);
+// The medium date and the short time: "Jan 5, 2025 3:05 PM" / "5 ene 2025 15:05".
+QString dateTime(const QDateTime &instant);
+// Weekday, day, full month and year: "Sunday, January 5, 2025" /
+// "domingo, 5 de enero de 2025".
+QString longDate(const QDate &day);
+// Weekday, short month and day: "Sunday, Jan 5" / "domingo, ene 5".
+QString weekdayDate(const QDate &day);
+// Weekday, date and time: "Sunday, Jan 5, 2025 · 3:05 PM" /
+// "domingo, ene 5, 2025 · 3:05 p. m.".
+QString weekdayDateTime(const QDateTime &instant);
+// The 12-hour time in its English form whatever the language: "3:05 PM".
+QString clockTime(const QDateTime &instant);
+
+} // namespace DateText
