@@ -16,6 +16,7 @@
 #include "screens/ledger/home_routes.h"
 #include "support/script_server.h"
 #include "core/clock.h"
+#include "ui/app_frame.h"
 #include "ui/toast.h"
 #include "core/preferences.h"
 #include "shell/entry_recorder.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -219,6 +221,27 @@ private slots:
         m_server = std::make_unique<ServerFixture>();
         m_account = m_server->signUp();
         QVERIFY(AppSession::signIn(*m_server, m_account.email, m_account.password));
+    }
+
+    // A picture attached takes room of its own: the description field keeps its
+    // full height, so its placeholder is never clipped, at every window size.
+    void pictureLeavesDescriptionWhole() {
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("receipt.png"));
+        QImage tall(800, 1200, QImage::Format_RGB32);
+        tall.fill(Qt::white);
+        QVERIFY(tall.save(png));
+        for (QSize size : {QSize(1400, 900), QSize(1024, 700), QSize(420, 800)}) {
+            AddTransactionArgs args;
+            args.attachmentPath = png;
+            Host host(args);
+            host.window.frame()->resize(size);
+            settle();
+            QVERIFY(host.screen->findChild<QLabel *>(QStringLiteral("photoPreview"))->isVisible());
+            auto *description = host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput"));
+            QVERIFY(!description->placeholderText().isEmpty());
+            QVERIFY(description->height() >= description->sizeHint().height());
+        }
     }
 
     // The amount rule: a comma or a point as decimal mark, nothing else.

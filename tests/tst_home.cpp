@@ -29,6 +29,7 @@
 #include "ui/show_more_footer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QLabel>
@@ -300,6 +301,25 @@ private slots:
         QTRY_COMPARE(cards(o.home).size(), 15);
         QVERIFY(!o.home->findChild<ShowMoreFooter *>());
         QCOMPARE(days(o.home).last()->netText(), QString(QChar(0x2212)) + money(5));
+    }
+
+    // With every entry on one day, a tall window's spare room stays below the list:
+    // the day header keeps its height and the first entry sits right under it.
+    void oneDayKeepsItsRowsTogether() {
+        const qint64 book = newBook(QStringLiteral("One day"));
+        QVERIFY(book);
+        post(book, QStringLiteral("expense"), 10, QStringLiteral("Pan"), 1);
+        for (QSize size : {QSize(1400, 900), QSize(420, 800)}) {
+            Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
+            o.window->show(o.home);
+            settle(o.home);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            DayHeaderRow *header = days(o.home).value(0);
+            EntryCard *card = cards(o.home).value(0);
+            QVERIFY(header && card);
+            QCOMPARE(header->height(), header->sizeHint().height());
+            QCOMPARE(card->y(), header->geometry().bottom() + 1);
+        }
     }
 
     // Only the newest reload applies its answers: a reload asked before a

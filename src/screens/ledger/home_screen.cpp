@@ -108,7 +108,10 @@ void HomeScreen::setupPanes() {
     auto *leftContent = new QWidget;
     m_leftColumn = new QVBoxLayout(leftContent);
     m_leftColumn->setContentsMargins(0, 0, 0, 24);
-    m_leftColumn->addStretch();
+    // A stretch factor, so the spare room of a tall window stays below the
+    // content: without one the layout shares it out between every part that
+    // may grow, and a short list opens gaps between its rows.
+    m_leftColumn->addStretch(1);
     m_left->setWidget(leftContent);
     m_panes->addWidget(m_left);
     m_divider = new DividerLine(Qt::Vertical, 0, this);
@@ -181,7 +184,7 @@ void HomeScreen::setupList() {
     m_rowsLayout->setSpacing(0);
     list->addWidget(m_rows);
     m_column->addWidget(m_listBox);
-    m_column->addStretch();
+    m_column->addStretch(1);
     m_scroll->setWidget(content);
 
     m_paging = new AutoPaging([this] { return int(m_shown.size()); }, this);
