@@ -11,6 +11,8 @@
 #include "bench_stats.h"
 #include "ledger_seed.h"
 
+#include "api/account_api.h"
+#include "api/ledger_api.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 
@@ -81,8 +83,9 @@ int measure(const QStringList &args) {
     ApiService &api = ApiService::instance();
     standin::MailDrop mail;
     mail.open(dir + QStringLiteral("/mail"), false);
-    auto challenge = AppSession::await<OtpChallenge>(
-        [&](QObject *ctx, Callback<OtpChallenge> cb) { return api.login(email, password, ctx, std::move(cb)); });
+    auto challenge = AppSession::await<OtpChallenge>([&](QObject *ctx, Callback<OtpChallenge> cb) {
+        return api.account().login(email, password, ctx, std::move(cb));
+    });
     if (!challenge || !challenge->ok())
         return 1;
     auto verified = AppSession::await<void>([&](QObject *ctx, Callback<void> cb) {
@@ -124,7 +127,7 @@ int measure(const QStringList &args) {
         std::optional<Result<QList<Transaction>>> list;
         QEventLoop loop;
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        CallHandle call = api.listTransactions(std::nullopt, &loop, [&](Result<QList<Transaction>> r) {
+        CallHandle call = api.ledger().listTransactions(std::nullopt, &loop, [&](Result<QList<Transaction>> r) {
             list = std::move(r);
             loop.quit();
         });

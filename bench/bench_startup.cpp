@@ -11,6 +11,7 @@
 // TARVIK_EXIT_AFTER_FIRST_FRAME set so each leaves after its first frame.
 #include "bench_stats.h"
 
+#include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
@@ -187,7 +188,7 @@ bool storeSession(const QString &serverDir, const QString &email, const QString 
     ApiService &api = ApiService::instance();
     QObject ctx;
     std::optional<Result<OtpChallenge>> challenge;
-    CallHandle h1 = api.login(email, password, &ctx, [&](Result<OtpChallenge> r) { challenge = std::move(r); });
+    CallHandle h1 = api.account().login(email, password, &ctx, [&](Result<OtpChallenge> r) { challenge = std::move(r); });
     if (!QTest::qWaitFor([&] { return challenge.has_value(); }, 20000) || !challenge || !challenge->ok())
         return false;
     std::optional<Result<void>> verified;

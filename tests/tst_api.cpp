@@ -1,4 +1,6 @@
+#include "api/account_api.h"
 #include "api/api_service.h"
+#include "api/books_api.h"
 #include "api/config.h"
 #include "api/error_text.h"
 #include "api/session.h"
@@ -272,12 +274,13 @@ private slots:
         QCOMPARE(server().last().header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(server().last().header("Authorization"), QByteArray("Bearer tok-secret-123"));
 
-        auto mail = await<QString>([&](QObject *c, Callback<QString> cb) { return api().requestAccountDeleteCode(c, cb); });
+        auto mail = await<QString>(
+            [&](QObject *c, Callback<QString> cb) { return api().account().requestAccountDeleteCode(c, cb); });
         QCOMPARE(mail.value(), QStringLiteral("ana@example.com"));
         QCOMPARE(server().last().header("Content-Type"), QByteArray("application/json"));
 
         auto avail = await<bool>([&](QObject *c, Callback<bool> cb) {
-            return api().isEmailAvailable(QStringLiteral("x@y.z"), 7, c, cb);
+            return api().account().isEmailAvailable(QStringLiteral("x@y.z"), 7, c, cb);
         });
         QCOMPARE(avail.value(), true);
         QVERIFY(!server().last().hasHeader("Authorization"));
@@ -294,7 +297,8 @@ private slots:
         QVERIFY(photo.open(QIODevice::WriteOnly));
         photo.write("\x89PNG-bytes");
         photo.close();
-        auto up = await<void>([&](QObject *c, Callback<void> cb) { return api().uploadAvatar(photo.fileName(), c, cb); });
+        auto up = await<void>(
+            [&](QObject *c, Callback<void> cb) { return api().account().uploadAvatar(photo.fileName(), c, cb); });
         QVERIFY(up.ok());
         const auto upload = server().last();
         QVERIFY(upload.header("Content-Type").startsWith("multipart/form-data; boundary="));
@@ -317,7 +321,7 @@ private slots:
     // A missing upload file fails the call without a request and without touching the offline flag.
     void missingUploadFile() {
         auto r = await<void>([&](QObject *c, Callback<void> cb) {
-            return api().uploadAvatar(m_dir->filePath(QStringLiteral("nope.png")), c, cb);
+            return api().account().uploadAvatar(m_dir->filePath(QStringLiteral("nope.png")), c, cb);
         });
         QVERIFY(!r.ok());
         QCOMPARE(r.error().kind(), CallError::Kind::File);
@@ -511,7 +515,7 @@ private slots:
                 [&](QObject *x, Callback<std::optional<VersionManifest>> cb) { return api().checkVersion(x, cb); });
             QVERIFY(manifest.ok() && manifest->has_value());
             auto available = await<bool>([&](QObject *x, Callback<bool> cb) {
-                return api().isEmailAvailable(QStringLiteral("nobody@example.com"), std::nullopt, x, cb);
+                return api().account().isEmailAvailable(QStringLiteral("nobody@example.com"), std::nullopt, x, cb);
             });
             QCOMPARE(available.value(), true);
         }
@@ -740,8 +744,8 @@ private slots:
     // A call answered without a request still calls back later, never inside the call.
     void noSynchronousCallback() {
         std::optional<bool> got;
-        CallHandle h = api().isEmailAvailable(QStringLiteral("no-at-sign"), std::nullopt, this,
-                                              [&](Result<bool> r) { got = r.value(); });
+        CallHandle h = api().account().isEmailAvailable(QStringLiteral("no-at-sign"), std::nullopt, this,
+                                                        [&](Result<bool> r) { got = r.value(); });
         QVERIFY(!got);
         QTRY_VERIFY(got.has_value());
         QCOMPARE(*got, false);
@@ -816,7 +820,8 @@ private slots:
         case 4: c.latitude = -12.5; c.longitude = -77; c.clearLocation = true; c.listed = false; break;
         }
         server().on("PATCH", "/api/issue-to-track", ScriptServer::reply(200, "{}"));
-        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
+        QVERIFY(
+            await<void>([&](QObject *x, Callback<void> cb) { return api().books().updateIssueToTrack(c, x, cb); }).ok());
         QCOMPARE(jsonOf(server().last().body), jsonOf(expected));
     }
 
@@ -827,7 +832,8 @@ private slots:
         QSignalSpy brand(&api().session(), &Session::brandChanged);
         IssueToTrackChanges c;
         c.name = QStringLiteral("Casa 2");
-        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
+        QVERIFY(
+            await<void>([&](QObject *x, Callback<void> cb) { return api().books().updateIssueToTrack(c, x, cb); }).ok());
         const IssueToTrack book = *api().session().activeIssueToTrack();
         QCOMPARE(book.name, QStringLiteral("Casa 2"));
         QVERIFY(book.favourite);
@@ -840,7 +846,9 @@ private slots:
 
         // A value of the wrong type fails the call and keeps the book as it was.
         server().on("PATCH", "/api/issue-to-track", ScriptServer::reply(200, R"({"name":5})"));
-        QVERIFY(!await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); }).ok());
+        QVERIFY(!await<void>([&](QObject *x, Callback<void> cb) {
+                     return api().books().updateIssueToTrack(c, x, cb);
+                 }).ok());
         QCOMPARE(api().session().activeIssueToTrack()->name, QStringLiteral("Casa 2"));
     }
 
@@ -849,13 +857,13 @@ private slots:
         signIn();
         server().clearSeen();
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) {
-                    return api().updateSelf(std::nullopt, std::nullopt, std::nullopt, QString(), x, cb);
+                    return api().account().updateSelf(std::nullopt, std::nullopt, std::nullopt, QString(), x, cb);
                 }).ok());
         QCOMPARE(server().count(), 0);
 
         server().on("POST", "/api/issues-to-track", ScriptServer::reply(200, R"({"id":30,"name":"Nuevo"})"));
         auto r = await<IssueToTrack>([&](QObject *x, Callback<IssueToTrack> cb) {
-            return api().createIssueToTrack(QStringLiteral("Nuevo"), QStringLiteral("PEN"), x, cb);
+            return api().books().createIssueToTrack(QStringLiteral("Nuevo"), QStringLiteral("PEN"), x, cb);
         });
         QVERIFY(!r.ok());
         QCOMPARE(r.error().statusCode(), std::optional<int>(200));
@@ -863,7 +871,7 @@ private slots:
 
         server().on("DELETE", "/api/issue-to-track", ScriptServer::reply(200, "{}"));
         auto counts = await<DeletedCounts>([&](QObject *x, Callback<DeletedCounts> cb) {
-            return api().deleteIssueToTrack(QStringLiteral("123456"), x, cb);
+            return api().books().deleteIssueToTrack(QStringLiteral("123456"), x, cb);
         });
         QCOMPARE(counts.value(), DeletedCounts{});
         QCOMPARE(jsonOf(server().last().body), (QJsonObject{{"code", "123456"}}));
@@ -946,12 +954,15 @@ private slots:
         config::setBackendBaseUrlForTests(fx.baseUrl());
         const QString email = QStringLiteral("e2e-%1@example.com").arg(QDateTime::currentMSecsSinceEpoch());
 
-        auto available = await<bool>([&](QObject *x, Callback<bool> cb) { return api().isEmailAvailable(email, std::nullopt, x, cb); });
+        auto available = await<bool>([&](QObject *x, Callback<bool> cb) {
+            return api().account().isEmailAvailable(email, std::nullopt, x, cb);
+        });
         QCOMPARE(available.value(), true);
 
         auto challenge = await<OtpChallenge>([&](QObject *x, Callback<OtpChallenge> cb) {
-            return api().registerAccount(QStringLiteral("Casa"), email, QStringLiteral("secret-pass-1"), QStringLiteral("USD"),
-                                         QStringLiteral("Ana"), QStringLiteral("Paz"), QStringLiteral("999"), x, cb);
+            return api().account().registerAccount(QStringLiteral("Casa"), email, QStringLiteral("secret-pass-1"),
+                                                   QStringLiteral("USD"), QStringLiteral("Ana"), QStringLiteral("Paz"),
+                                                   QStringLiteral("999"), x, cb);
         });
         QVERIFY2(challenge.ok(), qPrintable(challenge.ok() ? QString() : challenge.error().message()));
         QCOMPARE(challenge->email, email);
@@ -973,11 +984,13 @@ private slots:
 
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshUser(x, cb); }).ok());
         QCOMPARE(api().session().displayName(), std::optional<QString>(QStringLiteral("Ana Paz")));
-        auto taken = await<bool>([&](QObject *x, Callback<bool> cb) { return api().isEmailAvailable(email, std::nullopt, x, cb); });
+        auto taken = await<bool>([&](QObject *x, Callback<bool> cb) {
+            return api().account().isEmailAvailable(email, std::nullopt, x, cb);
+        });
         QCOMPARE(taken.value(), false);
 
         auto created = await<IssueToTrack>([&](QObject *x, Callback<IssueToTrack> cb) {
-            return api().createIssueToTrack(QStringLiteral("Tienda"), QStringLiteral("PEN"), x, cb);
+            return api().books().createIssueToTrack(QStringLiteral("Tienda"), QStringLiteral("PEN"), x, cb);
         });
         QVERIFY2(created.ok(), qPrintable(created.ok() ? QString() : created.error().message()));
         QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(created->id));
@@ -987,26 +1000,33 @@ private slots:
         IssueToTrackChanges c;
         c.themeColor = QStringLiteral("pink");
         c.name = QStringLiteral("Tienda Norte");
-        auto updated = await<void>([&](QObject *x, Callback<void> cb) { return api().updateIssueToTrack(c, x, cb); });
+        auto updated = await<void>(
+            [&](QObject *x, Callback<void> cb) { return api().books().updateIssueToTrack(c, x, cb); });
         QVERIFY2(updated.ok(), qPrintable(updated.ok() ? QString() : updated.error().message()));
         QCOMPARE(api().session().issueToTrackName(), std::optional<QString>(QStringLiteral("Tienda Norte")));
         QCOMPARE(brand.size(), 1);
         QCOMPARE(brand.first().first().toString(), QStringLiteral("pink"));
 
-        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().setIssueToTrackFavourite(created->id, true, x, cb); }).ok());
+        QVERIFY(await<void>([&](QObject *x, Callback<void> cb) {
+                    return api().books().setIssueToTrackFavourite(created->id, true, x, cb);
+                }).ok());
         QVERIFY(api().session().activeIssueToTrack()->favourite);
 
-        auto mailTo = await<QString>([&](QObject *x, Callback<QString> cb) { return api().requestIssueToTrackDeleteCode(x, cb); });
+        auto mailTo = await<QString>(
+            [&](QObject *x, Callback<QString> cb) { return api().books().requestIssueToTrackDeleteCode(x, cb); });
         QVERIFY2(mailTo.ok(), qPrintable(mailTo.ok() ? QString() : mailTo.error().message()));
         const QString deleteCode = fx.latestCode(email);
-        auto counts = await<DeletedCounts>([&](QObject *x, Callback<DeletedCounts> cb) { return api().deleteIssueToTrack(deleteCode, x, cb); });
+        auto counts = await<DeletedCounts>([&](QObject *x, Callback<DeletedCounts> cb) {
+            return api().books().deleteIssueToTrack(deleteCode, x, cb);
+        });
         QVERIFY2(counts.ok(), qPrintable(counts.ok() ? QString() : counts.error().message()));
         QVERIFY(await<void>([&](QObject *x, Callback<void> cb) { return api().refreshIssuesToTrack(x, cb); }).ok());
         QCOMPARE(api().session().issuesToTrack().size(), 1);
         QCOMPARE(api().session().activeIssueToTrackId(), std::optional<qint64>(first));
 
         // The only book left cannot go.
-        auto last = await<QString>([&](QObject *x, Callback<QString> cb) { return api().requestIssueToTrackDeleteCode(x, cb); });
+        auto last = await<QString>(
+            [&](QObject *x, Callback<QString> cb) { return api().books().requestIssueToTrackDeleteCode(x, cb); });
         QVERIFY(!last.ok());
         QCOMPARE(errorText(last.error(), QStringLiteral("es")), QStringLiteral("No puedes eliminar tu único asunto a controlar."));
     }

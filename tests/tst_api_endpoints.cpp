@@ -1,9 +1,15 @@
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/ledger_api.h"
 #include "api/line_stream.h"
+#include "api/products_api.h"
+#include "api/quotes_api.h"
+#include "api/sales_api.h"
 #include "core/iso_time.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
+#include "models/book.h"
+#include "models/marketplace.h"
 #include "support/call_outcome.h"
 #include "support/script_server.h"
 
@@ -247,7 +253,7 @@ private slots:
             scriptTarget("GET", target);
         answer(404, "{}");
         const QString got = outcome<std::optional<BarcodeMatch>>(
-            [&](QObject *ctx, auto cb) { return api().productByBarcode(code, ctx, std::move(cb)); },
+            [&](QObject *ctx, auto cb) { return api().products().productByBarcode(code, ctx, std::move(cb)); },
             [](const auto &v) { return v ? QStringLiteral("match") : none(); });
         if (target.isEmpty()) {
             QCOMPARE(got, QStringLiteral("other"));
@@ -267,7 +273,7 @@ private slots:
         QStringList got;
         std::optional<std::optional<CallError>> ended;
         QObject ctx;
-        StreamHandle h = api().budgetMessageStream(
+        StreamHandle h = api().quotes().budgetMessageStream(
             3, 7, &ctx, [&](ChatMessage m) { got << m.body; }, [&](std::optional<CallError> e) { ended = e; });
         QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 10000);
         QVERIFY(!ended->has_value());
@@ -281,12 +287,12 @@ private slots:
         answer(200, R"({"rate":3.75})");
         auto rate = [&] {
             return outcome<std::optional<double>>(
-                [&](QObject *ctx, auto cb) { return api().exchangeRate("USD", "PEN", ctx, std::move(cb)); },
+                [&](QObject *ctx, auto cb) { return api().ledger().exchangeRate("USD", "PEN", ctx, std::move(cb)); },
                 [](const auto &v) { return v ? QString::number(*v) : none(); });
         };
         auto otherPair = [&] {
             return outcome<std::optional<double>>(
-                [&](QObject *ctx, auto cb) { return api().exchangeRate("EUR", "PEN", ctx, std::move(cb)); },
+                [&](QObject *ctx, auto cb) { return api().ledger().exchangeRate("EUR", "PEN", ctx, std::move(cb)); },
                 [](const auto &v) { return v ? QString::number(*v) : none(); });
         };
         QCOMPARE(rate(), QStringLiteral("3.75"));
@@ -302,7 +308,7 @@ private slots:
         answer(200, R"({"rate":3.75,"source":"SBS"})");
         auto rate = [&] {
             return outcome<std::optional<QuoteExchangeRate>>(
-                [&](QObject *ctx, auto cb) { return api().fetchExchangeRate("USD", "PEN", ctx, std::move(cb)); },
+                [&](QObject *ctx, auto cb) { return api().quotes().fetchExchangeRate("USD", "PEN", ctx, std::move(cb)); },
                 [](const auto &v) { return v ? QString::number(v->rate) + u' ' + v->source : none(); });
         };
         QCOMPARE(rate(), QStringLiteral("3.75 SBS"));
@@ -317,7 +323,7 @@ private slots:
         answer(200, std::string(R"({"items":[)") + kProduct + "]}");
         auto products = [&](const QString &q) {
             return outcome<QList<Product>>(
-                [&](QObject *ctx, auto cb) { return api().fetchProducts({false, std::nullopt, q}, ctx, std::move(cb)); },
+                [&](QObject *ctx, auto cb) { return api().products().fetchProducts({false, std::nullopt, q}, ctx, std::move(cb)); },
                 [](const auto &v) { return QString::number(v.size()); });
         };
         QCOMPARE(products("leche"), QStringLiteral("1"));
@@ -331,7 +337,7 @@ private slots:
         script("GET", "/api/transactions/report");
         answer(200, "%PDF-1.4 report", "application/pdf");
         Result<DownloadedFile> r = await<DownloadedFile>([&](QObject *ctx, auto cb) {
-            return api().downloadReportBytes({TxnType::Expense, QDate(2024, 3, 1), QDate(2024, 3, 31), true}, ctx,
+            return api().ledger().downloadReportBytes({TxnType::Expense, QDate(2024, 3, 1), QDate(2024, 3, 31), true}, ctx,
                                              std::move(cb));
         });
         QVERIFY(r.ok());
@@ -368,7 +374,7 @@ private slots:
         answer(200, "<html>login</html>", contentType.toStdString());
         QString got;
         if (fileName.isEmpty()) {
-            got = outcome<DownloadedFile>([&](QObject *ctx, auto cb) { return api().downloadBudgetPdf(3, ctx, std::move(cb)); },
+            got = outcome<DownloadedFile>([&](QObject *ctx, auto cb) { return api().quotes().downloadBudgetPdf(3, ctx, std::move(cb)); },
                                           [](const auto &v) { return fileNameOf(v.path); });
         } else {
             got = outcome<QString>(
@@ -415,7 +421,7 @@ private slots:
             });
         });
         const QString got = outcome<DownloadedFile>(
-            [&](QObject *ctx, auto cb) { return api().downloadBudgetPdf(3, ctx, std::move(cb)); },
+            [&](QObject *ctx, auto cb) { return api().quotes().downloadBudgetPdf(3, ctx, std::move(cb)); },
             [](const auto &v) { return fileNameOf(v.path); });
         QCOMPARE(got, QStringLiteral("offline"));
         QVERIFY(QDir(ApiService::downloadFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -478,7 +484,7 @@ private slots:
         QStringList events;
         std::optional<std::optional<CallError>> ended;
         QObject ctx;
-        StreamHandle h = api().draftCatalogueStream(
+        StreamHandle h = api().products().draftCatalogueStream(
             "panadería", "bakery", 12, &ctx, [&](ProductDraft d) { events << QStringLiteral("item ") + d.name; },
             [&](QString notes) { events << QStringLiteral("notes ") + notes; },
             [&](std::optional<CallError> e) { ended = e; });
@@ -525,7 +531,7 @@ private slots:
         std::optional<std::optional<CallError>> ended;
         int ends = 0;
         QObject ctx;
-        StreamHandle h = api().draftCatalogueStream(
+        StreamHandle h = api().products().draftCatalogueStream(
             "", "bakery", 5, &ctx, [&](ProductDraft d) { got << QStringLiteral("item ") + d.name; },
             [&](QString notes) { got << QStringLiteral("notes ") + notes; },
             [&](std::optional<CallError> e) {
@@ -549,7 +555,7 @@ private slots:
         stopServer();
         std::optional<std::optional<CallError>> ended;
         QObject ctx;
-        StreamHandle h = api().draftCatalogueStream("", "x", 5, &ctx, {}, {}, [&](std::optional<CallError> e) { ended = e; });
+        StreamHandle h = api().products().draftCatalogueStream("", "x", 5, &ctx, {}, {}, [&](std::optional<CallError> e) { ended = e; });
         QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 10000);
         QVERIFY(ended->has_value() && (*ended)->isOffline());
         QVERIFY(api().offline());
@@ -581,7 +587,7 @@ private slots:
         int drafts = 0;
         bool ended = false;
         auto ctx = std::make_unique<QObject>();
-        StreamHandle h = api().draftCatalogueStream("", "x", 5, ctx.get(), [&](ProductDraft) { ++drafts; }, {},
+        StreamHandle h = api().products().draftCatalogueStream("", "x", 5, ctx.get(), [&](ProductDraft) { ++drafts; }, {},
                                                     [&](std::optional<CallError>) { ended = true; });
         QTRY_VERIFY_WITH_TIMEOUT(drafts >= 1, 10000);
         if (dropContext)
@@ -623,102 +629,102 @@ QList<Case> TstApiEndpoints::cases() {
     QList<Case> c;
     // ---- Ledger
     c << Case{"GET", "/api/transactions?type=income", Send::Auth, "", 200, items, "1 entries",
-              CALL(QList<Transaction>, api.listTransactions(TxnType::Income, ctx, cb), txs)};
+              CALL(QList<Transaction>, api.ledger().listTransactions(TxnType::Income, ctx, cb), txs)};
     c << Case{"GET", "/api/transactions", Send::Auth, "", 200, "{}", "read",
-              CALL(QList<Transaction>, api.listTransactions(std::nullopt, ctx, cb), txs)};
+              CALL(QList<Transaction>, api.ledger().listTransactions(std::nullopt, ctx, cb), txs)};
     c << Case{"GET", "/api/transactions/summary", Send::Auth, "", 200, R"({"income":10,"expense":4,"balance":6})",
-              "6", CALL(Summary, api.summary(ctx, cb), [](const Summary &s) { return QString::number(s.balance); })};
+              "6", CALL(Summary, api.ledger().summary(ctx, cb), [](const Summary &s) { return QString::number(s.balance); })};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 200, kTx, "tx 5 12.5",
-              CALL(Transaction, api.fetchTransaction(5, ctx, cb), tx)};
+              CALL(Transaction, api.ledger().fetchTransaction(5, ctx, cb), tx)};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 404, R"({"error":"not_found"})", "api 404",
-              CALL(Transaction, api.fetchTransaction(5, ctx, cb), tx)};
+              CALL(Transaction, api.ledger().fetchTransaction(5, ctx, cb), tx)};
     c << Case{"POST", "/api/transactions/5", Send::Multipart,
               "type=expense|description=Taxi|categoryId=0|occurredAt=2024-03-05T23:30:00.000Z|photo@boleta.jpg=JPEGDATA",
               200, kTx, "tx 5 12.5",
               CALL(Transaction,
-                   api.updateTransaction(5, TransactionChanges{TxnType::Expense, "Taxi", 0, at, g_upload, "boleta.jpg", true},
+                   api.ledger().updateTransaction(5, TransactionChanges{TxnType::Expense, "Taxi", 0, at, g_upload, "boleta.jpg", true},
                                          ctx, cb),
                    tx)};
     c << Case{"POST", "/api/transactions/5", Send::Multipart,
               "description=|categoryId=7|occurredAt=2024-03-05T23:30:00.000Z|removePhoto=true", 200, kTx, "tx 5 12.5",
               CALL(Transaction,
-                   api.updateTransaction(5, TransactionChanges{std::nullopt, "", 7, at, std::nullopt, std::nullopt, true},
+                   api.ledger().updateTransaction(5, TransactionChanges{std::nullopt, "", 7, at, std::nullopt, std::nullopt, true},
                                          ctx, cb),
                    tx)};
     c << Case{"DELETE", "/api/transactions/5", Send::Auth, "", 204, "", "ok",
-              CALL(void, api.deleteTransaction(5, ctx, cb), ok)};
+              CALL(void, api.ledger().deleteTransaction(5, ctx, cb), ok)};
     c << Case{"DELETE", "/api/transactions/5", Send::Auth, "", 202, "", "api 202",
-              CALL(void, api.deleteTransaction(5, ctx, cb), ok)};
+              CALL(void, api.ledger().deleteTransaction(5, ctx, cb), ok)};
     c << Case{"GET", "/api/categories", Send::Auth, "", 200, R"({"items":[{"id":1,"name":"Luz"}]})", "1",
-              CALL(QList<Category>, api.listCategories(ctx, cb), count)};
+              CALL(QList<Category>, api.ledger().listCategories(ctx, cb), count)};
     c << Case{"GET", "/api/categories", Send::Auth, "", 200, "{}", "read",
-              CALL(QList<Category>, api.listCategories(ctx, cb), count)};
+              CALL(QList<Category>, api.ledger().listCategories(ctx, cb), count)};
     c << Case{"POST", "/api/categories", Send::Json, R"({"name":"Luz"})", 201, R"({"id":1,"name":"Luz"})", "Luz",
-              CALL(Category, api.createCategory("Luz", ctx, cb), [](const Category &k) { return k.name; })};
+              CALL(Category, api.ledger().createCategory("Luz", ctx, cb), [](const Category &k) { return k.name; })};
     c << Case{"POST", "/api/categories", Send::Json, R"({"name":"Luz"})", 200, R"({"id":1,"name":"Luz"})", "api 200",
-              CALL(Category, api.createCategory("Luz", ctx, cb), [](const Category &k) { return k.name; })};
+              CALL(Category, api.ledger().createCategory("Luz", ctx, cb), [](const Category &k) { return k.name; })};
     c << Case{"PATCH", "/api/categories/1", Send::Json, R"({"name":"Agua"})", 200, R"({"id":1,"name":"Agua"})", "Agua",
-              CALL(Category, api.renameCategory(1, "Agua", ctx, cb), [](const Category &k) { return k.name; })};
+              CALL(Category, api.ledger().renameCategory(1, "Agua", ctx, cb), [](const Category &k) { return k.name; })};
     c << Case{"DELETE", "/api/categories/1", Send::Auth, "", 200, "{}", "ok",
-              CALL(void, api.deleteCategory(1, ctx, cb), ok)};
-    c << Case{"GET", "/api/alerts", Send::Auth, "", 200, "{}", "0", CALL(QList<Alert>, api.fetchAlerts(ctx, cb), count)};
+              CALL(void, api.ledger().deleteCategory(1, ctx, cb), ok)};
+    c << Case{"GET", "/api/alerts", Send::Auth, "", 200, "{}", "0", CALL(QList<Alert>, api.ledger().fetchAlerts(ctx, cb), count)};
     c << Case{"POST", "/api/ai/movement", Send::Json, R"({"said":"taxi 20"})", 200, R"({"kind":"expense","amount":20})",
-              "20", CALL(MovementDraft, api.draftMovement("taxi 20", std::nullopt, ctx, cb),
+              "20", CALL(MovementDraft, api.ledger().draftMovement("taxi 20", std::nullopt, ctx, cb),
                          [](const MovementDraft &d) { return QString::number(d.amount); })};
     c << Case{"POST", "/api/ai/categories", Send::Json, R"({"count":12,"businessType":"bodega"})", 200,
               R"({"items":[{"name":"Luz","purpose":"servicios"}]})", "1",
-              CALL(QList<CategoryDraft>, api.draftCategories("bodega", ctx, cb), count)};
+              CALL(QList<CategoryDraft>, api.ledger().draftCategories("bodega", ctx, cb), count)};
     c << Case{"GET", "/api/invoices/rate?from=USD&to=PEN", Send::Auth, "", 200, R"({"rate":3.7})", "3.7",
-              CALL(std::optional<double>, api.exchangeRate("USD", "PEN", ctx, cb),
+              CALL(std::optional<double>, api.ledger().exchangeRate("USD", "PEN", ctx, cb),
                    [](const auto &v) { return v ? QString::number(*v) : none(); })};
     c << Case{"GET", "/api/invoices/rate?from=USD&to=PEN", Send::Auth, "", 200, R"({"rate":"3.7"})", "none",
-              CALL(std::optional<double>, api.exchangeRate("USD", "PEN", ctx, cb),
+              CALL(std::optional<double>, api.ledger().exchangeRate("USD", "PEN", ctx, cb),
                    [](const auto &v) { return v ? QString::number(*v) : none(); })};
     c << Case{"GET", "/api/invoices/rate?from=USD&to=PEN", Send::Auth, "", 500, R"({"error":"down"})", "none",
-              CALL(std::optional<double>, api.exchangeRate("USD", "PEN", ctx, cb),
+              CALL(std::optional<double>, api.ledger().exchangeRate("USD", "PEN", ctx, cb),
                    [](const auto &v) { return v ? QString::number(*v) : none(); })};
     c << Case{"GET", "/api/transactions/report?issueToTrackId=11", Send::Auth, "", 200, "%PDF-1.7", "report.pdf",
-              CALL(DownloadedFile, api.downloadReportBytes({}, ctx, cb),
+              CALL(DownloadedFile, api.ledger().downloadReportBytes({}, ctx, cb),
                    [](const DownloadedFile &f) { return fileNameOf(f.path); })};
     c << Case{"GET", "/api/transactions/report?issueToTrackId=11", Send::Auth, "", 403, R"({"error":"forbidden"})",
-              "api 403", CALL(DownloadedFile, api.downloadReportBytes({}, ctx, cb),
+              "api 403", CALL(DownloadedFile, api.ledger().downloadReportBytes({}, ctx, cb),
                               [](const DownloadedFile &f) { return fileNameOf(f.path); })};
     c << Case{"GET", "/api/inbox", Send::Auth, "", 200, R"({"address":"f@in.tarvik.app","documents":[]})",
-              "f@in.tarvik.app", CALL(Inbox, api.fetchInbox(ctx, cb), [](const Inbox &i) { return i.address.value_or(""); })};
+              "f@in.tarvik.app", CALL(Inbox, api.ledger().fetchInbox(ctx, cb), [](const Inbox &i) { return i.address.value_or(""); })};
     c << Case{"POST", "/api/inbox/address", Send::Json, "", 200, R"({"address":null})", "none",
-              CALL(std::optional<QString>, api.newInboxAddress(ctx, cb), [](const auto &v) { return v.value_or(none()); })};
+              CALL(std::optional<QString>, api.ledger().newInboxAddress(ctx, cb), [](const auto &v) { return v.value_or(none()); })};
     c << Case{"POST", "/api/inbox/address", Send::Json, "", 200, R"({"address":5})", "read",
-              CALL(std::optional<QString>, api.newInboxAddress(ctx, cb), [](const auto &v) { return v.value_or(none()); })};
+              CALL(std::optional<QString>, api.ledger().newInboxAddress(ctx, cb), [](const auto &v) { return v.value_or(none()); })};
     c << Case{"POST", "/api/inbox/4/accept", Send::Json, R"({"type":"income","amount":99.5,"description":"Factura"})",
-              200, "{}", "ok", CALL(void, api.acceptInboxDocument(4, "Factura", TxnType::Income, 99.5, ctx, cb), ok)};
+              200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5, ctx, cb), ok)};
     c << Case{"POST", "/api/inbox/4/reject", Send::Json, "", 200, "{}", "ok",
-              CALL(void, api.rejectInboxDocument(4, ctx, cb), ok)};
+              CALL(void, api.ledger().rejectInboxDocument(4, ctx, cb), ok)};
 
     // ---- Products
     const std::string productItems = "{\"items\":[" + std::string(kProduct) + "]}";
     c << Case{"GET", "/api/products", Send::Auth, "", 200, productItems, "1",
-              CALL(QList<Product>, api.fetchProducts({}, ctx, cb), count)};
+              CALL(QList<Product>, api.products().fetchProducts({}, ctx, cb), count)};
     c << Case{"GET", "/api/products?activeOnly=1&q=leche+%2B+pan&limit=20", Send::Auth, "", 200, productItems, "1",
-              CALL(QList<Product>, api.fetchProducts({true, 20, "  leche + pan "}, ctx, cb), count)};
+              CALL(QList<Product>, api.products().fetchProducts({true, 20, "  leche + pan "}, ctx, cb), count)};
     c << Case{"GET", "/api/products", Send::Auth, "", 200, "{}", "0",
-              CALL(QList<Product>, api.fetchProducts({false, std::nullopt, "   "}, ctx, cb), count)};
+              CALL(QList<Product>, api.products().fetchProducts({false, std::nullopt, "   "}, ctx, cb), count)};
     c << Case{"GET", "/api/products/barcode/775", Send::Auth, "", 200,
               "{\"product\":" + std::string(kProduct) + ",\"variantId\":4}", "product 9 variant 4",
-              CALL(std::optional<BarcodeMatch>, api.productByBarcode("775", ctx, cb), [](const auto &v) {
+              CALL(std::optional<BarcodeMatch>, api.products().productByBarcode("775", ctx, cb), [](const auto &v) {
                   return v ? QStringLiteral("product %1 variant %2").arg(v->product.id).arg(v->variantId.value_or(0)) : none();
               })};
     c << Case{"GET", "/api/products/barcode/775", Send::Auth, "", 200, R"({"variantId":4})", "read",
-              CALL(std::optional<BarcodeMatch>, api.productByBarcode("775", ctx, cb),
+              CALL(std::optional<BarcodeMatch>, api.products().productByBarcode("775", ctx, cb),
                    [](const auto &v) { return v ? QStringLiteral("match") : none(); })};
     c << Case{"GET", "/api/products/barcode/775", Send::Auth, "", 500, "{}", "api 500",
-              CALL(std::optional<BarcodeMatch>, api.productByBarcode("775", ctx, cb),
+              CALL(std::optional<BarcodeMatch>, api.products().productByBarcode("775", ctx, cb),
                    [](const auto &v) { return v ? QStringLiteral("match") : none(); })};
     c << Case{"POST", "/api/products", Send::Json,
               R"({"name":"Leche","sku":null,"description":"1 l","category":null,"taxable":false,"barcode":"775",
                   "packSize":6,"packPrice":25.0,"packLabel":"six","salePrice":4.5,"costPrice":3.0,"stockQty":12})",
               201, kProduct, "product 9",
               CALL(Product,
-                   api.saveProduct(ProductForm{std::nullopt, "Leche", std::nullopt, "1 l", std::nullopt, false, "775", 6,
+                   api.products().saveProduct(ProductForm{std::nullopt, "Leche", std::nullopt, "1 l", std::nullopt, false, "775", 6,
                                                25.0, "six", 4.5, 3.0, 12},
                                    ctx, cb),
                    product)};
@@ -727,13 +733,13 @@ QList<Case> TstApiEndpoints::cases() {
                   "packSize":null,"packPrice":null,"packLabel":null,"salePrice":4.5,"costPrice":0})",
               200, kProduct, "product 9",
               CALL(Product,
-                   api.saveProduct(ProductForm{9, "Leche", "L1", std::nullopt, "Lácteos", true, std::nullopt, std::nullopt,
+                   api.products().saveProduct(ProductForm{9, "Leche", "L1", std::nullopt, "Lácteos", true, std::nullopt, std::nullopt,
                                                std::nullopt, std::nullopt, 4.5, 0, 40},
                                    ctx, cb),
                    product)};
-    c << Case{"DELETE", "/api/products/9", Send::Auth, "", 204, "", "ok", CALL(void, api.deleteProduct(9, ctx, cb), ok)};
+    c << Case{"DELETE", "/api/products/9", Send::Auth, "", 204, "", "ok", CALL(void, api.products().deleteProduct(9, ctx, cb), ok)};
     c << Case{"POST", "/api/products/9/stock", Send::Json, R"({"delta":-3})", 200, kProduct, "product 9",
-              CALL(Product, api.adjustStock(9, -3, ctx, cb), product)};
+              CALL(Product, api.products().adjustStock(9, -3, ctx, cb), product)};
     c << Case{"PUT", "/api/products/9/variants", Send::Json,
               R"({"variants":[{"colour":"Rojo","size":"M","sku":null,"barcode":null,"stockQty":0,"active":true},
                               {"colour":null,"size":"L","sku":null,"barcode":null,"salePrice":9.5,"stockQty":2,"active":true}]})",
@@ -743,51 +749,51 @@ QList<Case> TstApiEndpoints::cases() {
                   ProductVariant b = ProductVariant::newCombination(std::nullopt, "L", 4.5).copyWith(9.5, false, 2);
                   b.id = 77;
                   return outcome<Product>(
-                      [&](QObject *ctx, Callback<Product> cb) { return api.putProductVariants(9, {a, b}, ctx, cb); },
+                      [&](QObject *ctx, Callback<Product> cb) { return api.products().putProductVariants(9, {a, b}, ctx, cb); },
                       product);
               }};
     c << Case{"DELETE", "/api/products/9/image", Send::Auth, "", 200, kProduct, "product 9",
-              CALL(Product, api.deleteProductImage(9, ctx, cb), product)};
+              CALL(Product, api.products().deleteProductImage(9, ctx, cb), product)};
     c << Case{"DELETE", "/api/products/9/image", Send::Auth, "", 204, "", "api 204",
-              CALL(Product, api.deleteProductImage(9, ctx, cb), product)};
+              CALL(Product, api.products().deleteProductImage(9, ctx, cb), product)};
     c << Case{"POST", "/api/products/9/photo-from-barcode", Send::Json, R"({"barcode":"775"})", 404, "not found",
-              "none", CALL(std::optional<Product>, api.photoFromBarcode(9, "775", ctx, cb),
+              "none", CALL(std::optional<Product>, api.products().photoFromBarcode(9, "775", ctx, cb),
                            [](const auto &v) { return v ? QString::number(v->id) : none(); })};
     c << Case{"GET", "/api/products/barcode/775/lookup", Send::Auth, "", 200,
               R"({"name":"Leche Gloria","imageUrl":"","quantity":"1 l","source":"off"})", "Leche Gloria||1 l|off|false",
-              CALL(std::optional<BarcodeInfo>, api.lookupBarcode("775", ctx, cb), info)};
+              CALL(std::optional<BarcodeInfo>, api.products().lookupBarcode("775", ctx, cb), info)};
     c << Case{"GET", "/api/products/barcode/775/lookup", Send::Auth, "", 200, R"({"brand":"G","imageUrl":"/x.jpg"})",
               "|G|||true",
-              CALL(std::optional<BarcodeInfo>, api.lookupBarcode("775", ctx, cb), info)};
+              CALL(std::optional<BarcodeInfo>, api.products().lookupBarcode("775", ctx, cb), info)};
     c << Case{"GET", "/api/products/barcode/775/lookup", Send::Auth, "", 404, "{}", "none",
-              CALL(std::optional<BarcodeInfo>, api.lookupBarcode("775", ctx, cb),
+              CALL(std::optional<BarcodeInfo>, api.products().lookupBarcode("775", ctx, cb),
                    [](const auto &v) { return v ? QStringLiteral("info") : none(); })};
     c << Case{"POST", "/api/ai/product", Send::Multipart, "prompt=pan dulce", 200, R"({"name":"Pan dulce"})",
-              "Pan dulce", CALL(ProductDraft, api.draftProduct(std::nullopt, "pan dulce", ctx, cb),
+              "Pan dulce", CALL(ProductDraft, api.products().draftProduct(std::nullopt, "pan dulce", ctx, cb),
                                 [](const ProductDraft &d) { return d.name; })};
     c << Case{"POST", "/api/products/catalog-link", Send::Json, "", 200, R"({"url":"https://t.app/c/ab"})",
               "https://t.app/c/ab?lang=es https://t.app/c/ab/pdf?lang=es https://t.app/c/ab/qr",
-              CALL(CatalogLinks, api.fetchCatalogLinks(ctx, cb),
+              CALL(CatalogLinks, api.products().fetchCatalogLinks(ctx, cb),
                    [](const CatalogLinks &l) { return l.list + u' ' + l.pdf + u' ' + l.qr; })};
     c << Case{"POST", "/api/products/catalog-link", Send::Json, "", 200,
               R"({"url":"https://t.app/c/ab","pdfUrl":"https://t.app/p.pdf","qrUrl":"https://t.app/q.png"})",
               "https://t.app/p.pdf?lang=es https://t.app/q.png",
-              CALL(CatalogLinks, api.fetchCatalogLinks(ctx, cb), [](const CatalogLinks &l) { return l.pdf + u' ' + l.qr; })};
+              CALL(CatalogLinks, api.products().fetchCatalogLinks(ctx, cb), [](const CatalogLinks &l) { return l.pdf + u' ' + l.qr; })};
     c << Case{"POST", "/api/products/catalog-link", Send::Json, "", 200, R"({"qrUrl":"x"})", "read",
-              CALL(QString, api.fetchCatalogLink(ctx, cb), [](const QString &s) { return s; })};
+              CALL(QString, api.products().fetchCatalogLink(ctx, cb), [](const QString &s) { return s; })};
     c << Case{"GET", "/api/products/catalog-qr", Send::Auth, "", 200, "PNGDATA", "catalog-qr.png PNGDATA",
-              CALL(DownloadedFile, api.downloadCatalogQr(ctx, cb),
+              CALL(DownloadedFile, api.products().downloadCatalogQr(ctx, cb),
                    [](const DownloadedFile &f) { return fileNameOf(f.path) + u' ' + QString::fromLatin1(f.bytes); })};
     c << Case{"GET", "/api/products/catalog.pdf?lang=es", Send::Auth, "", 200, "%PDF-1.4", "catalog.pdf",
-              CALL(DownloadedFile, api.downloadProductCatalogPdf(ctx, cb),
+              CALL(DownloadedFile, api.products().downloadProductCatalogPdf(ctx, cb),
                    [](const DownloadedFile &f) { return fileNameOf(f.path); })};
     c << Case{"GET", "/api/payment-methods", Send::Auth, "", 200, R"({"items":[{"id":2,"kind":"bank","label":"BCP"}]})",
-              "1", CALL(QList<PaymentMethod>, api.fetchPaymentMethods(ctx, cb), count)};
+              "1", CALL(QList<PaymentMethod>, api.products().fetchPaymentMethods(ctx, cb), count)};
     c << Case{"PUT", "/api/payment-methods/2", Send::Json,
               R"({"kind":"bank","label":"BCP","bankName":"BCP","accountNumber":"123","cci":null,"holder":null,"phone":null})",
               200, R"({"id":2,"kind":"bank","label":"BCP"})", "BCP",
               CALL(PaymentMethod,
-                   api.savePaymentMethod(PaymentMethodForm{2, "bank", "BCP", "BCP", "123", std::nullopt, std::nullopt,
+                   api.products().savePaymentMethod(PaymentMethodForm{2, "bank", "BCP", "BCP", "123", std::nullopt, std::nullopt,
                                                            std::nullopt},
                                          ctx, cb),
                    [](const PaymentMethod &m) { return m.label; })};
@@ -795,12 +801,12 @@ QList<Case> TstApiEndpoints::cases() {
               R"({"kind":"qr","label":"Yape","bankName":null,"accountNumber":null,"cci":null,"holder":"Ana","phone":"999"})",
               201, R"({"id":3,"kind":"qr","label":"Yape"})", "Yape",
               CALL(PaymentMethod,
-                   api.savePaymentMethod(PaymentMethodForm{std::nullopt, "qr", "Yape", std::nullopt, std::nullopt,
+                   api.products().savePaymentMethod(PaymentMethodForm{std::nullopt, "qr", "Yape", std::nullopt, std::nullopt,
                                                            std::nullopt, "Ana", "999"},
                                          ctx, cb),
                    [](const PaymentMethod &m) { return m.label; })};
     c << Case{"DELETE", "/api/payment-methods/2", Send::Auth, "", 200, "{}", "ok",
-              CALL(void, api.deletePaymentMethod(2, ctx, cb), ok)};
+              CALL(void, api.products().deletePaymentMethod(2, ctx, cb), ok)};
 
     // ---- Sales and customers
     c << Case{"POST", "/api/sales", Send::Json,
@@ -819,26 +825,26 @@ QList<Case> TstApiEndpoints::cases() {
                   buyer.affectation = "10";
                   buyer.customerName = "Ana";
                   buyer.documentType = "03";
-                  return outcome<Sale>([&](QObject *ctx, Callback<Sale> cb) { return api.createSale({a, b}, buyer, ctx, cb); },
+                  return outcome<Sale>([&](QObject *ctx, Callback<Sale> cb) { return api.sales().createSale({a, b}, buyer, ctx, cb); },
                                        [](const Sale &s) { return QStringLiteral("sale %1").arg(s.id); });
               }};
     c << Case{"GET", "/api/sales", Send::Auth, "", 200, "{\"archived\":2.9,\"items\":[" + std::string(kSale) + "]}",
-              "2 archived, 1", CALL(SalePage, api.fetchSales(false, std::nullopt, ctx, cb), [](const SalePage &p) {
+              "2 archived, 1", CALL(SalePage, api.sales().fetchSales(false, std::nullopt, ctx, cb), [](const SalePage &p) {
                   return QStringLiteral("%1 archived, %2").arg(p.archived).arg(p.items.size());
               })};
     c << Case{"GET", "/api/sales?source=counter&archived=1", Send::Auth, "", 200, "{}", "0 archived, 0",
-              CALL(SalePage, api.fetchSales(true, QStringLiteral("counter"), ctx, cb), [](const SalePage &p) {
+              CALL(SalePage, api.sales().fetchSales(true, QStringLiteral("counter"), ctx, cb), [](const SalePage &p) {
                   return QStringLiteral("%1 archived, %2").arg(p.archived).arg(p.items.size());
               })};
     c << Case{"POST", "/api/sales/21/cancel", Send::Json, "", 200, kSale, "cancelled",
-              CALL(Sale, api.cancelSale(21, ctx, cb), [](const Sale &s) { return s.status; })};
+              CALL(Sale, api.sales().cancelSale(21, ctx, cb), [](const Sale &s) { return s.status; })};
     c << Case{"POST", "/api/sales/21/archive", Send::Json, R"({"archived":true})", 409,
               R"({"error":"document_unfinished"})", "api 409",
-              CALL(Sale, api.archiveSale(21, true, ctx, cb), [](const Sale &s) { return s.status; })};
+              CALL(Sale, api.sales().archiveSale(21, true, ctx, cb), [](const Sale &s) { return s.status; })};
     c << Case{"GET", "/api/customers?limit=25", Send::Auth, "", 200, "{\"items\":[" + std::string(kCustomer) + "]}", "1",
-              CALL(QList<Customer>, api.fetchCustomers({false, 25, "   "}, ctx, cb), count)};
+              CALL(QList<Customer>, api.sales().fetchCustomers({false, 25, "   "}, ctx, cb), count)};
     c << Case{"GET", "/api/customers?limit=40&all=1&q=ana", Send::Auth, "", 200, "{}", "0",
-              CALL(QList<Customer>, api.fetchCustomers({true, 40, " ana "}, ctx, cb), count)};
+              CALL(QList<Customer>, api.sales().fetchCustomers({true, 40, " ana "}, ctx, cb), count)};
     c << Case{"POST", "/api/customers", Send::Json,
               R"({"name":"Ana Paz","firstName":"Ana","isCompany":false,"isCustomer":true,"legalName":"","phone":"999",
                   "birthDate":""})",
@@ -850,7 +856,7 @@ QList<Case> TstApiEndpoints::cases() {
                   f.phone = "999";
                   f.taxExempt = true; // not sent without includeExemption
                   return outcome<Customer>(
-                      [&](QObject *ctx, Callback<Customer> cb) { return api.saveCustomer(f, ctx, cb); }, customer);
+                      [&](QObject *ctx, Callback<Customer> cb) { return api.sales().saveCustomer(f, ctx, cb); }, customer);
               }};
     c << Case{"PUT", "/api/customers/31", Send::Json,
               R"({"name":"Acme","taxId":"20123","isCompany":true,"isCustomer":false,"legalName":"Acme SAC",
@@ -872,34 +878,34 @@ QList<Case> TstApiEndpoints::cases() {
                   f.exemptionState = "TX";
                   f.exemptionExpiresAt = QDate(2026, 12, 31);
                   return outcome<Customer>(
-                      [&](QObject *ctx, Callback<Customer> cb) { return api.saveCustomer(f, ctx, cb); }, customer);
+                      [&](QObject *ctx, Callback<Customer> cb) { return api.sales().saveCustomer(f, ctx, cb); }, customer);
               }};
     c << Case{"DELETE", "/api/customers/31", Send::Auth, "", 204, "", "ok",
-              CALL(void, api.deleteCustomer(31, ctx, cb), ok)};
+              CALL(void, api.sales().deleteCustomer(31, ctx, cb), ok)};
     c << Case{"DELETE", "/api/customers/31", Send::Auth, "", 200, "not json \xff", "ok",
-              CALL(void, api.deleteCustomer(31, ctx, cb), ok)};
+              CALL(void, api.sales().deleteCustomer(31, ctx, cb), ok)};
     c << Case{"DELETE", "/api/customers/31/exemption-certificate", Send::Auth, "", 204, "", "api 204",
-              CALL(Customer, api.deleteExemptionCertificate(31, ctx, cb), customer)};
+              CALL(Customer, api.sales().deleteExemptionCertificate(31, ctx, cb), customer)};
     c << Case{"DELETE", "/api/customers/31/exemption-certificate", Send::Auth, "", 200, kCustomer, "customer 31",
-              CALL(Customer, api.deleteExemptionCertificate(31, ctx, cb), customer)};
+              CALL(Customer, api.sales().deleteExemptionCertificate(31, ctx, cb), customer)};
     c << Case{"GET", "/api/customers/31/standing", Send::Auth, "", 200, R"({"rating":"slow","total":4,"late":2})",
-              "slow 4", CALL(PayerStanding, api.fetchStanding(31, ctx, cb), [](const PayerStanding &p) {
+              "slow 4", CALL(PayerStanding, api.sales().fetchStanding(31, ctx, cb), [](const PayerStanding &p) {
                   return p.rating + u' ' + QString::number(p.total);
               })};
     c << Case{"POST", "/api/customers/31/lending", Send::Json, R"({"blocked":true})", 200, kCustomer, "blocked",
-              CALL(Customer, api.setLendingBlocked(31, ctx, cb),
+              CALL(Customer, api.sales().setLendingBlocked(31, ctx, cb),
                    [](const Customer &k) { return k.lendingBlocked ? QStringLiteral("blocked") : QStringLiteral("free"); })};
 
     // ---- Quotes
     const std::string budgets = "{\"archived\":1,\"items\":[" + std::string(kBudget) + "]}";
     c << Case{"GET", "/api/budgets", Send::Auth, "", 200, budgets, "1 archived, 1",
-              CALL(BudgetPage, api.fetchBudgetPage(false, ctx, cb), [](const BudgetPage &p) {
+              CALL(BudgetPage, api.quotes().fetchBudgetPage(false, ctx, cb), [](const BudgetPage &p) {
                   return QStringLiteral("%1 archived, %2").arg(p.archived).arg(p.items.size());
               })};
     c << Case{"GET", "/api/budgets?archived=1", Send::Auth, "", 200, R"({"items":[5]})", "read",
-              CALL(BudgetPage, api.fetchBudgetPage(true, ctx, cb), [](const BudgetPage &p) { return QString::number(p.archived); })};
-    c << Case{"GET", "/api/budgets", Send::Auth, "", 200, budgets, "1", CALL(QList<Budget>, api.fetchBudgets(ctx, cb), count)};
-    c << Case{"GET", "/api/budgets/3", Send::Auth, "", 200, kBudget, "budget 3", CALL(Budget, api.fetchBudget(3, ctx, cb), budget)};
+              CALL(BudgetPage, api.quotes().fetchBudgetPage(true, ctx, cb), [](const BudgetPage &p) { return QString::number(p.archived); })};
+    c << Case{"GET", "/api/budgets", Send::Auth, "", 200, budgets, "1", CALL(QList<Budget>, api.quotes().fetchBudgets(ctx, cb), count)};
+    c << Case{"GET", "/api/budgets/3", Send::Auth, "", 200, kBudget, "budget 3", CALL(Budget, api.quotes().fetchBudget(3, ctx, cb), budget)};
     c << Case{"POST", "/api/budgets", Send::Json,
               R"({"name":"Boda","serviceLabel":"Catering","kind":"service","chargeExpenses":true,"serviceAmount":1200.0,
                   "currency":"USD","exchangeRate":3.7,"serviceMarginPct":null,"occurredAt":"2025-03-05","customerName":null,
@@ -921,7 +927,7 @@ QList<Case> TstApiEndpoints::cases() {
                   PaymentInstalment second{50, QStringLiteral("al final"), QDateTime(QDate(2025, 4, 1), QTime(0, 0))};
                   f.paymentInstalments = {PaymentInstalment{50, std::nullopt, std::nullopt}, second};
                   f.items = {BudgetItem{"Mesa", "item", 10, 12, 3}};
-                  return outcome<Budget>([&](QObject *ctx, Callback<Budget> cb) { return api.saveBudget(f, ctx, cb); },
+                  return outcome<Budget>([&](QObject *ctx, Callback<Budget> cb) { return api.quotes().saveBudget(f, ctx, cb); },
                                          budget);
               }};
     c << Case{"PUT", "/api/budgets/3", Send::Json,
@@ -946,84 +952,84 @@ QList<Case> TstApiEndpoints::cases() {
                   f.customerEmail = "a@x.pe";
                   f.eventDate = QDate(2025, 6, 7);
                   f.eventLocation = "Lima";
-                  return outcome<Budget>([&](QObject *ctx, Callback<Budget> cb) { return api.saveBudget(f, ctx, cb); },
+                  return outcome<Budget>([&](QObject *ctx, Callback<Budget> cb) { return api.quotes().saveBudget(f, ctx, cb); },
                                          budget);
               }};
-    c << Case{"DELETE", "/api/budgets/3", Send::Auth, "", 204, "", "ok", CALL(void, api.deleteBudget(3, ctx, cb), ok)};
+    c << Case{"DELETE", "/api/budgets/3", Send::Auth, "", 204, "", "ok", CALL(void, api.quotes().deleteBudget(3, ctx, cb), ok)};
     c << Case{"POST", "/api/budgets/3/duplicate", Send::Json, "{}", 201, R"({"id":4,"name":"Boda","occurredAt":"2025-03-05"})",
-              "budget 4", CALL(Budget, api.duplicateBudget(3, ctx, cb), budget)};
+              "budget 4", CALL(Budget, api.quotes().duplicateBudget(3, ctx, cb), budget)};
     c << Case{"POST", "/api/budgets/3/archive", Send::Json, R"({"archived":false})", 200, kBudget, "budget 3",
-              CALL(Budget, api.archiveBudget(3, false, ctx, cb), budget)};
-    c << Case{"POST", "/api/budgets/3/send", Send::Json, "", 200, kBudget, "budget 3", CALL(Budget, api.sendBudget(3, ctx, cb), budget)};
+              CALL(Budget, api.quotes().archiveBudget(3, false, ctx, cb), budget)};
+    c << Case{"POST", "/api/budgets/3/send", Send::Json, "", 200, kBudget, "budget 3", CALL(Budget, api.quotes().sendBudget(3, ctx, cb), budget)};
     c << Case{"POST", "/api/budgets/3/unsend", Send::Json, "", 201, kBudget, "api 201",
-              CALL(Budget, api.unsendBudget(3, ctx, cb), budget)};
+              CALL(Budget, api.quotes().unsendBudget(3, ctx, cb), budget)};
     c << Case{"POST", "/api/budgets/3/preview", Send::Json, "", 200, R"({"pdfUrl":"https://t.app/b.pdf","publicUrl":"https://t.app/b"})",
               "https://t.app/b.pdf https://t.app/b",
-              CALL(BudgetLinks, api.fetchBudgetPreviewLinks(3, ctx, cb), [](const BudgetLinks &l) { return l.pdf + u' ' + l.web; })};
+              CALL(BudgetLinks, api.quotes().fetchBudgetPreviewLinks(3, ctx, cb), [](const BudgetLinks &l) { return l.pdf + u' ' + l.web; })};
     c << Case{"POST", "/api/budgets/3/post", Send::Json, "", 200, kBudget, "budget 3: 1 incomes, 0 pending, -",
-              CALL(BudgetPosting, api.postBudget(3, ctx, cb), [](const BudgetPosting &p) {
+              CALL(BudgetPosting, api.quotes().postBudget(3, ctx, cb), [](const BudgetPosting &p) {
                   return QStringLiteral("budget %1: %2 incomes, %3 pending, %4")
                       .arg(p.budget.id).arg(p.incomes).arg(p.pending).arg(p.receipt.value_or("-"));
               })};
     c << Case{"POST", "/api/budgets/3/post", Send::Json, "", 200,
               with(kBudget, "postedIncomes", R"(2,"pendingInstalments":3,"receiptNumber":"B001-7")"),
               "budget 3: 2 incomes, 3 pending, B001-7",
-              CALL(BudgetPosting, api.postBudget(3, ctx, cb), [](const BudgetPosting &p) {
+              CALL(BudgetPosting, api.quotes().postBudget(3, ctx, cb), [](const BudgetPosting &p) {
                   return QStringLiteral("budget %1: %2 incomes, %3 pending, %4")
                       .arg(p.budget.id).arg(p.incomes).arg(p.pending).arg(p.receipt.value_or("-"));
               })};
     c << Case{"POST", "/api/budgets/3/cancel", Send::Auth, "", 200, with(kBudget, "voidedReceipts", "2"), "0 reversed, 2 voided",
-              CALL(BudgetCancellation, api.cancelBudget(3, ctx, cb), [](const BudgetCancellation &x) {
+              CALL(BudgetCancellation, api.quotes().cancelBudget(3, ctx, cb), [](const BudgetCancellation &x) {
                   return QStringLiteral("%1 reversed, %2 voided").arg(x.reversed).arg(x.voided);
               })};
-    c << Case{"POST", "/api/budgets/3/abandon", Send::Auth, "", 200, kBudget, "budget 3", CALL(Budget, api.abandonBudget(3, ctx, cb), budget)};
+    c << Case{"POST", "/api/budgets/3/abandon", Send::Auth, "", 200, kBudget, "budget 3", CALL(Budget, api.quotes().abandonBudget(3, ctx, cb), budget)};
     c << Case{"POST", "/api/budgets/3/reactivate", Send::Auth, "", 200, kBudget, "budget 3",
-              CALL(Budget, api.reactivateBudget(3, ctx, cb), budget)};
+              CALL(Budget, api.quotes().reactivateBudget(3, ctx, cb), budget)};
     c << Case{"POST", "/api/budgets/3/instalments/1/pay", Send::Json, R"({"paidAt":"2025-05-02"})", 200,
               "{\"budget\":" + std::string(kBudget) + "}", "budget 3 -",
-              CALL(InstalmentPaid, api.payInstalment(3, 1, InstalmentPayment{QDate(2025, 5, 2), "", std::nullopt, std::nullopt, ""}, ctx, cb),
+              CALL(InstalmentPaid, api.quotes().payInstalment(3, 1, InstalmentPayment{QDate(2025, 5, 2), "", std::nullopt, std::nullopt, ""}, ctx, cb),
                    [](const InstalmentPaid &p) { return QStringLiteral("budget %1 %2").arg(p.budget.id).arg(p.receipt.value_or("-")); })};
     c << Case{"POST", "/api/budgets/3/instalments/0/pay", Send::Json,
               R"({"paidWith":"Yape","documentType":"01","affectation":"10","customerDoc":"20123","paidAt":"2025-05-02"})", 200,
               R"({"receiptNumber":"F001-1"})", "read",
-              CALL(InstalmentPaid, api.payInstalment(3, 0, InstalmentPayment{QDate(2025, 5, 2), "Yape", "01", "10", "20123"}, ctx, cb),
+              CALL(InstalmentPaid, api.quotes().payInstalment(3, 0, InstalmentPayment{QDate(2025, 5, 2), "Yape", "01", "10", "20123"}, ctx, cb),
                    [](const InstalmentPaid &p) { return p.receipt.value_or("-"); })};
     c << Case{"GET", "/api/budgets/3/pdf?lang=es", Send::Auth, "", 200, "%PDF-1.5 quote", "quote-3.pdf",
-              CALL(DownloadedFile, api.downloadBudgetPdf(3, ctx, cb), [](const DownloadedFile &f) { return fileNameOf(f.path); })};
+              CALL(DownloadedFile, api.quotes().downloadBudgetPdf(3, ctx, cb), [](const DownloadedFile &f) { return fileNameOf(f.path); })};
     auto rate = [](const std::optional<QuoteExchangeRate> &v) {
         return v ? QStringLiteral("%1 %2 %3").arg(v->rate).arg(v->source).arg(v->date.value_or("-")) : none();
     };
     c << Case{"GET", "/api/budgets/exchange-rate?from=USD&to=PEN", Send::Auth, "", 200,
               R"({"rate":3.71,"date":"2025-03-05","source":"SBS"})", "3.71 SBS 2025-03-05",
-              CALL(std::optional<QuoteExchangeRate>, api.fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
+              CALL(std::optional<QuoteExchangeRate>, api.quotes().fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
     c << Case{"GET", "/api/budgets/exchange-rate?from=USD&to=PEN", Send::Auth, "", 200, R"({"rate":0})", "none",
-              CALL(std::optional<QuoteExchangeRate>, api.fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
+              CALL(std::optional<QuoteExchangeRate>, api.quotes().fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
     c << Case{"GET", "/api/budgets/exchange-rate?from=USD&to=PEN", Send::Auth, "", 404, R"({"error":"no_rate"})", "none",
-              CALL(std::optional<QuoteExchangeRate>, api.fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
+              CALL(std::optional<QuoteExchangeRate>, api.quotes().fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
     c << Case{"GET", "/api/budgets/exchange-rate?from=USD&to=PEN", Send::Auth, "", 200, R"({"rate":"3.7"})", "read",
-              CALL(std::optional<QuoteExchangeRate>, api.fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
+              CALL(std::optional<QuoteExchangeRate>, api.quotes().fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
     c << Case{"POST", "/api/ai/budget", Send::Json, R"({"brief":"boda 100 personas"})", 200,
               R"({"name":"Boda","items":[{"label":"Mesa","kind":"item","quantity":10}]})", "Boda 1",
-              CALL(BudgetDraft, api.draftBudget("boda 100 personas", ctx, cb),
+              CALL(BudgetDraft, api.quotes().draftBudget("boda 100 personas", ctx, cb),
                    [](const BudgetDraft &d) { return d.name + u' ' + QString::number(d.items.size()); })};
     c << Case{"GET", "/api/budgets/locations?limit=40&q=mira", Send::Auth, "", 200,
               R"({"items":["Miraflores","  ","","San Isidro ",7]})", "Miraflores|San Isidro |7",
-              CALL(QStringList, api.fetchBudgetLocations(" mira ", ctx, cb), [](const QStringList &l) { return l.join('|'); })};
+              CALL(QStringList, api.quotes().fetchBudgetLocations(" mira ", ctx, cb), [](const QStringList &l) { return l.join('|'); })};
     c << Case{"GET", "/api/budgets/locations?limit=40", Send::Auth, "", 200, "{}", "",
-              CALL(QStringList, api.fetchBudgetLocations("  ", ctx, cb), [](const QStringList &l) { return l.join('|'); })};
+              CALL(QStringList, api.quotes().fetchBudgetLocations("  ", ctx, cb), [](const QStringList &l) { return l.join('|'); })};
     c << Case{"GET", "/api/budget-templates?kind=service&limit=40&q=flores", Send::Auth, "", 200,
               R"({"items":[{"id":4,"label":"Flores","amount":80}]})", "1",
-              CALL(QList<ServiceSuggestion>, api.fetchBudgetServices(40, " flores ", ctx, cb), count)};
+              CALL(QList<ServiceSuggestion>, api.quotes().fetchBudgetServices(40, " flores ", ctx, cb), count)};
     c << Case{"GET", "/api/budget-templates?kind=expense&limit=80", Send::Auth, "", 200, "{}", "0",
-              CALL(QList<ServiceSuggestion>, api.fetchBudgetExpenses(80, "", ctx, cb), count)};
+              CALL(QList<ServiceSuggestion>, api.quotes().fetchBudgetExpenses(80, "", ctx, cb), count)};
     c << Case{"PUT", "/api/budget-templates/4", Send::Json, R"({"label":"Flores","unitPrice":85.5})", 200, kTemplate,
-              "template Flores", CALL(ServiceSuggestion, api.updateBudgetTemplate(4, "Flores", 85.5, ctx, cb), templ)};
-    c << Case{"DELETE", "/api/budget-templates/4", Send::Auth, "", 200, "{}", "ok", CALL(void, api.deleteBudgetTemplate(4, ctx, cb), ok)};
+              "template Flores", CALL(ServiceSuggestion, api.quotes().updateBudgetTemplate(4, "Flores", 85.5, ctx, cb), templ)};
+    c << Case{"DELETE", "/api/budget-templates/4", Send::Auth, "", 200, "{}", "ok", CALL(void, api.quotes().deleteBudgetTemplate(4, ctx, cb), ok)};
     c << Case{"DELETE", "/api/budget-templates/4/image", Send::Auth, "", 200, kTemplate, "template Flores",
-              CALL(ServiceSuggestion, api.deleteBudgetTemplateImage(4, ctx, cb), templ)};
+              CALL(ServiceSuggestion, api.quotes().deleteBudgetTemplateImage(4, ctx, cb), templ)};
     c << Case{"GET", "/api/payment-terms", Send::Auth, "", 200,
               R"({"items":[{"id":1,"label":"50/50","instalments":[{"percent":50},{"percent":50}]}]})", "1",
-              CALL(QList<PaymentTerm>, api.fetchPaymentTerms(ctx, cb), count)};
+              CALL(QList<PaymentTerm>, api.quotes().fetchPaymentTerms(ctx, cb), count)};
     c << Case{"POST", "/api/payment-terms", Send::Json,
               R"({"label":"30/70","instalments":[{"percent":30,"note":"adelanto"},{"percent":70,"note":null}]})", 201,
               R"({"id":2,"label":"30/70"})", "30/70",
@@ -1032,40 +1038,40 @@ QList<Case> TstApiEndpoints::cases() {
                       PaymentInstalment{30, QStringLiteral("adelanto"), QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
                       PaymentInstalment{70, std::nullopt, std::nullopt}};
                   return outcome<PaymentTerm>(
-                      [&](QObject *ctx, Callback<PaymentTerm> cb) { return api.savePaymentTerm(shares, "30/70", std::nullopt, ctx, cb); },
+                      [&](QObject *ctx, Callback<PaymentTerm> cb) { return api.quotes().savePaymentTerm(shares, "30/70", std::nullopt, ctx, cb); },
                       [](const PaymentTerm &t) { return t.label; });
               }};
     c << Case{"PUT", "/api/payment-terms/2", Send::Json, R"({"label":"Todo","instalments":[]})", 200,
               R"({"id":2,"label":"Todo"})", "Todo",
-              CALL(PaymentTerm, api.savePaymentTerm({}, "Todo", 2, ctx, cb), [](const PaymentTerm &t) { return t.label; })};
-    c << Case{"DELETE", "/api/payment-terms/2", Send::Auth, "", 204, "", "ok", CALL(void, api.deletePaymentTerm(2, ctx, cb), ok)};
+              CALL(PaymentTerm, api.quotes().savePaymentTerm({}, "Todo", 2, ctx, cb), [](const PaymentTerm &t) { return t.label; })};
+    c << Case{"DELETE", "/api/payment-terms/2", Send::Auth, "", 204, "", "ok", CALL(void, api.quotes().deletePaymentTerm(2, ctx, cb), ok)};
     c << Case{"GET", "/api/budgets/3/messages", Send::Auth, "", 200,
               R"({"items":[{"id":1,"body":"hola","createdAt":"2025-03-05T10:00:00Z"}]})", "1",
-              CALL(QList<ChatMessage>, api.fetchBudgetMessages(3, ctx, cb), count)};
+              CALL(QList<ChatMessage>, api.quotes().fetchBudgetMessages(3, ctx, cb), count)};
     c << Case{"POST", "/api/budgets/3/messages", Send::Json, R"({"body":"¿Confirmas?"})", 201,
               R"({"id":2,"body":"¿Confirmas?","createdAt":"2025-03-05T10:00:00Z"})", "¿Confirmas?",
-              CALL(ChatMessage, api.sendBudgetMessage(3, "¿Confirmas?", std::nullopt, ctx, cb),
+              CALL(ChatMessage, api.quotes().sendBudgetMessage(3, "¿Confirmas?", std::nullopt, ctx, cb),
                    [](const ChatMessage &m) { return m.body; })};
     // ---- Uploads
     c << Case{"POST", "/api/ai/movement", Send::Multipart, "said=|photo@r.jpg=JPEGDATA", 200, R"({"amount":8})", "8",
-              CALL(MovementDraft, api.draftMovement("", g_upload, ctx, cb),
+              CALL(MovementDraft, api.ledger().draftMovement("", g_upload, ctx, cb),
                    [](const MovementDraft &d) { return QString::number(d.amount); })};
     c << Case{"POST", "/api/ai/product", Send::Multipart, "prompt=|photo@r.jpg=JPEGDATA", 200, R"({"name":"Pan"})", "Pan",
-              CALL(ProductDraft, api.draftProduct(g_upload, "", ctx, cb), [](const ProductDraft &d) { return d.name; })};
+              CALL(ProductDraft, api.products().draftProduct(g_upload, "", ctx, cb), [](const ProductDraft &d) { return d.name; })};
     c << Case{"POST", "/api/products/9/image", Send::Multipart, "image@r.jpg=JPEGDATA", 200, kProduct, "product 9",
-              CALL(Product, api.uploadProductImage(9, g_upload, ctx, cb), product)};
+              CALL(Product, api.products().uploadProductImage(9, g_upload, ctx, cb), product)};
     c << Case{"POST", "/api/products/9/image", Send::Multipart, "image@r.jpg=JPEGDATA", 201, kProduct, "api 201",
-              CALL(Product, api.uploadProductImage(9, g_upload, ctx, cb), product)};
+              CALL(Product, api.products().uploadProductImage(9, g_upload, ctx, cb), product)};
     c << Case{"POST", "/api/payment-methods/2/image", Send::Multipart, "image@r.jpg=JPEGDATA", 200,
               R"({"id":2,"kind":"qr","label":"Yape","imageUrl":"/i/2"})", "/i/2",
-              CALL(PaymentMethod, api.uploadPaymentMethodImage(2, g_upload, ctx, cb),
+              CALL(PaymentMethod, api.products().uploadPaymentMethodImage(2, g_upload, ctx, cb),
                    [](const PaymentMethod &m) { return m.imageUrl.value_or(""); })};
     c << Case{"POST", "/api/customers/31/exemption-certificate", Send::Multipart, "file@r.jpg=JPEGDATA", 201,
               with(kCustomer, "hasExemptionFile", R"(true,"exemptionFileName":"r.jpg")"), "r.jpg",
-              CALL(Customer, api.uploadExemptionCertificate(31, g_upload, ctx, cb),
+              CALL(Customer, api.sales().uploadExemptionCertificate(31, g_upload, ctx, cb),
                    [](const Customer &k) { return k.hasExemptionFile ? k.exemptionFileName.value_or("") : QString(); })};
     c << Case{"POST", "/api/budget-templates/4/image", Send::Multipart, "image@r.jpg=JPEGDATA", 200, kTemplate,
-              "template Flores", CALL(ServiceSuggestion, api.uploadBudgetTemplateImage(4, g_upload, ctx, cb), templ)};
+              "template Flores", CALL(ServiceSuggestion, api.quotes().uploadBudgetTemplateImage(4, g_upload, ctx, cb), templ)};
 #undef CALL
     return c;
 }

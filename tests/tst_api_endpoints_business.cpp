@@ -1,7 +1,14 @@
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/debts_api.h"
+#include "api/market_api.h"
+#include "api/tax_api.h"
+#include "api/team_api.h"
+#include "api/tickets_api.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
+#include "models/book.h"
+#include "models/sales.h"
 #include "support/call_outcome.h"
 #include "support/script_server.h"
 
@@ -331,34 +338,34 @@ private slots:
                 std::optional<DebtReceiptPhoto> photo;
                 if (call == u"payPhoto")
                     photo = DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")};
-                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().payDebt(4, 12.5, photo, ctx, std::move(cb)); }, shown);
+                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().debts().payDebt(4, 12.5, photo, ctx, std::move(cb)); }, shown);
             }
             if (call == u"draftDebt")
-                return outcome<DebtDraft>([&](QObject *ctx, auto cb) { return api().draftDebt("le presté 50", ctx, std::move(cb)); }, shown);
+                return outcome<DebtDraft>([&](QObject *ctx, auto cb) { return api().debts().draftDebt("le presté 50", ctx, std::move(cb)); }, shown);
             if (call == u"emailTickets")
-                return outcome<void>([&](QObject *ctx, auto cb) { return api().emailTickets(7, {31}, "a@b.pe", ctx, std::move(cb)); }, shown);
+                return outcome<void>([&](QObject *ctx, auto cb) { return api().tickets().emailTickets(7, {31}, "a@b.pe", ctx, std::move(cb)); }, shown);
             if (call == u"sellTickets")
                 return outcome<QList<Ticket>>([&](QObject *ctx, auto cb) {
-                    return api().sellTickets(7, basket(), "Eva", "", std::nullopt, ctx, std::move(cb));
+                    return api().tickets().sellTickets(7, basket(), "Eva", "", std::nullopt, ctx, std::move(cb));
                 }, shown);
             if (call == u"csv")
                 return outcome<DownloadedFile>([&](QObject *ctx, auto cb) {
-                    return api().downloadSalesCsv(QDate(2025, 1, 1), QDate(2025, 1, 31), ctx, std::move(cb));
+                    return api().tax().downloadSalesCsv(QDate(2025, 1, 1), QDate(2025, 1, 31), ctx, std::move(cb));
                 }, shown);
             if (call == u"pdf")
-                return outcome<DownloadedFile>([&](QObject *ctx, auto cb) { return api().downloadReceiptPdf(5, ctx, std::move(cb)); }, shown);
+                return outcome<DownloadedFile>([&](QObject *ctx, auto cb) { return api().tax().downloadReceiptPdf(5, ctx, std::move(cb)); }, shown);
             if (call == u"voucher")
                 return outcome<Purchase>([&](QObject *ctx, auto cb) {
-                    return api().uploadOrderVoucher(6, g_upload, std::nullopt, ctx, std::move(cb));
+                    return api().market().uploadOrderVoucher(6, g_upload, std::nullopt, ctx, std::move(cb));
                 }, shown);
             if (call == u"chatFile" || call == u"chat") {
                 std::optional<QString> file;
                 if (call == u"chatFile")
                     file = g_upload;
-                return outcome<ChatMessage>([&](QObject *ctx, auto cb) { return api().sendOrderMessage(9, "hola", file, ctx, std::move(cb)); }, shown);
+                return outcome<ChatMessage>([&](QObject *ctx, auto cb) { return api().market().sendOrderMessage(9, "hola", file, ctx, std::move(cb)); }, shown);
             }
             return outcome<SunatIssuer>([&](QObject *ctx, auto cb) {
-                return api().uploadSunatCertificate("PFX", "cert.pfx", "clave", ctx, std::move(cb));
+                return api().tax().uploadSunatCertificate("PFX", "cert.pfx", "clave", ctx, std::move(cb));
             }, shown);
         };
         QCOMPARE(run(), expected);
@@ -404,41 +411,41 @@ private slots:
         answer(200, body);
         auto run = [&]() -> QString {
             if (call == u"debts")
-                return outcome<DebtPage>([&](QObject *c, auto cb) { return api().fetchDebts(c, std::move(cb)); },
+                return outcome<DebtPage>([&](QObject *c, auto cb) { return api().debts().fetchDebts(c, std::move(cb)); },
                                          [](const auto &v) { return count(v.items); });
             if (call == u"taxDocuments")
-                return outcome<TaxDocumentPage>([&](QObject *c, auto cb) { return api().fetchTaxDocuments(c, std::move(cb)); },
+                return outcome<TaxDocumentPage>([&](QObject *c, auto cb) { return api().tax().fetchTaxDocuments(c, std::move(cb)); },
                                                 [](const auto &v) { return count(v.items); });
             if (call == u"members")
-                return outcome<QList<Member>>([&](QObject *c, auto cb) { return api().listMembers(c, std::move(cb)); },
+                return outcome<QList<Member>>([&](QObject *c, auto cb) { return api().team().listMembers(c, std::move(cb)); },
                                               [](const auto &v) { return count(v); });
             if (call == u"audit")
-                return outcome<AuditLogPage>([&](QObject *c, auto cb) { return api().listAuditLogs({}, c, std::move(cb)); },
+                return outcome<AuditLogPage>([&](QObject *c, auto cb) { return api().team().listAuditLogs({}, c, std::move(cb)); },
                                              [](const auto &v) { return count(v.items); });
             if (call == u"events")
-                return outcome<QList<TicketEvent>>([&](QObject *c, auto cb) { return api().ticketEvents(c, std::move(cb)); },
+                return outcome<QList<TicketEvent>>([&](QObject *c, auto cb) { return api().tickets().ticketEvents(c, std::move(cb)); },
                                                    [](const auto &v) { return count(v); });
             if (call == u"orders")
-                return outcome<OrderPage>([&](QObject *c, auto cb) { return api().fetchOrders(std::nullopt, false, c, std::move(cb)); },
+                return outcome<OrderPage>([&](QObject *c, auto cb) { return api().market().fetchOrders(std::nullopt, false, c, std::move(cb)); },
                                           [](const auto &v) { return count(v.items); });
             if (call == u"conversations")
-                return outcome<ConversationPage>([&](QObject *c, auto cb) { return api().fetchConversations(c, std::move(cb)); },
+                return outcome<ConversationPage>([&](QObject *c, auto cb) { return api().market().fetchConversations(c, std::move(cb)); },
                                                  [](const auto &v) { return count(v.items); });
             if (call == u"purchases")
-                return outcome<PurchasePage>([&](QObject *c, auto cb) { return api().fetchPurchases(false, c, std::move(cb)); },
+                return outcome<PurchasePage>([&](QObject *c, auto cb) { return api().market().fetchPurchases(false, c, std::move(cb)); },
                                              [](const auto &v) { return count(v.items); });
             if (call == u"salesTax")
-                return outcome<SalesTaxSettings>([&](QObject *c, auto cb) { return api().fetchSalesTaxSettings(c, std::move(cb)); },
+                return outcome<SalesTaxSettings>([&](QObject *c, auto cb) { return api().tax().fetchSalesTaxSettings(c, std::move(cb)); },
                                                  [](const auto &v) { return count(v.items); });
             if (call == u"report")
                 return outcome<SalesTaxReport>([&](QObject *c, auto cb) {
-                    return api().fetchSalesTaxReport(QDate(2025, 1, 1), QDate(2025, 1, 31), c, std::move(cb));
+                    return api().tax().fetchSalesTaxReport(QDate(2025, 1, 1), QDate(2025, 1, 31), c, std::move(cb));
                 }, [](const auto &v) { return count(v.items); });
             if (call == u"chat")
-                return outcome<QList<ChatMessage>>([&](QObject *c, auto cb) { return api().fetchOrderMessages(9, c, std::move(cb)); },
+                return outcome<QList<ChatMessage>>([&](QObject *c, auto cb) { return api().market().fetchOrderMessages(9, c, std::move(cb)); },
                                                    [](const auto &v) { return count(v); });
             return outcome<QList<MarketplaceShop>>([&](QObject *c, auto cb) {
-                return api().searchMarketplace(std::nullopt, 5, -12.05, -77.04, c, std::move(cb));
+                return api().market().searchMarketplace(std::nullopt, 5, -12.05, -77.04, c, std::move(cb));
             }, [](const auto &v) { return count(v); });
         };
         QCOMPARE(run(), QStringLiteral("1"));
@@ -452,15 +459,15 @@ private slots:
     void placesOffline() {
         m_server->stop();
         QCOMPARE(outcome<QList<PlaceSuggestion>>(
-                     [&](QObject *c, auto cb) { return api().suggestAddresses("Av. Arequipa", "es", -12.0, -77.0, c, std::move(cb)); },
+                     [&](QObject *c, auto cb) { return api().market().suggestAddresses("Av. Arequipa", "es", -12.0, -77.0, c, std::move(cb)); },
                      [](const auto &v) { return count(v); }),
                  QStringLiteral("0"));
         QVERIFY(api().offline());
         QCOMPARE(outcome<std::optional<PlaceDetail>>(
-                     [&](QObject *c, auto cb) { return api().placeDetail("abc", c, std::move(cb)); },
+                     [&](QObject *c, auto cb) { return api().market().placeDetail("abc", c, std::move(cb)); },
                      [](const auto &v) { return v ? placeText(*v) : none(); }),
                  none());
-        QCOMPARE(outcome<PlaceDetail>([&](QObject *c, auto cb) { return api().addressAt("es", -12.05, -77.04, c, std::move(cb)); },
+        QCOMPARE(outcome<PlaceDetail>([&](QObject *c, auto cb) { return api().market().addressAt("es", -12.05, -77.04, c, std::move(cb)); },
                                       [](const auto &v) { return placeText(v); }),
                  QStringLiteral("[] -12.05,-77.04"));
     }
@@ -491,14 +498,14 @@ private slots:
         answer(200, call == u"shop" ? R"({"name":"Sol","token":"abc"})" : R"({"state":"CA","rate":7.25})");
         QString got;
         if (call == u"deleteRate")
-            got = outcome<void>([&](QObject *c, auto cb) { return api().deleteSalesTaxRate(text, c, std::move(cb)); }, ok);
+            got = outcome<void>([&](QObject *c, auto cb) { return api().tax().deleteSalesTaxRate(text, c, std::move(cb)); }, ok);
         else if (call == u"saveRate")
             got = outcome<SalesTaxRate>([&](QObject *c, auto cb) {
-                return api().saveSalesTaxRate(text, 7.25, std::nullopt, c, std::move(cb));
+                return api().tax().saveSalesTaxRate(text, 7.25, std::nullopt, c, std::move(cb));
             }, [](const auto &) { return ok(); });
         else
             got = outcome<MarketplaceCatalog>([&](QObject *c, auto cb) {
-                return api().fetchMarketplaceShop(text, std::nullopt, c, std::move(cb));
+                return api().market().fetchMarketplaceShop(text, std::nullopt, c, std::move(cb));
             }, [](const auto &) { return ok(); });
         if (target.isEmpty()) {
             QCOMPARE(got, QStringLiteral("other"));
@@ -515,7 +522,7 @@ private slots:
         const std::string csv = "number,date,state,total\nV-1,2025-01-05,CA,10.00\n";
         answer(200, csv, "text/csv; charset=utf-8");
         Result<DownloadedFile> r = await<DownloadedFile>([&](QObject *ctx, auto cb) {
-            return api().downloadSalesCsv(QDate(2025, 1, 5), QDate(2025, 3, 31), ctx, std::move(cb));
+            return api().tax().downloadSalesCsv(QDate(2025, 1, 5), QDate(2025, 3, 31), ctx, std::move(cb));
         });
         QVERIFY(r.ok());
         QCOMPARE(lastTarget(), QByteArray("/api/reports/sales-tax?from=2025-01-05&to=2025-03-31&format=csv"));
@@ -549,9 +556,9 @@ private slots:
         script("GET", pdf ? "/api/sunat/documents/5/pdf" : "/api/reports/sales-tax");
         answer(status, body.toStdString(), pdf ? "application/pdf" : "application/json");
         const auto name = [](const DownloadedFile &f) { return QFileInfo(f.path).fileName(); };
-        const QString got = pdf ? outcome<DownloadedFile>([&](QObject *c, auto cb) { return api().downloadReceiptPdf(5, c, std::move(cb)); }, name)
+        const QString got = pdf ? outcome<DownloadedFile>([&](QObject *c, auto cb) { return api().tax().downloadReceiptPdf(5, c, std::move(cb)); }, name)
                                 : outcome<DownloadedFile>([&](QObject *c, auto cb) {
-                                      return api().downloadSalesCsv(QDate(2025, 1, 1), QDate(2025, 1, 2), c, std::move(cb));
+                                      return api().tax().downloadSalesCsv(QDate(2025, 1, 1), QDate(2025, 1, 2), c, std::move(cb));
                                   }, name);
         QCOMPARE(got, expected);
         const QStringList files = QDir(ApiService::downloadFolder()).entryList(QDir::Files | QDir::Hidden);
@@ -595,7 +602,7 @@ private slots:
         QList<ChatMessage> got;
         std::optional<std::optional<CallError>> end;
         QObject ctx;
-        StreamHandle h = api().orderMessageStream(
+        StreamHandle h = api().market().orderMessageStream(
             9, 3, &ctx, [&](ChatMessage m) { got.append(m); }, [&](std::optional<CallError> e) { end = e; });
         QVERIFY(QTest::qWaitFor([&] { return end.has_value(); }, 15000));
         QVERIFY2(!end->has_value(), qPrintable((*end)->message()));
@@ -622,7 +629,7 @@ private slots:
         int messages = 0;
         std::optional<std::optional<CallError>> end;
         QObject ctx;
-        StreamHandle h = api().purchaseMessageStream(
+        StreamHandle h = api().market().purchaseMessageStream(
             6, 0, &ctx, [&](ChatMessage) { ++messages; }, [&](std::optional<CallError> e) { end = e; });
         QVERIFY(QTest::qWaitFor([&] { return end.has_value(); }, 15000));
         QVERIFY(end->has_value());
@@ -639,7 +646,7 @@ private slots:
         m_server->stop();
         std::optional<std::optional<CallError>> end;
         QObject ctx;
-        StreamHandle h = api().orderMessageStream(9, 0, &ctx, [](ChatMessage) {}, [&](std::optional<CallError> e) { end = e; });
+        StreamHandle h = api().market().orderMessageStream(9, 0, &ctx, [](ChatMessage) {}, [&](std::optional<CallError> e) { end = e; });
         QVERIFY(QTest::qWaitFor([&] { return end.has_value(); }, 15000));
         QVERIFY(end->has_value());
         QVERIFY(!(*end)->isOffline());
@@ -679,7 +686,7 @@ private slots:
         int messages = 0;
         int ends = 0;
         auto ctx = std::make_unique<QObject>();
-        StreamHandle h = api().orderMessageStream(
+        StreamHandle h = api().market().orderMessageStream(
             9, 0, ctx.get(),
             [&](ChatMessage) {
                 ++messages;
@@ -724,33 +731,33 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     withFirst.firstDueAt = QDate(2025, 3, 8);
     auto create = [debt](NewDebt d) {
         return [debt, d](ApiService &api) {
-            return outcome<Debt>([&](QObject *c, auto cb) { return api.createDebt(d, c, std::move(cb)); }, debt);
+            return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().createDebt(d, c, std::move(cb)); }, debt);
         };
     };
     auto settle = [debt](bool reopen, bool lost) {
         return [=](ApiService &api) {
-            return outcome<Debt>([&](QObject *c, auto cb) { return api.settleDebt(4, reopen, lost, c, std::move(cb)); }, debt);
+            return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().settleDebt(4, reopen, lost, c, std::move(cb)); }, debt);
         };
     };
     auto extend = [debt](DebtExtension e) {
         return [=](ApiService &api) {
-            return outcome<Debt>([&](QObject *c, auto cb) { return api.extendDebt(4, e, c, std::move(cb)); }, debt);
+            return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().extendDebt(4, e, c, std::move(cb)); }, debt);
         };
     };
     auto remove = [](ApiService &api) {
-        return outcome<void>([&](QObject *c, auto cb) { return api.deleteDebt(4, c, std::move(cb)); }, ok);
+        return outcome<void>([&](QObject *c, auto cb) { return api.debts().deleteDebt(4, c, std::move(cb)); }, ok);
     };
     const QByteArray plainBody = R"({"direction":"receivable","partyName":"Luis","amount":150,"issuedAt":"2025-03-01","currency":"PEN","withCash":false})";
     return {
         {"GET", "/api/debts", Send::Auth, {}, 200,
          std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":130,"owedByUs":0}})", "1 debts, owed 130",
          [](ApiService &api) {
-             return outcome<DebtPage>([&](QObject *c, auto cb) { return api.fetchDebts(c, std::move(cb)); },
+             return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
                                       [](const DebtPage &p) { return QStringLiteral("%1 debts, owed %2").arg(p.items.size()).arg(p.owedToUs); });
          }},
         {"GET", "/api/debts", Send::Auth, {}, 500, "{}", "api 500",
          [](ApiService &api) {
-             return outcome<DebtPage>([&](QObject *c, auto cb) { return api.fetchDebts(c, std::move(cb)); },
+             return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
                                       [](const DebtPage &p) { return count(p.items); });
          }},
         {"POST", "/api/debts", Send::Json, plainBody, 201, kDebt, "debt 4", create(plain)},
@@ -776,16 +783,16 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
         {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":true,"lost":false})", 200, kDebt, "debt 4", settle(true, false)},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 200, kDebt, "debt 4",
          [debt](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.payDebt(4, 12.5, std::nullopt, c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 201, kDebt, "api 201",
          [debt](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.payDebt(4, 12.5, std::nullopt, c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Multipart, "amount=12.50|photo@recibo.jpg=JPEGDATA", 200, kDebt, "debt 4",
          [debt](ApiService &api) {
              return outcome<Debt>([&](QObject *c, auto cb) {
-                 return api.payDebt(4, 12.5, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, c, std::move(cb));
+                 return api.debts().payDebt(4, 12.5, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, c, std::move(cb));
              }, debt);
          }},
         {"POST", "/api/debts/4/extend", Send::Json, R"({"days":15})", 200, kDebt, "debt 4", extend({std::nullopt, 15, std::nullopt})},
@@ -794,7 +801,7 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
          extend({std::nullopt, std::nullopt, QDate(2025, 5, 2)})},
         {"POST", "/api/ai/debt", Send::Json, R"({"said":"Rosa me prestó 50"})", 200, kDraft, "payable Rosa 50",
          [](ApiService &api) {
-             return outcome<DebtDraft>([&](QObject *c, auto cb) { return api.draftDebt("Rosa me prestó 50", c, std::move(cb)); },
+             return outcome<DebtDraft>([&](QObject *c, auto cb) { return api.debts().draftDebt("Rosa me prestó 50", c, std::move(cb)); },
                                        [](const DebtDraft &d) { return d.direction + u' ' + d.partyName + u' ' + num(d.amount); });
          }},
     };
@@ -804,13 +811,13 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
 
 QList<Case> TstApiEndpointsBusiness::taxCases() {
     auto sunat = [](ApiService &api) {
-        return outcome<SunatOverview>([&](QObject *c, auto cb) { return api.fetchSunat(c, std::move(cb)); },
+        return outcome<SunatOverview>([&](QObject *c, auto cb) { return api.tax().fetchSunat(c, std::move(cb)); },
                                       [](const SunatOverview &o) {
                                           return countsText(o.counts) + u';' + (o.issuer ? o.issuer->ruc : none());
                                       });
     };
     auto documents = [](ApiService &api) {
-        return outcome<TaxDocumentPage>([&](QObject *c, auto cb) { return api.fetchTaxDocuments(c, std::move(cb)); },
+        return outcome<TaxDocumentPage>([&](QObject *c, auto cb) { return api.tax().fetchTaxDocuments(c, std::move(cb)); },
                                         [](const TaxDocumentPage &p) { return countsText(p.counts) + u';' + count(p.items); });
     };
     SunatSettingsForm settings;
@@ -825,7 +832,7 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
     flipped.solPass = QStringLiteral(" clave ");
     auto save = [](SunatSettingsForm s) {
         return [s](ApiService &api) {
-            return outcome<SunatIssuer>([&](QObject *c, auto cb) { return api.saveSunat(s, c, std::move(cb)); },
+            return outcome<SunatIssuer>([&](QObject *c, auto cb) { return api.tax().saveSunat(s, c, std::move(cb)); },
                                         [](const SunatIssuer &i) { return i.razonSocial; });
         };
     };
@@ -846,16 +853,16 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
     full.documentType = QStringLiteral("01");
     auto invoice = [](InvoiceForm f) {
         return [f](ApiService &api) {
-            return outcome<Sale>([&](QObject *c, auto cb) { return api.createInvoice(f, c, std::move(cb)); },
+            return outcome<Sale>([&](QObject *c, auto cb) { return api.tax().createInvoice(f, c, std::move(cb)); },
                                  [](const Sale &s) { return QStringLiteral("sale %1").arg(s.id); });
         };
     };
     const QByteArray bareInvoice = R"({"items":[{"concept":"Servicio","quantity":2,"unitPrice":"59.00","affectation":"10"}],"customerName":"Eva","currency":"PEN"})";
     auto deleteRate = [](ApiService &api) {
-        return outcome<void>([&](QObject *c, auto cb) { return api.deleteSalesTaxRate("CA", c, std::move(cb)); }, ok);
+        return outcome<void>([&](QObject *c, auto cb) { return api.tax().deleteSalesTaxRate("CA", c, std::move(cb)); }, ok);
     };
     auto share = [](ApiService &api) {
-        return outcome<QString>([&](QObject *c, auto cb) { return api.shareTaxDocument(5, c, std::move(cb)); },
+        return outcome<QString>([&](QObject *c, auto cb) { return api.tax().shareTaxDocument(5, c, std::move(cb)); },
                                 [](const QString &url) { return url; });
     };
     return {
@@ -870,7 +877,7 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
          under("issuer", kIssuer), "true",
          [](ApiService &api) {
              return outcome<SunatIssuer>([&](QObject *c, auto cb) {
-                 return api.uploadSunatCertificate(QByteArray("PFX\x01"), "firma.pfx", "clave 1", c, std::move(cb));
+                 return api.tax().uploadSunatCertificate(QByteArray("PFX\x01"), "firma.pfx", "clave 1", c, std::move(cb));
              }, [](const SunatIssuer &i) { return QVariant(i.enabled).toString(); });
          }},
         {"GET", "/api/sunat/documents", Send::Auth, {}, 200, std::string(R"({"counts":{"accepted":3,"error":1},"items":[)") + kDoc + "]}",
@@ -881,17 +888,17 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
         {"GET", "/api/sunat/documents", Send::Auth, {}, 200, R"({"items":[3]})", "read", documents},
         {"GET", "/api/sunat/documents/5", Send::Auth, {}, 200, under("document", kDoc), "F001-7",
          [](ApiService &api) {
-             return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.fetchTaxDocument(5, c, std::move(cb)); },
+             return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.tax().fetchTaxDocument(5, c, std::move(cb)); },
                                          [](const TaxDocument &d) { return d.number; });
          }},
         {"POST", "/api/sunat/documents/5/retry", Send::Auth, {}, 200, under("document", kDoc), "error",
          [](ApiService &api) {
-             return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.retryTaxDocument(5, c, std::move(cb)); },
+             return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.tax().retryTaxDocument(5, c, std::move(cb)); },
                                          [](const TaxDocument &d) { return d.status; });
          }},
         {"POST", "/api/sunat/documents/5/retry", Send::Auth, {}, 200, kDoc, "read",
          [](ApiService &api) {
-             return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.retryTaxDocument(5, c, std::move(cb)); },
+             return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.tax().retryTaxDocument(5, c, std::move(cb)); },
                                          [](const TaxDocument &d) { return d.status; });
          }},
         {"POST", "/api/sunat/documents/5/share", Send::Auth, {}, 200, R"({"publicUrl":"https://x/r/abc"})", "https://x/r/abc", share},
@@ -899,12 +906,12 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
         {"POST", "/api/sunat/documents/5/email", Send::Json, R"({"email":"eva@example.com","lang":"es"})", 200, "{}", "ok",
          [](ApiService &api) {
              return outcome<void>([&](QObject *c, auto cb) {
-                 return api.emailTaxDocument(5, "eva@example.com", "es", c, std::move(cb));
+                 return api.tax().emailTaxDocument(5, "eva@example.com", "es", c, std::move(cb));
              }, ok);
          }},
         {"GET", "/api/invoices/context", Send::Auth, {}, 200, R"({"country":"PE","currency":"PEN","currencies":["PEN","USD"]})", "PEN,USD",
          [](ApiService &api) {
-             return outcome<InvoiceContext>([&](QObject *c, auto cb) { return api.invoiceContext(c, std::move(cb)); },
+             return outcome<InvoiceContext>([&](QObject *c, auto cb) { return api.tax().invoiceContext(c, std::move(cb)); },
                                             [](const InvoiceContext &x) { return x.currencies.join(u','); });
          }},
         {"POST", "/api/invoices", Send::Json, bareInvoice, 201, kSale, "sale 21", invoice(bare)},
@@ -917,23 +924,23 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
         {"GET", "/api/issue-to-track/sales-tax", Send::Auth, {}, 200,
          R"({"collecting":true,"homeState":"CA","items":[{"state":"CA","rate":7.25}]})", "CA 1",
          [](ApiService &api) {
-             return outcome<SalesTaxSettings>([&](QObject *c, auto cb) { return api.fetchSalesTaxSettings(c, std::move(cb)); },
+             return outcome<SalesTaxSettings>([&](QObject *c, auto cb) { return api.tax().fetchSalesTaxSettings(c, std::move(cb)); },
                                               [](const SalesTaxSettings &s) { return s.homeState.value_or(none()) + u' ' + count(s.items); });
          }},
         {"POST", "/api/issue-to-track/sales-tax/lookup", Send::Json, {}, 200, R"({"state":"CA","rate":9.5,"exact":false})", "CA 9.5",
          [](ApiService &api) {
-             return outcome<SalesTaxLookupResult>([&](QObject *c, auto cb) { return api.lookupSalesTaxRate(c, std::move(cb)); },
+             return outcome<SalesTaxLookupResult>([&](QObject *c, auto cb) { return api.tax().lookupSalesTaxRate(c, std::move(cb)); },
                                                   [](const SalesTaxLookupResult &r) { return r.state + u' ' + num(r.rate); });
          }},
         {"PUT", "/api/issue-to-track/sales-tax/CA", Send::Json, R"({"rate":7.25,"note":null})", 200, R"({"state":"CA","rate":7.25})", "CA 7.25",
          [](ApiService &api) {
-             return outcome<SalesTaxRate>([&](QObject *c, auto cb) { return api.saveSalesTaxRate("CA", 7.25, std::nullopt, c, std::move(cb)); },
+             return outcome<SalesTaxRate>([&](QObject *c, auto cb) { return api.tax().saveSalesTaxRate("CA", 7.25, std::nullopt, c, std::move(cb)); },
                                           [](const SalesTaxRate &r) { return r.state + u' ' + num(r.rate); });
          }},
         {"PUT", "/api/issue-to-track/sales-tax/TX", Send::Json, R"({"rate":8,"note":"county"})", 200, R"({"state":"TX","rate":8})", "TX 8",
          [](ApiService &api) {
              return outcome<SalesTaxRate>([&](QObject *c, auto cb) {
-                 return api.saveSalesTaxRate("TX", 8, QStringLiteral("county"), c, std::move(cb));
+                 return api.tax().saveSalesTaxRate("TX", 8, QStringLiteral("county"), c, std::move(cb));
              }, [](const SalesTaxRate &r) { return r.state + u' ' + num(r.rate); });
          }},
         {"DELETE", "/api/issue-to-track/sales-tax/CA", Send::Auth, {}, 200, "{}", "ok", deleteRate},
@@ -942,7 +949,7 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
          R"({"items":[{"state":"CA","grossSales":100,"taxCollected":7.25}],"totals":{"grossSales":100,"taxCollected":7.25,"sales":4}})", "4 sales, 7.25",
          [](ApiService &api) {
              return outcome<SalesTaxReport>([&](QObject *c, auto cb) {
-                 return api.fetchSalesTaxReport(QDate(2025, 1, 5), QDate(2025, 3, 31), c, std::move(cb));
+                 return api.tax().fetchSalesTaxReport(QDate(2025, 1, 5), QDate(2025, 3, 31), c, std::move(cb));
              }, [](const SalesTaxReport &r) { return QStringLiteral("%1 sales, %2").arg(r.sales).arg(r.taxCollected); });
          }},
     };
@@ -953,34 +960,34 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
 QList<Case> TstApiEndpointsBusiness::teamCases() {
     const auto member = [](const Member &m) { return QStringLiteral("member %1").arg(m.id); };
     auto members = [](ApiService &api) {
-        return outcome<QList<Member>>([&](QObject *c, auto cb) { return api.listMembers(c, std::move(cb)); },
+        return outcome<QList<Member>>([&](QObject *c, auto cb) { return api.team().listMembers(c, std::move(cb)); },
                                       [](const QList<Member> &v) { return count(v); });
     };
     auto create = [member](ApiService &api) {
         return outcome<Member>([&](QObject *c, auto cb) {
-            return api.createMember("luz@example.com", "", "Luz", "Rojas", true, c, std::move(cb));
+            return api.team().createMember("luz@example.com", "", "Luz", "Rojas", true, c, std::move(cb));
         }, member);
     };
     auto update = [member](MemberChanges ch) {
         return [=](ApiService &api) {
-            return outcome<Member>([&](QObject *c, auto cb) { return api.updateMember(8, ch, c, std::move(cb)); }, member);
+            return outcome<Member>([&](QObject *c, auto cb) { return api.team().updateMember(8, ch, c, std::move(cb)); }, member);
         };
     };
     auto remove = [](ApiService &api) {
-        return outcome<void>([&](QObject *c, auto cb) { return api.deleteMember(8, c, std::move(cb)); }, ok);
+        return outcome<void>([&](QObject *c, auto cb) { return api.team().deleteMember(8, c, std::move(cb)); }, ok);
     };
     auto audit = [](AuditLogFilter f) {
         return [=](ApiService &api) {
-            return outcome<AuditLogPage>([&](QObject *c, auto cb) { return api.listAuditLogs(f, c, std::move(cb)); },
+            return outcome<AuditLogPage>([&](QObject *c, auto cb) { return api.team().listAuditLogs(f, c, std::move(cb)); },
                                          [](const AuditLogPage &p) { return QStringLiteral("%1 of %2").arg(p.items.size()).arg(p.total); });
         };
     };
     auto actions = [](ApiService &api) {
-        return outcome<QStringList>([&](QObject *c, auto cb) { return api.listAuditLogActions(c, std::move(cb)); },
+        return outcome<QStringList>([&](QObject *c, auto cb) { return api.team().listAuditLogActions(c, std::move(cb)); },
                                     [](const QStringList &v) { return v.join(u','); });
     };
     auto totals = [](ApiService &api) {
-        return outcome<PlatformTotals>([&](QObject *c, auto cb) { return api.fetchPlatformTotals(c, std::move(cb)); },
+        return outcome<PlatformTotals>([&](QObject *c, auto cb) { return api.team().fetchPlatformTotals(c, std::move(cb)); },
                                        [](const PlatformTotals &t) { return QString::number(t.userAccounts); });
     };
     const std::string auditPage = R"({"items":[{"id":1,"action":"debt.paid","createdAt":"2025-03-01T10:00:00Z"}],"total":250})";
@@ -994,7 +1001,7 @@ QList<Case> TstApiEndpointsBusiness::teamCases() {
          R"({"email":"luz@example.com","password":"","firstName":"Luz","lastName":"Rojas","makeAdmin":true})", 200, kMember, "api 200", create},
         {"POST", "/api/members", Send::Json, R"({"userId":8,"makeAdmin":false})", 201, kMember, "member 8",
          [member](ApiService &api) {
-             return outcome<Member>([&](QObject *c, auto cb) { return api.importMember(8, false, c, std::move(cb)); }, member);
+             return outcome<Member>([&](QObject *c, auto cb) { return api.team().importMember(8, false, c, std::move(cb)); }, member);
          }},
         {"PATCH", "/api/members/8", Send::Json, R"({"lastName":"Rojas"})", 200, kMember, "member 8",
          update({std::nullopt, std::nullopt, QStringLiteral("Rojas"), std::nullopt})},
@@ -1007,12 +1014,12 @@ QList<Case> TstApiEndpointsBusiness::teamCases() {
         {"DELETE", "/api/members/8", Send::Auth, {}, 202, "", "api 202", remove},
         {"GET", "/api/members/known-people", Send::Auth, {}, 200, items(R"({"id":3,"email":"j@x.pe"})"), "1",
          [](ApiService &api) {
-             return outcome<QList<KnownPerson>>([&](QObject *c, auto cb) { return api.listKnownPeople(c, std::move(cb)); },
+             return outcome<QList<KnownPerson>>([&](QObject *c, auto cb) { return api.team().listKnownPeople(c, std::move(cb)); },
                                                 [](const QList<KnownPerson> &v) { return count(v); });
          }},
         {"GET", "/api/platform/admins", Send::Auth, {}, 200, items(R"({"id":3,"email":"j@x.pe","activities":[{"id":1,"name":"Casa"}]})"), "1",
          [](ApiService &api) {
-             return outcome<QList<PlatformAdminAccount>>([&](QObject *c, auto cb) { return api.fetchPlatformAdmins(c, std::move(cb)); },
+             return outcome<QList<PlatformAdminAccount>>([&](QObject *c, auto cb) { return api.team().fetchPlatformAdmins(c, std::move(cb)); },
                                                          [](const QList<PlatformAdminAccount> &v) { return count(v); });
          }},
         {"GET", "/api/platform/overview", Send::Auth, {}, 200, R"({"totals":{"activities":4,"userAccounts":9}})", "9", totals},
@@ -1047,12 +1054,12 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     edited.notes = QStringLiteral(" traer taper ");
     auto saveEvent = [event](TicketEventForm f) {
         return [=](ApiService &api) {
-            return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.saveTicketEvent(f, c, std::move(cb)); }, event);
+            return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.tickets().saveTicketEvent(f, c, std::move(cb)); }, event);
         };
     };
     auto deleteEvent = [](bool force) {
         return [=](ApiService &api) {
-            return outcome<void>([&](QObject *c, auto cb) { return api.deleteTicketEvent(7, force, c, std::move(cb)); }, ok);
+            return outcome<void>([&](QObject *c, auto cb) { return api.tickets().deleteTicketEvent(7, force, c, std::move(cb)); }, ok);
         };
     };
     TicketProductForm plate;
@@ -1066,30 +1073,30 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     extra.parentId = 2;
     auto saveProduct = [event](TicketProductForm f) {
         return [=](ApiService &api) {
-            return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.saveTicketProduct(7, f, c, std::move(cb)); }, event);
+            return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.tickets().saveTicketProduct(7, f, c, std::move(cb)); }, event);
         };
     };
     auto print = [tickets](ApiService &api) {
-        return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.printTicketSheet(7, 2, c, std::move(cb)); }, tickets);
+        return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().printTicketSheet(7, 2, c, std::move(cb)); }, tickets);
     };
     auto sell = [tickets](std::optional<double> paid) {
         return [=](ApiService &api) {
             return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
-                return api.sellTickets(7, basket(), "Eva", "", paid, c, std::move(cb));
+                return api.tickets().sellTickets(7, basket(), "Eva", "", paid, c, std::move(cb));
             }, tickets);
         };
     };
     auto redeem = [](std::optional<QString> code, std::optional<qint64> number) {
         return [=](ApiService &api) {
-            return outcome<TicketScan>([&](QObject *c, auto cb) { return api.redeemTicket(7, code, number, c, std::move(cb)); }, scanText);
+            return outcome<TicketScan>([&](QObject *c, auto cb) { return api.tickets().redeemTicket(7, code, number, c, std::move(cb)); }, scanText);
         };
     };
     auto draw = [](ApiService &api) {
-        return outcome<Ticket>([&](QObject *c, auto cb) { return api.drawWinner(7, 2, c, std::move(cb)); },
+        return outcome<Ticket>([&](QObject *c, auto cb) { return api.tickets().drawWinner(7, 2, c, std::move(cb)); },
                                [](const Ticket &t) { return QStringLiteral("number %1").arg(t.number); });
     };
     auto events = [](ApiService &api) {
-        return outcome<QList<TicketEvent>>([&](QObject *c, auto cb) { return api.ticketEvents(c, std::move(cb)); },
+        return outcome<QList<TicketEvent>>([&](QObject *c, auto cb) { return api.tickets().ticketEvents(c, std::move(cb)); },
                                            [](const QList<TicketEvent> &v) { return count(v); });
     };
     const std::string twoTickets = std::string(R"({"tickets":[)") + kTicket + "," + kTicket + "]}";
@@ -1118,17 +1125,17 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          "event 7, 1 products", saveProduct(extra)},
         {"DELETE", "/api/ticket-events/7/products/5", Send::Auth, {}, 200, kEvent, "event 7, 1 products",
          [event](ApiService &api) {
-             return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.deleteTicketProduct(7, 5, c, std::move(cb)); }, event);
+             return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.tickets().deleteTicketProduct(7, 5, c, std::move(cb)); }, event);
          }},
         {"POST", "/api/ai/ticket-event", Send::Json, R"({"brief":"pollada el sábado"})", 200,
          R"({"kind":"comida","name":"Pollada","weekday":"saturday","products":[{"name":"Pollo","price":15}]})", "Pollada 1",
          [](ApiService &api) {
-             return outcome<TicketEventDraft>([&](QObject *c, auto cb) { return api.draftTicketEvent("pollada el sábado", c, std::move(cb)); },
+             return outcome<TicketEventDraft>([&](QObject *c, auto cb) { return api.tickets().draftTicketEvent("pollada el sábado", c, std::move(cb)); },
                                               [](const TicketEventDraft &d) { return d.name + u' ' + count(d.products); });
          }},
         {"GET", "/api/ticket-events/7/tickets", Send::Auth, {}, 200, items(kTicket, 3), "3 tickets",
          [tickets](ApiService &api) {
-             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.ticketsFor(7, c, std::move(cb)); }, tickets);
+             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().ticketsFor(7, c, std::move(cb)); }, tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/print-sheet", Send::Json, R"({"productId":2})", 201, twoTickets, "2 tickets", print},
         {"POST", "/api/ticket-events/7/tickets/print-sheet", Send::Json, R"({"productId":2})", 200, twoTickets, "api 200", print},
@@ -1142,25 +1149,25 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          R"({"items":)" + basketItems + R"(,"sellerName":"Rosa","sellerPhone":"999","paysTo":"Caja"})", 201, twoTickets, "2 tickets",
          [tickets](ApiService &api) {
              return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
-                 return api.assignTickets(7, basket(), "Rosa", "999", QStringLiteral("Caja"), c, std::move(cb));
+                 return api.tickets().assignTickets(7, basket(), "Rosa", "999", QStringLiteral("Caja"), c, std::move(cb));
              }, tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/mark-sold", Send::Json, R"({"ticketIds":[31,32],"name":"Eva","phone":"9"})", 200,
          twoTickets, "2 tickets",
          [tickets](ApiService &api) {
              return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
-                 return api.markTicketsSold(7, {31, 32}, "Eva", "9", c, std::move(cb));
+                 return api.tickets().markTicketsSold(7, {31, 32}, "Eva", "9", c, std::move(cb));
              }, tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/payment", Send::Json, R"({"amount":7.5,"ticketIds":[31]})", 200, twoTickets, "2 tickets",
          [tickets](ApiService &api) {
-             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.collectOnTickets(7, {31}, 7.5, c, std::move(cb)); },
+             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5, c, std::move(cb)); },
                                            tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/email", Send::Json, R"({"to":"eva@example.com","ticketIds":[31,32]})", 200, "{}", "ok",
          [](ApiService &api) {
              return outcome<void>([&](QObject *c, auto cb) {
-                 return api.emailTickets(7, {31, 32}, "eva@example.com", c, std::move(cb));
+                 return api.tickets().emailTickets(7, {31, 32}, "eva@example.com", c, std::move(cb));
              }, ok);
          }},
         {"POST", "/api/ticket-events/7/tickets/redeem", Send::Json, R"({"code":"Q12"})", 200,
@@ -1188,13 +1195,13 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
     const auto purchase = [](const Purchase &p) { return QStringLiteral("purchase %1").arg(p.id); };
     auto search = [](std::optional<QString> q, double km, double lat, double lng) {
         return [=](ApiService &api) {
-            return outcome<QList<MarketplaceShop>>([&](QObject *c, auto cb) { return api.searchMarketplace(q, km, lat, lng, c, std::move(cb)); },
+            return outcome<QList<MarketplaceShop>>([&](QObject *c, auto cb) { return api.market().searchMarketplace(q, km, lat, lng, c, std::move(cb)); },
                                                    [](const QList<MarketplaceShop> &v) { return count(v); });
         };
     };
     auto shop = [](std::optional<QString> q) {
         return [=](ApiService &api) {
-            return outcome<MarketplaceCatalog>([&](QObject *c, auto cb) { return api.fetchMarketplaceShop("k3Y", q, c, std::move(cb)); },
+            return outcome<MarketplaceCatalog>([&](QObject *c, auto cb) { return api.market().fetchMarketplaceShop("k3Y", q, c, std::move(cb)); },
                                                [](const MarketplaceCatalog &m) { return m.name + u' ' + count(m.items); });
         };
     };
@@ -1214,25 +1221,25 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
     delivery.note = QStringLiteral("timbre 2");
     auto place = [purchase](MarketplaceOrderForm f) {
         return [=](ApiService &api) {
-            return outcome<Purchase>([&](QObject *c, auto cb) { return api.placeMarketplaceOrder(f, c, std::move(cb)); }, purchase);
+            return outcome<Purchase>([&](QObject *c, auto cb) { return api.market().placeMarketplaceOrder(f, c, std::move(cb)); }, purchase);
         };
     };
     const QByteArray lines = R"([{"productId":3,"quantity":2},{"productId":3,"variantId":8,"quantity":1}])";
     auto voucher = [purchase](std::optional<QString> name) {
         return [=](ApiService &api) {
-            return outcome<Purchase>([&](QObject *c, auto cb) { return api.uploadOrderVoucher(6, g_upload, name, c, std::move(cb)); },
+            return outcome<Purchase>([&](QObject *c, auto cb) { return api.market().uploadOrderVoucher(6, g_upload, name, c, std::move(cb)); },
                                      purchase);
         };
     };
     auto purchases = [](bool archived) {
         return [=](ApiService &api) {
-            return outcome<PurchasePage>([&](QObject *c, auto cb) { return api.fetchPurchases(archived, c, std::move(cb)); },
+            return outcome<PurchasePage>([&](QObject *c, auto cb) { return api.market().fetchPurchases(archived, c, std::move(cb)); },
                                          [](const PurchasePage &p) { return QStringLiteral("%1 + %2 archived").arg(p.items.size()).arg(p.archived); });
         };
     };
     auto orders = [](std::optional<QString> status, bool archived) {
         return [=](ApiService &api) {
-            return outcome<OrderPage>([&](QObject *c, auto cb) { return api.fetchOrders(status, archived, c, std::move(cb)); },
+            return outcome<OrderPage>([&](QObject *c, auto cb) { return api.market().fetchOrders(status, archived, c, std::move(cb)); },
                                       [](const OrderPage &p) {
                                           return QStringLiteral("%1, %2 pending, %3 archived").arg(p.items.size()).arg(p.pending).arg(p.archived);
                                       });
@@ -1240,23 +1247,23 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
     };
     auto send = [](std::optional<QString> file) {
         return [=](ApiService &api) {
-            return outcome<ChatMessage>([&](QObject *c, auto cb) { return api.sendOrderMessage(9, "hola", file, c, std::move(cb)); },
+            return outcome<ChatMessage>([&](QObject *c, auto cb) { return api.market().sendOrderMessage(9, "hola", file, c, std::move(cb)); },
                                         [](const ChatMessage &m) { return QStringLiteral("message %1").arg(m.id); });
         };
     };
     auto suggest = [](std::optional<double> lat, std::optional<double> lng) {
         return [=](ApiService &api) {
             return outcome<QList<PlaceSuggestion>>([&](QObject *c, auto cb) {
-                return api.suggestAddresses("Av. Sol 1+2", "es", lat, lng, c, std::move(cb));
+                return api.market().suggestAddresses("Av. Sol 1+2", "es", lat, lng, c, std::move(cb));
             }, [](const QList<PlaceSuggestion> &v) { return count(v); });
         };
     };
     auto detail = [](ApiService &api) {
-        return outcome<std::optional<PlaceDetail>>([&](QObject *c, auto cb) { return api.placeDetail("ChIJ a/b", c, std::move(cb)); },
+        return outcome<std::optional<PlaceDetail>>([&](QObject *c, auto cb) { return api.market().placeDetail("ChIJ a/b", c, std::move(cb)); },
                                                    [](const std::optional<PlaceDetail> &v) { return v ? placeText(*v) : none(); });
     };
     auto reverse = [](ApiService &api) {
-        return outcome<PlaceDetail>([&](QObject *c, auto cb) { return api.addressAt("es", -12.05, -77.0, c, std::move(cb)); },
+        return outcome<PlaceDetail>([&](QObject *c, auto cb) { return api.market().addressAt("es", -12.05, -77.0, c, std::move(cb)); },
                                     [](const PlaceDetail &v) { return placeText(v); });
     };
     const std::string shops = items(R"({"name":"Sol","url":"https://x/m/shop/abc","km":1.2})", 2);
@@ -1295,7 +1302,7 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
         {"GET", "/api/purchases", Send::Auth, {}, 200, R"({"items":"none"})", "read", purchases(false)},
         {"POST", "/api/purchases/6/archive", Send::Json, R"({"archived":false})", 200, kPurchase, "purchase 6",
          [purchase](ApiService &api) {
-             return outcome<Purchase>([&](QObject *c, auto cb) { return api.archivePurchase(6, false, c, std::move(cb)); }, purchase);
+             return outcome<Purchase>([&](QObject *c, auto cb) { return api.market().archivePurchase(6, false, c, std::move(cb)); }, purchase);
          }},
         {"GET", "/api/orders?status=pending&archived=1", Send::Auth, {}, 200,
          R"({"items":[)" + std::string(kOrder) + R"(],"pending":2,"archived":5})", "1, 2 pending, 5 archived",
@@ -1303,38 +1310,38 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
         {"GET", "/api/orders", Send::Auth, {}, 200, "{}", "0, 0 pending, 0 archived", orders(std::nullopt, false)},
         {"POST", "/api/orders/9/confirm", Send::Auth, {}, 200, kOrder, "order 9 confirmed",
          [order](ApiService &api) {
-             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.confirmOrder(9, c, std::move(cb)); }, order);
+             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().confirmOrder(9, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/cancel", Send::Auth, {}, 200, kOrder, "order 9 confirmed",
          [order](ApiService &api) {
-             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.cancelOrder(9, c, std::move(cb)); }, order);
+             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().cancelOrder(9, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/reopen", Send::Auth, {}, 409, R"({"error":"already_delivered"})", "api 409",
          [order](ApiService &api) {
-             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.reopenOrder(9, c, std::move(cb)); }, order);
+             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().reopenOrder(9, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/delivery", Send::Json, R"({"delivered":true})", 200, kOrder, "order 9 confirmed",
          [order](ApiService &api) {
-             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.setOrderDelivered(9, true, c, std::move(cb)); }, order);
+             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().setOrderDelivered(9, true, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/archive", Send::Json, R"({"archived":true})", 200, kOrder, "order 9 confirmed",
          [order](ApiService &api) {
-             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.archiveOrder(9, true, c, std::move(cb)); }, order);
+             return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().archiveOrder(9, true, c, std::move(cb)); }, order);
          }},
         {"GET", "/api/conversations", Send::Auth, {}, 200,
          R"({"items":[{"kind":"purchase","id":6,"title":"Sol","lastAt":"2025-03-05T10:00:00Z"}],"unread":4})", "1, 4 unread",
          [](ApiService &api) {
-             return outcome<ConversationPage>([&](QObject *c, auto cb) { return api.fetchConversations(c, std::move(cb)); },
+             return outcome<ConversationPage>([&](QObject *c, auto cb) { return api.market().fetchConversations(c, std::move(cb)); },
                                               [](const ConversationPage &p) { return QStringLiteral("%1, %2 unread").arg(p.items.size()).arg(p.unread); });
          }},
         {"GET", "/api/orders/9/messages", Send::Auth, {}, 200, items(kMessage, 2), "2",
          [](ApiService &api) {
-             return outcome<QList<ChatMessage>>([&](QObject *c, auto cb) { return api.fetchOrderMessages(9, c, std::move(cb)); },
+             return outcome<QList<ChatMessage>>([&](QObject *c, auto cb) { return api.market().fetchOrderMessages(9, c, std::move(cb)); },
                                                 [](const QList<ChatMessage> &v) { return count(v); });
          }},
         {"GET", "/api/purchases/6/messages", Send::Auth, {}, 200, items(R"({"id":1})"), "read",
          [](ApiService &api) {
-             return outcome<QList<ChatMessage>>([&](QObject *c, auto cb) { return api.fetchPurchaseMessages(6, c, std::move(cb)); },
+             return outcome<QList<ChatMessage>>([&](QObject *c, auto cb) { return api.market().fetchPurchaseMessages(6, c, std::move(cb)); },
                                                 [](const QList<ChatMessage> &v) { return count(v); });
          }},
         {"POST", "/api/orders/9/messages", Send::Json, R"({"body":"hola"})", 201, kMessage, "message 41", send(std::nullopt)},
@@ -1343,7 +1350,7 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
         {"POST", "/api/orders/9/messages", Send::Multipart, "body=hola|file@r.jpg=JPEGDATA", 201, kMessage, "message 41", send(g_upload)},
         {"POST", "/api/purchases/6/messages", Send::Multipart, "body=|file@r.jpg=JPEGDATA", 200, kMessage, "message 41",
          [](ApiService &api) {
-             return outcome<ChatMessage>([&](QObject *c, auto cb) { return api.sendPurchaseMessage(6, "", g_upload, c, std::move(cb)); },
+             return outcome<ChatMessage>([&](QObject *c, auto cb) { return api.market().sendPurchaseMessage(6, "", g_upload, c, std::move(cb)); },
                                          [](const ChatMessage &m) { return QStringLiteral("message %1").arg(m.id); });
          }},
         {"GET", "/api/places/suggest?q=Av.+Sol+1%2B2&lat=-12.0&lng=-77.5&lang=es", Send::Auth, {}, 200, suggestions, "1",

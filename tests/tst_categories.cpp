@@ -6,6 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
+#include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "l10n/locale_controller.h"
@@ -153,7 +154,7 @@ class CategoriesTest : public QObject {
         QVERIFY(ai && ai->ok());
         // The server words its sentences and proposals in the user's language.
         auto locale = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-            return ApiService::instance().updateLocale(QStringLiteral("en"), ctx, std::move(cb));
+            return ApiService::instance().account().updateLocale(QStringLiteral("en"), ctx, std::move(cb));
         });
         QVERIFY(locale && locale->ok());
     }

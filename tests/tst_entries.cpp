@@ -7,6 +7,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/ledger_api.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
@@ -61,7 +62,7 @@ void settle(int ms = 50) {
 
 QList<Transaction> entries() {
     auto r = AppSession::await<QList<Transaction>>([](QObject *ctx, Callback<QList<Transaction>> cb) {
-        return ApiService::instance().listTransactions(std::nullopt, ctx, std::move(cb));
+        return ApiService::instance().ledger().listTransactions(std::nullopt, ctx, std::move(cb));
     });
     return r && r->ok() ? r->value() : QList<Transaction>();
 }
@@ -487,7 +488,7 @@ private slots:
     // A category name given by the opener picks the category once loaded, ignoring case and spaces; an id wins.
     void categoryChosenByName() {
         auto made = AppSession::await<Category>([](QObject *ctx, Callback<Category> cb) {
-            return ApiService::instance().createCategory(QStringLiteral("Fast food"), ctx, std::move(cb));
+            return ApiService::instance().ledger().createCategory(QStringLiteral("Fast food"), ctx, std::move(cb));
         });
         QVERIFY(made && made->ok());
         {
@@ -568,7 +569,8 @@ private slots:
         if (!ApiService::instance().session().aiEnabled())
             QSKIP("the offline assistant's readers are not installed");
         auto rate = AppSession::await<std::optional<double>>([](QObject *ctx, Callback<std::optional<double>> cb) {
-            return ApiService::instance().exchangeRate(QStringLiteral("USD"), QStringLiteral("PEN"), ctx, std::move(cb));
+            return ApiService::instance().ledger().exchangeRate(QStringLiteral("USD"), QStringLiteral("PEN"), ctx,
+                                                                std::move(cb));
         });
         QVERIFY(rate && rate->ok() && rate->value());
         QTemporaryDir dir;
@@ -647,7 +649,7 @@ private slots:
         std::optional<std::optional<MovementDraft>> got;
         std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<MovementDraft>)> draft =
             [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
-                return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
+                return ApiService::instance().ledger().draftMovement(said, std::nullopt, ctx, std::move(cb));
             };
         AiDraftSheet::show<MovementDraft>(AppSession::api(), base, draft, QStringLiteral("hint"), QStringLiteral("Say it"), base,
                                           [&](std::optional<MovementDraft> d) { got = d; });

@@ -8,6 +8,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/ledger_api.h"
 #include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
 #include "screens/ledger/edit_transaction_screen.h"
@@ -239,7 +240,7 @@ private slots:
         change.description = QStringLiteral("cambiado");
         change.occurredAt = QDateTime::currentDateTime();
         auto refused = AppSession::await<Transaction>([&](QObject *ctx, Callback<Transaction> cb) {
-            return ApiService::instance().updateTransaction(id, change, ctx, std::move(cb));
+            return ApiService::instance().ledger().updateTransaction(id, change, ctx, std::move(cb));
         });
         QVERIFY(refused && !refused->ok());
         QCOMPARE(refused->error().statusCode(), std::optional<int>(403));
@@ -286,7 +287,7 @@ private slots:
         Transaction entry;
         {
             auto r = AppSession::await<Transaction>([&](QObject *ctx, Callback<Transaction> cb) {
-                return ApiService::instance().fetchTransaction(id, ctx, std::move(cb));
+                return ApiService::instance().ledger().fetchTransaction(id, ctx, std::move(cb));
             });
             QVERIFY(r && r->ok());
             entry = r->value();
@@ -493,7 +494,7 @@ private slots:
         QVERIFY(script->start());
         config::setBackendBaseUrlForTests(script->baseUrl());
         auto listed = AppSession::await<QList<Transaction>>([](QObject *ctx, Callback<QList<Transaction>> cb) {
-            return ApiService::instance().listTransactions(std::nullopt, ctx, std::move(cb));
+            return ApiService::instance().ledger().listTransactions(std::nullopt, ctx, std::move(cb));
         });
         QVERIFY(listed && listed->ok());
         script.reset();

@@ -24,6 +24,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/ledger_api.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/books/book_routes.h"
@@ -864,7 +865,7 @@ private slots:
             window.show(base);
             std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<MovementDraft>)>
                 draft = [](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
-                    return ApiService::instance().draftMovement(said, std::nullopt, ctx, std::move(cb));
+                    return ApiService::instance().ledger().draftMovement(said, std::nullopt, ctx, std::move(cb));
                 };
             AiDraftSheet::show<MovementDraft>(AppSession::api(), base, draft,
                                               QStringLiteral("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras"),

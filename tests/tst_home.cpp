@@ -3,6 +3,7 @@
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
+#include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
@@ -112,7 +113,7 @@ private slots:
         m_account = m_fx->signUp(QStringLiteral("Casa"));
         QVERIFY(!m_account.token.isEmpty());
         auto challenge = await<OtpChallenge>([this](QObject *x, Callback<OtpChallenge> cb) {
-            return api().login(m_account.email, m_account.password, x, cb);
+            return api().account().login(m_account.email, m_account.password, x, cb);
         });
         QVERIFY(challenge.ok());
         const QString code = m_fx->latestCode(m_account.email);

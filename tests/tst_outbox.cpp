@@ -5,6 +5,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "shell/app_lifecycle.h"
@@ -357,9 +358,9 @@ private slots:
         NewTransactionExtras extras;
         extras.clientUuid = id;
         std::optional<Result<Transaction>> first;
-        c.api->createTransaction(TxnType::Expense, 5, std::nullopt, std::nullopt, QDateTime::currentDateTime(),
-                                 std::nullopt, std::nullopt, extras, nullptr,
-                                 [&first](Result<Transaction> r) { first = std::move(r); });
+        c.api->ledger().createTransaction(TxnType::Expense, 5, std::nullopt, std::nullopt, QDateTime::currentDateTime(),
+                                          std::nullopt, std::nullopt, extras, nullptr,
+                                          [&first](Result<Transaction> r) { first = std::move(r); });
         QTRY_VERIFY(first);
         QVERIFY(!first->ok() && first->error().isOffline());
         const auto entry = outbox.add(TxnType::Expense, 5, QString(), std::nullopt, QDateTime::currentDateTime(),

@@ -1,7 +1,18 @@
 #include "api/api_service.h"
 
+#include "api/account_api.h"
+#include "api/books_api.h"
 #include "api/config.h"
+#include "api/debts_api.h"
+#include "api/ledger_api.h"
+#include "api/market_api.h"
+#include "api/products_api.h"
+#include "api/quotes_api.h"
+#include "api/sales_api.h"
 #include "api/session.h"
+#include "api/tax_api.h"
+#include "api/team_api.h"
+#include "api/tickets_api.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
 
@@ -14,6 +25,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -67,7 +79,12 @@ bool isPlainAscii(const QString &text) {
 
 ApiService::ApiService(Preferences &prefs, SecretStore &secrets, QObject *parent)
     : QObject(parent), m_prefs(prefs), m_net(new QNetworkAccessManager(this)),
-      m_session(new Session(prefs, secrets, this)) {
+      m_session(new Session(prefs, secrets, this)), m_account(std::make_unique<AccountApi>(*this)),
+      m_books(std::make_unique<BooksApi>(*this)), m_ledger(std::make_unique<LedgerApi>(*this)),
+      m_products(std::make_unique<ProductsApi>(*this)), m_sales(std::make_unique<SalesApi>(*this)),
+      m_quotes(std::make_unique<QuotesApi>(*this)), m_debts(std::make_unique<DebtsApi>(*this)),
+      m_tax(std::make_unique<TaxApi>(*this)), m_team(std::make_unique<TeamApi>(*this)),
+      m_tickets(std::make_unique<TicketsApi>(*this)), m_market(std::make_unique<MarketApi>(*this)) {
     m_net->setCookieJar(new NoCookieJar(m_net));
     m_net->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
@@ -144,6 +161,21 @@ QString ApiService::cacheKey(const QUrl &url) const {
         .arg(m_session->userId().value_or(0))
         .arg(m_session->activeIssueToTrackId().value_or(0))
         .arg(url.path(QUrl::FullyEncoded), url.query(QUrl::FullyEncoded));
+}
+
+void ApiService::forgetCachedBook(qint64 userId, qint64 bookId) {
+    // The keys as cacheKey() makes them: offline_cache:<host>:<user>:<book>:<path>?<query>.
+    static const QRegularExpression key(QStringLiteral("^offline_cache:.*:(\\d+):(\\d+):(/[^?]*)\\?"));
+    const QString user = QString::number(userId);
+    for (const QString &k : m_prefs.keys()) {
+        const auto m = key.match(k);
+        if (!m.hasMatch() || m.captured(1) != user)
+            continue;
+        const QString path = m.captured(3);
+        if (m.captured(2).toLongLong() == bookId || path == QLatin1String("/api/issues-to-track") ||
+            path == QLatin1String("/api/me"))
+            m_prefs.remove(k);
+    }
 }
 
 QUrl ApiService::absoluteUrl(const QString &path) const { return QUrl(config::backendBaseUrl() + path); }

@@ -1,6 +1,10 @@
 #include "api/api_service.h"
 
 #include "api/session.h"
+#include "models/app_info.h"
+#include "models/book.h"
+
+#include <QJsonObject>
 
 // The calls that sign in and keep the session up to date; their answers are
 // handed to the Session.

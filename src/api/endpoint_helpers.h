@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// Small pieces that several api_<area>.cpp files share.
+// Small pieces that several areas' <area>_api.cpp files share.
 namespace endpoint {
 
 // A path segment that came from outside (a scanned barcode, a name), encoded

@@ -1,6 +1,7 @@
 #include "shell/entry_recorder.h"
 
 #include "api/api_service.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "shell/outbox.h"
 
@@ -46,7 +47,7 @@ void EntryRecorder::record(const NewEntry &entry, QObject *context, std::functio
         entry.description.isEmpty() ? std::nullopt : std::optional<QString>(entry.description);
     // The recorder is the call's context: the answer is handled even when the
     // screen that saved has closed.
-    (void)m_api.createTransaction(
+    (void)m_api.ledger().createTransaction(
         entry.type, entry.amount, description, entry.categoryId, entry.occurredAt, entry.attachmentPath,
         entry.attachmentPath ? entry.attachmentName : std::nullopt, save.extras, this,
         [this, save, reply = std::move(reply)](Result<Transaction> r) mutable {

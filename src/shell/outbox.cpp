@@ -1,6 +1,7 @@
 #include "shell/outbox.h"
 
 #include "api/api_service.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/clock.h"
 #include "core/preferences.h"
@@ -179,7 +180,7 @@ void Outbox::sendNext(QStringList snapshot, int index, quint64 generation, std::
     extras.clientUuid = e.clientUuid;
     extras.issueToTrackId = e.issueToTrackId;
     extras.spreadDays = e.spreadDays;
-    m_send = m_api.createTransaction(
+    m_send = m_api.ledger().createTransaction(
         e.type, e.amount, e.description, e.categoryId, e.occurredAt, e.attachmentPath, e.attachmentName, extras, this,
         [this, e, snapshot = std::move(snapshot), index, generation, done = std::move(done)](Result<Transaction> r) mutable {
             if (generation != m_generation) {

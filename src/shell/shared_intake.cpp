@@ -1,6 +1,7 @@
 #include "shell/shared_intake.h"
 
 #include "api/api_service.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "shell/app_lock.h"
@@ -54,7 +55,7 @@ SharedIntake::SharedIntake(ApiService &api, AppLock &lock, QObject *parent)
     : QObject(parent), m_api(api), m_lock(lock) {
     m_draft = [this](const QString &said, const std::optional<QString> &filePath, QObject *context,
                      Callback<MovementDraft> done) {
-        return m_api.draftMovement(said, filePath, context, std::move(done));
+        return m_api.ledger().draftMovement(said, filePath, context, std::move(done));
     };
 }
 

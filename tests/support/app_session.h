@@ -4,6 +4,7 @@
 // signed in to an account of the in-process stand-in server. Header-only, so
 // only the GUI tests that include it link the client.
 
+#include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
@@ -50,8 +51,9 @@ inline bool signIn(ServerFixture &server, const QString &email, const QString &p
     ApiService &api = ApiService::instance();
     api.session().logout();
     config::setBackendBaseUrlForTests(server.baseUrl());
-    auto challenge = await<OtpChallenge>(
-        [&](QObject *ctx, Callback<OtpChallenge> cb) { return api.login(email, password, ctx, std::move(cb)); });
+    auto challenge = await<OtpChallenge>([&](QObject *ctx, Callback<OtpChallenge> cb) {
+        return api.account().login(email, password, ctx, std::move(cb));
+    });
     if (!challenge || !challenge->ok())
         return false;
     const OtpChallenge c = challenge->value();

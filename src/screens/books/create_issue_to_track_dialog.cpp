@@ -1,6 +1,7 @@
 #include "screens/books/create_issue_to_track_dialog.h"
 
 #include "api/api_service.h"
+#include "api/books_api.h"
 #include "api/error_text.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
@@ -83,7 +84,7 @@ void CreateIssueToTrackDialog::save() {
     m_saving = true;
     m_create->setBusy(true);
     m_create->setEnabled(false);
-    m_call = m_api.createIssueToTrack(name, m_currency, this, [this](Result<IssueToTrack> result) {
+    m_call = m_api.books().createIssueToTrack(name, m_currency, this, [this](Result<IssueToTrack> result) {
         Navigator *navigator = Navigator::of(this);
         // A dialog already on its way out (cancelled, dismissed) hears nothing.
         if (!navigator || navigator->routeIndexOf(this) < 0)

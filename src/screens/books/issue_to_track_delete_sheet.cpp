@@ -1,5 +1,7 @@
 #include "screens/books/issue_to_track_delete_sheet.h"
 
+#include "api/api_service.h"
+#include "api/books_api.h"
 #include "api/error_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
@@ -282,7 +284,7 @@ void IssueToTrackDeleteSheet::sendCode() {
     m_busy = true;
     m_error.clear();
     render();
-    m_call = m_api.requestIssueToTrackDeleteCode(this, [this](Result<QString> sent) {
+    m_call = m_api.books().requestIssueToTrackDeleteCode(this, [this](Result<QString> sent) {
         if (!isOpen())
             return;
         m_busy = false;
@@ -312,7 +314,7 @@ void IssueToTrackDeleteSheet::deleteBook() {
     m_busy = true;
     m_error.clear();
     render();
-    m_call = m_api.deleteIssueToTrack(code, this, [this](Result<DeletedCounts> deleted) {
+    m_call = m_api.books().deleteIssueToTrack(code, this, [this](Result<DeletedCounts> deleted) {
         if (!isOpen())
             return;
         m_busy = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/api_service.h"
+#include "api/books_api.h"
 
 #include <QPointer>
 #include <QString>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ApiService;
 class Button;
 class QLineEdit;
 class QVBoxLayout;

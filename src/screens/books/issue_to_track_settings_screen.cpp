@@ -1,6 +1,7 @@
 #include "screens/books/issue_to_track_settings_screen.h"
 
 #include "api/api_service.h"
+#include "api/books_api.h"
 #include "api/error_text.h"
 #include "api/session.h"
 #include "core/money.h"
@@ -652,7 +653,7 @@ void IssueToTrackSettingsScreen::pickLogo() {
             return;
         m_logoBusy = true;
         render();
-        m_logoCall = m_api.uploadActivityLogo(*path, this, [this](Result<void> r) {
+        m_logoCall = m_api.books().uploadActivityLogo(*path, this, [this](Result<void> r) {
             m_logoBusy = false;
             if (r) {
                 m_hasLogo = true;
@@ -670,7 +671,7 @@ void IssueToTrackSettingsScreen::removeLogo() {
         return;
     m_logoBusy = true;
     render();
-    m_logoCall = m_api.deleteActivityLogo(this, [this](Result<void> r) {
+    m_logoCall = m_api.books().deleteActivityLogo(this, [this](Result<void> r) {
         m_logoBusy = false;
         if (r) {
             m_hasLogo = false;
@@ -748,7 +749,7 @@ void IssueToTrackSettingsScreen::save() {
     c.latitude = m_lat;
     c.longitude = m_lng;
     c.clearLocation = !m_lat || !m_lng;
-    m_saveCall = m_api.updateIssueToTrack(c, this, [this](Result<void> r) {
+    m_saveCall = m_api.books().updateIssueToTrack(c, this, [this](Result<void> r) {
         m_saving = false;
         if (r) {
             m_persistedTheme = m_theme;

@@ -1,6 +1,7 @@
 #include "screens/books/issues_to_track_screen.h"
 
 #include "api/api_service.h"
+#include "api/books_api.h"
 #include "api/error_text.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
@@ -531,7 +532,7 @@ void IssuesToTrackScreen::open(const IssueToTrack &book) {
 
 void IssuesToTrackScreen::toggleFavourite(const IssueToTrack &book) {
     // Every tap sends its own request; the last answer decides the list.
-    m_api.setIssueToTrackFavourite(book.id, !book.favourite, this, [this](Result<void> result) {
+    m_api.books().setIssueToTrackFavourite(book.id, !book.favourite, this, [this](Result<void> result) {
         if (!result.ok())
             setError(errorText(result.error()));
         render();

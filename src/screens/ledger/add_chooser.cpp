@@ -1,6 +1,7 @@
 #include "screens/ledger/add_chooser.h"
 
 #include "api/api_service.h"
+#include "api/ledger_api.h"
 #include "l10n/app_localizations.h"
 #include "models/ledger.h"
 #include "platform/image_picker.h"
@@ -191,7 +192,7 @@ void AddChooser::speakMovement(ApiService &api, Session &session, QWidget *home,
     QPointer<QWidget> guard(home);
     std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<MovementDraft>)> draft =
         [&api](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<MovementDraft> cb) {
-            return api.draftMovement(said, std::nullopt, ctx, std::move(cb));
+            return api.ledger().draftMovement(said, std::nullopt, ctx, std::move(cb));
         };
     AiDraftSheet::show<MovementDraft>(
         api, home, draft,

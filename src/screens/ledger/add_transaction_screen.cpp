@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
@@ -414,7 +415,7 @@ void AddTransactionScreen::setType(TxnType type) {
 
 void AddTransactionScreen::loadCategories() {
     QPointer<AddTransactionScreen> self(this);
-    m_categoriesCall = m_api.listCategories(this, [self](Result<QList<Category>> r) {
+    m_categoriesCall = m_api.ledger().listCategories(this, [self](Result<QList<Category>> r) {
         if (!self)
             return;
         self->m_loadingCategories = false;
@@ -534,7 +535,7 @@ void AddTransactionScreen::readReceipt(bool isRetry) {
     auto notice = std::make_shared<ReadingNotice>(ReadingNotice::show(this));
     QPointer<AddTransactionScreen> self(this);
     const QString path = *m_attachmentPath;
-    m_readCall = m_api.draftMovement(QString(), path, this, [self, notice, path, isRetry](Result<MovementDraft> r) {
+    m_readCall = m_api.ledger().draftMovement(QString(), path, this, [self, notice, path, isRetry](Result<MovementDraft> r) {
         notice->dismiss();
         if (!self)
             return;
@@ -599,7 +600,7 @@ void AddTransactionScreen::applyDraft(const MovementDraft &d, const QString &pat
 
 void AddTransactionScreen::fetchRate(const QString &from, const QString &to) {
     QPointer<AddTransactionScreen> self(this);
-    m_rateCall = m_api.exchangeRate(from, to, this, [self, from](Result<std::optional<double>> r) {
+    m_rateCall = m_api.ledger().exchangeRate(from, to, this, [self, from](Result<std::optional<double>> r) {
         if (!self || self->m_foreignCurrency != from)
             return;
         self->m_rate = r.ok() ? r.value() : std::nullopt;

@@ -1,5 +1,6 @@
 #include "screens/ledger/ai_draft_sheet.h"
 
+#include "api/api_service.h"
 #include "api/error_text.h"
 #include "l10n/app_localizations.h"
 #include "platform/image_picker.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/result.h"
-#include "api/api_service.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class ApiService;
 class Button;
 class QLabel;
 class QPlainTextEdit;

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/ledger_api.h"
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
@@ -158,7 +159,7 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
 
 void CategoriesAiSheet::load() {
     QPointer<CategoriesAiSheet> self(this);
-    m_load = m_api.draftCategories(m_businessType, this, [self](Result<QList<CategoryDraft>> r) {
+    m_load = m_api.ledger().draftCategories(m_businessType, this, [self](Result<QList<CategoryDraft>> r) {
         if (!self)
             return;
         if (r.ok()) {
@@ -285,7 +286,7 @@ void CategoriesAiSheet::create() {
             return;
         }
         const QString name = r->names.at(r->next++);
-        api->createCategory(name, api, [r](Result<Category> result) {
+        api->ledger().createCategory(name, api, [r](Result<Category> result) {
             if (result.ok())
                 ++r->created;
             r->step();

@@ -1,7 +1,9 @@
 #include "screens/ledger/categories_screen.h"
 
 #include "api/api_service.h"
+#include "api/books_api.h"
 #include "api/error_text.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
@@ -439,7 +441,7 @@ void CategoriesScreen::load(bool quiet) {
         render();
     }
     QPointer<CategoriesScreen> self(this);
-    m_load = m_api.listCategories(this, [self](Result<QList<Category>> r) {
+    m_load = m_api.ledger().listCategories(this, [self](Result<QList<Category>> r) {
         if (!self)
             return;
         if (r.ok()) {
@@ -475,9 +477,9 @@ void CategoriesScreen::addOrRename(const std::optional<Category> &existing) {
         auto onCategory = [done](Result<Category> r) { done(r.ok() ? nullptr : &r.error()); };
         // Each change keeps its own handle: a second change must not drop the first one's answer.
         if (existing)
-            self->m_api.renameCategory(existing->id, name, self, onCategory);
+            self->m_api.ledger().renameCategory(existing->id, name, self, onCategory);
         else
-            self->m_api.createCategory(name, self, onCategory);
+            self->m_api.ledger().createCategory(name, self, onCategory);
     });
 }
 
@@ -494,7 +496,7 @@ void CategoriesScreen::confirmDelete(const Category &category) {
     ConfirmDialog::ask(this, options, this, [self, id](bool yes) {
         if (!self || !yes)
             return;
-        self->m_api.deleteCategory(id, self, [self](Result<void> r) {
+        self->m_api.ledger().deleteCategory(id, self, [self](Result<void> r) {
             if (!self)
                 return;
             if (r.ok())
@@ -523,7 +525,8 @@ void CategoriesScreen::businessType(std::function<void(std::optional<QString>)> 
             IssueToTrackChanges changes;
             changes.businessType = type;
             // Saved for next time; a failure only means the question comes back then.
-            self->m_saveType = self->m_api.updateIssueToTrack(changes, self, [done, type](Result<void>) { done(type); });
+            self->m_saveType = self->m_api.books().updateIssueToTrack(changes, self,
+                                                                      [done, type](Result<void>) { done(type); });
         });
 }
 

@@ -1,5 +1,7 @@
 #include "screens/ledger/download_report_sheet.h"
 
+#include "api/api_service.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/clock.h"
 #include "l10n/date_text.h"
@@ -369,7 +371,7 @@ void DownloadReportSheet::fetch() {
     filter.from = days.from;
     filter.to = days.to;
     filter.includeImages = m_includeImages;
-    m_call = m_api.downloadReportBytes(filter, this, [this](Result<DownloadedFile> file) {
+    m_call = m_api.ledger().downloadReportBytes(filter, this, [this](Result<DownloadedFile> file) {
         if (!file.ok())
             return fail(couldNotOpen());
         const DownloadedFile got = file.value();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/api_service.h"
+#include "api/result.h"
 #include "models/txn_type.h"
 #include "screens/ledger/home_routes.h"
 
@@ -19,6 +19,7 @@ class Button;
 class QAbstractButton;
 class SegmentedControl;
 class Session;
+struct DownloadedFile;
 
 // The bottom sheet that fetches the active book's PDF report for a type, a
 // date range and with or without pictures, lets the user save it where they

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/ledger_api.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "screens/ledger/entry_card.h"
@@ -332,7 +333,7 @@ void EditTransactionScreen::renderReceipt() {
 void EditTransactionScreen::reloadCategories() {
     QPointer<EditTransactionScreen> self(this);
     // A newer load replaces the older one: the last answer wins.
-    m_categoriesCall = m_api.listCategories(this, [self](Result<QList<Category>> r) {
+    m_categoriesCall = m_api.ledger().listCategories(this, [self](Result<QList<Category>> r) {
         if (!self)
             return;
         if (r.ok()) {
@@ -432,7 +433,7 @@ void EditTransactionScreen::save() {
     m_error.clear();
     render();
     QPointer<EditTransactionScreen> self(this);
-    m_saveCall = m_api.updateTransaction(m_entry.id, changes(), this, [self](Result<Transaction> r) {
+    m_saveCall = m_api.ledger().updateTransaction(m_entry.id, changes(), this, [self](Result<Transaction> r) {
         if (!self)
             return;
         self->m_saving = false;

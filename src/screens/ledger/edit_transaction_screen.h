@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/endpoint_types.h"
+#include "api/ledger_api.h"
 #include "api/result.h"
 #include "models/ledger.h"
 #include "models/txn_type.h"

@@ -2,6 +2,8 @@
 #include "screens/ledger/home_screen.h"
 
 #include "api/api_service.h"
+#include "api/ledger_api.h"
+#include "api/market_api.h"
 #include "api/session.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
@@ -284,7 +286,7 @@ void HomeScreen::renderHeader() {
 // ---- Loads of the hub -----------------------------------------------------------
 
 void HomeScreen::loadAlerts() {
-    m_alertsCall = m_api.fetchAlerts(this, [this](Result<QList<Alert>> r) {
+    m_alertsCall = m_api.ledger().fetchAlerts(this, [this](Result<QList<Alert>> r) {
         if (!r.ok())
             return;
         m_alerts = r.value();
@@ -294,7 +296,7 @@ void HomeScreen::loadAlerts() {
 }
 
 void HomeScreen::loadInbox() {
-    m_inboxCall = m_api.fetchConversations(this, [this](Result<ConversationPage> r) {
+    m_inboxCall = m_api.market().fetchConversations(this, [this](Result<ConversationPage> r) {
         if (!r.ok())
             return;
         m_unread = int(r.value().unread);

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/local_zone.h"
 #include "l10n/app_localizations.h"
@@ -229,14 +230,15 @@ void HomeScreen::refresh(bool quiet) {
             if (self && both->summary && both->entries)
                 self->applyReload(ticket, book, *both->summary, *both->entries);
         };
-        self->m_summaryCall = self->m_api.summary(self, [both, done](Result<Summary> r) {
+        self->m_summaryCall = self->m_api.ledger().summary(self, [both, done](Result<Summary> r) {
             both->summary.emplace(std::move(r));
             done();
         });
-        self->m_listCall = self->m_api.listTransactions(self->m_filter, self, [both, done](Result<QList<Transaction>> r) {
-            both->entries.emplace(std::move(r));
-            done();
-        });
+        self->m_listCall =
+            self->m_api.ledger().listTransactions(self->m_filter, self, [both, done](Result<QList<Transaction>> r) {
+                both->entries.emplace(std::move(r));
+                done();
+            });
     });
 }
 
@@ -267,7 +269,7 @@ void HomeScreen::loadRate() {
         render();
         return;
     }
-    m_rateCall = m_api.exchangeRate(QStringLiteral("USD"), code, this, [this](Result<std::optional<double>> r) {
+    m_rateCall = m_api.ledger().exchangeRate(QStringLiteral("USD"), code, this, [this](Result<std::optional<double>> r) {
         if (r.ok() && r.value()) {
             m_usdRate = r.value();
             render();

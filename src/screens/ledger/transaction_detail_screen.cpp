@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
@@ -426,7 +427,7 @@ void TransactionDetailScreen::load(bool force) {
     };
     // A pull may overlap another read: each keeps its own handle, the last to finish wins.
     CallHandle &slot = force ? m_refreshCall : m_loadCall;
-    slot = m_api.fetchTransaction(m_id, this, apply);
+    slot = m_api.ledger().fetchTransaction(m_id, this, apply);
 }
 
 void TransactionDetailScreen::showError(const QString &message) {
@@ -438,7 +439,7 @@ void TransactionDetailScreen::showError(const QString &message) {
 
 void TransactionDetailScreen::showFromList(const QString &message) {
     QPointer<TransactionDetailScreen> self(this);
-    m_loadCall = m_api.listTransactions(std::nullopt, this, [self, message](Result<QList<Transaction>> r) {
+    m_loadCall = m_api.ledger().listTransactions(std::nullopt, this, [self, message](Result<QList<Transaction>> r) {
         if (!self || self->m_entry)
             return;
         if (r.ok())
@@ -467,7 +468,7 @@ void TransactionDetailScreen::edit() {
         self->m_photoFor.clear();
         self->m_photo = QImage();
         self->m_photoFailed = false;
-        self->m_loadCall = self->m_api.fetchTransaction(self->m_id, self, [self](Result<Transaction> r) {
+        self->m_loadCall = self->m_api.ledger().fetchTransaction(self->m_id, self, [self](Result<Transaction> r) {
             if (!self)
                 return;
             if (!r.ok()) {
@@ -496,7 +497,7 @@ void TransactionDetailScreen::askDelete() {
             return;
         self->m_deleting = true;
         self->render();
-        self->m_deleteCall = self->m_api.deleteTransaction(self->m_id, self, [self](Result<void> r) {
+        self->m_deleteCall = self->m_api.ledger().deleteTransaction(self->m_id, self, [self](Result<void> r) {
             if (!self)
                 return;
             if (r.ok()) {

@@ -1,6 +1,7 @@
 #include "screens/share/share_target_sheet.h"
 
 #include "api/api_service.h"
+#include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
@@ -318,9 +319,9 @@ void ShareTargetSheet::loadCategories() {
     // The active book's list is cached and answers offline too; another
     // book's is asked for that book.
     if (!m_chosenIssueToTrackId || m_chosenIssueToTrackId == active)
-        m_categoriesCall = m_api.listCategories(this, done);
+        m_categoriesCall = m_api.ledger().listCategories(this, done);
     else
-        m_categoriesCall = m_api.listCategoriesOf(*m_chosenIssueToTrackId, this, done);
+        m_categoriesCall = m_api.ledger().listCategoriesOf(*m_chosenIssueToTrackId, this, done);
 }
 
 void ShareTargetSheet::chooseBook(qint64 id) {

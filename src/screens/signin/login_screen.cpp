@@ -1,5 +1,6 @@
 #include "screens/signin/login_screen.h"
 
+#include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/session.h"
@@ -360,7 +361,7 @@ void LoginScreen::onEmailChanged() {
 void LoginScreen::checkEmail(const QString &email) {
     // Answers are not cancelled: one that comes back for an address that has
     // changed since is told apart by comparing it with the field, and dropped.
-    m_api.isEmailAvailable(email, std::nullopt, this, [this, email](Result<bool> available) {
+    m_api.account().isEmailAvailable(email, std::nullopt, this, [this, email](Result<bool> available) {
         if (!available.ok() || trimmed(m_email) != email)
             return;
         m_checkedEmail = email;
@@ -503,11 +504,11 @@ void LoginScreen::submit() {
         setBusy(false);
     };
     if (m_isSignUp) {
-        m_submitCall = m_api.registerAccount(trimmed(m_issueToTrackName), trimmed(m_email), m_password->text(),
-                                           m_currency, trimmed(m_firstName), trimmed(m_lastName), trimmed(m_phone),
-                                           this, done);
+        m_submitCall = m_api.account().registerAccount(trimmed(m_issueToTrackName), trimmed(m_email),
+                                                       m_password->text(), m_currency, trimmed(m_firstName),
+                                                       trimmed(m_lastName), trimmed(m_phone), this, done);
     } else {
-        m_submitCall = m_api.login(trimmed(m_email), m_password->text(), this, done);
+        m_submitCall = m_api.account().login(trimmed(m_email), m_password->text(), this, done);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "screens/signin/otp_verification_screen.h"
 
+#include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "l10n/locale_controller.h"
@@ -685,7 +686,7 @@ void OtpVerificationScreen::resend() {
         return;
     m_resending = true;
     render();
-    m_resend = m_api.resendOtp(m_challenge, this, [this](Result<void> result) {
+    m_resend = m_api.account().resendOtp(m_challenge, this, [this](Result<void> result) {
         m_resending = false;
         if (result.ok()) {
             startResendTimer();

@@ -1,0 +1,81 @@
+#include "api/debts_api.h"
+
+#include "api/api_service.h"
+#include "api/endpoint_helpers.h"
+#include "core/iso_time.h"
+
+#include <QJsonObject>
+
+namespace {
+QString debtPath(qint64 id) { return QStringLiteral("/api/debts/%1").arg(id); }
+
+Debt readDebt(const ApiAnswer &a) { return Debt::fromJson(a.expect(200)); }
+} // namespace
+
+CallHandle DebtsApi::fetchDebts(QObject *ctx, Callback<DebtPage> cb) {
+    return m_api.send<DebtPage>(ApiRequest::cachedGet(QStringLiteral("/api/debts")), ctx, std::move(cb),
+                                [](const ApiAnswer &a) { return DebtPage::fromJson(a.expect(200)); });
+}
+
+CallHandle DebtsApi::createDebt(const NewDebt &d, QObject *ctx, Callback<Debt> cb) {
+    QJsonObject body{
+        {QStringLiteral("direction"), d.direction}, {QStringLiteral("partyName"), d.partyName},
+        {QStringLiteral("amount"), d.amount},       {QStringLiteral("issuedAt"), dayText(d.issuedAt)},
+        {QStringLiteral("currency"), d.currency},   {QStringLiteral("withCash"), d.withCash},
+    };
+    if (d.partyId)
+        body.insert(QStringLiteral("partyId"), *d.partyId);
+    if (d.description)
+        body.insert(QStringLiteral("description"), *d.description);
+    if (d.dueAt)
+        body.insert(QStringLiteral("dueAt"), dayText(*d.dueAt));
+    if (d.instalments > 0) {
+        body.insert(QStringLiteral("instalments"), d.instalments);
+        body.insert(QStringLiteral("frequency"), d.frequency);
+        body.insert(QStringLiteral("interestRate"), d.interestRate);
+        body.insert(QStringLiteral("lateFeeRate"), d.lateFeeRate);
+        if (d.firstDueAt)
+            body.insert(QStringLiteral("firstDueAt"), dayText(*d.firstDueAt));
+    }
+    // The server answers a new debt with 201 alone; anything else did not make it.
+    return m_api.send<Debt>(ApiRequest::post(QStringLiteral("/api/debts"), body), ctx, std::move(cb),
+                            [](const ApiAnswer &a) { return Debt::fromJson(a.expect(201)); });
+}
+
+CallHandle DebtsApi::deleteDebt(qint64 id, QObject *ctx, Callback<void> cb) {
+    return m_api.send<void>(ApiRequest::del(debtPath(id)).withHeaders(ApiRequest::Headers::JsonAuth), ctx,
+                            std::move(cb), [](const ApiAnswer &a) { a.expect(200); });
+}
+
+CallHandle DebtsApi::settleDebt(qint64 id, bool reopen, bool lost, QObject *ctx, Callback<Debt> cb) {
+    const QJsonObject body{{QStringLiteral("reopen"), reopen}, {QStringLiteral("lost"), lost}};
+    return m_api.send<Debt>(ApiRequest::post(debtPath(id) + QStringLiteral("/settle"), body), ctx, std::move(cb),
+                            readDebt);
+}
+
+CallHandle DebtsApi::payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo, QObject *ctx,
+                             Callback<Debt> cb) {
+    const QString path = debtPath(id) + QStringLiteral("/payments");
+    ApiRequest req = photo ? ApiRequest::upload(path, {{QStringLiteral("amount"), endpoint::amountField(amount)}},
+                                                {UploadFile{QStringLiteral("photo"), photo->path, photo->fileName}})
+                           : ApiRequest::post(path, {{QStringLiteral("amount"), amount}});
+    return m_api.send<Debt>(std::move(req), ctx, std::move(cb), readDebt);
+}
+
+CallHandle DebtsApi::extendDebt(qint64 id, const DebtExtension &e, QObject *ctx, Callback<Debt> cb) {
+    QJsonObject body;
+    if (e.instalment)
+        body.insert(QStringLiteral("instalment"), *e.instalment);
+    if (e.days)
+        body.insert(QStringLiteral("days"), *e.days);
+    if (e.dueAt)
+        body.insert(QStringLiteral("dueAt"), dayText(*e.dueAt));
+    return m_api.send<Debt>(ApiRequest::post(debtPath(id) + QStringLiteral("/extend"), body), ctx, std::move(cb),
+                            readDebt);
+}
+
+CallHandle DebtsApi::draftDebt(const QString &said, QObject *ctx, Callback<DebtDraft> cb) {
+    return m_api.send<DebtDraft>(
+        ApiRequest::post(QStringLiteral("/api/ai/debt"), {{QStringLiteral("said"), said}}).withTimeout(kAssistantTimeout),
+        ctx, std::move(cb), [](const ApiAnswer &a) { return DebtDraft::fromJson(a.expect(200)); });
+}

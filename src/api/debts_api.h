@@ -1,0 +1,68 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/debts.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class ApiService;
+class QObject;
+
+struct NewDebt {
+    QString direction = QStringLiteral("receivable"); // or "payable"
+    QString partyName;
+    double amount = 0;
+    std::optional<qint64> partyId;
+    std::optional<QString> description;
+    std::optional<QDate> dueAt;
+    QDate issuedAt;
+    QString currency;
+    // The money left the till today (receivable) or came into it (payable).
+    bool withCash = false;
+    // 0: no plan, and none of the plan's values is sent.
+    int instalments = 0;
+    QString frequency = QStringLiteral("monthly"); // "daily", "weekly" or "monthly"
+    double interestRate = 0;                       // percent per instalment
+    double lateFeeRate = 0;                        // percent per day late
+    std::optional<QDate> firstDueAt;
+};
+
+// A receipt photo sent with a debt payment.
+struct DebtReceiptPhoto {
+    QString path;
+    QString fileName;
+};
+
+// More time on a debt: `days` or a new `dueAt`; `instalment` (an instalment's
+// id) postpones that instalment alone.
+struct DebtExtension {
+    std::optional<qint64> instalment;
+    std::optional<int> days;
+    std::optional<QDate> dueAt;
+};
+
+// The calls on debts: what the book is owed and owes, paid in instalments.
+// Book-scoped: every call carries the session headers and the server answers
+// for the active book. Reads marked "cached" answer from the answer cache
+// when the network fails.
+class DebtsApi {
+public:
+    explicit DebtsApi(ApiService &api) : m_api(api) {}
+
+    // Debts
+    CallHandle fetchDebts(QObject *ctx, Callback<DebtPage> cb); // cached
+    CallHandle createDebt(const NewDebt &debt, QObject *ctx, Callback<Debt> cb);
+    CallHandle deleteDebt(qint64 id, QObject *ctx, Callback<void> cb);
+    // Settles; `reopen` reopens a settled debt, `lost` writes it off.
+    CallHandle settleDebt(qint64 id, bool reopen, bool lost, QObject *ctx, Callback<Debt> cb);
+    CallHandle payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo, QObject *ctx,
+                       Callback<Debt> cb);
+    CallHandle extendDebt(qint64 id, const DebtExtension &extension, QObject *ctx, Callback<Debt> cb);
+    CallHandle draftDebt(const QString &said, QObject *ctx, Callback<DebtDraft> cb);
+
+private:
+    ApiService &m_api;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/tickets.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class ApiService;
+class QObject;
+
+struct TicketEventForm {
+    std::optional<qint64> id; // none: a new event
+    QString name;
+    QString kind;
+    std::optional<QDate> heldOn;
+    QString heldAtText;
+    QString location;
+    QString organiser;
+    QString notes;
+    QString status;
+};
+
+struct TicketProductForm {
+    std::optional<qint64> productId; // none: a new product
+    QString name;
+    QString kind = QStringLiteral("plato"); // or "extra"
+    double price = 0;
+    double cost = 0;
+    qint64 quantity = 0;
+    std::optional<qint64> parentId;
+};
+
+// The calls on ticketed events and their tickets. Book-scoped: every call
+// carries the session headers and the server answers for the active book.
+// Reads marked "cached" answer from the answer cache when the network fails.
+class TicketsApi {
+public:
+    explicit TicketsApi(ApiService &api) : m_api(api) {}
+
+    // Ticketed events
+    CallHandle ticketEvents(QObject *ctx, Callback<QList<TicketEvent>> cb); // cached
+    CallHandle saveTicketEvent(const TicketEventForm &form, QObject *ctx, Callback<TicketEvent> cb);
+    // `force` deletes an event that has sold tickets.
+    CallHandle deleteTicketEvent(qint64 id, bool force, QObject *ctx, Callback<void> cb);
+    // Both give the whole event with all its products.
+    CallHandle saveTicketProduct(qint64 eventId, const TicketProductForm &form, QObject *ctx, Callback<TicketEvent> cb);
+    CallHandle deleteTicketProduct(qint64 eventId, qint64 productId, QObject *ctx, Callback<TicketEvent> cb);
+    CallHandle draftTicketEvent(const QString &brief, QObject *ctx, Callback<TicketEventDraft> cb);
+    // Tickets (order lines of quantity 0 or less are left out)
+    CallHandle ticketsFor(qint64 eventId, QObject *ctx, Callback<QList<Ticket>> cb); // cached
+    CallHandle printTicketSheet(qint64 eventId, qint64 productId, QObject *ctx, Callback<QList<Ticket>> cb);
+    // No `paid`: the buyer pays the whole amount.
+    CallHandle sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
+                           const QString &phone, std::optional<double> paid, QObject *ctx, Callback<QList<Ticket>> cb);
+    CallHandle assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,
+                             const QString &sellerPhone, const std::optional<QString> &paysTo, QObject *ctx,
+                             Callback<QList<Ticket>> cb);
+    CallHandle markTicketsSold(qint64 eventId, const QList<qint64> &ticketIds, const QString &name,
+                               const QString &phone, QObject *ctx, Callback<QList<Ticket>> cb);
+    CallHandle collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount, QObject *ctx,
+                                Callback<QList<Ticket>> cb);
+    CallHandle emailTickets(qint64 eventId, const QList<qint64> &ticketIds, const QString &address, QObject *ctx,
+                            Callback<void> cb);
+    // The door check: a refused ticket is a scan with `ok` false; only a
+    // server failure (500 and above) is an error.
+    CallHandle redeemTicket(qint64 eventId, const std::optional<QString> &code, std::optional<qint64> number,
+                            QObject *ctx, Callback<TicketScan> cb);
+    CallHandle drawWinner(qint64 eventId, qint64 productId, QObject *ctx, Callback<Ticket> cb);
+
+private:
+    ApiService &m_api;
+};
