@@ -4,7 +4,6 @@
 #include "core/json.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -14,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+class QJsonObject;
 
 // Time-out classes of backend calls.
 inline constexpr std::chrono::milliseconds kNormalTimeout{20'000};
