@@ -75,26 +75,28 @@ CallHandle AccountApi::updateSelf(std::optional<QString> email, std::optional<QS
         body.insert(QStringLiteral("lastName"), *lastName);
     if (body.isEmpty())
         return m_api.finish<void>(ctx, std::move(cb), Result<void>());
-    return m_api.send<void>(ApiRequest::patch(QStringLiteral("/api/profile"), body), ctx, std::move(cb),
-                            [this](const ApiAnswer &a) { m_api.session().setUser(SessionUser::fromJson(a.expect(200))); });
+    return m_api.send<void>(
+        ApiRequest::patch(QStringLiteral("/api/profile"), body), ctx, std::move(cb),
+        [&api = m_api](const ApiAnswer &a) { api.session().setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle AccountApi::updateLocale(const QString &code, QObject *ctx, Callback<void> cb) {
     return m_api.send<void>(
         ApiRequest::patch(QStringLiteral("/api/profile"), {{QStringLiteral("locale"), code}}), ctx, std::move(cb),
-        [this](const ApiAnswer &a) { m_api.session().setUser(SessionUser::fromJson(a.expect(200))); });
+        [&api = m_api](const ApiAnswer &a) { api.session().setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle AccountApi::uploadAvatar(const QString &filePath, QObject *ctx, Callback<void> cb) {
     return m_api.send<void>(
         ApiRequest::upload(QStringLiteral("/api/profile/photo"), {}, {UploadFile{QStringLiteral("photo"), filePath}}),
         ctx, std::move(cb),
-        [this](const ApiAnswer &a) { m_api.session().setUser(SessionUser::fromJson(a.expect(200))); });
+        [&api = m_api](const ApiAnswer &a) { api.session().setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle AccountApi::deleteAvatar(QObject *ctx, Callback<void> cb) {
-    return m_api.send<void>(ApiRequest::del(QStringLiteral("/api/profile/photo")), ctx, std::move(cb),
-                            [this](const ApiAnswer &a) { m_api.session().setUser(SessionUser::fromJson(a.expect(200))); });
+    return m_api.send<void>(
+        ApiRequest::del(QStringLiteral("/api/profile/photo")), ctx, std::move(cb),
+        [&api = m_api](const ApiAnswer &a) { api.session().setUser(SessionUser::fromJson(a.expect(200))); });
 }
 
 CallHandle AccountApi::requestAccountDeleteCode(QObject *ctx, Callback<QString> cb) {
@@ -104,9 +106,9 @@ CallHandle AccountApi::requestAccountDeleteCode(QObject *ctx, Callback<QString> 
 
 CallHandle AccountApi::deleteAccount(const QString &code, QObject *ctx, Callback<void> cb) {
     return m_api.send<void>(ApiRequest::del(QStringLiteral("/api/account"), {{QStringLiteral("code"), code}}), ctx,
-                            std::move(cb), [this](const ApiAnswer &a) {
+                            std::move(cb), [&api = m_api](const ApiAnswer &a) {
                                 a.expect({200, 204});
-                                m_api.session().logout();
+                                api.session().logout();
                             });
 }
 

@@ -101,21 +101,21 @@ QJsonObject updateBody(const IssueToTrackChanges &c) {
     }
     return o;
 }
-} // namespace
 
-void BooksApi::applyIssueToTrack(const JsonReader &answer, bool repaint) {
-    Session &session = m_api.session();
+// Lays a settings answer over the active book; `repaint` paints its palette again.
+void applyIssueToTrack(Session &session, const JsonReader &answer, bool repaint) {
     if (const std::optional<IssueToTrack> book = listedActive(session))
         session.replaceIssueToTrack(mergeBook(*book, answer), repaint);
 }
+} // namespace
 
 CallHandle BooksApi::createIssueToTrack(const QString &name, const QString &currency, QObject *ctx,
                                         Callback<IssueToTrack> cb) {
     const QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("currency"), currency}};
     return m_api.send<IssueToTrack>(ApiRequest::post(QStringLiteral("/api/issues-to-track"), body), ctx, std::move(cb),
-                                    [this](const ApiAnswer &a) {
+                                    [&api = m_api](const ApiAnswer &a) {
                                         IssueToTrack book = IssueToTrack::fromJson(a.expect(201));
-                                        m_api.session().addIssueToTrack(book);
+                                        api.session().addIssueToTrack(book);
                                         return book;
                                     });
 }
@@ -123,8 +123,8 @@ CallHandle BooksApi::createIssueToTrack(const QString &name, const QString &curr
 CallHandle BooksApi::setIssueToTrackFavourite(qint64 id, bool favourite, QObject *ctx, Callback<void> cb) {
     return m_api.send<void>(ApiRequest::post(QStringLiteral("/api/issues-to-track/%1/favourite").arg(id),
                                              {{QStringLiteral("favourite"), favourite}}),
-                            ctx, std::move(cb), [this](const ApiAnswer &a) {
-                                m_api.session().replaceIssueToTrack(IssueToTrack::fromJson(a.expect(200)));
+                            ctx, std::move(cb), [&api = m_api](const ApiAnswer &a) {
+                                api.session().replaceIssueToTrack(IssueToTrack::fromJson(a.expect(200)));
                             });
 }
 
@@ -139,7 +139,7 @@ CallHandle BooksApi::updateIssueToTrack(const IssueToTrackChanges &changes, QObj
             body.remove(QStringLiteral("salesTaxState"));
     }
     return m_api.send<void>(ApiRequest::patch(QStringLiteral("/api/issue-to-track"), body), ctx, std::move(cb),
-                            [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200), true); });
+                            [&api = m_api](const ApiAnswer &a) { applyIssueToTrack(api.session(), a.expect(200), true); });
 }
 
 CallHandle BooksApi::requestIssueToTrackDeleteCode(QObject *ctx, Callback<QString> cb) {
@@ -154,7 +154,7 @@ CallHandle BooksApi::deleteIssueToTrack(const QString &code, QObject *ctx, Callb
     ApiRequest req = ApiRequest::del(QStringLiteral("/api/issue-to-track"), {{QStringLiteral("code"), code}});
     if (doomed)
         req = std::move(req).forIssueToTrack(*doomed);
-    return m_api.send<DeletedCounts>(std::move(req), ctx, std::move(cb), [this, doomed](const ApiAnswer &a) {
+    return m_api.send<DeletedCounts>(std::move(req), ctx, std::move(cb), [&api = m_api, doomed](const ApiAnswer &a) {
         const JsonReader &r = a.expect(200);
         const DeletedCounts counts{r.whole("transactions"), r.whole("sales"), r.whole("tickets"), r.whole("files")};
         if (!doomed)
@@ -163,8 +163,8 @@ CallHandle BooksApi::deleteIssueToTrack(const QString &code, QObject *ctx, Callb
         // reload: that reload may fail, and every book-scoped call (a settings
         // save among them) would otherwise still go to a book that is gone.
         const qint64 id = *doomed;
-        m_api.forgetCachedBook(m_api.session().userId().value_or(0), id);
-        m_api.session().removeIssueToTrack(id);
+        api.forgetCachedBook(api.session().userId().value_or(0), id);
+        api.session().removeIssueToTrack(id);
         return counts;
     });
 }
@@ -172,10 +172,13 @@ CallHandle BooksApi::deleteIssueToTrack(const QString &code, QObject *ctx, Callb
 CallHandle BooksApi::uploadActivityLogo(const QString &filePath, QObject *ctx, Callback<void> cb) {
     return m_api.send<void>(ApiRequest::upload(QStringLiteral("/api/issue-to-track/logo"), {},
                                                {UploadFile{QStringLiteral("logo"), filePath}}),
-                            ctx, std::move(cb), [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200), false); });
+                            ctx, std::move(cb), [&api = m_api](const ApiAnswer &a) {
+                                applyIssueToTrack(api.session(), a.expect(200), false);
+                            });
 }
 
 CallHandle BooksApi::deleteActivityLogo(QObject *ctx, Callback<void> cb) {
-    return m_api.send<void>(ApiRequest::del(QStringLiteral("/api/issue-to-track/logo")), ctx, std::move(cb),
-                            [this](const ApiAnswer &a) { applyIssueToTrack(a.expect(200), false); });
+    return m_api.send<void>(
+        ApiRequest::del(QStringLiteral("/api/issue-to-track/logo")), ctx, std::move(cb),
+        [&api = m_api](const ApiAnswer &a) { applyIssueToTrack(api.session(), a.expect(200), false); });
 }

@@ -8,7 +8,6 @@
 #include <optional>
 
 class ApiService;
-class JsonReader;
 class QObject;
 
 // Optional settings of the active book; only the given ones are sent.
@@ -51,8 +50,5 @@ public:
     CallHandle deleteActivityLogo(QObject *ctx, Callback<void> cb);
 
 private:
-    // Lays a settings answer over the active book; `repaint` paints its palette again.
-    void applyIssueToTrack(const JsonReader &answer, bool repaint);
-
     ApiService &m_api;
 };

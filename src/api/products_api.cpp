@@ -173,13 +173,13 @@ StreamHandle ProductsApi::draftCatalogueStream(const QString &brief, const QStri
     };
 
     LineStream::Sink sink;
-    sink.head = [this](int status) {
-        m_api.setOffline(false);
+    sink.head = [&api = m_api](int status) {
+        api.setOffline(false);
         return status == 200 ? LineStream::HeadAction::Lines : LineStream::HeadAction::WholeBody;
     };
-    sink.body = [this, fail](int status, const QByteArray &bytes) {
+    sink.body = [&api = m_api, fail](int status, const QByteArray &bytes) {
         try {
-            fail(ApiAnswer(status, bytes, "application/json", m_api.session().locale()).failure());
+            fail(ApiAnswer(status, bytes, "application/json", api.session().locale()).failure());
         } catch (const AnswerFormatError &e) {
             fail(CallError(CallError::Kind::Format, QString::fromUtf8(e.what())));
         }
@@ -215,15 +215,15 @@ StreamHandle ProductsApi::draftCatalogueStream(const QString &brief, const QStri
             fail(CallError(CallError::Kind::Read, QString::fromUtf8(e.what())));
         }
     };
-    sink.end = [this, onEnd](const StreamEnd &end) {
+    sink.end = [&api = m_api, onEnd](const StreamEnd &end) {
         if (!onEnd)
             return;
         switch (end.kind) {
         case StreamEnd::Kind::Finished: onEnd(std::nullopt); break;
         case StreamEnd::Kind::NetworkError:
             if (end.beforeHead) {
-                m_api.setOffline(true);
-                onEnd(CallError(offlineError(m_api.session().locale())));
+                api.setOffline(true);
+                onEnd(CallError(offlineError(api.session().locale())));
             } else {
                 onEnd(CallError(CallError::Kind::Other, end.detail));
             }
