@@ -3,6 +3,7 @@
 #include "api/session.h"
 #include "core/preferences.h"
 #include "core/private_files.h"
+#include "core/scratch_folder.h"
 #include "platform/share_channel.h"
 #include "platform/url_opener.h"
 #include "screens/books/book_routes.h"
@@ -72,6 +73,8 @@ int main(int argc, char **argv) {
     UrlOpener::setLocalBackend(config::isLoopbackHost(QUrl(backend.check.origin).host()));
     // Copies handed to other programs in an earlier run have served.
     PrivateFiles::clearDownloads();
+    // Before anything writes there: the first use empties what a killed run left.
+    ScratchFolder::path();
     loadAppFonts();
     Theme::instance().install(&app);
     // The one client and its session, handed to every screen from here.
@@ -124,5 +127,6 @@ int main(int argc, char **argv) {
     });
     const int code = app.exec();
     delete root;
+    ScratchFolder::clear();
     return code;
 }

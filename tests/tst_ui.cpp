@@ -20,10 +20,13 @@
 #include "ui/toast.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -48,6 +51,14 @@ QList<Toast *> toastsOf(QWidget *host) {
     return host->findChildren<Toast *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
 }
 
+// Nobody but the owner may read, write or enter it.
+bool ownerOnly(const QString &path) {
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & others);
+}
+
 bool close(const QColor &a, const QColor &b) {
     return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
 }
@@ -57,7 +68,10 @@ bool close(const QColor &a, const QColor &b) {
 class TestUi : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { Gallery::installTheme(); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        Gallery::installTheme();
+    }
     void cleanup() {
         Theme::instance().applyPalette(QStringLiteral("green"));
         LocaleController::instance().setCode(QStringLiteral("es"));
@@ -70,6 +84,11 @@ private slots:
         const QRegularExpression url(QStringLiteral("down-arrow \\{ image: url\\(([^)]+)\\)"));
         const QString path = url.match(qApp->styleSheet()).captured(1);
         QVERIFY(!path.isEmpty());
+        // In the app's owner-only folder, not the shared system temp folder.
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY2(path.startsWith(appData + u'/'), qPrintable(path));
+        QVERIFY(!path.startsWith(QDir::tempPath()));
+        QVERIFY(ownerOnly(QFileInfo(path).path()));
         QWidget window;
         window.resize(240, 80);
         auto *combo = new QComboBox(&window);
@@ -78,6 +97,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QFile::exists(path));
+        QVERIFY(ownerOnly(path));
         const QImage shot = combo->grab().toImage();
         int ink = 0;
         for (int y = 0; y < shot.height(); ++y)

@@ -6,12 +6,14 @@
 #include "support/server_fixture.h"
 
 #include "core/json.h"
+#include "core/scratch_folder.h"
 #include "l10n/locale_controller.h"
 #include "l10n/qt_texts.h"
 #include "platform/device_location.h"
 #include "platform/image_picker.h"
 #include "platform/speech_recognizer.h"
 #include "platform/user_folders.h"
+#include "screens/ledger/add_transaction_screen.h"
 #include "ui/activity_book.h"
 #include "ui/address_field.h"
 #include "ui/auto_paging.h"
@@ -35,16 +37,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGeoPositionInfoSource>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -122,6 +127,19 @@ void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Nobody but the owner may read, write or enter it.
+bool ownerOnly(const QString &path) {
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & others);
 }
 
 QByteArray pngBytes(int width, int height, QColor color) {
@@ -237,6 +255,7 @@ class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
         Gallery::installTheme();
         LocaleController::instance().setCode(QStringLiteral("es"));
     }
@@ -1106,32 +1125,93 @@ private slots:
             qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
-    // A picked picture is scaled down to the asked width, never up, and saved
-    // as JPEG in the private folder; a file that is not a picture gives nothing.
+    // A picked picture that fits the asked width is kept byte for byte (a
+    // re-encoding once made a small receipt unreadable); a wider one is scaled
+    // down to that width as JPEG; a format the app does not keep is stored
+    // without loss; a file that is not a picture gives nothing.
+    void imagePickerPrepare_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sameBytes");
+        QTest::addColumn<QByteArray>("outFormat");
+        QTest::addColumn<QSize>("outSize");
+        QTest::newRow("small png") << QByteArray("PNG") << QSize(300, 100) << true << QByteArray("png") << QSize(300, 100);
+        QTest::newRow("small jpeg") << QByteArray("JPEG") << QSize(640, 480) << true << QByteArray("jpeg") << QSize(640, 480);
+        QTest::newRow("exactly the width") << QByteArray("JPEG") << QSize(1200, 300) << true << QByteArray("jpeg") << QSize(1200, 300);
+        QTest::newRow("wide png") << QByteArray("PNG") << QSize(3000, 1000) << false << QByteArray("jpeg") << QSize(1200, 400);
+        QTest::newRow("wide jpeg") << QByteArray("JPEG") << QSize(2400, 600) << false << QByteArray("jpeg") << QSize(1200, 300);
+        QTest::newRow("small bmp") << QByteArray("BMP") << QSize(200, 100) << false << QByteArray("png") << QSize(200, 100);
+    }
     void imagePickerPrepare() {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, size);
+        QFETCH(bool, sameBytes);
+        QFETCH(QByteArray, outFormat);
+        QFETCH(QSize, outSize);
         QTemporaryDir dir;
-        const QString wide = dir.filePath(QStringLiteral("wide.png"));
-        QVERIFY(QImage::fromData(pngBytes(3000, 1000, Qt::red), "PNG").save(wide));
-        const auto prepared = ImagePicker::prepare(wide, {1200, 70});
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter(&picture).fillRect(QRect(QPoint(10, 10), size / 3), Qt::darkBlue);
+        const QString source = dir.filePath(QStringLiteral("receipt.") + QString::fromLatin1(format).toLower());
+        QVERIFY(picture.save(source, format.constData(), 95));
+        const QByteArray original = readAll(source);
+
+        const auto prepared = ImagePicker::prepare(source, {1200, 70});
         QVERIFY(prepared);
-        QVERIFY(prepared->startsWith(ImagePicker::privateFolder()));
-        const QImage out(*prepared);
-        QCOMPARE(out.size(), QSize(1200, 400));
-        QCOMPARE(QImageReader(*prepared).format(), QByteArray("jpeg"));
-        QCOMPARE(QFileInfo(ImagePicker::privateFolder()).permissions() &
-                     (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-                 QFileDevice::Permissions());
-
-        const QString narrow = dir.filePath(QStringLiteral("narrow.png"));
-        QVERIFY(QImage::fromData(pngBytes(300, 100, Qt::red), "PNG").save(narrow));
-        QCOMPARE(QImage(*ImagePicker::prepare(narrow, {1200, 70})).size(), QSize(300, 100));
-
+        QCOMPARE(readAll(*prepared) == original, sameBytes);
+        QCOMPARE(QImageReader(*prepared).format(), outFormat);
+        QCOMPARE(QImage(*prepared).size(), outSize);
+        QCOMPARE(readAll(source), original);
+        QVERIFY(AddTransactionScreen::looksLikeImage(QFileInfo(*prepared).fileName()));
+        // A copy in the app's owner-only folder, not in the shared temp folder.
+        QCOMPARE(QFileInfo(*prepared).path(), ImagePicker::privateFolder());
+        QVERIFY(!prepared->startsWith(QDir::tempPath()));
+        QVERIFY(ownerOnly(ImagePicker::privateFolder()));
+        QVERIFY(ownerOnly(*prepared));
+    }
+    void imagePickerRefusesWhatIsNoPicture() {
+        QTemporaryDir dir;
         const QString text = dir.filePath(QStringLiteral("note.png"));
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("hello");
         file.close();
         QVERIFY(!ImagePicker::prepare(text, {1200, 70}));
+    }
+
+    // The scratch folder lives in the app's data folder; the first use in a
+    // run empties what a killed run left there, whatever its mode, and makes
+    // the folder owner-only; clear() empties it again.
+    void scratchFolderStartsEmpty() {
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(ImagePicker::privateFolder().startsWith(appData + u'/'));
+
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("temp"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/nested")));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+        for (const QString &name : {QStringLiteral("left.jpg"), QStringLiteral(".hidden"), QStringLiteral("nested/deep.png")}) {
+            QFile left(folder + u'/' + name);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("left by a killed run");
+        }
+        ScratchFolder::setLocationForTests(folder);
+        const QString path = ImagePicker::privateFolder();
+        QCOMPARE(path, folder);
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(ownerOnly(folder));
+
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("p.png"))));
+        const auto prepared = ImagePicker::prepare(dir.filePath(QStringLiteral("p.png")), {});
+        QVERIFY(prepared && QFile::exists(*prepared));
+        QCOMPARE(ImagePicker::privateFolder(), folder);
+        QVERIFY(QFile::exists(*prepared)); // only the first use in a run empties it
+        ScratchFolder::clear();
+        QVERIFY(!QFile::exists(*prepared));
+        QVERIFY(QFileInfo(folder).isDir());
+        ScratchFolder::setLocationForTests({});
     }
 };
 

@@ -16,7 +16,6 @@
 #include "core/preferences.h"
 #include "core/secret_store.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -26,7 +25,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -338,12 +336,6 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
         done(std::move(answer));
     });
     deadline->start(scaled(req.timeout));
-}
-
-QString ApiService::privateTempFolder() {
-    // Owner-only (QTemporaryDir makes it 0700), removed when the app ends.
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvik-XXXXXX"));
-    return dir.isValid() ? dir.path() : QString();
 }
 
 CallHandle ApiService::downloadDocument(const QString &path, const QString &fileName, QObject *ctx,

@@ -217,7 +217,6 @@ private:
     static CallError currentError();
     static CallError sessionEndedError();
 
-    static QString privateTempFolder();
     void dispatch(ApiRequest req, std::function<void(Outcome)> done);
     void post(std::function<void()> fn);
     std::chrono::milliseconds scaled(std::chrono::milliseconds t) const;

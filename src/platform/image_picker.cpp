@@ -1,34 +1,77 @@
 #include "platform/image_picker.h"
 
+#include "core/scratch_folder.h"
 #include "platform/user_folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QUuid>
 
 bool ImagePicker::hasCamera() { return false; }
 
-QString ImagePicker::privateFolder() {
-    // QTemporaryDir creates the folder with owner-only permissions and removes
-    // it when the app ends.
-    static QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("tarvik-XXXXXX")));
-    return folder.isValid() ? folder.path() : QString();
+namespace {
+
+// Formats kept as they are when no scaling is needed: the ones every screen
+// shows as a picture and the backend reads.
+QString keptSuffix(const QByteArray &format) {
+    if (format == "jpeg" || format == "jpg")
+        return QStringLiteral("jpg");
+    if (format == "png" || format == "webp" || format == "gif")
+        return QString::fromLatin1(format);
+    return {};
 }
+
+QString newPath(const QString &folder, const QString &suffix) {
+    return QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + suffix);
+}
+
+std::optional<QString> copyAsItIs(const QString &source, const QString &folder, const QString &suffix) {
+    const QString path = newPath(folder, suffix);
+    if (!QFile::copy(source, path))
+        return std::nullopt;
+    if (!ScratchFolder::restrict(path)) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<QString> encode(const QImage &image, const QString &folder, const char *format, int quality) {
+    const QString path = newPath(folder, format == QByteArrayView("JPEG") ? QStringLiteral("jpg") : QStringLiteral("png"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format, quality) || !file.commit())
+        return std::nullopt;
+    ScratchFolder::restrict(path);
+    return path;
+}
+
+} // namespace
+
+QString ImagePicker::privateFolder() { return ScratchFolder::path(); }
 
 std::optional<QString> ImagePicker::prepare(const QString &source, const Options &options) {
     QImageReader reader(source);
     reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    if (options.maxWidth > 0 && image.width() > options.maxWidth)
-        image = image.scaledToWidth(options.maxWidth, Qt::SmoothTransformation);
+    const QString folder = privateFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    if (options.maxWidth <= 0 || image.width() <= options.maxWidth) {
+        if (const QString suffix = keptSuffix(format); !suffix.isEmpty())
+            return copyAsItIs(source, folder, suffix);
+        // Any other format (BMP and the like) is stored without loss.
+        return encode(image, folder, "PNG", -1);
+    }
+    image = image.scaledToWidth(options.maxWidth, Qt::SmoothTransformation);
     // JPEG has no transparency: flatten onto white rather than black.
     if (image.hasAlphaChannel()) {
         QImage flat(image.size(), QImage::Format_RGB32);
@@ -38,15 +81,7 @@ std::optional<QString> ImagePicker::prepare(const QString &source, const Options
         painter.end();
         image = flat;
     }
-    const QString folder = privateFolder();
-    if (folder.isEmpty())
-        return std::nullopt;
-    const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", qBound(0, options.quality, 100)) ||
-        !file.commit())
-        return std::nullopt;
-    return path;
+    return encode(image, folder, "JPEG", qBound(0, options.quality, 100));
 }
 
 void ImagePicker::pickFromGallery(QWidget *parent, const Options &options, QObject *context, Done done) {

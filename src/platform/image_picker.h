@@ -9,13 +9,13 @@
 class QWidget;
 
 // Where the app's pictures come from on this system: the gallery is a file
-// dialog; the picked picture is scaled down and re-compressed into the app's
-// private temporary folder, so what is uploaded is never the user's original.
+// dialog, and what the app keeps is a copy in its private scratch folder, so
+// the user's original is never uploaded, moved or changed.
 class ImagePicker {
 public:
     struct Options {
         int maxWidth = 1600;  // pixels; narrower pictures are never enlarged
-        int quality = 80;     // JPEG quality, 0 to 100
+        int quality = 80;     // JPEG quality, 0 to 100, when it must be scaled down
     };
     using Done = std::function<void(std::optional<QString> path)>;
 
@@ -28,10 +28,13 @@ public:
     // done never runs once context is gone.
     static void pickFromGallery(QWidget *parent, const Options &options, QObject *context, Done done);
 
-    // The picture at source scaled down to options.maxWidth (its orientation
-    // tag applied) and saved as JPEG at options.quality in the private folder.
+    // A copy of the picture at source in the private folder. A picture no
+    // wider than options.maxWidth (after its orientation tag) is copied byte
+    // for byte: every re-encoding loses detail, and a small receipt can become
+    // unreadable. A wider one is scaled down and saved as JPEG at
+    // options.quality. Nothing when source is not a readable picture.
     static std::optional<QString> prepare(const QString &source, const Options &options);
 
-    // The app's private temporary folder (owner-only), made on first use.
+    // The app's private scratch folder (owner-only).
     static QString privateFolder();
 };

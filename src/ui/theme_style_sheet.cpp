@@ -1,11 +1,11 @@
 // The one place where the app's style sheet is written. Colours come from the
 // theme's roles; the palette-bound ones change with the active book.
+#include "core/scratch_folder.h"
 #include "ui/icon.h"
 #include "ui/theme.h"
 
 #include <QDir>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -20,12 +20,12 @@ QString mix(const QColor &a, const QColor &b, qreal t) {
         .name();
 }
 
-// Pictures the style sheet refers to by path live in a private folder made
-// once per run. Drawing and encoding one costs more than the rest of the
-// start, so the sheet only names it; writeStylePictures() draws it before the
-// first widget that shows it is polished.
+// Pictures the style sheet refers to by path live in the app's scratch
+// folder. Drawing and encoding one costs more than the rest of the start, so
+// the sheet only names it; writeStylePictures() draws it before the first
+// widget that shows it is polished.
 struct StylePictures {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tarvik-style-XXXXXX")};
+    QString dir = ScratchFolder::path();
     QHash<QString, QString> paths;
     QHash<QString, QColor> pending;
 };
@@ -40,9 +40,9 @@ QString chevronPath(const QColor &color) {
     const QString key = color.name();
     if (auto it = pictures.paths.constFind(key); it != pictures.paths.constEnd())
         return *it;
-    if (!pictures.dir.isValid())
+    if (pictures.dir.isEmpty())
         return {};
-    const QString path = pictures.dir.filePath(QStringLiteral("expand_more_%1.png").arg(key.mid(1)));
+    const QString path = QDir(pictures.dir).filePath(QStringLiteral("expand_more_%1.png").arg(key.mid(1)));
     pictures.paths.insert(key, path);
     pictures.pending.insert(path, color);
     return path;
@@ -193,7 +193,8 @@ bool stylePicturesPending() { return !stylePictures().pending.isEmpty(); }
 void writeStylePictures() {
     StylePictures &pictures = stylePictures();
     for (auto it = pictures.pending.cbegin(); it != pictures.pending.cend(); ++it)
-        Icon::pixmap(QStringLiteral("expand_more"), *it, 20, 2.0).save(it.key());
+        if (Icon::pixmap(QStringLiteral("expand_more"), *it, 20, 2.0).save(it.key()))
+            ScratchFolder::restrict(it.key());
     pictures.pending.clear();
 }
 
