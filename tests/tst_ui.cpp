@@ -1,5 +1,6 @@
 // Theme, navigator, sheets, dialogs, toasts and the control kit, driven as real widgets.
 #include "support/gallery.h"
+#include "support/wheel.h"
 
 #include "l10n/locale_controller.h"
 #include "ui/app_frame.h"
@@ -20,13 +21,18 @@
 #include "ui/toast.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -104,6 +110,65 @@ private slots:
             for (int x = shot.width() - 44; x < shot.width(); ++x)
                 ink += qGray(shot.pixel(x, y)) < 160;
         QVERIFY2(ink > 4, "no arrow painted");
+    }
+
+    // Date, number and choice fields take the wheel only while they have the
+    // focus: over an unfocused one the wheel scrolls the page, leaves the
+    // value and gives no focus; focused, the wheel changes the value.
+    void wheelNeedsFocus_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("date") << "date";
+        QTest::newRow("number") << "number";
+        QTest::newRow("choice") << "choice";
+    }
+    void wheelNeedsFocus() {
+        QFETCH(QString, kind);
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.resize(320, 240);
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        layout->addSpacing(80);
+        QWidget *field = nullptr;
+        std::function<QString()> value;
+        if (kind == QLatin1String("date")) {
+            auto *date = new QDateEdit(QDate(2024, 5, 10));
+            value = [date] { return date->date().toString(Qt::ISODate); };
+            field = date;
+        } else if (kind == QLatin1String("number")) {
+            auto *number = new QSpinBox;
+            number->setRange(0, 100);
+            number->setValue(50);
+            value = [number] { return QString::number(number->value()); };
+            field = number;
+        } else {
+            auto *choice = new QComboBox;
+            choice->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+            choice->setCurrentIndex(1);
+            value = [choice] { return choice->currentText(); };
+            field = choice;
+        }
+        layout->addWidget(field);
+        layout->addSpacing(800);
+        auto *other = new QLineEdit;
+        layout->addWidget(other);
+        page.setWidget(column);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        other->setFocus();
+        const QString before = value();
+
+        Wheel::turn(field, -1);
+        QCOMPARE(value(), before);
+        QVERIFY(!field->hasFocus());
+        const int scrolled = page.verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        field->setFocus();
+        Wheel::turn(field, -1);
+        QVERIFY(value() != before);
+        QCOMPARE(page.verticalScrollBar()->value(), scrolled);
     }
 
     // Exact names pick their palette; anything else is green.

@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include "ui/fonts.h"
+#include "ui/wheel_guard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -165,6 +166,7 @@ void Theme::install(QApplication *app) {
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app->setStyle(fusion);
     app->setFont(font(TextStyle::Body));
+    WheelGuard::install(app);
     applyToApp();
 }
 

@@ -105,8 +105,9 @@ public:
     QFont font(TextStyle style) const;
     QString fontFamily() const;
 
-    // Font, palette and generated style sheet for every widget of the app;
-    // re-applied by applyPalette while installed.
+    // Font, palette and generated style sheet for every widget of the app
+    // (re-applied by applyPalette while installed), and the wheel rule of
+    // value fields (WheelGuard).
     void install(QApplication *app);
     QString styleSheet() const;
 
