@@ -8,10 +8,12 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/ledger_api.h"
+#include "api/session.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
 #include "screens/ledger/amount_text.h"
+#include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_routes.h"
@@ -25,6 +27,7 @@
 #include "shell/reconnect_watch.h"
 #include "support/fault_proxy.h"
 #include "ui/kit/button.h"
+#include "ui/kit/field_button.h"
 #include "ui/navigator.h"
 
 #include <httplib.h>
@@ -42,6 +45,7 @@
 #include <QProcess>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -505,6 +509,36 @@ private slots:
             Host host(args);
             QTRY_VERIFY(!host.screen->categories().isEmpty());
             QCOMPARE(host.screen->categoryId().value_or(-1), 987654);
+        }
+    }
+
+    // In a book with no categories the tile offering to create one opens the
+    // categories screen, as "Manage" does; back from it, the list is read again.
+    void emptyCategoryTileOpensCategories() {
+        ApiService &api = ApiService::instance();
+        const qint64 home = api.session().activeIssueToTrackId().value_or(0);
+        const qint64 empty = m_server->createBook(m_account.token, QStringLiteral("Sin categorías"));
+        QVERIFY(empty > 0);
+        auto books = AppSession::await<void>(
+            [&api](QObject *ctx, Callback<void> cb) { return api.refreshIssuesToTrack(ctx, std::move(cb)); });
+        QVERIFY(books && books->ok());
+        api.session().setActiveIssueToTrack(empty);
+        // The later tests write in the first book, whatever happens here.
+        const auto back = qScopeGuard([&api, home] { api.session().setActiveIssueToTrack(home); });
+        {
+            Host host(AddTransactionArgs{});
+            auto *tile = host.screen->findChild<FieldButton *>(QStringLiteral("categoryTile"));
+            QTRY_COMPARE(tile->placeholder(), QStringLiteral("Aún no hay categorías — haz clic para crear una"));
+            QTest::mouseClick(tile, Qt::LeftButton);
+            QTRY_VERIFY(qobject_cast<CategoriesScreen *>(host.window.navigator()->topRoute()));
+            auto made = AppSession::await<Category>([](QObject *ctx, Callback<Category> cb) {
+                return ApiService::instance().ledger().createCategory(QStringLiteral("Viajes"), ctx, std::move(cb));
+            });
+            QVERIFY(made && made->ok());
+            host.window.navigator()->pop();
+            QTRY_COMPARE(host.screen->categories().size(), 1);
+            QTRY_COMPARE(tile->placeholder(), QStringLiteral("Sin categoría"));
+            QVERIFY(!host.result);
         }
     }
 

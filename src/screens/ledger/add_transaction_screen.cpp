@@ -456,10 +456,9 @@ void AddTransactionScreen::manageCategories() {
 void AddTransactionScreen::pickCategory() {
     if (m_loadingCategories)
         return;
+    // The empty tile offers to create a category, which is done on the categories screen.
     if (m_categories.isEmpty()) {
-        m_loadingCategories = true;
-        render();
-        loadCategories();
+        manageCategories();
         return;
     }
     QPointer<AddTransactionScreen> self(this);
