@@ -11,10 +11,14 @@
 #include "api/session.h"
 #include "core/secret_store.h"
 #include "l10n/locale_controller.h"
+#include "screens/ledger/add_transaction_screen.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/otp_verification_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
+#include "shell/app_lock.h"
+#include "shell/outbox.h"
 #include "shell/root_screens.h"
+#include "shell/start_up.h"
 #include "ui/app_frame.h"
 #include "ui/kit/button.h"
 #include "ui/kit/segmented_control.h"
@@ -136,7 +140,11 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         SecretStore::shared().setKeychainTimeout(std::chrono::milliseconds(300));
         Gallery::installTheme();
-        m_server = std::make_unique<ServerFixture>();
+        // As the app runs: the language, the theme and the assistant's status follow the session.
+        StartUp::followSession({ApiService::instance(), AppLock::instance(), Outbox::instance()});
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.aiEnabled = true;
+        m_server = std::make_unique<ServerFixture>(options);
         QVERIFY(m_server->isRunning());
         config::setBackendBaseUrlForTests(m_server->baseUrl());
         RootScreens::set([] { return new LoginScreen(api(), session()); },
@@ -154,6 +162,29 @@ private slots:
         OtpVerificationScreen::setSecondForTests(1000);
     }
     void cleanupTestCase() { config::setBackendBaseUrlForTests({}); }
+
+    // Receipt reading is on in the first session: the assistant's status is
+    // asked once the sign-in gives a token, not only at start (when the
+    // backend refuses to say). Runs first: no earlier test has signed in.
+    void assistantOnInTheFirstSession() {
+        QVERIFY2(!ApiService::instance().session().aiEnabled(), "an earlier test already signed in");
+        const ServerFixture::Account account = m_server->signUp();
+        Opened o = openLogin();
+        QTest::keyClicks(edit(o.login, "loginEmail"), account.email);
+        QTest::keyClicks(edit(o.login, "loginPassword"), account.password);
+        QTest::mouseClick(child(o.login, QStringLiteral("loginSubmit")), Qt::LeftButton);
+        QTRY_VERIFY(otpOn(o.navigator()));
+        paste(otpOn(o.navigator())->box(0), m_server->latestCode(account.email));
+        QTRY_COMPARE(o.navigator()->currentPage()->objectName(), QStringLiteral("signedInRoot"));
+        QTRY_VERIFY(ApiService::instance().session().aiEnabled());
+
+        AddTransactionArgs args;
+        args.attachmentPath = QStringLiteral("/nonexistent/boleta.jpg");
+        args.unchecked = true;
+        auto *entry = new AddTransactionScreen(api(), api().session(), args);
+        o.navigator()->push(entry, nullptr, {});
+        QTRY_VERIFY(child(entry, QStringLiteral("readReceiptButton"))->isVisible());
+    }
 
     // A new user signs up, types the mailed code and lands on the signed-in
     // root alone; then signs in again with a pasted code.

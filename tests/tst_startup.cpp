@@ -212,6 +212,61 @@ private slots:
         QCOMPARE(LocaleController::instance().code(), shown);
     }
 
+    // The assistant's status is asked of the signed-in user: at each sign-in
+    // and each change of book, with that session's token and book; never
+    // before a sign-in (refused without a token) and not again for a session
+    // change that keeps both.
+    void assistantStatusFollowsTheSession() {
+        Backend backend;
+        backend.server.on("POST", "/api/verify-otp",
+                          ScriptServer::reply(200, R"({"token":"tok-2","activeIssueToTrackId":7,"user":{"id":3,)"
+                                                   R"("email":"ana@example.com","issuesToTrack":)" +
+                                                       kBookJson.toStdString() + "}}"));
+        Client c;
+        AppLock lock(*c.prefs);
+        Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
+        bool ready = false;
+        StartUp::run({*c.api, lock, outbox}, [&] { ready = true; });
+        QTRY_VERIFY(ready);
+        auto asked = [&backend] {
+            QList<QByteArray> out;
+            for (const ScriptServer::Seen &seen : backend.server.seen())
+                if (seen.path == "/api/ai/status")
+                    out << seen.header("Authorization") + ' ' + seen.header("X-Issue-To-Track-Id");
+            return out;
+        };
+        auto signIn = [&c] {
+            bool done = false;
+            QObject ctx;
+            CallHandle call = c.api->verifyOtp({QStringLiteral("ana@example.com"), QStringLiteral("login")},
+                                               QStringLiteral("123456"), &ctx, [&done](Result<void> r) {
+                                                   QVERIFY(r.ok());
+                                                   done = true;
+                                               });
+            QVERIFY(QTest::qWaitFor([&done] { return done; }, 5000));
+        };
+        QTest::qWait(100);
+        QVERIFY(asked().isEmpty());
+        QVERIFY(!c.api->session().aiEnabled());
+
+        signIn();
+        QTRY_VERIFY(c.api->session().aiEnabled());
+        QCOMPARE(asked(), QList<QByteArray>({"Bearer tok-2 7"}));
+        c.api->session().setActiveIssueToTrack(9);
+        QTRY_COMPARE(asked().size(), 2);
+        QCOMPARE(asked().last(), QByteArray("Bearer tok-2 9"));
+        c.api->session().setActiveIssueToTrack(9);
+        c.api->refreshUser(nullptr, {});
+        QTest::qWait(200);
+        QCOMPARE(asked().size(), 2);
+
+        // A new session in the book the last one ended in asks again.
+        c.api->session().logout();
+        signIn();
+        QTRY_COMPARE(asked().size(), 3);
+        QCOMPARE(asked().last(), QByteArray("Bearer tok-2 7"));
+    }
+
     // A damaged stored book list starts signed in with no books instead of failing.
     void corruptBookListStartsSignedIn_data() {
         QTest::addColumn<QString>("books");
@@ -327,7 +382,8 @@ private slots:
     void appReachesBackendOnGivenPort() {
         QTemporaryDir home;
         ScriptServer server;
-        server.on("GET", "/api/ai/status", ScriptServer::reply(200, R"({"enabled":false})"));
+        // Signed out, the app's first call is the version check after the first frame.
+        server.on("GET", "/api/version", ScriptServer::reply(200, R"({"latest":"0.0.1"})"));
         QVERIFY(server.start());
         QProcess app;
         app.setProcessEnvironment(appEnvironment(home));
@@ -338,7 +394,7 @@ private slots:
         app.kill();
         app.waitForFinished();
         QVERIFY2(reached && server.count() > 0, qPrintable(err));
-        QCOMPARE(server.seen().first().path, QByteArray("/api/ai/status"));
+        QCOMPARE(server.seen().first().path, QByteArray("/api/version"));
     }
 
     // Switching the active book repaints the palette and the currency in place.

@@ -18,9 +18,52 @@ QString StartUp::supportedLanguage(const QString &code) {
     return QStringLiteral("es");
 }
 
+namespace {
+
+// The assistant's status is asked of the signed-in user in the active book:
+// without a token the backend refuses to say, and another book may answer
+// otherwise. So it is asked whenever a session starts or the book changes
+// (not on every other session change: a refreshed name asks nothing).
+class AssistantStatus : public QObject {
+public:
+    static constexpr QLatin1StringView kName{"assistantStatus"};
+
+    explicit AssistantStatus(ApiService *api) : QObject(api), m_api(api) {
+        setObjectName(kName);
+        connect(&api->session(), &Session::sessionChanged, this, &AssistantStatus::follow);
+    }
+    void follow() {
+        const Session &session = m_api->session();
+        const bool signedIn = session.isSignedIn();
+        const std::optional<qint64> book = signedIn ? session.activeIssueToTrackId() : std::nullopt;
+        if (signedIn == m_signedIn && book == m_book)
+            return;
+        m_signedIn = signedIn;
+        m_book = book;
+        if (signedIn)
+            m_call = m_api->refreshAiStatus(this, [](Result<void>) {});
+    }
+
+private:
+    ApiService *m_api;
+    bool m_signedIn = false;
+    std::optional<qint64> m_book;
+    CallHandle m_call;
+};
+
+// The one follower of an ApiService, made with the first follow.
+AssistantStatus *assistantStatus(ApiService *api) {
+    if (auto *found = api->findChild<QObject *>(QString(AssistantStatus::kName), Qt::FindDirectChildrenOnly))
+        return static_cast<AssistantStatus *>(found);
+    return new AssistantStatus(api);
+}
+
+} // namespace
+
 void StartUp::followSession(const Services &s) {
     ApiService *api = &s.api;
     Session *session = &s.api.session();
+    assistantStatus(api);
     AppLock *lock = &s.lock;
     Outbox *outbox = &s.outbox;
     QObject::connect(session, &Session::brandChanged, &Theme::instance(),
@@ -64,7 +107,7 @@ void StartUp::run(const Services &s, std::function<void()> ready, std::function<
         step("flush");
         outbox->flush();
         step("assistant");
-        api->refreshAiStatus(api, [](Result<void>) {});
+        assistantStatus(api)->follow();
         step("ready");
         if (ready)
             ready();

@@ -13,7 +13,7 @@ class Outbox;
 //   2. the app-lock switch (an enabled lock starts locked);
 //   3. the language of the session;
 //   4. the offline outbox, then a flush that nobody waits for;
-//   5. the assistant's status, not waited for;
+//   5. the assistant's status for a restored session, not waited for;
 // then `ready` runs, and the caller shows the root view.
 namespace StartUp {
 
@@ -30,9 +30,10 @@ void run(const Services &services, std::function<void()> ready,
 
 // Keeps the rest of the app following the session for the whole run: the
 // theme follows the active book's palette, the language follows the
-// session's, the lock ends with a sign-out, the outbox flushes whenever the
-// app comes back to the foreground, and while offline the backend is asked
-// again on a back-off until it answers. run() calls it.
+// session's, the assistant's status is asked again whenever a session starts
+// or the active book changes, the lock ends with a sign-out, the outbox
+// flushes whenever the app comes back to the foreground, and while offline
+// the backend is asked again on a back-off until it answers. run() calls it.
 void followSession(const Services &services);
 
 // "en" or "es"; any other stored code falls back to Spanish.

@@ -85,6 +85,12 @@ AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, co
         if (self)
             self->maybeRead();
     });
+    // The assistant's status can come after the screen opened (a first
+    // session asks for it at sign-in): the read button and the reading follow.
+    connect(&m_session, &Session::aiEnabledChanged, this, [this] {
+        render();
+        maybeRead();
+    });
 }
 
 bool AddTransactionScreen::looksLikeImage(const QString &name) {
