@@ -9,6 +9,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "core/preferences.h"
 #include "core/secret_store.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/add_transaction_screen.h"
@@ -587,7 +588,8 @@ private slots:
                                     {"firstName", "Rosa"},
                                     {"lastName", "Quispe"},
                                     {"phone", "+51 987 654 321"},
-                                    {"currency", "USD"}}));
+                                    {"currency", "USD"},
+                                    {"locale", "es"}}));
     }
 
     // A refused sign-in leaves the form filled with the server's sentence in
@@ -644,6 +646,64 @@ private slots:
         QCOMPARE(child<Button>(o.login, QStringLiteral("legalTerms"))->text(), QStringLiteral("Terms and Conditions"));
         QTest::mouseClick(child(o.login, QStringLiteral("modeSignUp")), Qt::LeftButton);
         QCOMPARE(submit->text(), QStringLiteral("Create account"));
+    }
+
+    // The language chosen on the sign-in screen outlives the sign-in (into an
+    // account that says Spanish) and a restart, and the account takes it; a
+    // sign-up carries it, so the new account starts in it.
+    void chosenLanguageOutlivesSignIn_data() {
+        QTest::addColumn<bool>("signUp");
+        QTest::newRow("sign in") << false;
+        QTest::newRow("sign up") << true;
+    }
+    void chosenLanguageOutlivesSignIn() {
+        QFETCH(bool, signUp);
+        Opened o = openLogin();
+        QTest::mouseClick(child(o.login, QStringLiteral("languageEn")), Qt::LeftButton);
+        QCOMPARE(LocaleController::instance().code(), QStringLiteral("en"));
+        QString email;
+        if (signUp) {
+            email = uniqueEmail("lang");
+            fillSignUp(o.login, email, QStringLiteral("clave-123"));
+            QTRY_COMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Available);
+        } else {
+            const ServerFixture::Account account = m_server->signUp();
+            QCOMPARE(m_server->call("GET", QStringLiteral("/api/me"), {}, account.token).json.value(QStringLiteral("locale")),
+                     QJsonValue(QStringLiteral("es")));
+            email = account.email;
+            QTest::keyClicks(edit(o.login, "loginEmail"), email);
+            QTest::keyClicks(edit(o.login, "loginPassword"), account.password);
+        }
+        QTest::mouseClick(child(o.login, QStringLiteral("loginSubmit")), Qt::LeftButton);
+        QTRY_VERIFY(otpOn(o.navigator()));
+        paste(otpOn(o.navigator())->box(0), m_server->latestCode(email));
+        QTRY_COMPARE(o.navigator()->currentPage()->objectName(), QStringLiteral("signedInRoot"));
+        QCOMPARE(LocaleController::instance().code(), QStringLiteral("en"));
+        QCOMPARE(ApiService::instance().session().locale(), QStringLiteral("en"));
+
+        QString token;
+        for (const auto &[name, value] : ApiService::instance().session().authHeaders())
+            if (name == "Authorization")
+                token = QString::fromLatin1(value.mid(7));
+        QTRY_COMPARE(m_server->call("GET", QStringLiteral("/api/me"), {}, token).json.value(QStringLiteral("locale")),
+                     QJsonValue(QStringLiteral("en")));
+        QVERIFY(!Preferences::shared().flag(QStringLiteral("auth_locale_chosen")).value_or(false));
+
+        // A restart reads what the device kept, then the account: English both times.
+        Preferences::shared().flush();
+        QTRY_VERIFY(!SecretStore::shared().isBusy()); // the token's write has settled
+        Preferences prefs(Preferences::defaultFolder());
+        ApiService restarted(prefs, SecretStore::shared());
+        bool loaded = false;
+        restarted.loadSession(nullptr, [&loaded] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QVERIFY(restarted.session().isSignedIn());
+        QCOMPARE(restarted.session().locale(), QStringLiteral("en"));
+        bool refreshed = false;
+        QObject ctx;
+        CallHandle call = restarted.refreshUser(&ctx, [&refreshed](Result<void> r) { refreshed = r.ok(); });
+        QTRY_VERIFY(refreshed);
+        QCOMPARE(restarted.session().locale(), QStringLiteral("en"));
     }
 
     // The help sheet speaks the current language, lists eleven sections,

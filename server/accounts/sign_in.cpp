@@ -60,6 +60,10 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
     const QString currency = body.text(QStringLiteral("currency"), QStringLiteral("PEN")).trimmed().toUpper();
     if (!isCurrencyCode(currency))
         JsonBody::invalid(QStringLiteral("currency"));
+    // The language chosen on the sign-up screen: the code's mail and the new account speak it.
+    const QString locale = body.text(QStringLiteral("locale"), QStringLiteral("es"));
+    if (locale != QLatin1String("es") && locale != QLatin1String("en"))
+        JsonBody::invalid(QStringLiteral("locale"));
     if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
         throw ApiError(409, QStringLiteral("email_taken"),
                        rq.tr("Este correo ya está registrado", "This email is already registered"), QStringLiteral("email"));
@@ -71,9 +75,10 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
         {QStringLiteral("lastName"), body.text(QStringLiteral("lastName")).trimmed().left(80)},
         {QStringLiteral("phone"), body.text(QStringLiteral("phone")).trimmed().left(40)},
         {QStringLiteral("passwordHash"), security::hashPassword(password, ctx.options().passwordIterations)},
+        {QStringLiteral("locale"), locale},
     };
     ctx.codes().issue(email, QStringLiteral("register"), 0, 0,
-                      QString::fromUtf8(QJsonDocument(pending).toJson(QJsonDocument::Compact)), QStringLiteral("es"));
+                      QString::fromUtf8(QJsonDocument(pending).toJson(QJsonDocument::Compact)), locale);
     rp.json(challengeJson(email, QStringLiteral("register")));
 }
 
@@ -105,9 +110,9 @@ qint64 createRegisteredUser(ServerContext &ctx, const QString &email, const QJso
         };
         const qint64 userId = db.insert(
             "INSERT INTO users (email, password_hash, first_name, last_name, phone, locale, created_at) "
-            "VALUES (?, ?, ?, ?, ?, 'es', ?)",
+            "VALUES (?, ?, ?, ?, ?, ?, ?)",
             {email, pending.value(QStringLiteral("passwordHash")).toString(), orNull("firstName"), orNull("lastName"),
-             orNull("phone"), ctx.nowText()});
+             orNull("phone"), pending.value(QStringLiteral("locale")).toString(QStringLiteral("es")), ctx.nowText()});
         NewBook book;
         book.name = pending.value(QStringLiteral("issueToTrackName")).toString();
         book.currency = pending.value(QStringLiteral("currency")).toString();

@@ -36,7 +36,9 @@ CallHandle AccountApi::registerAccount(const QString &issueToTrackName, const QS
                       {QStringLiteral("firstName"), firstName},
                       {QStringLiteral("lastName"), lastName},
                       {QStringLiteral("phone"), phone},
-                      {QStringLiteral("currency"), currency}},
+                      {QStringLiteral("currency"), currency},
+                      // The account starts in the language the user signs up in.
+                      {QStringLiteral("locale"), m_api.session().locale()}},
                      ctx, std::move(cb));
 }
 
@@ -81,6 +83,8 @@ CallHandle AccountApi::updateSelf(std::optional<QString> email, std::optional<QS
 }
 
 CallHandle AccountApi::updateLocale(const QString &code, QObject *ctx, Callback<void> cb) {
+    // A choice made in the profile replaces one made before the sign-in.
+    m_api.dropChosenLocale();
     return m_api.send<void>(
         ApiRequest::patch(QStringLiteral("/api/profile"), {{QStringLiteral("locale"), code}}), ctx, std::move(cb),
         [&api = m_api](const ApiAnswer &a) { api.session().setUser(SessionUser::fromJson(a.expect(200))); });

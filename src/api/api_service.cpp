@@ -85,6 +85,11 @@ ApiService::ApiService(Preferences &prefs, SecretStore &secrets, QObject *parent
       m_tickets(std::make_unique<TicketsApi>(*this)), m_market(std::make_unique<MarketApi>(*this)) {
     m_net->setCookieJar(new NoCookieJar(m_net));
     m_net->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // A language sent for a session that ended is not the next one's to send.
+    connect(m_session, &Session::sessionChanged, this, [this] {
+        if (!m_session->isSignedIn())
+            m_localeSend.abandon();
+    });
 }
 
 ApiService::~ApiService() = default;

@@ -89,6 +89,9 @@ public:
     // Ends a sign-in or sign-up with the e-mailed code: the session begins.
     CallHandle verifyOtp(const OtpChallenge &challenge, const QString &code, QObject *ctx, Callback<void> cb);
     CallHandle refreshUser(QObject *ctx, Callback<void> cb);
+    // A language chosen in the profile from now on: one chosen before the
+    // sign-in no longer outranks the account's, nor is it sent again.
+    void dropChosenLocale();
     CallHandle refreshIssuesToTrack(QObject *ctx, Callback<void> cb);
     // Never fails: the assistant flag is left as it was on any failure.
     CallHandle refreshAiStatus(QObject *ctx, Callback<void> cb);
@@ -223,6 +226,9 @@ private:
     std::optional<QString> readCache(const QString &key) const;
     void writeCache(const QString &key, const QString &text);
 
+    // Tells the account the language chosen before the sign-in, until it has it.
+    void sendChosenLocale();
+
     Preferences &m_prefs;
     QNetworkAccessManager *m_net;
     Session *m_session;
@@ -238,4 +244,5 @@ private:
     std::unique_ptr<TeamApi> m_team;
     std::unique_ptr<TicketsApi> m_tickets;
     std::unique_ptr<MarketApi> m_market;
+    CallHandle m_localeSend;
 };

@@ -33,12 +33,36 @@ CallHandle ApiService::verifyOtp(const OtpChallenge &challenge, const QString &c
                           const SessionUser user = SessionUser::fromJson(r.requiredObject("user"));
                           const std::optional<qint64> active = r.integerOpt("activeIssueToTrackId");
                           m_session->begin(token, user, active);
+                          sendChosenLocale();
                       });
 }
 
 CallHandle ApiService::refreshUser(QObject *ctx, Callback<void> cb) {
     return send<void>(ApiRequest::cachedGet(QStringLiteral("/api/me")), ctx, std::move(cb),
-                      [this](const ApiAnswer &a) { m_session->refreshUser(SessionUser::fromJson(a.expect(200))); });
+                      [this](const ApiAnswer &a) {
+                          m_session->refreshUser(SessionUser::fromJson(a.expect(200)));
+                          sendChosenLocale();
+                      });
+}
+
+void ApiService::dropChosenLocale() {
+    m_session->forgetChosenLocale();
+    m_localeSend.abandon();
+}
+
+void ApiService::sendChosenLocale() {
+    if (!m_session->localeChosen() || !m_session->isSignedIn() || m_localeSend.isRunning())
+        return;
+    // (An answer that comes after a sign-out never gets here: the pipeline
+    // drops answers of an ended session.)
+    m_localeSend = send<void>(
+        ApiRequest::patch(QStringLiteral("/api/profile"), {{QStringLiteral("locale"), m_session->locale()}}), this, {},
+        [this](const ApiAnswer &a) {
+            const JsonReader &r = a.expect(200);
+            // A choice made since in the profile wins.
+            if (m_session->localeChosen())
+                m_session->setUser(SessionUser::fromJson(r));
+        });
 }
 
 CallHandle ApiService::refreshIssuesToTrack(QObject *ctx, Callback<void> cb) {

@@ -17,6 +17,9 @@ const QString kLastName = QStringLiteral("auth_last_name");
 const QString kPhotoUrl = QStringLiteral("auth_photo_url");
 const QString kIsSuperAdmin = QStringLiteral("auth_is_super_admin");
 const QString kLocale = QStringLiteral("auth_locale");
+// The language was chosen on this device while signed out, and the account
+// has not said it yet.
+const QString kLocaleChosen = QStringLiteral("auth_locale_chosen");
 const QString kIssues = QStringLiteral("auth_issues_to_track");
 const QString kActive = QStringLiteral("auth_active_issue_to_track");
 
@@ -57,8 +60,13 @@ void Session::applyUser(const SessionUser &u) {
     m_firstName = u.firstName;
     m_lastName = u.lastName;
     m_isSuperAdmin = u.isSuperAdmin;
-    const bool localeChanged = m_locale != u.locale;
-    m_locale = u.locale;
+    // A language the user chose before signing in outranks the account's
+    // until the account has it too (ApiService tells it).
+    if (m_localeChosen && u.locale == m_locale)
+        forgetChosenLocale();
+    const QString locale = m_localeChosen ? m_locale : u.locale;
+    const bool localeChanged = m_locale != locale;
+    m_locale = locale;
     m_photoUrl = u.photoUrl;
     if (u.issuesToTrack)
         m_issuesToTrack = *u.issuesToTrack;
@@ -107,6 +115,7 @@ void Session::restore(std::function<void()> tokenRead) {
     m_firstName = m_prefs.string(kFirstName);
     m_lastName = m_prefs.string(kLastName);
     m_locale = m_prefs.string(kLocale).value_or(QStringLiteral("es"));
+    m_localeChosen = m_prefs.flag(kLocaleChosen).value_or(false);
     m_photoUrl = m_prefs.string(kPhotoUrl);
     m_isSuperAdmin = m_prefs.flag(kIsSuperAdmin).value_or(false);
     if (auto books = m_prefs.string(kIssues))
@@ -226,6 +235,7 @@ void Session::logout() {
     m_activeIssueToTrackId.reset();
     m_isSuperAdmin = false;
     m_issuesToTrack = {};
+    forgetChosenLocale();
     m_secrets.remove(kToken);
     m_prefs.clearExcept();
     m_prefs.setString(kLocale, m_locale);
@@ -237,8 +247,18 @@ void Session::setLocaleLocal(const QString &code) {
         return;
     m_locale = code;
     m_prefs.setString(kLocale, code);
+    // Chosen before signing in: the sign-in keeps it and tells the account.
+    if (!m_token) {
+        m_localeChosen = true;
+        m_prefs.setFlag(kLocaleChosen, true);
+    }
     emit localeChanged(code);
     emit sessionChanged();
+}
+
+void Session::forgetChosenLocale() {
+    m_localeChosen = false;
+    m_prefs.remove(kLocaleChosen);
 }
 
 QList<std::pair<QByteArray, QByteArray>> Session::authHeaders() const {

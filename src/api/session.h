@@ -53,6 +53,9 @@ public:
     std::optional<QString> photoUrl() const { return m_photoUrl; }
     std::optional<qint64> activeIssueToTrackId() const { return m_activeIssueToTrackId; }
     bool aiEnabled() const { return m_aiEnabled; }
+    // The language was chosen on this device while signed out and the account
+    // does not have it yet: it outranks the account's until then.
+    bool localeChosen() const { return m_localeChosen; }
     // A copy of the user's books, in the server's order.
     QList<IssueToTrack> issuesToTrack() const { return m_issuesToTrack; }
     // The book whose id is the active id, else the first book, else none.
@@ -76,8 +79,12 @@ public:
     // Wipes the session, the token, the answer cache, the outbox and the app
     // lock switch; keeps the language, the assistant flag and the offline flag.
     void logout();
-    // Changes the session language without the server.
+    // Changes the session language without the server. A language chosen
+    // while signed out is kept through the sign-in (the account's own does
+    // not replace it) until the account has it too.
     void setLocaleLocal(const QString &code);
+    // A language chosen since in the profile replaces one chosen before the sign-in.
+    void forgetChosenLocale();
     // Repaints the palette of the active book (through brandChanged).
     void applyBrand();
 
@@ -134,4 +141,5 @@ private:
     QList<IssueToTrack> m_issuesToTrack;
     std::optional<qint64> m_activeIssueToTrackId;
     bool m_aiEnabled = false;
+    bool m_localeChosen = false;
 };
