@@ -777,6 +777,31 @@ private slots:
         QVERIFY(!m_client->prefs->contains(QStringLiteral("auth_photo_url")));
     }
 
+    // A language chosen while signed out survives a refresh that still says the account's old one (it may have
+    // been answered before the new one reached the account), and yields once the account has it.
+    void chosenLanguageOutranksStaleRefresh() {
+        api().session().setLocaleLocal(QStringLiteral("en"));
+        server().on("PATCH", "/api/profile", ScriptServer::reply(200, R"({"id":7,"locale":"en"})"));
+        signIn(); // the account says Spanish
+        QCOMPARE(api().session().locale(), QStringLiteral("en"));
+        QTRY_COMPARE(server().last().path, QByteArray("/api/profile"));
+        QCOMPARE(jsonOf(server().last().body).value(QStringLiteral("locale")).toString(), QStringLiteral("en"));
+
+        auto refreshSaying = [&](const char *locale) {
+            server().on("GET", "/api/me", ScriptServer::reply(200, std::string(R"({"id":7,"locale":")") + locale + "\"}"));
+            QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshUser(c, cb); }).ok());
+        };
+        refreshSaying("es");
+        QCOMPARE(api().session().locale(), QStringLiteral("en"));
+        QVERIFY(api().session().localeChosen());
+        refreshSaying("en");
+        QVERIFY(!api().session().localeChosen());
+        QVERIFY(!m_client->prefs->contains(QStringLiteral("auth_locale_chosen")));
+        // From here on the account decides (a change made on another device).
+        refreshSaying("es");
+        QCOMPARE(api().session().locale(), QStringLiteral("es"));
+    }
+
     // A stored active id of 0 restores as none, and a damaged book list restores as no books without blocking start-up.
     void loadSessionEdgeCases() {
         m_client->prefs->setString(QStringLiteral("auth_issues_to_track"), QStringLiteral(R"([{"id":3,"name":"A"}])"));

@@ -687,7 +687,6 @@ private slots:
                 token = QString::fromLatin1(value.mid(7));
         QTRY_COMPARE(m_server->call("GET", QStringLiteral("/api/me"), {}, token).json.value(QStringLiteral("locale")),
                      QJsonValue(QStringLiteral("en")));
-        QVERIFY(!Preferences::shared().flag(QStringLiteral("auth_locale_chosen")).value_or(false));
 
         // A restart reads what the device kept, then the account: English both times.
         Preferences::shared().flush();
@@ -704,6 +703,7 @@ private slots:
         CallHandle call = restarted.refreshUser(&ctx, [&refreshed](Result<void> r) { refreshed = r.ok(); });
         QTRY_VERIFY(refreshed);
         QCOMPARE(restarted.session().locale(), QStringLiteral("en"));
+        QVERIFY(!restarted.session().localeChosen()); // the account has it now
     }
 
     // The help sheet speaks the current language, lists eleven sections,

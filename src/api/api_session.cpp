@@ -53,16 +53,12 @@ void ApiService::dropChosenLocale() {
 void ApiService::sendChosenLocale() {
     if (!m_session->localeChosen() || !m_session->isSignedIn() || m_localeSend.isRunning())
         return;
-    // (An answer that comes after a sign-out never gets here: the pipeline
-    // drops answers of an ended session.)
+    // The answer settles nothing: a refresh sent before this reached the
+    // account may still come back with the old language, so only a refresh
+    // that says the chosen one ends the choice's rank (Session::applyUser).
     m_localeSend = send<void>(
         ApiRequest::patch(QStringLiteral("/api/profile"), {{QStringLiteral("locale"), m_session->locale()}}), this, {},
-        [this](const ApiAnswer &a) {
-            const JsonReader &r = a.expect(200);
-            // A choice made since in the profile wins.
-            if (m_session->localeChosen())
-                m_session->setUser(SessionUser::fromJson(r));
-        });
+        [](const ApiAnswer &a) { a.expect(200); });
 }
 
 CallHandle ApiService::refreshIssuesToTrack(QObject *ctx, Callback<void> cb) {
