@@ -11,6 +11,7 @@
 #include "models/book.h"
 #include "models/marketplace.h"
 #include "support/call_outcome.h"
+#include "support/private_paths.h"
 #include "support/script_server.h"
 
 #include <httplib.h>
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -146,7 +146,7 @@ private slots:
     // the store and stopping a server the client still talks to are slow); a
     // test that cuts the network gets a new server afterwards.
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         m_dir = std::make_unique<QTemporaryDir>();
         const QString folder = m_dir->path() + QStringLiteral("/app");
         m_prefs = std::make_unique<Preferences>(folder);

@@ -10,6 +10,7 @@
 #include "models/book.h"
 #include "models/sales.h"
 #include "support/call_outcome.h"
+#include "support/private_paths.h"
 #include "support/script_server.h"
 
 #include <httplib.h>
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -196,7 +196,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { PrivatePaths::use(); }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();

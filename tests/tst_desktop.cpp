@@ -3,6 +3,7 @@
 // place of the desktop's programs, and the save step.
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/private_paths.h"
 
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
@@ -29,7 +30,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -111,7 +111,7 @@ class TestDesktop : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         Gallery::installTheme();
     }
     void cleanup() {

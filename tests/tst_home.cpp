@@ -1,6 +1,7 @@
 // The ledger home screen against the stand-in server: totals with waiting
 // entries, filter, search, sort, day headers, paging, reload order, alerts.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/server_fixture.h"
 
 #include "api/account_api.h"
@@ -37,7 +38,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -104,7 +104,7 @@ class TestHome : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         SecretStore::shared().setKeychainTimeout(std::chrono::milliseconds(300));
         Gallery::installTheme();
         m_fx = std::make_unique<ServerFixture>();

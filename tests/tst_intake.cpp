@@ -2,6 +2,7 @@
 // go one at a time to the right book, and files are checked before they
 // are taken; the hand-over socket refuses bad messages and other users.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/shell_scene.h"
 
 #include "api/config.h"
@@ -22,7 +23,6 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -127,7 +127,7 @@ class TestIntake : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         Gallery::installTheme();
     }
 

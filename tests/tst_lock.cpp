@@ -1,6 +1,7 @@
 // The app lock: its timing, the cover while away, the PAM prompt, and
 // signing out from the lock screen.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/shell_scene.h"
 
 #include "api/api_service.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,7 +61,7 @@ class TestLock : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         Gallery::installTheme();
         writePamService(QStringLiteral("tarvik-permit"), "pam_permit.so");
         writePamService(QStringLiteral("tarvik-deny"), "pam_deny.so");

@@ -1,6 +1,7 @@
 // The offline outbox against a scripted server: kept across restarts, sent
 // in order and once, parked on refusal, and dropped at sign-out.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/shell_scene.h"
 
 #include "api/api_service.h"
@@ -21,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <optional>
@@ -31,7 +31,7 @@ class TestOutbox : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         Gallery::installTheme();
     }
 

@@ -3,10 +3,10 @@
 #include "core/private_files.h"
 #include "platform/desktop_launcher.h"
 #include "platform/url_opener.h"
+#include "support/private_paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,7 +34,7 @@ struct RecordingLauncher {
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { PrivatePaths::use(); }
     void cleanup() {
         UrlOpener::setLocalBackend(false);
         UrlOpener::setJustSaved({});

@@ -2,6 +2,7 @@
 // scripted one, the six code boxes with their paste and backspace rules, the
 // resend countdown, and the help sheet.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "core/stand_in_server.h"
@@ -38,7 +39,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <atomic>
@@ -138,7 +138,7 @@ class TestSignIn : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         SecretStore::shared().setKeychainTimeout(std::chrono::milliseconds(300));
         Gallery::installTheme();
         // As the app runs: the language, the theme and the assistant's status follow the session.

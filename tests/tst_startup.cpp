@@ -2,6 +2,7 @@
 // its own process, the version check and update dialog, and the offline
 // banner over sheets and dialogs.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/read_record.h"
 #include "support/script_server.h"
 #include "support/shell_scene.h"
@@ -35,7 +36,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -106,7 +106,7 @@ class TestStartUp : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         Gallery::installTheme();
     }
 

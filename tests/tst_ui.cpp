@@ -1,5 +1,6 @@
 // Theme, navigator, sheets, dialogs, toasts and the control kit, driven as real widgets.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/wheel.h"
 
 #include "l10n/locale_controller.h"
@@ -75,7 +76,7 @@ class TestUi : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         Gallery::installTheme();
     }
     void cleanup() {

@@ -2,6 +2,7 @@
 // cache, initials tiles, the painted cover, the address field, the location
 // picker and dictation.
 #include "support/gallery.h"
+#include "support/private_paths.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
@@ -255,7 +256,7 @@ class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        PrivatePaths::use();
         Gallery::installTheme();
         LocaleController::instance().setCode(QStringLiteral("es"));
     }

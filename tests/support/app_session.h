@@ -8,12 +8,11 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "support/private_paths.h"
 #include "support/server_fixture.h"
 #include "ui/theme.h"
 
-#include <QDir>
 #include <QObject>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <optional>
@@ -25,10 +24,10 @@ inline ApiService &api() { return ApiService::instance(); }
 inline Session &session() { return ApiService::instance().session(); }
 
 // Keeps the shared preferences and secrets of this test process away from the
-// user's own; call first in initTestCase, before anything touches the client.
+// user's own and other runs'; call first in initTestCase, before anything
+// touches the client.
 inline void isolate() {
-    QStandardPaths::setTestModeEnabled(true);
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    PrivatePaths::use();
     // The palette follows the active book, as the shell wires it at start.
     QObject::connect(&ApiService::instance().session(), &Session::brandChanged, &Theme::instance(),
                      [](const QString &name) { Theme::instance().applyPalette(name); });
