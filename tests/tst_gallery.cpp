@@ -787,7 +787,6 @@ private slots:
                                       QStringLiteral("Aceite Primor"), QStringLiteral("Azúcar rubia")}},
                                Alert{QStringLiteral("instalments_overdue"), 2, {}}},
                               nullptr, {});
-            QEXPECT_FAIL("", "Known fault: an alert's title does not wrap, so the sheet is wider than a phone", Continue);
             verifyPicture(window.save(QStringLiteral("home_alerts")), Gallery::kPhone);
             window.navigator()->pop();
             AlertsSheet::show(home, {}, nullptr, {});
