@@ -51,6 +51,7 @@ qint64 residentKb() {
 int main(int argc, char **argv) {
     QElapsedTimer clock;
     clock.start();
+    prepareFonts();
     QApplication app(argc, argv);
     const config::BackendChoice backend = config::chooseBackend(
         app.arguments(), qEnvironmentVariableIsSet("TARVIK_BACKEND")

@@ -2,9 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
 
 namespace {
 
@@ -17,6 +22,17 @@ bool s_loaded = false;
 bool s_appFont = false;
 bool s_iconFont = false;
 
+const QStringList kAppFontFiles{QStringLiteral("PlusJakartaSans_*.ttf")};
+// Every folder of the app's faces holds this one.
+const QString kRegularFace = QStringLiteral("PlusJakartaSans_400Regular.ttf");
+
+QString binaryFolder() {
+    // Also asked before the application object exists.
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+}
+
 QStringList fontFolders() {
     QStringList folders;
 #ifdef TARVIK_ASSETS_DIR
@@ -25,27 +41,80 @@ QStringList fontFolders() {
 #ifdef TARVIK_INSTALLED_ASSETS_DIR
     folders << QStringLiteral(TARVIK_INSTALLED_ASSETS_DIR "/fonts");
 #endif
-    folders << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarvik/fonts");
+    folders << binaryFolder() + QStringLiteral("/../share/tarvik/fonts");
     return folders;
+}
+
+// The first folder that holds the app's faces, or none.
+QString appFontFolder() {
+    for (const QString &folder : fontFolders())
+        if (QFileInfo::exists(folder + u'/' + kRegularFace))
+            return QDir(folder).absolutePath();
+    return {};
 }
 
 bool familyKnown(const QString &family) { return QFontDatabase::families().contains(family); }
 
+// Reading the font configuration takes about as long as connecting to the
+// display, and nothing touches fonts before loadAppFonts(): both run at once.
+struct Preparation {
+    bool started = false;
+    std::thread worker;
+    void wait() {
+        if (worker.joinable())
+            worker.join();
+    }
+    ~Preparation() { wait(); }
+};
+
+Preparation &preparation() {
+    static Preparation p;
+    return p;
+}
+
+void setUpFontMatching(const QString &folder) {
+    QString rules = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                                   "<fontconfig>\n");
+    if (!folder.isEmpty())
+        rules += QStringLiteral("<dir>%1</dir>\n").arg(folder.toHtmlEscaped());
+    rules += QStringLiteral("<selectfont><rejectfont><glob>*.woff</glob><glob>*.woff2</glob></rejectfont></selectfont>\n"
+                            "</fontconfig>\n");
+    // The system's configuration first, then these rules; on any failure the
+    // system's own set-up stays, as without this call.
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.toUtf8().constData()), FcTrue)
+        && FcConfigBuildFonts(config))
+        FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+}
+
 } // namespace
+
+void prepareFonts() {
+    Preparation &p = preparation();
+    if (!p.started) {
+        p.started = true;
+        if (getenv("SERIAL_FONTS")) { setUpFontMatching(appFontFolder()); return; } // startMark
+        p.worker = std::thread(setUpFontMatching, appFontFolder());
+    }
+}
 
 void loadAppFonts() {
     if (s_loaded)
         return;
     s_loaded = true;
-    for (const QString &folder : fontFolders()) {
-        const QDir dir(folder);
-        const QStringList files = dir.entryList({QStringLiteral("PlusJakartaSans_*.ttf")}, QDir::Files);
-        for (const QString &file : files)
-            s_appFont |= QFontDatabase::addApplicationFont(dir.filePath(file)) >= 0;
-        if (s_appFont)
-            break;
+    preparation().wait();
+    // Already among the system's fonts when prepareFonts() ran.
+    s_appFont = familyKnown(kAppFamily);
+    if (!s_appFont) {
+        if (const QString folder = appFontFolder(); !folder.isEmpty()) {
+            const QDir dir(folder);
+            for (const QString &file : dir.entryList(kAppFontFiles, QDir::Files))
+                s_appFont |= QFontDatabase::addApplicationFont(dir.filePath(file)) >= 0;
+        }
     }
-    s_appFont = s_appFont || familyKnown(kAppFamily);
     s_iconFont = familyKnown(kIconFamily) || QFontDatabase::addApplicationFont(kIconFontPath) >= 0;
 }
 
