@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -43,149 +44,165 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
-// A separable Gaussian blur of a premultiplied picture, sigma in device pixels.
-// Only the span of each line that holds paint is read: the taps left out
-// would add nothing, and the taps kept are summed in the same order, so the
-// result is the same to the bit as summing every tap.
-void gaussianBlur(QImage &image, double sigma) {
-    if (sigma <= 0.01)
-        return;
-    const int radius = int(std::ceil(sigma * 3));
-    std::vector<double> kernel(size_t(2 * radius + 1));
-    double sum = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        kernel[size_t(i + radius)] = std::exp(-(i * i) / (2 * sigma * sigma));
-        sum += kernel[size_t(i + radius)];
-    }
-    for (double &k : kernel)
-        k /= sum;
-    const int w = image.width();
-    const int h = image.height();
-    if (w <= 0 || h <= 0)
-        return;
-    auto pack = [](const std::array<double, 4> &a) {
-        return qRgba(qBound(0, int(std::lround(a[1])), 255), qBound(0, int(std::lround(a[2])), 255),
-                     qBound(0, int(std::lround(a[3])), 255), qBound(0, int(std::lround(a[0])), 255));
-    };
-    // The first and one past the last painted pixel of each row.
-    std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
-    auto measure = [&] {
-        for (int y = 0; y < h; ++y) {
-            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            int first = 0;
-            while (first < w && row[first] == 0)
-                ++first;
-            int last = w;
-            while (last > first && row[last - 1] == 0)
-                --last;
-            spans[size_t(y)] = {first, last};
-        }
-    };
+// Every blurred layer of a cover is painted in one colour, so only its
+// coverage is blurred (one channel, not four) and the colour is laid on after.
+// A separable Gaussian, sigma in device pixels; each painted pixel spreads its
+// weight over its neighbours, so empty pixels cost nothing.
+struct Coverage {
+    QRect box;                 // the pixels that hold paint after the blur, in canvas pixels
+    std::vector<float> values; // box.width() * box.height(), 0..255
+};
 
-    measure();
-    std::vector<std::array<double, 4>> line(static_cast<size_t>(w));
+Coverage gaussianBlur(const QImage &coverage, double sigma) {
+    const int w = coverage.width();
+    const int h = coverage.height();
+    const int radius = sigma > 0.01 ? int(std::ceil(sigma * 3)) : 0;
+    std::vector<float> kernel(size_t(2 * radius + 1), 1.0f);
+    if (radius > 0) {
+        double sum = 0;
+        std::vector<double> k(kernel.size());
+        for (int i = -radius; i <= radius; ++i)
+            sum += k[size_t(i + radius)] = std::exp(-(i * i) / (2 * sigma * sigma));
+        for (size_t i = 0; i < k.size(); ++i)
+            kernel[i] = float(k[i] / sum);
+    }
+    // The painted box, grown by the blur's reach and kept on the canvas.
+    int left = w, right = 0, top = h, bottom = 0;
     for (int y = 0; y < h; ++y) {
-        const auto [first, last] = spans[size_t(y)];
-        if (first >= last)
+        const uchar *row = coverage.constScanLine(y);
+        int first = 0;
+        while (first < w && row[first] == 0)
+            ++first;
+        if (first == w)
             continue;
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        const int from = qMax(0, first - radius);
-        const int to = qMin(w, last + radius);
-        for (int i = from; i < to; ++i) {
-            std::array<double, 4> acc{0, 0, 0, 0};
-            const int jEnd = qMin(last, i + radius + 1);
-            for (int j = qMax(first, i - radius); j < jEnd; ++j) {
-                const QRgb px = row[j];
-                const double weight = kernel[size_t(j - i + radius)];
-                acc[0] += qAlpha(px) * weight;
-                acc[1] += qRed(px) * weight;
-                acc[2] += qGreen(px) * weight;
-                acc[3] += qBlue(px) * weight;
-            }
-            line[size_t(i)] = acc;
-        }
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int i = from; i < to; ++i)
-            out[i] = pack(line[size_t(i)]);
+        int last = w;
+        while (row[last - 1] == 0)
+            --last;
+        left = qMin(left, first);
+        right = qMax(right, last);
+        top = qMin(top, y);
+        bottom = y + 1;
     }
-
-    measure();
-    const QImage source = image.copy();
-    std::vector<std::array<double, 4>> acc(static_cast<size_t>(w));
-    for (int i = 0; i < h; ++i) {
-        int from = w;
-        int to = 0;
-        const int jEnd = qMin(h, i + radius + 1);
-        for (int j = qMax(0, i - radius); j < jEnd; ++j) {
-            from = qMin(from, spans[size_t(j)].first);
-            to = qMax(to, spans[size_t(j)].second);
-        }
-        if (from >= to)
-            continue;
-        std::fill(acc.begin() + from, acc.begin() + to, std::array<double, 4>{0, 0, 0, 0});
-        for (int j = qMax(0, i - radius); j < jEnd; ++j) {
-            const auto [first, last] = spans[size_t(j)];
-            const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(j));
-            const double weight = kernel[size_t(j - i + radius)];
-            for (int o = first; o < last; ++o) {
-                const QRgb px = row[o];
-                auto &a = acc[size_t(o)];
-                a[0] += qAlpha(px) * weight;
-                a[1] += qRed(px) * weight;
-                a[2] += qGreen(px) * weight;
-                a[3] += qBlue(px) * weight;
-            }
-        }
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(i));
-        for (int o = from; o < to; ++o)
-            out[o] = pack(acc[size_t(o)]);
-    }
-}
-
-// A widget cannot paint past its own rectangle, so a wide blur would end in a
-// hard straight edge there: fade the layer out over the last few pixels instead.
-void fadeEdges(QImage &image, int band) {
-    const int w = image.width();
-    const int h = image.height();
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int edge = qMin(qMin(x, w - 1 - x), qMin(y, h - 1 - y));
-            if (edge >= band)
+    Coverage out;
+    if (left >= right)
+        return out;
+    out.box = QRect(QPoint(qMax(0, left - radius), qMax(0, top - radius)),
+                    QPoint(qMin(w, right + radius) - 1, qMin(h, bottom + radius) - 1));
+    const int bw = out.box.width();
+    const int bh = out.box.height();
+    // Across: the painted rows of the box, each pixel's weight spread along its row.
+    std::vector<float> across(size_t(bw) * size_t(bh), 0.0f);
+    for (int y = top; y < bottom; ++y) {
+        const uchar *row = coverage.constScanLine(y);
+        float *line = across.data() + size_t(y - out.box.top()) * size_t(bw);
+        for (int x = left; x < right; ++x) {
+            if (row[x] == 0)
                 continue;
-            const double f = double(edge) / band;
-            const QRgb px = line[x];
-            line[x] = qRgba(int(qRed(px) * f), int(qGreen(px) * f), int(qBlue(px) * f), int(qAlpha(px) * f));
+            const float v = row[x];
+            const int from = qMax(out.box.left(), x - radius);
+            const int to = qMin(out.box.right() + 1, x + radius + 1);
+            const float *k = kernel.data() + (from - x + radius);
+            float *dst = line + (from - out.box.left());
+            for (int i = 0; i < to - from; ++i)
+                dst[i] += k[i] * v;
         }
     }
+    // Down: each row of that spread over the rows around it.
+    out.values.assign(size_t(bw) * size_t(bh), 0.0f);
+    for (int y = top; y < bottom; ++y) {
+        const float *src = across.data() + size_t(y - out.box.top()) * size_t(bw);
+        const int from = qMax(out.box.top(), y - radius);
+        const int to = qMin(out.box.bottom() + 1, y + radius + 1);
+        for (int t = from; t < to; ++t) {
+            const float k = kernel[size_t(t - y + radius)];
+            float *dst = out.values.data() + size_t(t - out.box.top()) * size_t(bw);
+            for (int x = 0; x < bw; ++x)
+                dst[x] += k * src[x];
+        }
+    }
+    return out;
 }
 
-// Draws what `draw` paints, blurred with sigma (in the painting's own units),
-// on a layer the size of the canvas, then lays the layer over the painter.
+// Draws what `draw` paints (it paints in the ink it is given), blurred with
+// sigma (in the painting's own units), in colour over the painter. With
+// soften, the blur fades out over the canvas's last few pixels: a widget
+// cannot paint past its own rectangle, and a wide blur would end there in a
+// hard straight edge.
 template <typename Draw>
-void blurred(QPainter &painter, double sigma, Draw draw, bool soften = false) {
+void blurred(QPainter &painter, double sigma, const QColor &colour, Draw draw, bool soften = false) {
     QPaintDevice *device = painter.device();
     const qreal dpr = device->devicePixelRatioF();
     // Pictures measure themselves in device pixels, widgets in logical ones.
     const QSize pixels = device->devType() == QInternal::Image
                              ? static_cast<QImage *>(device)->size()
                              : QSize(int(std::ceil(device->width() * dpr)), int(std::ceil(device->height() * dpr)));
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
+    QImage coverage(pixels, QImage::Format_Alpha8);
+    coverage.setDevicePixelRatio(dpr);
+    coverage.fill(0);
     {
-        QPainter lp(&layer);
+        QPainter lp(&coverage);
         lp.setRenderHint(QPainter::Antialiasing);
         lp.setWorldTransform(painter.worldTransform());
-        draw(lp);
+        draw(lp, QColor(Qt::black));
     }
-    gaussianBlur(layer, sigma * kScale * dpr);
-    if (soften)
-        fadeEdges(layer, int(std::ceil(sigma * dpr)));
+    const Coverage blur = gaussianBlur(coverage, sigma * kScale * dpr);
+    if (blur.box.isEmpty())
+        return;
+    const QRect box = blur.box;
+    const int band = soften ? int(std::ceil(sigma * dpr)) : 0;
+    const float opacity = float(colour.alphaF()) / 255.0f;
+    const float red = float(colour.redF()), green = float(colour.greenF()), blue = float(colour.blueF());
+    QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    for (int y = 0; y < box.height(); ++y) {
+        const float *values = blur.values.data() + size_t(y) * size_t(box.width());
+        auto *line = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        const int cy = box.top() + y;
+        for (int x = 0; x < box.width(); ++x) {
+            float a = values[x] * opacity;
+            if (band > 0) {
+                const int cx = box.left() + x;
+                const int edge = qMin(qMin(cx, pixels.width() - 1 - cx), qMin(cy, pixels.height() - 1 - cy));
+                if (edge < band)
+                    a *= float(edge) / float(band);
+            }
+            const float alpha = qBound(0.0f, a * 255.0f, 255.0f);
+            line[x] = qRgba(int(red * alpha + 0.5f), int(green * alpha + 0.5f), int(blue * alpha + 0.5f),
+                            int(alpha + 0.5f));
+        }
+    }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(QPointF(0, 0), layer);
+    painter.drawImage(QPointF(box.topLeft()) / dpr, layer);
     painter.restore();
+}
+
+// What a cover's picture depends on: every seeded value depends on the id
+// modulo 10007 only.
+struct CoverKey {
+    QRgb colour;
+    qint64 seed;
+    bool selected;
+    QSize pixels;
+    qreal dpr;
+    friend bool operator==(const CoverKey &, const CoverKey &) = default;
+};
+
+size_t qHash(const CoverKey &k, size_t seed = 0) {
+    return qHashMulti(seed, k.colour, k.seed, k.selected, k.pixels.width(), k.pixels.height(), k.dpr);
+}
+
+// A cover is painted once per colour, id, selection and size, and every view
+// showing that book in that size reuses the picture (a few kB each).
+QImage cover(const QColor &colour, qint64 id, bool selected, const QSize &size, qreal dpr) {
+    static QCache<CoverKey, QImage> pictures(4 * 1024 * 1024);
+    const CoverKey key{colour.rgba(), ((id % 10007) + 10007) % 10007, selected, (QSizeF(size) * dpr).toSize(), dpr};
+    if (const QImage *picture = pictures.object(key))
+        return *picture;
+    auto *picture = new QImage(BookFacePainter(colour, id, selected).render(size, dpr));
+    const QImage copy = *picture;
+    pictures.insert(key, picture, qMax<qsizetype>(1, picture->sizeInBytes()));
+    return copy;
 }
 
 QPen flatPen(const QColor &color, double width) {
@@ -254,7 +271,7 @@ void BookFacePainter::paint(QPainter &p, const QSizeF &size) const {
         const QPointF off(-3, 7);
         const QPainterPath outline = shape({c0 + off, c1 + off, c2 + off, c3 + off}, 40);
         const QColor tone = withOpacity(blend(m_cover, QColor(kShadowTone), 0.72), m_selected ? 0.3 : 0.2);
-        blurred(p, m_selected ? 9 : 6, [&](QPainter &lp) { lp.fillPath(outline, tone); }, true);
+        blurred(p, m_selected ? 9 : 6, tone, [&](QPainter &lp, const QColor &ink) { lp.fillPath(outline, ink); }, true);
     }
 
     // Pages.
@@ -266,9 +283,8 @@ void BookFacePainter::paint(QPainter &p, const QSizeF &size) const {
                                          c3 + QPointF(a, b)};
         const QPainterPath outline = shape(block, 60);
         p.fillPath(outline, QColor(kPaper));
-        blurred(p, 1.6, [&](QPainter &lp) {
-            lp.strokePath(outline, flatPen(withOpacity(QColor(kPaperEdge), 0.5), 2.4));
-        });
+        blurred(p, 1.6, withOpacity(QColor(kPaperEdge), 0.5),
+                [&](QPainter &lp, const QColor &ink) { lp.strokePath(outline, flatPen(ink, 2.4)); });
         p.save();
         p.setClipPath(outline, Qt::ReplaceClip);
         const QPointF e0 = block[0];
@@ -297,9 +313,9 @@ void BookFacePainter::paint(QPainter &p, const QSizeF &size) const {
         const double W = box.width();
         const double H = box.height();
         const QPointF centre(box.left() + 0.32 * W, box.top() + 0.24 * H);
-        blurred(p, 0.35 * W, [&](QPainter &lp) {
+        blurred(p, 0.35 * W, withOpacity(QColor(kHighlight), 0.16), [&](QPainter &lp, const QColor &ink) {
             lp.setPen(Qt::NoPen);
-            lp.setBrush(withOpacity(QColor(kHighlight), 0.16));
+            lp.setBrush(ink);
             lp.drawEllipse(centre, 0.42 * W, 0.42 * W);
         });
         const QColor speckle = blend(m_cover, Qt::black, 0.35);
@@ -311,9 +327,8 @@ void BookFacePainter::paint(QPainter &p, const QSizeF &size) const {
         }
         p.restore();
 
-        blurred(p, 1.8, [&](QPainter &lp) {
-            lp.strokePath(outline, flatPen(withOpacity(blend(m_cover, QColor(kRim), 0.45), 0.55), 2.6));
-        });
+        blurred(p, 1.8, withOpacity(blend(m_cover, QColor(kRim), 0.45), 0.55),
+                [&](QPainter &lp, const QColor &ink) { lp.strokePath(outline, flatPen(ink, 2.6)); });
         if (m_selected)
             p.strokePath(outline, flatPen(withOpacity(QColor(kSelectedRim), 0.85), 2));
     }
@@ -323,7 +338,7 @@ void BookFacePainter::paint(QPainter &p, const QSizeF &size) const {
         const double a = 0.16 * (c1.x() - c0.x());
         const QPainterPath outline = shape({c0, c0 + QPointF(a, 1), c3 + QPointF(a, -1), c3}, 20);
         const QColor tone = withOpacity(blend(m_cover, QColor(kSpineTone), 0.42), 0.75);
-        blurred(p, 1.2, [&](QPainter &lp) { lp.fillPath(outline, tone); });
+        blurred(p, 1.2, tone, [&](QPainter &lp, const QColor &ink) { lp.fillPath(outline, ink); });
         for (const double t : {0.16, 0.84}) {
             const double y = c0.y() + t * (c3.y() - c0.y());
             p.setPen(flatPen(withOpacity(QColor(kBand), 0.22), 2.2));
@@ -382,7 +397,7 @@ void ActivityBook::paintEvent(QPaintEvent *) {
     const qreal dpr = devicePixelRatioF();
     if (m_drawing.isNull() || color != m_drawnColor || m_book.id != m_drawnSeed || m_selected != m_drawnSelected ||
         m_drawing.size() != (QSizeF(size()) * dpr).toSize()) {
-        m_drawing = BookFacePainter(color, m_book.id, m_selected).render(size(), dpr);
+        m_drawing = cover(color, m_book.id, m_selected, size(), dpr);
         m_drawnColor = color;
         m_drawnSeed = m_book.id;
         m_drawnSelected = m_selected;
