@@ -14,7 +14,7 @@
 #include "screens/books/book_routes.h"
 #include "screens/books/business_type_picker.h"
 #include "screens/books/create_issue_to_track_dialog.h"
-#include "screens/books/elided_text.h"
+#include "ui/elided_text.h"
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_gate.h"

@@ -13,6 +13,7 @@
 #include "ui/date_picker_dialog.h"
 #include "ui/kit/button.h"
 #include "ui/long_press.h"
+#include "ui/natural_height.h"
 #include "ui/navigator.h"
 #include "ui/save_as.h"
 #include "ui/share_sheet.h"
@@ -271,8 +272,10 @@ private slots:
         QCOMPARE(message != nullptr, !text.isEmpty());
         if (message)
             QCOMPARE(message->accessibleName(), text);
-        // A long link wraps inside the sheet instead of widening it.
+        // A long link wraps inside the sheet instead of widening it, and the sheet asks
+        // no more height than its parts take at its width (else the rest opens as gaps).
         QVERIFY(host.sheet()->width() <= 640);
+        QVERIFY(host.sheet()->minimumSizeHint().height() <= naturalHeight(host.sheet(), host.sheet()->width()));
         auto *name = host.sheet()->findChild<QLabel *>(QStringLiteral("shareFileName"));
         QCOMPARE(name ? name->text() : QString(), file);
         // Dismissing answers false.

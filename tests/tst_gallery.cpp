@@ -198,6 +198,12 @@ void verifyPicture(const Gallery::Picture &picture, QSize size) {
     QCOMPARE(picture.size, size);
 }
 
+// What the window shows, at each of the window sizes, each picture checked.
+void verifyAtEachSize(Gallery::Window &window, const QString &name, const QStringList &texts = {}) {
+    for (const Gallery::Picture &picture : window.saveAtEachSize(name, texts))
+        Gallery::verify(picture);
+}
+
 
 // A recogniser that is always there, so the dictation pills can be pictured.
 class PictureRecognizer : public SpeechRecognizer {
@@ -399,6 +405,7 @@ private slots:
             Gallery::Window window;
             chooser(window);
             verifyPicture(window.save(QStringLiteral("books_chooser_phone")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("books_chooser"));
         }
         {
             Gallery::Window window(Gallery::kDesktop);
@@ -423,15 +430,18 @@ private slots:
 
             screen->account();
             verifyPicture(window.save(QStringLiteral("books_account_sheet")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("books_account_sheet"));
             window.navigator()->pop();
             screen->explain();
             verifyPicture(window.save(QStringLiteral("books_explain")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("books_explain"));
             window.navigator()->pop();
 
             CreateIssueToTrackDialog::show(AppSession::api(), screen, nullptr, {});
             QWidget *dialog = window.navigator()->topRoute();
             QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("bookName")), QStringLiteral("Mi bodega"));
             verifyPicture(window.save(QStringLiteral("books_new_book")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("books_new_book"));
             window.navigator()->pop();
         }
         {
@@ -442,6 +452,7 @@ private slots:
             BookRoutes::set(BookRoutes::Target::Settings, [] { return new QWidget; });
             IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, nullptr, {});
             verifyPicture(window.save(QStringLiteral("books_switcher")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("books_switcher"));
             BookRoutes::set(BookRoutes::Target::Settings, {});
         }
         {
@@ -450,6 +461,7 @@ private slots:
             window.show(page);
             BusinessTypePicker::show(page, QStringLiteral("Minimarket"), nullptr, {});
             verifyPicture(window.save(QStringLiteral("books_business_type")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("books_business_type"));
             auto *picker = qobject_cast<BusinessTypePicker *>(window.navigator()->topRoute());
             QTest::keyClicks(picker->searchField()->edit(), QStringLiteral("Ferre"));
             verifyPicture(window.save(QStringLiteral("books_business_type_search")), Gallery::kPhone);
@@ -495,6 +507,7 @@ private slots:
             QVERIFY(sheet);
             QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName")), QStringLiteral("Bodega"));
             verifyPicture(window.save(QStringLiteral("books_delete_name")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("books_delete_name"));
             QVERIFY(toCode(sheet));
             QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), QStringLiteral("000000"));
             QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookConfirm")), Qt::LeftButton);
@@ -550,12 +563,16 @@ private slots:
         window.show(kitSamplePage());
         OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
         Gallery::verify(window.save(QStringLiteral("sheet_options_") + palette));
+        if (palette == u"green")
+            verifyAtEachSize(window, QStringLiteral("sheet_options"));
         window.navigator()->pop();
         ConfirmDialog::ask(window.navigator()->currentPage(),
                            {QStringLiteral("¿Eliminar este movimiento?"),
                             QStringLiteral("Esta acción no se puede deshacer."), QStringLiteral("Eliminar"), {}, true},
                            nullptr, {});
         Gallery::verify(window.save(QStringLiteral("dialog_confirm_") + palette));
+        if (palette == u"green")
+            verifyAtEachSize(window, QStringLiteral("dialog_confirm"));
     }
 
     // The notice after a damaged settings file was set aside, in Spanish and English.
@@ -597,6 +614,7 @@ private slots:
         say(page, QStringLiteral("No se pudo enviar el ticket. Revisa tu conexión e inténtalo de nuevo."), true, 60000);
         SnackBar::show(page, QStringLiteral("Algo salió mal. Inténtalo de nuevo."), 60000);
         Gallery::verify(window.save(QStringLiteral("toast_bad_and_snack")));
+        verifyAtEachSize(window, QStringLiteral("toast_bad_and_snack"));
         ReadingNotice notice = ReadingNotice::show(page);
         verifyPicture(window.save(QStringLiteral("reading_notice")), Gallery::kPhone);
         notice.dismiss();
@@ -620,6 +638,7 @@ private slots:
         QTest::keyClicks(field->edit(), QStringLiteral("Larco"));
         QTRY_COMPARE(field->suggestions().size(), 3);
         verifyPicture(window.save(QStringLiteral("address_field")), Gallery::kPhone);
+        verifyAtEachSize(window, QStringLiteral("address_field"));
 
         LocationsFetch fetch = [](const QString &, QObject *, std::function<void(const std::optional<QStringList> &)> done) {
             done(QStringList{QStringLiteral("Parque Kennedy, Miraflores"), QStringLiteral("Casa Hacienda Moreyra, San Isidro"),
@@ -628,6 +647,7 @@ private slots:
         };
         LocationPickerSheet::pick(window.navigator()->currentPage(), fetch, nullptr, {});
         verifyPicture(window.save(QStringLiteral("location_picker")), Gallery::kPhone);
+        verifyAtEachSize(window, QStringLiteral("location_picker"));
     }
 
     // The sign-in card in both modes (with a refused try and the form's
@@ -648,6 +668,11 @@ private slots:
 
         auto newLogin = [] { return new LoginScreen(AppSession::api(), AppSession::session()); };
         verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login")), Gallery::kPhone);
+        {
+            Gallery::Window window;
+            window.show(newLogin());
+            verifyAtEachSize(window, QStringLiteral("signin_login"));
+        }
         verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_tiny"), {360, 600}), QSize(360, 600));
         verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_desktop"), Gallery::kDesktop),
                       Gallery::kDesktop);
@@ -669,6 +694,7 @@ private slots:
             field(login, "loginPassword")->setText(QStringLiteral("clave-2025"));
             QTRY_COMPARE(login->emailStatus(), LoginScreen::EmailStatus::Taken);
             verifyPicture(window.save(QStringLiteral("signin_signup")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("signin_signup"));
             field(login, "signUpFirstName")->clear();
             field(login, "signUpPhone")->setText(QStringLiteral("123"));
             field(login, "loginPassword")->setText(QStringLiteral("abc"));
@@ -677,6 +703,7 @@ private slots:
 
             SignInHelpSheet::show(login);
             verifyPicture(window.save(QStringLiteral("signin_help")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("signin_help"));
         }
         {
             Gallery::Window window({390, 600});
@@ -694,6 +721,7 @@ private slots:
             QTest::keyClick(otp->box(1), '8');
             otp->box(2)->setFocus();
             verifyPicture(window.save(QStringLiteral("signin_code")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("signin_code"));
             for (int i = 2; i < 6; ++i)
                 QTest::keyClick(otp->box(i), '1');
             QTRY_VERIFY(otp->hasError());
@@ -771,12 +799,14 @@ private slots:
             Gallery::Window window;
             HomeScreen *home = open(window);
             verifyPicture(window.save(QStringLiteral("home_phone")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("home"));
             const PendingTransaction waiting = Outbox::instance().add(
                 TxnType::Expense, 35, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
                 std::nullopt, std::nullopt);
             verifyPicture(window.save(QStringLiteral("home_phone_waiting")), Gallery::kPhone);
             QTest::mouseClick(home->findChildren<PendingCard *>().value(0), Qt::LeftButton);
             verifyPicture(window.save(QStringLiteral("home_pending_sheet")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("home_pending_sheet"));
             window.navigator()->pop();
             Outbox::instance().discard(waiting.clientUuid);
 
@@ -791,6 +821,7 @@ private slots:
             window.navigator()->pop();
             AlertsSheet::show(home, {}, nullptr, {});
             verifyPicture(window.save(QStringLiteral("home_alerts_empty")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("home_alerts_empty"));
             window.navigator()->pop();
         }
         {
@@ -846,6 +877,7 @@ private slots:
             Gallery::Window window;
             screenFor(TxnType::Expense, window);
             verifyPicture(window.save(QStringLiteral("entries_new_expense")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entries_new_expense"));
         }
         {
             Gallery::Window window;
@@ -857,6 +889,7 @@ private slots:
             AddTransactionScreen *screen = screenFor(TxnType::Expense, window);
             CategoryPickerSheet::pick(screen, screen->categories(), screen->categoryId(), screen, {});
             verifyPicture(window.save(QStringLiteral("entries_category_picker")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entries_category_picker"));
         }
         {
             Gallery::Window window;
@@ -870,6 +903,7 @@ private slots:
                                               QStringLiteral("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras"),
                                               QStringLiteral("Dilo y yo lo anoto"), base, {});
             verifyPicture(window.save(QStringLiteral("entries_draft_sheet")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entries_draft_sheet"));
         }
         {
             Gallery::Window window;
@@ -877,6 +911,7 @@ private slots:
             window.show(base);
             AddChooser::run(AppSession::api(), AppSession::session(), base, {});
             verifyPicture(window.save(QStringLiteral("entries_add_chooser")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entries_add_chooser"));
         }
         ApiService::instance().session().logout();
     }
@@ -912,6 +947,8 @@ private slots:
         window.show(kitSamplePage());
         UpdateAvailableDialog::open(window.navigator(), QStringLiteral("1.4.2"), manifest, required);
         verifyPicture(window.save(QString::fromLatin1(QTest::currentDataTag())), size);
+        if (QTest::currentDataTag() == QByteArrayView("update_optional_es"))
+            verifyAtEachSize(window, QStringLiteral("update_dialog"));
         LocaleController::instance().setCode(QStringLiteral("es"));
     }
 
@@ -991,10 +1028,12 @@ private slots:
             QVERIFY(!detail->photo().isNull());
             entry = *detail->entry();
             verifyPicture(window.save(QStringLiteral("entry_detail_admin")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entry_detail"));
             detail->scrollArea()->verticalScrollBar()->setValue(detail->scrollArea()->verticalScrollBar()->maximum());
             verifyPicture(window.save(QStringLiteral("entry_detail_admin_bottom")), Gallery::kPhone);
             detail->openPhoto();
             verifyPicture(window.save(QStringLiteral("entry_photo_zoom")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entry_photo_zoom"));
         }
         {
             Gallery::Window window(Gallery::kDesktop);
@@ -1014,6 +1053,7 @@ private slots:
             Gallery::Window window;
             EditTransactionScreen *form = openEdit(window);
             verifyPicture(window.save(QStringLiteral("entry_edit")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entry_edit"));
             form->flip();
             verifyPicture(window.save(QStringLiteral("entry_edit_flip")), Gallery::kPhone);
         }
@@ -1125,6 +1165,8 @@ private slots:
             if (!QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             verifyPicture(window.save(name), size);
+            if (name == u"settings_phone")
+                verifyAtEachSize(window, QStringLiteral("settings"));
             QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
             if (size == Gallery::kPhone) {
                 bar->setValue(bar->maximum() / 2);
@@ -1164,6 +1206,7 @@ private slots:
             Gallery::Window window;
             open(window, std::nullopt);
             verifyPicture(window.save(QStringLiteral("report_sheet")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("report_sheet"));
         }
         for (const char *code : {"es", "en"}) {
             LocaleController::instance().setCode(QString::fromLatin1(code));
@@ -1181,6 +1224,7 @@ private slots:
             tap(sheet, "rangeCustom");
             QVERIFY(window.navigator()->topRoute()->objectName() == u"reportRangeDialog");
             verifyPicture(window.save(QStringLiteral("report_range_dialog")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("report_range_dialog"));
         }
     }
 
@@ -1211,8 +1255,10 @@ private slots:
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
             verifyPicture(window.save(QStringLiteral("categories_empty")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("categories_empty"));
             screen->addOrRename();
             verifyPicture(window.save(QStringLiteral("categories_new_dialog")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("categories_new_dialog"));
             window.navigator()->pop();
             screen->proposeWithAi();
             verifyPicture(window.save(QStringLiteral("categories_business_question")), Gallery::kPhone);
@@ -1244,8 +1290,10 @@ private slots:
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
             verifyPicture(window.save(QStringLiteral("categories_phone")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("categories"));
             screen->confirmDelete(screen->visible().first());
             verifyPicture(window.save(QStringLiteral("categories_delete_dialog")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("categories_delete_dialog"));
             window.navigator()->pop();
             server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("businessType"), QStringLiteral("eventos")}},
                         account.token, account.bookId);
@@ -1254,6 +1302,7 @@ private slots:
             if (!QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             verifyPicture(window.save(QStringLiteral("categories_ai_sheet")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("categories_ai_sheet"));
             window.navigator()->pop();
         }
         {
@@ -1300,6 +1349,7 @@ private slots:
             window.show(gate);
             QTRY_VERIFY(gate->lockScreen() && gate->lockScreen()->hasFailed());
             verifyPicture(window.save(QStringLiteral("lock_screen_failed")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("lock_screen_failed"));
             lock.setPrompt([](const QString &, std::function<void(bool)> done) { done(true); });
             gate->lockScreen()->findChild<QPushButton *>(QStringLiteral("lockUnlock"))->click();
             QTRY_VERIFY(!lock.locked());
@@ -1318,6 +1368,7 @@ private slots:
         window.show(statesPage());
         OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
         verifyPicture(window.save(QStringLiteral("offline_banner_sheet")), Gallery::kPhone);
+        verifyAtEachSize(window, QStringLiteral("offline_banner_sheet"));
     }
     // The share sheet: a shared file with two books and their categories, a
     // shared text in English with a category chosen, and many books with the
@@ -1346,6 +1397,7 @@ private slots:
             Gallery::Window window;
             sheetIn(window, false);
             verifyPicture(window.save(QStringLiteral("share_sheet_file")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("share_sheet_file"));
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -1399,6 +1451,7 @@ private slots:
             open(window, {QStringLiteral("Nuestra lista de precios\nhttps://tarvik.app/c/bodega-rosa/pdf?lang=es"), *pdf,
                           QStringLiteral("application/pdf"), {}, {}});
             verifyPicture(window.save(QStringLiteral("send_sheet_pdf")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("send_sheet_pdf"));
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));

@@ -103,7 +103,7 @@ LockScreen::LockScreen(Session &session, AppLock &lock, QWidget *parent)
 
     m_unlock = new Button({}, Button::Kind::Primary, this);
     m_unlock->setObjectName(QStringLiteral("lockUnlock"));
-    m_unlock->setMaximumWidth(420);
+    m_unlock->setMaximumWidth(480);
     column->addWidget(m_unlock, 0, Qt::AlignHCenter);
     m_unlock->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addStretch();
@@ -174,7 +174,8 @@ void LockScreen::render() {
         m_message->setColorRole(ColorRole::Muted);
         m_badge->setState(methodIcon(m_kind), ColorRole::Primary, m_busy);
     }
-    m_unlock->setCaption(l.text(QStringLiteral("Desbloquear con "), QStringLiteral("Unlock with ")) + name);
+    m_unlockLead = l.text(QStringLiteral("Desbloquear con "), QStringLiteral("Unlock with "));
+    m_unlockMethod = name;
     m_unlock->setIconName(methodIcon(m_kind));
     fitUnlockButton();
     m_unlock->setEnabled(!m_busy);
@@ -182,15 +183,24 @@ void LockScreen::render() {
     m_signOut->setEnabled(!m_busy);
 }
 
-// The Spanish caption is long: on a narrow window the button takes its
-// smaller type rather than cutting the method's name.
+// The Spanish caption is long: where the button is too narrow for it, the
+// button takes its smaller type, and where even that does not fit, the
+// method's name goes to a second line rather than being cut.
 void LockScreen::fitUnlockButton() {
-    QFont font = m_unlock->font();
-    font.setPixelSize(16);
-    const int needed = QFontMetrics(font).horizontalAdvance(m_unlock->text()) + 20 + 8 + 40;
-    const bool compact = needed > m_unlock->width();
-    if (m_unlock->property("compact").toBool() != compact)
-        m_unlock->setCompact(compact);
+    const QString caption = m_unlockLead + m_unlockMethod;
+    // The room the column offers, not the button's own width: the button is
+    // as wide as its caption asks, so that would never give a line back.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = qMin(m_unlock->maximumWidth(), width() - margins.left() - margins.right());
+    auto fits = [this, room](bool compact, const QString &text) {
+        if (m_unlock->property("compact").toBool() != compact)
+            m_unlock->setCompact(compact);
+        if (m_unlock->text() != text)
+            m_unlock->setCaption(text);
+        return m_unlock->sizeHint().width() <= room;
+    };
+    if (!fits(false, caption) && !fits(true, caption))
+        fits(true, m_unlockLead.trimmed() + u'\n' + m_unlockMethod);
 }
 
 void LockScreen::resizeEvent(QResizeEvent *event) {

@@ -64,6 +64,8 @@ private:
     TextLabel *m_title;
     TextLabel *m_message;
     Button *m_unlock;
+    QString m_unlockLead;   // "Unlock with "
+    QString m_unlockMethod; // the method's name
     Button *m_signOut;
 };
 

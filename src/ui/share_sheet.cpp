@@ -79,7 +79,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return qCeil(layoutFor(width, nullptr)); }
     QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-    QSize minimumSizeHint() const override { return {40, heightForWidth(40)}; }
+    // One line: the layout asks heightForWidth at the real width. The height
+    // at 40 pixels (a word a line) would be taken as the sheet's least height
+    // and spread over it as gaps.
+    QSize minimumSizeHint() const override { return {40, QFontMetrics(font()).height()}; }
 
 protected:
     void paintEvent(QPaintEvent *) override {

@@ -1,6 +1,7 @@
 #include "gallery.h"
 
 #include "ui/app_frame.h"
+#include "ui/kit/button.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 
@@ -106,6 +108,16 @@ QStringList problemsOf(const QWidget *frame, const QWidget *route, const QString
                             .arg(window.width()).arg(window.height());
     }
     const QList<QWidget *> all = frame->findChildren<QWidget *>();
+    // A push button draws its caption unelided: narrower than it asks, it cuts
+    // it, whatever layer it is on. (Controls that paint their own caption
+    // elide it, and are left out.)
+    for (const QWidget *w : all) {
+        auto *b = qobject_cast<const QPushButton *>(w);
+        const bool drawnByQt = b && (b->metaObject() == &QPushButton::staticMetaObject || qobject_cast<const Button *>(b));
+        if (drawnByQt && b->isVisible() && !b->text().isEmpty() && b->width() < b->sizeHint().width())
+            problems << QStringLiteral("%1 (\"%2\") is %3 wide, its caption needs %4")
+                            .arg(describe(w), b->text().left(40)).arg(b->width()).arg(b->sizeHint().width());
+    }
     for (const QString &text : texts) {
         const bool shown = std::any_of(all.begin(), all.end(), [&](const QWidget *w) {
             if (!w->isVisible() || w->visibleRegion().isEmpty())
@@ -168,6 +180,18 @@ Picture Window::save(const QString &name, const QStringList &texts) {
     if (!m_frame->grab().save(picture.path))
         picture.problems << QStringLiteral("not written");
     return picture;
+}
+
+QList<Picture> Window::saveAtEachSize(const QString &name, const QStringList &texts) {
+    const QSize own = m_frame->size();
+    QList<Picture> pictures;
+    for (const QSize size : kWindowSizes) {
+        m_frame->resize(size);
+        pictures << save(QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height()), texts);
+    }
+    m_frame->resize(own);
+    QApplication::processEvents();
+    return pictures;
 }
 
 Picture save(QWidget *page, const QString &name, QSize size, const QStringList &texts) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,10 @@ namespace Gallery {
 
 inline constexpr QSize kPhone{390, 844};
 inline constexpr QSize kDesktop{1280, 800};
+
+// The window sizes every screen is pictured at: a large desktop window, a
+// small laptop's and a narrow one.
+inline constexpr QSize kWindowSizes[] = {{1400, 900}, {1024, 700}, {420, 800}};
 
 // The app's theme, fonts and no motion, once per test process. Every GUI test
 // calls it in initTestCase.
@@ -54,6 +59,9 @@ public:
     // window, and each of `texts` on a visible widget inside it (a label,
     // button, field or a widget's accessible name).
     Picture save(const QString &name, const QStringList &texts = {});
+    // The same at each of kWindowSizes, as NAME_<width>x<height>.png; the
+    // window is resized for each and given back its own size after.
+    QList<Picture> saveAtEachSize(const QString &name, const QStringList &texts = {});
 
 private:
     AppFrame *m_frame;

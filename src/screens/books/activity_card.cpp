@@ -2,7 +2,7 @@
 
 #include "l10n/locale_controller.h"
 #include "screens/books/book_query.h"
-#include "screens/books/elided_text.h"
+#include "ui/elided_text.h"
 #include "ui/activity_book.h"
 #include "ui/icon.h"
 #include "ui/theme.h"

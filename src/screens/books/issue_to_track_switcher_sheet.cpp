@@ -9,7 +9,7 @@
 #include "screens/books/book_query.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/create_issue_to_track_dialog.h"
-#include "screens/books/elided_text.h"
+#include "ui/elided_text.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/icon.h"

@@ -9,7 +9,7 @@
 #include "screens/books/activity_card.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/create_issue_to_track_dialog.h"
-#include "screens/books/elided_text.h"
+#include "ui/elided_text.h"
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
 #include "screens/signin/login_screen.h"

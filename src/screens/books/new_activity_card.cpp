@@ -1,7 +1,7 @@
 #include "screens/books/new_activity_card.h"
 
 #include "l10n/locale_controller.h"
-#include "screens/books/elided_text.h"
+#include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"

@@ -15,6 +15,7 @@
 #include "screens/ledger/home_routes.h"
 #include "screens/signin/login_screen.h"
 #include "ui/activity_book.h"
+#include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_tile.h"
@@ -118,10 +119,11 @@ QWidget *HomeScreen::setupHeader() {
     m_hello = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, header);
     m_hello->setObjectName(QStringLiteral("greetingHello"));
     texts->addWidget(m_hello);
-    m_name = new TextLabel({}, TextStyle::Title, ColorRole::Text, header);
+    // A long name ends in an ellipsis beside the header's buttons (the left
+    // pane of a wide window is narrow) instead of being cut.
+    m_name = new ElidedText({}, TextStyle::Title, ColorRole::Text, header);
     m_name->setObjectName(QStringLiteral("greetingName"));
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(m_name);
     greeting->addLayout(texts, 1);
     auto round = [&](const QString &icon, const QString &name) {
@@ -229,9 +231,9 @@ void HomeScreen::renderHeader() {
     m_hello->setText(pickText("Hola", "Hi") + QLatin1Char(','));
     const QString name = greetingName(m_session.displayName(), m_session.email());
     m_name->setText(name);
-    QFont nameFont = m_name->font();
+    QFont nameFont = themeFont(TextStyle::Title);
     nameFont.setWeight(QFont::ExtraBold);
-    m_name->setFont(nameFont);
+    m_name->setFontOverride(nameFont);
 
     const std::optional<QString> photo = m_session.photoUrl();
     const QString avatarKey = photo.value_or(QString()) + QLatin1Char('|') + name;

@@ -27,6 +27,7 @@ class Session;
 class Spinner;
 class TextLabel;
 class Button;
+class ElidedText;
 
 // The active book's home: the hub header, the balance card, the type filter,
 // search and sort, the entries waiting in the outbox and the book's entries by
@@ -154,7 +155,7 @@ private:
     // Header
     QWidget *m_avatarSlot = nullptr;
     TextLabel *m_hello = nullptr;
-    TextLabel *m_name = nullptr;
+    ElidedText *m_name = nullptr;
     IconButton *m_shelf = nullptr;
     IconButton *m_inbox = nullptr;
     IconButton *m_bell = nullptr;

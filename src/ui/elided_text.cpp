@@ -1,4 +1,4 @@
-#include "screens/books/elided_text.h"
+#include "ui/elided_text.h"
 
 #include <QFontMetrics>
 #include <QPainter>
