@@ -835,6 +835,7 @@ private slots:
             HomeScreen *home = open(window);
             home->setSort(LedgerSort::Highest);
             verifyPicture(window.save(QStringLiteral("home_phone_en_by_amount")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("home_en_by_amount"));
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();
@@ -878,6 +879,15 @@ private slots:
             screenFor(TxnType::Expense, window);
             verifyPicture(window.save(QStringLiteral("entries_new_expense")), Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entries_new_expense"));
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            AddTransactionScreen *screen = screenFor(TxnType::Expense, window);
+            QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("spreadSwitch")), Qt::LeftButton, {}, QPoint(8, 8));
+            verifyAtEachSize(window, QStringLiteral("entries_new_expense_en_spread"),
+                             {QStringLiteral("Spread over several days"), QStringLiteral("Days")});
+            LocaleController::instance().setCode(QStringLiteral("es"));
         }
         {
             Gallery::Window window;
@@ -1063,6 +1073,7 @@ private slots:
             EditTransactionScreen *form = openEdit(window);
             form->removeAttachment();
             verifyPicture(window.save(QStringLiteral("entry_edit_en")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entry_edit_en"));
             form->setPicked(QStringLiteral("/tmp/factura-electronica-F001-000123-proveedor-de-insumos.pdf"),
                             QStringLiteral("factura-electronica-F001-000123-proveedor-de-insumos.pdf"));
             verifyPicture(window.save(QStringLiteral("entry_edit_en_picked")), Gallery::kPhone);
@@ -1081,6 +1092,7 @@ private slots:
             Gallery::Window window;
             openDetail(window, lunch);
             verifyPicture(window.save(QStringLiteral("entry_detail_member_en")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("entry_detail_member_en"));
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();

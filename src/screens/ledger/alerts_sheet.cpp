@@ -52,6 +52,9 @@ public:
         auto *title = new TextLabel(AlertsSheet::titleFor(alert), TextStyle::BodyStrong, ColorRole::Text, this);
         title->setObjectName(QStringLiteral("alertTitle"));
         title->setTextFormat(Qt::PlainText);
+        // A long count ("2 cotizaciones con cuotas vencidas") takes two lines on a
+        // narrow window rather than widening the sheet past it.
+        title->setWordWrap(true);
         texts->addWidget(title);
         if (!alert.names.isEmpty()) {
             auto *names = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, this);
