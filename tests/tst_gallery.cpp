@@ -94,6 +94,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -879,6 +880,11 @@ private slots:
             screenFor(TxnType::Expense, window);
             verifyPicture(window.save(QStringLiteral("entries_new_expense")), Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entries_new_expense"));
+            QTest::mouseClick(window.navigator()->topRoute()->findChild<QWidget *>(QStringLiteral("dateInput")), Qt::LeftButton);
+            QCOMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("dayPicker"));
+            // The month is named in the app's language, whatever the system's.
+            const QString month = QLocale(QLocale::Spanish).standaloneMonthName(QDate::currentDate().month());
+            verifyAtEachSize(window, QStringLiteral("entries_day_picker"), {month, QStringLiteral("Aceptar")});
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -887,6 +893,8 @@ private slots:
             QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("spreadSwitch")), Qt::LeftButton, {}, QPoint(8, 8));
             verifyAtEachSize(window, QStringLiteral("entries_new_expense_en_spread"),
                              {QStringLiteral("Spread over several days"), QStringLiteral("Days")});
+            QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("dateInput")), Qt::LeftButton);
+            verifyAtEachSize(window, QStringLiteral("entries_day_picker_en"), {QStringLiteral("OK")});
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         {

@@ -2,15 +2,18 @@
 
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const QDate &last, QWidget *parent)
     : QWidget(parent), m_calendar(new QCalendarWidget(this)) {
@@ -19,10 +22,8 @@ DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const
     col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace14);
     col->setSpacing(Metrics::kSpace10);
     m_calendar->setObjectName(QStringLiteral("dayPickerCalendar"));
-    // The app's language, never the system's.
-    m_calendar->setLocale(DateText::locale());
+    dress(m_calendar);
     m_calendar->setFirstDayOfWeek(Qt::Monday);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(false);
     if (first.isValid())
         m_calendar->setMinimumDate(first);
@@ -54,6 +55,16 @@ DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const
     connect(ok, &QAbstractButton::clicked, this, [this, finish] { finish(m_calendar->selectedDate()); });
     connect(m_calendar, &QCalendarWidget::activated, this, [finish](QDate day) { finish(day); });
     setFocusProxy(m_calendar);
+}
+
+void DatePickerDialog::dress(QCalendarWidget *calendar) {
+    // The app's language, never the system's.
+    calendar->setLocale(DateText::locale());
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    const QColor ink = calendar->palette().color(QPalette::HighlightedText);
+    for (const auto &[name, icon] : {std::pair{"qt_calendar_prevmonth", "chevron_left"}, std::pair{"qt_calendar_nextmonth", "chevron_right"}})
+        if (auto *button = calendar->findChild<QToolButton *>(QLatin1String(name)))
+            button->setIcon(Icon::icon(QLatin1String(icon), ink, 20));
 }
 
 void DatePickerDialog::pick(QWidget *from, const QDate &start, const QDate &first, const QDate &last, QObject *context,

@@ -8,6 +8,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/save_pdf_in_place.h"
 #include "platform/url_opener.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
@@ -77,14 +78,15 @@ public:
         column->addWidget(m_summary);
         m_calendar = new QCalendarWidget(this);
         m_calendar->setObjectName(QStringLiteral("reportRangeCalendar"));
-        m_calendar->setLocale(DateText::locale());
-        m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setDateRange(first, last);
         m_calendar->setSelectedDate(initial.end);
         QPalette pal = m_calendar->palette();
         pal.setColor(QPalette::Highlight, AppColors::indigo());
         pal.setColor(QPalette::HighlightedText, Qt::white);
         m_calendar->setPalette(pal);
+        DatePickerDialog::dress(m_calendar);
+        // Left to its hint, a calendar squeezes its weeks into 20-pixel rows.
+        m_calendar->setMinimumHeight(260);
         connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &day) { tap(day); });
         column->addWidget(m_calendar);
         auto *row = new QHBoxLayout;
