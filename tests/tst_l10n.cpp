@@ -276,6 +276,60 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
+    // Dates and times are written only by DateText, so one window never mixes two
+    // forms of the same day: no other source holds a display pattern (names of months
+    // or weekdays, a day/month order, a clock) or asks Qt or the system for its own
+    // form. Machine stamps (ISO instants, file names) start with the year and pass.
+    void noDateFormattedByHand_data() {
+        QTest::addColumn<bool>("inLiterals");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("handMade"); // what the row must catch
+        QTest::newRow("month or weekday names") << true << QStringLiteral("(^|[^A-Za-z])(MMM+|ddd+|EEE+)([^A-Za-z]|$)")
+                                                << QStringLiteral("d 'de' MMMM");
+        QTest::newRow("day and month by number")
+            << true << QStringLiteral("(^|[^A-Za-z])(d{1,2}[-/.]M{1,2}|M{1,2}[-/.]d{1,2})([^A-Za-z]|$)") << QStringLiteral("dd/MM/yyyy");
+        QTest::newRow("a clock") << true << QStringLiteral("(^|[^A-Za-z])(h{1,2}|H):mm") << QStringLiteral("h:mm AP");
+        QTest::newRow("the locale's own forms")
+            << false
+            << QStringLiteral("\\b(Short|Long|Narrow)Format\\b|"
+                              "\\b(monthName|dayName|toDateString|toTimeString|dateFormat|timeFormat|dateTimeFormat)\\(")
+            << QStringLiteral("locale.toString(day, QLocale::ShortFormat)");
+        QTest::newRow("Qt's or the system's forms") << false << QStringLiteral("Qt::(TextDate|RFC2822Date)|QLocale::system\\(")
+                                                    << QStringLiteral("QLocale::system().toString(day)");
+    }
+    void noDateFormattedByHand() {
+        QFETCH(bool, inLiterals);
+        QFETCH(QString, pattern);
+        QFETCH(QString, handMade);
+        const QRegularExpression form(pattern);
+        QVERIFY(form.match(handMade).hasMatch());
+        const QString helper = QDir::cleanPath(QStringLiteral(TARVIK_SOURCE_DIR "/src/l10n/date_text.cpp"));
+        QStringList found;
+        int read = 0;
+        QDirIterator it(QStringLiteral(TARVIK_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir::cleanPath(it.next());
+            QFile f(path);
+            if (path == helper || !f.open(QIODevice::ReadOnly))
+                continue;
+            const QString code = QString::fromUtf8(f.readAll());
+            ++read;
+            if (inLiterals) {
+                for (const Literal &l : literalsOf(path, code))
+                    if (!l.text.startsWith(QStringLiteral("yyyy")) && form.match(l.text).hasMatch())
+                        found << QStringLiteral("%1:%2: %3").arg(path.section(u'/', -2)).arg(l.line).arg(l.text);
+                continue;
+            }
+            const QStringList lines = code.split(u'\n');
+            for (int i = 0; i < lines.size(); ++i)
+                if (!lines[i].trimmed().startsWith(QStringLiteral("//")) && form.match(lines[i]).hasMatch())
+                    found << QStringLiteral("%1:%2: %3").arg(path.section(u'/', -2)).arg(i + 1).arg(lines[i].trimmed());
+        }
+        QVERIFY(read > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
     // Qt's own texts (standard buttons, file dialogs) follow the app's language both ways.
     void qtTextsFollowLanguage() {
         QtTexts::follow();
