@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCalendarWidget>
+#include <QToolButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -146,6 +147,17 @@ private slots:
             // Days past the last cannot be chosen, even programmatically.
             calendar->setSelectedDate(QDate(2026, 4, 2));
             QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 31));
+            // A calendar built elsewhere (the report's range) reads and pages the same way.
+            QCalendarWidget plain, dressed;
+            DatePickerDialog::dress(&dressed);
+            QCOMPARE(dressed.firstDayOfWeek(), Qt::Monday);
+            QCOMPARE(dressed.locale().language(), calendar->locale().language());
+            for (const char *arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+                auto *stock = plain.findChild<QToolButton *>(QLatin1String(arrow));
+                auto *own = dressed.findChild<QToolButton *>(QLatin1String(arrow));
+                QVERIFY(stock && own && !own->icon().isNull());
+                QVERIFY(own->icon().pixmap(20).toImage() != stock->icon().pixmap(20).toImage());
+            }
         }
     }
 

@@ -23,7 +23,6 @@ DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const
     col->setSpacing(Metrics::kSpace10);
     m_calendar->setObjectName(QStringLiteral("dayPickerCalendar"));
     dress(m_calendar);
-    m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setGridVisible(false);
     if (first.isValid())
         m_calendar->setMinimumDate(first);
@@ -60,6 +59,8 @@ DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const
 void DatePickerDialog::dress(QCalendarWidget *calendar) {
     // The app's language, never the system's.
     calendar->setLocale(DateText::locale());
+    // Weeks start on Monday in every calendar, whatever the language's custom.
+    calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     const QColor ink = calendar->palette().color(QPalette::HighlightedText);
     for (const auto &[name, icon] : {std::pair{"qt_calendar_prevmonth", "chevron_left"}, std::pair{"qt_calendar_nextmonth", "chevron_right"}})

@@ -25,7 +25,7 @@ public:
     QCalendarWidget *calendar() const { return m_calendar; }
 
     // The look every calendar of the app shares: month and day names in the
-    // app's language and the app's own chevrons to page months (Qt's stock
+    // app's language, weeks from Monday and the app's own chevrons to page months (Qt's stock
     // arrows read as a different toolkit). Also for calendars built elsewhere.
     static void dress(QCalendarWidget *calendar);
 
