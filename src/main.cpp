@@ -23,6 +23,7 @@
 #include "shell/start_up.h"
 #include "shell/tarvik_app.h"
 #include "shell/version_check.h"
+#include "shell/window_placement.h"
 #include "ui/fonts.h"
 #include "ui/image_cache.h"
 #include "ui/theme.h"
@@ -109,6 +110,8 @@ int main(int argc, char **argv) {
     VersionCheck versionCheck(api);
     StartUp::run({api, AppLock::instance(), Outbox::instance()}, [&] {
         root = new TarvikApp(api, session);
+        WindowPlacement::restore(root, Preferences::shared());
+        WindowPlacement::keep(root, Preferences::shared());
         SharedIntake::instance().acceptDrops(root);
         // The update check goes first; the share intake does not wait for it.
         QObject::connect(root, &TarvikApp::firstFrameShown, root, [&versionCheck] { versionCheck.maybePrompt(); });
