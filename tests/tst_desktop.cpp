@@ -424,19 +424,19 @@ private slots:
         }
     }
 
-    // On a wide window the sheet sits under its anchor, kept inside the window.
+    // On a wide window the sheet drops down from its anchor, kept inside the window.
     void shareSheetAnchor() {
-        ShareHost left({QStringLiteral("Hola"), {}, {}, {}, {}}, QRect(40, 300, 10, 10));
-        const QWidget *panel = left.sheet()->parentWidget();
-        while (panel && panel->parentWidget() && panel->parentWidget()->objectName() != u"sheetLayer")
-            panel = panel->parentWidget();
-        QVERIFY(panel);
-        QCOMPARE(panel->geometry().left(), 0);
-        ShareHost middle({QStringLiteral("Hola"), {}, {}, {}, {}}, QRect(900, 300, 40, 10));
-        const QWidget *p2 = middle.sheet()->parentWidget();
-        while (p2 && p2->parentWidget() && p2->parentWidget()->objectName() != u"sheetLayer")
-            p2 = p2->parentWidget();
-        QVERIFY(qAbs(p2->geometry().center().x() - 920) <= 2);
+        for (const QRect &anchor : {QRect(40, 300, 10, 10), QRect(900, 300, 40, 10), QRect(1250, 300, 20, 10)}) {
+            ShareHost host({QStringLiteral("Hola"), {}, {}, {}, {}}, anchor);
+            const QWidget *panel = host.sheet()->parentWidget();
+            while (panel && panel->parentWidget() && panel->parentWidget()->objectName() != u"sheetLayer")
+                panel = panel->parentWidget();
+            QVERIFY(panel);
+            const QRect shown(panel->mapTo(panel->window(), QPoint(0, 0)), panel->size());
+            QVERIFY(shown.top() > anchor.bottom());
+            QVERIFY(shown.left() <= anchor.right() && shown.right() >= anchor.left());
+            QVERIFY(panel->window()->rect().contains(shown));
+        }
     }
 };
 

@@ -827,8 +827,15 @@ private slots:
         }
         {
             Gallery::Window window(Gallery::kDesktop);
-            open(window);
+            HomeScreen *home = open(window);
             verifyPicture(window.save(QStringLiteral("home_desktop")), Gallery::kDesktop);
+            // On a desktop window the menus drop down from the buttons that open them.
+            QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("accountButton")), Qt::LeftButton);
+            verifyPicture(window.save(QStringLiteral("home_desktop_account_menu")), Gallery::kDesktop);
+            window.navigator()->pop();
+            QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("addButton")), Qt::LeftButton);
+            verifyPicture(window.save(QStringLiteral("home_desktop_add_chooser")), Gallery::kDesktop);
+            window.navigator()->pop();
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -1227,6 +1234,12 @@ private slots:
             open(window, std::nullopt);
             verifyPicture(window.save(QStringLiteral("report_sheet")), Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("report_sheet"));
+        }
+        {
+            // A sheet that is no menu: a card in the middle of a desktop window.
+            Gallery::Window window(Gallery::kDesktop);
+            open(window, std::nullopt);
+            verifyPicture(window.save(QStringLiteral("report_sheet_desktop")), Gallery::kDesktop);
         }
         for (const char *code : {"es", "en"}) {
             LocaleController::instance().setCode(QString::fromLatin1(code));

@@ -69,7 +69,9 @@ void LockBadge::paintEvent(QPaintEvent *) {
 LockScreen::LockScreen(Session &session, AppLock &lock, QWidget *parent)
     : QWidget(parent), m_session(session), m_lock(lock) {
     setObjectName(QStringLiteral("lockScreen"));
+    // It takes the keys for itself; a ring around the whole of it would say nothing.
     setFocusPolicy(Qt::StrongFocus);
+    setProperty("focusRing", false);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 0, 28, 8);
     column->setSpacing(0);

@@ -1,7 +1,8 @@
 #include "ui/modal_layer.h"
-#include "ui/natural_height.h"
 
+#include "ui/focus_order.h"
 #include "ui/motion.h"
+#include "ui/natural_height.h"
 #include "ui/theme.h"
 
 #include <QKeyEvent>
@@ -11,28 +12,46 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSheetRadius = 28;
-constexpr int kDialogRadius = 20;
+constexpr int kCardRadius = 20;
+constexpr int kPopoverRadius = 14;
 constexpr int kHandleRoom = 22;
+// A card or popover has no handle; a content made to sit under one keeps a little room.
+constexpr int kHeadRoom = 12;
 constexpr int kDialogMargin = 24;
 constexpr int kDialogWidth = 420;
+constexpr int kPopoverGap = 6;
+constexpr int kPopoverMargin = 8;
+constexpr int kShadowRings = 16;
+constexpr int kShadowDrop = 6;
 
-// The white body of a sheet (top corners rounded) or a dialog (all rounded).
+int radiusOf(ModalLayer::Presentation presentation) {
+    switch (presentation) {
+    case ModalLayer::Presentation::BottomSheet: return kSheetRadius;
+    case ModalLayer::Presentation::Popover: return kPopoverRadius;
+    default: return kCardRadius;
+    }
+}
+
+// The white body of a sheet (top corners rounded, with its handle) or of a
+// card, popover or dialog (all corners rounded).
 class Panel : public QWidget {
 public:
-    Panel(ModalLayer::Kind kind, bool handle, QWidget *parent)
-        : QWidget(parent), m_kind(kind), m_handle(handle) {}
+    Panel(const ModalLayer *layer, bool handle, QWidget *parent) : QWidget(parent), m_layer(layer), m_handle(handle) {}
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
+        const ModalLayer::Presentation presentation = m_layer->presentation();
+        const qreal k = radiusOf(presentation);
         QPainterPath path;
-        if (m_kind == ModalLayer::Kind::Sheet) {
-            const qreal k = kSheetRadius;
+        if (presentation == ModalLayer::Presentation::BottomSheet) {
             path.moveTo(r.left(), r.bottom() + 1);
             path.lineTo(r.left(), r.top() + k);
             path.quadTo(r.left(), r.top(), r.left() + k, r.top());
@@ -41,34 +60,55 @@ protected:
             path.lineTo(r.right(), r.bottom() + 1);
             path.closeSubpath();
         } else {
-            path.addRoundedRect(r, kDialogRadius, kDialogRadius);
+            path.addRoundedRect(r, k, k);
         }
         p.fillPath(path, themeColor(ColorRole::Surface));
-        if (m_kind == ModalLayer::Kind::Sheet && m_handle) {
+        if (presentation == ModalLayer::Presentation::BottomSheet && m_handle) {
             const QRectF grab(r.center().x() - 20, 10, 40, 4);
             p.setPen(Qt::NoPen);
             p.setBrush(themeColor(ColorRole::Divider));
             p.drawRoundedRect(grab, 2, 2);
+        } else if (presentation == ModalLayer::Presentation::Popover) {
+            // On a page without a scrim the edge needs a line as well as the shadow.
+            p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), k, k);
         }
     }
 
 private:
-    ModalLayer::Kind m_kind;
+    const ModalLayer *m_layer;
     bool m_handle;
 };
+
+// A soft shadow under a floating panel: rings that fade with their distance.
+void paintShadow(QPainter &p, const QRect &panel, int radius, double strength) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor shadow = themeColor(ColorRole::Shadow);
+    const double base = shadow.alphaF();
+    for (int i = kShadowRings; i >= 1; --i) {
+        const double fade = 1.0 - double(i) / (kShadowRings + 1);
+        shadow.setAlphaF(float(qBound(0.0, base * strength * 0.35 * fade * fade, 1.0)));
+        p.setBrush(shadow);
+        const QRectF ring = QRectF(panel).adjusted(-i, -i + kShadowDrop, i, i + kShadowDrop);
+        p.drawRoundedRect(ring, radius + i, radius + i);
+    }
+}
 
 } // namespace
 
 ModalLayer::ModalLayer(Kind kind, QWidget *content, const SheetOptions &options, Navigator *navigator)
     : QWidget(navigator), m_kind(kind), m_options(options), m_content(content), m_navigator(navigator) {
     setObjectName(kind == Kind::Sheet ? QStringLiteral("sheetLayer") : QStringLiteral("dialogLayer"));
+    // It holds the focus only so that Escape and Enter reach it; no ring for that.
     setFocusPolicy(Qt::StrongFocus);
-    m_panel = new Panel(kind, options.handle, this);
+    setProperty("focusRing", false);
+    m_panel = new Panel(this, options.handle, this);
     m_panel->setObjectName(kind == Kind::Sheet ? QStringLiteral("sheetPanel") : QStringLiteral("dialogPanel"));
-    auto *layout = new QVBoxLayout(m_panel);
-    const int top = kind == Kind::Sheet && options.handle ? kHandleRoom : 0;
-    layout->setContentsMargins(0, top, 0, 0);
-    layout->setSpacing(0);
+    m_panelLayout = new QVBoxLayout(m_panel);
+    m_panelLayout->setContentsMargins(0, topRoom(presentation()), 0, 0);
+    m_panelLayout->setSpacing(0);
     if (kind == Kind::Sheet && options.scrollable) {
         m_scroll = new QScrollArea(m_panel);
         m_scroll->setWidgetResizable(true);
@@ -77,11 +117,13 @@ ModalLayer::ModalLayer(Kind kind, QWidget *content, const SheetOptions &options,
         m_scroll->setWidget(content);
         // The scroll area fills its widget with the window colour; the sheet is white.
         content->setAutoFillBackground(false);
-        layout->addWidget(m_scroll);
+        m_panelLayout->addWidget(m_scroll);
     } else {
-        layout->addWidget(content);
+        m_panelLayout->addWidget(content);
     }
     content->installEventFilter(this);
+    if (m_options.anchorWidget)
+        m_options.anchorWidget->installEventFilter(this);
     Theme::repaintOnChange(this);
     Theme::repaintOnChange(m_panel);
 
@@ -96,6 +138,32 @@ ModalLayer::ModalLayer(Kind kind, QWidget *content, const SheetOptions &options,
         if (m_closing)
             deleteLater();
     });
+}
+
+ModalLayer::Presentation ModalLayer::presentation() const {
+    if (m_kind == Kind::Dialog)
+        return Presentation::Dialog;
+    if (width() < Navigator::kWideWindow)
+        return Presentation::BottomSheet;
+    return anchorRect() ? Presentation::Popover : Presentation::Card;
+}
+
+// The control the sheet came from, in this layer's coordinates, while it shows.
+std::optional<QRect> ModalLayer::anchorRect() const {
+    if (QWidget *control = m_options.anchorWidget) {
+        if (control->isVisible() && control->window() == window())
+            return QRect(mapFrom(window(), control->mapTo(window(), QPoint(0, 0))), control->size());
+        return std::nullopt;
+    }
+    if (m_options.anchor && m_options.anchor->isValid())
+        return QRect(mapFrom(window(), m_options.anchor->topLeft()), m_options.anchor->size());
+    return std::nullopt;
+}
+
+int ModalLayer::topRoom(Presentation presentation) const {
+    if (m_kind == Kind::Dialog || !m_options.handle)
+        return 0;
+    return presentation == Presentation::BottomSheet ? kHandleRoom : kHeadRoom;
 }
 
 void ModalLayer::open() {
@@ -113,8 +181,6 @@ void ModalLayer::open() {
         m_animation->start();
         relayout();
     }
-    // The layer holds the focus so Escape reaches it; the page beneath loses it.
-    setFocus(Qt::OtherFocusReason);
 }
 
 void ModalLayer::close() {
@@ -122,7 +188,7 @@ void ModalLayer::close() {
         return;
     m_closing = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int duration = Motion::ms(m_kind == Kind::Sheet ? 200 : 120);
+    const int duration = Motion::ms(presentation() == Presentation::BottomSheet ? 200 : 120);
     if (duration == 0) {
         hide();
         deleteLater();
@@ -142,37 +208,80 @@ int ModalLayer::contentHeightFor(int width) const {
     return naturalHeight(m_content, width);
 }
 
+// Under the control, lined up with its start, or with its end when the
+// control sits in the right half; above it when there is more room there.
+QRect ModalLayer::popoverGeometry(const QRect &anchor, int top) const {
+    const QRect area = rect().adjusted(kPopoverMargin, kPopoverMargin, -kPopoverMargin, -kPopoverMargin);
+    const int width = std::min({m_options.popoverWidth, m_options.maxWidth, area.width()});
+    int x = anchor.center().x() > rect().center().x() ? anchor.right() + 1 - width : anchor.left();
+    x = qBound(area.left(), x, area.right() + 1 - width);
+    const int wanted = top + contentHeightFor(width);
+    const int below = area.bottom() - (anchor.bottom() + kPopoverGap);
+    const int above = anchor.top() - kPopoverGap - area.top();
+    if (wanted <= below || below >= above) {
+        const int height = qMin(wanted, qMax(below, 0));
+        return QRect(x, anchor.bottom() + 1 + kPopoverGap, width, height);
+    }
+    const int height = qMin(wanted, above);
+    return QRect(x, anchor.top() - kPopoverGap - height, width, height);
+}
+
 void ModalLayer::relayout() {
     if (!m_navigator)
         return;
     const QRect area = rect();
-    if (m_kind == Kind::Sheet) {
+    const Presentation presentation = this->presentation();
+    const int top = topRoom(presentation);
+    if (m_panelLayout->contentsMargins().top() != top)
+        m_panelLayout->setContentsMargins(0, top, 0, 0);
+    switch (presentation) {
+    case Presentation::BottomSheet: {
         const int width = qMin(area.width(), m_options.maxWidth);
-        const int top = m_options.handle ? kHandleRoom : 0;
         const int maxHeight = int(area.height() * m_options.maxHeightFraction);
         const int height = qMin(maxHeight, top + contentHeightFor(width));
         const int restY = area.bottom() + 1 - height;
         const int y = restY + int((1.0 - m_progress) * height);
-        int x = area.left() + (area.width() - width) / 2;
-        if (m_options.anchor && width < area.width()) {
-            const int under = mapFrom(window(), m_options.anchor->center()).x() - width / 2;
-            x = qBound(area.left(), under, area.right() + 1 - width);
-        }
-        m_panel->setGeometry(x, y, width, height);
-    } else {
+        m_panel->setGeometry(area.left() + (area.width() - width) / 2, y, width, height);
+        break;
+    }
+    case Presentation::Card: {
+        const int width = qMin(area.width() - 2 * kDialogMargin, m_options.maxWidth);
+        const int maxHeight = qMin(area.height() - 2 * kDialogMargin, int(area.height() * m_options.maxHeightFraction));
+        const int height = qMin(maxHeight, top + contentHeightFor(width));
+        const int lift = int((1.0 - m_progress) * 16);
+        m_panel->setGeometry(area.left() + (area.width() - width) / 2,
+                             area.top() + (area.height() - height) / 2 + lift, width, height);
+        break;
+    }
+    case Presentation::Popover: {
+        QRect r = popoverGeometry(*anchorRect(), top);
+        r.translate(0, -int((1.0 - m_progress) * 8));
+        m_panel->setGeometry(r);
+        break;
+    }
+    case Presentation::Dialog: {
         const int width = qMin(area.width() - 2 * kDialogMargin, kDialogWidth);
         const int height = qMin(area.height() - 2 * kDialogMargin, contentHeightFor(width));
         const int lift = int((1.0 - m_progress) * 16);
         m_panel->setGeometry(area.left() + (area.width() - width) / 2,
                              area.top() + (area.height() - height) / 2 + lift, width, height);
+        break;
     }
+    }
+    update();
 }
 
 void ModalLayer::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    QColor scrim = themeColor(ColorRole::Scrim);
-    scrim.setAlphaF(float(scrim.alphaF() * m_progress));
-    p.fillRect(rect(), scrim);
+    const Presentation presentation = this->presentation();
+    // A popover leaves the page as it is, as a menu does.
+    if (presentation != Presentation::Popover) {
+        QColor scrim = themeColor(ColorRole::Scrim);
+        scrim.setAlphaF(float(scrim.alphaF() * m_progress));
+        p.fillRect(rect(), scrim);
+    }
+    if (presentation != Presentation::BottomSheet)
+        paintShadow(p, m_panel->geometry(), radiusOf(presentation), m_progress);
 }
 
 void ModalLayer::mousePressEvent(QMouseEvent *event) {
@@ -182,17 +291,34 @@ void ModalLayer::mousePressEvent(QMouseEvent *event) {
 }
 
 void ModalLayer::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         if (m_options.dismissible && !m_closing)
             m_navigator->finish(m_content);
+        event->accept();
+        return;
+    }
+    // Enter stays with the sheet or dialog: the page beneath never hears it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (!m_closing)
+            FocusOrder::pressDefault(m_panel);
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
+bool ModalLayer::focusNextPrevChild(bool next) {
+    // Tab goes round the sheet or dialog and never to the page beneath it.
+    FocusOrder::step(m_panel, next);
+    return true;
+}
+
 bool ModalLayer::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        relayout();
+    // A popover follows its control when the page beneath lays itself out again.
+    if (watched == m_options.anchorWidget && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         relayout();
     return QWidget::eventFilter(watched, event);
 }

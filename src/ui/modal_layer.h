@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QScrollArea;
+class QVBoxLayout;
 class QVariantAnimation;
 
 // The overlay that carries one sheet or dialog route: a scrim over the whole
@@ -14,10 +17,14 @@ class ModalLayer : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { Sheet, Dialog };
+    // How the panel sits; a sheet's follows the window's width as it changes.
+    enum class Presentation { BottomSheet, Card, Popover, Dialog };
 
     ModalLayer(Kind kind, QWidget *content, const SheetOptions &options, Navigator *navigator);
 
     QWidget *content() const { return m_content; }
+    QWidget *panel() const { return m_panel; }
+    Presentation presentation() const;
     bool dismissible() const { return m_options.dismissible; }
     void setDismissible(bool dismissible) { m_options.dismissible = dismissible; }
     void open();
@@ -31,15 +38,20 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *) override { relayout(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int contentHeightFor(int width) const;
+    std::optional<QRect> anchorRect() const;
+    int topRoom(Presentation presentation) const;
+    QRect popoverGeometry(const QRect &anchor, int top) const;
 
     Kind m_kind;
     SheetOptions m_options;
     QPointer<QWidget> m_content;
     Navigator *m_navigator;
     QWidget *m_panel;
+    QVBoxLayout *m_panelLayout;
     QScrollArea *m_scroll = nullptr;
     QVariantAnimation *m_animation;
     double m_progress = 0;

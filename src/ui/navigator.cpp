@@ -1,7 +1,12 @@
 #include "ui/navigator.h"
 
+#include "ui/focus_order.h"
 #include "ui/modal_layer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QStackedWidget>
 
@@ -32,6 +37,7 @@ Navigator *Navigator::of(const QWidget *widget) {
 }
 
 void Navigator::addRoute(QWidget *widget, ModalLayer *layer, QObject *context, ResultFn done) {
+    rememberFocus();
     Route route;
     route.widget = widget;
     route.layer = layer;
@@ -47,6 +53,7 @@ void Navigator::push(QWidget *page, QObject *context, ResultFn done) {
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     updateVisibility();
+    focusTop();
     emit routesChanged();
 }
 
@@ -69,6 +76,7 @@ void Navigator::replaceAll(QWidget *page) {
     for (auto it = old.rbegin(); it != old.rend(); ++it)
         removeRouteWidget(*it);
     updateVisibility();
+    focusTop();
     emit routesChanged();
 }
 
@@ -94,6 +102,7 @@ void Navigator::replaceTop(QWidget *page) {
     for (auto it = removed.rbegin(); it != removed.rend(); ++it)
         removeRouteWidget(*it);
     updateVisibility();
+    focusTop();
     emit routesChanged();
 }
 
@@ -145,6 +154,7 @@ void Navigator::closeRoutes(std::vector<Route> removed, const QVariant &result) 
     if (QWidget *page = currentPage())
         m_stack->setCurrentWidget(page);
     updateVisibility();
+    focusTop();
     emit routesChanged();
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
         const bool last = it + 1 == removed.rend();
@@ -164,11 +174,17 @@ QWidget *Navigator::currentPage() const {
 
 QWidget *Navigator::topRoute() const { return m_routes.empty() ? nullptr : m_routes.back().widget.data(); }
 
-void Navigator::showSheet(QWidget *content, QObject *context, ResultFn done, const SheetOptions &options) {
+void Navigator::showSheet(QWidget *content, QObject *context, ResultFn done, const SheetOptions &given) {
+    SheetOptions options = given;
+    // Opened "from" a whole page rather than a control: nothing to drop down from.
+    if (options.anchorWidget && (options.anchorWidget == this || routeIndexOf(options.anchorWidget) < 0
+                                 || m_routes[routeIndexOf(options.anchorWidget)].widget == options.anchorWidget))
+        options.anchorWidget = nullptr;
     auto *layer = new ModalLayer(ModalLayer::Kind::Sheet, content, options, this);
     addRoute(content, layer, context, std::move(done));
     layer->open();
     raiseFloating();
+    focusTop();
     emit routesChanged();
 }
 
@@ -180,6 +196,7 @@ void Navigator::showDialog(QWidget *content, QObject *context, ResultFn done, bo
     addRoute(content, layer, context, std::move(done));
     layer->open();
     raiseFloating();
+    focusTop();
     emit routesChanged();
 }
 
@@ -215,4 +232,77 @@ void Navigator::resizeEvent(QResizeEvent *event) {
             route.layer->setGeometry(area);
     }
     QWidget::resizeEvent(event);
+}
+
+void Navigator::rememberFocus() {
+    if (m_routes.empty())
+        return;
+    QWidget *focus = window()->focusWidget();
+    if (focus && isAncestorOf(focus))
+        m_routes.back().focus = focus;
+}
+
+// The route on top takes the keyboard: where it had the focus before a route
+// opened above it, else its first field, else itself, so that Escape and Enter
+// reach it.
+void Navigator::focusTop() {
+    if (m_routes.empty())
+        return;
+    Route &top = m_routes.back();
+    if (!top.widget)
+        return;
+    if (top.focus && top.focus->isVisible() && top.focus->isEnabled()) {
+        top.focus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *holder = top.layer ? static_cast<QWidget *>(top.layer) : top.widget.data();
+    if (QWidget *field = FocusOrder::firstField(top.widget, top.layer != nullptr))
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        holder->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::markBack(QWidget *button) { button->setProperty("backButton", true); }
+
+bool Navigator::back() {
+    if (m_routes.size() < 2 || m_routes.back().layer)
+        return false;
+    QWidget *page = m_routes.back().widget;
+    if (!page)
+        return false;
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        if (button->property("backButton").toBool() && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event) {
+    const bool pageOnTop = !m_routes.empty() && !m_routes.back().layer;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_F && mods == Qt::ControlModifier) {
+        if (auto *search = FocusOrder::searchField(topRoute())) {
+            search->setFocus(Qt::ShortcutFocusReason);
+            if (auto *line = qobject_cast<QLineEdit *>(search))
+                line->selectAll();
+            return;
+        }
+    } else if (pageOnTop && ((key == Qt::Key_Escape && mods == Qt::NoModifier)
+                             || (key == Qt::Key_Left && mods == Qt::AltModifier) || key == Qt::Key_Back)) {
+        if (back())
+            return;
+    } else if (pageOnTop && (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (FocusOrder::pressDefault(currentPage()))
+            return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Navigator::focusNextPrevChild(bool next) {
+    if (!m_routes.empty() && !m_routes.back().layer && FocusOrder::step(currentPage(), next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }

@@ -12,16 +12,28 @@
 class QStackedWidget;
 class ModalLayer;
 
-// How a bottom sheet sits over the page.
+// How a sheet sits over the page. Below kWideWindow it is a bottom sheet; on
+// a wider window it is a centred card, or, when it has an anchor (a menu or a
+// short choice), a popover that drops down from the control that opened it.
 struct SheetOptions {
-    bool dismissible = true;     // a tap on the scrim or Escape closes it with no result
+    bool dismissible = true;     // a click outside it or Escape closes it with no result
     bool scrollable = true;      // content taller than the room left scrolls inside the sheet
-    bool handle = true;          // the grab handle above the content
-    int maxWidth = 640;          // centred on wide windows
+    bool handle = true;          // the grab handle above the content (bottom sheets only)
+    int maxWidth = 640;
     double maxHeightFraction = 0.9;
-    // What the sheet came from, in window coordinates: on a window wider than
-    // the sheet, the sheet sits under it instead of in the middle.
+    // What the sheet came from: the control is followed as the window
+    // changes; the rectangle (window coordinates) serves when there is no control.
+    QPointer<QWidget> anchorWidget;
     std::optional<QRect> anchor;
+    int popoverWidth = 380;
+
+    // The options of a menu or short choice opened by control.
+    static SheetOptions menuFrom(QWidget *control) {
+        SheetOptions options;
+        options.anchorWidget = control;
+        return options;
+    }
+    bool anchored() const { return anchorWidget || anchor; }
 };
 
 // The app's one navigator: a stack of routes, each a full page or a modal
@@ -74,11 +86,22 @@ public:
     // Toasts and snack bars: children of the navigator kept above every route.
     void addFloating(QWidget *widget);
 
+    // What the back arrow of the top page does (Escape, Alt+Left): presses
+    // its back button when it shows one. False when there is nothing to leave.
+    bool back();
+    // Names button as its page's back arrow (the top bar's is already).
+    static void markBack(QWidget *button);
+
+    // From this width a window is a desktop's: popovers and cards, two panes.
+    static constexpr int kWideWindow = 600;
+
 signals:
     void routesChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Route {
@@ -87,6 +110,8 @@ private:
         QPointer<QObject> context;
         bool hasContext = false;
         ResultFn done;
+        // Where the focus was when a route opened above this one; it goes back there.
+        QPointer<QWidget> focus;
     };
 
     void addRoute(QWidget *widget, ModalLayer *layer, QObject *context, ResultFn done);
@@ -94,6 +119,8 @@ private:
     void removeRouteWidget(Route &route);
     void updateVisibility();
     void raiseFloating();
+    void rememberFocus();
+    void focusTop();
 
     QStackedWidget *m_stack;
     std::vector<Route> m_routes;

@@ -41,5 +41,9 @@ void OptionsSheet::pick(QWidget *from, const QString &heading, const QList<Sheet
     navigator->showSheet(new OptionsSheet(heading, options), context, [done = std::move(done)](const QVariant &r) {
         if (done)
             done(r.isValid() ? r.toInt() : -1);
-    });
+    }, [from] {
+        SheetOptions sheet = SheetOptions::menuFrom(from);
+        sheet.popoverWidth = 300;
+        return sheet;
+    }());
 }

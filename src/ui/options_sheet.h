@@ -17,8 +17,9 @@ struct SheetOption {
     bool chevron = false;
 };
 
-// A bottom sheet with a small heading and one row per option; the picked
-// option's index goes to done, -1 when the sheet is dismissed.
+// A menu with a small heading and one row per option; the picked option's
+// index goes to done, -1 when it is dismissed. from is the control that opened
+// it, which it drops down from on a wide window.
 class OptionsSheet : public QWidget {
     Q_OBJECT
 public:

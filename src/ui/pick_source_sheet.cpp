@@ -112,5 +112,6 @@ void showPickSourceSheet(QWidget *from, const PickSourceLabels &labels, QObject 
                                  done(PickSource(result.toInt()));
                              else
                                  done(std::nullopt);
-                         });
+                         },
+                         SheetOptions::menuFrom(from));
 }

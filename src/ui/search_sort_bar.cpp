@@ -1,5 +1,6 @@
 #include "ui/search_sort_bar.h"
 
+#include "ui/focus_order.h"
 #include "ui/icon.h"
 #include "ui/is_short_screen.h"
 #include "ui/kit/divider_line.h"
@@ -31,6 +32,7 @@ SearchSortBar::SearchSortBar(const QString &hint, QWidget *parent) : QWidget(par
     m_edit->setObjectName(QStringLiteral("searchField"));
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(hint);
+    FocusOrder::markSearch(m_edit);
     m_boxLayout->addWidget(m_edit, 1);
 
     m_clear = new IconButton(QStringLiteral("close"), {}, m_box);

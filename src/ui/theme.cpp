@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include "ui/fonts.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/wheel_guard.h"
 
 #include <QApplication>
@@ -168,6 +169,7 @@ void Theme::install(QApplication *app) {
     app->setFont(font(TextStyle::Body));
     WheelGuard::install(app);
     applyToApp();
+    FocusRing::install(app);
 }
 
 void Theme::applyToApp() {

@@ -296,6 +296,7 @@ void IssueToTrackSettingsScreen::setupBlocks() {
 
     m_save = new Button({}, Button::Kind::Primary, this);
     m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     column->addWidget(m_save);
 

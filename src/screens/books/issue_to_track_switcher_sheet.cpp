@@ -378,8 +378,9 @@ void IssueToTrackSwitcherSheet::show(ApiService &api, Session &session, QWidget 
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    SheetOptions options;
+    SheetOptions options = SheetOptions::menuFrom(from);
     options.scrollable = false;
+    options.popoverWidth = 420;
     navigator->showSheet(new IssueToTrackSwitcherSheet(api, session), context, [done = std::move(done)](const QVariant &result) {
         if (done)
             done(result.toBool());

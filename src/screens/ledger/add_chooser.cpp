@@ -98,12 +98,13 @@ AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
 }
 
 void AddChooser::install(ApiService &api, Session &session) {
-    HomeRoutes::setAdd([&api, &session](QWidget *home, std::function<void()> reload) {
-        run(api, session, home, std::move(reload));
+    HomeRoutes::setAdd([&api, &session](QWidget *home, std::function<void()> reload, QWidget *anchor) {
+        run(api, session, home, std::move(reload), anchor);
     });
 }
 
-void AddChooser::run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload) {
+void AddChooser::run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload,
+                     QWidget *anchor) {
     Navigator *nav = Navigator::of(home);
     if (!nav)
         return;
@@ -120,7 +121,11 @@ void AddChooser::run(ApiService &api, Session &session, QWidget *home, std::func
             scanReceipt(api, session, guard, reload);
         else if (choice == u"say")
             speakMovement(api, session, guard, reload);
-    });
+    }, [anchor] {
+        SheetOptions options = SheetOptions::menuFrom(anchor);
+        options.popoverWidth = 440;
+        return options;
+    }());
 }
 
 void AddChooser::openAdd(ApiService &api, Session &session, QWidget *home, int type, std::function<void()> reload) {

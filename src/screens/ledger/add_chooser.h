@@ -17,8 +17,10 @@ public:
     explicit AddChooser(QWidget *parent = nullptr);
 
     // The whole flow from the home screen: the chooser, then the new-entry
-    // screen; reload runs when an entry was saved (and after any scan).
-    static void run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload);
+    // screen; reload runs when an entry was saved (and after any scan). On a
+    // wide window the chooser drops down from anchor (the Add button) when given.
+    static void run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload,
+                    QWidget *anchor = nullptr);
     // Hands run() to the home screen's Add button.
     static void install(ApiService &api, Session &session);
 

@@ -268,6 +268,7 @@ void AddTransactionScreen::setupSave() {
     body()->addSpacing(Metrics::kSpace8);
     m_saveButton = new Button({}, Button::Kind::Primary, this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->setDefault(true);
     connect(m_saveButton, &QAbstractButton::clicked, this, &AddTransactionScreen::save);
     body()->addWidget(m_saveButton);
     body()->addStretch(1);

@@ -174,5 +174,5 @@ void AlertsSheet::show(QWidget *from, const QList<Alert> &alerts, QObject *conte
     nav->showSheet(new AlertsSheet(alerts), context, [done](const QVariant &result) {
         if (done)
             done(result.toString());
-    });
+    }, SheetOptions::menuFrom(from));
 }

@@ -103,7 +103,7 @@ void CategoryPickerSheet::pick(QWidget *from, const QList<Category> &categories,
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return;
-    SheetOptions options;
+    SheetOptions options = SheetOptions::menuFrom(from);
     options.maxHeightFraction = 0.72;
     nav->showSheet(new CategoryPickerSheet(categories, currentId), context,
                    [done](const QVariant &result) {

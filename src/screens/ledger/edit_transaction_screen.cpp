@@ -275,6 +275,7 @@ void EditTransactionScreen::setupSave() {
     body()->addWidget(m_errorLabel);
     m_saveButton = new Button(tr2("Guardar", "Save"), Button::Kind::Primary, this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->setDefault(true);
     connect(m_saveButton, &QAbstractButton::clicked, this, &EditTransactionScreen::save);
     body()->addWidget(m_saveButton);
     body()->addStretch(1);

@@ -335,7 +335,7 @@ void HomeScreen::openHub(int target, const QVariant &arg, int onClose) {
 
 void HomeScreen::openAlerts() {
     QPointer<HomeScreen> self(this);
-    AlertsSheet::show(this, m_alerts, this, [self](const QString &kind) {
+    AlertsSheet::show(m_bell, m_alerts, this, [self](const QString &kind) {
         if (!self)
             return;
         std::optional<Target> target;
@@ -364,7 +364,8 @@ void HomeScreen::openMore() {
     add(Target::Categories, "category", "Categorías", "Categories", "moreCategories", Reload);
     add(Target::Report, "download", "Reporte", "Report", "moreReport", Nothing);
     QPointer<HomeScreen> self(this);
-    OptionsSheet::pick(this, pickText("Más opciones", "More options"), options, this, [self, actions](int index) {
+    QWidget *tile = m_quick ? m_quick->findChild<QWidget *>(QStringLiteral("quickMore")) : nullptr;
+    OptionsSheet::pick(tile ? tile : this, pickText("Más opciones", "More options"), options, this, [self, actions](int index) {
         if (!self || index < 0 || index >= actions.size())
             return;
         QVariant arg;
@@ -428,7 +429,7 @@ void HomeScreen::openAccountMenu() {
         if (self)
             self->logout();
     });
-    OptionsSheet::pick(this, pickText("Cuenta", "Account"), options, this, [actions](int index) {
+    OptionsSheet::pick(m_account, pickText("Cuenta", "Account"), options, this, [actions](int index) {
         if (index >= 0 && index < actions.size())
             actions[index]();
     });
@@ -436,7 +437,7 @@ void HomeScreen::openAccountMenu() {
 
 void HomeScreen::openBookBar() {
     QPointer<HomeScreen> self(this);
-    IssueToTrackSwitcherSheet::show(m_api, m_session, this, this, [self](bool changed) {
+    IssueToTrackSwitcherSheet::show(m_api, m_session, m_bookBar, this, [self](bool changed) {
         if (self && changed)
             self->afterBookChanged();
     });

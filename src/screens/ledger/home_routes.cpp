@@ -32,9 +32,9 @@ void HomeRoutes::setAdd(AddFlow flow) { addFlow() = std::move(flow); }
 
 bool HomeRoutes::hasAdd() { return bool(addFlow()); }
 
-bool HomeRoutes::openAdd(QWidget *home, std::function<void()> reload) {
+bool HomeRoutes::openAdd(QWidget *home, std::function<void()> reload, QWidget *anchor) {
     if (!addFlow())
         return false;
-    addFlow()(home, std::move(reload));
+    addFlow()(home, std::move(reload), anchor);
     return true;
 }

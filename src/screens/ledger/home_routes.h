@@ -43,9 +43,10 @@ bool open(Target target, QWidget *home, const QVariant &arg, QObject *context, N
 // The Add button's flow (the add chooser and the new-entry screen). reload
 // asks the home screen for a loud reload; it does nothing once the home
 // screen is gone.
-using AddFlow = std::function<void(QWidget *home, std::function<void()> reload)>;
+// anchor is the control it was opened from, which a wide window's menu drops down from.
+using AddFlow = std::function<void(QWidget *home, std::function<void()> reload, QWidget *anchor)>;
 void setAdd(AddFlow flow);
 bool hasAdd();
-bool openAdd(QWidget *home, std::function<void()> reload);
+bool openAdd(QWidget *home, std::function<void()> reload, QWidget *anchor = nullptr);
 
 } // namespace HomeRoutes

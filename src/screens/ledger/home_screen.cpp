@@ -86,6 +86,13 @@ HomeScreen::HomeScreen(ApiService &api, Session &session, QWidget *parent)
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { refresh(true); });
     }
+    // A new entry, as the Add button.
+    auto *newEntry = new QShortcut(QKeySequence::New, this);
+    newEntry->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(newEntry, &QShortcut::activated, this, [this] {
+        if (m_add && m_add->isVisible() && m_add->isEnabled())
+            m_add->click();
+    });
 
     render();
     refresh();
@@ -203,7 +210,7 @@ void HomeScreen::setupAdd() {
         HomeRoutes::openAdd(this, [self] {
             if (self)
                 self->refresh();
-        });
+        }, m_add);
     });
 }
 

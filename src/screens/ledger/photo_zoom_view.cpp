@@ -18,7 +18,9 @@ constexpr qreal kMaxZoom = 6.0;
 
 PhotoZoomView::PhotoZoomView(QImage image, QWidget *parent) : QWidget(parent), m_image(std::move(image)) {
     setObjectName(QStringLiteral("photoZoomView"));
+    // It takes the keys for itself; a ring around the whole of it would say nothing.
     setFocusPolicy(Qt::StrongFocus);
+    setProperty("focusRing", false);
     setCursor(Qt::OpenHandCursor);
     m_close = new IconButton(QStringLiteral("close"), QString(), this);
     m_close->setObjectName(QStringLiteral("closePhoto"));

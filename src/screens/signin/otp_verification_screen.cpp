@@ -440,6 +440,7 @@ QWidget *OtpVerificationScreen::setupTopBar() {
     row->setContentsMargins(0, 0, 0, 8);
     auto *back = new IconButton(QStringLiteral("arrow_back"), {}, bar);
     back->setObjectName(QStringLiteral("otpBack"));
+    Navigator::markBack(back);
     back->setCircle(true);
     row->addWidget(back);
     row->addStretch();

@@ -12,6 +12,7 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
     row->setSpacing(6);
     m_back = new IconButton(QStringLiteral("arrow_back"), {}, this);
     m_back->setObjectName(QStringLiteral("back"));
+    Navigator::markBack(m_back);
     m_back->hide();
     row->addWidget(m_back);
     m_title = new TextLabel(title, TextStyle::Title, ColorRole::Text, this);

@@ -13,7 +13,9 @@ BusyOverlay::BusyOverlay(QWidget *target) : QWidget(target), m_target(target) {
     setObjectName(QStringLiteral("busyOverlay"));
     m_spinner = new Spinner(36, ColorRole::Primary, this);
     target->installEventFilter(this);
+    // It takes the keys for itself; a ring around the whole of it would say nothing.
     setFocusPolicy(Qt::StrongFocus);
+    setProperty("focusRing", false);
     hide();
 }
 

@@ -5,6 +5,8 @@
 #include "ui/kit/text_label.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -154,6 +156,16 @@ bool TextField::eventFilter(QObject *watched, QEvent *event) {
             setFocused(true);
         else if (event->type() == QEvent::FocusOut)
             setFocused(false);
+        // A field whose Enter has a use of its own keeps the key: the form's
+        // default button would otherwise be pressed as well.
+        if (event->type() == QEvent::KeyPress && isSignalConnected(QMetaMethod::fromSignal(&TextField::submitted))) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                emit submitted();
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
