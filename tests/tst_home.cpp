@@ -13,6 +13,7 @@
 #include "core/secret_store.h"
 #include "l10n/locale_controller.h"
 #include "ledger/ledger_store.h"
+#include "screens/ledger/add_chooser.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/ledger/balance_card.h"
 #include "screens/ledger/day_header_row.h"
@@ -26,6 +27,7 @@
 #include "ui/auto_paging.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/segmented_control.h"
+#include "ui/modal_layer.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
@@ -368,6 +370,32 @@ private slots:
         QTest::keyClick(o.home, Qt::Key_F5);
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Rows);
         QTRY_COMPARE(reloads.size(), 1);
+    }
+
+    // Ctrl+N opens the add chooser as the Add button does; it drops down from that button on a wide window.
+    void ctrlNAdds_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("popover");
+        QTest::newRow("phone") << 390 << false;
+        QTest::newRow("desktop") << 1280 << true;
+    }
+    void ctrlNAdds() {
+        QFETCH(int, width);
+        QFETCH(bool, popover);
+        const qint64 book = newBook(QStringLiteral("New by keys"));
+        QVERIFY(book);
+        Opened o = open();
+        o.window->frame()->resize(width, 800);
+        settle(o.home);
+        o.window->frame()->activateWindow();
+        o.home->setFocus();
+        QTest::keyClick(o.home, Qt::Key_N, Qt::ControlModifier);
+        ModalLayer *layer = nullptr;
+        QTRY_VERIFY((layer = o.window->navigator()->findChild<ModalLayer *>(QStringLiteral("sheetLayer"))));
+        QVERIFY(layer->findChild<AddChooser *>());
+        QCOMPARE(layer->presentation() == ModalLayer::Presentation::Popover, popover);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(o.window->navigator()->depth(), 1);
     }
 
     // The bell sums every alert's count and the sheet titles each kind, the

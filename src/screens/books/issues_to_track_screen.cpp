@@ -567,7 +567,9 @@ void IssuesToTrackScreen::account() {
     options.append({QStringLiteral("logout"), tr2(QStringLiteral("Cerrar sesión"), QStringLiteral("Sign out")), {},
                     QStringLiteral("accountSignOut"), true});
     actions.append(Action::SignOut);
-    OptionsSheet::pick(this, tr2(QStringLiteral("Mi cuenta"), QStringLiteral("My account")), options, this,
+    // On a wide window the menu drops down from the account chip.
+    QWidget *from = m_accountChip ? static_cast<QWidget *>(m_accountChip) : this;
+    OptionsSheet::pick(from, tr2(QStringLiteral("Mi cuenta"), QStringLiteral("My account")), options, this,
                        [this, actions](int index) {
                            if (index < 0 || index >= actions.size())
                                return;
