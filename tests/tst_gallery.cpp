@@ -836,6 +836,14 @@ private slots:
             QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("addButton")), Qt::LeftButton);
             verifyPicture(window.save(QStringLiteral("home_desktop_add_chooser")), Gallery::kDesktop);
             window.navigator()->pop();
+            // The bell's alerts drop down from the bell.
+            window.frame()->resize(1400, 900);
+            AlertsSheet::show(home->findChild<QWidget *>(QStringLiteral("bellButton")),
+                              {Alert{QStringLiteral("orders_pending"), 1, {QStringLiteral("Marta Ríos")}},
+                               Alert{QStringLiteral("instalments_overdue"), 2, {}}},
+                              nullptr, {});
+            verifyPicture(window.save(QStringLiteral("home_alerts_popover_1400x900")), QSize(1400, 900));
+            window.navigator()->pop();
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));

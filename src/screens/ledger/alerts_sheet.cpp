@@ -174,5 +174,10 @@ void AlertsSheet::show(QWidget *from, const QList<Alert> &alerts, QObject *conte
     nav->showSheet(new AlertsSheet(alerts), context, [done](const QVariant &result) {
         if (done)
             done(result.toString());
-    }, SheetOptions::menuFrom(from));
+    }, [from] {
+        // Wide enough for the longest count's title on one line beside its icon.
+        SheetOptions options = SheetOptions::menuFrom(from);
+        options.popoverWidth = 440;
+        return options;
+    }());
 }
