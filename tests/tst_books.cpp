@@ -456,13 +456,15 @@ private slots:
         QCOMPARE(Theme::instance().palette().name, QStringLiteral("green"));
         ActivityCard *tienda = cardsOf(screen).last();
         QCOMPARE(tienda->book().name, QStringLiteral("Tienda"));
+        // The click re-renders the chooser, which deletes the card.
+        const auto tiendaBook = tienda->book();
         QTest::mouseClick(tienda, Qt::LeftButton);
         QCOMPARE(ApiService::instance().session().activeIssueToTrackId(), m_ids["Tienda"]);
         QCOMPARE(Theme::instance().palette().name, QStringLiteral("purple"));
         QCOMPARE(homes, 1);
         QCOMPARE(window.navigator()->currentPage()->objectName(), QStringLiteral("fakeHome"));
         QVERIFY(screen->isBusy());
-        screen->open(tienda->book());
+        screen->open(tiendaBook);
         QCOMPARE(homes, 1);
 
         // The next call carries the new book's header.
