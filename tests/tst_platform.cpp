@@ -1,14 +1,21 @@
 // The Linux layers the selling screens stand on: the link opener's allow-list,
-// the desktop programs it starts, and the private files it may hand over.
+// the desktop programs it starts, the private files it may hand over, the
+// bounds of reading a picture the user picked, and the barcode formats asked for.
 #include "core/private_files.h"
+#include "platform/barcode_reader.h"
 #include "platform/desktop_launcher.h"
+#include "platform/picture_reader.h"
 #include "platform/url_opener.h"
 #include "support/private_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QtTest>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 
 namespace {
 
@@ -28,6 +35,34 @@ struct RecordingLauncher {
     }
     ~RecordingLauncher() { DesktopLauncher::setRunner({}); }
 };
+
+// A PNG that claims width x height pixels and holds none: only its header.
+QByteArray pngHeaderOnly(quint32 width, quint32 height) {
+    auto crc32 = [](const QByteArray &bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char c : bytes) {
+            crc ^= quint8(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    QByteArray ihdr = "IHDR" + be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
+}
+
+QImage codePicture(ZXing::BarcodeFormat format, const std::string &text, int width, int height) {
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(format).setMargin(20).encode(text, width, height);
+    QImage image(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x)
+            image.scanLine(y)[x] = bits.get(x, y) ? 0 : 255;
+    return image;
+}
 
 } // namespace
 
@@ -125,6 +160,54 @@ private slots:
         UrlOpener::setJustSaved(second);
         QVERIFY(!UrlOpener::isAllowed(QUrl::fromLocalFile(first)));
         QVERIFY(UrlOpener::isAllowed(QUrl::fromLocalFile(second)));
+    }
+    // A picture picked anywhere on the disk is read within bounds: a header claiming a giant picture, a file past the size cap and a folder are refused before decoding; a large picture comes back no larger than asked.
+    void pictureReaderBounds() {
+        QTemporaryDir dir;
+        const QString giant = dir.filePath(QStringLiteral("giant.png"));
+        QFile g(giant);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(pngHeaderOnly(60000, 60000));
+        g.close();
+        QVERIFY(!PictureReader::read(giant, 2000));
+
+        const QString heavy = dir.filePath(QStringLiteral("heavy.png"));
+        QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(heavy));
+        QFile h(heavy);
+        QVERIFY(h.resize(PictureReader::kMaxFileBytes + 1));
+        QVERIFY(!PictureReader::read(heavy, 2000));
+
+        QVERIFY(!PictureReader::read(dir.path(), 2000));
+
+        const QString large = dir.filePath(QStringLiteral("large.png"));
+        QImage big(4000, 1000, QImage::Format_RGB32);
+        big.fill(Qt::white);
+        QVERIFY(big.save(large));
+        const std::optional<QImage> read = PictureReader::read(large, 2000);
+        QVERIFY(read);
+        QCOMPARE(read->size(), QSize(2000, 500));
+    }
+
+    // Only the symbols asked for are reported: a QR code never passes for a product code, and asking for none finds none (zxing alone would read that as "all").
+    void barcodeFormats_data() {
+        QTest::addColumn<int>("picture"); // 0: EAN-13, 1: QR code
+        QTest::addColumn<int>("formats");
+        QTest::addColumn<QStringList>("capture");
+        const int product = int(BarcodeReader::productFormats());
+        const int qr = int(BarcodeReader::Formats(BarcodeReader::Format::QrCode));
+        QTest::newRow("EAN-13, product formats") << 0 << product << QStringList{"7750123456781"};
+        QTest::newRow("EAN-13, QR only") << 0 << qr << QStringList{};
+        QTest::newRow("QR, product formats") << 1 << product << QStringList{};
+        QTest::newRow("QR, QR only") << 1 << qr << QStringList{"TKT-2026-0042"};
+        QTest::newRow("QR, no formats") << 1 << 0 << QStringList{};
+    }
+    void barcodeFormats() {
+        QFETCH(int, picture);
+        QFETCH(int, formats);
+        QFETCH(QStringList, capture);
+        const QImage image = picture == 0 ? codePicture(ZXing::BarcodeFormat::EAN13, "775012345678", 600, 240)
+                                          : codePicture(ZXing::BarcodeFormat::QRCode, "TKT-2026-0042", 300, 300);
+        QCOMPARE(BarcodeReader::decode(image, BarcodeReader::Formats::fromInt(formats)), capture);
     }
 };
 

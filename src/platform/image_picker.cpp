@@ -1,6 +1,7 @@
 #include "platform/image_picker.h"
 
 #include "core/scratch_folder.h"
+#include "platform/camera_feed.h"
 #include "platform/user_folders.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
-bool ImagePicker::hasCamera() { return false; }
+bool ImagePicker::hasCamera() { return CameraFeed::available(); }
 
 namespace {
 
@@ -51,6 +52,22 @@ std::optional<QString> encode(const QImage &image, const QString &folder, const 
     return path;
 }
 
+// Scaled down to the options' width when wider, as JPEG at their quality.
+std::optional<QString> encodeScaled(QImage image, const QString &folder, const ImagePicker::Options &options) {
+    if (options.maxWidth > 0 && image.width() > options.maxWidth)
+        image = image.scaledToWidth(options.maxWidth, Qt::SmoothTransformation);
+    // JPEG has no transparency: flatten onto white rather than black.
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    return encode(image, folder, "JPEG", qBound(0, options.quality, 100));
+}
+
 } // namespace
 
 QString ImagePicker::privateFolder() { return ScratchFolder::path(); }
@@ -71,17 +88,16 @@ std::optional<QString> ImagePicker::prepare(const QString &source, const Options
         // Any other format (BMP and the like) is stored without loss.
         return encode(image, folder, "PNG", -1);
     }
-    image = image.scaledToWidth(options.maxWidth, Qt::SmoothTransformation);
-    // JPEG has no transparency: flatten onto white rather than black.
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    return encode(image, folder, "JPEG", qBound(0, options.quality, 100));
+    return encodeScaled(std::move(image), folder, options);
+}
+
+std::optional<QString> ImagePicker::prepare(QImage image, const Options &options) {
+    if (image.isNull())
+        return std::nullopt;
+    const QString folder = privateFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    return encodeScaled(std::move(image), folder, options);
 }
 
 void ImagePicker::pickFromGallery(QWidget *parent, const Options &options, QObject *context, Done done) {

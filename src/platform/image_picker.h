@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QImage;
 class QWidget;
 
 // Where the app's pictures come from on this system: the gallery is a file
@@ -19,8 +20,7 @@ public:
     };
     using Done = std::function<void(std::optional<QString> path)>;
 
-    // Whether a camera row can be offered. This build has no camera support
-    // (no QtMultimedia), so it answers false and callers hide their camera action.
+    // Whether a camera row can be offered: the system lists a video input.
     static bool hasCamera();
 
     // Opens the file dialog over parent; done gets the prepared copy, or
@@ -34,6 +34,9 @@ public:
     // unreadable. A wider one is scaled down and saved as JPEG at
     // options.quality. Nothing when source is not a readable picture.
     static std::optional<QString> prepare(const QString &source, const Options &options);
+    // A picture already in memory (a camera's still), scaled down the same
+    // way and always saved as JPEG at options.quality.
+    static std::optional<QString> prepare(QImage image, const Options &options);
 
     // The app's private scratch folder (owner-only).
     static QString privateFolder();
