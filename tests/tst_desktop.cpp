@@ -1,21 +1,31 @@
 // The desktop pieces the selling screens share, driven as real widgets: the
 // date picker, the long press, the share sheet with a recording launcher in
-// place of the desktop's programs, and the save step.
+// place of the desktop's programs, the save step, and the barcode scanner and
+// camera page with a stand-in camera and barcodes drawn by zxing's writer.
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/private_paths.h"
 
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
+#include "platform/barcode_reader.h"
+#include "platform/camera_feed.h"
 #include "platform/click_to_chat.h"
 #include "platform/desktop_launcher.h"
+#include "platform/image_picker.h"
 #include "platform/url_opener.h"
+#include "ui/barcode_scanner_screen.h"
+#include "ui/camera_capture_screen.h"
+#include "ui/camera_view.h"
 #include "ui/date_picker_dialog.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/text_field.h"
 #include "ui/long_press.h"
 #include "ui/natural_height.h"
 #include "ui/navigator.h"
 #include "ui/save_as.h"
+#include "ui/scan_button.h"
 #include "ui/share_sheet.h"
 #include "ui/toast.h"
 
@@ -29,12 +39,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 
 namespace {
 
@@ -107,6 +122,42 @@ struct ShareHost {
     ShareSheet *sheet() const { return window.navigator()->findChild<ShareSheet *>(); }
 };
 
+// A clean picture of one code, as zxing's writer draws it, on a white page.
+QImage codePicture(ZXing::BarcodeFormat format, const std::string &text, QSize size = {600, 240}) {
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(format).setMargin(20).encode(text, size.width(), size.height());
+    QImage image(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < bits.width(); ++x)
+            line[x] = bits.get(x, y) ? 0 : 255;
+    }
+    return image;
+}
+
+// The camera the tests stand in for, restored when it goes.
+struct StandInCamera {
+    explicit StandInCamera(CameraFeed::StandIn which = CameraFeed::StandIn::Camera) { CameraFeed::setStandIn(which); }
+    ~StandInCamera() { CameraFeed::setStandIn(CameraFeed::StandIn::None); }
+};
+
+// The scanner pushed over a page, and what it closed with.
+struct ScanHost {
+    Gallery::Window window{Gallery::kDesktop};
+    QWidget *page = plainPage();
+    bool closed = false;
+    std::optional<QString> digits;
+    ScanHost() {
+        window.show(page);
+        BarcodeScannerScreen::scan(page, page, [this](std::optional<QString> d) {
+            QVERIFY(!closed);
+            closed = true;
+            digits = d;
+        });
+        settle();
+    }
+    BarcodeScannerScreen *screen() const { return window.navigator()->findChild<BarcodeScannerScreen *>(); }
+};
+
 } // namespace
 
 class TestDesktop : public QObject {
@@ -120,6 +171,7 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         SaveAs::setDefaultChooser({});
         UrlOpener::setJustSaved({});
+        BarcodeScannerScreen::setPictureChooser({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -437,6 +489,200 @@ private slots:
             QVERIFY(shown.left() <= anchor.right() && shown.right() >= anchor.left());
             QVERIFY(panel->window()->rect().contains(shown));
         }
+    }
+    // Only a code with six digits or more closes the scanner, with its digits alone, and the phone's medium buzz.
+    void scannerAcceptsDigits_data() {
+        QTest::addColumn<QStringList>("capture");
+        QTest::addColumn<QString>("digits"); // empty: ignored, the scanner stays
+        QTest::newRow("dashes and spaces among 13 digits") << QStringList{"7 750-123 456-789"} << "7750123456789";
+        QTest::newRow("two letters, a dash, five digits") << QStringList{"AB-12345"} << "";
+        QTest::newRow("two letters, six digits") << QStringList{"AB123456"} << "123456";
+        QTest::newRow("first short, second long") << QStringList{"1234", "12345678"} << "12345678";
+        QTest::newRow("a code without text, then one with") << QStringList{"", "0012345"} << "0012345";
+        QTest::newRow("other scripts' digits are no digits") << QStringList{QString::fromUtf8("١٢٣٤٥٦")} << "";
+        QTest::newRow("nothing found") << QStringList{} << "";
+    }
+    void scannerAcceptsDigits() {
+        QFETCH(QStringList, capture);
+        QFETCH(QString, digits);
+        HapticsRecorder haptics;
+        ScanHost host;
+        QVERIFY(host.screen());
+        QCOMPARE(host.screen()->onDetect(capture), !digits.isEmpty());
+        settle();
+        if (digits.isEmpty()) {
+            QVERIFY(!host.closed);
+            QVERIFY(haptics.kinds.isEmpty());
+            return;
+        }
+        QVERIFY(host.closed);
+        QCOMPARE(host.digits, std::optional<QString>(digits));
+        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Medium});
+    }
+
+    // Two good captures back to back close the scanner once, with the first; leaving by the back button gives nothing and the scan button calls nobody.
+    void scannerClosesOnce() {
+        HapticsRecorder haptics;
+        {
+            ScanHost host;
+            QPointer<BarcodeScannerScreen> screen = host.screen();
+            QVERIFY(screen->onDetect({QStringLiteral("7750123456789")}));
+            QVERIFY(!screen || !screen->onDetect({QStringLiteral("12345678")}));
+            settle();
+            QCOMPARE(host.digits, std::optional<QString>(QStringLiteral("7750123456789")));
+            QCOMPARE(haptics.kinds.size(), 1);
+        }
+        Gallery::Window window(Gallery::kDesktop);
+        auto *page = plainPage();
+        auto *button = new ScanButton(page);
+        QStringList scanned;
+        button->setOnScanned([&scanned](const QString &d) { scanned << d; });
+        window.show(page);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        QPointer<BarcodeScannerScreen> screen = qobject_cast<BarcodeScannerScreen *>(window.navigator()->topRoute());
+        QVERIFY(screen);
+        QCOMPARE(screen->findChild<AppBar *>()->title(), QStringLiteral("Escanear"));
+        click(screen, QStringLiteral("back"));
+        settle();
+        QCOMPARE(window.navigator()->depth(), 1);
+        QVERIFY(scanned.isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        auto *again = qobject_cast<BarcodeScannerScreen *>(window.navigator()->topRoute());
+        QVERIFY(again && again != screen);
+        again->onDetect({QStringLiteral("AB-0012345")});
+        settle();
+        QCOMPARE(scanned, QStringList{QStringLiteral("0012345")});
+    }
+
+    // Without a camera the scanner says so and reads a picture file with the product formats only; a file that is no picture gets its own message.
+    void scannerReadsPicture_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("digits"); // empty: the scanner stays and explains
+        QTest::addColumn<QString>("message");
+        QTest::newRow("EAN-13") << "ean13" << "7750123456781" << "";
+        QTest::newRow("Code 128 with letters") << "code128" << "123456" << "";
+        QTest::newRow("a QR code is no product code") << "qr" << "" << "No se encontró un código de barras de producto en esta imagen.";
+        QTest::newRow("text named like a picture") << "text" << "" << "Este archivo no se pudo leer como imagen.";
+    }
+    void scannerReadsPicture() {
+        QFETCH(QString, kind);
+        QFETCH(QString, digits);
+        QFETCH(QString, message);
+        StandInCamera none(CameraFeed::StandIn::NoCamera);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("code.png"));
+        if (kind == u"ean13")
+            QVERIFY(codePicture(ZXing::BarcodeFormat::EAN13, "775012345678").save(path));
+        else if (kind == u"code128")
+            QVERIFY(codePicture(ZXing::BarcodeFormat::Code128, "AB123456").save(path));
+        else if (kind == u"qr")
+            QVERIFY(codePicture(ZXing::BarcodeFormat::QRCode, "7750123456781", {300, 300}).save(path));
+        else {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a picture at all\n");
+        }
+        BarcodeScannerScreen::setPictureChooser([path](QWidget *) { return path; });
+        ScanHost host;
+        QVERIFY(host.screen()->findChild<QWidget *>(QStringLiteral("cameraUnavailable"))->isVisible());
+        QCOMPARE(host.screen()->findChild<QLabel *>(QStringLiteral("cameraMessage"))->text(),
+                 QStringLiteral("No se encontró una cámara en esta computadora."));
+        QVERIFY(!host.screen()->findChild<QWidget *>(QStringLiteral("scanGuide"))->isVisible());
+        click(host.screen(), QStringLiteral("scanOpenPicture"));
+        if (!digits.isEmpty()) {
+            QTRY_VERIFY(host.closed);
+            QCOMPARE(host.digits, std::optional<QString>(digits));
+            return;
+        }
+        auto *error = host.screen()->findChild<QLabel *>(QStringLiteral("scanPictureError"));
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), message);
+        QVERIFY(!host.closed);
+    }
+
+    // Typed digits (a USB reader types too) go through the same rule: too few say so and keep the page, Enter with enough closes it.
+    void scannerTypedCode() {
+        StandInCamera none(CameraFeed::StandIn::NoCamera);
+        ScanHost host;
+        auto *field = host.screen()->findChild<QLineEdit *>(QStringLiteral("scanTyped"));
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("AB-12345"));
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        QVERIFY(!host.closed);
+        QCOMPARE(host.screen()->findChild<TextField *>(QStringLiteral("scanTypedField"))->error(),
+                 QStringLiteral("Escribe al menos 6 dígitos."));
+        QTest::keyClicks(field, QStringLiteral("6"));
+        click(host.screen(), QStringLiteral("scanUseCode"));
+        settle();
+        QCOMPARE(host.digits, std::optional<QString>(QStringLiteral("123456")));
+    }
+
+    // The camera's frames are decoded off the window's thread: a barcode shown to the camera closes the scanner with its digits, a frame that comes while one is being decoded is dropped, and a QR code is never reported.
+    void scannerDecodesFrames() {
+        StandInCamera camera;
+        {
+            ScanHost host;
+            CameraFeed *feed = host.screen()->cameraView()->feed();
+            QCOMPARE(feed->state(), CameraFeed::State::Running);
+            QVERIFY(host.screen()->findChild<QWidget *>(QStringLiteral("scanGuide"))->isVisible());
+            QVERIFY(!host.screen()->findChild<QWidget *>(QStringLiteral("cameraUnavailable"))->isVisible());
+            QSignalSpy captures(feed, &CameraFeed::captured);
+            feed->feed(codePicture(ZXing::BarcodeFormat::QRCode, "7750123456781", {300, 300}));
+            QVERIFY(feed->isDecoding());
+            QTRY_VERIFY(!feed->isDecoding());
+            QTest::qWait(CameraFeed::kDecodeIntervalMs);
+            QCOMPARE(captures.size(), 0);
+            feed->feed(codePicture(ZXing::BarcodeFormat::EAN8, "7750123"));
+            feed->feed(codePicture(ZXing::BarcodeFormat::EAN13, "775012345678"));
+            QTRY_VERIFY(host.closed);
+            QCOMPARE(host.digits, std::optional<QString>(QStringLiteral("77501233")));
+            QCOMPARE(captures.size(), 1);
+            // The stand-in, like most webcams, has no torch: the action does nothing.
+        }
+        CameraFeed qr;
+        qr.setDecoding(BarcodeReader::Format::QrCode);
+        qr.start();
+        QSignalSpy captures(&qr, &CameraFeed::captured);
+        qr.feed(codePicture(ZXing::BarcodeFormat::QRCode, "TKT-2026-0042", {300, 300}));
+        QTRY_COMPARE(captures.size(), 1);
+        QCOMPARE(captures.at(0).at(0).toStringList(), QStringList{QStringLiteral("TKT-2026-0042")});
+    }
+
+    // The camera row takes a still that comes back prepared like a gallery pick: scaled to the asked width, re-compressed in the private folder; without a camera the page offers the gallery.
+    void cameraCapture() {
+        {
+            StandInCamera camera;
+            QVERIFY(ImagePicker::hasCamera());
+            Gallery::Window window(Gallery::kDesktop);
+            auto *page = plainPage();
+            window.show(page);
+            std::optional<QString> path;
+            CameraCaptureScreen::capture(page, {1200, 70}, page, [&path](std::optional<QString> p) { path = p; });
+            settle();
+            auto *screen = window.navigator()->findChild<CameraCaptureScreen *>();
+            QVERIFY(screen);
+            QImage frame(3000, 2000, QImage::Format_RGB32);
+            frame.fill(QColor(0x2E90FA));
+            screen->cameraView()->feed()->feed(frame);
+            click(screen, QStringLiteral("shutter"));
+            settle();
+            QVERIFY(path);
+            QVERIFY(path->startsWith(ImagePicker::privateFolder()));
+            QCOMPARE(QImage(*path).size(), QSize(1200, 800));
+            QCOMPARE(window.navigator()->depth(), 1);
+        }
+        StandInCamera none(CameraFeed::StandIn::NoCamera);
+        QVERIFY(!ImagePicker::hasCamera());
+        Gallery::Window window(Gallery::kDesktop);
+        auto *screen = new CameraCaptureScreen({1200, 70});
+        window.show(screen);
+        settle();
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("captureGallery"))->isVisible());
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("shutter"))->isEnabled());
     }
 };
 

@@ -26,6 +26,10 @@
 #include "shell/outbox.h"
 #include "shell/reconnect_watch.h"
 #include "support/fault_proxy.h"
+#include "platform/camera_feed.h"
+#include "platform/image_picker.h"
+#include "ui/camera_capture_screen.h"
+#include "ui/camera_view.h"
 #include "ui/kit/button.h"
 #include "ui/kit/field_button.h"
 #include "ui/navigator.h"
@@ -560,6 +564,30 @@ private slots:
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("categoryRow_2")), Qt::LeftButton);
         QTRY_VERIFY(got.has_value());
         QCOMPARE(got->value().id.value_or(-1), 2);
+    }
+
+    // Where a camera exists the receipt sources offer it: the photo taken comes back prepared (1600 wide) as the entry's attachment.
+    void receiptFromCamera() {
+        CameraFeed::setStandIn(CameraFeed::StandIn::Camera);
+        const auto restore = qScopeGuard([] { CameraFeed::setStandIn(CameraFeed::StandIn::None); });
+        Host host(AddTransactionArgs{});
+        QTest::mouseClick(host.screen->findChild<QAbstractButton *>(QStringLiteral("attachTile")), Qt::LeftButton);
+        settle();
+        auto *camera = host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("pickCamera"));
+        QVERIFY(camera);
+        QTest::mouseClick(camera, Qt::LeftButton);
+        settle();
+        auto *page = qobject_cast<CameraCaptureScreen *>(host.window.navigator()->topRoute());
+        QVERIFY(page);
+        QImage frame(2400, 3200, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+        page->cameraView()->feed()->feed(frame);
+        page->shoot();
+        settle();
+        QCOMPARE(host.window.navigator()->topRoute(), host.screen);
+        QVERIFY(host.screen->attachmentPath());
+        QVERIFY(host.screen->attachmentPath()->startsWith(ImagePicker::privateFolder()));
+        QCOMPARE(QImage(*host.screen->attachmentPath()).width(), 1600);
     }
 
     // A receipt PDF is read into the form; saving asks first, and "Yes, save" records the read amount.

@@ -10,6 +10,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
 #include "core/preferences.h"
 #include "core/private_files.h"
 #include "core/secret_store.h"
@@ -55,6 +59,10 @@
 #include "ui/location_picker_sheet.h"
 #include "ui/search_sort_bar.h"
 #include "ui/share_sheet.h"
+#include "ui/barcode_scanner_screen.h"
+#include "ui/camera_capture_screen.h"
+#include "ui/camera_view.h"
+#include "platform/camera_feed.h"
 #include "ui/show_more_footer.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/app_bar.h"
@@ -1504,7 +1512,51 @@ private slots:
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
     }
+    // The barcode scanner without a camera (its card with the typed code and the picture file) on a phone and a desktop, over a camera's picture of a packet, and the camera page with its shutter.
+    void scanner() {
+        CameraFeed::setStandIn(CameraFeed::StandIn::NoCamera);
+        verifyPicture(Gallery::save(new BarcodeScannerScreen, QStringLiteral("scanner_no_camera")), Gallery::kPhone);
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        verifyPicture(Gallery::save(new BarcodeScannerScreen, QStringLiteral("scanner_no_camera_desktop_en"), Gallery::kDesktop),
+                      Gallery::kDesktop);
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        CameraFeed::setStandIn(CameraFeed::StandIn::Camera);
+        // A packet on a counter, its label turned to the camera.
+        QImage packet(1280, 720, QImage::Format_RGB32);
+        {
+            packet.fill(QColor(0x6B5B4B));
+            QPainter p(&packet);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(0xE9D8A6));
+            p.setPen(Qt::NoPen);
+            p.drawRoundedRect(QRect(290, 120, 700, 480), 24, 24);
+            p.setBrush(Qt::white);
+            p.drawRect(QRect(460, 270, 360, 180));
+            const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::EAN13).setMargin(10).encode("775012345678", 340, 160);
+            for (int y = 0; y < bits.height(); ++y)
+                for (int x = 0; x < bits.width(); ++x)
+                    if (bits.get(x, y))
+                        packet.setPixel(470 + x, 280 + y, qRgb(0, 0, 0));
+        }
+        {
+            Gallery::Window window;
+            auto *screen = new BarcodeScannerScreen;
+            screen->cameraView()->feed()->setDecoding({});
+            window.show(screen);
+            screen->cameraView()->feed()->feed(packet);
+            verifyPicture(window.save(QStringLiteral("scanner_camera")), Gallery::kPhone);
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            auto *screen = new CameraCaptureScreen({1600, 70});
+            window.show(screen);
+            screen->cameraView()->feed()->feed(packet);
+            verifyPicture(window.save(QStringLiteral("camera_capture_desktop")), Gallery::kDesktop);
+        }
+        CameraFeed::setStandIn(CameraFeed::StandIn::None);
+    }
 };
 
 QTEST_MAIN(TestGallery)
 #include "tst_gallery.moc"
+

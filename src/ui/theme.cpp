@@ -107,6 +107,7 @@ QColor Theme::color(ColorRole role) const {
     case ColorRole::Attention: return QColor(0xF79009);
     case ColorRole::AccentCyan: return QColor(0x06AED4);
     case ColorRole::OnPrimaryTint: return QColor(255, 255, 255, 41);
+    case ColorRole::Camera: return QColor(0, 0, 0);
     case ColorRole::RoleCount: break;
     }
     return QColor(0x111527);

@@ -64,6 +64,7 @@ enum class ColorRole {
     Attention,     // count badges, file actions
     AccentCyan,    // message alerts
     OnPrimaryTint, // white veils on the brand gradient
+    Camera,        // behind a camera's picture
     RoleCount,     // keep last: the number of roles
 };
 

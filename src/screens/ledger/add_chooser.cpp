@@ -9,6 +9,7 @@
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
 #include "screens/ledger/home_routes.h"
+#include "ui/camera_capture_screen.h"
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
@@ -186,10 +187,14 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
         ImagePicker::Options options;
         options.maxWidth = 2000;
         options.quality = 80;
-        ImagePicker::pickFromGallery(guard, options, guard, [openWith](std::optional<QString> path) {
+        auto picked = [openWith](std::optional<QString> path) {
             if (path)
                 openWith(*path);
-        });
+        };
+        if (result.toString() == u"camera")
+            CameraCaptureScreen::capture(guard, options, guard, picked);
+        else
+            ImagePicker::pickFromGallery(guard, options, guard, picked);
     });
 }
 

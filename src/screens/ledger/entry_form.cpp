@@ -5,6 +5,7 @@
 #include "platform/image_picker.h"
 #include "platform/user_folders.h"
 #include "screens/ledger/category_picker_sheet.h"
+#include "ui/camera_capture_screen.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/kit/button.h"
 #include "ui/kit/pill.h"
@@ -26,14 +27,18 @@ namespace {
 const AppLocalizations &L() { return AppLocalizations::current(); }
 QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
 
-void pickImage(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
+void pickImage(QWidget *from, PickSource source, const std::function<void(std::optional<PickedFile>)> &done) {
     ImagePicker::Options options;
     options.maxWidth = 1600;
     options.quality = 70;
-    ImagePicker::pickFromGallery(from, options, from, [done](std::optional<QString> path) {
+    auto picked = [done](std::optional<QString> path) {
         if (path)
             done(PickedFile{*path, QFileInfo(*path).fileName()});
-    });
+    };
+    if (source == PickSource::Camera)
+        CameraCaptureScreen::capture(from, options, from, picked);
+    else
+        ImagePicker::pickFromGallery(from, options, from, picked);
 }
 
 void pickFile(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
@@ -199,7 +204,7 @@ void pickReceipt(QWidget *from, bool offerRemove, std::function<void(std::option
             break;
         case PickSource::Camera:
         case PickSource::Gallery:
-            pickImage(owner, done);
+            pickImage(owner, *source, done);
             break;
         }
     });

@@ -42,11 +42,19 @@ QString AppBar::title() const { return m_title->text(); }
 IconButton *AppBar::addAction(const QString &iconName, const QString &tooltip, const QString &objectName) {
     auto *button = new IconButton(iconName, tooltip, this);
     button->setObjectName(objectName);
+    button->setRole(m_foreground);
     m_actions->addWidget(button);
     return button;
 }
 
 void AppBar::addWidget(QWidget *widget) { m_actions->addWidget(widget); }
+
+void AppBar::setForeground(ColorRole role) {
+    m_foreground = role;
+    m_title->setColorRole(role);
+    for (IconButton *button : findChildren<IconButton *>(QString(), Qt::FindDirectChildrenOnly))
+        button->setRole(role);
+}
 
 void AppBar::setBackVisible(bool visible) {
     m_forcedBack = visible ? 1 : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +24,8 @@ public:
     IconButton *backButton() const { return m_back; }
     // Overrides the automatic choice.
     void setBackVisible(bool visible);
+    // The title's and the buttons' colour: OnPrimary over a dark page.
+    void setForeground(ColorRole role);
 
 signals:
     // By default the back button closes the page through its navigator;
@@ -38,5 +42,6 @@ private:
     TextLabel *m_title;
     QHBoxLayout *m_actions;
     int m_forcedBack = -1;
+    ColorRole m_foreground = ColorRole::Text;
     QPointer<Navigator> m_watched;
 };
