@@ -1516,6 +1516,12 @@ private slots:
     void scanner() {
         CameraFeed::setStandIn(CameraFeed::StandIn::NoCamera);
         verifyPicture(Gallery::save(new BarcodeScannerScreen, QStringLiteral("scanner_no_camera")), Gallery::kPhone);
+        {
+            Gallery::Window window;
+            window.show(new BarcodeScannerScreen);
+            verifyAtEachSize(window, QStringLiteral("scanner_no_camera"),
+                             {QStringLiteral("Escanear"), QStringLiteral("Usar este código"), QStringLiteral("Abrir imagen…")});
+        }
         LocaleController::instance().setCode(QStringLiteral("en"));
         verifyPicture(Gallery::save(new BarcodeScannerScreen, QStringLiteral("scanner_no_camera_desktop_en"), Gallery::kDesktop),
                       Gallery::kDesktop);
@@ -1545,6 +1551,7 @@ private slots:
             window.show(screen);
             screen->cameraView()->feed()->feed(packet);
             verifyPicture(window.save(QStringLiteral("scanner_camera")), Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("scanner_camera"), {QStringLiteral("Escanear")});
         }
         {
             Gallery::Window window(Gallery::kDesktop);
@@ -1552,6 +1559,7 @@ private slots:
             window.show(screen);
             screen->cameraView()->feed()->feed(packet);
             verifyPicture(window.save(QStringLiteral("camera_capture_desktop")), Gallery::kDesktop);
+            verifyAtEachSize(window, QStringLiteral("camera_capture"), {QStringLiteral("Tomar una foto")});
         }
         CameraFeed::setStandIn(CameraFeed::StandIn::None);
     }
