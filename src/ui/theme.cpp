@@ -108,6 +108,10 @@ QColor Theme::color(ColorRole role) const {
     case ColorRole::AccentCyan: return QColor(0x06AED4);
     case ColorRole::OnPrimaryTint: return QColor(255, 255, 255, 41);
     case ColorRole::Camera: return QColor(0, 0, 0);
+    case ColorRole::Paper: return QColor(0xFBF8F2);
+    case ColorRole::PaperEdge: return QColor(0xE0D6C4);
+    case ColorRole::Star: return QColor(0xE0A93B);
+    case ColorRole::Backdrop: return QColor(0, 0, 0);
     case ColorRole::RoleCount: break;
     }
     return QColor(0x111527);

@@ -65,6 +65,10 @@ enum class ColorRole {
     AccentCyan,    // message alerts
     OnPrimaryTint, // white veils on the brand gradient
     Camera,        // behind a camera's picture
+    Paper,         // the new-book card: a sheet of paper rather than a book
+    PaperEdge,
+    Star,          // a favourite's star
+    Backdrop,      // behind a photo shown whole
     RoleCount,     // keep last: the number of roles
 };
 

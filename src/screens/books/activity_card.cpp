@@ -5,6 +5,7 @@
 #include "ui/elided_text.h"
 #include "ui/activity_book.h"
 #include "ui/icon.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -14,8 +15,7 @@
 namespace {
 // The star's gold is the one colour of the chooser that no palette carries:
 // a favourite looks the same in every book's colours.
-const QColor kStarGold(0xE0, 0xA9, 0x3B);
-constexpr qreal kRadius = 18;
+constexpr qreal kRadius = Metrics::kRadius18;
 constexpr qreal kActiveBorder = 1.6;
 constexpr double kActiveFill = 0.07;
 } // namespace
@@ -41,7 +41,7 @@ void FavouriteStar::paintEvent(QPaintEvent *) {
         p.setBrush(themeColor(ColorRole::FieldFill));
         p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
     }
-    QColor color = kStarGold;
+    QColor color = themeColor(ColorRole::Star);
     if (!m_favourite) {
         color = themeColor(ColorRole::Muted);
         color.setAlphaF(0.6f);
@@ -60,14 +60,14 @@ ActivityCard::ActivityCard(const IssueToTrack &book, const QColor &cover, bool a
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 12, 8, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace12);
+    row->setSpacing(Metrics::kSpace12);
     m_face = new ActivityBook(book, {52, 62}, active, this);
     m_face->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_face);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(Metrics::kSpace4);
     texts->addStretch();
     m_name = new ElidedText(book.name, TextStyle::TitleMedium, ColorRole::Text, this);
     m_name->setObjectName(QStringLiteral("bookName"));

@@ -40,7 +40,7 @@ protected:
         if (underMouse() || hasFocus()) {
             p.setPen(Qt::NoPen);
             p.setBrush(themeColor(ColorRole::Background));
-            p.drawRoundedRect(QRectF(rect()), 12, 12);
+            p.drawRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
         }
         QRect textRect = rect().adjusted(12, 0, -12, 0);
         if (!m_leading.isEmpty()) {
@@ -125,12 +125,12 @@ BusinessTypePicker::BusinessTypePicker(const QString &current) : m_current(curre
     setObjectName(QStringLiteral("businessTypePicker"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace16, Metrics::kSpace16);
-    column->setSpacing(12);
+    column->setSpacing(Metrics::kSpace12);
     m_title = new QLabel(tr2(QStringLiteral("¿Qué vende tu negocio?"), QStringLiteral("What does the business sell?")),
                              this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(themeFont(TextStyle::TitleMedium));
-    m_title->setContentsMargins(4, 0, 4, 0);
+    m_title->setContentsMargins(Metrics::kSpace4, 0, Metrics::kSpace4, 0);
     column->addWidget(m_title);
     m_search = new TextField({}, this);
     m_search->setName(QStringLiteral("tradeSearch"));

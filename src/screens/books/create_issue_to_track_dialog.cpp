@@ -9,6 +9,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -22,8 +23,8 @@
 CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api) {
     setObjectName(QStringLiteral("createBookDialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(14);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace14);
     auto *title = new TextLabel(tr2(QStringLiteral("Nuevo asunto a controlar"), QStringLiteral("New issue to track")),
                                 TextStyle::Title, ColorRole::Text, this);
     title->setWordWrap(true);
@@ -47,10 +48,10 @@ CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api)
         m_currency = code.isEmpty() ? QStringLiteral("PEN") : code;
     });
     column->addWidget(m_currencyBox);
-    column->addSpacing(4);
+    column->addSpacing(Metrics::kSpace4);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(Metrics::kSpace10);
     row->addStretch();
     auto *cancel = new Button(tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel")), Button::Kind::Text, this);
     cancel->setObjectName(QStringLiteral("createCancel"));

@@ -8,6 +8,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
@@ -81,8 +82,8 @@ IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(ApiService &api, const QString 
     : QWidget(parent), m_api(api), m_name(name) {
     setObjectName(QStringLiteral("deleteBookSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 16);
-    column->setSpacing(14);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace14);
     setupTop(column);
     m_warningPage = new QWidget(this);
     m_codePage = new QWidget(this);
@@ -96,7 +97,7 @@ IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(ApiService &api, const QString 
 
 void IssueToTrackDeleteSheet::setupTop(QVBoxLayout *column) {
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(Metrics::kSpace12);
     row->addWidget(new BinBadge(this));
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setWordWrap(true);
@@ -105,7 +106,7 @@ void IssueToTrackDeleteSheet::setupTop(QVBoxLayout *column) {
 
     m_errorBox = tintedBox("deleteBookErrorBox", "danger", this);
     auto *errorLine = new QHBoxLayout(m_errorBox);
-    errorLine->setContentsMargins(12, 10, 12, 10);
+    errorLine->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     m_errorText = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorBox);
     m_errorText->setObjectName(QStringLiteral("deleteBookError"));
     m_errorText->setTextFormat(Qt::PlainText);
@@ -117,7 +118,7 @@ void IssueToTrackDeleteSheet::setupTop(QVBoxLayout *column) {
 void IssueToTrackDeleteSheet::setupWarning() {
     auto *column = new QVBoxLayout(m_warningPage);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Metrics::kSpace12);
     m_warningText = new TextLabel({}, TextStyle::Body, ColorRole::Text, m_warningPage);
     m_warningText->setObjectName(QStringLiteral("deleteBookWarning"));
     m_warningText->setTextFormat(Qt::PlainText);
@@ -126,11 +127,11 @@ void IssueToTrackDeleteSheet::setupWarning() {
 
     QFrame *goes = tintedBox("deleteBookGoes", "neutral", m_warningPage);
     auto *lines = new QVBoxLayout(goes);
-    lines->setContentsMargins(14, 12, 14, 12);
-    lines->setSpacing(8);
+    lines->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
+    lines->setSpacing(Metrics::kSpace8);
     for (int i = 0; i < 4; ++i) {
         auto *line = new QHBoxLayout;
-        line->setSpacing(10);
+        line->setSpacing(Metrics::kSpace10);
         line->addWidget(new IconView(QStringLiteral("remove"), 16, ColorRole::Muted, goes), 0, Qt::AlignTop);
         auto *text = new TextLabel({}, TextStyle::Small, ColorRole::Text, goes);
         text->setWordWrap(true);
@@ -165,7 +166,7 @@ void IssueToTrackDeleteSheet::setupWarning() {
 void IssueToTrackDeleteSheet::setupCode() {
     auto *column = new QVBoxLayout(m_codePage);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Metrics::kSpace14);
     m_codeText = new TextLabel({}, TextStyle::Body, ColorRole::Text, m_codePage);
     m_codeText->setObjectName(QStringLiteral("deleteBookSentTo"));
     m_codeText->setTextFormat(Qt::PlainText);

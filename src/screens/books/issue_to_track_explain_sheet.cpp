@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSide = 22;
+constexpr int kSide = Metrics::kSpace20;
 
 struct Line {
     QString icon;
@@ -87,7 +87,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(themeColor(ColorRole::Divider), 1));
         p.setBrush(themeColor(ColorRole::Surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kRadius10, Metrics::kRadius10);
         Icon::paint(&p, QRectF(8, 8, 20, 20), m_icon, themeColor(ColorRole::Text));
     }
 
@@ -106,7 +106,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::brandTint());
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
+        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
     }
 };
 
@@ -114,11 +114,11 @@ QWidget *lineRow(const Line &line, QWidget *icon, QWidget *parent) {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
+    h->setSpacing(Metrics::kSpace12);
     icon->setParent(row);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Metrics::kSpace2);
     auto *title = new TextLabel(tr2(line.titleEs, line.titleEn), TextStyle::BodyStrong, ColorRole::Text, row);
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -141,7 +141,7 @@ IssueToTrackExplainSheet::IssueToTrackExplainSheet() {
     setObjectName(QStringLiteral("explainSheet"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kSide, 0, kSide, Metrics::kSpace24);
-    column->setSpacing(14);
+    column->setSpacing(Metrics::kSpace14);
     setupTop(column);
     setupExamples(column);
     setupFeatures(column);
@@ -191,7 +191,7 @@ void IssueToTrackExplainSheet::setupExamples(QVBoxLayout *column) {
 
     auto *box = new TintBox(this);
     auto *boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(14, 12, 14, 12);
+    boxLayout->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
     auto *own = new TextLabel(tr2(QStringLiteral("Cada uno lleva su propio libro: sus ingresos, sus gastos, su moneda y "
                                                  "sus reportes. Lo que pasa en uno no se mezcla con los demás, y puedes "
                                                  "tener los que necesites."),

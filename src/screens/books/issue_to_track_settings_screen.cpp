@@ -25,6 +25,7 @@
 #include "ui/kit/switch.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
@@ -165,7 +166,7 @@ QWidget *IssueToTrackSettingsScreen::block(const QString &key, QWidget *control,
     box->setObjectName(key + QStringLiteral("Block"));
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    col->setSpacing(Metrics::kSpace6);
     auto *label = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, box);
     QFont bold = label->font();
     bold.setWeight(QFont::Bold);
@@ -174,7 +175,7 @@ QWidget *IssueToTrackSettingsScreen::block(const QString &key, QWidget *control,
     auto *help = new TextLabel({}, TextStyle::Small, ColorRole::Muted, box);
     help->setWordWrap(true);
     col->addWidget(help);
-    col->addSpacing(4);
+    col->addSpacing(Metrics::kSpace4);
     if (control)
         col->addWidget(control);
     m_labels.insert(key, label);
@@ -186,7 +187,7 @@ QWidget *IssueToTrackSettingsScreen::block(const QString &key, QWidget *control,
 
 void IssueToTrackSettingsScreen::setupBlocks() {
     QVBoxLayout *column = body();
-    column->setSpacing(22);
+    column->setSpacing(Metrics::kSpace24);
 
     m_memberNotice = new NoticeBox(NoticeBox::Tone::Warning, this);
     m_memberNotice->setObjectName(QStringLiteral("memberNotice"));
@@ -235,7 +236,7 @@ void IssueToTrackSettingsScreen::setupBlocks() {
     auto *identity = new QWidget(this);
     auto *identityCol = new QVBoxLayout(identity);
     identityCol->setContentsMargins(0, 0, 0, 0);
-    identityCol->setSpacing(14);
+    identityCol->setSpacing(Metrics::kSpace14);
     identityCol->addWidget(m_identityPair);
     identityCol->addWidget(m_location);
     column->addWidget(identity);
@@ -268,8 +269,8 @@ void IssueToTrackSettingsScreen::setupBlocks() {
     auto *zoneBox = new QFrame(this);
     zoneBox->setProperty("field", true);
     auto *zoneRow = new QHBoxLayout(zoneBox);
-    zoneRow->setContentsMargins(14, 4, 8, 4);
-    zoneRow->setSpacing(8);
+    zoneRow->setContentsMargins(Metrics::kSpace14, Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace4);
+    zoneRow->setSpacing(Metrics::kSpace8);
     zoneRow->addWidget(new IconView(QStringLiteral("schedule"), 20, ColorRole::Muted, zoneBox));
     m_timezoneBox = new QComboBox(zoneBox);
     m_timezoneBox->setObjectName(QStringLiteral("timezoneBox"));
@@ -307,12 +308,12 @@ void IssueToTrackSettingsScreen::setupLogo(QVBoxLayout *column) {
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    line->setSpacing(Metrics::kSpace12);
     m_logoPreview = new LogoPreview(row);
     m_logoPreview->setObjectName(QStringLiteral("logoPreview"));
     line->addWidget(m_logoPreview);
     auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Metrics::kSpace8);
     m_logoButton = new ActionButton(QStringLiteral("upload"), ColorRole::Primary, true, row);
     m_logoButton->setObjectName(QStringLiteral("logoButton"));
     m_logoButton->setFullWidth(true);
@@ -349,8 +350,8 @@ void IssueToTrackSettingsScreen::setupLocation(QVBoxLayout *column) {
     auto *row = new QFrame(this);
     row->setProperty("card", true);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(14, 8, 8, 8);
-    line->setSpacing(10);
+    line->setContentsMargins(Metrics::kSpace14, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+    line->setSpacing(Metrics::kSpace10);
     auto *icon = new IconView(QStringLiteral("location_searching"), 22, ColorRole::Hint, row);
     m_locationIcon = icon;
     line->addWidget(icon);
@@ -378,8 +379,8 @@ void IssueToTrackSettingsScreen::setupDangerZone(QVBoxLayout *column) {
     m_dangerZone->setObjectName(QStringLiteral("dangerZone"));
     m_dangerZone->setProperty("tone", QStringLiteral("danger"));
     auto *col = new QVBoxLayout(m_dangerZone);
-    col->setContentsMargins(16, 14, 16, 16);
-    col->setSpacing(6);
+    col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace16);
+    col->setSpacing(Metrics::kSpace6);
     m_dangerTitle = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Danger, m_dangerZone);
     QFont bold = m_dangerTitle->font();
     bold.setWeight(QFont::Bold);
@@ -389,7 +390,7 @@ void IssueToTrackSettingsScreen::setupDangerZone(QVBoxLayout *column) {
     m_dangerText = new TextLabel({}, TextStyle::Small, ColorRole::Muted, m_dangerZone);
     m_dangerText->setWordWrap(true);
     col->addWidget(m_dangerText);
-    col->addSpacing(6);
+    col->addSpacing(Metrics::kSpace6);
     m_delete = new ActionButton(QStringLiteral("delete_outline"), ColorRole::Danger, true, m_dangerZone);
     m_delete->setObjectName(QStringLiteral("deleteBookButton"));
     m_delete->setFullWidth(true);

@@ -35,10 +35,11 @@
 
 namespace {
 
-constexpr int kSide = 16;
+constexpr int kSide = Metrics::kSpace16;
 constexpr int kTop = Metrics::kSpace2;  // below the sheet's handle
-constexpr int kBottom = 16;
-constexpr qreal kRadius = 16;
+constexpr int kBottom = Metrics::kSpace16;
+constexpr int kReloadDiameter = 34;
+constexpr qreal kRadius = Metrics::kRadius16;
 
 // An icon in a given colour (the tile's own, not a theme role), optionally clickable.
 class TileIcon : public QAbstractButton {
@@ -80,13 +81,13 @@ public:
         setCheckable(true);
         setChecked(active);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 8, 10);
-        row->setSpacing(12);
+        row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace8, Metrics::kSpace10);
+        row->setSpacing(Metrics::kSpace12);
         auto *face = new ActivityBook(book, {38, 46}, active, this);
         face->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(face);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(Metrics::kSpace2);
         auto *name = new ElidedText(book.name, TextStyle::BodyStrong, ColorRole::Text, this);
         name->setObjectName(QStringLiteral("tileName"));
         QFont bold = themeFont(TextStyle::BodyStrong);
@@ -163,11 +164,12 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     auto *column = new QVBoxLayout(this);
     // The search bar keeps its own side room; everything else is inset to line up with it.
     column->setContentsMargins(0, kTop, 0, kBottom);
-    column->setSpacing(12);
+    column->setSpacing(Metrics::kSpace12);
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(kSide, 0, kSide, 0);
-    top->addSpacing(34);
+    // As wide as the reload button, so the title stays centred.
+    top->addSpacing(kReloadDiameter);
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setAlignment(Qt::AlignCenter);
     top->addWidget(m_title, 1);
@@ -175,7 +177,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     m_spinner->hide();
     m_reload = new IconButton(QStringLiteral("refresh"), {}, this);
     m_reload->setObjectName(QStringLiteral("switcherReload"));
-    m_reload->setDiameter(34);
+    m_reload->setDiameter(kReloadDiameter);
     m_reload->setRole(ColorRole::Muted);
     top->addWidget(m_spinner);
     top->addWidget(m_reload);
@@ -200,7 +202,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     m_list->setObjectName(QStringLiteral("switcherList"));
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(kSide, 0, kSide, 0);
-    m_rows->setSpacing(8);
+    m_rows->setSpacing(Metrics::kSpace8);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("switcherScroll"));
     m_scroll->setWidgetResizable(true);
@@ -216,7 +218,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     m_noMatch->setObjectName(QStringLiteral("switcherNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(kSide, 16, kSide, 16);
+    m_noMatch->setContentsMargins(kSide, Metrics::kSpace16, kSide, Metrics::kSpace16);
     column->addWidget(m_noMatch);
 
     m_create = new Button({}, Button::Kind::Outline, this);

@@ -22,6 +22,7 @@
 #include "ui/kit/divider_line.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/search_sort_bar.h"
@@ -43,11 +44,12 @@
 
 namespace {
 
-constexpr int kSide = 16;
-constexpr int kGap = 12;
+constexpr int kSide = Metrics::kSpace16;
+constexpr int kGap = Metrics::kSpace12;
 constexpr int kCellStep = 352;
 constexpr int kMaxColumns = 3;
 constexpr int kNarrow = 480;
+constexpr int kRingRoom = 3;  // between the avatar and the ring drawn round it
 
 // The header's round buttons: filled in the palette's colour with a white
 // icon, or outlined in grey with a grey icon.
@@ -118,7 +120,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(themeColor(ColorRole::Background));
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
+        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -243,7 +245,7 @@ void IssuesToTrackScreen::setupList() {
     content->setObjectName(QStringLiteral("booksContent"));
     m_column = new QVBoxLayout(content);
     // The search bar keeps its own side room; everything else is inset to line up with it.
-    m_column->setContentsMargins(0, kSide, 0, 40);
+    m_column->setContentsMargins(0, kSide, 0, Metrics::kSpace40);
     m_column->setSpacing(kGap);
     // Placed while still empty: the area sizes what it holds at once, which
     // would style every row here and again once the screen is in its window.
@@ -266,7 +268,7 @@ void IssuesToTrackScreen::setupList() {
 
     m_errorRow = new QWidget(content);
     auto *errorLine = new QHBoxLayout(m_errorRow);
-    errorLine->setContentsMargins(kSide + 4, 0, kSide, 0);
+    errorLine->setContentsMargins(kSide + Metrics::kSpace4, 0, kSide, 0);
     m_errorLine = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorRow);
     m_errorLine->setObjectName(QStringLiteral("booksError"));
     m_errorLine->setWordWrap(true);
@@ -285,7 +287,7 @@ void IssuesToTrackScreen::setupList() {
     m_noMatch->setObjectName(QStringLiteral("booksNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(kSide, 24, kSide, 24);
+    m_noMatch->setContentsMargins(kSide, Metrics::kSpace24, kSide, Metrics::kSpace24);
     m_column->addWidget(m_noMatch);
     m_footer = new QWidget(content);
     auto *footer = new QVBoxLayout(m_footer);
@@ -301,20 +303,20 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     auto *panel = new Card;
     panel->setObjectName(QStringLiteral("booksHeader"));
     QVBoxLayout *body = panel->body();
-    body->setContentsMargins(16, 14, 16, 16);
-    body->setSpacing(12);
+    body->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace16);
+    body->setSpacing(Metrics::kSpace12);
 
     auto *top = new QHBoxLayout;
-    top->setSpacing(8);
+    top->setSpacing(Metrics::kSpace8);
     auto *chip = new AccountChip(panel);
     chip->setObjectName(QStringLiteral("accountChip"));
     m_accountChip = chip;
     auto *chipRow = new QHBoxLayout(chip);
-    chipRow->setContentsMargins(2, 2, 8, 2);
-    chipRow->setSpacing(10);
+    chipRow->setContentsMargins(Metrics::kSpace2, Metrics::kSpace2, Metrics::kSpace8, Metrics::kSpace2);
+    chipRow->setSpacing(Metrics::kSpace10);
     m_avatarRing = new AvatarRing(chip);
     auto *ringLayout = new QVBoxLayout(m_avatarRing);
-    ringLayout->setContentsMargins(3, 3, 3, 3);
+    ringLayout->setContentsMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);
     chipRow->addWidget(m_avatarRing);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -352,7 +354,7 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     body->addLayout(top);
 
     auto *rule = new QHBoxLayout;
-    rule->setSpacing(10);
+    rule->setSpacing(Metrics::kSpace10);
     rule->addWidget(new DividerLine(Qt::Horizontal, 0, panel), 1, Qt::AlignVCenter);
     m_count = new TextLabel({}, TextStyle::Overline, ColorRole::Primary, panel);
     m_count->setObjectName(QStringLiteral("bookCount"));

@@ -5,6 +5,8 @@
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/theme.h"
+#include "ui/metrics.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -12,11 +14,8 @@
 #include <QVBoxLayout>
 
 namespace {
-// A sheet of paper rather than a book: the card reads as "something new".
-const QColor kPaper(0xFB, 0xF8, 0xF2);
-const QColor kPaperEdge(0xE0, 0xD6, 0xC4);
 constexpr qreal kEdgeWidth = 1.2;
-constexpr qreal kRadius = 18;
+constexpr qreal kRadius = Metrics::kRadius18;
 } // namespace
 
 NewActivityCard::NewActivityCard(QWidget *parent) : QAbstractButton(parent) {
@@ -24,14 +23,14 @@ NewActivityCard::NewActivityCard(QWidget *parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 12, 8, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace12);
+    row->setSpacing(Metrics::kSpace12);
     auto *plus = new IconTile(QStringLiteral("add"), ColorRole::Primary, ColorRole::Tint, 44, this);
     plus->setRound(true);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(plus);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    texts->setSpacing(Metrics::kTextGap);
     texts->addStretch();
     m_title = new ElidedText({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -58,7 +57,9 @@ void NewActivityCard::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal half = kEdgeWidth / 2;
-    p.setPen(QPen(kPaperEdge, kEdgeWidth));
-    p.setBrush(underMouse() ? kPaper.darker(103) : kPaper);
+    // A sheet of paper rather than a book: the card reads as "something new".
+    const QColor paper = themeColor(ColorRole::Paper);
+    p.setPen(QPen(themeColor(ColorRole::PaperEdge), kEdgeWidth));
+    p.setBrush(underMouse() ? paper.darker(103) : paper);
     p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kRadius, kRadius);
 }

@@ -40,8 +40,8 @@ void paintBox(QPainter &p, const QRectF &box, const QColor &fill, const QColor &
 
 FlowGrid::FlowGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(this)) {
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(10);
-    m_grid->setVerticalSpacing(10);
+    m_grid->setHorizontalSpacing(Metrics::kSpace10);
+    m_grid->setVerticalSpacing(Metrics::kSpace10);
 }
 
 void FlowGrid::setItems(const QList<QWidget *> &items) {
@@ -188,7 +188,7 @@ void LinkCard::paintEvent(QPaintEvent *) {
     const QRectF tile(14, (height() - 40) / 2.0, 40, 40);
     p.setPen(Qt::NoPen);
     p.setBrush(themeColor(m_tint));
-    p.drawRoundedRect(tile, 12, 12);
+    p.drawRoundedRect(tile, Metrics::kRadius12, Metrics::kRadius12);
     Icon::paint(&p, tile.adjusted(9, 9, -9, -9), m_icon, themeColor(m_color));
     Icon::paint(&p, QRectF(width() - 34, (height() - 22) / 2.0, 22, 22), QStringLiteral("chevron_right"),
                 themeColor(ColorRole::Hint));
@@ -265,11 +265,11 @@ void ActionButton::paintEvent(QPaintEvent *) {
     if (m_outlined) {
         p.setPen(QPen(isEnabled() ? color : themeColor(ColorRole::Divider), 1.2));
         p.setBrush(live && underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
-        p.drawRoundedRect(box, 12, 12);
+        p.drawRoundedRect(box, Metrics::kRadius12, Metrics::kRadius12);
     } else if (live && underMouse()) {
         p.setPen(Qt::NoPen);
         p.setBrush(themeColor(ColorRole::Background));
-        p.drawRoundedRect(box, 10, 10);
+        p.drawRoundedRect(box, Metrics::kRadius10, Metrics::kRadius10);
     }
     const QFontMetrics fm(font());
     const int iconSize = 18;
@@ -322,7 +322,7 @@ void LogoPreview::paintEvent(QPaintEvent *) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(themeColor(ColorRole::Divider), 1));
     p.setBrush(themeColor(m_state == State::Shown ? ColorRole::Surface : ColorRole::FieldFill));
-    p.drawRoundedRect(box, 12, 12);
+    p.drawRoundedRect(box, Metrics::kRadius12, Metrics::kRadius12);
     if (m_state == State::Shown) {
         const QSizeF fit = QSizeF(m_image.size()).scaled(box.size() - QSizeF(8, 8), Qt::KeepAspectRatio);
         p.drawImage(QRectF(box.center() - QPointF(fit.width() / 2, fit.height() / 2), fit), m_image);

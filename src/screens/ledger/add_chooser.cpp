@@ -45,7 +45,7 @@ QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, Colo
     auto *sq = new IconTile(icon, iconRole, tinted ? ColorRole::Surface : squareRole, 44, button);
     row->addWidget(sq);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Metrics::kSpace2);
     auto *t = new TextLabel(title, TextStyle::Body, tinted ? ColorRole::Primary : ColorRole::Text, button);
     QFont f = t->font();
     f.setBold(true);
@@ -74,8 +74,8 @@ QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, Colo
 AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("addChooser"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace12);
     column->addWidget(new TextLabel(tr2("Agregar transacción", "Add transaction"), TextStyle::TitleMedium,
                                     ColorRole::Text, this));
     column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), ColorRole::Income, ColorRole::IncomeTint,
@@ -145,8 +145,8 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("scanSourceSheet"));
     auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace10);
     column->addWidget(new TextLabel(tr2("Escanear un comprobante", "Scan a receipt"), TextStyle::TitleMedium,
                                     ColorRole::Text, sheet));
     if (ImagePicker::hasCamera())

@@ -7,6 +7,7 @@
 #include "ui/dictate_button.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/pick_source_sheet.h"
 #include "ui/snack_bar.h"
@@ -21,8 +22,8 @@ AiDraftSheet::AiDraftSheet(QString title, QString hint, bool withPhoto, Draft dr
     setObjectName(QStringLiteral("aiDraftSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 16);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace10);
     auto *heading = new TextLabel(title, TextStyle::TitleMedium, ColorRole::Text, this);
     heading->setWordWrap(true);
     column->addWidget(heading);

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/icon.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -40,15 +41,15 @@ public:
         const KindLook look = lookOf(alert.kind);
         m_colour = themeColor(look.role);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(12);
+        row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
+        row->setSpacing(Metrics::kSpace12);
         m_square = new QLabel(this);
         m_square->setFixedSize(38, 38);
         m_square->setAlignment(Qt::AlignCenter);
         m_square->setPixmap(Icon::pixmap(look.icon, m_colour, 20, devicePixelRatioF()));
         row->addWidget(m_square);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(Metrics::kSpace2);
         auto *title = new TextLabel(AlertsSheet::titleFor(alert), TextStyle::BodyStrong, ColorRole::Text, this);
         title->setObjectName(QStringLiteral("alertTitle"));
         title->setTextFormat(Qt::PlainText);
@@ -82,12 +83,12 @@ protected:
         p.setPen(Qt::NoPen);
         if (underMouse()) {
             p.setBrush(themeColor(ColorRole::Background));
-            p.drawRoundedRect(QRectF(rect()), 14, 14);
+            p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
         }
         QColor tint = m_colour;
         tint.setAlphaF(0.12);
         p.setBrush(tint);
-        p.drawRoundedRect(QRectF(m_square->geometry()), 10, 10);
+        p.drawRoundedRect(QRectF(m_square->geometry()), Metrics::kRadius10, Metrics::kRadius10);
     }
     void resizeEvent(QResizeEvent *e) override {
         QAbstractButton::resizeEvent(e);
@@ -139,15 +140,15 @@ AlertsSheet::AlertsSheet(const QList<Alert> &alerts, QWidget *parent) : QWidget(
     setObjectName(QStringLiteral("alertsSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(6);
+    column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace8, Metrics::kSpace16, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace6);
     auto *heading = new TextLabel(l.text(QStringLiteral("Pendientes"), QStringLiteral("Waiting on you")),
                                   TextStyle::TitleMedium, ColorRole::Text, this);
-    heading->setContentsMargins(4, 0, 0, 6);
+    heading->setContentsMargins(Metrics::kSpace4, 0, 0, Metrics::kSpace6);
     column->addWidget(heading);
     if (alerts.isEmpty()) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(10);
+        row->setSpacing(Metrics::kSpace10);
         row->addWidget(new IconView(QStringLiteral("check_circle"), 24, ColorRole::Income, this));
         auto *clear = new TextLabel(l.text(QStringLiteral("Nada pendiente. Todo está respondido y al día."),
                                            QStringLiteral("Nothing outstanding. Everything is answered and up to date.")),

@@ -56,8 +56,8 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("balanceCard"));
     Theme::repaintOnChange(this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace10);
 
     auto *top = new QHBoxLayout;
     m_title = new TextLabel({}, TextStyle::BodyStrong, ColorRole::OnPrimary, this);
@@ -73,12 +73,12 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
     column->addWidget(m_balance);
 
     auto *pills = new QHBoxLayout;
-    pills->setSpacing(10);
+    pills->setSpacing(Metrics::kSpace10);
     auto pill = [&](const QString &icon, TextLabel *&title, TextLabel *&amount, const QString &name) {
         auto *box = new TotalBox(this);
         auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(10, 8, 10, 8);
-        row->setSpacing(8);
+        row->setContentsMargins(Metrics::kSpace10, Metrics::kSpace8, Metrics::kSpace10, Metrics::kSpace8);
+        row->setSpacing(Metrics::kSpace8);
         auto *glyph = new QLabel(box);
         glyph->setPixmap(Icon::pixmap(icon, themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
         row->addWidget(glyph);
@@ -100,8 +100,8 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
     m_owed = new OwedRow(this);
     m_owed->setObjectName(QStringLiteral("owedRow"));
     auto *owed = new QHBoxLayout(m_owed);
-    owed->setContentsMargins(10, 8, 10, 8);
-    owed->setSpacing(8);
+    owed->setContentsMargins(Metrics::kSpace10, Metrics::kSpace8, Metrics::kSpace10, Metrics::kSpace8);
+    owed->setSpacing(Metrics::kSpace8);
     auto *hand = new QLabel(m_owed);
     hand->setPixmap(Icon::pixmap(QStringLiteral("handshake"), themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
     owed->addWidget(hand);
@@ -147,7 +147,7 @@ void BalanceCard::setCompact(bool compact) {
     f.setPixelSize(compact ? 30 : 36);
     f.setWeight(QFont::ExtraBold);
     m_balance->setFont(f);
-    layout()->setSpacing(compact ? 6 : 10);
+    layout()->setSpacing(compact ? Metrics::kSpace6 : Metrics::kSpace10);
 }
 
 QString BalanceCard::balanceText() const { return m_balance->text(); }
@@ -161,5 +161,5 @@ void BalanceCard::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(AppColors::brandGradient(QRectF(rect())));
-    p.drawRoundedRect(QRectF(rect()), 22, 22);
+    p.drawRoundedRect(QRectF(rect()), Metrics::kRadius20, Metrics::kRadius20);
 }

@@ -9,6 +9,7 @@
 #include "ui/kit/notice_box.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
@@ -31,13 +32,13 @@ public:
     ProposalRow(const CategoryDraft &draft, QWidget *parent) : QAbstractButton(parent), m_name(draft.name) {
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(4, 8, 8, 8);
-        row->setSpacing(10);
+        row->setContentsMargins(Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+        row->setSpacing(Metrics::kSpace10);
         m_box = new QCheckBox(this);
         m_box->setObjectName(QStringLiteral("proposalBox"));
         row->addWidget(m_box, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(Metrics::kSpace2);
         auto *name = new TextLabel(draft.name, TextStyle::BodyStrong, ColorRole::Text, this);
         name->setWordWrap(true);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -71,7 +72,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(themeColor(ColorRole::Background));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -117,11 +118,11 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
     : QWidget(parent), m_api(api), m_businessType(businessType) {
     setObjectName(QStringLiteral("categoriesAiSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace10);
 
     auto *head = new QHBoxLayout;
-    head->setSpacing(10);
+    head->setSpacing(Metrics::kSpace10);
     head->addWidget(new IconView(QStringLiteral("auto_awesome"), 24, ColorRole::Primary, this));
     auto *title = new TextLabel(tr2(QStringLiteral("Categorías para este negocio"), QStringLiteral("Categories for this business")),
                                 TextStyle::Title, ColorRole::Text, this);
@@ -142,7 +143,7 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
     holder->setAutoFillBackground(false);
     m_state = new QVBoxLayout(holder);
     m_state->setContentsMargins(0, 0, 0, 0);
-    m_state->setSpacing(2);
+    m_state->setSpacing(Metrics::kSpace2);
     scroll->setWidget(holder);
     holder->setAutoFillBackground(false); // setWidget turned it on; the sheet is white
     column->addWidget(scroll, 1);
@@ -150,7 +151,7 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
     m_create = new Button(QString(), Button::Kind::Primary, this);
     m_create->setObjectName(QStringLiteral("createProposals"));
     connect(m_create, &QPushButton::clicked, this, &CategoriesAiSheet::create);
-    column->addSpacing(6);
+    column->addSpacing(Metrics::kSpace6);
     column->addWidget(m_create);
 
     render();
@@ -179,8 +180,8 @@ void CategoriesAiSheet::render() {
     m_stateBox = new QWidget(m_state->parentWidget());
     m_stateBox->setObjectName(QStringLiteral("proposalsState"));
     auto *box = new QVBoxLayout(m_stateBox);
-    box->setContentsMargins(0, 6, 0, 0);
-    box->setSpacing(2);
+    box->setContentsMargins(0, Metrics::kSpace6, 0, 0);
+    box->setSpacing(Metrics::kSpace2);
     m_state->addWidget(m_stateBox);
 
     if (m_error) {
@@ -190,14 +191,14 @@ void CategoriesAiSheet::render() {
         panel->textLabel()->setObjectName(QStringLiteral("proposalsErrorText"));
         box->addWidget(panel);
     } else if (!m_proposals) {
-        box->addSpacing(12);
+        box->addSpacing(Metrics::kSpace12);
         box->addWidget(new Spinner(28, ColorRole::Primary, m_stateBox), 0, Qt::AlignHCenter);
         auto *thinking = new TextLabel(tr2(QStringLiteral("Pensando en este negocio…"), QStringLiteral("Thinking about this business…")),
                                        TextStyle::Small, ColorRole::Muted, m_stateBox);
         thinking->setObjectName(QStringLiteral("proposalsThinking"));
         thinking->setAlignment(Qt::AlignCenter);
         box->addWidget(thinking);
-        box->addSpacing(12);
+        box->addSpacing(Metrics::kSpace12);
     } else if (m_proposals->isEmpty()) {
         auto *none = new TextLabel(tr2(QStringLiteral("Nada nuevo — ya tienes las categorías que este tipo de negocio necesita."),
                                        QStringLiteral("Nothing new — you already have the categories this kind of business needs.")),
@@ -205,9 +206,9 @@ void CategoriesAiSheet::render() {
         none->setObjectName(QStringLiteral("proposalsNothingNew"));
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
-        box->addSpacing(12);
+        box->addSpacing(Metrics::kSpace12);
         box->addWidget(none);
-        box->addSpacing(12);
+        box->addSpacing(Metrics::kSpace12);
     } else {
         for (int i = 0; i < m_proposals->size(); ++i) {
             auto *row = new ProposalRow(m_proposals->at(i), m_stateBox);

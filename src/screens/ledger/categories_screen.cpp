@@ -20,6 +20,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
@@ -38,8 +39,8 @@
 
 namespace {
 
-constexpr int kSide = 16;
-constexpr int kGap = 12;
+constexpr int kSide = Metrics::kSpace16;
+constexpr int kGap = Metrics::kSpace12;
 constexpr int kWide = 600;
 constexpr int kFabRoom = 96;
 
@@ -108,8 +109,8 @@ protected:
 
 private:
     QSize side() const { return m_balance->sizeHint(); }
-    static constexpr int kGap = 16;
-    static constexpr int kStackGap = 8;
+    static constexpr int kGap = Metrics::kSpace16;
+    static constexpr int kStackGap = Metrics::kSpace8;
     QWidget *m_balance;
     QWidget *m_stats;
 };
@@ -209,7 +210,7 @@ void CategoriesScreen::setupHeader() {
 
     m_searchRow = new QWidget(this);
     auto *searchLine = new QVBoxLayout(m_searchRow);
-    searchLine->setContentsMargins(0, 4, 0, 8);
+    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
     m_search = new SearchSortBar(QString(), m_searchRow);
     m_search->setObjectName(QStringLiteral("categorySearch"));
     connect(m_search, &SearchSortBar::changed, this, &CategoriesScreen::onSearchEdited);
@@ -229,8 +230,8 @@ void CategoriesScreen::setupBody() {
 
     m_errorBox = new QWidget(this);
     auto *err = new QVBoxLayout(m_errorBox);
-    err->setContentsMargins(32, 0, 32, 0);
-    err->setSpacing(14);
+    err->setContentsMargins(Metrics::kSpace32, 0, Metrics::kSpace32, 0);
+    err->setSpacing(Metrics::kSpace14);
     err->addStretch();
     m_errorText = new TextLabel({}, TextStyle::Body, ColorRole::Text, m_errorBox);
     m_errorText->setObjectName(QStringLiteral("categoriesError"));
@@ -249,7 +250,7 @@ void CategoriesScreen::setupBody() {
     auto *emptyBox = new QWidget(this);
     emptyBox->setObjectName(QStringLiteral("categoriesEmptyBox"));
     auto *emptyColumn = new QVBoxLayout(emptyBox);
-    emptyColumn->setContentsMargins(24, 0, 24, kFabRoom);
+    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kFabRoom);
     emptyColumn->addStretch(1);
     m_empty = new EmptyState(QStringLiteral("category"), emptyBox);
     emptyColumn->addWidget(m_empty);
@@ -367,11 +368,11 @@ QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
     auto *box = new Card(parent);
     box->setObjectName(QStringLiteral("category_%1").arg(category.id));
     QVBoxLayout *body = box->body();
-    body->setContentsMargins(16, 14, 12, 16);
-    body->setSpacing(14);
+    body->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace16);
+    body->setSpacing(Metrics::kSpace14);
 
     auto *top = new QHBoxLayout;
-    top->setSpacing(12);
+    top->setSpacing(Metrics::kSpace12);
     top->addWidget(new IconTile(QStringLiteral("savings"), ColorRole::Primary, ColorRole::Background, 44, box));
     auto *name = new TextLabel(category.name, TextStyle::TitleMedium, ColorRole::Text, box);
     name->setObjectName(QStringLiteral("categoryName"));
@@ -394,7 +395,7 @@ QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
     auto *stats = new QWidget(box);
     auto *statsLine = new QHBoxLayout(stats);
     statsLine->setContentsMargins(0, 0, 0, 0);
-    statsLine->setSpacing(16);
+    statsLine->setSpacing(Metrics::kSpace16);
     statsLine->addWidget(figure(tr2(QStringLiteral("Entra"), QStringLiteral("In")), money(category.income), TextStyle::Body,
                                 ColorRole::Income, Qt::AlignRight, QStringLiteral("categoryIncome"), stats));
     statsLine->addWidget(figure(tr2(QStringLiteral("Sale"), QStringLiteral("Out")), money(category.expense), TextStyle::Body,

@@ -4,6 +4,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
@@ -18,8 +19,8 @@ CategoryNameDialog::CategoryNameDialog(const std::optional<QString> &initial, co
     setObjectName(QStringLiteral("categoryNameDialog"));
     const bool rename = initial.has_value();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(14);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace14);
     QString heading;
     if (title)
         heading = *title;
@@ -40,7 +41,7 @@ CategoryNameDialog::CategoryNameDialog(const std::optional<QString> &initial, co
     column->addWidget(m_field);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(Metrics::kSpace10);
     row->addStretch();
     auto *cancel = new Button(tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel")), Button::Kind::Text, this);
     cancel->setObjectName(QStringLiteral("categoryNameCancel"));

@@ -4,6 +4,7 @@
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -17,8 +18,8 @@ CategoryPickerSheet::CategoryPickerSheet(QList<Category> categories, std::option
     setObjectName(QStringLiteral("categoryPickerSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 4, 16, 16);
-    column->setSpacing(8);
+    column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace16, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace8);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("categorySearch"));
     m_search->setPlaceholderText(l.text(QStringLiteral("Buscar una categoría"), QStringLiteral("Search a category")));
@@ -29,7 +30,7 @@ CategoryPickerSheet::CategoryPickerSheet(QList<Category> categories, std::option
     m_rows = new QWidget(this);
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(2);
+    m_rowsLayout->setSpacing(Metrics::kSpace2);
     column->addWidget(m_rows);
     connect(m_search, &QLineEdit::textChanged, this, &CategoryPickerSheet::render);
     render();
@@ -52,8 +53,8 @@ QWidget *CategoryPickerSheet::row(const QString &name, const QString &icon, bool
     button->setMinimumHeight(44);
     button->setProperty("current", current);
     auto *line = new QHBoxLayout(button);
-    line->setContentsMargins(12, 6, 12, 6);
-    line->setSpacing(12);
+    line->setContentsMargins(Metrics::kSpace12, Metrics::kSpace6, Metrics::kSpace12, Metrics::kSpace6);
+    line->setSpacing(Metrics::kSpace12);
     const ColorRole role = current ? ColorRole::Primary : ColorRole::Muted;
     line->addWidget(new IconView(icon, 22, role, button));
     auto *label = new TextLabel(name, TextStyle::Body, current ? ColorRole::Primary : ColorRole::Text, button);

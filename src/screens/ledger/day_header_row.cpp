@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "screens/ledger/timeline_rail.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
 
@@ -14,7 +15,7 @@ DayHeaderRow::DayHeaderRow(const QString &label, double net, bool upperLine, QWi
     setObjectName(QStringLiteral("dayHeader"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(Metrics::kSpace4);
     auto *rail = new TimelineRail(TimelineRail::Node::Day, upperLine, true, this);
     rail->setObjectName(QStringLiteral("dayRail"));
     rail->setMinimumHeight(TimelineRail::kNodeCentre + 14);
@@ -25,8 +26,8 @@ DayHeaderRow::DayHeaderRow(const QString &label, double net, bool upperLine, QWi
     m_net = new TextLabel(netFor(net), TextStyle::Label, net >= 0 ? ColorRole::Income : ColorRole::Expense, this);
     m_net->setObjectName(QStringLiteral("dayNet"));
     row->addWidget(m_net, 0, Qt::AlignTop);
-    m_label->setContentsMargins(0, TimelineRail::kNodeCentre - 8, 0, 0);
-    m_net->setContentsMargins(0, TimelineRail::kNodeCentre - 8, 0, 0);
+    m_label->setContentsMargins(0, TimelineRail::kNodeCentre - Metrics::kSpace8, 0, 0);
+    m_net->setContentsMargins(0, TimelineRail::kNodeCentre - Metrics::kSpace8, 0, 0);
 }
 
 QString DayHeaderRow::label() const { return m_label->text(); }

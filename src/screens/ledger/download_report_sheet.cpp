@@ -16,6 +16,7 @@
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/switch.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/save_as.h"
 #include "ui/snack_bar.h"
@@ -55,9 +56,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 14, 14);
+        path.addRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
         p.fillPath(path, AppColors::brandGradient(QRectF(rect())));
-        Icon::paint(&p, QRectF(rect()).adjusted(11, 11, -11, -11), QStringLiteral("picture_as_pdf"), Qt::white);
+        Icon::paint(&p, QRectF(rect()).adjusted(11, 11, -11, -11), QStringLiteral("picture_as_pdf"),
+                    themeColor(ColorRole::OnPrimary));
     }
 };
 
@@ -69,8 +71,8 @@ public:
     RangeDialog(const DaySpan &initial, const QDate &first, const QDate &last) : m_span(initial) {
         setObjectName(QStringLiteral("reportRangeDialog"));
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 20, 20, 16);
-        column->setSpacing(10);
+        column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace16);
+        column->setSpacing(Metrics::kSpace10);
         column->addWidget(new TextLabel(tr2(QStringLiteral("Rango de fechas"), QStringLiteral("Date range")),
                                         TextStyle::TitleMedium, ColorRole::Text, this));
         m_summary = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Primary, this);
@@ -82,7 +84,7 @@ public:
         m_calendar->setSelectedDate(initial.end);
         QPalette pal = m_calendar->palette();
         pal.setColor(QPalette::Highlight, AppColors::indigo());
-        pal.setColor(QPalette::HighlightedText, Qt::white);
+        pal.setColor(QPalette::HighlightedText, themeColor(ColorRole::OnPrimary));
         m_calendar->setPalette(pal);
         DatePickerDialog::dress(m_calendar);
         // Left to its hint, a calendar squeezes its weeks into 20-pixel rows.
@@ -90,7 +92,7 @@ public:
         connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &day) { tap(day); });
         column->addWidget(m_calendar);
         auto *row = new QHBoxLayout;
-        row->setSpacing(10);
+        row->setSpacing(Metrics::kSpace10);
         auto *cancel = new Button(tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel")), Button::Kind::Outline, this);
         cancel->setObjectName(QStringLiteral("reportRangeCancel"));
         cancel->setCompact(true);
@@ -197,8 +199,8 @@ DownloadReportSheet::DownloadReportSheet(ApiService &api, Session &session, std:
     if (!m_hooks.openFile)
         m_hooks.openFile = openWithSystem;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace10);
     setupHeader();
     setupChoices();
     setupActions();
@@ -207,10 +209,10 @@ DownloadReportSheet::DownloadReportSheet(ApiService &api, Session &session, std:
 
 void DownloadReportSheet::setupHeader() {
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(Metrics::kSpace12);
     row->addWidget(new PdfTile(this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Metrics::kSpace2);
     auto *title = new TextLabel(tr2(QStringLiteral("Descargar reporte"), QStringLiteral("Download report")),
                                 TextStyle::TitleMedium, ColorRole::Text, this);
     auto *line = new TextLabel(tr2(QStringLiteral("Genera un PDF con las transacciones del asunto a controlar activo."),
@@ -243,7 +245,7 @@ void DownloadReportSheet::setupChoices() {
                               : std::nullopt;
     });
     column->addWidget(m_typeSegmented);
-    column->addSpacing(4);
+    column->addSpacing(Metrics::kSpace4);
 
     column->addWidget(caption(QStringLiteral("Rango de fechas"), QStringLiteral("Date range")));
     m_rangeChips = new QWidget(this);
@@ -276,7 +278,7 @@ void DownloadReportSheet::setupChoices() {
     m_customRangeRow->setFixedHeight(48);
     connect(m_customRangeRow, &QPushButton::clicked, this, [this] { pickCustomRange(); });
     column->addWidget(m_customRangeRow);
-    column->addSpacing(4);
+    column->addSpacing(Metrics::kSpace4);
 
     auto *pictures = new LabelledRow(tr2(QStringLiteral("Incluir imágenes adjuntas"), QStringLiteral("Include attached images")),
                                      this);

@@ -8,6 +8,7 @@
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -36,21 +37,21 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     const bool income = entry.type == TxnType::Income;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(Metrics::kSpace4);
     row->addWidget(new TimelineRail(income ? TimelineRail::Node::Income : TimelineRail::Node::Expense, true,
                                     lowerLine, this));
 
     m_body = new QWidget(this);
     m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *card = new QHBoxLayout(m_body);
-    card->setContentsMargins(12, 12, 14, 12);
-    card->setSpacing(12);
+    card->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
+    card->setSpacing(Metrics::kSpace12);
     auto *icon = new IconTile(LedgerRows::leadingIcon(entry), income ? ColorRole::Income : ColorRole::Expense,
                               income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, 40, m_body);
     card->addWidget(icon, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Metrics::kSpace2);
     auto *title = m_title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, m_body);
     title->setObjectName(QStringLiteral("entryTitle"));
     title->setWordWrap(true);
@@ -62,7 +63,7 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
         sub = *entry.category + QStringLiteral("  ·  ");
     sub += DateText::clockTime(entry.occurredAt);
     auto *subRow = new QHBoxLayout;
-    subRow->setSpacing(4);
+    subRow->setSpacing(Metrics::kSpace4);
     auto *subtitle = new TextLabel(sub, TextStyle::Caption, ColorRole::Muted, m_body);
     subtitle->setObjectName(QStringLiteral("entrySubtitle"));
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -86,7 +87,7 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     card->addWidget(amount, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 10);
+    column->setContentsMargins(0, 0, 0, Metrics::kSpace10);
     column->addWidget(m_body);
     row->addLayout(column, 1);
 }
@@ -97,7 +98,7 @@ void EntryCard::paintEvent(QPaintEvent *) {
     const QRectF r = QRectF(m_body->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(themeColor(ColorRole::Divider), 1));
     p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
-    p.drawRoundedRect(r, 14, 14);
+    p.drawRoundedRect(r, Metrics::kRadius14, Metrics::kRadius14);
 }
 
 void EntryCard::resizeEvent(QResizeEvent *event) {

@@ -20,6 +20,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/theme.h"
@@ -49,7 +50,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(themeColor(ColorRole::Divider), 1));
         p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kRadius16, Metrics::kRadius16);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -63,7 +64,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
+        column->setSpacing(Metrics::kSpace6);
         auto *tile = new IconTile(icon, fg, bg, 52, this);
         column->addWidget(tile, 0, Qt::AlignHCenter);
         auto *text = new TextLabel(label, TextStyle::Caption, ColorRole::Text, this);
@@ -104,10 +105,10 @@ QWidget *HomeScreen::setupHeader() {
     header->setObjectName(QStringLiteral("homeHeader"));
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Metrics::kSpace14);
 
     auto *greeting = new QHBoxLayout;
-    greeting->setSpacing(8);
+    greeting->setSpacing(Metrics::kSpace8);
     m_avatarSlot = new QWidget(header);
     m_avatarSlot->setObjectName(QStringLiteral("avatarButton"));
     m_avatarSlot->setFixedSize(44, 44);
@@ -148,8 +149,8 @@ QWidget *HomeScreen::setupHeader() {
     m_bookBar = new BookBar(header);
     m_bookBar->setObjectName(QStringLiteral("bookBar"));
     auto *bar = new QHBoxLayout(m_bookBar);
-    bar->setContentsMargins(12, 10, 10, 10);
-    bar->setSpacing(12);
+    bar->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace10, Metrics::kSpace10);
+    bar->setSpacing(Metrics::kSpace12);
     m_bookCover = new QWidget(m_bookBar);
     m_bookCover->setFixedSize(30, 36);
     new QVBoxLayout(m_bookCover);
@@ -186,8 +187,8 @@ QWidget *HomeScreen::setupHeader() {
     m_quick = new QWidget(header);
     m_quick->setObjectName(QStringLiteral("quickActions"));
     auto *quick = new QHBoxLayout(m_quick);
-    quick->setContentsMargins(0, 2, 0, 0);
-    quick->setSpacing(6);
+    quick->setContentsMargins(0, Metrics::kSpace2, 0, 0);
+    quick->setSpacing(Metrics::kSpace6);
     struct Action {
         Target target;
         const char *icon, *es, *en, *name;

@@ -25,6 +25,7 @@
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
@@ -115,7 +116,7 @@ void HomeScreen::setupPanes() {
     m_left->setFixedWidth(kLeftPane);
     auto *leftContent = new QWidget;
     m_leftColumn = new QVBoxLayout(leftContent);
-    m_leftColumn->setContentsMargins(0, 0, 0, 24);
+    m_leftColumn->setContentsMargins(0, 0, 0, Metrics::kSpace24);
     // A stretch factor, so the spare room of a tall window stays below the
     // content: without one the layout shares it out between every part that
     // may grow, and a short list opens gaps between its rows.
@@ -130,8 +131,8 @@ void HomeScreen::setupPanes() {
     m_top = new QWidget;
     m_top->setObjectName(QStringLiteral("homeTop"));
     auto *top = new QVBoxLayout(m_top);
-    top->setContentsMargins(20, 16, 20, 0);
-    top->setSpacing(16);
+    top->setContentsMargins(Metrics::kSpace20, Metrics::kSpace16, Metrics::kSpace20, 0);
+    top->setSpacing(Metrics::kSpace16);
     top->addWidget(setupHeader());
     m_card = new BalanceCard(m_top);
     connect(m_card, &BalanceCard::debtsClicked, this,
@@ -146,13 +147,13 @@ void HomeScreen::setupList() {
     content->setObjectName(QStringLiteral("homeContent"));
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, kBottomRoom);
-    m_column->setSpacing(12);
+    m_column->setSpacing(Metrics::kSpace12);
     m_column->addWidget(m_top);
 
     m_listBox = new QWidget(content);
     auto *list = new QVBoxLayout(m_listBox);
-    list->setContentsMargins(20, 4, 20, 0);
-    list->setSpacing(12);
+    list->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, 0);
+    list->setSpacing(Metrics::kSpace12);
     m_filterBar = new SegmentedControl({QString(), QString(), QString()}, m_listBox);
     m_filterBar->setObjectName(QStringLiteral("typeFilter"));
     m_filterBar->setSegmentNames({QStringLiteral("filterAll"), QStringLiteral("filterIncome"),
@@ -165,7 +166,7 @@ void HomeScreen::setupList() {
 
     m_search = new SearchSortBar(QString(), m_listBox);
     m_search->setObjectName(QStringLiteral("homeSearch"));
-    m_search->layout()->setContentsMargins(-16, 0, -16, 0);
+    m_search->layout()->setContentsMargins(-Metrics::kSpace16, 0, -Metrics::kSpace16, 0);
     connect(m_search, &SearchSortBar::changed, this, &HomeScreen::setQuery);
     list->addWidget(m_search);
 
@@ -183,7 +184,7 @@ void HomeScreen::setupList() {
     m_noMatch->setObjectName(QStringLiteral("homeNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(0, 32, 0, 32);
+    m_noMatch->setContentsMargins(0, Metrics::kSpace32, 0, Metrics::kSpace32);
     list->addWidget(m_noMatch);
     m_rows = new QWidget(m_listBox);
     m_rows->setObjectName(QStringLiteral("homeRows"));
@@ -412,7 +413,7 @@ void HomeScreen::renderList() {
                 QFont f = title->font();
                 f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
                 title->setFont(f);
-                title->setContentsMargins(4, 4, 0, 8);
+                title->setContentsMargins(Metrics::kSpace4, Metrics::kSpace4, 0, Metrics::kSpace8);
                 m_rowsLayout->addWidget(title);
                 break;
             }
@@ -471,7 +472,7 @@ void HomeScreen::placePanes() {
     }
     const int listWidth = wide ? width() - kLeftPane - 1 : width();
     const int gutter = gutterFor(listWidth);
-    m_listBox->layout()->setContentsMargins(gutter, wide ? 20 : 4, gutter, 0);
+    m_listBox->layout()->setContentsMargins(gutter, wide ? Metrics::kSpace20 : Metrics::kSpace4, gutter, 0);
     m_card->setCompact(window() && window()->height() < 500);
 }
 

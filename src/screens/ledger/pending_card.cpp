@@ -6,6 +6,7 @@
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -27,22 +28,22 @@ PendingCard::PendingCard(const PendingTransaction &entry, QWidget *parent) : QAb
     const bool income = entry.type == TxnType::Income;
     const bool refused = isRefused();
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 10);
+    outer->setContentsMargins(0, 0, 0, Metrics::kSpace10);
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(12, 12, 14, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
+    row->setSpacing(Metrics::kSpace12);
     outer->addLayout(row);
     auto *icon = refused ? new IconTile(QStringLiteral("error"), ColorRole::Danger, ColorRole::DangerTint, 44, this)
                          : new IconTile(QStringLiteral("cloud_upload"), income ? ColorRole::Income : ColorRole::Expense,
                                         income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, 44, this);
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(Metrics::kSpace4);
     auto *title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, this);
     title->setObjectName(QStringLiteral("pendingTitle"));
     texts->addWidget(title);
     auto *status = new QHBoxLayout;
-    status->setSpacing(8);
+    status->setSpacing(Metrics::kSpace8);
     auto *pill = new StatusPill(refused ? l.text(QStringLiteral("El servidor no aceptó este registro:"),
                                                  QStringLiteral("The server would not take this one:"))
                                         : l.text(QStringLiteral("Pendiente"), QStringLiteral("Pending")),
@@ -70,5 +71,5 @@ void PendingCard::paintEvent(QPaintEvent *) {
     border.setAlphaF(0.45);
     p.setPen(QPen(border, 1.2));
     p.setBrush(themeColor(ColorRole::Surface));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -10.5), 14, 14);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -10.5), Metrics::kRadius14, Metrics::kRadius14);
 }

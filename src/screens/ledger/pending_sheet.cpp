@@ -5,6 +5,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QVBoxLayout>
@@ -13,8 +14,8 @@ PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : Q
     setObjectName(QStringLiteral("pendingSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace8, Metrics::kSpace20, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace12);
     column->addWidget(new TextLabel(l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")),
                                     TextStyle::TitleMedium, ColorRole::Text, this));
     auto *line = new TextLabel(l.text(QStringLiteral("Registrado "), QStringLiteral("Typed ")) +

@@ -2,6 +2,7 @@
 
 #include "ui/kit/icon_button.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -69,7 +70,7 @@ void PhotoZoomView::resetZoom() {
 
 void PhotoZoomView::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    p.fillRect(rect(), themeColor(ColorRole::Backdrop));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setClipRect(area());
     p.drawImage(imageRect(), m_image);

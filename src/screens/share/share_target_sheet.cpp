@@ -13,6 +13,7 @@
 #include "ui/kit/list_row.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
@@ -32,10 +33,10 @@
 
 namespace {
 
-constexpr int kSide = 20;
+constexpr int kSide = Metrics::kSpace20;
 constexpr int kRowHeight = 56;
-constexpr int kRowGap = 8;
-constexpr qreal kRadius = 14;
+constexpr int kRowGap = Metrics::kSpace8;
+constexpr qreal kRadius = Metrics::kRadius14;
 
 // One book of the list: its cover, name and currency, and a check circle.
 class BookRow : public QAbstractButton {
@@ -135,8 +136,8 @@ ShareTargetSheet::ShareTargetSheet(ApiService &api, Session &session, bool isTex
 
 void ShareTargetSheet::build() {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 16);
-    column->setSpacing(10);
+    column->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace10);
     auto inset = [](QWidget *w) {
         w->setContentsMargins(kSide, 0, kSide, 0);
         return w;
@@ -153,8 +154,8 @@ void ShareTargetSheet::build() {
     m_bookSection = new QWidget(this);
     m_bookSection->setObjectName(QStringLiteral("shareBooks"));
     auto *books = new QVBoxLayout(m_bookSection);
-    books->setContentsMargins(0, 4, 0, 0);
-    books->setSpacing(8);
+    books->setContentsMargins(0, Metrics::kSpace4, 0, 0);
+    books->setSpacing(Metrics::kSpace8);
     m_bookLabel = new TextLabel({}, TextStyle::Label, ColorRole::Muted, m_bookSection);
     books->addWidget(inset(m_bookLabel));
     m_search = new SearchSortBar(QString(), m_bookSection);
@@ -176,13 +177,13 @@ void ShareTargetSheet::build() {
     m_categorySection->setObjectName(QStringLiteral("shareCategories"));
     auto *categories = new QVBoxLayout(m_categorySection);
     categories->setContentsMargins(0, 0, 0, 0);
-    categories->setSpacing(8);
+    categories->setSpacing(Metrics::kSpace8);
     m_categoryLabel = new TextLabel({}, TextStyle::Label, ColorRole::Muted, m_categorySection);
     categories->addWidget(inset(m_categoryLabel));
     m_chips = new QWidget;
     m_chipRow = new QHBoxLayout(m_chips);
     m_chipRow->setContentsMargins(kSide, 0, kSide, 0);
-    m_chipRow->setSpacing(8);
+    m_chipRow->setSpacing(Metrics::kSpace8);
     m_chipScroll = plainScroll(m_chips, m_categorySection);
     m_chipScroll->setObjectName(QStringLiteral("shareChipScroll"));
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,7 +195,7 @@ void ShareTargetSheet::build() {
 
     auto rowInset = [column](QWidget *row) {
         auto *holder = new QHBoxLayout;
-        holder->setContentsMargins(kSide - 8, 0, kSide - 8, 0);
+        holder->setContentsMargins(kSide - Metrics::kSpace8, 0, kSide - Metrics::kSpace8, 0);
         holder->addWidget(row);
         column->addLayout(holder);
     };

@@ -54,9 +54,9 @@ LanguageSwitch::LanguageSwitch(QWidget *parent) : QWidget(parent) {
     const QMargins room = Pill::raisedRoom();
     const int inset = (Metrics::kPillHeight - kChipHeight) / 2;
     row->setContentsMargins(Metrics::kSpace16, room.top() + inset, Metrics::kSpace10, room.bottom() + inset);
-    row->setSpacing(2);
+    row->setSpacing(Metrics::kSpace2);
     row->addWidget(new IconView(QStringLiteral("language"), 16, ColorRole::Muted, this));
-    row->addSpacing(4);
+    row->addSpacing(Metrics::kSpace4);
     for (const QString &code : {QStringLiteral("es"), QStringLiteral("en")}) {
         if (!m_chips.isEmpty())
             row->addWidget(new DividerLine(Qt::Vertical, 14, this), 0, Qt::AlignVCenter);
@@ -129,8 +129,8 @@ void BrandLogo::paintEvent(QPaintEvent *) {
 ErrorBanner::ErrorBanner(QWidget *parent) : QFrame(parent) {
     setProperty("banner", QStringLiteral("error"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 6, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace6, Metrics::kSpace10);
+    row->setSpacing(Metrics::kSpace10);
     row->addWidget(new IconView(QStringLiteral("error_outline"), 20, ColorRole::Danger, this), 0, Qt::AlignTop);
     m_text = new TextLabel({}, TextStyle::Small, ColorRole::Danger, this);
     m_text->setObjectName(QStringLiteral("loginErrorText"));
@@ -188,7 +188,7 @@ void StrengthMeter::paintEvent(QPaintEvent *) {
                           : level == 1 ? themeColor(ColorRole::Warning)
                                        : themeColor(ColorRole::Income);
     constexpr int kWord = 52;
-    constexpr int kGap = 6;
+    constexpr int kGap = Metrics::kSpace6;
     const qreal barWidth = (width() - kWord - 8 - 2 * kGap) / 3.0;
     const qreal y = height() / 2.0 - 2;
     p.setPen(Qt::NoPen);

@@ -20,6 +20,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -83,10 +84,10 @@ LoginScreen::LoginScreen(ApiService &api, Session &session, QWidget *parent)
     holder->setAutoFillBackground(false);
 
     body->addWidget(setupBrand());
-    body->addSpacing(22);
+    body->addSpacing(Metrics::kSpace24);
     setupCard();
     body->addWidget(m_card);
-    body->addSpacing(18);
+    body->addSpacing(Metrics::kSpace16);
     body->addWidget(setupLegalFooter());
 
     // Laid over the scrolling content, which leaves room for it at the top.
@@ -104,8 +105,8 @@ QWidget *LoginScreen::setupTopBar() {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("loginTopBar"));
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 10, 14, 6);
-    row->setSpacing(10);
+    row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace10, Metrics::kSpace14, Metrics::kSpace6);
+    row->setSpacing(Metrics::kSpace10);
     m_help = new Pill({}, Pill::Kind::Action, bar);
     m_help->setIconName(QStringLiteral("help_outline"));
     m_help->setObjectName(QStringLiteral("signInHelp"));
@@ -122,7 +123,7 @@ QWidget *LoginScreen::setupBrand() {
     auto *brand = new QWidget;
     auto *column = new QVBoxLayout(brand);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Metrics::kSpace10);
     m_logo = new BrandLogo(brand);
     column->addWidget(m_logo, 0, Qt::AlignHCenter);
     m_subtitle = new TextLabel({}, TextStyle::Small, ColorRole::Muted, brand);
@@ -134,10 +135,10 @@ QWidget *LoginScreen::setupBrand() {
 }
 
 void LoginScreen::setupCard() {
-    m_card = new SoftCard(24);
+    m_card = new SoftCard(Metrics::kRadius24);
     m_card->setObjectName(QStringLiteral("loginCard"));
     QVBoxLayout *body = m_card->body();
-    body->setSpacing(14);
+    body->setSpacing(Metrics::kSpace14);
 
     m_mode = new SegmentedControl({QString(), QString()}, m_card);
     m_mode->setObjectName(QStringLiteral("loginMode"));
@@ -165,7 +166,7 @@ void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
     m_registerBox = new QWidget(m_card);
     auto *fields = new QVBoxLayout(m_registerBox);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(14);
+    fields->setSpacing(Metrics::kSpace14);
 
     m_issueToTrackName = new TextField({}, m_registerBox);
     m_issueToTrackName->setName(QStringLiteral("signUpIssueToTrackName"));
@@ -173,7 +174,7 @@ void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
     fields->addWidget(m_issueToTrackName);
 
     m_namesRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_namesRow->setSpacing(10);
+    m_namesRow->setSpacing(Metrics::kSpace10);
     m_firstName = new TextField({}, m_registerBox);
     m_firstName->setName(QStringLiteral("signUpFirstName"));
     m_firstName->setLeadingIcon(QStringLiteral("person_outline"));
@@ -197,7 +198,7 @@ void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
     auto *currency = new QWidget(m_registerBox);
     auto *currencyColumn = new QVBoxLayout(currency);
     currencyColumn->setContentsMargins(0, 0, 0, 0);
-    currencyColumn->setSpacing(6);
+    currencyColumn->setSpacing(Metrics::kSpace6);
     m_currencyLabel = new TextLabel({}, TextStyle::Label, ColorRole::Muted, currency);
     currencyColumn->addWidget(m_currencyLabel);
     m_currencyBox = new QComboBox(currency);
@@ -216,7 +217,7 @@ void LoginScreen::setupCredentials(QVBoxLayout *column) {
     m_credentials = new QWidget(m_card);
     auto *fields = new QVBoxLayout(m_credentials);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(14);
+    fields->setSpacing(Metrics::kSpace14);
 
     m_email = new TextField({}, m_credentials);
     m_email->setName(QStringLiteral("loginEmail"));
@@ -225,7 +226,7 @@ void LoginScreen::setupCredentials(QVBoxLayout *column) {
                                          Qt::ImhNoPredictiveText);
     auto *status = new QWidget;
     auto *statusRow = new QHBoxLayout(status);
-    statusRow->setContentsMargins(0, 0, 4, 0);
+    statusRow->setContentsMargins(0, 0, Metrics::kSpace4, 0);
     auto *spinner = new Spinner(16, ColorRole::Muted, status);
     spinner->setObjectName(QStringLiteral("emailChecking"));
     statusRow->addWidget(spinner);
@@ -549,7 +550,7 @@ void LoginScreen::applySize() {
     const int fieldGap = regular ? 14 : 12;
     const int top = regular ? 52 : size == SizeClass::Short ? 46 : 40;
     const int side = screen.width() >= 380 ? 18 : 16;
-    m_content->setContentsMargins(side, top, side, 18);
+    m_content->setContentsMargins(side, top, side, Metrics::kSpace16);
     auto *column = static_cast<QVBoxLayout *>(m_card->parentWidget()->layout());
     if (QSpacerItem *spacer = column->itemAt(1)->spacerItem())
         spacer->changeSize(0, gap);
@@ -565,7 +566,7 @@ void LoginScreen::applySize() {
     subtitle.setPixelSize(size == SizeClass::Tiny ? 12 : 13);
     m_subtitle->setFont(subtitle);
 
-    m_card->setPadding(regular ? 20 : size == SizeClass::Short ? 16 : 14);
+    m_card->setPadding(regular ? Metrics::kSpace20 : size == SizeClass::Short ? Metrics::kSpace16 : Metrics::kSpace14);
     m_card->body()->setSpacing(fieldGap);
     m_registerBox->layout()->setSpacing(fieldGap);
     m_credentials->layout()->setSpacing(fieldGap);
@@ -577,7 +578,7 @@ void LoginScreen::applySize() {
 
     const bool sideBySide = screen.width() >= 350;
     m_namesRow->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_namesRow->setSpacing(sideBySide ? 10 : fieldGap);
+    m_namesRow->setSpacing(sideBySide ? Metrics::kSpace10 : fieldGap);
     m_size = size;
     m_namesSideBySide = sideBySide;
 }

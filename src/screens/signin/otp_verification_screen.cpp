@@ -12,6 +12,7 @@
 #include "ui/kit/pill.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -174,7 +175,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
         QPainterPath path;
-        path.addRoundedRect(r, 24, 24);
+        path.addRoundedRect(r, Metrics::kRadius24, Metrics::kRadius24);
         p.fillPath(path, AppColors::brandGradient(r));
         Icon::paint(&p, r.adjusted(20, 20, -20, -20), QStringLiteral("drafts"), themeColor(ColorRole::OnPrimary));
     }
@@ -198,7 +199,7 @@ protected:
         if (underMouse()) {
             p.setPen(Qt::NoPen);
             p.setBrush(themeColor(ColorRole::FieldFill));
-            p.drawRoundedRect(QRectF(rect()), 10, 10);
+            p.drawRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
         }
         const QColor muted = themeColor(ColorRole::Muted);
         const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
@@ -219,7 +220,7 @@ class StepBadge : public TextLabel {
 public:
     explicit StepBadge(QWidget *parent) : TextLabel({}, TextStyle::Overline, ColorRole::Primary, parent) {
         setObjectName(QStringLiteral("otpStep"));
-        setContentsMargins(14, 6, 14, 6);
+        setContentsMargins(Metrics::kSpace14, Metrics::kSpace6, Metrics::kSpace14, Metrics::kSpace6);
         setAlignment(Qt::AlignCenter);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
@@ -392,7 +393,7 @@ OtpVerificationScreen::OtpVerificationScreen(ApiService &api, const OtpChallenge
     outer->addWidget(scroll);
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(16, 12, 16, 18);
+    centre->setContentsMargins(Metrics::kSpace16, Metrics::kSpace12, Metrics::kSpace16, Metrics::kSpace16);
     auto *column = new QWidget(holder);
     column->setMaximumWidth(kMaxWidth);
     auto *body = new QVBoxLayout(column);
@@ -407,7 +408,7 @@ OtpVerificationScreen::OtpVerificationScreen(ApiService &api, const OtpChallenge
     setupFooter();
     body->addStretch(1);
     body->addWidget(m_badgeRise);
-    body->addSpacing(4);
+    body->addSpacing(Metrics::kSpace4);
     body->addWidget(m_cardRise);
     body->addWidget(m_footerRise);
     body->addStretch(1);
@@ -437,7 +438,7 @@ QWidget *OtpVerificationScreen::setupTopBar() {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("otpTopBar"));
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 8);
+    row->setContentsMargins(0, 0, 0, Metrics::kSpace8);
     auto *back = new IconButton(QStringLiteral("arrow_back"), {}, bar);
     back->setObjectName(QStringLiteral("otpBack"));
     Navigator::markBack(back);
@@ -460,29 +461,29 @@ void OtpVerificationScreen::setupBadge() {
 }
 
 void OtpVerificationScreen::setupCard() {
-    auto *card = new SoftCard(24);
+    auto *card = new SoftCard(Metrics::kRadius24);
     card->setObjectName(QStringLiteral("otpCard"));
-    card->setPadding(22);
+    card->setPadding(Metrics::kSpace20);
     QVBoxLayout *body = card->body();
     body->setSpacing(0);
     body->addWidget(new Emblem(card), 0, Qt::AlignHCenter);
-    body->addSpacing(18);
+    body->addSpacing(Metrics::kSpace16);
     m_title = new TextLabel({}, TextStyle::Headline, ColorRole::Text, card);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     body->addWidget(m_title);
-    body->addSpacing(6);
+    body->addSpacing(Metrics::kSpace6);
     m_sent = new TextLabel({}, TextStyle::Body, ColorRole::Muted, card);
     m_sent->setAlignment(Qt::AlignCenter);
     m_sent->setWordWrap(true);
     body->addWidget(m_sent);
-    body->addSpacing(10);
+    body->addSpacing(Metrics::kSpace10);
     auto *chip = new Pill(maskedEmail(m_challenge.email), Pill::Kind::Info, card);
     chip->setObjectName(QStringLiteral("otpEmail"));
     chip->setIconName(QStringLiteral("mail_outline"));
     chip->setCompact(true);
     body->addWidget(chip, 0, Qt::AlignHCenter);
-    body->addSpacing(22);
+    body->addSpacing(Metrics::kSpace24);
 
     m_codeInput = new CodeInput(card);
     body->addWidget(m_codeInput);
@@ -498,7 +499,7 @@ void OtpVerificationScreen::setupCard() {
         box->onBackspaceInEmpty = [this, i] { onBackspaceInEmpty(i); };
         box->onFocusChanged = [this] { render(); };
     }
-    body->addSpacing(12);
+    body->addSpacing(Metrics::kSpace12);
 
     m_status = new QStackedWidget(card);
     m_status->setFixedHeight(32);
@@ -513,7 +514,7 @@ void OtpVerificationScreen::setupCard() {
     m_countdownRow = new QWidget;
     auto *countdown = new QHBoxLayout(m_countdownRow);
     countdown->setContentsMargins(0, 0, 0, 0);
-    countdown->setSpacing(6);
+    countdown->setSpacing(Metrics::kSpace6);
     countdown->addStretch();
     countdown->addWidget(new IconView(QStringLiteral("schedule"), 16, ColorRole::Muted, m_countdownRow));
     m_countdown = new TextLabel({}, TextStyle::Small, ColorRole::Muted, m_countdownRow);

@@ -1,4 +1,5 @@
 #include "screens/signin/sign_in_help_sheet.h"
+#include "ui/metrics.h"
 #include "ui/natural_height.h"
 
 #include "l10n/locale_controller.h"
@@ -19,8 +20,8 @@ namespace {
 
 SignInHelpSheet::TourFactory g_tour;
 
-constexpr int kSide = 20;
-constexpr int kBottom = 14;
+constexpr int kSide = Metrics::kSpace20;
+constexpr int kBottom = Metrics::kSpace14;
 
 struct HelpSection {
     QString icon;
@@ -119,12 +120,12 @@ SignInHelpSheet::SignInHelpSheet() {
 void SignInHelpSheet::setupHeader(QVBoxLayout *column) {
     m_header = new QWidget(this);
     auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(kSide, 4, kSide, 14);
-    row->setSpacing(12);
+    row->setContentsMargins(kSide, Metrics::kSpace4, kSide, Metrics::kSpace14);
+    row->setSpacing(Metrics::kSpace12);
     row->addWidget(new IconTile(QStringLiteral("menu_book"), ColorRole::Primary, ColorRole::Tint, 44, m_header),
                    0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Metrics::kSpace2);
     auto *title = new TextLabel(tr2(QStringLiteral("Cómo funciona Tarvik"), QStringLiteral("How Tarvik works")),
                                 TextStyle::TitleMedium, ColorRole::Text, m_header);
     QFont titleFont = title->font();
@@ -148,8 +149,8 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
     m_sections = new SectionList;
     m_sections->setObjectName(QStringLiteral("helpSections"));
     auto *list = new QVBoxLayout(m_sections);
-    list->setContentsMargins(kSide, 16, kSide, 16);
-    list->setSpacing(16);
+    list->setContentsMargins(kSide, Metrics::kSpace16, kSide, Metrics::kSpace16);
+    list->setSpacing(Metrics::kSpace16);
     const QList<HelpSection> sections = helpSections();
     for (int i = 0; i < sections.size(); ++i) {
         const HelpSection &s = sections[i];
@@ -157,10 +158,10 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
         row->setObjectName(QStringLiteral("helpSection_%1").arg(i));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
+        line->setSpacing(Metrics::kSpace12);
         line->addWidget(new IconTile(s.icon, s.accent, s.tint, 40, row), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(3);
+        texts->setSpacing(Metrics::kTextGap);
         auto *title = new TextLabel(tr2(s.titleEs, s.titleEn), TextStyle::BodyStrong, ColorRole::Text, row);
         title->setWordWrap(true);
         texts->addWidget(title);
@@ -184,8 +185,8 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
 void SignInHelpSheet::setupFooter(QVBoxLayout *column) {
     m_footer = new QWidget(this);
     auto *buttons = new QVBoxLayout(m_footer);
-    buttons->setContentsMargins(kSide, 10, kSide, 0);
-    buttons->setSpacing(10);
+    buttons->setContentsMargins(kSide, Metrics::kSpace10, kSide, 0);
+    buttons->setSpacing(Metrics::kSpace10);
     auto *tour = new Button(tr2(QStringLiteral("Ver tour visual"), QStringLiteral("See visual tour")),
                             Button::Kind::Outline, m_footer);
     tour->setObjectName(QStringLiteral("helpTour"));

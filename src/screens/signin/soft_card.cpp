@@ -7,7 +7,7 @@
 
 SoftCard::SoftCard(int radius, QWidget *parent) : QWidget(parent), m_radius(radius) {
     m_body = new QVBoxLayout(this);
-    setPadding(20);
+    setPadding(Metrics::kSpace20);
     Theme::repaintOnChange(this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/metrics.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
@@ -9,7 +11,7 @@ class QVBoxLayout;
 class SoftCard : public QWidget {
     Q_OBJECT
 public:
-    explicit SoftCard(int radius = 24, QWidget *parent = nullptr);
+    explicit SoftCard(int radius = Metrics::kRadius24, QWidget *parent = nullptr);
 
     QVBoxLayout *body() const { return m_body; }
     // Room between the border and the content.
