@@ -46,8 +46,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>

@@ -12,8 +12,8 @@
 #include "ui/kit/switch.h"
 
 #include <QFrame>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -116,8 +116,8 @@ void statusPills(QVBoxLayout *body) {
     more->addWidget(new StatusPill(QStringLiteral("Borrador"), ColorRole::Muted));
     more->addStretch();
     QVBoxLayout *panels = group(body, QStringLiteral("Sobre un panel de su color"));
-    for (const auto &[side, role, text] : {std::tuple{"income", ColorRole::Income, "Ingresos"},
-                                           std::tuple{"expense", ColorRole::Expense, "Gastos"}}) {
+    for (const auto &[side, role, text] :
+         {std::tuple{"income", ColorRole::Income, "Ingresos"}, std::tuple{"expense", ColorRole::Expense, "Gastos"}}) {
         auto *panel = new QFrame;
         panel->setProperty("side", QString::fromLatin1(side));
         auto *inside = new QHBoxLayout(panel);

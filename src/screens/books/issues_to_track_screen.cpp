@@ -49,7 +49,7 @@ constexpr int kGap = Metrics::kSpace12;
 constexpr int kCellStep = 352;
 constexpr int kMaxColumns = 3;
 constexpr int kNarrow = 480;
-constexpr int kRingRoom = 3;  // between the avatar and the ring drawn round it
+constexpr int kRingRoom = 3; // between the avatar and the ring drawn round it
 
 // The header's round buttons: filled in the palette's colour with a white
 // icon, or outlined in grey with a grey icon.

@@ -5,8 +5,8 @@
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
-#include "ui/theme.h"
 #include "ui/metrics.h"
+#include "ui/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

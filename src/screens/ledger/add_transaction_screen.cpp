@@ -278,7 +278,7 @@ void AddTransactionScreen::applyArgs(const AddTransactionArgs &args) {
     if (args.attachmentPath && !args.attachmentPath->isEmpty()) {
         m_attachmentPath = args.attachmentPath;
         m_attachmentName = args.attachmentName && !args.attachmentName->isEmpty() ? *args.attachmentName
-                                                                                   : nameAfterSlash(*args.attachmentPath);
+                                                                                  : nameAfterSlash(*args.attachmentPath);
         m_attachmentIsImage = looksLikeImage(*m_attachmentName);
     }
     if (args.description && !args.description->trimmed().isEmpty())
@@ -336,8 +336,9 @@ void AddTransactionScreen::renderNotices() {
     const double foreign = m_foreignAmount.value_or(0);
     const bool known = m_rate.has_value();
     if (!known)
-        m_foreignCard->setText(tr2("No se pudo obtener el tipo de cambio. El monto quedó tal como está impreso; corrígelo tú si hace falta.",
-                                   "The exchange rate could not be fetched. The amount is as printed; change it yourself if it needs it."));
+        m_foreignCard->setText(tr2(
+            "No se pudo obtener el tipo de cambio. El monto quedó tal como está impreso; corrígelo tú si hace falta.",
+            "The exchange rate could not be fetched. The amount is as printed; change it yourself if it needs it."));
     else
         m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + QString::number(foreign, 'f', 2) +
                                QStringLiteral(" × ") + QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
@@ -446,14 +447,17 @@ void AddTransactionScreen::manageCategories() {
         if (!self)
             return;
         // A category deleted there would make the save fail; let it go.
-        connect(self, &AddTransactionScreen::categoriesLoaded, self, [self] {
-            const auto &list = self->m_categories;
-            const auto same = [id = self->m_categoryId.value_or(0)](const Category &c) { return c.id == id; };
-            if (self->m_categoryId && std::none_of(list.begin(), list.end(), same)) {
-                self->m_categoryId.reset();
-                self->render();
-            }
-        }, Qt::SingleShotConnection);
+        connect(
+            self, &AddTransactionScreen::categoriesLoaded, self,
+            [self] {
+                const auto &list = self->m_categories;
+                const auto same = [id = self->m_categoryId.value_or(0)](const Category &c) { return c.id == id; };
+                if (self->m_categoryId && std::none_of(list.begin(), list.end(), same)) {
+                    self->m_categoryId.reset();
+                    self->render();
+                }
+            },
+            Qt::SingleShotConnection);
         self->m_loadingCategories = true;
         self->render();
         self->loadCategories();

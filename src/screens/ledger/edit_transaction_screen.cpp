@@ -251,7 +251,8 @@ QFrame *EditTransactionScreen::receiptRow() {
     name->setObjectName(QStringLiteral("receiptName"));
     m_receiptName = name;
     texts->addWidget(m_receiptName);
-    m_notUploaded = new TextLabel(tr2("Sin subir todavía", "Not uploaded yet"), TextStyle::Caption, ColorRole::Muted, frame);
+    m_notUploaded = new TextLabel(tr2("Sin subir todavía", "Not uploaded yet"), TextStyle::Caption, ColorRole::Muted,
+                                  frame);
     m_notUploaded->setObjectName(QStringLiteral("notUploaded"));
     texts->addWidget(m_notUploaded);
     row->addLayout(texts, 1);

@@ -196,12 +196,8 @@ void pickReceipt(QWidget *from, bool offerRemove, std::function<void(std::option
         if (!owner || !source || !done)
             return;
         switch (*source) {
-        case PickSource::Remove:
-            done(std::nullopt);
-            break;
-        case PickSource::File:
-            pickFile(owner, done);
-            break;
+        case PickSource::Remove: done(std::nullopt); break;
+        case PickSource::File: pickFile(owner, done); break;
         case PickSource::Camera:
         case PickSource::Gallery:
             pickImage(owner, *source, done);

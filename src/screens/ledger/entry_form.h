@@ -78,7 +78,7 @@ void pickCategory(QWidget *from, const QList<Category> &categories, std::optiona
 class DayField : public FieldButton {
     Q_OBJECT
 public:
-    enum class Format { Short, Long };  // "14 dic 2026" or "lunes, 14 de diciembre de 2026"
+    enum class Format { Short, Long }; // "14 dic 2026" or "lunes, 14 de diciembre de 2026"
     explicit DayField(Format format, QWidget *parent = nullptr);
     void setDay(const QDate &day);
     QDate day() const { return m_day; }
