@@ -343,7 +343,10 @@ private slots:
         QFETCH(QString, palette);
         QFETCH(QSize, size);
         Theme::instance().applyPalette(palette);
-        verifyPicture(Gallery::save(kitSamplePage(), QString::fromLatin1(QTest::currentDataTag()), size), size);
+        verifyPicture(Gallery::save(kitSamplePage(), QString::fromLatin1(QTest::currentDataTag()), size,
+                                    {QStringLiteral("Saldo total"), QStringLiteral("Venta mostrador"),
+                                     QStringLiteral("Alquiler del local")}),
+                      size);
     }
 
     // Each control of the kit in its variants, one picture per control.
@@ -413,16 +416,25 @@ private slots:
         {
             Gallery::Window window;
             chooser(window);
-            verifyPicture(window.save(QStringLiteral("books_chooser_phone")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_chooser_phone"),
+                                      {QStringLiteral("Rosa Quispe"), QStringLiteral("7 ASUNTOS A CONTROLAR"),
+                                       QStringLiteral("Buscar asunto a controlar"), QStringLiteral("Bodega Rosa")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("books_chooser"));
         }
         {
             Gallery::Window window(Gallery::kDesktop);
             IssuesToTrackScreen *screen = chooser(window);
-            verifyPicture(window.save(QStringLiteral("books_chooser_desktop")), Gallery::kDesktop);
+            verifyPicture(window.save(QStringLiteral("books_chooser_desktop"),
+                                      {QStringLiteral("Rosa Quispe"), QStringLiteral("7 ASUNTOS A CONTROLAR"),
+                                       QStringLiteral("Buscar asunto a controlar"), QStringLiteral("Bodega Rosa")}),
+                          Gallery::kDesktop);
             screen->findChild<QLineEdit *>(QStringLiteral("searchField"))->setFocus();
             QTest::keyClicks(screen->findChild<QLineEdit *>(QStringLiteral("searchField")), QStringLiteral("zz"));
-            verifyPicture(window.save(QStringLiteral("books_chooser_no_match")), Gallery::kDesktop);
+            verifyPicture(window.save(QStringLiteral("books_chooser_no_match"),
+                                      {QStringLiteral("7 ASUNTOS A CONTROLAR"),
+                                       QStringLiteral("Ningún movimiento coincide con lo que buscas")}),
+                          Gallery::kDesktop);
         }
         {
             Gallery::Window window;
@@ -434,22 +446,33 @@ private slots:
             config::setBackendBaseUrlForTests(script.baseUrl());
             screen->refresh(false);
             QTRY_VERIFY(screen->error().has_value());
-            verifyPicture(window.save(QStringLiteral("books_chooser_error")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_chooser_error"),
+                                      {QStringLiteral("El servidor no responde."), QStringLiteral("Reintentar"),
+                                       QStringLiteral("Bodega Rosa")}),
+                          Gallery::kPhone);
             config::setBackendBaseUrlForTests(server.baseUrl());
 
             screen->account();
-            verifyPicture(window.save(QStringLiteral("books_account_sheet")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_account_sheet"),
+                                      {QStringLiteral("MI CUENTA"), QStringLiteral("Cerrar sesión")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("books_account_sheet"));
             window.navigator()->pop();
             screen->explain();
-            verifyPicture(window.save(QStringLiteral("books_explain")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_explain"),
+                                      {QStringLiteral("Tarvik"), QStringLiteral("¿Qué es un asunto a controlar?"),
+                                       QStringLiteral("Las propinas del fin de semana")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("books_explain"));
             window.navigator()->pop();
 
             CreateIssueToTrackDialog::show(AppSession::api(), screen, nullptr, {});
             QWidget *dialog = window.navigator()->topRoute();
             QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("bookName")), QStringLiteral("Mi bodega"));
-            verifyPicture(window.save(QStringLiteral("books_new_book")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("books_new_book"), {QStringLiteral("Nuevo asunto a controlar"),
+                                                               QStringLiteral("Cancelar"), QStringLiteral("Crear")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("books_new_book"));
             window.navigator()->pop();
         }
@@ -460,7 +483,10 @@ private slots:
             // With the settings screen wired, the books Rosa runs show their settings button.
             BookRoutes::set(BookRoutes::Target::Settings, [] { return new QWidget; });
             IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, nullptr, {});
-            verifyPicture(window.save(QStringLiteral("books_switcher")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_switcher"),
+                                      {QStringLiteral("Tus asuntos a controlar"), QStringLiteral("Bodega Rosa"),
+                                       QStringLiteral("Configuración")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("books_switcher"));
             BookRoutes::set(BookRoutes::Target::Settings, {});
         }
@@ -469,18 +495,26 @@ private slots:
             auto *page = new QWidget;
             window.show(page);
             BusinessTypePicker::show(page, QStringLiteral("Minimarket"), nullptr, {});
-            verifyPicture(window.save(QStringLiteral("books_business_type")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_business_type"),
+                                      {QStringLiteral("¿Qué vende tu negocio?"), QStringLiteral("Abarrotes / bodega")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("books_business_type"));
             auto *picker = qobject_cast<BusinessTypePicker *>(window.navigator()->topRoute());
             QTest::keyClicks(picker->searchField()->edit(), QStringLiteral("Ferre"));
-            verifyPicture(window.save(QStringLiteral("books_business_type_search")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_business_type_search"),
+                                      {QStringLiteral("Usar “Ferre”"), QStringLiteral("Ferretería eléctrica")}),
+                          Gallery::kPhone);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
             ApiService::instance().session().setActiveIssueToTrack(ApiService::instance().session().issuesToTrack().last().id);
             Gallery::Window window;
             chooser(window);
-            verifyPicture(window.save(QStringLiteral("books_chooser_en")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("books_chooser_en"),
+                            {QStringLiteral("7 ISSUES TO TRACK"), QStringLiteral("Pick the book you are working in"),
+                             QStringLiteral("Create issue to track")}),
+                Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();
@@ -515,13 +549,20 @@ private slots:
             IssueToTrackDeleteSheet *sheet = open(window, QStringLiteral("Bodega Rosa"));
             QVERIFY(sheet);
             QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookConfirmName")), QStringLiteral("Bodega"));
-            verifyPicture(window.save(QStringLiteral("books_delete_name")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_delete_name"),
+                                      {QStringLiteral("Eliminar este asunto a controlar"),
+                                       QStringLiteral("Vas a eliminar «Bodega Rosa»"),
+                                       QStringLiteral("Los productos, las ventas y las facturas")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("books_delete_name"));
             QVERIFY(toCode(sheet));
             QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), QStringLiteral("000000"));
             QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("deleteBookConfirm")), Qt::LeftButton);
             QTRY_VERIFY(!sheet->error().isEmpty());
-            verifyPicture(window.save(QStringLiteral("books_delete_code_error")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_delete_code_error"),
+                                      {QStringLiteral("El código no es correcto o ya venció."),
+                                       QStringLiteral("Eliminar «Bodega Rosa»"), QStringLiteral("Cancelar")}),
+                          Gallery::kPhone);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -529,10 +570,16 @@ private slots:
             Gallery::Window window;
             IssueToTrackDeleteSheet *sheet = open(window, QStringLiteral("Pollada del colegio San Martín de Porres"));
             QVERIFY(sheet);
-            verifyPicture(window.save(QStringLiteral("books_delete_name_en")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("books_delete_name_en"),
+                            {QStringLiteral("Delete this issue to track"),
+                             QStringLiteral("The products, the sales and the invoices"), QStringLiteral("Cancel")}),
+                Gallery::kPhone);
             QVERIFY(toCode(sheet));
             QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("deleteBookCode")), QStringLiteral("12"));
-            verifyPicture(window.save(QStringLiteral("books_delete_code_en")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_delete_code_en"),
+                                      {QStringLiteral("We sent a code to"), QStringLiteral("Cancel")}),
+                          Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         {
@@ -550,14 +597,22 @@ private slots:
             QTRY_COMPARE(window.navigator()->depth(), 1);
             QTRY_COMPARE(ApiService::instance().session().issuesToTrack().size(), 1);
             QTest::qWait(300);
-            verifyPicture(window.save(QStringLiteral("books_delete_done")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("books_delete_done"),
+                                      {QStringLiteral("1 ASUNTO A CONTROLAR"),
+                                       QStringLiteral("Pollada del colegio San Martín de Porres")}),
+                          Gallery::kPhone);
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 
     // Empty and error states of a list.
-    void states() { verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone")), Gallery::kPhone); }
+    void states() {
+        verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone"), Gallery::kPhone,
+                                    {QStringLiteral("Aún no hay transacciones"),
+                                     QStringLiteral("No se pudieron cargar tus datos"), QStringLiteral("Reintentar")}),
+                      Gallery::kPhone);
+    }
 
     // A bottom sheet and a confirmation over a page, in green and in red.
     void overlays_data() {
@@ -571,7 +626,8 @@ private slots:
         Gallery::Window window;
         window.show(kitSamplePage());
         OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
-        Gallery::verify(window.save(QStringLiteral("sheet_options_") + palette));
+        Gallery::verify(window.save(QStringLiteral("sheet_options_") + palette,
+                                    {QStringLiteral("MÁS OPCIONES"), QStringLiteral("Cerrar sesión")}));
         if (palette == u"green")
             verifyAtEachSize(window, QStringLiteral("sheet_options"));
         window.navigator()->pop();
@@ -579,7 +635,9 @@ private slots:
                            {QStringLiteral("¿Eliminar este movimiento?"),
                             QStringLiteral("Esta acción no se puede deshacer."), QStringLiteral("Eliminar"), {}, true},
                            nullptr, {});
-        Gallery::verify(window.save(QStringLiteral("dialog_confirm_") + palette));
+        Gallery::verify(window.save(
+            QStringLiteral("dialog_confirm_") + palette,
+            {QStringLiteral("¿Eliminar este movimiento?"), QStringLiteral("Cancelar"), QStringLiteral("Eliminar")}));
         if (palette == u"green")
             verifyAtEachSize(window, QStringLiteral("dialog_confirm"));
     }
@@ -609,7 +667,9 @@ private slots:
         options.message = notice.message;
         options.notice = true;
         ConfirmDialog::ask(window.navigator()->currentPage(), options, nullptr, {});
-        verifyPicture(window.save(QStringLiteral("notice_settings_reset_") + language), Gallery::kPhone);
+        verifyPicture(window.save(QStringLiteral("notice_settings_reset_") + language,
+                                  {notice.title, QStringLiteral("preferences-damaged-")}),
+                      Gallery::kPhone);
         LocaleController::instance().setCode(QStringLiteral("es"));
     }
 
@@ -619,13 +679,16 @@ private slots:
         window.show(kitSamplePage());
         QWidget *page = window.navigator()->currentPage();
         say(page, QStringLiteral("Ticket copiado"), false, 60000);
-        Gallery::verify(window.save(QStringLiteral("toast_good")));
+        Gallery::verify(window.save(QStringLiteral("toast_good"), {QStringLiteral("Ticket copiado")}));
         say(page, QStringLiteral("No se pudo enviar el ticket. Revisa tu conexión e inténtalo de nuevo."), true, 60000);
         SnackBar::show(page, QStringLiteral("Algo salió mal. Inténtalo de nuevo."), 60000);
-        Gallery::verify(window.save(QStringLiteral("toast_bad_and_snack")));
+        Gallery::verify(window.save(
+            QStringLiteral("toast_bad_and_snack"),
+            {QStringLiteral("No se pudo enviar el ticket."), QStringLiteral("Algo salió mal. Inténtalo de nuevo.")}));
         verifyAtEachSize(window, QStringLiteral("toast_bad_and_snack"));
         ReadingNotice notice = ReadingNotice::show(page);
-        verifyPicture(window.save(QStringLiteral("reading_notice")), Gallery::kPhone);
+        verifyPicture(window.save(QStringLiteral("reading_notice"), {QStringLiteral("Leyendo tu comprobante")}),
+                      Gallery::kPhone);
         notice.dismiss();
     }
 
@@ -638,15 +701,21 @@ private slots:
         QImage picture(240, 160, QImage::Format_RGB32);
         picture.fill(QColor(0xF5, 0xB0, 0x41));
         QVERIFY(picture.save(photo));
-        verifyPicture(Gallery::save(sharedWidgetsPage(&recognizer, photo), QStringLiteral("shared_widgets")),
-                      Gallery::kPhone);
+        verifyPicture(
+            Gallery::save(sharedWidgetsPage(&recognizer, photo), QStringLiteral("shared_widgets"), Gallery::kPhone,
+                          {QStringLiteral("Buscar productos"), QStringLiteral("Escanear código"),
+                           QStringLiteral("Foto (opcional)"), QStringLiteral("Dictar"), QStringLiteral("10 de 11")}),
+            Gallery::kPhone);
 
         Gallery::Window window;
         window.show(addressPage());
         auto *field = window.navigator()->findChild<AddressField *>(QStringLiteral("deliveryAddress"));
         QTest::keyClicks(field->edit(), QStringLiteral("Larco"));
         QTRY_COMPARE(field->suggestions().size(), 3);
-        verifyPicture(window.save(QStringLiteral("address_field")), Gallery::kPhone);
+        verifyPicture(window.save(QStringLiteral("address_field"), {QStringLiteral("Dirección de entrega"),
+                                                                    QStringLiteral("Av. José Larco 1150, Miraflores"),
+                                                                    QStringLiteral("Prende la ubicación")}),
+                      Gallery::kPhone);
         verifyAtEachSize(window, QStringLiteral("address_field"));
 
         LocationsFetch fetch = [](const QString &, QObject *, std::function<void(const std::optional<QStringList> &)> done) {
@@ -655,7 +724,9 @@ private slots:
                                             "frente al malecón")});
         };
         LocationPickerSheet::pick(window.navigator()->currentPage(), fetch, nullptr, {});
-        verifyPicture(window.save(QStringLiteral("location_picker")), Gallery::kPhone);
+        verifyPicture(window.save(QStringLiteral("location_picker"),
+                                  {QStringLiteral("Parque Kennedy, Miraflores"), QStringLiteral("Club Regatas Lima")}),
+                      Gallery::kPhone);
         verifyAtEachSize(window, QStringLiteral("location_picker"));
     }
 
@@ -676,14 +747,18 @@ private slots:
         };
 
         auto newLogin = [] { return new LoginScreen(AppSession::api(), AppSession::session()); };
-        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login")), Gallery::kPhone);
+        const QStringList loginTexts = {QStringLiteral("Iniciar sesión"), QStringLiteral("Correo electrónico"),
+                                        QStringLiteral("Contraseña"), QStringLiteral("Cómo funciona Tarvik")};
+        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login"), Gallery::kPhone, loginTexts),
+                      Gallery::kPhone);
         {
             Gallery::Window window;
             window.show(newLogin());
             verifyAtEachSize(window, QStringLiteral("signin_login"));
         }
-        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_tiny"), {360, 600}), QSize(360, 600));
-        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_desktop"), Gallery::kDesktop),
+        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_tiny"), {360, 600}, loginTexts),
+                      QSize(360, 600));
+        verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login_desktop"), Gallery::kDesktop, loginTexts),
                       Gallery::kDesktop);
         {
             Gallery::Window window;
@@ -693,7 +768,9 @@ private slots:
             QTest::keyClicks(field(login, "loginPassword"), QStringLiteral("no-es-esta"));
             click(login, "loginSubmit");
             QTRY_VERIFY(login->error().has_value());
-            verifyPicture(window.save(QStringLiteral("signin_login_refused")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("signin_login_refused"),
+                                      {QStringLiteral("Correo o contraseña incorrectos.")}),
+                          Gallery::kPhone);
 
             click(login, "modeSignUp");
             QTest::keyClicks(field(login, "signUpIssueToTrackName"), QStringLiteral("Bodega Rosa"));
@@ -702,16 +779,22 @@ private slots:
             QTest::keyClicks(field(login, "signUpPhone"), QStringLiteral("+51 987 654 321"));
             field(login, "loginPassword")->setText(QStringLiteral("clave-2025"));
             QTRY_COMPARE(login->emailStatus(), LoginScreen::EmailStatus::Taken);
-            verifyPicture(window.save(QStringLiteral("signin_signup")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("signin_signup"),
+                                      {QStringLiteral("Configura tu primer asunto a controlar y usuario administrador"),
+                                       QStringLiteral("Nombres"), QStringLiteral("Moneda")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("signin_signup"));
             field(login, "signUpFirstName")->clear();
             field(login, "signUpPhone")->setText(QStringLiteral("123"));
             field(login, "loginPassword")->setText(QStringLiteral("abc"));
             click(login, "loginSubmit");
-            verifyPicture(window.save(QStringLiteral("signin_signup_errors")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("signin_signup_errors"), {QStringLiteral("Ingresa tus nombres")}),
+                          Gallery::kPhone);
 
             SignInHelpSheet::show(login);
-            verifyPicture(window.save(QStringLiteral("signin_help")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("signin_help"), {QStringLiteral("Cómo funciona Tarvik"),
+                                                                      QStringLiteral("Registra ingresos y gastos")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("signin_help"));
         }
         {
@@ -719,7 +802,10 @@ private slots:
             auto *login = newLogin();
             window.show(login);
             SignInHelpSheet::show(login);
-            verifyPicture(window.save(QStringLiteral("signin_help_low")), QSize(390, 600));
+            verifyPicture(window.save(QStringLiteral("signin_help_low"),
+                                      {QStringLiteral("Cómo funciona Tarvik"),
+                                       QStringLiteral("Un tour rápido para empezar con confianza.")}),
+                          QSize(390, 600));
         }
         {
             Gallery::Window window;
@@ -729,12 +815,17 @@ private slots:
             QTest::keyClick(otp->box(0), '4');
             QTest::keyClick(otp->box(1), '8');
             otp->box(2)->setFocus();
-            verifyPicture(window.save(QStringLiteral("signin_code")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("signin_code"),
+                                      {QStringLiteral("Ingresa el código"), QStringLiteral("ros***@example.com"),
+                                       QStringLiteral("Reenviar en 60s"), QStringLiteral("Cambiar de correo")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("signin_code"));
             for (int i = 2; i < 6; ++i)
                 QTest::keyClick(otp->box(i), '1');
             QTRY_VERIFY(otp->hasError());
-            verifyPicture(window.save(QStringLiteral("signin_code_refused")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("signin_code_refused"),
+                                      {QStringLiteral("Ingresa el código"), QStringLiteral("Cambiar de correo")}),
+                          Gallery::kPhone);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -744,7 +835,10 @@ private slots:
             window.show(login);
             click(login, "modeSignUp");
             field(login, "loginPassword")->setText(QStringLiteral("abcdef1!"));
-            verifyPicture(window.save(QStringLiteral("signin_signup_en")), QSize(360, 740));
+            verifyPicture(window.save(QStringLiteral("signin_signup_en"),
+                                      {QStringLiteral("Set up your first issue to track & admin user"),
+                                       QStringLiteral("First name"), QStringLiteral("Currency")}),
+                          QSize(360, 740));
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         config::setBackendBaseUrlForTests({});
@@ -807,14 +901,24 @@ private slots:
         {
             Gallery::Window window;
             HomeScreen *home = open(window);
-            verifyPicture(window.save(QStringLiteral("home_phone")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("home_phone"),
+                            {QStringLiteral("Rosa Quispe"), QStringLiteral("Saldo total"), QStringLiteral("-S/321.90"),
+                             QStringLiteral("Buscar en el libro"), QStringLiteral("HOY")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home"));
             const PendingTransaction waiting = Outbox::instance().add(
                 TxnType::Expense, 35, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
                 std::nullopt, std::nullopt);
-            verifyPicture(window.save(QStringLiteral("home_phone_waiting")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("home_phone_waiting"),
+                                      {QStringLiteral("PENDIENTE DE ENVIAR"), QStringLiteral("Compra de bolsas"),
+                                       QStringLiteral("Pendiente")}),
+                          Gallery::kPhone);
             QTest::mouseClick(home->findChildren<PendingCard *>().value(0), Qt::LeftButton);
-            verifyPicture(window.save(QStringLiteral("home_pending_sheet")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("home_pending_sheet"),
+                                      {QStringLiteral("Pendiente de enviar"), QStringLiteral("Enviar ahora"),
+                                       QStringLiteral("Descartar")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home_pending_sheet"));
             window.navigator()->pop();
             Outbox::instance().discard(waiting.clientUuid);
@@ -826,17 +930,26 @@ private slots:
                                       QStringLiteral("Aceite Primor"), QStringLiteral("Azúcar rubia")}},
                                Alert{QStringLiteral("instalments_overdue"), 2, {}}},
                               nullptr, {});
-            verifyPicture(window.save(QStringLiteral("home_alerts")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("home_alerts"),
+                                      {QStringLiteral("Pendientes"), QStringLiteral("1 pedido esperando respuesta"),
+                                       QStringLiteral("4 productos sin stock"),
+                                       QStringLiteral("2 cotizaciones con cuotas vencidas")}),
+                          Gallery::kPhone);
             window.navigator()->pop();
             AlertsSheet::show(home, {}, nullptr, {});
-            verifyPicture(window.save(QStringLiteral("home_alerts_empty")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("home_alerts_empty"),
+                                      {QStringLiteral("Nada pendiente. Todo está respondido y al día.")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home_alerts_empty"));
             window.navigator()->pop();
         }
         {
             Gallery::Window window(Gallery::kDesktop);
             HomeScreen *home = open(window);
-            verifyPicture(window.save(QStringLiteral("home_desktop")), Gallery::kDesktop);
+            verifyPicture(window.save(QStringLiteral("home_desktop"),
+                                      {QStringLiteral("Saldo total"),
+                                       QStringLiteral("Pedido de la señora Marta, 2 cajas de gaseosa y 4 de galletas")}),
+                          Gallery::kDesktop);
             // On a desktop window the menus drop down from the buttons that open them.
             QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("accountButton")), Qt::LeftButton);
             verifyPicture(window.save(QStringLiteral("home_desktop_account_menu")), Gallery::kDesktop);
@@ -858,7 +971,10 @@ private slots:
             Gallery::Window window;
             HomeScreen *home = open(window);
             home->setSort(LedgerSort::Highest);
-            verifyPicture(window.save(QStringLiteral("home_phone_en_by_amount")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("home_phone_en_by_amount"),
+                                      {QStringLiteral("Total Balance"), QStringLiteral("Search the book"),
+                                       QStringLiteral("Alquiler del local")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home_en_by_amount"));
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
@@ -869,7 +985,9 @@ private slots:
     // The kit in English, as a language switch leaves it.
     void english() {
         LocaleController::instance().setCode(QStringLiteral("en"));
-        verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone_en")), Gallery::kPhone);
+        verifyPicture(Gallery::save(statesPage(), QStringLiteral("states_phone_en"), Gallery::kPhone,
+                                    {QStringLiteral("Couldn't load your data"), QStringLiteral("Retry")}),
+                      Gallery::kPhone);
         LocaleController::instance().setCode(QStringLiteral("es"));
     }
 
@@ -901,7 +1019,11 @@ private slots:
         {
             Gallery::Window window;
             screenFor(TxnType::Expense, window);
-            verifyPicture(window.save(QStringLiteral("entries_new_expense")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entries_new_expense"),
+                                      {QStringLiteral("Agregar gasto"), QStringLiteral("MONTO DEL GASTO"),
+                                       QStringLiteral("Descripción"), QStringLiteral("Categoría"),
+                                       QStringLiteral("Fecha"), QStringLiteral("Adjuntar un recibo o archivo")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entries_new_expense"));
             QTest::mouseClick(window.navigator()->topRoute()->findChild<QWidget *>(QStringLiteral("dateInput")), Qt::LeftButton);
             QCOMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("dayPicker"));
@@ -923,13 +1045,20 @@ private slots:
         {
             Gallery::Window window;
             screenFor(TxnType::Income, window);
-            verifyPicture(window.save(QStringLiteral("entries_new_income")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("entries_new_income"),
+                            {QStringLiteral("Agregar ingreso"), QStringLiteral("MONTO DEL INGRESO"),
+                             QStringLiteral("Descripción"), QStringLiteral("Categoría"), QStringLiteral("Fecha")}),
+                Gallery::kPhone);
         }
         {
             Gallery::Window window;
             AddTransactionScreen *screen = screenFor(TxnType::Expense, window);
             CategoryPickerSheet::pick(screen, screen->categories(), screen->categoryId(), screen, {});
-            verifyPicture(window.save(QStringLiteral("entries_category_picker")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entries_category_picker"),
+                                      {QStringLiteral("Buscar una categoría"), QStringLiteral("Sin categoría"),
+                                       QStringLiteral("Transporte")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entries_category_picker"));
         }
         {
@@ -943,7 +1072,9 @@ private slots:
             AiDraftSheet::show<MovementDraft>(AppSession::api(), base, draft,
                                               QStringLiteral("ej. añade 50 soles de gasto por el gas, o entraron 80 de la venta de verduras"),
                                               QStringLiteral("Dilo y yo lo anoto"), base, {});
-            verifyPicture(window.save(QStringLiteral("entries_draft_sheet")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entries_draft_sheet"),
+                                      {QStringLiteral("Dilo y yo lo anoto"), QStringLiteral("Redactar")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entries_draft_sheet"));
         }
         {
@@ -951,7 +1082,11 @@ private slots:
             auto *base = new QWidget;
             window.show(base);
             AddChooser::run(AppSession::api(), AppSession::session(), base, {});
-            verifyPicture(window.save(QStringLiteral("entries_add_chooser")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entries_add_chooser"),
+                                      {QStringLiteral("Agregar transacción"), QStringLiteral("Dinero que entra"),
+                                       QStringLiteral("Dinero que sale"), QStringLiteral("Escanear un comprobante"),
+                                       QStringLiteral("Dilo y yo lo anoto")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entries_add_chooser"));
         }
         ApiService::instance().session().logout();
@@ -987,7 +1122,9 @@ private slots:
         Gallery::Window window(size);
         window.show(kitSamplePage());
         UpdateAvailableDialog::open(window.navigator(), QStringLiteral("1.4.2"), manifest, required);
-        verifyPicture(window.save(QString::fromLatin1(QTest::currentDataTag())), size);
+        verifyPicture(window.save(QString::fromLatin1(QTest::currentDataTag()),
+                                  {language == u"es" ? QStringLiteral("Actualizar ahora") : QStringLiteral("Update now")}),
+                      size);
         if (QTest::currentDataTag() == QByteArrayView("update_optional_es"))
             verifyAtEachSize(window, QStringLiteral("update_dialog"));
         LocaleController::instance().setCode(QStringLiteral("es"));
@@ -1068,10 +1205,15 @@ private slots:
             TransactionDetailScreen *detail = openDetail(window, lunch);
             QVERIFY(!detail->photo().isNull());
             entry = *detail->entry();
-            verifyPicture(window.save(QStringLiteral("entry_detail_admin")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entry_detail_admin"),
+                                      {QStringLiteral("−S/42.90"), QStringLiteral("Almuerzo con el equipo de ventas"),
+                                       QStringLiteral("Registrado por"), QStringLiteral("Editar transacción")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entry_detail"));
             detail->scrollArea()->verticalScrollBar()->setValue(detail->scrollArea()->verticalScrollBar()->maximum());
-            verifyPicture(window.save(QStringLiteral("entry_detail_admin_bottom")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("entry_detail_admin_bottom"), {QStringLiteral("Eliminar esta transacción")}),
+                Gallery::kPhone);
             detail->openPhoto();
             verifyPicture(window.save(QStringLiteral("entry_photo_zoom")), Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entry_photo_zoom"));
@@ -1079,7 +1221,10 @@ private slots:
         {
             Gallery::Window window(Gallery::kDesktop);
             openDetail(window, lunch);
-            verifyPicture(window.save(QStringLiteral("entry_detail_desktop")), Gallery::kDesktop);
+            verifyPicture(window.save(QStringLiteral("entry_detail_desktop"),
+                                      {QStringLiteral("−S/42.90"), QStringLiteral("Almuerzo con el equipo de ventas"),
+                                       QStringLiteral("Registrado por")}),
+                          Gallery::kDesktop);
         }
         auto openEdit = [&entry](Gallery::Window &window) {
             auto *base = new QWidget;
@@ -1093,21 +1238,33 @@ private slots:
         {
             Gallery::Window window;
             EditTransactionScreen *form = openEdit(window);
-            verifyPicture(window.save(QStringLiteral("entry_edit")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("entry_edit"),
+                            {QStringLiteral("Editar transacción"), QStringLiteral("El monto no se edita."),
+                             QStringLiteral("DESCRIPCIÓN"), QStringLiteral("CATEGORÍA"), QStringLiteral("FECHA")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entry_edit"));
             form->flip();
-            verifyPicture(window.save(QStringLiteral("entry_edit_flip")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entry_edit_flip"),
+                                      {QStringLiteral("¿Pasarlo a ingreso?"), QStringLiteral("Sí, cambiarlo"),
+                                       QStringLiteral("Cancelar")}),
+                          Gallery::kPhone);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
             Gallery::Window window;
             EditTransactionScreen *form = openEdit(window);
             form->removeAttachment();
-            verifyPicture(window.save(QStringLiteral("entry_edit_en")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entry_edit_en"),
+                                      {QStringLiteral("Edit entry"), QStringLiteral("The amount cannot be edited."),
+                                       QStringLiteral("DESCRIPTION"), QStringLiteral("CATEGORY"), QStringLiteral("DATE")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entry_edit_en"));
             form->setPicked(QStringLiteral("/tmp/factura-electronica-F001-000123-proveedor-de-insumos.pdf"),
                             QStringLiteral("factura-electronica-F001-000123-proveedor-de-insumos.pdf"));
-            verifyPicture(window.save(QStringLiteral("entry_edit_en_picked")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entry_edit_en_picked"),
+                                      {QStringLiteral("Edit entry"), QStringLiteral("DATE")}),
+                          Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
 
@@ -1116,13 +1273,19 @@ private slots:
         {
             Gallery::Window window;
             openDetail(window, contract);
-            verifyPicture(window.save(QStringLiteral("entry_detail_member")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entry_detail_member"),
+                                      {QStringLiteral("+S/1,250.00"),
+                                       QStringLiteral("Adelanto del contrato de catering"), QStringLiteral("Adjunto")}),
+                          Gallery::kPhone);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
             Gallery::Window window;
             openDetail(window, lunch);
-            verifyPicture(window.save(QStringLiteral("entry_detail_member_en")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("entry_detail_member_en"),
+                                      {QStringLiteral("Transaction"), QStringLiteral("Registered by"),
+                                       QStringLiteral("Where it came from")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("entry_detail_member_en"));
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
@@ -1207,7 +1370,9 @@ private slots:
             auto *preview = screen->findChild<settings_detail::LogoPreview *>(QStringLiteral("logoPreview"));
             if (!QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            verifyPicture(window.save(name), size);
+            verifyPicture(
+                window.save(name, {language == u"es" ? QStringLiteral("Configuración") : QStringLiteral("Settings")}),
+                size);
             if (name == u"settings_phone")
                 verifyAtEachSize(window, QStringLiteral("settings"));
             QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
@@ -1248,7 +1413,10 @@ private slots:
         {
             Gallery::Window window;
             open(window, std::nullopt);
-            verifyPicture(window.save(QStringLiteral("report_sheet")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("report_sheet"),
+                                      {QStringLiteral("Descargar reporte"), QStringLiteral("Qué exportar"),
+                                       QStringLiteral("Rango de fechas"), QStringLiteral("Incluir imágenes adjuntas")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("report_sheet"));
         }
         {
@@ -1264,7 +1432,10 @@ private slots:
             tap(sheet, "rangeCustom");
             QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("includeImagesRow")), Qt::LeftButton, {},
                               QPoint(20, 20));
-            verifyPicture(window.save(QStringLiteral("report_sheet_custom_") + QString::fromLatin1(code)), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("report_sheet_custom_") + QString::fromLatin1(code),
+                            {qstrcmp(code, "es") == 0 ? QStringLiteral("3 ene 2025") : QStringLiteral("Jan 3, 2025")}),
+                Gallery::kPhone);
         }
         LocaleController::instance().setCode(QStringLiteral("es"));
         {
@@ -1272,7 +1443,10 @@ private slots:
             QWidget *sheet = open(window, TxnType::Income);
             tap(sheet, "rangeCustom");
             QVERIFY(window.navigator()->topRoute()->objectName() == u"reportRangeDialog");
-            verifyPicture(window.save(QStringLiteral("report_range_dialog")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("report_range_dialog"),
+                            {QStringLiteral("Rango de fechas"), QStringLiteral("Cancelar"), QStringLiteral("Aceptar")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("report_range_dialog"));
         }
     }
@@ -1303,14 +1477,21 @@ private slots:
         {
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
-            verifyPicture(window.save(QStringLiteral("categories_empty")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("categories_empty"),
+                                      {QStringLiteral("Aún no hay categorías"), QStringLiteral("Nueva categoría")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("categories_empty"));
             screen->addOrRename();
-            verifyPicture(window.save(QStringLiteral("categories_new_dialog")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("categories_new_dialog"),
+                            {QStringLiteral("Nueva categoría"), QStringLiteral("Cancelar"), QStringLiteral("Crear")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("categories_new_dialog"));
             window.navigator()->pop();
             screen->proposeWithAi();
-            verifyPicture(window.save(QStringLiteral("categories_business_question")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("categories_business_question"),
+                                      {QStringLiteral("¿Qué vende la tienda?"), QStringLiteral("Redactar")}),
+                          Gallery::kPhone);
             window.navigator()->pop();
         }
         struct Bucket {
@@ -1338,10 +1519,15 @@ private slots:
         {
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
-            verifyPicture(window.save(QStringLiteral("categories_phone")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("categories_phone"),
+                                      {QStringLiteral("Categorías"), QStringLiteral("Buscar categoría"),
+                                       QStringLiteral("Caja chica"), QStringLiteral("Catering")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("categories"));
             screen->confirmDelete(screen->visible().first());
-            verifyPicture(window.save(QStringLiteral("categories_delete_dialog")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("categories_delete_dialog"),
+                                      {QStringLiteral("¿Eliminar \"Caja chica\"?"), QStringLiteral("Eliminar")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("categories_delete_dialog"));
             window.navigator()->pop();
             server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{QStringLiteral("businessType"), QStringLiteral("eventos")}},
@@ -1350,21 +1536,30 @@ private slots:
             auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
             if (!QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            verifyPicture(window.save(QStringLiteral("categories_ai_sheet")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("categories_ai_sheet"),
+                            {QStringLiteral("Categorías para este negocio"), QStringLiteral("Marca las que quieras.")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("categories_ai_sheet"));
             window.navigator()->pop();
         }
         {
             Gallery::Window window(Gallery::kDesktop);
             open(window);
-            verifyPicture(window.save(QStringLiteral("categories_desktop")), Gallery::kDesktop);
+            verifyPicture(window.save(QStringLiteral("categories_desktop"),
+                                      {QStringLiteral("Categorías"), QStringLiteral("Buscar categoría"),
+                                       QStringLiteral("Caja chica")}),
+                          Gallery::kDesktop);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
             screen->setSort(CategorySort::SpentHigh);
-            verifyPicture(window.save(QStringLiteral("categories_phone_en_most_spent")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("categories_phone_en_most_spent"),
+                            {QStringLiteral("Categories"), QStringLiteral("Obra del local"), QStringLiteral("Balance")}),
+                Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         {
@@ -1377,7 +1572,9 @@ private slots:
             CategoriesScreen *screen = open(window);
             if (!QTest::qWaitFor([screen] { return screen->error().has_value(); }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            verifyPicture(window.save(QStringLiteral("categories_error")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("categories_error"),
+                                      {QStringLiteral("El servidor no responde."), QStringLiteral("Reintentar")}),
+                          Gallery::kPhone);
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
@@ -1397,7 +1594,11 @@ private slots:
             auto *gate = new LockGate(new QWidget, AppSession::session(), lock);
             window.show(gate);
             QTRY_VERIFY(gate->lockScreen() && gate->lockScreen()->hasFailed());
-            verifyPicture(window.save(QStringLiteral("lock_screen_failed")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("lock_screen_failed"), {QStringLiteral("Tarvik está bloqueado"),
+                                                                   QStringLiteral("No se pudo verificar tu identidad"),
+                                                                   QStringLiteral("Entrar con otra cuenta")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("lock_screen_failed"));
             lock.setPrompt([](const QString &, std::function<void(bool)> done) { done(true); });
             gate->lockScreen()->findChild<QPushButton *>(QStringLiteral("lockUnlock"))->click();
@@ -1416,7 +1617,8 @@ private slots:
         window.frame()->setBanner(new OfflineBanner(api));
         window.show(statesPage());
         OptionsSheet::pick(window.navigator()->currentPage(), QStringLiteral("Más opciones"), moreOptions(), nullptr, {});
-        verifyPicture(window.save(QStringLiteral("offline_banner_sheet")), Gallery::kPhone);
+        verifyPicture(window.save(QStringLiteral("offline_banner_sheet"), {QStringLiteral("MÁS OPCIONES")}),
+                      Gallery::kPhone);
         verifyAtEachSize(window, QStringLiteral("offline_banner_sheet"));
     }
     // The share sheet: a shared file with two books and their categories, a
@@ -1445,7 +1647,11 @@ private slots:
         {
             Gallery::Window window;
             sheetIn(window, false);
-            verifyPicture(window.save(QStringLiteral("share_sheet_file")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("share_sheet_file"),
+                            {QStringLiteral("¿A dónde va esto?"), QStringLiteral("¿A qué asunto a controlar?"),
+                             QStringLiteral("¿En qué categoría? (opcional)"), QStringLiteral("Registrar con la IA")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("share_sheet_file"));
         }
         {
@@ -1454,7 +1660,10 @@ private slots:
             ShareTargetSheet *sheet = sheetIn(window, true);
             sheet->toggleCategory(sheet->loadedCategories().value(1).id);
             QEXPECT_FAIL("", "Known fault: the assistant row's English subtitle does not wrap, so the sheet is wider than a phone", Continue);
-            verifyPicture(window.save(QStringLiteral("share_sheet_text_en")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("share_sheet_text_en"),
+                                      {QStringLiteral("Where does this go?"), QStringLiteral("Which issue to track?"),
+                                       QStringLiteral("Record it with AI")}),
+                          Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         const QStringList more{QStringLiteral("Ahorros para la moto"), QStringLiteral("Pollada del colegio San Martín de Porres"),
@@ -1469,12 +1678,17 @@ private slots:
         {
             Gallery::Window window;
             sheetIn(window, false);
-            verifyPicture(window.save(QStringLiteral("share_sheet_many")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("share_sheet_many"),
+                                      {QStringLiteral("Buscar asunto a controlar"), QStringLiteral("Colegio")}),
+                          Gallery::kPhone);
         }
         {
             Gallery::Window window(Gallery::kDesktop);
             sheetIn(window, false);
-            verifyPicture(window.save(QStringLiteral("share_sheet_desktop")), Gallery::kDesktop);
+            verifyPicture(window.save(QStringLiteral("share_sheet_desktop"),
+                                      {QStringLiteral("¿A dónde va esto?"), QStringLiteral("Buscar asunto a controlar"),
+                                       QStringLiteral("Colegio")}),
+                          Gallery::kDesktop);
         }
         ApiService::instance().session().logout();
     }
@@ -1493,13 +1707,19 @@ private slots:
         {
             Gallery::Window window;
             open(window, {text, {}, {}, {}, {}});
-            verifyPicture(window.save(QStringLiteral("send_sheet_text")), Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("send_sheet_text"),
+                            {QStringLiteral("Compartir"), QStringLiteral("https://tarvik.app/c/bodega-rosa?lang=es")}),
+                Gallery::kPhone);
         }
         {
             Gallery::Window window;
             open(window, {QStringLiteral("Nuestra lista de precios\nhttps://tarvik.app/c/bodega-rosa/pdf?lang=es"), *pdf,
                           QStringLiteral("application/pdf"), {}, {}});
-            verifyPicture(window.save(QStringLiteral("send_sheet_pdf")), Gallery::kPhone);
+            verifyPicture(window.save(QStringLiteral("send_sheet_pdf"),
+                                      {QStringLiteral("Catalogo-Bodega-Rosa.pdf"), QStringLiteral("Copiar texto"),
+                                       QStringLiteral("Guardar como…")}),
+                          Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("send_sheet_pdf"));
         }
         {
@@ -1508,7 +1728,10 @@ private slots:
             open(window, {QStringLiteral("Our price list\nhttps://tarvik.app/c/bodega-rosa/pdf?lang=en"), *pdf,
                           QStringLiteral("application/pdf"), {}, {}},
                  QRect(1100, 20, 40, 40));
-            verifyPicture(window.save(QStringLiteral("send_sheet_pdf_desktop_en")), Gallery::kDesktop);
+            verifyPicture(window.save(QStringLiteral("send_sheet_pdf_desktop_en"),
+                                      {QStringLiteral("Share"), QStringLiteral("Copy text"), QStringLiteral("Save as…"),
+                                       QStringLiteral("Open")}),
+                          Gallery::kDesktop);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
     }

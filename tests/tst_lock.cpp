@@ -379,7 +379,8 @@ private slots:
             Gallery::verify(window.save(QStringLiteral("shell_lock_prompt")));
             QTest::mouseClick(UnlockPrompt::current()->findChild<Button *>(QStringLiteral("unlockCancel")), Qt::LeftButton);
             QTRY_VERIFY(window.frame()->findChild<LockScreen *>()->hasFailed());
-            Gallery::verify(window.save(QStringLiteral("shell_lock_failed")));
+            Gallery::verify(window.save(QStringLiteral("shell_lock_failed"),
+                                        {QStringLiteral("No se pudo verificar tu identidad")}));
         }
         {
             auto lock = makeLock(*c.prefs, true);

@@ -81,6 +81,14 @@ QStringList textsOf(const QWidget *w) {
     return out;
 }
 
+// A label that does not wrap, narrower than its text needs, cuts it short
+// (labels that elide set the shortened text themselves). Buttons are checked
+// apart, below.
+bool squeezed(const QWidget *w) {
+    const auto *label = qobject_cast<const QLabel *>(w);
+    return label && !label->text().isEmpty() && !label->wordWrap() && w->width() < w->sizeHint().width();
+}
+
 // What the window fails to show: the top route hidden or reaching past the
 // window, a widget of a page that does not scroll cut off by its edge, or an
 // expected text on no widget that is visible inside it.
@@ -117,6 +125,13 @@ QStringList problemsOf(const QWidget *frame, const QWidget *route, const QString
         if (drawnByQt && b->isVisible() && !b->text().isEmpty() && b->width() < b->sizeHint().width())
             problems << QStringLiteral("%1 (\"%2\") is %3 wide, its caption needs %4")
                             .arg(describe(w), b->text().left(40)).arg(b->width()).arg(b->sizeHint().width());
+    }
+    for (const QWidget *w : all) {
+        if (w->isVisible() && !w->visibleRegion().isEmpty() && squeezed(w))
+            problems << QStringLiteral("%1 (\"%2\") is %3 wide, too narrow for its text (%4)")
+                            .arg(describe(w), textsOf(w).value(0).left(40))
+                            .arg(w->width())
+                            .arg(w->sizeHint().width());
     }
     for (const QString &text : texts) {
         const bool shown = std::any_of(all.begin(), all.end(), [&](const QWidget *w) {
