@@ -1166,7 +1166,7 @@ private slots:
         QVERIFY(AddTransactionScreen::looksLikeImage(QFileInfo(*prepared).fileName()));
         // A copy in the app's owner-only folder, not in the shared temp folder.
         QCOMPARE(QFileInfo(*prepared).path(), ImagePicker::privateFolder());
-        QVERIFY(!prepared->startsWith(QDir::tempPath()));
+        QVERIFY(QFileInfo(*prepared).absolutePath() != QDir(QDir::tempPath()).absolutePath());
         QVERIFY(ownerOnly(ImagePicker::privateFolder()));
         QVERIFY(ownerOnly(*prepared));
     }
