@@ -230,7 +230,8 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("Catering"));
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_COMPARE(reloads.size(), 2);
-        QCOMPARE(host.cards().size(), 2);
+        // The dialog's close and the new list settle on the event loop.
+        QTRY_COMPARE(host.cards().size(), 2);
     }
 
     // The home screen's "more" sheet opens this screen, and the home screen reloads when it closes.
