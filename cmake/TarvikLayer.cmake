@@ -4,6 +4,8 @@ function(tarvik_layer name dir)
   cmake_parse_arguments(L "" "" "LINKS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER srcs INCLUDE REGEX ".*\\.(cpp|h)$")
+  # A *_module.cpp is a shared module of its own, loaded on first use.
+  list(FILTER srcs EXCLUDE REGEX "_module\\.cpp$")
   set(has_cpp FALSE)
   foreach(s ${srcs})
     if(s MATCHES "\\.cpp$")

@@ -1,23 +1,36 @@
 // The Linux layers the selling screens stand on: the link opener's allow-list,
 // the desktop programs it starts, the private files it may hand over, the
-// bounds of reading a picture the user picked, and the barcode formats asked for.
+// bounds of reading a picture the user picked, the barcode formats asked for,
+// and the parts of the layer that are loaded only when first used.
 #include "core/private_files.h"
 #include "platform/barcode_reader.h"
+#include "platform/camera_feed.h"
 #include "platform/desktop_launcher.h"
+#include "platform/device_location.h"
+#include "platform/pam_authenticator.h"
 #include "platform/picture_reader.h"
 #include "platform/url_opener.h"
 #include "support/private_paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <optional>
+
 namespace {
+
+// Whether a shared object whose file name holds `name` is mapped into this process.
+bool mapped(const char *name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
 
 // What the desktop was asked to start, for as long as it lives.
 struct RecordingLauncher {
@@ -70,6 +83,48 @@ class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { PrivatePaths::use(); }
+
+    // The app links this layer as the test does: Qt Positioning, Qt Multimedia
+    // and PAM are not loaded with it, and each works once first asked for. Runs
+    // first, before anything in this process could have loaded them.
+    void lazyPartsLoadOnFirstUse() {
+        for (const char *name :
+             {"libQt6Positioning", "libQt6Multimedia", "libpam.so", "tarvik_location", "tarvik_camera"})
+            QVERIFY2(!mapped(name), name);
+
+        const QImage code = codePicture(ZXing::BarcodeFormat::EAN13, "775012345678", 600, 240);
+        QCOMPARE(BarcodeReader::decode(code, BarcodeReader::productFormats()), QStringList{"7750123456781"});
+        QVERIFY(mapped("tarvik_camera"));
+        QVERIFY(mapped("libQt6Multimedia"));
+        CameraFeed::available(); // whatever this machine has, asking loads nothing else and returns
+
+        QTemporaryDir conf;
+        QFile service(conf.filePath(QStringLiteral("tarvik-permit")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write("auth required pam_permit.so\naccount required pam_permit.so\n");
+        service.close();
+        PamAuthenticator::Settings settings;
+        settings.service = QStringLiteral("tarvik-permit");
+        settings.confDir = conf.path();
+        const PamAuthenticator pam(settings);
+        QVERIFY(pam.available());
+        const PamAuthenticator::Outcome outcome = pam.authenticateNow("any");
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+        QVERIFY(mapped("libpam.so"));
+
+        // Whatever this machine offers (most often no position source), an answer comes, on this thread.
+        QObject context;
+        std::optional<DeviceLocation::Result> answer;
+        QThread *answeredOn = nullptr;
+        DeviceLocation::shared().currentPosition(&context, [&](const DeviceLocation::Result &r) {
+            answer = r;
+            answeredOn = QThread::currentThread();
+        });
+        QVERIFY(mapped("tarvik_location"));
+        QVERIFY(mapped("libQt6Positioning"));
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 40000);
+        QCOMPARE(answeredOn, QThread::currentThread());
+    }
     void cleanup() {
         UrlOpener::setLocalBackend(false);
         UrlOpener::setJustSaved({});

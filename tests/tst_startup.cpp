@@ -378,7 +378,7 @@ private slots:
         QVERIFY2(!err.contains(QStringLiteral("pw-123")), "a password in the address is never echoed");
     }
 
-    // Started as scripts/run starts it, on the port the server took, the app calls that server.
+    // Started as scripts/run starts it, on the port the server took, the app calls that server, and has not loaded what it loads on first use.
     void appReachesBackendOnGivenPort() {
         QTemporaryDir home;
         ScriptServer server;
@@ -390,11 +390,17 @@ private slots:
         app.start(QStringLiteral(TARVIK_APP_BINARY), {QStringLiteral("--backend=") + server.baseUrl()});
         QVERIFY(app.waitForStarted());
         const bool reached = QTest::qWaitFor([&] { return server.count() > 0 || app.state() == QProcess::NotRunning; }, 60000);
+        // What the first screen never uses is not loaded by then: positions, the camera, barcodes, PAM.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        const QByteArray loaded = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
         const QString err = QString::fromUtf8(app.readAllStandardError());
         app.kill();
         app.waitForFinished();
         QVERIFY2(reached && server.count() > 0, qPrintable(err));
         QCOMPARE(server.seen().first().path, QByteArray("/api/version"));
+        QVERIFY(loaded.contains("libQt6Widgets"));
+        for (const char *name : {"libQt6Positioning", "libQt6Multimedia", "libZXing", "libpam.so"})
+            QVERIFY2(!loaded.contains(name), name);
     }
 
     // Switching the active book repaints the palette and the currency in place.

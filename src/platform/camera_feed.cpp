@@ -1,13 +1,9 @@
 #include "platform/camera_feed.h"
 
-#include <QCamera>
+#include "platform/camera_system.h"
+
 #include <QFutureWatcher>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -27,22 +23,10 @@ QRectF coverSource(const QSizeF &size, const QRectF &rect) {
 
 } // namespace
 
-// Declared so that the session goes first and lets go of the rest.
-struct CameraFeed::System {
-    std::unique_ptr<QCamera> camera;
-    std::unique_ptr<QVideoSink> sink;
-    std::unique_ptr<QImageCapture> still;
-    QMediaCaptureSession session;
-    QVideoFrame frame;
-};
-
 CameraFeed::CameraFeed(QObject *parent) : QObject(parent) {}
 
-CameraFeed::~CameraFeed() {
-    if (m_system)
-        m_system->camera->stop();
-    m_system.reset();
-}
+// The camera goes while the feed its hooks call is whole.
+CameraFeed::~CameraFeed() { m_system.reset(); }
 
 bool CameraFeed::available() {
     switch (standInSetting()) {
@@ -50,7 +34,8 @@ bool CameraFeed::available() {
     case StandIn::NoCamera: return false;
     case StandIn::None: break;
     }
-    return !QMediaDevices::videoInputs().isEmpty();
+    const CameraSystem *system = CameraSystem::get();
+    return system && system->hasCamera();
 }
 
 void CameraFeed::setStandIn(StandIn which) { standInSetting() = which; }
@@ -72,41 +57,24 @@ void CameraFeed::start() {
         setState(State::Running);
         return;
     }
-    const QCameraDevice device =
-        standInSetting() == StandIn::NoCamera ? QCameraDevice() : QMediaDevices::defaultVideoInput();
-    if (device.isNull()) {
-        setState(State::NoCamera);
-        return;
-    }
-    m_system = std::make_unique<System>();
-    System &s = *m_system;
-    s.camera = std::make_unique<QCamera>(device);
-    s.sink = std::make_unique<QVideoSink>();
-    s.still = std::make_unique<QImageCapture>();
-    s.session.setCamera(s.camera.get());
-    s.session.setVideoSink(s.sink.get());
-    s.session.setImageCapture(s.still.get());
-    connect(s.camera.get(), &QCamera::activeChanged, this, [this](bool active) {
-        if (active)
-            setState(State::Running);
-    });
-    connect(s.camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error, const QString &text) {
+    const CameraSystem *system = standInSetting() == StandIn::NoCamera ? nullptr : CameraSystem::get();
+    CameraDevice::Hooks hooks;
+    hooks.running = [this] { setState(State::Running); };
+    hooks.failed = [this](const QString &text) {
         m_error = text;
         setState(State::Failed);
-    });
-    connect(s.sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        m_system->frame = frame;
+    };
+    hooks.frameChanged = [this] {
         emit frameChanged();
         // Converting a frame costs time: only the ones that will be decoded.
-        if (m_formats && !m_decodeBusy && (!m_sinceDecode.isValid() || m_sinceDecode.elapsed() >= kDecodeIntervalMs))
-            offerForDecoding(frame.toImage());
-    });
-    connect(s.still.get(), &QImageCapture::imageCaptured, this, [this](int, const QImage &image) { emit stillCaptured(image); });
-    connect(s.still.get(), &QImageCapture::errorOccurred, this, [this](int, QImageCapture::Error, const QString &) {
-        // Some drivers take no stills: the running picture serves instead.
-        emit stillCaptured(currentImage());
-    });
-    s.camera->start();
+        if (m_system && m_formats && !m_decodeBusy &&
+            (!m_sinceDecode.isValid() || m_sinceDecode.elapsed() >= kDecodeIntervalMs))
+            offerForDecoding(m_system->frameImage());
+    };
+    hooks.stillCaptured = [this](const QImage &image) { emit stillCaptured(image); };
+    m_system.reset(system ? system->open(std::move(hooks)) : nullptr);
+    if (!m_system)
+        setState(State::NoCamera);
 }
 
 void CameraFeed::setDecoding(BarcodeReader::Formats formats) { m_formats = formats; }
@@ -139,40 +107,28 @@ void CameraFeed::offerForDecoding(const QImage &frame) {
 }
 
 bool CameraFeed::hasFrame() const {
-    return m_isStandIn ? !m_standInFrame.isNull() : (m_system && m_system->frame.isValid());
+    return m_isStandIn ? !m_standInFrame.isNull() : (m_system && m_system->hasFrame());
 }
 
 QImage CameraFeed::currentImage() const {
     if (m_isStandIn)
         return m_standInFrame;
-    return m_system ? m_system->frame.toImage() : QImage();
+    return m_system ? m_system->frameImage() : QImage();
 }
 
 void CameraFeed::paint(QPainter *painter, const QRectF &rect) {
-    if (m_system && m_system->frame.isValid()) {
-        QVideoFrame::PaintOptions options;
-        options.aspectRatioMode = Qt::KeepAspectRatioByExpanding;
-        painter->save();
-        painter->setClipRect(rect);
-        m_system->frame.paint(painter, rect, options);
-        painter->restore();
-    } else if (!m_standInFrame.isNull()) {
+    if (m_system && m_system->hasFrame())
+        m_system->paint(painter, rect);
+    else if (!m_standInFrame.isNull())
         painter->drawImage(rect, m_standInFrame, coverSource(m_standInFrame.size(), rect));
-    }
 }
 
 bool CameraFeed::setTorch(bool on) {
     if (m_state != State::Running)
         return false;
-    if (m_system) {
-        QCamera *camera = m_system->camera.get();
-        const QCamera::TorchMode mode = on ? QCamera::TorchOn : QCamera::TorchOff;
-        if (!camera->isTorchModeSupported(mode))
-            return false;
-        camera->setTorchMode(mode);
-    } else {
-        return false; // the stand-in has no torch, like most webcams
-    }
+    // The stand-in has no torch, like most webcams.
+    if (!m_system || !m_system->setTorch(on))
+        return false;
     m_torch = on;
     return true;
 }
@@ -182,8 +138,8 @@ void CameraFeed::captureStill() {
         emit stillCaptured({});
         return;
     }
-    if (m_system && m_system->still->isReadyForCapture()) {
-        m_system->still->capture();
+    if (m_system) {
+        m_system->captureStill();
         return;
     }
     emit stillCaptured(currentImage());

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CameraDevice;
 class QPainter;
 class QRectF;
 
@@ -66,13 +67,11 @@ signals:
     void stillCaptured(const QImage &image);
 
 private:
-    struct System;
-
     void setState(State state);
     void offerForDecoding(const QImage &frame);
     QImage currentImage() const;
 
-    std::unique_ptr<System> m_system;
+    std::unique_ptr<CameraDevice> m_system;
     State m_state = State::Starting;
     QString m_error;
     bool m_isStandIn = false;

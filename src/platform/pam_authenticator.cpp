@@ -1,6 +1,7 @@
 #include "platform/pam_authenticator.h"
 
 #include <QFutureWatcher>
+#include <QLibrary>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -16,6 +17,34 @@
 namespace {
 std::mutex g_settingsLock;
 PamAuthenticator::Settings g_settings;
+
+// libpam (with the audit and capability libraries it brings) is loaded the
+// first time the lock asks for it, not with the app.
+struct PamLibrary {
+    decltype(&pam_start_confdir) start = nullptr;
+    decltype(&pam_authenticate) authenticate = nullptr;
+    decltype(&pam_acct_mgmt) accountAllowed = nullptr;
+    decltype(&pam_strerror) errorText = nullptr;
+    decltype(&pam_end) end = nullptr;
+
+    bool loaded() const { return start && authenticate && accountAllowed && errorText && end; }
+};
+
+const PamLibrary &pam() {
+    static const PamLibrary library = [] {
+        QLibrary lib(QStringLiteral("pam"), 0);
+        PamLibrary p;
+        p.start = reinterpret_cast<decltype(p.start)>(lib.resolve("pam_start_confdir"));
+        p.authenticate = reinterpret_cast<decltype(p.authenticate)>(lib.resolve("pam_authenticate"));
+        p.accountAllowed = reinterpret_cast<decltype(p.accountAllowed)>(lib.resolve("pam_acct_mgmt"));
+        p.errorText = reinterpret_cast<decltype(p.errorText)>(lib.resolve("pam_strerror"));
+        p.end = reinterpret_cast<decltype(p.end)>(lib.resolve("pam_end"));
+        if (!p.loaded())
+            qWarning("PAM could not be loaded: %s", qPrintable(lib.errorString()));
+        return p;
+    }();
+    return library;
+}
 
 struct Conversation {
     const char *user;
@@ -66,8 +95,8 @@ int converse(int count, const struct pam_message **messages, struct pam_response
 int startPam(const PamAuthenticator::Settings &s, const QByteArray &user, pam_conv *conv, pam_handle_t **handle) {
     const QByteArray service = s.service.toLocal8Bit();
     const QByteArray confDir = s.confDir.toLocal8Bit();
-    return pam_start_confdir(service.constData(), user.constData(), conv,
-                             confDir.isEmpty() ? nullptr : confDir.constData(), handle);
+    return pam().start(service.constData(), user.constData(), conv, confDir.isEmpty() ? nullptr : confDir.constData(),
+                       handle);
 }
 } // namespace
 
@@ -93,7 +122,7 @@ QString PamAuthenticator::userName() const {
 
 bool PamAuthenticator::available() const {
     const QByteArray user = userName().toLocal8Bit();
-    if (user.isEmpty())
+    if (user.isEmpty() || !pam().loaded())
         return false;
     Conversation data{user.constData(), "", {}};
     pam_conv conv{converse, &data};
@@ -101,7 +130,7 @@ bool PamAuthenticator::available() const {
     const int rc = startPam(m_settings, user, &conv, &handle);
     if (rc != PAM_SUCCESS)
         return false;
-    pam_end(handle, PAM_SUCCESS);
+    pam().end(handle, PAM_SUCCESS);
     return true;
 }
 
@@ -112,23 +141,28 @@ PamAuthenticator::Outcome PamAuthenticator::authenticateNow(QByteArray password)
         outcome.message = QStringLiteral("unknown user");
         return outcome;
     }
+    if (!pam().loaded()) {
+        outcome.message = QStringLiteral("PAM is not installed");
+        return outcome;
+    }
     password.detach();
     Conversation data{user.constData(), password.constData(), {}};
     pam_conv conv{converse, &data};
     pam_handle_t *handle = nullptr;
     int rc = startPam(m_settings, user, &conv, &handle);
     if (rc == PAM_SUCCESS) {
-        rc = pam_authenticate(handle, 0);
+        rc = pam().authenticate(handle, 0);
         // A password that is right but an account that is locked or expired
         // must not open the app either.
         if (rc == PAM_SUCCESS)
-            rc = pam_acct_mgmt(handle, 0);
+            rc = pam().accountAllowed(handle, 0);
         outcome.ok = rc == PAM_SUCCESS;
         if (!outcome.ok)
-            outcome.message = data.messages.isEmpty() ? QString::fromLocal8Bit(pam_strerror(handle, rc)) : data.messages;
-        pam_end(handle, rc);
+            outcome.message = data.messages.isEmpty() ? QString::fromLocal8Bit(pam().errorText(handle, rc))
+                                                      : data.messages;
+        pam().end(handle, rc);
     } else {
-        outcome.message = QString::fromLocal8Bit(pam_strerror(nullptr, rc));
+        outcome.message = QString::fromLocal8Bit(pam().errorText(nullptr, rc));
     }
     explicit_bzero(password.data(), size_t(password.size()));
     return outcome;
