@@ -9,6 +9,7 @@
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
+#include "screens/customers/customers_screen.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
@@ -92,6 +93,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

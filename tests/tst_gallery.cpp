@@ -29,6 +29,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/ledger_api.h"
+#include "core/iso_time.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/books/book_routes.h"
@@ -39,6 +40,9 @@
 #include "screens/ledger/categories_ai_sheet.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
+#include "screens/customers/customer_editor.h"
+#include "screens/customers/customer_picker_sheet.h"
+#include "screens/customers/customers_screen.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
@@ -1575,6 +1579,126 @@ private slots:
             verifyPicture(window.save(QStringLiteral("categories_error"),
                                       {QStringLiteral("El servidor no responde."), QStringLiteral("Reintentar")}),
                           Gallery::kPhone);
+        }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The customers screen of a Peruvian shop, its editor there and in a
+    // United States book (exemption on, expired, no certificate), and the
+    // picker, at each window size.
+    void customers() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        const qint64 usBook = server.createBook(account.token, QStringLiteral("Sunny Side Café"), QStringLiteral("USD"));
+        server.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{"country", "US"}, {"collectsSalesTax", true}, {"salesTaxState", "TX"}}, account.token, usBook);
+        const QList<QJsonObject> people{
+            {{"name", "Distribuidora Los Andes S.A.C."},
+             {"isCompany", true},
+             {"taxId", "20512345678"},
+             {"legalName", "Distribuidora Los Andes S.A.C."}},
+            {{"name", "María Quispe Rojas"}, {"documentId", "44556677"}, {"phone", "987 654 321"}},
+            {{"name", "José Huamán"}, {"documentId", "40123456"}},
+            {{"name", "Rosa Mamani"}, {"phone", "956 112 233"}},
+            {{"name", "Comercial Vargas E.I.R.L."}, {"isCompany", true}, {"taxId", "20601234567"}}};
+        for (const QJsonObject &p : people)
+            server.call("POST", QStringLiteral("/api/customers"), p, account.token, account.bookId);
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new CustomersScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            CustomersScreen *screen = open(window);
+            verifyPicture(window.save(QStringLiteral("customers_phone"),
+                                      {QStringLiteral("Clientes"), QStringLiteral("Buscar clientes…"),
+                                       QStringLiteral("DNI 44556677"), QStringLiteral("RUC 20512345678"),
+                                       QStringLiteral("Nuevo cliente")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("customers"), {QStringLiteral("María Quispe Rojas")});
+            screen->openEditor(screen->shownOrder().at(2));
+            verifyAtEachSize(window, QStringLiteral("customers_editor_pe"),
+                             {QStringLiteral("Editar cliente"), QStringLiteral("RUC"), QStringLiteral("DNI"),
+                              QStringLiteral("Guardar")});
+            window.navigator()->pop();
+            screen->confirmDelete(screen->shownOrder().first());
+            verifyPicture(window.save(QStringLiteral("customers_delete_dialog"),
+                                      {QStringLiteral("¿Eliminar este cliente?"), QStringLiteral("Eliminar")}),
+                          Gallery::kPhone);
+            window.navigator()->pop();
+            CustomerPickerSheet::pick(AppSession::api(), AppSession::session(), screen, screen, {});
+            auto *picker = qobject_cast<CustomerPickerSheet *>(window.navigator()->topRoute());
+            if (!QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            verifyAtEachSize(window, QStringLiteral("customers_picker"),
+                             {QStringLiteral("Nuevo cliente"), QStringLiteral("987 654 321 · DNI 44556677")});
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            CustomersScreen *screen = open(window);
+            screen->setSort(CustomerSort::Recent);
+            screen->openEditor();
+            verifyAtEachSize(window, QStringLiteral("customers_editor_new_en"),
+                             {QStringLiteral("New customer"), QStringLiteral("Full name"), QStringLiteral("Person"),
+                              QStringLiteral("Company"), QStringLiteral("Save")});
+            window.navigator()->pop();
+            QTest::keyClicks(window.navigator()->topRoute()->findChild<QLineEdit *>(), QStringLiteral("zzz"));
+            if (!QTest::qWaitFor([screen] { return screen->customers() && screen->customers()->isEmpty(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            verifyPicture(window.save(QStringLiteral("customers_no_match_en"), {QStringLiteral("No products match")}),
+                          Gallery::kPhone);
+        }
+        {
+            ApiService::instance().session().setActiveIssueToTrack(usBook);
+            Customer sunny;
+            sunny.id = server
+                           .call("POST", QStringLiteral("/api/customers"),
+                                 {{"name", "Green Leaf Co-op"},
+                                  {"isCompany", true},
+                                  {"taxExempt", true},
+                                  {"exemptionReason", "resale"},
+                                  {"exemptionNumber", "TX-01-552190"},
+                                  {"exemptionState", "TX"},
+                                  {"exemptionExpiresAt", "2025-12-31"}},
+                                 account.token, usBook)
+                           .json.value(QStringLiteral("id"))
+                           .toInteger();
+            sunny.name = QStringLiteral("Green Leaf Co-op");
+            sunny.isCompany = true;
+            sunny.taxExempt = true;
+            sunny.exemptionReason = QStringLiteral("resale");
+            sunny.exemptionNumber = QStringLiteral("TX-01-552190");
+            sunny.exemptionState = QStringLiteral("TX");
+            sunny.exemptionExpiresAt = localDateTime(QDate(2025, 12, 31), QTime(0, 0));
+            Gallery::Window window;
+            window.show(new QWidget);
+            CustomerEditor::edit(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), sunny,
+                                 nullptr, {});
+            auto *editor = qobject_cast<CustomerEditor *>(window.navigator()->topRoute());
+            QVERIFY(editor);
+            verifyAtEachSize(window, QStringLiteral("customers_editor_us_en"),
+                             {QStringLiteral("Edit customer"), QStringLiteral("ID fiscal"), QStringLiteral("Save")});
+            QTest::qWait(100);
+            editor->findChild<QScrollArea *>()->verticalScrollBar()->setValue(10000);
+            verifyPicture(window.save(QStringLiteral("customers_editor_us_en_exemption"),
+                                      {QStringLiteral("Buys without sales tax"), QStringLiteral("Resale"),
+                                       QStringLiteral("The certificate has expired: new sales are taxed again."),
+                                       QStringLiteral("Attach certificate")}),
+                          Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
