@@ -728,6 +728,47 @@ private slots:
         QVERIFY(!closed->has_value());
     }
 
+    // A refused upload shows the failure's own text and a refused removal
+    // nothing; either way the certificate shown stays as it was.
+    void certificateFailuresKeepTheState() {
+        useBook(m_usBook);
+        Scripted scripted;
+        scripted.script.on("POST", "/api/customers/7/exemption-certificate",
+                           ScriptServer::reply(413, R"({"error":"El archivo pesa demasiado"})"));
+        scripted.script.on("DELETE", "/api/customers/7/exemption-certificate",
+                           ScriptServer::reply(500, R"({"error":"No se pudo borrar"})"));
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("cert.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QVERIFY(image.save(picture));
+        Customer c;
+        c.id = 7;
+        c.name = QStringLiteral("Ana");
+        c.taxExempt = true;
+        for (const bool onFile : {false, true}) {
+            c.hasExemptionFile = onFile;
+            Gallery::Window window;
+            CustomerEditor *editor = openEditor(window, c);
+            if (!onFile) {
+                editor->attachCertificate();
+                QFileDialog *dialog = nullptr;
+                QTRY_VERIFY((dialog = editor->findChild<QFileDialog *>()));
+                dialog->selectFile(picture);
+                QMetaObject::invokeMethod(dialog, "accept");
+                QTRY_COMPARE(toastText(window), QStringLiteral("El archivo pesa demasiado"));
+            } else {
+                QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("customerDeleteCertificate")),
+                                  Qt::LeftButton);
+                QTRY_VERIFY(!editor->isCertificateBusy());
+                QTest::qWait(100);
+                QCOMPARE(toastText(window), QString());
+            }
+            QVERIFY(!editor->isCertificateBusy());
+            QCOMPARE(editor->hasCertificate(), onFile);
+        }
+    }
+
     // Picking for everybody asks for every contact on every search, the first
     // included; blanks around the same text fetch nothing.
     void pickerSearches_data() {
