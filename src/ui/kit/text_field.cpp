@@ -69,6 +69,16 @@ void TextField::setLeadingIcon(const QString &iconName) {
     m_leading->setVisible(!iconName.isEmpty());
 }
 
+void TextField::setPrefix(const QString &prefix) {
+    if (!m_prefix) {
+        m_prefix = new TextLabel({}, TextStyle::Body, ColorRole::Muted, m_box);
+        m_prefix->setObjectName(QStringLiteral("fieldPrefix"));
+        m_boxLayout->insertWidget(m_boxLayout->indexOf(m_edit), m_prefix);
+    }
+    m_prefix->setText(prefix);
+    m_prefix->setVisible(!prefix.isEmpty());
+}
+
 void TextField::setTrailing(QWidget *widget) {
     if (m_trailing)
         m_trailing->deleteLater();

@@ -28,6 +28,8 @@ public:
     void setLabel(const QString &label);
     void setPlaceholder(const QString &hint);
     void setLeadingIcon(const QString &iconName);
+    // Text written before the typed value, such as a currency symbol and a space.
+    void setPrefix(const QString &prefix);
     // Takes ownership; shown at the end of the box.
     void setTrailing(QWidget *widget);
     // A hidden-text field with an eye button that shows it.
@@ -56,6 +58,7 @@ private:
     QFrame *m_box;
     QHBoxLayout *m_boxLayout;
     IconView *m_leading = nullptr;
+    TextLabel *m_prefix = nullptr;
     QLineEdit *m_edit;
     IconButton *m_reveal = nullptr;
     QWidget *m_trailing = nullptr;
