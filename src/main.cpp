@@ -14,6 +14,7 @@
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
+#include "screens/products/products_screen.h"
 #include "screens/signin/login_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "shell/app_lock.h"
@@ -94,6 +95,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

@@ -1,0 +1,570 @@
+#include "screens/products/products_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/products_api.h"
+#include "api/session.h"
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "platform/haptics.h"
+#include "screens/products/product_editor.h"
+#include "screens/products/stock_stepper.h"
+#include "screens/products/stock_steps.h"
+#include "ui/auto_paging.h"
+#include "ui/catalog_thumb.h"
+#include "ui/confirm_dialog.h"
+#include "ui/elided_text.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/long_press.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+#include "ui/scan_button.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSide = Metrics::kSpace16;
+constexpr int kGap = Metrics::kSpace10;
+constexpr int kWide = 600;
+constexpr int kFabRoom = 96;
+constexpr int kThumb = 44;
+constexpr int kFabHeight = 52;
+
+const QList<ProductSort> kSorts{ProductSort::Name, ProductSort::StockLow, ProductSort::PriceHigh, ProductSort::PriceLow};
+
+QStringList &categoriesMemory() {
+    static QStringList known;
+    return known;
+}
+
+// A name on at most two lines, the second cut with an ellipsis.
+class TwoLineName : public TextLabel {
+public:
+    TwoLineName(const QString &name, QWidget *parent)
+        : TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, parent), m_name(name) {
+        QFont f = font();
+        f.setWeight(QFont::Bold);
+        setFont(f);
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(name);
+    }
+    QString fullName() const { return m_name; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        TextLabel::resizeEvent(event);
+        const QString shown = fit(width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString fit(int width) const {
+        if (width <= 0)
+            return m_name;
+        QTextLayout layout(m_name, font());
+        layout.beginLayout();
+        int lines = 0;
+        int secondStart = -1;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (++lines == 2)
+                secondStart = line.textStart();
+        }
+        layout.endLayout();
+        if (lines <= 2)
+            return m_name;
+        const QString rest = m_name.mid(secondStart);
+        return m_name.left(secondStart) + fontMetrics().elidedText(rest, Qt::ElideRight, width);
+    }
+    QString m_name;
+};
+
+// A product card: a click opens it, a long press (or its context menu) deletes it.
+class ProductCard : public Card {
+public:
+    ProductCard(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        // Taken, so the release comes back here.
+        if (event->button() == Qt::LeftButton)
+            return event->accept();
+        Card::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
+            m_open();
+        Card::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_open)
+            return m_open();
+        Card::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
+QStringList ProductsScreen::knownCategories() { return categoriesMemory(); }
+
+QStringList ProductsScreen::categoriesOf(const QList<Product> &products) {
+    QStringList out;
+    for (const Product &p : products) {
+        const QString c = p.category.value_or(QString()).trimmed();
+        if (!c.isEmpty() && !out.contains(c))
+            out.append(c);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<Product> ProductsScreen::visibleOf(const QList<Product> &products, const QString &query, ProductSort sort) {
+    QList<Product> out;
+    const QString q = query.trimmed().toLower();
+    for (const Product &p : products)
+        if (q.isEmpty() || p.name.toLower().contains(q) || p.sku.value_or(QString()).toLower().contains(q) ||
+            p.barcode.value_or(QString()).toLower().contains(q))
+            out.append(p);
+    switch (sort) {
+    case ProductSort::Name:
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Product &a, const Product &b) { return a.name.toLower() < b.name.toLower(); });
+        break;
+    case ProductSort::StockLow:
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Product &a, const Product &b) { return a.stockQty < b.stockQty; });
+        break;
+    case ProductSort::PriceHigh:
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Product &a, const Product &b) { return a.salePrice > b.salePrice; });
+        break;
+    case ProductSort::PriceLow:
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Product &a, const Product &b) { return a.salePrice < b.salePrice; });
+        break;
+    }
+    return out;
+}
+
+QString ProductsScreen::sortLabel(ProductSort sort) {
+    switch (sort) {
+    case ProductSort::Name: return tr2(QStringLiteral("Por nombre (A-Z)"), QStringLiteral("By name (A-Z)"));
+    case ProductSort::StockLow: return tr2(QStringLiteral("Menos stock primero"), QStringLiteral("Lowest stock first"));
+    case ProductSort::PriceHigh:
+        return tr2(QStringLiteral("Precio: mayor primero"), QStringLiteral("Price: highest first"));
+    case ProductSort::PriceLow:
+        return tr2(QStringLiteral("Precio: menor primero"), QStringLiteral("Price: lowest first"));
+    }
+    return {};
+}
+
+int ProductsScreen::columnsFor(int width) { return width >= kWide ? 2 : 1; }
+
+HomeRoutes::Opener ProductsScreen::homeOpener(ApiService &api, Session &session) {
+    return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
+        if (Navigator *navigator = Navigator::of(home))
+            navigator->push(new ProductsScreen(api, session), context, std::move(done));
+    };
+}
+
+ProductsScreen::ProductsScreen(ApiService &api, Session &session, StockSteps *steps, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session), m_steps(steps ? *steps : StockSteps::of(api)) {
+    setObjectName(QStringLiteral("productsScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupHeader();
+    setupBody();
+    setupActions();
+    connect(&m_steps, &StockSteps::answered, this, &ProductsScreen::applyStock);
+    connect(&m_steps, &StockSteps::failed, this, &ProductsScreen::undoStock);
+    connect(&m_session, &Session::sessionChanged, this, &ProductsScreen::render);
+    onLanguageChange(this, [this] {
+        retranslate();
+        render();
+    });
+    load();
+}
+
+// What was gathered still reaches the backend; its answers come to nobody.
+ProductsScreen::~ProductsScreen() { m_steps.sendNow(); }
+
+void ProductsScreen::retranslate() {
+    m_appBar->setTitle(tr2(QStringLiteral("Productos"), QStringLiteral("Products")));
+    m_search->setHint(
+        tr2(QStringLiteral("Buscar por nombre, código o barras"), QStringLiteral("Search by name, code or barcode")));
+    refreshSortMenu();
+    m_errorView->setTitle(
+        tr2(QStringLiteral("No se pudieron cargar los productos"), QStringLiteral("Could not load products")));
+    m_empty->setTitle(tr2(QStringLiteral("Aún no hay productos"), QStringLiteral("No products yet")));
+    m_empty->setMessage(tr2(QStringLiteral("Agrega lo que vendes, con su precio y stock."),
+                            QStringLiteral("Add what you sell, with its price and stock.")));
+    m_noMatch->setTitle(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+    m_fab->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
+}
+
+void ProductsScreen::refreshSortMenu() {
+    m_search->setSort<ProductSort>(
+        kSorts, m_sort, &ProductsScreen::sortLabel, [this](const ProductSort &s) { setSort(s); },
+        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+}
+
+void ProductsScreen::setupHeader() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new AppBar(QString(), this);
+    outer->addWidget(m_appBar);
+
+    m_searchRow = new QWidget(this);
+    auto *searchLine = new QVBoxLayout(m_searchRow);
+    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
+    m_search = new SearchSortBar(QString(), m_searchRow);
+    m_search->setObjectName(QStringLiteral("productSearch"));
+    connect(m_search, &SearchSortBar::changed, this, &ProductsScreen::onSearchEdited);
+    m_scanButton = new ScanButton;
+    m_scanButton->setObjectName(QStringLiteral("productScan"));
+    m_scanButton->setOnScanned([this](const QString &code) { scanToOpen(code); });
+    m_search->setScan(m_scanButton);
+    searchLine->addWidget(m_search);
+    outer->addWidget(m_searchRow);
+}
+
+void ProductsScreen::setupBody() {
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+
+    m_spinnerBox = new QWidget(this);
+    auto *spin = new QVBoxLayout(m_spinnerBox);
+    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
+    spinner->setObjectName(QStringLiteral("productsSpinner"));
+    spin->addWidget(spinner, 0, Qt::AlignCenter);
+    outer->addWidget(m_spinnerBox, 1);
+
+    m_errorView = new ErrorState(this);
+    m_errorView->setObjectName(QStringLiteral("productsError"));
+    connect(m_errorView, &ErrorState::retry, this, [this] { load(); });
+    outer->addWidget(m_errorView, 1);
+
+    // Centred as one block each: given the whole body, a state would spread its lines apart.
+    auto centred = [this, outer](const QString &icon, const QString &name, QWidget *&box) {
+        box = new QWidget(this);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kFabRoom);
+        column->addStretch(1);
+        auto *state = new EmptyState(icon, box);
+        state->setObjectName(name);
+        column->addWidget(state);
+        column->addStretch(1);
+        outer->addWidget(box, 1);
+        return state;
+    };
+    m_empty = centred(QStringLiteral("inventory_2"), QStringLiteral("productsEmpty"), m_emptyBox);
+    m_noMatch = centred(QStringLiteral("search_off"), QStringLiteral("productsNoMatch"), m_noMatchBox);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("productsScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("productsList"));
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(kSide, 0, kSide, kFabRoom);
+    m_rows->setSpacing(kGap);
+    m_rows->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
+    m_paging->attach(m_scroll);
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &ProductsScreen::renderList);
+}
+
+void ProductsScreen::setupActions() {
+    m_fab = new Button(QString(), Button::Kind::Primary, this);
+    m_fab->setObjectName(QStringLiteral("newProduct"));
+    m_fab->setIconName(QStringLiteral("add"));
+    m_fab->setCompact(true);
+    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_fab, &QPushButton::clicked, this, [this] { openEditor(); });
+    // The desktop's stand-in for pulling the list down: a quiet reload.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { load(true); });
+    }
+    auto *newOne = new QShortcut(QKeySequence::New, this);
+    newOne->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(newOne, &QShortcut::activated, this, [this] { openEditor(); });
+}
+
+void ProductsScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (columnsFor(width()) != m_columns)
+        renderList();
+    placeFab();
+}
+
+void ProductsScreen::placeFab() {
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, kFabHeight));
+    m_fab->setFixedSize(size);
+    m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
+    m_fab->raise();
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+void ProductsScreen::render() {
+    m_searchRow->setVisible(!m_products.isEmpty());
+    m_scanButton->setVisible(m_query.isEmpty());
+    const bool failed = !m_loading && m_error.has_value();
+    const bool empty = !m_loading && !failed && m_products.isEmpty();
+    const bool noMatch = !m_loading && !failed && !empty && visible().isEmpty();
+    m_spinnerBox->setVisible(m_loading);
+    m_errorView->setVisible(failed);
+    if (failed)
+        m_errorView->setMessage(*m_error);
+    m_emptyBox->setVisible(empty);
+    m_noMatchBox->setVisible(noMatch);
+    m_scroll->setVisible(!m_loading && !failed && !empty && !noMatch);
+    renderList();
+    placeFab();
+}
+
+void ProductsScreen::renderList() {
+    m_columns = columnsFor(width());
+    QWidget *content = m_scroll->widget();
+    content->setUpdatesEnabled(false);
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (m_scroll->isVisibleTo(this)) {
+        const QList<Product> shown = visible();
+        const int count = m_paging->shownCount();
+        for (int i = 0; i < count; i += m_columns) {
+            auto *row = new QWidget(content);
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(kGap);
+            for (int c = 0; c < m_columns; ++c) {
+                // Equal halves whatever the cards' own widths; an odd last card keeps its half.
+                QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
+                cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+                line->addWidget(cell, 1, Qt::AlignTop);
+            }
+            m_rows->addWidget(row);
+        }
+        if (m_paging->hasMore()) {
+            auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
+            footer->setObjectName(QStringLiteral("productsFooter"));
+            m_rows->addWidget(footer);
+            m_paging->scheduleFillCheck();
+        }
+    }
+    content->setUpdatesEnabled(true);
+}
+
+QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
+    const qint64 id = product.id;
+    QPointer<ProductsScreen> self(this);
+    auto *box = new ProductCard(parent, [self, product] {
+        if (self)
+            self->openEditor(product);
+    });
+    box->setObjectName(QStringLiteral("product_%1").arg(id));
+    box->setAccessibleName(product.name);
+    QVBoxLayout *body = box->body();
+    body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(Metrics::kSpace12);
+    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kThumb, box), 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Metrics::kTextGap);
+    auto *name = new TwoLineName(product.name, box);
+    name->setObjectName(QStringLiteral("productName"));
+    texts->addWidget(name);
+    const QString sku = product.sku.value_or(QString());
+    auto *price = new ElidedText(sku.isEmpty() ? money(product.salePrice)
+                                               : sku + QStringLiteral(" · ") + money(product.salePrice),
+                                 TextStyle::Small, ColorRole::Muted, box);
+    price->setObjectName(QStringLiteral("productPrice"));
+    texts->addWidget(price);
+    line->addLayout(texts, 1);
+
+    auto *stepper = new StockStepper(product.stockQty, box);
+    connect(stepper, &StockStepper::stepped, this, [this, id](int step) { restock(id, step); });
+    line->addWidget(stepper, 0, Qt::AlignVCenter);
+    body->addLayout(line);
+
+    LongPress::attach(box, tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete")), [self, product] {
+        if (self)
+            self->confirmDelete(product);
+    });
+    return box;
+}
+
+// ---- Search and sort --------------------------------------------------------
+
+void ProductsScreen::onSearchEdited(const QString &text) {
+    const QString query = text.trimmed();
+    m_query = query;
+    m_paging->resetPaging();
+    // A new search starts at the top; left at the end, the list would grow again at once.
+    m_scroll->verticalScrollBar()->setValue(0);
+    render();
+}
+
+void ProductsScreen::setSort(ProductSort sort) {
+    // The rows already shown stay shown: only the order changes.
+    m_sort = sort;
+    refreshSortMenu();
+    render();
+}
+
+// ---- Loading -------------------------------------------------------------------
+
+void ProductsScreen::load(bool quiet) {
+    if (!quiet) {
+        m_loading = true;
+        m_error.reset();
+        render();
+    }
+    QPointer<ProductsScreen> self(this);
+    m_load = m_api.products().fetchProducts({}, this, [self](Result<QList<Product>> r) {
+        if (!self)
+            return;
+        if (r.ok()) {
+            categoriesMemory() = categoriesOf(r.value());
+            self->m_products = r.value();
+            self->m_paging->resetPaging();
+        } else {
+            // The list from before stays: a quiet reload that fails keeps it on view.
+            self->m_error = errorText(r.error());
+        }
+        self->m_loading = false;
+        self->render();
+        emit self->loaded();
+    });
+}
+
+// ---- Stock -----------------------------------------------------------------------
+
+void ProductsScreen::restock(qint64 productId, int step) {
+    auto it = std::find_if(m_products.begin(), m_products.end(),
+                           [productId](const Product &p) { return p.id == productId; });
+    if (it == m_products.end() || it->stockQty + step < 0)
+        return;
+    Haptics::selectionClick();
+    *it = it->withStock(it->stockQty + step);
+    m_steps.add(productId, step);
+    renderList();
+}
+
+void ProductsScreen::applyStock(const Product &product) {
+    auto it = std::find_if(m_products.begin(), m_products.end(),
+                           [&product](const Product &p) { return p.id == product.id; });
+    if (it == m_products.end())
+        return;
+    *it = product;
+    renderList();
+}
+
+void ProductsScreen::undoStock(qint64 productId, qint64 delta, const CallError &error) {
+    auto it = std::find_if(m_products.begin(), m_products.end(),
+                           [productId](const Product &p) { return p.id == productId; });
+    if (it != m_products.end()) {
+        // Only this change goes back; newer clicks on the card stay counted.
+        *it = it->withStock(it->stockQty - delta);
+        renderList();
+    }
+    SnackBar::show(this, errorText(error));
+}
+
+// ---- Deleting, the editor and scanning ------------------------------------------
+
+void ProductsScreen::confirmDelete(const Product &product) {
+    ConfirmOptions options;
+    options.title = tr2(QStringLiteral("¿Eliminar este producto?"), QStringLiteral("Delete this product?"));
+    options.message = tr2(
+        QStringLiteral("Las ventas anteriores conservan su registro. El producto se quita de tu catálogo."),
+        QStringLiteral("Past sales keep their record. The product is removed from your catalogue."));
+    options.confirmText = tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete"));
+    options.cancelText = tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel"));
+    options.destructive = true;
+    QPointer<ProductsScreen> self(this);
+    const qint64 id = product.id;
+    ConfirmDialog::ask(this, options, this, [self, id](bool yes) {
+        if (!self || !yes)
+            return;
+        // Its own call: a second deletion must not drop the first one's answer.
+        self->m_api.products().deleteProduct(id, self, [self](Result<void> r) {
+            if (!self)
+                return;
+            if (!r.ok()) {
+                SnackBar::show(self, r.error().message());
+                return;
+            }
+            SnackBar::show(self, tr2(QStringLiteral("Producto eliminado"), QStringLiteral("Product deleted")));
+            self->load();
+        });
+    });
+}
+
+void ProductsScreen::openEditor(const std::optional<Product> &product, const std::optional<QString> &barcode) {
+    QPointer<ProductsScreen> self(this);
+    ProductEditor::open(m_api, m_session, this, product, barcode, this, [self](bool saved) {
+        if (self && saved)
+            self->load();
+    });
+}
+
+void ProductsScreen::scanToOpen(const QString &code) {
+    QPointer<ProductsScreen> self(this);
+    m_scan = m_api.products().productByBarcode(code, this, [self, code](Result<std::optional<BarcodeMatch>> r) {
+        if (!self)
+            return;
+        if (!r.ok()) {
+            SnackBar::show(self, errorText(r.error()));
+            return;
+        }
+        if (r.value()) {
+            self->openEditor(r.value()->product);
+            return;
+        }
+        SnackBar::show(self, tr2(QStringLiteral("Ningún producto con ese código. ¿Lo agregas?"),
+                                 QStringLiteral("No product with that code. Add it?")) +
+                                 QStringLiteral(" · ") + code);
+        self->openEditor(std::nullopt, code);
+    });
+}
