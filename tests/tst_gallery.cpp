@@ -44,6 +44,8 @@
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/ledger/download_report_sheet.h"
+#include "screens/products/product_editor.h"
+#include "screens/products/products_screen.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issue_to_track_delete_sheet.h"
@@ -1858,6 +1860,112 @@ private slots:
                           Gallery::kDesktop);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+    }
+    // The products screen empty, on a phone and in two columns on wider
+    // windows, and the product editor for a new product and for one sold by the pack.
+    void products() {
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.aiEnabled = true;
+        ServerFixture server(options);
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshAiStatus(ctx, std::move(cb));
+                }).has_value());
+        // Product photos come from the backend, as the shell wires them at start.
+        ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new ProductsScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(600);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            open(window);
+            verifyPicture(window.save(QStringLiteral("products_empty"),
+                                      {QStringLiteral("Aún no hay productos"), QStringLiteral("Nuevo producto")}),
+                          Gallery::kPhone);
+        }
+        struct Item {
+            const char *name;
+            double price;
+            int stock;
+            const char *sku;
+            QRgb picture;
+        };
+        const QList<Item> items{{"Agua de mesa sin gas 625 ml", 2.5, 48, "AG-625", 0xff2f80ed},
+                                {"Galletas de vainilla 6 x 40 g", 4.2, 0, nullptr, 0xfff2994a},
+                                {"Leche evaporada entera 400 g", 3.9, 120, "LE-400", 0},
+                                {"Arroz extra 5 kg", 21.9, 7, nullptr, 0},
+                                {"Aceite vegetal de girasol, botella familiar con asa de un litro", 11.5, 15, "AC-1L", 0xffe2b93b},
+                                {"Café tostado en grano", 32, 3, nullptr, 0xff6d4c41},
+                                {"Delivery a domicilio", 5, 999, nullptr, 0},
+                                {"Jabón de tocador", 1.8, 60, nullptr, 0},
+                                {"Ñoquis frescos", 9.5, 4, nullptr, 0}};
+        for (const Item &item : items) {
+            QJsonObject body{{QStringLiteral("name"), QString::fromUtf8(item.name)}, {QStringLiteral("salePrice"), item.price},
+                             {QStringLiteral("costPrice"), item.price * 0.7}, {QStringLiteral("stockQty"), item.stock}};
+            if (item.sku)
+                body.insert(QStringLiteral("sku"), QString::fromLatin1(item.sku));
+            const qint64 id = server.call("POST", QStringLiteral("/api/products"), body, account.token, account.bookId)
+                                  .json.value(QStringLiteral("id"))
+                                  .toInteger();
+            if (!item.picture)
+                continue;
+            QImage photo(160, 160, QImage::Format_RGB32);
+            photo.fill(QColor::fromRgb(item.picture));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            photo.save(&buffer, "PNG");
+            server.upload(QStringLiteral("/api/products/%1/image").arg(id), {{"image", "photo.png", png, "image/png"}},
+                          account.token, account.bookId);
+        }
+        {
+            Gallery::Window window;
+            ProductsScreen *screen = open(window);
+            verifyPicture(window.save(QStringLiteral("products_phone"),
+                                      {QStringLiteral("Productos"), QStringLiteral("Buscar por nombre, código o barras"),
+                                       QStringLiteral("Sin stock"), QStringLiteral("Nuevo producto")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("products"), {QStringLiteral("Productos"), QStringLiteral("Sin stock")});
+            screen->openEditor();
+            verifyPicture(window.save(QStringLiteral("product_editor_new"),
+                                      {QStringLiteral("Nuevo producto"), QStringLiteral("Redactar con IA"),
+                                       QStringLiteral("Nombre del producto"), QStringLiteral("Precio de venta")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("product_editor_new"), {QStringLiteral("Nuevo producto")});
+            window.navigator()->pop();
+            Product pack = screen->products().first();
+            pack.packSize = 12;
+            pack.packTotal = 27;
+            pack.packLabel = QStringLiteral("Paquete");
+            pack.category = QStringLiteral("Bebidas");
+            screen->openEditor(pack);
+            verifyPicture(window.save(QStringLiteral("product_editor_edit"),
+                                      {QStringLiteral("Editar producto"), QStringLiteral("También se vende por caja")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("product_editor_edit"), {QStringLiteral("Editar producto")});
+            window.navigator()->pop();
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window(Gallery::kDesktop);
+            open(window);
+            verifyPicture(window.save(QStringLiteral("products_desktop_en"),
+                                      {QStringLiteral("Products"), QStringLiteral("Out of stock"), QStringLiteral("New product")}),
+                          Gallery::kDesktop);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ImageCache::shared().setBackend({}, {});
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
     }
     // The barcode scanner without a camera (its card with the typed code and the picture file) on a phone and a desktop, over a camera's picture of a packet, and the camera page with its shutter.
     void scanner() {

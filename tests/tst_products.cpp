@@ -1,0 +1,757 @@
+// The products screen and the product editor against the stand-in server,
+// through a relay that sees every request: stock steps gathered per product,
+// search, sort, columns, scanning, deletion, and what the editor sends.
+#include "support/app_session.h"
+#include "support/fault_proxy.h"
+#include "support/gallery.h"
+#include "support/haptics_recorder.h"
+#include "support/server_fixture.h"
+
+#include "api/products_api.h"
+#include "core/typed_amount.h"
+#include "l10n/locale_controller.h"
+#include "screens/products/product_editor.h"
+#include "screens/products/products_screen.h"
+#include "screens/products/stock_stepper.h"
+#include "screens/products/stock_steps.h"
+#include "ui/app_frame.h"
+#include "ui/auto_paging.h"
+#include "ui/catalog_photo_field.h"
+#include "ui/kit/labelled_row.h"
+#include "ui/kit/text_field.h"
+#include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The requests the app sent through the relay, as "METHOD /path".
+struct Seen {
+    mutable QMutex lock;
+    QStringList requests;
+    void add(const FaultProxy::Request &r) {
+        QMutexLocker l(&lock);
+        requests << QString::fromLatin1(r.method + ' ' + r.path);
+    }
+    QStringList matching(const QString &part) const {
+        QMutexLocker l(&lock);
+        return requests.filter(part);
+    }
+    int count(const QRegularExpression &re) const {
+        QMutexLocker l(&lock);
+        return int(requests.filter(re).size());
+    }
+    void clear() {
+        QMutexLocker l(&lock);
+        requests.clear();
+    }
+};
+
+QWidget *visibleChild(QWidget *root, const QString &name) {
+    for (QWidget *w : root->findChildren<QWidget *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QString fieldText(QWidget *root, const char *name) {
+    auto *edit = root->findChild<QLineEdit *>(QString::fromLatin1(name));
+    return edit ? edit->text() : QStringLiteral("<none>");
+}
+
+void type(QWidget *root, const char *name, const QString &text) {
+    auto *edit = root->findChild<QLineEdit *>(QString::fromLatin1(name));
+    QVERIFY2(edit, name);
+    edit->clear();
+    // A hidden field (the pack's while it is off) keeps what it is given.
+    if (edit->isVisible())
+        QTest::keyClicks(edit, text);
+    else
+        edit->setText(text);
+}
+
+} // namespace
+
+class TestProducts : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_fx;
+    std::unique_ptr<FaultProxy> m_proxy;
+    std::shared_ptr<Seen> m_seen = std::make_shared<Seen>();
+    std::atomic<int> m_delayStock{0}; // how many stock answers the relay still holds back
+    ServerFixture::Account m_account;
+    qint64 m_book = 0;
+
+    ApiService &api() { return AppSession::api(); }
+
+    qint64 newProduct(const QString &name, double price, qint64 stock, const QJsonObject &extra = {}) {
+        QJsonObject body{{QStringLiteral("name"), name},
+                         {QStringLiteral("salePrice"), price},
+                         {QStringLiteral("costPrice"), 0},
+                         {QStringLiteral("stockQty"), stock}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            body.insert(it.key(), it.value());
+        const auto a = m_fx->call("POST", QStringLiteral("/api/products"), body, m_account.token, m_book);
+        return a.json.value(QStringLiteral("id")).toInteger();
+    }
+    QJsonObject serverProduct(qint64 id) {
+        const auto a = m_fx->call("GET", QStringLiteral("/api/products"), {}, m_account.token, m_book);
+        for (const QJsonValue &v : a.json.value(QStringLiteral("items")).toArray())
+            if (v.toObject().value(QStringLiteral("id")).toInteger() == id)
+                return v.toObject();
+        return {};
+    }
+    qint64 serverStock(qint64 id) { return serverProduct(id).value(QStringLiteral("stockQty")).toInteger(); }
+    // A fresh book, made active, so each test starts from its own catalogue.
+    void freshBook(const QString &name) {
+        m_book = m_fx->createBook(m_account.token, name);
+        QVERIFY(m_book);
+        QVERIFY(
+            AppSession::await<void>([this](QObject *x, Callback<void> cb) { return api().refreshIssuesToTrack(x, cb); })
+                .value_or(Result<void>(CallError(CallError::Kind::Other, {})))
+                .ok());
+        api().session().setActiveIssueToTrack(m_book);
+    }
+
+    struct Opened {
+        std::unique_ptr<Gallery::Window> window;
+        QPointer<ProductsScreen> screen;
+    };
+    Opened open(StockSteps *steps, QSize size = Gallery::kPhone) {
+        Opened o{std::make_unique<Gallery::Window>(size), nullptr};
+        o.window->show(new QWidget);
+        o.screen = new ProductsScreen(api(), api().session(), steps);
+        o.window->navigator()->push(o.screen);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!o.screen->isLoading(), 10000); }();
+        QTest::qWait(50);
+        return o;
+    }
+    static QWidget *card(ProductsScreen *screen, qint64 id) {
+        return visibleChild(screen, QStringLiteral("product_%1").arg(id));
+    }
+    static void click(ProductsScreen *screen, qint64 id, const char *button) {
+        // Each click redraws the cards; the new ones show once the event loop has run.
+        QTRY_VERIFY(card(screen, id));
+        QWidget *c = card(screen, id);
+        QVERIFY2(c, "no card on view");
+        QAbstractButton *b = nullptr;
+        for (auto *candidate : c->findChildren<QAbstractButton *>(QString::fromLatin1(button)))
+            if (candidate->isVisible())
+                b = candidate;
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static QString shownCount(ProductsScreen *screen, qint64 id) {
+        QTest::qWaitFor([&] { return card(screen, id) != nullptr; });
+        QWidget *c = card(screen, id);
+        auto *label = c ? c->findChild<QLabel *>(QStringLiteral("stockCount")) : nullptr;
+        return label ? label->text() : QString();
+    }
+    static qint64 localStock(ProductsScreen *screen, qint64 id) {
+        for (const Product &p : screen->products())
+            if (p.id == id)
+                return p.stockQty;
+        return -999;
+    }
+    ProductEditor *topEditor(Gallery::Window &w) { return qobject_cast<ProductEditor *>(w.navigator()->topRoute()); }
+    void waitQuiet() {
+        QTRY_COMPARE_WITH_TIMEOUT(m_proxy->inFlight(), 0, 5000);
+        QTest::qWait(60);
+    }
+
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.aiEnabled = true;
+        m_fx = std::make_unique<ServerFixture>(options);
+        QVERIFY(m_fx->isRunning());
+        m_account = m_fx->signUp(QStringLiteral("Bodega"));
+        QVERIFY(!m_account.token.isEmpty());
+        QVERIFY(AppSession::signIn(*m_fx, m_account.email, m_account.password));
+        m_proxy = std::make_unique<FaultProxy>(m_fx->port());
+        auto seen = m_seen;
+        m_proxy->setDelay(std::chrono::milliseconds(500));
+        m_proxy->setPolicy([seen, this](const FaultProxy::Request &r) {
+            seen->add(r);
+            if (r.method == "POST" && r.path.endsWith("/stock") && m_delayStock > 0) {
+                --m_delayStock;
+                return FaultProxy::Fault::Delay;
+            }
+            return FaultProxy::Fault::None;
+        });
+        QVERIFY(m_proxy->start());
+        config::setBackendBaseUrlForTests(m_proxy->baseUrl());
+        QVERIFY(AppSession::await<void>([this](QObject *x, Callback<void> cb) {
+                    return api().refreshAiStatus(x, cb);
+                }).has_value());
+        LocaleController::instance().setCode(QStringLiteral("en"));
+    }
+    void init() {
+        m_seen->clear();
+        m_delayStock = 0;
+    }
+    void cleanupTestCase() {
+        api().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // Money typed into the catalogue's forms: commas are points, anything unreadable is 0.
+    void typedAmounts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("comma decimal") << QStringLiteral("12,5") << 12.5;
+        QTest::newRow("thousands with a comma decimal") << QStringLiteral("1200,50") << 1200.5;
+        QTest::newRow("grouped with a point") << QStringLiteral("1,200.50") << 0.0;
+        QTest::newRow("zero with a comma") << QStringLiteral("0,00") << 0.0;
+        QTest::newRow("spaces around") << QStringLiteral("  7.25 ") << 7.25;
+        QTest::newRow("empty") << QString() << 0.0;
+        QTest::newRow("letters") << QStringLiteral("abc") << 0.0;
+        QTest::newRow("infinite") << QStringLiteral("inf") << 0.0;
+    }
+    void typedAmounts() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(typedAmount(text), value);
+    }
+
+    // Taps on one product gather into one relative change sent after the
+    // interval; a plus and a minus cancel out; two products send two changes.
+    void stockStepsGatherPerProduct() {
+        freshBook(QStringLiteral("Pasos"));
+        const qint64 a = newProduct(QStringLiteral("Agua"), 2, 10);
+        const qint64 b = newProduct(QStringLiteral("Bizcocho"), 5, 3);
+        StockSteps steps(api());
+        steps.setInterval(150);
+        Opened o = open(&steps);
+        HapticsRecorder haptics;
+
+        for (int i = 0; i < 5; ++i)
+            click(o.screen, a, "stockPlus");
+        QCOMPARE(shownCount(o.screen, a), QStringLiteral("15"));
+        QCOMPARE(haptics.kinds.count(Haptics::Kind::SelectionClick), 5);
+        QVERIFY(m_seen->matching(QStringLiteral("/stock")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen->matching(QStringLiteral("/stock")).size(), 1, 3000);
+        waitQuiet();
+        QCOMPARE(serverStock(a), 15);
+        QCOMPARE(m_seen->matching(QStringLiteral("/stock")).size(), 1);
+
+        m_seen->clear();
+        click(o.screen, a, "stockPlus");
+        click(o.screen, a, "stockMinus");
+        QCOMPARE(shownCount(o.screen, a), QStringLiteral("15"));
+        QTest::qWait(400);
+        QVERIFY(m_seen->matching(QStringLiteral("/stock")).isEmpty());
+
+        click(o.screen, a, "stockMinus");
+        click(o.screen, b, "stockPlus");
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen->matching(QStringLiteral("/stock")).size(), 2, 3000);
+        waitQuiet();
+        QCOMPARE(serverStock(a), 14);
+        QCOMPARE(serverStock(b), 4);
+    }
+
+    // The page closed 200 ms after a tap: the change still reaches the backend.
+    void closingStillSends() {
+        freshBook(QStringLiteral("Cierre"));
+        const qint64 a = newProduct(QStringLiteral("Arroz"), 4, 2);
+        StockSteps steps(api()); // the default 600 ms
+        Opened o = open(&steps);
+        click(o.screen, a, "stockPlus");
+        QTest::qWait(200);
+        o.window->navigator()->pop();
+        QTRY_VERIFY(!o.screen);
+        QVERIFY(!steps.hasPending(a));
+        QTRY_COMPARE_WITH_TIMEOUT(serverStock(a), qint64(3), 3000);
+        QCOMPARE(m_seen->matching(QStringLiteral("/stock")).size(), 1);
+    }
+
+    // An answer that comes while newer taps wait is dropped, so the card keeps
+    // every tap; a failed change undoes only its own taps.
+    void answersAndFailuresWithNewerTaps() {
+        freshBook(QStringLiteral("Vuelo"));
+        const qint64 a = newProduct(QStringLiteral("Azúcar"), 3, 5);
+        StockSteps steps(api());
+        steps.setInterval(100);
+        Opened o = open(&steps);
+
+        m_delayStock = 1;
+        click(o.screen, a, "stockPlus");
+        click(o.screen, a, "stockPlus");
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen->matching(QStringLiteral("/stock")).size(), 1, 3000);
+        steps.setInterval(5000);
+        click(o.screen, a, "stockPlus"); // pending while the first change is held
+        waitQuiet();
+        QCOMPARE(serverStock(a), 7);
+        QCOMPARE(localStock(o.screen, a), 8); // the answer (7) was dropped
+        QCOMPARE(steps.pending(a), 1);
+        steps.setInterval(100);
+        click(o.screen, a, "stockPlus");
+        click(o.screen, a, "stockMinus");
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen->matching(QStringLiteral("/stock")).size(), 2, 3000);
+        waitQuiet();
+        QCOMPARE(serverStock(a), 8);
+        QCOMPARE(localStock(o.screen, a), 8);
+
+        // A product counted by colour and size refuses plain steps.
+        QJsonObject variant{{QStringLiteral("colour"), QStringLiteral("Rojo")}, {QStringLiteral("stockQty"), 4}};
+        const auto put = m_fx->call("PUT", QStringLiteral("/api/products/%1/variants").arg(a),
+                                    {{QStringLiteral("variants"), QJsonArray{variant}}}, m_account.token, m_book);
+        QCOMPARE(put.status, 200);
+        o.screen->load();
+        QTRY_VERIFY(!o.screen->isLoading());
+        const qint64 before = localStock(o.screen, a);
+        m_seen->clear();
+        m_delayStock = 1;
+        for (int i = 0; i < 3; ++i)
+            click(o.screen, a, "stockPlus");
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen->matching(QStringLiteral("/stock")).size(), 1, 3000);
+        steps.setInterval(5000);
+        click(o.screen, a, "stockPlus");
+        waitQuiet();
+        QCOMPARE(localStock(o.screen, a), before + 1);
+        QVERIFY(visibleChild(o.window->frame(), QStringLiteral("snackBar")));
+        steps.sendNow();
+        QTRY_COMPARE(m_seen->matching(QStringLiteral("/stock")).size(), 2);
+        waitQuiet();
+    }
+
+    // Counts at or below 0: minus is off and the caption warns; at -2 every tap is ignored.
+    void countsBelowZero() {
+        freshBook(QStringLiteral("Bajo cero"));
+        const qint64 zero = newProduct(QStringLiteral("Cero"), 1, 0);
+        const qint64 minus1 = newProduct(QStringLiteral("Menos uno"), 1, 1);
+        const qint64 minus2 = newProduct(QStringLiteral("Menos dos"), 1, 1);
+        m_fx->call("POST", QStringLiteral("/api/products/%1/stock").arg(minus1), {{QStringLiteral("delta"), -2}},
+                   m_account.token, m_book);
+        m_fx->call("POST", QStringLiteral("/api/products/%1/stock").arg(minus2), {{QStringLiteral("delta"), -3}},
+                   m_account.token, m_book);
+        StockSteps steps(api());
+        steps.setInterval(100);
+        Opened o = open(&steps);
+        for (qint64 id : {zero, minus1, minus2}) {
+            QTRY_VERIFY(card(o.screen, id));
+            QWidget *c = card(o.screen, id);
+            QVERIFY(!c->findChild<QAbstractButton *>(QStringLiteral("stockMinus"))->isEnabled());
+            QCOMPARE(c->findChild<QLabel *>(QStringLiteral("stockCaption"))->text(), QStringLiteral("Out of stock"));
+        }
+        HapticsRecorder haptics;
+        click(o.screen, minus2, "stockPlus");
+        QCOMPARE(localStock(o.screen, minus2), -2);
+        QVERIFY(haptics.kinds.isEmpty());
+        click(o.screen, minus1, "stockPlus");
+        QCOMPARE(localStock(o.screen, minus1), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(serverStock(minus1), qint64(0), 3000);
+        QCOMPARE(m_seen->matching(QStringLiteral("/stock")).size(), 1);
+    }
+
+    // The visible list: a search in capitals finds lower case in name, code
+    // or barcode; blanks alone show everything; each order.
+    void visibleList_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("name A-Z") << QString() << int(ProductSort::Name) << QStringList{"agua", "Bizcocho", "Café"};
+        QTest::newRow("blanks") << QStringLiteral("   ") << int(ProductSort::Name)
+                                << QStringList{"agua", "Bizcocho", "Café"};
+        QTest::newRow("lowest stock") << QString() << int(ProductSort::StockLow)
+                                      << QStringList{"Café", "agua", "Bizcocho"};
+        QTest::newRow("highest price") << QString() << int(ProductSort::PriceHigh)
+                                       << QStringList{"Café", "Bizcocho", "agua"};
+        QTest::newRow("lowest price") << QString() << int(ProductSort::PriceLow)
+                                      << QStringList{"agua", "Bizcocho", "Café"};
+        QTest::newRow("capitals find a name") << QStringLiteral("AGU") << int(ProductSort::Name) << QStringList{"agua"};
+        QTest::newRow("code") << QStringLiteral("SKU-B") << int(ProductSort::Name) << QStringList{"Bizcocho"};
+        QTest::newRow("barcode") << QStringLiteral("7751") << int(ProductSort::Name) << QStringList{"Café"};
+        QTest::newRow("nothing") << QStringLiteral("zz") << int(ProductSort::Name) << QStringList{};
+    }
+    void visibleList() {
+        QFETCH(QString, query);
+        QFETCH(int, sort);
+        QFETCH(QStringList, names);
+        Product a, b, c;
+        a.id = 1, a.name = QStringLiteral("agua"), a.salePrice = 1, a.stockQty = 5;
+        b.id = 2, b.name = QStringLiteral("Bizcocho"), b.salePrice = 4, b.stockQty = 9, b.sku = QStringLiteral("sku-b");
+        c.id = 3, c.name = QStringLiteral("Café"), c.salePrice = 12, c.stockQty = -1, c.barcode = QStringLiteral("77510");
+        QStringList got;
+        for (const Product &p : ProductsScreen::visibleOf({c, a, b}, query, ProductSort(sort)))
+            got << p.name;
+        QCOMPARE(got, names);
+    }
+
+    // Categories for the editor: distinct, trimmed, in code-unit order; suggestions follow the typed text.
+    void categories() {
+        Product a, b, c, d;
+        a.category = QStringLiteral(" bebidas ");
+        b.category = QStringLiteral("Abarrotes");
+        c.category = QStringLiteral("bebidas");
+        d.category = QStringLiteral("  ");
+        const QStringList known = ProductsScreen::categoriesOf({a, b, c, d, Product{}});
+        QCOMPARE(known, (QStringList{"Abarrotes", "bebidas"}));
+        QCOMPARE(ProductEditor::categorySuggestions(known, QStringLiteral("  ")), known);
+        QCOMPARE(ProductEditor::categorySuggestions(known, QStringLiteral("BEB")), QStringList{"bebidas"});
+    }
+
+    // Two cards a row from 600 pixels; 11 products at 10 a page give 5 rows
+    // and the footer; a sort keeps the rows shown, a search goes back to 10.
+    void columnsPagingAndSearch() {
+        freshBook(QStringLiteral("Columnas"));
+        for (int i = 0; i < 11; ++i)
+            newProduct(QStringLiteral("Producto %1").arg(i, 2, 10, QLatin1Char('0')), 10 + i, i);
+        StockSteps steps(api());
+        // Short enough that ten rows reach well below the view, so the list stays at its first page.
+        for (int width : {600, 599}) {
+            Opened o = open(&steps, QSize(width, 300));
+            QSet<int> rows;
+            int cards = 0;
+            for (QWidget *w : o.screen->findChildren<QWidget *>())
+                if (w->objectName().startsWith(u"product_") && w->isVisible()) {
+                    ++cards;
+                    rows.insert(w->mapTo(o.screen, QPoint()).y());
+                }
+            QCOMPARE(cards, 10);
+            QCOMPARE(rows.size(), width >= 600 ? 5 : 10);
+            QVERIFY(visibleChild(o.screen, QStringLiteral("productsFooter")));
+        }
+        Opened o = open(&steps, QSize(420, 500));
+        QScrollBar *bar = o.screen->findChild<QScrollArea *>(QStringLiteral("productsScroll"))->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(o.screen->paging()->shownCount(), 11);
+        QMenu *menu = o.screen->searchBar()->sortMenu();
+        menu->actions().at(2)->trigger();
+        QCOMPARE(o.screen->sort(), ProductSort::PriceHigh);
+        QCOMPARE(o.screen->paging()->shownCount(), 11);
+        QCOMPARE(o.screen->visible().first().name, QStringLiteral("Producto 10"));
+        QTest::keyClicks(o.screen->searchBar()->edit(), QStringLiteral("PRODUCTO 0"));
+        QCOMPARE(o.screen->paging()->pageLimit(), AutoPaging::kFirstPage);
+        QCOMPARE(o.screen->visible().size(), 10);
+        QVERIFY(!visibleChild(o.screen, QStringLiteral("productScan"))); // the scan button gives way to the query
+        QTest::keyClicks(o.screen->searchBar()->edit(), QStringLiteral("zz"));
+        QVERIFY(visibleChild(o.screen, QStringLiteral("productsNoMatch")));
+    }
+
+    // A scanned code opens its product; an unknown one says so and starts a
+    // new product holding it, filled from the server's barcode list.
+    void scanToOpen() {
+        freshBook(QStringLiteral("Escaner"));
+        const qint64 a = newProduct(QStringLiteral("Leche"), 4, 2,
+                                    {{QStringLiteral("barcode"), QStringLiteral("12345678")}});
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        o.screen->scanToOpen(QStringLiteral("12345678"));
+        QTRY_VERIFY(topEditor(*o.window));
+        ProductEditor *editor = topEditor(*o.window);
+        QCOMPARE(editor->targetId(), std::optional<qint64>(a));
+        QCOMPARE(fieldText(editor, "productName"), QStringLiteral("Leche"));
+        o.window->navigator()->pop();
+
+        o.screen->scanToOpen(QStringLiteral("2007751000011"));
+        QTRY_VERIFY(topEditor(*o.window));
+        editor = topEditor(*o.window);
+        QVERIFY(editor->isNew());
+        QCOMPARE(fieldText(editor, "productBarcode"), QStringLiteral("2007751000011"));
+        QTRY_COMPARE(fieldText(editor, "productName"), QStringLiteral("Agua de mesa sin gas 625 ml"));
+        QCOMPARE(fieldText(editor, "productDescription"), QStringLiteral("Santa Rosa"));
+        QCOMPARE(editor->photoBarcode(), std::optional<QString>(QStringLiteral("2007751000011")));
+    }
+
+    // A long press asks, and "Delete" removes the product from the list (the server keeps its record).
+    void longPressDeletes() {
+        freshBook(QStringLiteral("Borrar"));
+        const qint64 a = newProduct(QStringLiteral("Pan"), 1, 1);
+        newProduct(QStringLiteral("Queso"), 9, 1);
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        QWidget *c = card(o.screen, a);
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE(o.window->navigator()->topRoute()->objectName(), QStringLiteral("confirmDialog"));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!topEditor(*o.window)); // the hold's release opened nothing
+        auto *yes = o.window->navigator()->topRoute()->findChild<QAbstractButton *>(QStringLiteral("confirmYes"));
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QTRY_COMPARE(o.screen->products().size(), 1);
+        QVERIFY(!m_seen->matching(QStringLiteral("DELETE /api/products/%1").arg(a)).isEmpty());
+    }
+
+    // What the editor sends for the pack, and that a pack of 1 reopens as no pack.
+    void packMapping_data() {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<std::optional<qint64>>("sentSize");
+        QTest::addColumn<std::optional<double>>("sentPrice");
+        QTest::addColumn<std::optional<QString>>("sentLabel");
+        QTest::newRow("off keeps texts but sends none")
+            << false << "25"
+            << "20"
+            << "Caja" << std::optional<qint64>() << std::optional<double>() << std::optional<QString>();
+        QTest::newRow("on with empty fields")
+            << true << ""
+            << ""
+            << "" << std::optional<qint64>() << std::optional<double>(0) << std::optional<QString>();
+        QTest::newRow("on and filled") << true << "25"
+                                       << "20,5"
+                                       << " Caja " << std::optional<qint64>(25) << std::optional<double>(20.5)
+                                       << std::optional<QString>("Caja");
+    }
+    void packMapping() {
+        QFETCH(bool, on);
+        QFETCH(QString, size);
+        QFETCH(QString, price);
+        QFETCH(QString, label);
+        Product p;
+        p.id = 7;
+        p.name = QStringLiteral("Galleta");
+        p.salePrice = 1;
+        p.packSize = 25;
+        p.packTotal = 20;
+        p.packLabel = QStringLiteral("Caja");
+        ProductEditor editor(api(), api().session(), p, std::nullopt);
+        QCOMPARE(editor.hasPack(), true);
+        auto *row = editor.findChild<LabelledRow *>(QStringLiteral("packSwitch"));
+        if (!on)
+            row->click();
+        QCOMPARE(editor.hasPack(), on);
+        type(&editor, "packSize", size);
+        type(&editor, "packPrice", price);
+        type(&editor, "packLabel", label);
+        const ProductForm f = editor.form();
+        QTEST(f.packSize, "sentSize");
+        QTEST(f.packPrice, "sentPrice");
+        QTEST(f.packLabel, "sentLabel");
+        QCOMPARE(f.id, std::optional<qint64>(7));
+        p.packSize = 1;
+        QVERIFY(!ProductEditor(api(), api().session(), p, std::nullopt).hasPack());
+    }
+
+    // The form's checks on Save, and that an edit never sends the stock.
+    void checksAndEditing() {
+        freshBook(QStringLiteral("Formulario"));
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        o.screen->openEditor();
+        ProductEditor *editor = topEditor(*o.window);
+        QVERIFY(editor);
+        type(editor, "salePrice", QStringLiteral("0,00"));
+        HapticsRecorder haptics;
+        editor->save();
+        QCOMPARE(editor->findChild<TextField *>(QStringLiteral("productNameField"))->error(),
+                 QStringLiteral("Name the product"));
+        QCOMPARE(editor->findChild<TextField *>(QStringLiteral("salePriceField"))->error(),
+                 QStringLiteral("Enter a price greater than 0"));
+        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Light});
+        type(editor, "salePrice", QStringLiteral("1,200.50"));
+        type(editor, "productName", QStringLiteral("Mesa"));
+        editor->save();
+        QVERIFY(!editor->isSaving());
+        QVERIFY(m_seen->matching(QStringLiteral("POST /api/products")).isEmpty());
+
+        type(editor, "salePrice", QStringLiteral("1200,50"));
+        type(editor, "initialStock", QStringLiteral("4"));
+        editor->save();
+        QTRY_VERIFY(!topEditor(*o.window));
+        QTRY_COMPARE(o.screen->products().size(), 1);
+        const Product saved = o.screen->products().first();
+        QCOMPARE(saved.salePrice, 1200.5);
+        QCOMPARE(saved.stockQty, 4);
+        QVERIFY(saved.taxable); // outside a US book the switch is not shown and the product pays tax
+
+        m_fx->call("POST", QStringLiteral("/api/products/%1/stock").arg(saved.id), {{QStringLiteral("delta"), 3}},
+                   m_account.token, m_book);
+        o.screen->openEditor(saved);
+        editor = topEditor(*o.window);
+        QVERIFY(!visibleChild(editor, QStringLiteral("initialStockField")));
+        QVERIFY(!visibleChild(editor, QStringLiteral("taxSwitch")));
+        type(editor, "productName", QStringLiteral("Mesa grande"));
+        editor->save();
+        QTRY_VERIFY(!topEditor(*o.window));
+        QTRY_COMPARE(serverProduct(saved.id).value(QStringLiteral("name")).toString(), QStringLiteral("Mesa grande"));
+        QCOMPARE(serverStock(saved.id), 7);
+    }
+
+    // The barcode lookup: a scan with a name typed only sets the code; an
+    // unknown code says so; a known one replaces the name and fills an empty description.
+    void lookupFillRules() {
+        freshBook(QStringLiteral("Consulta"));
+        ProductEditor editor(api(), api().session(), std::nullopt, std::nullopt);
+        type(&editor, "productName", QStringLiteral("Mi agua"));
+        editor.scannedIntoForm(QStringLiteral("2007751000028"));
+        QTest::qWait(200);
+        QCOMPARE(fieldText(&editor, "productBarcode"), QStringLiteral("2007751000028"));
+        QCOMPARE(fieldText(&editor, "productName"), QStringLiteral("Mi agua"));
+
+        QSignalSpy looked(&editor, &ProductEditor::lookedUp);
+        editor.fillFromCatalogue(QStringLiteral("99999999"));
+        QVERIFY(looked.wait());
+        QCOMPARE(fieldText(&editor, "productName"), QStringLiteral("Mi agua"));
+
+        type(&editor, "productDescription", QStringLiteral("Mía"));
+        editor.fillFromCatalogue(QStringLiteral("2007751000042"));
+        QVERIFY(looked.wait());
+        QCOMPARE(fieldText(&editor, "productName"), QStringLiteral("Arroz extra 5 kg"));
+        QCOMPARE(fieldText(&editor, "productDescription"), QStringLiteral("Mía"));
+        QCOMPARE(editor.photoBarcode(), std::nullopt); // the list has no picture of it
+    }
+
+    // The assistant's draft fills only empty fields, and the stock only over "0".
+    void draftFillsEmptyFields() {
+        freshBook(QStringLiteral("Borrador"));
+        QVERIFY(api().session().aiEnabled());
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        o.screen->openEditor();
+        ProductEditor *editor = topEditor(*o.window);
+        QVERIFY(visibleChild(editor, QStringLiteral("productDraft")));
+        type(editor, "productName", QStringLiteral("Mi polo"));
+        editor->draft();
+        QWidget *sheet = o.window->navigator()->topRoute();
+        QCOMPARE(sheet->objectName(), QStringLiteral("aiDraftSheet"));
+        QVERIFY(sheet->findChild<QAbstractButton *>(QStringLiteral("aiDraftPhoto")));
+        QTest::keyClicks(sheet->findChild<QPlainTextEdit *>(QStringLiteral("aiDraftBrief")),
+                         QStringLiteral("polo azul talla M, me cuesta 15 y lo vendo a 25, tengo 6"));
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("aiDraftGo")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(topEditor(*o.window), editor, 10000);
+        QTRY_COMPARE(fieldText(editor, "costPrice"), QStringLiteral("15.00"));
+        QCOMPARE(fieldText(editor, "salePrice"), QStringLiteral("25.00"));
+        QCOMPARE(fieldText(editor, "productName"), QStringLiteral("Mi polo"));
+        QCOMPARE(fieldText(editor, "initialStock"), QStringLiteral("6"));
+    }
+
+    // After the product is stored only one picture step runs: a picked photo,
+    // else a removal, else the barcode list's picture.
+    void photoStepPrecedence_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("pick");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("lookup");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("picked photo") << false << true << false << false << "POST /api/products/%1/image";
+        QTest::newRow("picked wins over the barcode picture")
+            << false << true << false << true << "POST /api/products/%1/image";
+        QTest::newRow("barcode picture") << false << false << false << true << "POST /api/products/%1/photo-from-barcode";
+        QTest::newRow("stored photo removed") << true << false << true << false << "DELETE /api/products/%1/image";
+        QTest::newRow("picked then removed, none stored") << false << true << true << false << "";
+    }
+    void photoStepPrecedence() {
+        QFETCH(bool, stored);
+        QFETCH(bool, pick);
+        QFETCH(bool, remove);
+        QFETCH(bool, lookup);
+        QFETCH(QString, step);
+        freshBook(QStringLiteral("Fotos"));
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("p.png"));
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(png));
+        if (stored) {
+            const qint64 id = newProduct(QStringLiteral("Con foto"), 2, 1);
+            QFile file(png);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const auto up = m_fx->upload(QStringLiteral("/api/products/%1/image").arg(id),
+                                         {{"image", "p.png", file.readAll(), "image/png"}}, m_account.token, m_book);
+            QCOMPARE(up.status, 200);
+        }
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        std::optional<Product> product;
+        if (stored) {
+            QCOMPARE(o.screen->products().size(), 1);
+            product = o.screen->products().first();
+            QVERIFY(product->imageUrl);
+        }
+        o.screen->openEditor(product);
+        ProductEditor *editor = topEditor(*o.window);
+        if (!stored) {
+            type(editor, "productName", QStringLiteral("Nuevo"));
+            type(editor, "salePrice", QStringLiteral("3"));
+        }
+        if (lookup) {
+            QSignalSpy looked(editor, &ProductEditor::lookedUp);
+            editor->fillFromCatalogue(QStringLiteral("2007751000011"));
+            QVERIFY(looked.wait());
+        }
+        if (pick)
+            editor->usePhoto(png);
+        if (remove)
+            editor->removePhoto();
+        m_seen->clear();
+        editor->save();
+        QTRY_VERIFY(!topEditor(*o.window));
+        waitQuiet();
+        QTRY_COMPARE(o.screen->products().size(), 1);
+        const qint64 id = o.screen->products().first().id;
+        const QStringList sent = m_seen->matching(QStringLiteral("/api/products/"))
+                                     .filter(QRegularExpression(QStringLiteral("/(image|photo-from-barcode)$")));
+        if (step.isEmpty())
+            QVERIFY2(sent.isEmpty(), qPrintable(sent.join(u',')));
+        else
+            QCOMPARE(sent, QStringList{step.arg(id)});
+    }
+
+    // A new product whose picture step fails was still stored: Save again
+    // updates that product instead of creating a second one.
+    void failedPhotoStepKeepsTheStoredId() {
+        freshBook(QStringLiteral("Reintento"));
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        o.screen->openEditor();
+        ProductEditor *editor = topEditor(*o.window);
+        type(editor, "productName", QStringLiteral("Único"));
+        type(editor, "salePrice", QStringLiteral("8"));
+        type(editor, "initialStock", QStringLiteral("3"));
+        editor->usePhoto(QStringLiteral("/nonexistent/photo.png"));
+        QSignalSpy failed(editor, &ProductEditor::saveFailed);
+        HapticsRecorder haptics;
+        editor->save();
+        QVERIFY(failed.wait());
+        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Heavy});
+        QCOMPARE(topEditor(*o.window), editor);
+        QVERIFY(!editor->isSaving());
+        QVERIFY(editor->targetId());
+        const qint64 id = *editor->targetId();
+        editor->removePhoto();
+        editor->save();
+        QTRY_VERIFY(!topEditor(*o.window));
+        QVERIFY(!m_seen->matching(QStringLiteral("PUT /api/products/%1").arg(id)).isEmpty());
+        QCOMPARE(m_seen->count(QRegularExpression(QStringLiteral("^POST /api/products$"))), 1);
+        QTRY_COMPARE(o.screen->products().size(), 1);
+        QCOMPARE(serverStock(id), 3);
+    }
+
+    // In a US book the tax switch shows and its answer is sent.
+    void usBookSendsTheTaxSwitch() {
+        freshBook(QStringLiteral("Sunny"));
+        QCOMPARE(m_fx->call("PATCH", QStringLiteral("/api/issue-to-track"),
+                            {{QStringLiteral("country"), QStringLiteral("US")}}, m_account.token, m_book)
+                     .status,
+                 200);
+        QVERIFY(AppSession::await<void>([this](QObject *x, Callback<void> cb) {
+                    return api().refreshIssuesToTrack(x, cb);
+                }).has_value());
+        ProductEditor editor(api(), api().session(), std::nullopt, std::nullopt);
+        editor.show();
+        auto *row = editor.findChild<LabelledRow *>(QStringLiteral("taxSwitch"));
+        QVERIFY(row->isVisible());
+        QVERIFY(editor.taxable());
+        row->click();
+        QVERIFY(!editor.form().taxable);
+    }
+};
+
+QTEST_MAIN(TestProducts)
+#include "tst_products.moc"
