@@ -609,6 +609,8 @@ private slots:
         auto *field = host.screen()->findChild<QLineEdit *>(QStringLiteral("scanTyped"));
         QVERIFY(field);
         QTRY_VERIFY(field->hasFocus());
+        // No camera: no torch offered.
+        QVERIFY(!host.screen()->findChild<QWidget *>(QStringLiteral("scanTorch"))->isVisible());
         QTest::keyClicks(field, QStringLiteral("AB-12345"));
         QTest::keyClick(field, Qt::Key_Return);
         settle();
@@ -629,6 +631,7 @@ private slots:
             CameraFeed *feed = host.screen()->cameraView()->feed();
             QCOMPARE(feed->state(), CameraFeed::State::Running);
             QVERIFY(host.screen()->findChild<QWidget *>(QStringLiteral("scanGuide"))->isVisible());
+            QVERIFY(host.screen()->findChild<QWidget *>(QStringLiteral("scanTorch"))->isVisible());
             QVERIFY(!host.screen()->findChild<QWidget *>(QStringLiteral("cameraUnavailable"))->isVisible());
             QSignalSpy captures(feed, &CameraFeed::captured);
             feed->feed(codePicture(ZXing::BarcodeFormat::QRCode, "7750123456781", {300, 300}));

@@ -133,6 +133,9 @@ void BarcodeScannerScreen::setupBody() {
     stack->addWidget(m_guide, 0, 0);
     m_guide->setVisible(m_camera->isLive());
     connect(m_camera, &CameraView::liveChanged, m_guide, &QWidget::setVisible);
+    // No camera, no torch to light.
+    m_torch->setVisible(m_camera->isLive());
+    connect(m_camera, &CameraView::liveChanged, m_torch, &QWidget::setVisible);
     connect(m_camera->feed(), &CameraFeed::captured, this, [this](const BarcodeReader::Capture &c) { onDetect(c); });
     static_cast<QVBoxLayout *>(layout())->addWidget(body, 1);
 }
