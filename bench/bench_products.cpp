@@ -1,0 +1,216 @@
+// The products screen over a catalogue of 5,000 products (accented names,
+// half of them with pictures the app has not cached yet): the time from
+// opening the screen until its first cards are on screen, and the resident
+// memory then. The stand-in server runs in a process of its own and the
+// screen is measured in a fresh process, so the figures are the app's alone.
+// Goals: under 150 ms and under 130 MB.
+//
+// The same binary plays three parts:
+//   bench_products                        runs everything below and prints the figures
+//   bench_products --seed DIR             fills a server data folder and prints the account
+//   bench_products --measure URL DIR EMAIL PASSWORD BOOK
+#include "bench_stats.h"
+
+#include "api/account_api.h"
+#include "support/app_session.h"
+#include "support/gallery.h"
+
+#include "core/mail_drop.h"
+#include "core/stand_in_server.h"
+#include "screens/products/products_screen.h"
+#include "screens/products/stock_steps.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kProducts = 5000;
+constexpr int kOpens = 10;
+
+bool copyTree(const QString &from, const QString &to) {
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
+                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+QByteArray picture(int i) {
+    QImage image(96, 96, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+int seed(const QString &dir) {
+    static const char *const kWords[] = {"Jabón", "Azúcar",   "Café", "Ñoquis", "Limón",
+                                         "Piña",  "Galletas", "Té",   "Maíz",   "Atún"};
+    static const char *const kKinds[] = {"rubia", "orgánico", "clásica", "en grano", "del norte", "andino", "extra"};
+    QString line;
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
+        if (account.token.isEmpty())
+            return 1;
+        line = account.email + u' ' + account.password + QStringLiteral(" %1").arg(account.bookId);
+        for (int i = 0; i < kProducts; ++i) {
+            const QString name = QStringLiteral("%1 %2 %3")
+                                     .arg(QString::fromUtf8(kWords[i % 10]), QString::fromUtf8(kKinds[(i / 10) % 7]))
+                                     .arg(i);
+            QJsonObject body{{QStringLiteral("name"), name},
+                             {QStringLiteral("salePrice"), 1 + (i % 250) * 0.35},
+                             {QStringLiteral("costPrice"), (i % 250) * 0.2},
+                             {QStringLiteral("stockQty"), i % 40},
+                             {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i)},
+                             {QStringLiteral("category"), QString::fromUtf8(kWords[(i / 3) % 10])}};
+            const auto made = server.call("POST", QStringLiteral("/api/products"), body, account.token, account.bookId);
+            const qint64 id = made.json.value(QStringLiteral("id")).toInteger();
+            if (!id)
+                return 1;
+            if (i % 2 == 0)
+                server.upload(QStringLiteral("/api/products/%1/image").arg(id),
+                              {{"image", "p.png", picture(i), "image/png"}}, account.token, account.bookId);
+        }
+        server.server().stop();
+        if (!QDir().mkpath(dir) || !copyTree(server.dataDir(), dir))
+            return 1;
+    }
+    std::printf("%s\n", qPrintable(line));
+    return 0;
+}
+
+int measure(const QStringList &args) {
+    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
+    const qint64 book = args[4].toLongLong();
+    AppSession::isolate();
+    Gallery::installTheme();
+    config::setBackendBaseUrlForTests(url);
+    ApiService &api = ApiService::instance();
+    standin::MailDrop mail;
+    mail.open(dir + QStringLiteral("/mail"), false);
+    auto challenge = AppSession::await<OtpChallenge>([&](QObject *ctx, Callback<OtpChallenge> cb) {
+        return api.account().login(email, password, ctx, std::move(cb));
+    });
+    if (!challenge || !challenge->ok())
+        return 1;
+    auto verified = AppSession::await<void>([&](QObject *ctx, Callback<void> cb) {
+        return api.verifyOtp(challenge->value(), mail.latestCode(email), ctx, std::move(cb));
+    });
+    if (!verified || !verified->ok())
+        return 1;
+    api.session().setActiveIssueToTrack(book);
+
+    Gallery::Window window;
+    window.show(new QWidget);
+    for (int i = 0; i < kOpens; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        auto *screen = new ProductsScreen(api, api.session());
+        QEventLoop loop;
+        QObject::connect(screen, &ProductsScreen::loaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        window.navigator()->push(screen);
+        loop.exec();
+        // The cards are on screen once the event loop has laid out and painted them.
+        QCoreApplication::processEvents();
+        screen->repaint();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        int cards = 0;
+        for (QWidget *w : screen->findChildren<QWidget *>())
+            if (w->objectName().startsWith(u"product_") && w->isVisible())
+                ++cards;
+        if (cards != 10 || screen->products().size() != kProducts)
+            return 1;
+        std::printf("open_ms=%.3f\n", ms);
+        if (i + 1 == kOpens)
+            std::printf("rss_kb=%lld\n", bench::residentKb());
+        window.navigator()->pop();
+        QCoreApplication::processEvents();
+    }
+    return 0;
+}
+
+// Runs a child to its end and returns what it printed.
+QByteArray runChild(const QStringList &args, int timeoutMs) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) {
+        std::fprintf(stderr, "bench_products %s failed\n", qPrintable(args.value(0)));
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+int orchestrate() {
+    QTemporaryDir home;
+    const QString dir = home.path() + QStringLiteral("/server");
+    const QStringList account =
+        QString::fromUtf8(runChild({QStringLiteral("--seed"), dir}, 900000)).split(u' ', Qt::SkipEmptyParts);
+    if (account.size() != 3)
+        return 1;
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral(TARVIK_SERVER_BINARY),
+                 {QStringLiteral("--data"), dir, QStringLiteral("--port"), QStringLiteral("0")});
+    QByteArray banner;
+    while (!banner.contains('\n') && server.waitForReadyRead(20000))
+        banner += server.readAllStandardOutput();
+    const auto match = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:\\d+")).match(QString::fromUtf8(banner));
+    if (!match.hasMatch()) {
+        std::fprintf(stderr, "the stand-in server did not start: %s\n", banner.constData());
+        return 1;
+    }
+
+    std::printf("bench_products: opening the products screen to its first cards, server in its own process\n");
+    const QByteArray out = runChild(
+        {QStringLiteral("--measure"), match.captured(), dir, account[0], account[1], account[2]}, 600000);
+    std::vector<double> ms;
+    long long rss = -1;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("open_ms="))
+            ms.push_back(line.mid(8).toDouble());
+        else if (line.startsWith("rss_kb="))
+            rss = line.mid(7).toLongLong();
+    }
+    bench::printRow("5000 products: first open", bench::spread(ms.empty() ? ms : std::vector<double>{ms.front()}), "ms");
+    bench::printRow("5000 products: open", bench::spread(ms), "ms");
+    std::printf("%-34s %9.1f MB resident after the opens\n", "5000 products: memory", double(rss) / 1024.0);
+    server.terminate();
+    server.waitForFinished(10000);
+    return ms.empty() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"--seed" && args.size() == 2)
+        return seed(args[1]);
+    if (args.value(0) == u"--measure" && args.size() == 6)
+        return measure(args.mid(1));
+    return orchestrate();
+}
