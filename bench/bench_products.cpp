@@ -12,6 +12,7 @@
 #include "bench_stats.h"
 
 #include "api/account_api.h"
+#include "api/products_api.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 
@@ -147,6 +148,23 @@ int measure(const QStringList &args) {
         window.navigator()->pop();
         QCoreApplication::processEvents();
     }
+    // The list call alone (server, transfer, answer cache and reading into
+    // records), to tell the screen's share of an open from the rest.
+    for (int i = 0; i < kOpens / 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<Result<QList<Product>>> list;
+        QEventLoop loop;
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        CallHandle call = api.products().fetchProducts({}, &loop, [&](Result<QList<Product>> r) {
+            list = std::move(r);
+            loop.quit();
+        });
+        loop.exec();
+        if (!list || !list->ok())
+            return 1;
+        std::printf("list_ms=%.3f\n", double(clock.nsecsElapsed()) / 1e6);
+    }
     return 0;
 }
 
@@ -186,16 +204,19 @@ int orchestrate() {
     std::printf("bench_products: opening the products screen to its first cards, server in its own process\n");
     const QByteArray out = runChild(
         {QStringLiteral("--measure"), match.captured(), dir, account[0], account[1], account[2]}, 600000);
-    std::vector<double> ms;
+    std::vector<double> ms, listMs;
     long long rss = -1;
     for (const QByteArray &line : out.split('\n')) {
         if (line.startsWith("open_ms="))
             ms.push_back(line.mid(8).toDouble());
+        else if (line.startsWith("list_ms="))
+            listMs.push_back(line.mid(8).toDouble());
         else if (line.startsWith("rss_kb="))
             rss = line.mid(7).toLongLong();
     }
     bench::printRow("5000 products: first open", bench::spread(ms.empty() ? ms : std::vector<double>{ms.front()}), "ms");
     bench::printRow("5000 products: open", bench::spread(ms), "ms");
+    bench::printRow("5000 products: list call alone", bench::spread(listMs), "ms");
     std::printf("%-34s %9.1f MB resident after the opens\n", "5000 products: memory", double(rss) / 1024.0);
     server.terminate();
     server.waitForFinished(10000);

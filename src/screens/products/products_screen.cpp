@@ -147,30 +147,42 @@ QStringList ProductsScreen::categoriesOf(const QList<Product> &products) {
 }
 
 QList<Product> ProductsScreen::visibleOf(const QList<Product> &products, const QString &query, ProductSort sort) {
-    QList<Product> out;
+    // Keys are worked out once per product, not once per comparison: a
+    // catalogue of thousands is sorted again on every search and stock step.
+    struct Row {
+        const Product *product;
+        QString name;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(products.size()));
     const QString q = query.trimmed().toLower();
-    for (const Product &p : products)
-        if (q.isEmpty() || p.name.toLower().contains(q) || p.sku.value_or(QString()).toLower().contains(q) ||
+    for (const Product &p : products) {
+        QString name = p.name.toLower();
+        if (q.isEmpty() || name.contains(q) || p.sku.value_or(QString()).toLower().contains(q) ||
             p.barcode.value_or(QString()).toLower().contains(q))
-            out.append(p);
+            rows.push_back({&p, std::move(name)});
+    }
     switch (sort) {
     case ProductSort::Name:
-        std::stable_sort(out.begin(), out.end(),
-                         [](const Product &a, const Product &b) { return a.name.toLower() < b.name.toLower(); });
+        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.name < b.name; });
         break;
     case ProductSort::StockLow:
-        std::stable_sort(out.begin(), out.end(),
-                         [](const Product &a, const Product &b) { return a.stockQty < b.stockQty; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row &a, const Row &b) { return a.product->stockQty < b.product->stockQty; });
         break;
     case ProductSort::PriceHigh:
-        std::stable_sort(out.begin(), out.end(),
-                         [](const Product &a, const Product &b) { return a.salePrice > b.salePrice; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row &a, const Row &b) { return a.product->salePrice > b.product->salePrice; });
         break;
     case ProductSort::PriceLow:
-        std::stable_sort(out.begin(), out.end(),
-                         [](const Product &a, const Product &b) { return a.salePrice < b.salePrice; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row &a, const Row &b) { return a.product->salePrice < b.product->salePrice; });
         break;
     }
+    QList<Product> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const Row &r : rows)
+        out.append(*r.product);
     return out;
 }
 
@@ -301,7 +313,7 @@ void ProductsScreen::setupBody() {
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
 
-    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
+    m_paging = new AutoPaging([this] { return int(m_shown.size()); }, this);
     m_paging->attach(m_scroll);
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &ProductsScreen::renderList);
 }
@@ -345,7 +357,7 @@ void ProductsScreen::render() {
     m_scanButton->setVisible(m_query.isEmpty());
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_products.isEmpty();
-    const bool noMatch = !m_loading && !failed && !empty && visible().isEmpty();
+    const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
     m_spinnerBox->setVisible(m_loading);
     m_errorView->setVisible(failed);
     if (failed)
@@ -369,7 +381,7 @@ void ProductsScreen::renderList() {
         delete item;
     }
     if (m_scroll->isVisibleTo(this)) {
-        const QList<Product> shown = visible();
+        const QList<Product> &shown = m_shown;
         const int count = m_paging->shownCount();
         for (int i = 0; i < count; i += m_columns) {
             auto *row = new QWidget(content);
@@ -439,6 +451,7 @@ QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
 void ProductsScreen::onSearchEdited(const QString &text) {
     const QString query = text.trimmed();
     m_query = query;
+    recompute();
     m_paging->resetPaging();
     // A new search starts at the top; left at the end, the list would grow again at once.
     m_scroll->verticalScrollBar()->setValue(0);
@@ -448,6 +461,7 @@ void ProductsScreen::onSearchEdited(const QString &text) {
 void ProductsScreen::setSort(ProductSort sort) {
     // The rows already shown stay shown: only the order changes.
     m_sort = sort;
+    recompute();
     refreshSortMenu();
     render();
 }
@@ -467,6 +481,7 @@ void ProductsScreen::load(bool quiet) {
         if (r.ok()) {
             categoriesMemory() = categoriesOf(r.value());
             self->m_products = r.value();
+            self->recompute();
             self->m_paging->resetPaging();
         } else {
             // The list from before stays: a quiet reload that fails keeps it on view.
@@ -480,32 +495,38 @@ void ProductsScreen::load(bool quiet) {
 
 // ---- Stock -----------------------------------------------------------------------
 
+QList<Product>::iterator ProductsScreen::find(qint64 productId) {
+    return std::find_if(m_products.begin(), m_products.end(), [productId](const Product &p) { return p.id == productId; });
+}
+
+void ProductsScreen::recompute() { m_shown = visibleOf(m_products, m_query, m_sort); }
+
 void ProductsScreen::restock(qint64 productId, int step) {
-    auto it = std::find_if(m_products.begin(), m_products.end(),
-                           [productId](const Product &p) { return p.id == productId; });
+    auto it = find(productId);
     if (it == m_products.end() || it->stockQty + step < 0)
         return;
     Haptics::selectionClick();
     *it = it->withStock(it->stockQty + step);
     m_steps.add(productId, step);
+    recompute();
     renderList();
 }
 
 void ProductsScreen::applyStock(const Product &product) {
-    auto it = std::find_if(m_products.begin(), m_products.end(),
-                           [&product](const Product &p) { return p.id == product.id; });
+    auto it = find(product.id);
     if (it == m_products.end())
         return;
     *it = product;
+    recompute();
     renderList();
 }
 
 void ProductsScreen::undoStock(qint64 productId, qint64 delta, const CallError &error) {
-    auto it = std::find_if(m_products.begin(), m_products.end(),
-                           [productId](const Product &p) { return p.id == productId; });
+    auto it = find(productId);
     if (it != m_products.end()) {
         // Only this change goes back; newer clicks on the card stay counted.
         *it = it->withStock(it->stockQty - delta);
+        recompute();
         renderList();
     }
     SnackBar::show(this, errorText(error));

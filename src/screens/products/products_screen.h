@@ -52,7 +52,8 @@ public:
     static int columnsFor(int width);
 
     const QList<Product> &products() const { return m_products; }
-    QList<Product> visible() const { return visibleOf(m_products, m_query, m_sort); }
+    // The products on view: the search and order applied to the last load.
+    const QList<Product> &visible() const { return m_shown; }
     QString query() const { return m_query; }
     ProductSort sort() const { return m_sort; }
     bool isLoading() const { return m_loading; }
@@ -92,6 +93,8 @@ private:
     void placeFab();
     QWidget *card(const Product &product, QWidget *parent);
     void onSearchEdited(const QString &text);
+    void recompute();
+    QList<Product>::iterator find(qint64 productId);
     void applyStock(const Product &product);
     void undoStock(qint64 productId, qint64 delta, const CallError &error);
 
@@ -99,6 +102,7 @@ private:
     Session &m_session;
     StockSteps &m_steps;
     QList<Product> m_products;
+    QList<Product> m_shown;
     QString m_query;
     ProductSort m_sort = ProductSort::Name;
     bool m_loading = true;
