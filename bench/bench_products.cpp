@@ -20,6 +20,7 @@
 #include "core/stand_in_server.h"
 #include "screens/products/products_screen.h"
 #include "screens/products/stock_steps.h"
+#include "ui/image_cache.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,6 +30,9 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -120,6 +124,23 @@ int measure(const QStringList &args) {
     if (!verified || !verified->ok())
         return 1;
     api.session().setActiveIssueToTrack(book);
+    // As the app wires it at start: product photos come from the backend, and none is cached yet.
+    ImageCache::shared().setBackend(url, [&api] { return api.session().authHeaders(); });
+
+    // The server's own first answer (its database still cold) is asked for
+    // on a connection of its own, outside the client, so that only the app's
+    // first open is timed.
+    {
+        QNetworkAccessManager net;
+        QNetworkRequest request(QUrl(url + QStringLiteral("/api/products")));
+        for (const auto &[name, value] : api.session().authHeaders())
+            request.setRawHeader(name, value);
+        QNetworkReply *reply = net.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+    }
 
     Gallery::Window window;
     window.show(new QWidget);
