@@ -92,3 +92,8 @@ void LabelledAction::paintEvent(QPaintEvent *) {
     p.setPen(themeColor(ColorRole::OnPrimary));
     p.drawText(pill, Qt::AlignCenter, badge);
 }
+
+void LabelledAction::setIconName(const QString &name) {
+    m_iconName = name;
+    update();
+}

@@ -23,6 +23,7 @@ public:
     // Read by screen readers instead of the visible label.
     void setSemanticLabel(const QString &label);
     void setLabel(const QString &label);
+    void setIconName(const QString &name);
     QString label() const { return m_label; }
 
     QSize sizeHint() const override;

@@ -27,6 +27,8 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
     setFixedHeight(60);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         emit backClicked();
+        if (m_pageHandlesBack)
+            return;
         if (Navigator *navigator = Navigator::of(this))
             navigator->finish(this);
     });

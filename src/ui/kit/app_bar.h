@@ -24,6 +24,9 @@ public:
     IconButton *backButton() const { return m_back; }
     // Overrides the automatic choice.
     void setBackVisible(bool visible);
+    // The page decides what going back means (a view of its own to leave
+    // first): the back button then only emits backClicked().
+    void setBackHandledByPage(bool handled) { m_pageHandlesBack = handled; }
     // The title's and the buttons' colour: OnPrimary over a dark page.
     void setForeground(ColorRole role);
 
@@ -42,6 +45,7 @@ private:
     TextLabel *m_title;
     QHBoxLayout *m_actions;
     int m_forcedBack = -1;
+    bool m_pageHandlesBack = false;
     ColorRole m_foreground = ColorRole::Text;
     QPointer<Navigator> m_watched;
 };
