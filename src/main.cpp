@@ -15,6 +15,7 @@
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/products/products_screen.h"
+#include "screens/sales/sales_screen.h"
 #include "screens/signin/login_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "shell/app_lock.h"
@@ -96,6 +97,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Invoices, SalesScreen::invoicesOpener(api, session));
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

@@ -43,6 +43,8 @@
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/sales/sales_screen.h"
+#include <httplib.h>
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/products_screen.h"
@@ -1700,6 +1702,72 @@ private slots:
                                        QStringLiteral("The certificate has expired: new sales are taxed again."),
                                        QStringLiteral("Attach certificate")}),
                           Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The sales book in its invoice mode (each kind of document and receipt
+    // state, a cancelled sale), its counter mode and its filed view.
+    void salesBook() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        const std::string sales = R"([
+          {"id":1,"total":59,"igv":9,"net":50,"customerName":"Distribuidora Los Andes S.A.C.","occurredAt":"2026-03-04T15:20:00Z",
+           "receipt":{"id":11,"number":"F001-00027","type":"01","status":"accepted"},"document":{"number":31,"label":"Venta 31"},
+           "items":[{"name":"Arroz Costeño 5 kg","quantity":4},{"name":"Aceite Primor 1 L","quantity":6},{"name":"Azúcar rubia 1 kg","quantity":10}]},
+          {"id":2,"total":12.5,"customerName":"María Quispe Rojas","occurredAt":"2026-03-04T14:05:00Z",
+           "receipt":{"id":12,"number":"B001-00145","type":"03","status":"pending"},"document":{"number":30,"label":"Venta 30"},
+           "items":[{"name":"Pan francés","quantity":10},{"name":"Leche Gloria","quantity":1}]},
+          {"id":3,"total":8,"customerName":"José Huamán","occurredAt":"2026-03-03T18:40:00Z","status":"cancelled",
+           "document":{"number":29,"label":"Venta 29"},"items":[{"name":"Gaseosa 1.5 L","quantity":2}]},
+          {"id":4,"total":106.25,"taxTotal":6.25,"taxState":"TX","currency":"USD","customerName":"Green Leaf Co-op",
+           "occurredAt":"2026-03-02T16:00:00Z","items":[{"name":"Coffee beans","quantity":5}]},
+          {"id":5,"total":3.5,"occurredAt":"2026-03-01T09:10:00Z","items":[{"name":"Chicle","quantity":7}]}])";
+        ScriptServer script;
+        QVERIFY(script.start());
+        script.on("GET", "/api/sales", [sales](const httplib::Request &req, httplib::Response &res) {
+            const bool filed = req.has_param("archived");
+            res.set_content(filed ? R"({"archived":2,"items":[{"id":9,"total":20,"customerName":"Rosa Mamani",
+                                     "occurredAt":"2026-02-10T10:00:00Z","archivedAt":"2026-02-12T10:00:00Z",
+                                     "document":{"number":3,"label":"Venta 3"},"items":[{"name":"Huevos","quantity":30}]}]})"
+                                  : R"({"archived":2,"items":)" + sales + "}",
+                            "application/json");
+        });
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto open = [](Gallery::Window &window, bool invoices) {
+            window.show(new QWidget);
+            auto *screen = new SalesScreen(AppSession::api(), AppSession::session(), invoices);
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            SalesScreen *screen = open(window, true);
+            verifyAtEachSize(
+                window, QStringLiteral("sales_invoices"),
+                {QStringLiteral("Facturas"), QStringLiteral("FACTURA  F001-00027"), QStringLiteral("Aceptado")});
+            screen->setArchivedView(true);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            verifyAtEachSize(window, QStringLiteral("sales_filed"),
+                             {QStringLiteral("Archivadas"), QStringLiteral("Desarchivar")});
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            open(window, false);
+            verifyAtEachSize(window, QStringLiteral("sales_counter_en"),
+                             {QStringLiteral("Sales"), QStringLiteral("BOLETA  B001-00145"), QStringLiteral("To send")});
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();

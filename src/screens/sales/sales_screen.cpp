@@ -1,0 +1,440 @@
+#include "screens/sales/sales_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/sales_api.h"
+#include "api/session.h"
+#include "l10n/locale_controller.h"
+#include "platform/url_opener.h"
+#include "screens/sales/sale_card.h"
+#include "screens/sales/sales_routes.h"
+#include "ui/auto_paging.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/spinner.h"
+#include "ui/labelled_action.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSide = Metrics::kSpace16;
+constexpr int kGap = Metrics::kSpace10;
+constexpr int kWide = 600;
+constexpr int kFabRoom = 96; // below the last card, so the floating button never hides it
+constexpr int kFabHeight = 52;
+constexpr int kActionWidth = 84; // room for "Archivadas" under the icon
+
+const QList<SaleSort> kSorts{SaleSort::Recent, SaleSort::Oldest, SaleSort::Highest, SaleSort::Lowest};
+
+} // namespace
+
+QList<Sale> SalesScreen::visibleOf(const QList<Sale> &sales, const QString &query, SaleSort sort) {
+    const QString q = query.trimmed().toLower();
+    QList<Sale> out;
+    for (const Sale &s : sales) {
+        bool match = q.isEmpty() || s.customerName.value_or(QString()).toLower().contains(q);
+        for (int i = 0; !match && i < s.items.size(); ++i)
+            match = s.items.at(i).name.toLower().contains(q);
+        if (match)
+            out.append(s);
+    }
+    auto by = [&out](auto less) { std::stable_sort(out.begin(), out.end(), less); };
+    switch (sort) {
+    case SaleSort::Recent: by([](const Sale &a, const Sale &b) { return a.occurredAt > b.occurredAt; }); break;
+    case SaleSort::Oldest: by([](const Sale &a, const Sale &b) { return a.occurredAt < b.occurredAt; }); break;
+    case SaleSort::Highest: by([](const Sale &a, const Sale &b) { return a.total > b.total; }); break;
+    case SaleSort::Lowest: by([](const Sale &a, const Sale &b) { return a.total < b.total; }); break;
+    }
+    return out;
+}
+
+QString SalesScreen::sortLabel(SaleSort sort) {
+    switch (sort) {
+    case SaleSort::Recent: return tr2(QStringLiteral("Más recientes primero"), QStringLiteral("Newest first"));
+    case SaleSort::Oldest: return tr2(QStringLiteral("Más antiguos primero"), QStringLiteral("Oldest first"));
+    case SaleSort::Highest: return tr2(QStringLiteral("Mayor monto primero"), QStringLiteral("Highest amount first"));
+    case SaleSort::Lowest: return tr2(QStringLiteral("Menor monto primero"), QStringLiteral("Lowest amount first"));
+    }
+    return {};
+}
+
+int SalesScreen::columnsFor(int width) { return width >= kWide ? 2 : 1; }
+
+HomeRoutes::Opener SalesScreen::invoicesOpener(ApiService &api, Session &session) {
+    return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
+        if (Navigator *navigator = Navigator::of(home))
+            navigator->push(new SalesScreen(api, session, true), context, std::move(done));
+    };
+}
+
+SalesScreen::SalesScreen(ApiService &api, Session &session, bool invoiceMode, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session), m_invoiceMode(invoiceMode) {
+    setObjectName(QStringLiteral("salesScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupHeader();
+    setupBody();
+    setupActions();
+    onLanguageChange(this, [this] {
+        retranslate();
+        render();
+    });
+    load();
+}
+
+void SalesScreen::retranslate() {
+    m_search->setHint(
+        tr2(QStringLiteral("Buscar por cliente o producto"), QStringLiteral("Search by customer or product")));
+    refreshSortMenu();
+    m_errorState->setTitle(
+        tr2(QStringLiteral("No se pudieron cargar las ventas"), QStringLiteral("Could not load sales")));
+    m_fab->setCaption(tr2(QStringLiteral("Nueva factura"), QStringLiteral("New invoice")));
+}
+
+void SalesScreen::refreshSortMenu() {
+    m_search->setSort<SaleSort>(
+        kSorts, m_sort, &SalesScreen::sortLabel, [this](const SaleSort &s) { setSort(s); },
+        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+}
+
+void SalesScreen::setupHeader() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new AppBar(QString(), this);
+    m_appBar->setBackHandledByPage(true);
+    connect(m_appBar, &AppBar::backClicked, this, &SalesScreen::goBack);
+    m_filedAction = new LabelledAction(QStringLiteral("archive"), QString(), kActionWidth, m_appBar);
+    m_filedAction->setObjectName(QStringLiteral("salesFiled"));
+    connect(m_filedAction, &QAbstractButton::clicked, this, [this] { setArchivedView(!m_archivedView); });
+    m_appBar->addWidget(m_filedAction);
+    outer->addWidget(m_appBar);
+
+    auto *searchRow = new QWidget(this);
+    auto *searchLine = new QVBoxLayout(searchRow);
+    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
+    m_search = new SearchSortBar(QString(), searchRow);
+    m_search->setObjectName(QStringLiteral("salesSearch"));
+    connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) {
+        m_query = text.trimmed();
+        m_paging->resetPaging();
+        m_scroll->verticalScrollBar()->setValue(0);
+        render();
+    });
+    searchLine->addWidget(m_search);
+    outer->addWidget(searchRow);
+}
+
+void SalesScreen::setupBody() {
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    m_spinnerBox = new QWidget(this);
+    auto *spin = new QVBoxLayout(m_spinnerBox);
+    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
+    spinner->setObjectName(QStringLiteral("salesSpinner"));
+    spin->addWidget(spinner, 0, Qt::AlignCenter);
+    outer->addWidget(m_spinnerBox, 1);
+
+    m_errorState = new ErrorState(this);
+    m_errorState->setObjectName(QStringLiteral("salesError"));
+    m_errorState->retryButton()->setObjectName(QStringLiteral("salesRetry"));
+    m_errorState->retryButton()->setKind(Button::Kind::Outline);
+    m_errorState->retryButton()->setIconName(QStringLiteral("refresh"));
+    connect(m_errorState, &ErrorState::retry, this, [this] { load(); });
+    outer->addWidget(m_errorState, 1);
+
+    m_emptyBox = new QWidget(this);
+    auto *emptyColumn = new QVBoxLayout(m_emptyBox);
+    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kFabRoom);
+    emptyColumn->addStretch(1);
+    m_empty = new EmptyState(QStringLiteral("receipt_long"), m_emptyBox);
+    m_empty->setObjectName(QStringLiteral("salesEmpty"));
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
+    outer->addWidget(m_emptyBox, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("salesScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("salesList"));
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(kSide, 0, kSide, kFabRoom);
+    m_rows->setSpacing(kGap);
+    m_rows->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
+    m_paging->attach(m_scroll);
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &SalesScreen::renderList);
+}
+
+void SalesScreen::setupActions() {
+    m_fab = new Button(QString(), Button::Kind::Primary, this);
+    m_fab->setObjectName(QStringLiteral("newInvoice"));
+    m_fab->setIconName(QStringLiteral("add"));
+    m_fab->setCompact(true);
+    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_fab, &QPushButton::clicked, this, &SalesScreen::newInvoice);
+    // The desktop's stand-in for pulling the list down.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { load(true); });
+    }
+}
+
+void SalesScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (columnsFor(width()) != m_columns)
+        renderList();
+    placeFab();
+}
+
+void SalesScreen::placeFab() {
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, kFabHeight));
+    m_fab->setFixedSize(size);
+    m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
+    m_fab->raise();
+}
+
+QString SalesScreen::bookCurrency() const {
+    const std::optional<IssueToTrack> book = m_session.activeIssueToTrack();
+    return book ? book->currency : QStringLiteral("PEN");
+}
+
+void SalesScreen::render() {
+    m_appBar->setTitle(m_archivedView  ? tr2(QStringLiteral("Archivadas"), QStringLiteral("Filed"))
+                       : m_invoiceMode ? tr2(QStringLiteral("Facturas"), QStringLiteral("Invoices"))
+                                       : tr2(QStringLiteral("Ventas"), QStringLiteral("Sales")));
+    m_filedAction->setLabel(m_archivedView ? tr2(QStringLiteral("Todas"), QStringLiteral("All"))
+                                           : tr2(QStringLiteral("Archivadas"), QStringLiteral("Filed")));
+    m_filedAction->setIconName(m_archivedView ? QStringLiteral("inbox") : QStringLiteral("archive"));
+    m_filedAction->setBadge(m_archivedView ? 0 : int(qMin<qint64>(m_archivedCount, 1000)));
+    m_fab->setVisible(m_invoiceMode && !m_archivedView && SalesRoutes::has(SalesRoutes::Target::InvoiceForm));
+
+    const bool failed = !m_loading && m_error.has_value();
+    const bool none = !m_loading && !failed && (!m_sales || m_sales->isEmpty());
+    const bool noMatch = !m_loading && !failed && !none && visible().isEmpty();
+    m_spinnerBox->setVisible(m_loading);
+    m_errorState->setVisible(failed);
+    if (failed)
+        m_errorState->setMessage(*m_error);
+    m_emptyBox->setVisible(none || noMatch);
+    m_empty->setTitle(noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
+                              : tr2(QStringLiteral("Aún no hay ventas"), QStringLiteral("No sales yet")));
+    m_scroll->setVisible(!m_loading && !failed && !none && !noMatch);
+    renderList();
+    placeFab();
+}
+
+void SalesScreen::renderList() {
+    m_columns = columnsFor(width());
+    QWidget *content = m_scroll->widget();
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_scroll->isVisibleTo(this))
+        return;
+    const QList<Sale> shown = visible();
+    const int count = m_paging->shownCount();
+    for (int i = 0; i < count; i += m_columns) {
+        auto *row = new QWidget(content);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(kGap);
+        for (int c = 0; c < m_columns; ++c) {
+            // Equal halves whatever the cards' own widths; an odd last card keeps its half.
+            QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
+            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+            line->addWidget(cell, 1, Qt::AlignTop);
+        }
+        m_rows->addWidget(row);
+    }
+    if (m_paging->hasMore()) {
+        auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
+        footer->setObjectName(QStringLiteral("salesFooter"));
+        m_rows->addWidget(footer);
+        m_paging->scheduleFillCheck();
+    }
+}
+
+QWidget *SalesScreen::card(const Sale &sale, QWidget *parent) {
+    auto *card = new SaleCard(sale, bookCurrency(), SalesRoutes::has(SalesRoutes::Target::ReceiptShare), parent);
+    const qint64 id = sale.id;
+    connect(card, &SaleCard::documentClicked, this,
+            [this, id] { openDocument(SalesApi::saleDocumentPath(id), QStringLiteral("sale-%1.pdf").arg(id)); });
+    connect(card, &SaleCard::receiptClicked, this, [this, sale] {
+        if (sale.receipt)
+            openDocument(sale.receipt->pdfUrl(), QStringLiteral("receipt-%1.pdf").arg(sale.receipt->id));
+    });
+    connect(card, &SaleCard::shareClicked, this, [this, sale] {
+        SalesRoutes::open(SalesRoutes::Target::ReceiptShare, this, QVariant::fromValue(sale), this);
+    });
+    connect(card, &SaleCard::fileClicked, this, [this, sale] { archive(sale); });
+    connect(card, &SaleCard::cancelClicked, this, [this, sale] { cancel(sale); });
+    return card;
+}
+
+// Fetched with the session's headers into the private folder, then handed to
+// the desktop: the sign-in token never travels in an address. Opening says
+// nothing when it fails.
+void SalesScreen::openDocument(const QString &path, const QString &fileName) {
+    QPointer<SalesScreen> self(this);
+    m_api.downloadDocument(path, fileName, this, [self](Result<QString> r) {
+        if (!self || !r.ok())
+            return;
+        if (UrlOpener::open(QUrl::fromLocalFile(r.value())))
+            emit self->documentOpened(r.value());
+    });
+}
+
+void SalesScreen::setSort(SaleSort sort) {
+    m_sort = sort;
+    refreshSortMenu();
+    render();
+}
+
+void SalesScreen::setArchivedView(bool archived) {
+    m_archivedView = archived;
+    m_paging->resetPaging();
+    load();
+}
+
+void SalesScreen::goBack() {
+    if (m_archivedView)
+        return setArchivedView(false);
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->finish(this, m_changed);
+}
+
+void SalesScreen::load(bool quiet) {
+    if (!quiet) {
+        m_loading = true;
+        m_error.reset();
+        render();
+    }
+    const std::optional<QString> source = m_invoiceMode ? std::nullopt
+                                                        : std::optional<QString>(QStringLiteral("counter"));
+    QPointer<SalesScreen> self(this);
+    m_load = m_api.sales().fetchSales(m_archivedView, source, this, [self](Result<SalePage> r) {
+        if (!self)
+            return;
+        if (r.ok()) {
+            self->m_sales = r.value().items;
+            self->m_archivedCount = r.value().archived;
+            self->m_paging->resetPaging();
+        } else {
+            self->m_error = errorText(r.error());
+        }
+        self->m_loading = false;
+        self->render();
+        emit self->loaded();
+    });
+}
+
+void SalesScreen::cancel(const Sale &sale) {
+    ConfirmOptions options;
+    options.title = tr2(QStringLiteral("¿Anular esta venta?"), QStringLiteral("Cancel this sale?"));
+    options.message = tr2(
+        QStringLiteral("Se restaura el stock y se eliminan los movimientos de ingreso y costo del libro."),
+        QStringLiteral("Stock is restored and the income and cost entries are removed from the ledger."));
+    options.confirmText = tr2(QStringLiteral("Anular venta"), QStringLiteral("Cancel sale"));
+    options.cancelText = tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel"));
+    options.destructive = true;
+    QPointer<SalesScreen> self(this);
+    const qint64 id = sale.id;
+    ConfirmDialog::ask(this, options, this, [self, id](bool yes) {
+        if (!self || !yes)
+            return;
+        // No handle kept: a second action must not drop the first one's answer.
+        self->m_api.sales().cancelSale(id, self, [self](Result<Sale> r) {
+            if (!self)
+                return;
+            if (!r.ok())
+                return SnackBar::show(self, r.error().message());
+            self->m_changed = true;
+            SnackBar::show(self, tr2(QStringLiteral("Venta anulada"), QStringLiteral("Sale cancelled")));
+            self->load();
+        });
+    });
+}
+
+void SalesScreen::archive(const Sale &sale) {
+    const bool filing = !sale.archivedAt.has_value();
+    const qint64 id = sale.id;
+    QPointer<SalesScreen> self(this);
+    auto send = [self, id, filing] {
+        self->m_api.sales().archiveSale(id, filing, self, [self, id, filing](Result<Sale> r) {
+            if (!self)
+                return;
+            if (!r.ok()) {
+                const bool unfinished = r.error().code().value_or(QString()) == QLatin1String("document_unfinished");
+                return SnackBar::show(
+                    self, unfinished
+                              ? tr2(QStringLiteral("No se puede archivar mientras SUNAT no termine con el comprobante"),
+                                    QStringLiteral("It cannot be filed until SUNAT has finished with the comprobante"))
+                              : errorText(r.error()));
+            }
+            if (self->m_sales)
+                self->m_sales->removeIf([id](const Sale &s) { return s.id == id; });
+            self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));
+            self->render();
+            SnackBar::show(self, filing ? tr2(QStringLiteral("Archivado"), QStringLiteral("Filed away"))
+                                        : tr2(QStringLiteral("Devuelto a la lista"), QStringLiteral("Back in the list")));
+        });
+    };
+    if (!filing)
+        return send();
+    ConfirmOptions options;
+    options.title = tr2(QStringLiteral("¿Archivar este registro?"), QStringLiteral("File this away?"));
+    options.message = tr2(QStringLiteral("Sale de la lista pero no se borra: el asiento del libro, el stock y el "
+                                         "comprobante siguen ahí."),
+                          QStringLiteral("It leaves the list but is not deleted: the ledger entry, the stock and the "
+                                         "comprobante are all still there."));
+    options.confirmText = tr2(QStringLiteral("Archivar"), QStringLiteral("File away"));
+    options.cancelText = tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel"));
+    ConfirmDialog::ask(this, options, this, [self, send](bool yes) {
+        if (self && yes)
+            send();
+    });
+}
+
+void SalesScreen::newInvoice() {
+    if (!m_invoiceMode)
+        return;
+    QPointer<SalesScreen> self(this);
+    SalesRoutes::open(SalesRoutes::Target::InvoiceForm, this, {}, this, [self](const QVariant &result) {
+        if (!self || result.metaType() != QMetaType::fromType<Sale>())
+            return;
+        self->m_changed = true;
+        if (!self->m_sales)
+            self->m_sales = QList<Sale>();
+        self->m_sales->prepend(result.value<Sale>());
+        self->m_paging->resetPaging();
+        self->render();
+        SnackBar::show(self, tr2(QStringLiteral("Factura emitida"), QStringLiteral("Invoice issued")));
+    });
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/sales.h"
+#include "screens/ledger/home_routes.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ApiService;
+class AppBar;
+class AutoPaging;
+class Button;
+class EmptyState;
+class ErrorState;
+class LabelledAction;
+class QScrollArea;
+class QVBoxLayout;
+class SearchSortBar;
+class Session;
+
+enum class SaleSort { Recent, Oldest, Highest, Lowest };
+
+// The book of recorded sales: in invoice mode every sale of the book, else
+// the counter's sales only, with a view of the sales filed away. Each card
+// opens the sale's document or receipt, cancels the sale or files it away.
+// Closes with true when a sale was cancelled or an invoice issued meanwhile.
+class SalesScreen : public QWidget {
+    Q_OBJECT
+public:
+    SalesScreen(ApiService &api, Session &session, bool invoiceMode, QWidget *parent = nullptr);
+
+    // How the home screen's Invoices tile opens it: in invoice mode.
+    static HomeRoutes::Opener invoicesOpener(ApiService &api, Session &session);
+
+    // The sales whose customer or one of whose items holds the trimmed,
+    // lower-cased query, in the given order.
+    static QList<Sale> visibleOf(const QList<Sale> &sales, const QString &query, SaleSort sort);
+    static QString sortLabel(SaleSort sort);
+    static int columnsFor(int width);
+
+    bool invoiceMode() const { return m_invoiceMode; }
+    bool isArchivedView() const { return m_archivedView; }
+    qint64 archivedCount() const { return m_archivedCount; }
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    bool hasChanged() const { return m_changed; }
+    QList<Sale> visible() const { return visibleOf(m_sales.value_or(QList<Sale>()), m_query, m_sort); }
+    AutoPaging *paging() const { return m_paging; }
+    int columns() const { return m_columns; }
+
+    void load(bool quiet = false);
+    void setArchivedView(bool archived);
+    void setSort(SaleSort sort);
+    // Asks first; the server restores the stock and removes the entries.
+    void cancel(const Sale &sale);
+    // Filing away asks first; bringing back does not.
+    void archive(const Sale &sale);
+    void newInvoice();
+    // Leaves the filed view first; from the main view closes the screen.
+    void goBack();
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+    // A document was fetched and handed to the desktop (its local path).
+    void documentOpened(const QString &path);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupHeader();
+    void setupBody();
+    void setupActions();
+    void retranslate();
+    void refreshSortMenu();
+    void render();
+    void renderList();
+    void placeFab();
+    QWidget *card(const Sale &sale, QWidget *parent);
+    void openDocument(const QString &path, const QString &fileName);
+    QString bookCurrency() const;
+
+    ApiService &m_api;
+    Session &m_session;
+    const bool m_invoiceMode;
+    std::optional<QList<Sale>> m_sales;
+    bool m_archivedView = false;
+    qint64 m_archivedCount = 0;
+    QString m_query;
+    SaleSort m_sort = SaleSort::Recent;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    bool m_changed = false;
+    int m_columns = 1;
+    CallHandle m_load;
+
+    AppBar *m_appBar = nullptr;
+    LabelledAction *m_filedAction = nullptr;
+    SearchSortBar *m_search = nullptr;
+    QWidget *m_spinnerBox = nullptr;
+    ErrorState *m_errorState = nullptr;
+    QWidget *m_emptyBox = nullptr;
+    EmptyState *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    AutoPaging *m_paging = nullptr;
+    Button *m_fab = nullptr;
+};
