@@ -290,6 +290,31 @@ private slots:
                  card->sale().number.has_value());
     }
 
+    // At exactly 600 pixels two cards share a row: 11 sales with 10 shown
+    // make 5 rows of cards and the footer; one pixel less, one card a row.
+    void twoColumnsFrom600() {
+        QByteArray items = "[";
+        for (int i = 1; i <= 11; ++i)
+            items += QStringLiteral(R"(%1{"id":%2,"total":%2,"occurredAt":"2026-03-04T15:00:00Z","items":[]})")
+                         .arg(i > 1 ? "," : "")
+                         .arg(i)
+                         .toUtf8();
+        Scripted scripted(items + "]");
+        Host host(true, QSize(600, 700));
+        QCOMPARE(host.screen->columns(), 2);
+        QCOMPARE(host.screen->paging()->pagedTotal(), 11);
+        QCOMPARE(host.screen->paging()->shownCount(), 10);
+        QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("salesFooter")));
+        QSet<int> rows;
+        for (SaleCard *card : host.cards())
+            rows.insert(card->mapTo(host.screen, QPoint()).y());
+        QCOMPARE(host.cards().size(), host.screen->paging()->shownCount());
+        QCOMPARE(rows.size(), (host.screen->paging()->shownCount() + 1) / 2);
+        host.window.frame()->resize(599, 700);
+        settle();
+        QCOMPARE(host.screen->columns(), 1);
+    }
+
     // The initials of a name's first two words, "—" without a name, and a
     // colour that depends on the name alone: fixed here, so a run with
     // another hash seed would fail.
