@@ -422,6 +422,29 @@ private slots:
         QVERIFY(file.read(5) == "%PDF-");
     }
 
+    // The receipt chip fetches the receipt's PDF the same way; a sale without
+    // a document of its own has a strip that fetches nothing.
+    void receiptOpensAsALocalFile() {
+        Scripted scripted(R"([{"id":7,"total":5,"occurredAt":"2026-03-04T15:00:00Z","items":[],
+                              "receipt":{"id":9,"number":"B001-4","type":"03","status":"accepted"}}])");
+        scripted.script.on("GET", "/api/sunat/documents/9/pdf",
+                           ScriptServer::reply(200, "%PDF-1.4\n%%EOF\n", "application/pdf"));
+        QList<QUrl> opened;
+        UrlOpener::setLauncher([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        Host host(true);
+        QSignalSpy done(host.screen, &SalesScreen::documentOpened);
+        QTest::mouseClick(host.card(7)->findChild<QWidget *>(QStringLiteral("saleDocument")), Qt::LeftButton);
+        QTest::mouseClick(host.card(7)->findChild<QWidget *>(QStringLiteral("saleReceipt")), Qt::LeftButton);
+        QTRY_COMPARE(done.size(), 1);
+        UrlOpener::setLauncher({});
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().isLocalFile());
+        QCOMPARE(scripted.script.last().path, QByteArray("/api/sunat/documents/9/pdf"));
+    }
+
     // "New invoice" shows only once the invoice form is registered, and an
     // issued invoice joins the list and makes the screen close with true.
     void newInvoiceThroughItsRoute() {
