@@ -4,6 +4,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
+#include "support/scrolling.h"
 #include "support/server_fixture.h"
 
 #include "api/api_service.h"
@@ -366,8 +367,7 @@ private slots:
         QVERIFY(countShown);
 
         QScrollBar *bar = screen->findChild<QScrollArea *>(QStringLiteral("booksScroll"))->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        QTRY_COMPARE(cardsOf(screen).size(), 11);
+        QVERIFY(scrollToEndUntil(bar, [&] { return cardsOf(screen).size() == 11; }));
         QTRY_VERIFY(screen->findChild<NewActivityCard *>());
         QVERIFY(!screen->findChild<ShowMoreFooter *>());
     }

@@ -2,6 +2,7 @@
 // entries, filter, search, sort, day headers, paging, reload order, alerts.
 #include "support/gallery.h"
 #include "support/private_paths.h"
+#include "support/scrolling.h"
 #include "support/server_fixture.h"
 
 #include "api/account_api.h"
@@ -300,8 +301,7 @@ private slots:
         if (first.size() == 1)
             QCOMPARE(first.first()->netText(), QStringLiteral("+") + money(0));
         QScrollBar *scroll = o.home->listScroll()->verticalScrollBar();
-        scroll->setValue(scroll->maximum());
-        QTRY_COMPARE(cards(o.home).size(), 15);
+        QVERIFY(scrollToEndUntil(scroll, [&] { return cards(o.home).size() == 15; }));
         QVERIFY(!o.home->findChild<ShowMoreFooter *>());
         QCOMPARE(days(o.home).last()->netText(), QString(QChar(0x2212)) + money(5));
     }
