@@ -77,6 +77,21 @@ private slots:
         QTest::newRow("style sheet on a widget")
             << Files{{"src/screens/books/row.cpp", "\n\n    m_title->setStyleSheet(css);\n"}} << QStringList{}
             << QString("src/screens/books/row.cpp:3: a style sheet set on a widget");
+        QTest::newRow("file-private name twice in a layer")
+            << Files{{"src/screens/share/help_sheet.cpp",
+                      "namespace {\n\nconst QString kHelp = QStringLiteral(\"https://example.org\");\n} // namespace\n"}}
+            << QStringList{}
+            << QString("src/screens/share/help_sheet.cpp:3: kHelp is also defined at "
+                       "src/screens/ledger/home_screen.cpp:6");
+        QTest::newRow("file-private class named like a header's")
+            << Files{{"src/shell/start_up.cpp", "namespace {\nclass StartUp : public QWidget {\n};\n} // namespace\n"},
+                     {"src/shell/root.h", "#pragma once\nclass StartUp final {\n};\n"}}
+            << QStringList{} << QString("src/shell/start_up.cpp:2: StartUp is also defined at src/shell/root.h:2");
+        QTest::newRow("same name in another layer, namespace or class")
+            << Files{{"src/ui/help.cpp", "const QString kHelp = QStringLiteral(\"x\");\nvoid render();\n"},
+                     {"src/screens/share/links.cpp", "namespace links {\nconst QString kHelp = QStringLiteral(\"x\");\n"
+                                                     "} // namespace links\nvoid HomeScreen::render() {\n}\n"}}
+            << QStringList{} << QString();
         QTest::newRow("includes rule alone")
             << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
             << QStringList{"includes"} << QString();

@@ -31,6 +31,8 @@ bool isSpanish();
 
 // The Spanish or English text of a place of use, by the current language.
 QString tr2(const QString &es, const QString &en);
+// The same for texts written in place as UTF-8 literals.
+inline QString tr2(const char *es, const char *en) { return tr2(QString::fromUtf8(es), QString::fromUtf8(en)); }
 
 // Runs fn now and again after every language change while ctx lives; the usual
 // way for a view to keep its texts in the current language.

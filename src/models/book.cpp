@@ -1,9 +1,8 @@
 #include "models/book.h"
+#include "models/json_or_null.h"
 #include "models/txn_type.h"
 
 #include <QJsonArray>
-
-#include <cmath>
 
 TxnType txnTypeFromApi(const std::optional<QString> &text) {
     return text && *text == u"income" ? TxnType::Income : TxnType::Expense;
@@ -48,15 +47,6 @@ IssueToTrack IssueToTrack::fromJson(const JsonReader &r) {
     return b;
 }
 
-namespace {
-QJsonValue orNull(const std::optional<QString> &v) {
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-QJsonValue orNull(const std::optional<double> &v) {
-    return v && std::isfinite(*v) ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-} // namespace
-
 QJsonObject IssueToTrack::toJson() const {
     return QJsonObject{
         {QStringLiteral("id"), id},
@@ -64,27 +54,27 @@ QJsonObject IssueToTrack::toJson() const {
         {QStringLiteral("currency"), currency},
         {QStringLiteral("kind"), kind},
         {QStringLiteral("favourite"), favourite},
-        {QStringLiteral("businessName"), orNull(businessName)},
-        {QStringLiteral("businessType"), orNull(businessType)},
+        {QStringLiteral("businessName"), jsonOrNull(businessName)},
+        {QStringLiteral("businessType"), jsonOrNull(businessType)},
         {QStringLiteral("hasBusiness"), hasBusiness},
-        {QStringLiteral("taxId"), orNull(taxId)},
-        {QStringLiteral("ownerName"), orNull(ownerName)},
-        {QStringLiteral("ownerDni"), orNull(ownerDni)},
-        {QStringLiteral("location"), orNull(location)},
+        {QStringLiteral("taxId"), jsonOrNull(taxId)},
+        {QStringLiteral("ownerName"), jsonOrNull(ownerName)},
+        {QStringLiteral("ownerDni"), jsonOrNull(ownerDni)},
+        {QStringLiteral("location"), jsonOrNull(location)},
         {QStringLiteral("timezone"), timezone},
         {QStringLiteral("country"), country},
-        {QStringLiteral("salesTaxState"), orNull(salesTaxState)},
+        {QStringLiteral("salesTaxState"), jsonOrNull(salesTaxState)},
         {QStringLiteral("collectsSalesTax"), collectsSalesTax},
         {QStringLiteral("salesTaxStates"), QJsonArray::fromStringList(salesTaxStates)},
-        {QStringLiteral("latitude"), orNull(latitude)},
-        {QStringLiteral("longitude"), orNull(longitude)},
+        {QStringLiteral("latitude"), jsonOrNull(latitude)},
+        {QStringLiteral("longitude"), jsonOrNull(longitude)},
         {QStringLiteral("delivers"), delivers},
         {QStringLiteral("listed"), listed},
-        {QStringLiteral("listingBlurb"), orNull(listingBlurb)},
-        {QStringLiteral("deliveryArea"), orNull(deliveryArea)},
-        {QStringLiteral("deliveryNote"), orNull(deliveryNote)},
+        {QStringLiteral("listingBlurb"), jsonOrNull(listingBlurb)},
+        {QStringLiteral("deliveryArea"), jsonOrNull(deliveryArea)},
+        {QStringLiteral("deliveryNote"), jsonOrNull(deliveryNote)},
         {QStringLiteral("listingLive"), listingLive},
-        {QStringLiteral("listingProblem"), orNull(listingProblem)},
+        {QStringLiteral("listingProblem"), jsonOrNull(listingProblem)},
         {QStringLiteral("issuesReceipts"), issuesReceipts},
         {QStringLiteral("hasLogo"), hasLogo},
         {QStringLiteral("themeColor"), themeColor},

@@ -1,18 +1,14 @@
 #include "models/products.h"
+#include "models/json_or_null.h"
+#include "models/label_dot.h"
 
 #include <QJsonValue>
 #include <QStringList>
 
 namespace {
 
-const QString kDot = QStringLiteral(" · ");
-
 bool isShown(const std::optional<QString> &part) {
     return part && !part->trimmed().isEmpty();
-}
-
-QJsonValue orNull(const std::optional<QString> &v) {
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
@@ -32,7 +28,7 @@ QString ProductVariant::label() const {
         parts.append(*colour);
     if (isShown(size))
         parts.append(*size);
-    return parts.isEmpty() ? QStringLiteral("\u2014") : parts.join(kDot);
+    return parts.isEmpty() ? QStringLiteral("\u2014") : parts.join(kLabelDot);
 }
 
 ProductVariant ProductVariant::copyWith(std::optional<double> ownPrice, bool clearOwnPrice,
@@ -63,10 +59,10 @@ ProductVariant ProductVariant::fromJson(const JsonReader &r) {
 
 QJsonObject ProductVariant::toJson() const {
     QJsonObject o;
-    o.insert(QStringLiteral("colour"), orNull(colour));
-    o.insert(QStringLiteral("size"), orNull(size));
-    o.insert(QStringLiteral("sku"), orNull(sku));
-    o.insert(QStringLiteral("barcode"), orNull(barcode));
+    o.insert(QStringLiteral("colour"), jsonOrNull(colour));
+    o.insert(QStringLiteral("size"), jsonOrNull(size));
+    o.insert(QStringLiteral("sku"), jsonOrNull(sku));
+    o.insert(QStringLiteral("barcode"), jsonOrNull(barcode));
     if (ownPrice)
         o.insert(QStringLiteral("salePrice"), *ownPrice);
     o.insert(QStringLiteral("stockQty"), stockQty);
@@ -148,5 +144,5 @@ QString PaymentMethod::accountLine() const {
     for (const std::optional<QString> &part : {bankName, number, cciPart, holder})
         if (isShown(part))
             parts.append(*part);
-    return parts.join(kDot);
+    return parts.join(kLabelDot);
 }

@@ -1,10 +1,7 @@
 #include "models/sales.h"
 
 #include "models/decimal_text.h"
-
-namespace {
-const QString kDot = QStringLiteral(" · ");
-}
+#include "models/label_dot.h"
 
 QString SaleLine::key() const {
     QString k = variant && variant->id ? QStringLiteral("v%1").arg(*variant->id)
@@ -26,10 +23,10 @@ double SaleLine::lineTotal() const {
 QString SaleLine::label() const {
     QString text = product.name;
     if (variant)
-        text += kDot + variant->label();
+        text += kLabelDot + variant->label();
     if (asPack)
-        text += kDot + product.packLabel.value_or(QStringLiteral("Pack")) + QStringLiteral(" \u00d7")
-                + QString::number(product.packSize.value_or(1));
+        text += kLabelDot + product.packLabel.value_or(QStringLiteral("Pack")) + QStringLiteral(" \u00d7") +
+                QString::number(product.packSize.value_or(1));
     return text;
 }
 

@@ -42,13 +42,13 @@ private:
     DeviceLocation *m_system = nullptr;
 };
 
-DeviceLocation *g_shared = nullptr;
+DeviceLocation *g_sharedLocation = nullptr;
 
 } // namespace
 
 DeviceLocation &DeviceLocation::shared() {
     static LazyDeviceLocation system;
-    return g_shared ? *g_shared : system;
+    return g_sharedLocation ? *g_sharedLocation : system;
 }
 
-void DeviceLocation::setShared(DeviceLocation *location) { g_shared = location; }
+void DeviceLocation::setShared(DeviceLocation *location) { g_sharedLocation = location; }

@@ -22,13 +22,13 @@ public:
     }
 };
 
-SpeechRecognizer *g_shared = nullptr;
+SpeechRecognizer *g_sharedRecognizer = nullptr;
 
 } // namespace
 
 SpeechRecognizer &SpeechRecognizer::shared() {
     static UnavailableRecognizer *system = new UnavailableRecognizer;
-    return g_shared ? *g_shared : *system;
+    return g_sharedRecognizer ? *g_sharedRecognizer : *system;
 }
 
-void SpeechRecognizer::setShared(SpeechRecognizer *recognizer) { g_shared = recognizer; }
+void SpeechRecognizer::setShared(SpeechRecognizer *recognizer) { g_sharedRecognizer = recognizer; }

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kPreviewSide = 76;
-constexpr qreal kRadius = 14;
+constexpr qreal kPhotoRadius = 14;
 constexpr int kServerRequestWidth = 160;
 
 // A compact flat text button: an icon and a label in one colour.
@@ -103,7 +103,7 @@ public:
                 m_remote = new RemoteImage(*server, {double(kPreviewSide - 2), double(kPreviewSide - 2),
                                                      kServerRequestWidth},
                                            empty, this, cache);
-                m_remote->setCornerRadius(kRadius - 1);
+                m_remote->setCornerRadius(kPhotoRadius - 1);
                 m_remote->move(1, 1);
             }
             m_remote->show();
@@ -119,7 +119,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPhotoRadius, kPhotoRadius);
         p.fillPath(shape, themeColor(ColorRole::FieldFill));
         p.save();
         p.setClipPath(shape);

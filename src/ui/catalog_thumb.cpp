@@ -8,7 +8,7 @@
 #include <QPainterPath>
 
 namespace {
-constexpr qreal kRadius = 10;
+constexpr qreal kThumbRadius = 10;
 constexpr int kBorder = 1;
 } // namespace
 
@@ -28,17 +28,17 @@ CatalogThumb::CatalogThumb(const std::optional<QString> &photoPath, const QStrin
     QWidget *content;
     if (!hasPhoto) {
         auto *tile = new InitialsTile(trimmed, inner.width(), this);
-        tile->setCornerRadius(kRadius - kBorder);
+        tile->setCornerRadius(kThumbRadius - kBorder);
         content = tile;
     } else {
         InitialsTile *fallback = nullptr;
         if (!trimmed.isEmpty()) {
             fallback = new InitialsTile(trimmed, inner.width());
-            fallback->setCornerRadius(kRadius - kBorder);
+            fallback->setCornerRadius(kThumbRadius - kBorder);
         }
         m_remote = new RemoteImage(*photoPath, {double(inner.width()), double(inner.height()), side}, fallback, this,
                                    cache);
-        m_remote->setCornerRadius(kRadius - kBorder);
+        m_remote->setCornerRadius(kThumbRadius - kBorder);
         content = m_remote;
     }
     content->setGeometry(inner);
@@ -52,7 +52,7 @@ void CatalogThumb::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kThumbRadius, kThumbRadius);
     painter.fillPath(shape, themeColor(ColorRole::FieldFill));
     painter.setPen(QPen(themeColor(ColorRole::Divider), kBorder));
     painter.drawPath(shape);

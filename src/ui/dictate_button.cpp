@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kIcon = 17;
-constexpr int kGap = 6;
+constexpr int kPillIcon = 17;
+constexpr int kPillGap = 6;
 
 QFont pillFont() {
     QFont font = themeFont(TextStyle::Label);
@@ -27,9 +27,9 @@ QFont pillFont() {
 }
 
 // A rounded pill: an icon, 6 pixels, a label; colours set by its owner.
-class Pill : public QAbstractButton {
+class DictatePill : public QAbstractButton {
 public:
-    Pill(int padX, int iconSize, QWidget *parent) : QAbstractButton(parent), m_padX(padX), m_iconSize(iconSize) {
+    DictatePill(int padX, int iconSize, QWidget *parent) : QAbstractButton(parent), m_padX(padX), m_iconSize(iconSize) {
         setCursor(Qt::PointingHandCursor);
     }
     void setLook(const QString &icon, const QColor &foreground, const QColor &background) {
@@ -41,7 +41,7 @@ public:
     }
     QString iconName() const { return m_icon; }
     QSize sizeHint() const override {
-        return {qCeil(2 * m_padX + m_iconSize + kGap + QFontMetricsF(pillFont()).horizontalAdvance(text())),
+        return {qCeil(2 * m_padX + m_iconSize + kPillGap + QFontMetricsF(pillFont()).horizontalAdvance(text())),
                 qMax(m_iconSize, qCeil(QFontMetricsF(pillFont()).height())) + 16};
     }
 
@@ -56,7 +56,7 @@ protected:
         Icon::paint(&p, icon, m_icon, m_foreground);
         p.setFont(pillFont());
         p.setPen(m_foreground);
-        p.drawText(QRectF(icon.right() + kGap, 0, width() - icon.right() - kGap, height()),
+        p.drawText(QRectF(icon.right() + kPillGap, 0, width() - icon.right() - kPillGap, height()),
                    Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
@@ -76,10 +76,10 @@ DictateButton::DictateButton(QWidget *field, bool enabled, QWidget *parent, Spee
     setObjectName(QStringLiteral("dictateButton"));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(kGap);
-    m_main = new Pill(12, kIcon, this);
+    m_row->setSpacing(kPillGap);
+    m_main = new DictatePill(12, kPillIcon, this);
     m_main->setObjectName(QStringLiteral("dictatePill"));
-    m_clear = new Pill(10, 15, this);
+    m_clear = new DictatePill(10, 15, this);
     m_clear->setObjectName(QStringLiteral("dictateClear"));
     m_row->addWidget(m_main);
     m_row->addWidget(m_clear);
@@ -222,7 +222,7 @@ void DictateButton::render() {
     m_clear->setVisible(shown && !fieldText().trimmed().isEmpty());
     if (!shown)
         return;
-    auto *main = static_cast<Pill *>(m_main);
+    auto *main = static_cast<DictatePill *>(m_main);
     if (m_listening) {
         QColor tint = themeColor(ColorRole::Danger);
         tint.setAlphaF(0.12);
@@ -234,7 +234,7 @@ void DictateButton::render() {
         main->setToolTip(tr2(QStringLiteral("Dictar"), QStringLiteral("Dictate")));
         main->setLook(QStringLiteral("mic"), AppColors::indigo(), AppColors::brandTint());
     }
-    auto *clear = static_cast<Pill *>(m_clear);
+    auto *clear = static_cast<DictatePill *>(m_clear);
     clear->setText(tr2(QStringLiteral("Borrar"), QStringLiteral("Clear")));
     clear->setToolTip(tr2(QStringLiteral("Borrar"), QStringLiteral("Clear")));
     clear->setLook(QStringLiteral("backspace"), themeColor(ColorRole::Muted), themeColor(ColorRole::FieldFill));

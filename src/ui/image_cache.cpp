@@ -21,7 +21,7 @@ namespace {
 constexpr int kTransferTimeoutMs = 20000;
 constexpr int kMemoryKiB = 64 * 1024;
 
-ImageCache *g_shared = nullptr;
+ImageCache *g_sharedCache = nullptr;
 
 QImage decode(const QByteArray &bytes) {
     QBuffer buffer;
@@ -60,19 +60,19 @@ ImageCache::~ImageCache() {
     }
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::removeDatabase(m_connection);
-    if (g_shared == this)
-        g_shared = nullptr;
+    if (g_sharedCache == this)
+        g_sharedCache = nullptr;
 }
 
 ImageCache &ImageCache::shared() {
-    if (g_shared)
-        return *g_shared;
+    if (g_sharedCache)
+        return *g_sharedCache;
     static ImageCache *own = new ImageCache(
         QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images")));
     return *own;
 }
 
-void ImageCache::setShared(ImageCache *cache) { g_shared = cache; }
+void ImageCache::setShared(ImageCache *cache) { g_sharedCache = cache; }
 
 void ImageCache::setBackend(const QString &baseUrl, std::function<Headers()> headers) {
     m_baseUrl = baseUrl;

@@ -9,7 +9,7 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int kIcon = 22;
+constexpr int kActionIcon = 22;
 constexpr int kHeight = 46;
 constexpr int kLabelPx = 11;
 } // namespace
@@ -63,7 +63,7 @@ void LabelledAction::paintEvent(QPaintEvent *) {
         p.fillPath(ripple, shade);
     }
     const QColor color = m_color.isValid() ? m_color : themeColor(ColorRole::Text);
-    const QRectF icon((width() - kIcon) / 2.0, 5, kIcon, kIcon);
+    const QRectF icon((width() - kActionIcon) / 2.0, 5, kActionIcon, kActionIcon);
     Icon::paint(&p, icon, m_iconName, color);
 
     QFont font = themeFont(TextStyle::Label);

@@ -20,8 +20,8 @@ constexpr int kTop = 10;
 constexpr int kMaxWidth = 600;
 constexpr int kPadH = 16;
 constexpr int kPadV = 14;
-constexpr int kIcon = 22;
-constexpr int kGap = 12;
+constexpr int kToastIcon = 22;
+constexpr int kToastGap = 12;
 constexpr int kShadow = 8;
 constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
 
@@ -94,7 +94,7 @@ void Toast::leave() {
 }
 
 QRectF Toast::textRect(const QRectF &box) const {
-    const qreal left = box.left() + kPadH + (m_placement == Placement::Top ? kIcon + kGap : 0);
+    const qreal left = box.left() + kPadH + (m_placement == Placement::Top ? kToastIcon + kToastGap : 0);
     return QRectF(left, box.top() + kPadV, box.right() - kPadH - left, box.height() - 2 * kPadV);
 }
 
@@ -103,7 +103,7 @@ void Toast::place() {
     const QRectF probe(0, 0, width, 10000);
     const QRectF text = textRect(probe);
     const qreal textHeight = QFontMetricsF(messageFont()).boundingRect(text, kFlags, m_message).height();
-    const int boxHeight = int(std::ceil(qMax<qreal>(textHeight, kIcon) + 2 * kPadV));
+    const int boxHeight = int(std::ceil(qMax<qreal>(textHeight, kToastIcon) + 2 * kPadV));
     const int x = (m_host->width() - width) / 2;
     const int h = boxHeight + 2 * kShadow;
     int y;
@@ -132,7 +132,7 @@ void Toast::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(box, radius, radius);
     const QColor fg = themeColor(ColorRole::OnPrimary);
     if (m_placement == Placement::Top) {
-        const QRectF icon(box.left() + kPadH, box.center().y() - kIcon / 2.0, kIcon, kIcon);
+        const QRectF icon(box.left() + kPadH, box.center().y() - kToastIcon / 2.0, kToastIcon, kToastIcon);
         Icon::paint(&p, icon, m_bad ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"), fg);
     }
     p.setPen(fg);

@@ -15,7 +15,6 @@
 namespace {
 // The star's gold is the one colour of the chooser that no palette carries:
 // a favourite looks the same in every book's colours.
-constexpr qreal kRadius = Metrics::kRadius18;
 constexpr qreal kActiveBorder = 1.6;
 constexpr double kActiveFill = 0.07;
 } // namespace
@@ -113,21 +112,21 @@ void ActivityCard::paintEvent(QPaintEvent *) {
         const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
         p.setPen(Qt::NoPen);
         p.setBrush(themeColor(ColorRole::Surface));
-        p.drawRoundedRect(box, kRadius, kRadius);
+        p.drawRoundedRect(box, Metrics::kRadius18, Metrics::kRadius18);
         p.setBrush(fill);
-        p.drawRoundedRect(box, kRadius, kRadius);
+        p.drawRoundedRect(box, Metrics::kRadius18, Metrics::kRadius18);
         p.setPen(QPen(m_cover, kActiveBorder));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box, kRadius, kRadius);
+        p.drawRoundedRect(box, Metrics::kRadius18, Metrics::kRadius18);
     } else {
         p.setPen(QPen(themeColor(ColorRole::Divider), 1));
         p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kRadius18, Metrics::kRadius18);
     }
     if (hasFocus()) {
         QPen focus(themeColor(ColorRole::Primary), 1.5, Qt::DashLine);
         p.setPen(focus);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), Metrics::kRadius18 - 3, Metrics::kRadius18 - 3);
     }
 }

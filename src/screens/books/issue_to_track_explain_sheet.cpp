@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace20;
+constexpr int kExplainSide = Metrics::kSpace20;
 
 struct Line {
     QString icon;
@@ -140,7 +140,7 @@ TextLabel *heading(const QString &text, QWidget *parent) {
 IssueToTrackExplainSheet::IssueToTrackExplainSheet() {
     setObjectName(QStringLiteral("explainSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kSide, 0, kSide, Metrics::kSpace24);
+    column->setContentsMargins(kExplainSide, 0, kExplainSide, Metrics::kSpace24);
     column->setSpacing(Metrics::kSpace14);
     setupTop(column);
     setupExamples(column);

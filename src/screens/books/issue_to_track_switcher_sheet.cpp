@@ -35,11 +35,11 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace16;
+constexpr int kSwitcherSide = Metrics::kSpace16;
 constexpr int kTop = Metrics::kSpace2;  // below the sheet's handle
-constexpr int kBottom = Metrics::kSpace16;
+constexpr int kSwitcherBottom = Metrics::kSpace16;
 constexpr int kReloadDiameter = 34;
-constexpr qreal kRadius = Metrics::kRadius16;
+constexpr qreal kSwitcherRadius = Metrics::kRadius16;
 
 // An icon in a given colour (the tile's own, not a theme role), optionally clickable.
 class TileIcon : public QAbstractButton {
@@ -134,16 +134,16 @@ protected:
             fill.setAlphaF(0.07f);
             p.setPen(Qt::NoPen);
             p.setBrush(themeColor(ColorRole::Surface));
-            p.drawRoundedRect(box, kRadius, kRadius);
+            p.drawRoundedRect(box, kSwitcherRadius, kSwitcherRadius);
             p.setBrush(fill);
-            p.drawRoundedRect(box, kRadius, kRadius);
+            p.drawRoundedRect(box, kSwitcherRadius, kSwitcherRadius);
             p.setPen(QPen(m_color, 1.6));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box, kRadius, kRadius);
+            p.drawRoundedRect(box, kSwitcherRadius, kSwitcherRadius);
         } else {
             p.setPen(QPen(themeColor(ColorRole::Divider), 1));
             p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSwitcherRadius, kSwitcherRadius);
         }
     }
     void enterEvent(QEnterEvent *) override { update(); }
@@ -163,11 +163,11 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     setObjectName(QStringLiteral("switcherSheet"));
     auto *column = new QVBoxLayout(this);
     // The search bar keeps its own side room; everything else is inset to line up with it.
-    column->setContentsMargins(0, kTop, 0, kBottom);
+    column->setContentsMargins(0, kTop, 0, kSwitcherBottom);
     column->setSpacing(Metrics::kSpace12);
 
     auto *top = new QHBoxLayout;
-    top->setContentsMargins(kSide, 0, kSide, 0);
+    top->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
     // As wide as the reload button, so the title stays centred.
     top->addSpacing(kReloadDiameter);
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
@@ -193,7 +193,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     errorFont.setPixelSize(13);
     m_errorLine->setFont(errorFont);
     m_errorLine->setAlignment(Qt::AlignCenter);
-    m_errorLine->setContentsMargins(kSide, 0, kSide, 0);
+    m_errorLine->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();
     column->addWidget(m_errorLine);
@@ -201,7 +201,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("switcherList"));
     m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(kSide, 0, kSide, 0);
+    m_rows->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
     m_rows->setSpacing(Metrics::kSpace8);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("switcherScroll"));
@@ -218,14 +218,14 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     m_noMatch->setObjectName(QStringLiteral("switcherNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(kSide, Metrics::kSpace16, kSide, Metrics::kSpace16);
+    m_noMatch->setContentsMargins(kSwitcherSide, Metrics::kSpace16, kSwitcherSide, Metrics::kSpace16);
     column->addWidget(m_noMatch);
 
     m_create = new Button({}, Button::Kind::Outline, this);
     m_create->setObjectName(QStringLiteral("switcherCreate"));
     m_create->setIconName(QStringLiteral("add_circle_outline"));
     auto *createRow = new QHBoxLayout;
-    createRow->setContentsMargins(kSide, 0, kSide, 0);
+    createRow->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
     createRow->addWidget(m_create);
     column->addLayout(createRow);
 

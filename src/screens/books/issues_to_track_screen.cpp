@@ -44,8 +44,8 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace16;
-constexpr int kGap = Metrics::kSpace12;
+constexpr int kIssuesSide = Metrics::kSpace16;
+constexpr int kIssuesGap = Metrics::kSpace12;
 constexpr int kCellStep = 352;
 constexpr int kMaxColumns = 3;
 constexpr int kNarrow = 480;
@@ -147,7 +147,7 @@ protected:
 // Cards of equal width flowing left to right into one to three columns.
 class CardGridLayout : public QLayout {
 public:
-    explicit CardGridLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(kSide, 0, kSide, 0); }
+    explicit CardGridLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(kIssuesSide, 0, kIssuesSide, 0); }
     ~CardGridLayout() override {
         while (QLayoutItem *item = takeAt(0))
             delete item;
@@ -171,8 +171,8 @@ public:
         const QMargins m = contentsMargins();
         return place(QRect(m.left(), m.top(), width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
     }
-    QSize sizeHint() const override { return {kCellStep - kGap, heightForWidth(kCellStep - kGap)}; }
-    QSize minimumSize() const override { return {0, heightForWidth(kCellStep - kGap)}; }
+    QSize sizeHint() const override { return {kCellStep - kIssuesGap, heightForWidth(kCellStep - kIssuesGap)}; }
+    QSize minimumSize() const override { return {0, heightForWidth(kCellStep - kIssuesGap)}; }
     void setGeometry(const QRect &rect) override {
         QLayout::setGeometry(rect);
         place(rect.marginsRemoved(contentsMargins()), true);
@@ -189,7 +189,7 @@ private:
         if (m_items.empty())
             return 0;
         const int columns = IssuesToTrackScreen::columnsFor(rect.width());
-        const int cell = (rect.width() - kGap * (columns - 1)) / columns;
+        const int cell = (rect.width() - kIssuesGap * (columns - 1)) / columns;
         const int height = rowHeight();
         const int rows = (count() + columns - 1) / columns;
         if (apply) {
@@ -197,10 +197,10 @@ private:
                 const int row = i / columns;
                 const int col = i % columns;
                 m_items[size_t(i)]->setGeometry(
-                    QRect(rect.x() + col * (cell + kGap), rect.y() + row * (height + kGap), cell, height));
+                    QRect(rect.x() + col * (cell + kIssuesGap), rect.y() + row * (height + kIssuesGap), cell, height));
             }
         }
-        return rows * height + (rows - 1) * kGap;
+        return rows * height + (rows - 1) * kIssuesGap;
     }
 
     std::vector<QLayoutItem *> m_items;
@@ -208,7 +208,7 @@ private:
 
 } // namespace
 
-int IssuesToTrackScreen::columnsFor(int width) { return qBound(1, (width + kGap) / kCellStep, kMaxColumns); }
+int IssuesToTrackScreen::columnsFor(int width) { return qBound(1, (width + kIssuesGap) / kCellStep, kMaxColumns); }
 
 IssuesToTrackScreen::IssuesToTrackScreen(ApiService &api, Session &session, QWidget *parent)
     : QWidget(parent), m_api(api), m_session(session) {
@@ -245,14 +245,14 @@ void IssuesToTrackScreen::setupList() {
     content->setObjectName(QStringLiteral("booksContent"));
     m_column = new QVBoxLayout(content);
     // The search bar keeps its own side room; everything else is inset to line up with it.
-    m_column->setContentsMargins(0, kSide, 0, Metrics::kSpace40);
-    m_column->setSpacing(kGap);
+    m_column->setContentsMargins(0, kIssuesSide, 0, Metrics::kSpace40);
+    m_column->setSpacing(kIssuesGap);
     // Placed while still empty: the area sizes what it holds at once, which
     // would style every row here and again once the screen is in its window.
     m_scroll->setWidget(content);
     auto *header = new QWidget(content);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(kSide, 0, kSide, 0);
+    headerRow->setContentsMargins(kIssuesSide, 0, kIssuesSide, 0);
     headerRow->addWidget(setupHeader());
     m_column->addWidget(header);
 
@@ -268,7 +268,7 @@ void IssuesToTrackScreen::setupList() {
 
     m_errorRow = new QWidget(content);
     auto *errorLine = new QHBoxLayout(m_errorRow);
-    errorLine->setContentsMargins(kSide + Metrics::kSpace4, 0, kSide, 0);
+    errorLine->setContentsMargins(kIssuesSide + Metrics::kSpace4, 0, kIssuesSide, 0);
     m_errorLine = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorRow);
     m_errorLine->setObjectName(QStringLiteral("booksError"));
     m_errorLine->setWordWrap(true);
@@ -287,11 +287,11 @@ void IssuesToTrackScreen::setupList() {
     m_noMatch->setObjectName(QStringLiteral("booksNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(kSide, Metrics::kSpace24, kSide, Metrics::kSpace24);
+    m_noMatch->setContentsMargins(kIssuesSide, Metrics::kSpace24, kIssuesSide, Metrics::kSpace24);
     m_column->addWidget(m_noMatch);
     m_footer = new QWidget(content);
     auto *footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(kSide, 0, kSide, 0);
+    footer->setContentsMargins(kIssuesSide, 0, kIssuesSide, 0);
     m_column->addWidget(m_footer);
     m_column->addStretch();
 

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr qreal kEdgeWidth = 1.2;
-constexpr qreal kRadius = Metrics::kRadius18;
 } // namespace
 
 NewActivityCard::NewActivityCard(QWidget *parent) : QAbstractButton(parent) {
@@ -61,5 +60,5 @@ void NewActivityCard::paintEvent(QPaintEvent *) {
     const QColor paper = themeColor(ColorRole::Paper);
     p.setPen(QPen(themeColor(ColorRole::PaperEdge), kEdgeWidth));
     p.setBrush(underMouse() ? paper.darker(103) : paper);
-    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), Metrics::kRadius18, Metrics::kRadius18);
 }

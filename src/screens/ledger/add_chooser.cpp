@@ -2,7 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/ledger_api.h"
-#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 #include "models/ledger.h"
 #include "platform/image_picker.h"
 #include "platform/user_folders.h"
@@ -25,10 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString tr2(const char *es, const char *en) {
-    return AppLocalizations::current().text(QString::fromUtf8(es), QString::fromUtf8(en));
-}
 
 // One card of a sheet: icon square, bold title, grey line; closes the sheet with value.
 QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, ColorRole iconRole,

@@ -5,7 +5,7 @@
 #include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/money.h"
-#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 #include "screens/ledger/amount_text.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/entry_form.h"
@@ -42,11 +42,8 @@ using namespace entry_form;
 
 namespace {
 
-const AppLocalizations &L() { return AppLocalizations::current(); }
-QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
-
 constexpr int kAmountPixels = 34;
-constexpr int kPhotoHeight = 200;
+constexpr int kDraftPhotoHeight = 200;
 
 QString nameAfterSlash(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -242,7 +239,7 @@ void AddTransactionScreen::setupAttachment() {
 
     m_photoPreview = new QLabel(this);
     m_photoPreview->setObjectName(QStringLiteral("photoPreview"));
-    m_photoPreview->setFixedHeight(kPhotoHeight);
+    m_photoPreview->setFixedHeight(kDraftPhotoHeight);
     m_photoPreview->setAlignment(Qt::AlignCenter);
     m_photoPreview->setCursor(Qt::PointingHandCursor);
     m_photoPreview->installEventFilter(this);
@@ -396,7 +393,8 @@ void AddTransactionScreen::renderAttachment() {
         reader.setAutoTransform(true);
         const QImage image = reader.read();
         if (!image.isNull())
-            m_photoPreview->setPixmap(QPixmap::fromImage(image.scaledToHeight(kPhotoHeight, Qt::SmoothTransformation)));
+            m_photoPreview->setPixmap(
+                QPixmap::fromImage(image.scaledToHeight(kDraftPhotoHeight, Qt::SmoothTransformation)));
         else
             m_photoPreview->setText(m_attachmentName.value_or(QString()));
     }
@@ -666,10 +664,10 @@ void AddTransactionScreen::save() {
     const QString kind = sideName(m_type);
     ConfirmOptions options;
     options.title = tr2("¿Los datos están bien?", "Are these right?");
-    options.message = L().text(QStringLiteral("Se va a guardar ") + shown + QStringLiteral(" como ") + kind +
-                                   QStringLiteral(". ¿Está correcto?"),
-                               QStringLiteral("This will be saved as ") + shown + QStringLiteral(" of ") + kind +
-                                   QStringLiteral(". Is that right?"));
+    options.message = tr2(QStringLiteral("Se va a guardar ") + shown + QStringLiteral(" como ") + kind +
+                              QStringLiteral(". ¿Está correcto?"),
+                          QStringLiteral("This will be saved as ") + shown + QStringLiteral(" of ") + kind +
+                              QStringLiteral(". Is that right?"));
     options.confirmText = tr2("Sí, guardar", "Yes, save");
     options.cancelText = tr2("Revisar", "Review");
     QPointer<AddTransactionScreen> self(this);

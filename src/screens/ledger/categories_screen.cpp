@@ -39,8 +39,8 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace16;
-constexpr int kGap = Metrics::kSpace12;
+constexpr int kCategoriesSide = Metrics::kSpace16;
+constexpr int kCategoriesGap = Metrics::kSpace12;
 constexpr int kWide = 600;
 constexpr int kFabRoom = 96;
 
@@ -272,8 +272,8 @@ void CategoriesScreen::setupBody() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("categoriesList"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kSide, 0, kSide, kFabRoom);
-    m_rows->setSpacing(kGap);
+    m_rows->setContentsMargins(kCategoriesSide, 0, kCategoriesSide, kFabRoom);
+    m_rows->setSpacing(kCategoriesGap);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
@@ -308,7 +308,7 @@ void CategoriesScreen::resizeEvent(QResizeEvent *event) {
 void CategoriesScreen::placeFab() {
     const QSize size = m_fab->sizeHint().expandedTo(QSize(0, 52));
     m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
+    m_fab->move(width() - size.width() - kCategoriesSide, height() - size.height() - kCategoriesSide);
     m_fab->raise();
 }
 
@@ -347,7 +347,7 @@ void CategoriesScreen::renderList() {
         auto *row = new QWidget(content);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(kGap);
+        line->setSpacing(kCategoriesGap);
         for (int c = 0; c < m_columns; ++c) {
             // Equal halves whatever the cards' own widths; an odd last card keeps its half.
             QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);

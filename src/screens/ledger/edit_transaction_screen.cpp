@@ -4,7 +4,7 @@
 #include "api/error_text.h"
 #include "api/ledger_api.h"
 #include "core/money.h"
-#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/entry_form.h"
 #include "ui/confirm_dialog.h"
@@ -35,9 +35,6 @@
 using namespace entry_form;
 
 namespace {
-
-const AppLocalizations &L() { return AppLocalizations::current(); }
-QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
 
 constexpr int kThumb = 42;
 
@@ -354,12 +351,12 @@ void EditTransactionScreen::flip() {
     ConfirmOptions options;
     options.title = target == TxnType::Income ? tr2("¿Pasarlo a ingreso?", "Move it to income?")
                                               : tr2("¿Pasarlo a gasto?", "Move it to an expense?");
-    options.message = L().text(QStringLiteral("El monto sigue siendo ") + amount +
-                                   QStringLiteral(". Lo que cambia es de qué lado del libro está, y eso mueve tus totales "
-                                                  "al doble de ese monto. Queda registrado."),
-                               QStringLiteral("The amount stays ") + amount +
-                                   QStringLiteral(". What changes is which side of the book it is on, which moves your "
-                                                  "totals by twice that. It is recorded."));
+    options.message = tr2(QStringLiteral("El monto sigue siendo ") + amount +
+                              QStringLiteral(". Lo que cambia es de qué lado del libro está, y eso mueve tus totales "
+                                             "al doble de ese monto. Queda registrado."),
+                          QStringLiteral("The amount stays ") + amount +
+                              QStringLiteral(". What changes is which side of the book it is on, which moves your "
+                                             "totals by twice that. It is recorded."));
     options.cancelText = tr2("Cancelar", "Cancel");
     options.confirmText = tr2("Sí, cambiarlo", "Yes, change it");
     QPointer<EditTransactionScreen> self(this);

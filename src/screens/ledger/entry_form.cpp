@@ -1,7 +1,7 @@
 #include "screens/ledger/entry_form.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
+#include "l10n/locale_controller.h"
 #include "platform/image_picker.h"
 #include "platform/user_folders.h"
 #include "screens/ledger/category_picker_sheet.h"
@@ -23,9 +23,6 @@
 namespace entry_form {
 
 namespace {
-
-const AppLocalizations &L() { return AppLocalizations::current(); }
-QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
 
 void pickImage(QWidget *from, PickSource source, const std::function<void(std::optional<PickedFile>)> &done) {
     ImagePicker::Options options;

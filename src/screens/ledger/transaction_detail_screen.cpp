@@ -4,8 +4,8 @@
 #include "api/error_text.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
-#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
+#include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/entry_card.h"
@@ -47,11 +47,8 @@ using namespace entry_form;
 
 namespace {
 
-const AppLocalizations &L() { return AppLocalizations::current(); }
-QString tr2(const char *es, const char *en) { return L().text(QString::fromUtf8(es), QString::fromUtf8(en)); }
-
 constexpr int kHeroAmountPixels = 34;
-constexpr int kPhotoHeight = 300;
+constexpr int kDetailPhotoHeight = 300;
 constexpr int kPhotoFailedHeight = 140;
 
 QString orDash(const std::optional<QString> &text) {
@@ -348,7 +345,7 @@ QWidget *TransactionDetailScreen::receipt() {
     auto *stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
     if (!m_photo.isNull()) {
-        box->setFixedHeight(kPhotoHeight);
+        box->setFixedHeight(kDetailPhotoHeight);
         box->setCursor(Qt::PointingHandCursor);
         box->onClick = [this] { openPhoto(); };
         auto *view = new PhotoFill(m_photo, Metrics::kRadius16, box);
@@ -362,7 +359,7 @@ QWidget *TransactionDetailScreen::receipt() {
         text->setAlignment(Qt::AlignCenter);
         stack->addWidget(text);
     } else {
-        box->setFixedHeight(kPhotoHeight);
+        box->setFixedHeight(kDetailPhotoHeight);
         box->setProperty("well", true);
         stack->addWidget(new Spinner(28, ColorRole::Primary, box), 0, Qt::AlignCenter);
         fetchPhoto();

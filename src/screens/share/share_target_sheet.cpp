@@ -33,10 +33,10 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace20;
+constexpr int kTargetSide = Metrics::kSpace20;
 constexpr int kRowHeight = 56;
 constexpr int kRowGap = Metrics::kSpace8;
-constexpr qreal kRadius = Metrics::kRadius14;
+constexpr qreal kTargetRadius = Metrics::kRadius14;
 
 // One book of the list: its cover, name and currency, and a check circle.
 class BookRow : public QAbstractButton {
@@ -64,14 +64,14 @@ protected:
             fill.setAlphaF(0.07f);
             p.setPen(Qt::NoPen);
             p.setBrush(themeColor(ColorRole::Surface));
-            p.drawRoundedRect(box, kRadius, kRadius);
+            p.drawRoundedRect(box, kTargetRadius, kTargetRadius);
             p.setBrush(fill);
             p.setPen(QPen(m_color, 1.5));
         } else {
             p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
             p.setPen(QPen(themeColor(ColorRole::Divider), 1));
         }
-        p.drawRoundedRect(box, kRadius, kRadius);
+        p.drawRoundedRect(box, kTargetRadius, kTargetRadius);
 
         const int textLeft = 12 + 30 + 12;
         const int end = 22;
@@ -139,7 +139,7 @@ void ShareTargetSheet::build() {
     column->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace10);
     auto inset = [](QWidget *w) {
-        w->setContentsMargins(kSide, 0, kSide, 0);
+        w->setContentsMargins(kTargetSide, 0, kTargetSide, 0);
         return w;
     };
 
@@ -164,7 +164,7 @@ void ShareTargetSheet::build() {
     m_bookList = new QWidget;
     m_bookList->setObjectName(QStringLiteral("shareBookList"));
     m_bookRows = new QVBoxLayout(m_bookList);
-    m_bookRows->setContentsMargins(kSide, 0, kSide, 0);
+    m_bookRows->setContentsMargins(kTargetSide, 0, kTargetSide, 0);
     m_bookRows->setSpacing(kRowGap);
     m_bookScroll = plainScroll(m_bookList, m_bookSection);
     m_bookScroll->setObjectName(QStringLiteral("shareBookScroll"));
@@ -182,7 +182,7 @@ void ShareTargetSheet::build() {
     categories->addWidget(inset(m_categoryLabel));
     m_chips = new QWidget;
     m_chipRow = new QHBoxLayout(m_chips);
-    m_chipRow->setContentsMargins(kSide, 0, kSide, 0);
+    m_chipRow->setContentsMargins(kTargetSide, 0, kTargetSide, 0);
     m_chipRow->setSpacing(Metrics::kSpace8);
     m_chipScroll = plainScroll(m_chips, m_categorySection);
     m_chipScroll->setObjectName(QStringLiteral("shareChipScroll"));
@@ -195,7 +195,7 @@ void ShareTargetSheet::build() {
 
     auto rowInset = [column](QWidget *row) {
         auto *holder = new QHBoxLayout;
-        holder->setContentsMargins(kSide - Metrics::kSpace8, 0, kSide - Metrics::kSpace8, 0);
+        holder->setContentsMargins(kTargetSide - Metrics::kSpace8, 0, kTargetSide - Metrics::kSpace8, 0);
         holder->addWidget(row);
         column->addLayout(holder);
     };

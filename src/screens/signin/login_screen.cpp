@@ -40,7 +40,7 @@ using namespace login_detail;
 
 namespace {
 
-constexpr int kMaxWidth = 420;
+constexpr int kLoginMaxWidth = 420;
 constexpr int kMinPassword = 6;
 constexpr int kPhoneMaxLength = 20;
 
@@ -71,7 +71,7 @@ LoginScreen::LoginScreen(ApiService &api, Session &session, QWidget *parent)
     m_content->setSpacing(0);
     auto *centre = new QHBoxLayout;
     auto *column = new QWidget(holder);
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kLoginMaxWidth);
     auto *body = new QVBoxLayout(column);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);

@@ -39,7 +39,7 @@ namespace {
 
 int g_secondMs = 1000;
 
-constexpr int kMaxWidth = 460;
+constexpr int kOtpMaxWidth = 460;
 constexpr int kBoxRoom = 3;  // around each box, for its lift and shadow
 constexpr int kShakeReach = 10;
 constexpr int kRise = 14;
@@ -54,8 +54,13 @@ QString digitsOf(const QString &value) {
     return out;
 }
 
+} // namespace
+
+namespace otp_detail {
+
 // One box of the code. It draws its own state; the line edit underneath only
-// carries the text, the focus and the keys.
+// carries the text, the focus and the keys. Beside CodeInput, not in the
+// anonymous namespace, because CodeInput (named in the header) holds a list of them.
 class DigitBox : public QLineEdit {
 public:
     explicit DigitBox(QWidget *parent) : QLineEdit(parent) {
@@ -160,6 +165,10 @@ protected:
         }
     }
 };
+
+} // namespace otp_detail
+
+namespace {
 
 // A square of the palette's gradient with an opened letter on it.
 class Emblem : public QWidget {
@@ -395,7 +404,7 @@ OtpVerificationScreen::OtpVerificationScreen(ApiService &api, const OtpChallenge
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(Metrics::kSpace16, Metrics::kSpace12, Metrics::kSpace16, Metrics::kSpace16);
     auto *column = new QWidget(holder);
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kOtpMaxWidth);
     auto *body = new QVBoxLayout(column);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -488,7 +497,7 @@ void OtpVerificationScreen::setupCard() {
     m_codeInput = new CodeInput(card);
     body->addWidget(m_codeInput);
     for (int i = 0; i < m_codeInput->boxes.size(); ++i) {
-        DigitBox *box = m_codeInput->boxes[i];
+        otp_detail::DigitBox *box = m_codeInput->boxes[i];
         m_boxes.append(box);
         m_settled.append(QString());
         connect(box, &QLineEdit::textEdited, this, [this, i](const QString &value) { onDigitChanged(i, value); });
@@ -563,7 +572,7 @@ void OtpVerificationScreen::retranslate() {
 
 void OtpVerificationScreen::render() {
     for (int i = 0; i < m_codeInput->boxes.size(); ++i) {
-        DigitBox *box = m_codeInput->boxes[i];
+        otp_detail::DigitBox *box = m_codeInput->boxes[i];
         box->errorLook = m_hasError;
         box->setEnabled(!m_verifying);
         box->update();

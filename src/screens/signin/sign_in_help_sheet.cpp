@@ -20,8 +20,8 @@ namespace {
 
 SignInHelpSheet::TourFactory g_tour;
 
-constexpr int kSide = Metrics::kSpace20;
-constexpr int kBottom = Metrics::kSpace14;
+constexpr int kHelpSide = Metrics::kSpace20;
+constexpr int kHelpBottom = Metrics::kSpace14;
 
 struct HelpSection {
     QString icon;
@@ -109,7 +109,7 @@ public:
 SignInHelpSheet::SignInHelpSheet() {
     setObjectName(QStringLiteral("signInHelpSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, kBottom);
+    column->setContentsMargins(0, 0, 0, kHelpBottom);
     column->setSpacing(0);
     setupHeader(column);
     setupSections(column);
@@ -120,7 +120,7 @@ SignInHelpSheet::SignInHelpSheet() {
 void SignInHelpSheet::setupHeader(QVBoxLayout *column) {
     m_header = new QWidget(this);
     auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(kSide, Metrics::kSpace4, kSide, Metrics::kSpace14);
+    row->setContentsMargins(kHelpSide, Metrics::kSpace4, kHelpSide, Metrics::kSpace14);
     row->setSpacing(Metrics::kSpace12);
     row->addWidget(new IconTile(QStringLiteral("menu_book"), ColorRole::Primary, ColorRole::Tint, 44, m_header),
                    0, Qt::AlignTop);
@@ -149,7 +149,7 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
     m_sections = new SectionList;
     m_sections->setObjectName(QStringLiteral("helpSections"));
     auto *list = new QVBoxLayout(m_sections);
-    list->setContentsMargins(kSide, Metrics::kSpace16, kSide, Metrics::kSpace16);
+    list->setContentsMargins(kHelpSide, Metrics::kSpace16, kHelpSide, Metrics::kSpace16);
     list->setSpacing(Metrics::kSpace16);
     const QList<HelpSection> sections = helpSections();
     for (int i = 0; i < sections.size(); ++i) {
@@ -185,7 +185,7 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
 void SignInHelpSheet::setupFooter(QVBoxLayout *column) {
     m_footer = new QWidget(this);
     auto *buttons = new QVBoxLayout(m_footer);
-    buttons->setContentsMargins(kSide, Metrics::kSpace10, kSide, 0);
+    buttons->setContentsMargins(kHelpSide, Metrics::kSpace10, kHelpSide, 0);
     buttons->setSpacing(Metrics::kSpace10);
     auto *tour = new Button(tr2(QStringLiteral("Ver tour visual"), QStringLiteral("See visual tour")),
                             Button::Kind::Outline, m_footer);

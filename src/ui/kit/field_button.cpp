@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kPad = Metrics::kSpace16;
-constexpr int kIcon = Metrics::kIconMedium;
+constexpr int kFieldIcon = Metrics::kIconMedium;
 constexpr int kChevron = 22;
 constexpr int kEnd = Metrics::kSpace14;  // after the chevron
 
@@ -54,8 +54,9 @@ void FieldButton::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(box, Metrics::kRadius16, Metrics::kRadius16);
     qreal left = kPad;
     if (!m_iconName.isEmpty()) {
-        Icon::paint(&p, QRectF(left, (height() - kIcon) / 2.0, kIcon, kIcon), m_iconName, themeColor(ColorRole::Muted));
-        left += kIcon + Metrics::kSpace12;
+        Icon::paint(&p, QRectF(left, (height() - kFieldIcon) / 2.0, kFieldIcon, kFieldIcon), m_iconName,
+                    themeColor(ColorRole::Muted));
+        left += kFieldIcon + Metrics::kSpace12;
     }
     const QRectF text(left, 0, width() - left - kEnd - kChevron - Metrics::kSpace8, height());
     // Painted in the body style: the style sheet's button weight is not for a field.
