@@ -72,7 +72,7 @@ using customer_editor::DateBox;
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace20;
+constexpr int kEditorSide = Metrics::kSpace20;
 constexpr int kDocumentLength = 32;
 constexpr int kCertificateWidth = 2000;
 constexpr int kCertificateQuality = 80;
@@ -206,7 +206,7 @@ CustomerEditor::CustomerEditor(ApiService &api, Session &session, const std::opt
 void CustomerEditor::setupTitle() {
     m_title = new TextLabel(QString(), TextStyle::Title, ColorRole::Text, this);
     m_title->setObjectName(QStringLiteral("customerEditorTitle"));
-    m_title->setContentsMargins(kSide, 0, kSide, 0);
+    m_title->setContentsMargins(kEditorSide, 0, kEditorSide, 0);
     m_column->addWidget(m_title);
 
     m_scroll = new FormScroll(this);
@@ -214,7 +214,7 @@ void CustomerEditor::setupTitle() {
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("customerForm"));
     m_formLayout = new QVBoxLayout(m_form);
-    m_formLayout->setContentsMargins(kSide, Metrics::kSpace4, kSide, Metrics::kSpace8);
+    m_formLayout->setContentsMargins(kEditorSide, Metrics::kSpace4, kEditorSide, Metrics::kSpace8);
     m_formLayout->setSpacing(Metrics::kSpace14);
     m_formLayout->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_form);
@@ -384,7 +384,7 @@ void CustomerEditor::setupSave() {
     m_save->setObjectName(QStringLiteral("customerSave"));
     connect(m_save, &QPushButton::clicked, this, &CustomerEditor::save);
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(kSide, 0, kSide, 0);
+    row->setContentsMargins(kEditorSide, 0, kEditorSide, 0);
     row->addWidget(m_save);
     m_column->addLayout(row);
     // Enter in any field saves, as the button does.

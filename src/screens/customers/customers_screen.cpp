@@ -33,13 +33,13 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace16;
-constexpr int kGap = Metrics::kSpace8;
-constexpr int kWide = 600;
-constexpr int kFabRoom = 96; // below the last card, so the floating button never hides it
+constexpr int kCustomersSide = Metrics::kSpace16;
+constexpr int kCustomersGap = Metrics::kSpace8;
+constexpr int kCustomersWide = 600;
+constexpr int kCustomersFabRoom = 96; // below the last card, so the floating button never hides it
 constexpr int kFabHeight = 52;
 
-const QList<CustomerSort> kSorts{CustomerSort::Name, CustomerSort::Recent};
+const QList<CustomerSort> kCustomerSorts{CustomerSort::Name, CustomerSort::Recent};
 
 bool present(const std::optional<QString> &text) { return text && !text->trimmed().isEmpty(); }
 
@@ -71,7 +71,7 @@ QString CustomersScreen::documentLine(const Customer &customer) {
     return {};
 }
 
-int CustomersScreen::columnsFor(int width) { return width >= kWide ? 2 : 1; }
+int CustomersScreen::columnsFor(int width) { return width >= kCustomersWide ? 2 : 1; }
 
 HomeRoutes::Opener CustomersScreen::homeOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
@@ -107,7 +107,7 @@ void CustomersScreen::retranslate() {
 
 void CustomersScreen::refreshSortMenu() {
     m_search->setSort<CustomerSort>(
-        kSorts, m_sort, &CustomersScreen::sortLabel, [this](const CustomerSort &s) { setSort(s); },
+        kCustomerSorts, m_sort, &CustomersScreen::sortLabel, [this](const CustomerSort &s) { setSort(s); },
         tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
 }
 
@@ -154,7 +154,7 @@ void CustomersScreen::setupBody() {
     // Centred as one block: given the whole body, the state would spread its lines apart.
     m_emptyBox = new QWidget(this);
     auto *emptyColumn = new QVBoxLayout(m_emptyBox);
-    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kFabRoom);
+    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kCustomersFabRoom);
     emptyColumn->addStretch(1);
     m_empty = new EmptyState(QStringLiteral("group"), m_emptyBox);
     m_empty->setObjectName(QStringLiteral("customersEmpty"));
@@ -170,8 +170,8 @@ void CustomersScreen::setupBody() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("customersList"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kSide, 0, kSide, kFabRoom);
-    m_rows->setSpacing(kGap);
+    m_rows->setContentsMargins(kCustomersSide, 0, kCustomersSide, kCustomersFabRoom);
+    m_rows->setSpacing(kCustomersGap);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
@@ -206,7 +206,7 @@ void CustomersScreen::resizeEvent(QResizeEvent *event) {
 void CustomersScreen::placeFab() {
     const QSize size = m_fab->sizeHint().expandedTo(QSize(0, kFabHeight));
     m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
+    m_fab->move(width() - size.width() - kCustomersSide, height() - size.height() - kCustomersSide);
     m_fab->raise();
 }
 
@@ -256,7 +256,7 @@ void CustomersScreen::renderList() {
         auto *row = new QWidget(content);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(kGap);
+        line->setSpacing(kCustomersGap);
         for (int c = 0; c < m_columns; ++c) {
             // Equal halves whatever the cards' own widths; an odd last card keeps its half.
             QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);

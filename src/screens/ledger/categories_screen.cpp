@@ -41,10 +41,10 @@ namespace {
 
 constexpr int kCategoriesSide = Metrics::kSpace16;
 constexpr int kCategoriesGap = Metrics::kSpace12;
-constexpr int kWide = 600;
-constexpr int kFabRoom = 96;
+constexpr int kCategoriesWide = 600;
+constexpr int kCategoriesFabRoom = 96;
 
-const QList<CategorySort> kSorts{CategorySort::Name, CategorySort::BalanceHigh, CategorySort::SpentHigh};
+const QList<CategorySort> kCategorySorts{CategorySort::Name, CategorySort::BalanceHigh, CategorySort::SpentHigh};
 
 // A grey caption over an amount in its side's colour.
 QWidget *figure(const QString &caption, const QString &amount, TextStyle style, ColorRole role, Qt::Alignment align,
@@ -154,7 +154,7 @@ HomeRoutes::Opener CategoriesScreen::homeOpener(ApiService &api, Session &sessio
     };
 }
 
-int CategoriesScreen::columnsFor(int width) { return width >= kWide ? 2 : 1; }
+int CategoriesScreen::columnsFor(int width) { return width >= kCategoriesWide ? 2 : 1; }
 
 QString CategoriesScreen::deleteTitle(const QString &name) {
     return isSpanish() ? QStringLiteral("¿Eliminar \"%1\"?").arg(name) : QStringLiteral("Delete \"%1\"?").arg(name);
@@ -192,9 +192,9 @@ void CategoriesScreen::retranslate() {
 }
 
 void CategoriesScreen::refreshSortMenu() {
-    m_search->setSort<CategorySort>(kSorts, m_sort, &CategoriesScreen::sortLabel,
-                                    [this](const CategorySort &s) { setSort(s); },
-                                    tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    m_search->setSort<CategorySort>(
+        kCategorySorts, m_sort, &CategoriesScreen::sortLabel, [this](const CategorySort &s) { setSort(s); },
+        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
 }
 
 void CategoriesScreen::setupHeader() {
@@ -250,7 +250,7 @@ void CategoriesScreen::setupBody() {
     auto *emptyBox = new QWidget(this);
     emptyBox->setObjectName(QStringLiteral("categoriesEmptyBox"));
     auto *emptyColumn = new QVBoxLayout(emptyBox);
-    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kFabRoom);
+    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kCategoriesFabRoom);
     emptyColumn->addStretch(1);
     m_empty = new EmptyState(QStringLiteral("category"), emptyBox);
     emptyColumn->addWidget(m_empty);
@@ -272,7 +272,7 @@ void CategoriesScreen::setupBody() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("categoriesList"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kCategoriesSide, 0, kCategoriesSide, kFabRoom);
+    m_rows->setContentsMargins(kCategoriesSide, 0, kCategoriesSide, kCategoriesFabRoom);
     m_rows->setSpacing(kCategoriesGap);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(content);
