@@ -43,6 +43,7 @@ inline constexpr int kControlRadius = kRadius14;  // fields, tiles and rows that
 
 // Heights of the controls a form is made of.
 inline constexpr int kControlHeight = 52;  // a field, a row that opens a chooser
+inline constexpr int kFabHeight = 52;      // the least height of a floating action button
 inline constexpr int kPillHeight = 44;     // a choice pill
 inline constexpr int kChipHeight = 34;     // a chip
 

@@ -37,7 +37,6 @@ constexpr int kCustomersSide = Metrics::kSpace16;
 constexpr int kCustomersGap = Metrics::kSpace8;
 constexpr int kCustomersWide = 600;
 constexpr int kCustomersFabRoom = 96; // below the last card, so the floating button never hides it
-constexpr int kFabHeight = 52;
 
 const QList<CustomerSort> kCustomerSorts{CustomerSort::Name, CustomerSort::Recent};
 
@@ -204,7 +203,7 @@ void CustomersScreen::resizeEvent(QResizeEvent *event) {
 }
 
 void CustomersScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, kFabHeight));
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
     m_fab->setFixedSize(size);
     m_fab->move(width() - size.width() - kCustomersSide, height() - size.height() - kCustomersSide);
     m_fab->raise();

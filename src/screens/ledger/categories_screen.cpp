@@ -306,7 +306,7 @@ void CategoriesScreen::resizeEvent(QResizeEvent *event) {
 }
 
 void CategoriesScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, 52));
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
     m_fab->setFixedSize(size);
     m_fab->move(width() - size.width() - kCategoriesSide, height() - size.height() - kCategoriesSide);
     m_fab->raise();

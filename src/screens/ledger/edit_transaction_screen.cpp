@@ -36,7 +36,7 @@ using namespace entry_form;
 
 namespace {
 
-constexpr int kThumb = 42;
+constexpr int kReceiptThumb = 42;
 
 // A name on one line that ends in an ellipsis when the row is too narrow.
 class OneLineName : public TextLabel {
@@ -76,7 +76,8 @@ QPixmap localThumbnail(const QString &path) {
     if (image.isNull())
         return {};
     return QPixmap::fromImage(
-        image.scaled(kThumb, kThumb, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, kThumb, kThumb));
+        image.scaled(kReceiptThumb, kReceiptThumb, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .copy(0, 0, kReceiptThumb, kReceiptThumb));
 }
 
 } // namespace
@@ -239,7 +240,7 @@ QFrame *EditTransactionScreen::receiptRow() {
     row->setSpacing(Metrics::kSpace10);
     m_receiptThumb = new QLabel(frame);
     m_receiptThumb->setObjectName(QStringLiteral("receiptThumb"));
-    m_receiptThumb->setFixedSize(kThumb, kThumb);
+    m_receiptThumb->setFixedSize(kReceiptThumb, kReceiptThumb);
     m_receiptThumb->setAlignment(Qt::AlignCenter);
     row->addWidget(m_receiptThumb);
     auto *texts = new QVBoxLayout;

@@ -40,8 +40,6 @@ constexpr int kScanDiameter = 32; // the scan button inside the barcode field, n
 constexpr double kSheetHeight = 0.92;
 const ImagePicker::Options kPhotoOptions{1400, 85};
 
-QString trimmed(const TextField *f) { return f->text().trimmed(); }
-
 std::optional<QString> orNone(const QString &text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
@@ -395,7 +393,7 @@ void ProductEditor::render() {
 
 void ProductEditor::scannedIntoForm(const QString &code) {
     m_barcode->setText(code);
-    if (trimmed(m_name).isEmpty())
+    if (m_name->trimmedText().isEmpty())
         fillFromCatalogue(code);
 }
 
@@ -417,7 +415,7 @@ void ProductEditor::fillFromCatalogue(const QString &code) {
                     parts << part;
             // The catalogue's name wins, even over what was typed meanwhile.
             self->m_name->setText(parts.join(QLatin1Char(' ')));
-            if (trimmed(self->m_description).isEmpty() && !info.brand.isEmpty())
+            if (self->m_description->trimmedText().isEmpty() && !info.brand.isEmpty())
                 self->m_description->setText(info.brand);
             if (info.hasImage && !self->m_imageUrl && !self->m_photoPath)
                 self->m_photoBarcode = code;
@@ -500,16 +498,16 @@ void ProductEditor::removePhoto() {
 ProductForm ProductEditor::form() const {
     ProductForm f;
     f.id = targetId();
-    f.name = trimmed(m_name);
-    f.sku = orNone(trimmed(m_sku));
-    f.description = orNone(trimmed(m_description));
+    f.name = m_name->trimmedText();
+    f.sku = orNone(m_sku->trimmedText());
+    f.description = orNone(m_description->trimmedText());
     f.category = orNone(m_category.trimmed());
-    f.barcode = orNone(trimmed(m_barcode));
+    f.barcode = orNone(m_barcode->trimmedText());
     f.taxable = m_taxable;
     if (m_hasPack) {
         f.packSize = wholeNumber(m_packSize->text());
         f.packPrice = typedAmount(m_packPrice->text());
-        f.packLabel = orNone(trimmed(m_packLabel));
+        f.packLabel = orNone(m_packLabel->trimmedText());
     }
     f.salePrice = typedAmount(m_sale->text());
     f.costPrice = typedAmount(m_cost->text());
@@ -518,7 +516,7 @@ ProductForm ProductEditor::form() const {
 }
 
 bool ProductEditor::validate() {
-    const bool named = !trimmed(m_name).isEmpty();
+    const bool named = !m_name->trimmedText().isEmpty();
     const bool priced = typedAmount(m_sale->text()) > 0;
     m_name->setError(named ? QString()
                            : tr2(QStringLiteral("Ponle nombre al producto"), QStringLiteral("Name the product")));

@@ -47,8 +47,7 @@ constexpr int kSide = Metrics::kSpace16;
 constexpr int kGap = Metrics::kSpace10;
 constexpr int kWide = 600;
 constexpr int kFabRoom = 96;
-constexpr int kThumb = 44;
-constexpr int kFabHeight = 52;
+constexpr int kProductThumb = 44;
 
 const QList<ProductSort> kSorts{ProductSort::Name, ProductSort::StockLow, ProductSort::PriceHigh, ProductSort::PriceLow};
 
@@ -58,9 +57,9 @@ QStringList &categoriesMemory() {
 }
 
 // A name on at most two lines, the second cut with an ellipsis.
-class TwoLineName : public TextLabel {
+class TwoLineProductName : public TextLabel {
 public:
-    TwoLineName(const QString &name, QWidget *parent)
+    TwoLineProductName(const QString &name, QWidget *parent)
         : TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, parent), m_name(name) {
         QFont f = font();
         f.setWeight(QFont::Bold);
@@ -344,7 +343,7 @@ void ProductsScreen::resizeEvent(QResizeEvent *event) {
 }
 
 void ProductsScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, kFabHeight));
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
     m_fab->setFixedSize(size);
     m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
     m_fab->raise();
@@ -419,11 +418,11 @@ QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *line = new QHBoxLayout;
     line->setSpacing(Metrics::kSpace12);
-    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kThumb, box), 0, Qt::AlignVCenter);
+    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kProductThumb, box), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *name = new TwoLineName(product.name, box);
+    auto *name = new TwoLineProductName(product.name, box);
     name->setObjectName(QStringLiteral("productName"));
     texts->addWidget(name);
     const QString sku = product.sku.value_or(QString());

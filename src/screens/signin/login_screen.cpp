@@ -46,8 +46,6 @@ constexpr int kPhoneMaxLength = 20;
 
 void openLegalPage(LegalDocumentType type) { UrlOpener::open(QUrl(legalUrl(type, LocaleController::instance().code()))); }
 
-QString trimmed(const TextField *field) { return field->text().trimmed(); }
-
 } // namespace
 
 LoginScreen::LoginScreen(ApiService &api, Session &session, QWidget *parent)
@@ -55,7 +53,7 @@ LoginScreen::LoginScreen(ApiService &api, Session &session, QWidget *parent)
     setObjectName(QStringLiteral("loginScreen"));
     m_emailDebounce->setSingleShot(true);
     m_emailDebounce->setInterval(kEmailDebounceMs);
-    connect(m_emailDebounce, &QTimer::timeout, this, [this] { checkEmail(trimmed(m_email)); });
+    connect(m_emailDebounce, &QTimer::timeout, this, [this] { checkEmail(m_email->trimmedText()); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -348,7 +346,7 @@ void LoginScreen::onEmailChanged() {
     if (!m_isSignUp)
         return;
     m_emailDebounce->stop();
-    const QString email = trimmed(m_email);
+    const QString email = m_email->trimmedText();
     if (email.isEmpty() || !email.contains(u'@')) {
         m_emailStatus = EmailStatus::Idle;
         renderEmailStatus();
@@ -363,7 +361,7 @@ void LoginScreen::checkEmail(const QString &email) {
     // Answers are not cancelled: one that comes back for an address that has
     // changed since is told apart by comparing it with the field, and dropped.
     m_api.account().isEmailAvailable(email, std::nullopt, this, [this, email](Result<bool> available) {
-        if (!available.ok() || trimmed(m_email) != email)
+        if (!available.ok() || m_email->trimmedText() != email)
             return;
         m_checkedEmail = email;
         m_emailStatus = *available ? EmailStatus::Available : EmailStatus::Taken;
@@ -437,12 +435,12 @@ bool LoginScreen::isValidPhone(const QString &phone) {
 }
 
 bool LoginScreen::validate() {
-    const QString email = trimmed(m_email);
+    const QString email = m_email->trimmedText();
     m_bookNameRule = m_firstNameRule = m_lastNameRule = m_phoneRule = Rule::None;
     if (m_isSignUp) {
-        m_bookNameRule = trimmed(m_issueToTrackName).isEmpty() ? Rule::BookName : Rule::None;
-        m_firstNameRule = trimmed(m_firstName).isEmpty() ? Rule::FirstName : Rule::None;
-        m_lastNameRule = trimmed(m_lastName).isEmpty() ? Rule::LastName : Rule::None;
+        m_bookNameRule = m_issueToTrackName->trimmedText().isEmpty() ? Rule::BookName : Rule::None;
+        m_firstNameRule = m_firstName->trimmedText().isEmpty() ? Rule::FirstName : Rule::None;
+        m_lastNameRule = m_lastName->trimmedText().isEmpty() ? Rule::LastName : Rule::None;
         m_phoneRule = isValidPhone(m_phone->text()) ? Rule::None : Rule::Phone;
     }
     if (email.isEmpty() || !email.contains(u'@'))
@@ -505,11 +503,11 @@ void LoginScreen::submit() {
         setBusy(false);
     };
     if (m_isSignUp) {
-        m_submitCall = m_api.account().registerAccount(trimmed(m_issueToTrackName), trimmed(m_email),
-                                                       m_password->text(), m_currency, trimmed(m_firstName),
-                                                       trimmed(m_lastName), trimmed(m_phone), this, done);
+        m_submitCall = m_api.account().registerAccount(m_issueToTrackName->trimmedText(), m_email->trimmedText(),
+                                                       m_password->text(), m_currency, m_firstName->trimmedText(),
+                                                       m_lastName->trimmedText(), m_phone->trimmedText(), this, done);
     } else {
-        m_submitCall = m_api.account().login(trimmed(m_email), m_password->text(), this, done);
+        m_submitCall = m_api.account().login(m_email->trimmedText(), m_password->text(), this, done);
     }
 }
 

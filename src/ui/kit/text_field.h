@@ -24,6 +24,7 @@ public:
     void setName(const QString &name);
 
     QString text() const;
+    QString trimmedText() const { return text().trimmed(); }
     void setText(const QString &text);
     void setLabel(const QString &label);
     void setPlaceholder(const QString &hint);
