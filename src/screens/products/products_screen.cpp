@@ -43,13 +43,14 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace16;
-constexpr int kGap = Metrics::kSpace10;
-constexpr int kWide = 600;
-constexpr int kFabRoom = 96;
+constexpr int kProductsSide = Metrics::kSpace16;
+constexpr int kProductsGap = Metrics::kSpace10;
+constexpr int kProductsWide = 600;
+constexpr int kProductsFabRoom = 96;
 constexpr int kProductThumb = 44;
 
-const QList<ProductSort> kSorts{ProductSort::Name, ProductSort::StockLow, ProductSort::PriceHigh, ProductSort::PriceLow};
+const QList<ProductSort> kProductSorts{ProductSort::Name, ProductSort::StockLow, ProductSort::PriceHigh,
+                                       ProductSort::PriceLow};
 
 QStringList &categoriesMemory() {
     static QStringList known;
@@ -197,7 +198,7 @@ QString ProductsScreen::sortLabel(ProductSort sort) {
     return {};
 }
 
-int ProductsScreen::columnsFor(int width) { return width >= kWide ? 2 : 1; }
+int ProductsScreen::columnsFor(int width) { return width >= kProductsWide ? 2 : 1; }
 
 HomeRoutes::Opener ProductsScreen::homeOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
@@ -242,7 +243,7 @@ void ProductsScreen::retranslate() {
 
 void ProductsScreen::refreshSortMenu() {
     m_search->setSort<ProductSort>(
-        kSorts, m_sort, &ProductsScreen::sortLabel, [this](const ProductSort &s) { setSort(s); },
+        kProductSorts, m_sort, &ProductsScreen::sortLabel, [this](const ProductSort &s) { setSort(s); },
         tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
 }
 
@@ -286,7 +287,7 @@ void ProductsScreen::setupBody() {
     auto centred = [this, outer](const QString &icon, const QString &name, QWidget *&box) {
         box = new QWidget(this);
         auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kFabRoom);
+        column->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kProductsFabRoom);
         column->addStretch(1);
         auto *state = new EmptyState(icon, box);
         state->setObjectName(name);
@@ -306,8 +307,8 @@ void ProductsScreen::setupBody() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("productsList"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kSide, 0, kSide, kFabRoom);
-    m_rows->setSpacing(kGap);
+    m_rows->setContentsMargins(kProductsSide, 0, kProductsSide, kProductsFabRoom);
+    m_rows->setSpacing(kProductsGap);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
@@ -345,7 +346,7 @@ void ProductsScreen::resizeEvent(QResizeEvent *event) {
 void ProductsScreen::placeFab() {
     const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
     m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
+    m_fab->move(width() - size.width() - kProductsSide, height() - size.height() - kProductsSide);
     m_fab->raise();
 }
 
@@ -386,7 +387,7 @@ void ProductsScreen::renderList() {
             auto *row = new QWidget(content);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(kGap);
+            line->setSpacing(kProductsGap);
             for (int c = 0; c < m_columns; ++c) {
                 // Equal halves whatever the cards' own widths; an odd last card keeps its half.
                 QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);

@@ -4,19 +4,19 @@
 
 namespace {
 
-QHash<int, SalesRoutes::Opener> &openers() {
+QHash<int, SalesRoutes::Opener> &salesOpeners() {
     static QHash<int, SalesRoutes::Opener> table;
     return table;
 }
 
 } // namespace
 
-void SalesRoutes::set(Target target, Opener opener) { openers().insert(int(target), std::move(opener)); }
+void SalesRoutes::set(Target target, Opener opener) { salesOpeners().insert(int(target), std::move(opener)); }
 
-bool SalesRoutes::has(Target target) { return bool(openers().value(int(target))); }
+bool SalesRoutes::has(Target target) { return bool(salesOpeners().value(int(target))); }
 
 bool SalesRoutes::open(Target target, QWidget *from, const QVariant &arg, QObject *context, Navigator::ResultFn done) {
-    const Opener opener = openers().value(int(target));
+    const Opener opener = salesOpeners().value(int(target));
     if (!opener)
         return false;
     opener(from, arg, context, std::move(done));

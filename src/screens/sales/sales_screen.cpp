@@ -34,14 +34,14 @@
 
 namespace {
 
-constexpr int kSide = Metrics::kSpace16;
-constexpr int kGap = Metrics::kSpace10;
-constexpr int kWide = 600;
-constexpr int kFabRoom = 96; // below the last card, so the floating button never hides it
+constexpr int kSalesSide = Metrics::kSpace16;
+constexpr int kSalesGap = Metrics::kSpace10;
+constexpr int kSalesWide = 600;
+constexpr int kSalesFabRoom = 96; // below the last card, so the floating button never hides it
 constexpr int kFabHeight = 52;
 constexpr int kActionWidth = 84; // room for "Archivadas" under the icon
 
-const QList<SaleSort> kSorts{SaleSort::Recent, SaleSort::Oldest, SaleSort::Highest, SaleSort::Lowest};
+const QList<SaleSort> kSaleSorts{SaleSort::Recent, SaleSort::Oldest, SaleSort::Highest, SaleSort::Lowest};
 
 } // namespace
 
@@ -75,7 +75,7 @@ QString SalesScreen::sortLabel(SaleSort sort) {
     return {};
 }
 
-int SalesScreen::columnsFor(int width) { return width >= kWide ? 2 : 1; }
+int SalesScreen::columnsFor(int width) { return width >= kSalesWide ? 2 : 1; }
 
 HomeRoutes::Opener SalesScreen::invoicesOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
@@ -109,7 +109,7 @@ void SalesScreen::retranslate() {
 
 void SalesScreen::refreshSortMenu() {
     m_search->setSort<SaleSort>(
-        kSorts, m_sort, &SalesScreen::sortLabel, [this](const SaleSort &s) { setSort(s); },
+        kSaleSorts, m_sort, &SalesScreen::sortLabel, [this](const SaleSort &s) { setSort(s); },
         tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
 }
 
@@ -160,7 +160,7 @@ void SalesScreen::setupBody() {
 
     m_emptyBox = new QWidget(this);
     auto *emptyColumn = new QVBoxLayout(m_emptyBox);
-    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kFabRoom);
+    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kSalesFabRoom);
     emptyColumn->addStretch(1);
     m_empty = new EmptyState(QStringLiteral("receipt_long"), m_emptyBox);
     m_empty->setObjectName(QStringLiteral("salesEmpty"));
@@ -176,8 +176,8 @@ void SalesScreen::setupBody() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("salesList"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kSide, 0, kSide, kFabRoom);
-    m_rows->setSpacing(kGap);
+    m_rows->setContentsMargins(kSalesSide, 0, kSalesSide, kSalesFabRoom);
+    m_rows->setSpacing(kSalesGap);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
@@ -212,7 +212,7 @@ void SalesScreen::resizeEvent(QResizeEvent *event) {
 void SalesScreen::placeFab() {
     const QSize size = m_fab->sizeHint().expandedTo(QSize(0, kFabHeight));
     m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kSide, height() - size.height() - kSide);
+    m_fab->move(width() - size.width() - kSalesSide, height() - size.height() - kSalesSide);
     m_fab->raise();
 }
 
@@ -264,7 +264,7 @@ void SalesScreen::renderList() {
         auto *row = new QWidget(content);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(kGap);
+        line->setSpacing(kSalesGap);
         for (int c = 0; c < m_columns; ++c) {
             // Equal halves whatever the cards' own widths; an odd last card keeps its half.
             QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
