@@ -46,6 +46,7 @@
 #include "screens/sales/sales_screen.h"
 #include <httplib.h>
 #include "screens/ledger/download_report_sheet.h"
+#include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/products_screen.h"
 #include "screens/books/create_issue_to_track_dialog.h"
@@ -2032,6 +2033,49 @@ private slots:
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ImageCache::shared().setBackend({}, {});
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+    // The assistant's price list: its question form, rows arriving from a
+    // paced stream, and the error that stops the stream above the add button.
+    void catalogueAi() {
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.aiEnabled = true;
+        options.catalogueLinePacingMs = 250;
+        options.catalogueFaults.errorAfterItems = 5;
+        options.catalogueFaults.errorText = QStringLiteral("El asistente se quedó sin tiempo.");
+        ServerFixture server(options);
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Ferretería El Perno"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            QPointer<CatalogueAiScreen> screen = new CatalogueAiScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            screen->findChild<QLineEdit *>(QStringLiteral("businessType"))->setText(QStringLiteral("ferretería"));
+            screen->findChild<QPlainTextEdit *>(QStringLiteral("brief"))->setPlainText(QStringLiteral("sin pinturas"));
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("catalogue_ai_form"),
+                                      {QStringLiteral("Llenar la lista de precios"), QStringLiteral("¿Qué vende la tienda?"),
+                                       QStringLiteral("Proponer la lista")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("catalogue_ai_form"), {QStringLiteral("Cuántos artículos")});
+            screen->_propose();
+            QVERIFY(QTest::qWaitFor([&] { return screen->rows() && screen->rows()->size() >= 3; }, 10000));
+            verifyPicture(window.save(QStringLiteral("catalogue_ai_arriving"), {QStringLiteral("Revisa la lista")}),
+                          Gallery::kPhone);
+            QVERIFY(QTest::qWaitFor([&] { return !screen->isStreaming(); }, 10000));
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("catalogue_ai_error"),
+                                      {QStringLiteral("El asistente se quedó sin tiempo."), QStringLiteral("Agregar 5 productos")}),
+                          Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            verifyAtEachSize(window, QStringLiteral("catalogue_ai_error_en"),
+                             {QStringLiteral("Review the list"), QStringLiteral("Add 5 products")});
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }

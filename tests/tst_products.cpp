@@ -10,6 +10,7 @@
 #include "api/products_api.h"
 #include "core/typed_amount.h"
 #include "l10n/locale_controller.h"
+#include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/products_screen.h"
 #include "screens/products/stock_stepper.h"
@@ -17,13 +18,16 @@
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
 #include "ui/catalog_photo_field.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/text_field.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
+#include "ui/toast.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +95,8 @@ class TestProducts : public QObject {
     std::unique_ptr<FaultProxy> m_proxy;
     std::shared_ptr<Seen> m_seen = std::make_shared<Seen>();
     std::atomic<int> m_delayStock{0}; // how many stock answers the relay still holds back
+    std::atomic<int> m_creations{0};  // new products the relay has seen
+    std::atomic<bool> m_slowCreations{false};
     ServerFixture::Account m_account;
     qint64 m_book = 0;
 
@@ -165,6 +171,52 @@ class TestProducts : public QObject {
                 return p.stockQty;
         return -999;
     }
+    // The assistant's price list from the products screen's AI action.
+    QPointer<CatalogueAiScreen> openAi(Opened &o) {
+        auto *action = o.screen->findChild<QAbstractButton *>(QStringLiteral("catalogueAi"));
+        if (!action || !action->isVisible())
+            return nullptr;
+        QTest::mouseClick(action, Qt::LeftButton);
+        return qobject_cast<CatalogueAiScreen *>(o.window->navigator()->topRoute());
+    }
+    // Asks for 25 articles of that trade and waits for the stream's end.
+    static bool proposeAndWait(CatalogueAiScreen *ai, const QString &trade) {
+        auto *edit = ai->findChild<QLineEdit *>(QStringLiteral("businessType"));
+        edit->setText(trade);
+        QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("count25")), Qt::LeftButton);
+        QSignalSpy ended(ai, &CatalogueAiScreen::streamEnded);
+        QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("propose")), Qt::LeftButton);
+        return ended.wait(10000) || ended.count() == 1;
+    }
+    static QString snackText(QWidget *frame) {
+        QString text;
+        for (Toast *toast : frame->findChildren<Toast *>())
+            if (toast->placement() == Toast::Placement::Bottom)
+                text = toast->message();
+        return text;
+    }
+    static QString rowPrices(CatalogueAiScreen *ai, int index) {
+        QWidget *row = ai->findChild<QWidget *>(QStringLiteral("row_%1").arg(index));
+        auto *label = row ? row->findChild<QLabel *>(QStringLiteral("rowPrices")) : nullptr;
+        return label ? label->text() : QString();
+    }
+    static void tick(CatalogueAiScreen *ai, int index) {
+        QWidget *row = ai->findChild<QWidget *>(QStringLiteral("row_%1").arg(index));
+        QVERIFY(row);
+        row->findChild<QCheckBox *>(QStringLiteral("rowTick"))->click();
+    }
+    QStringList serverNames() {
+        const auto a = m_fx->call("GET", QStringLiteral("/api/products"), {}, m_account.token, m_book);
+        QList<std::pair<qint64, QString>> byId;
+        for (const QJsonValue &v : a.json.value(QStringLiteral("items")).toArray())
+            byId.append({v.toObject().value(QStringLiteral("id")).toInteger(),
+                         v.toObject().value(QStringLiteral("name")).toString()});
+        std::sort(byId.begin(), byId.end());
+        QStringList names;
+        for (const auto &p : byId)
+            names << p.second;
+        return names;
+    }
     ProductEditor *topEditor(Gallery::Window &w) { return qobject_cast<ProductEditor *>(w.navigator()->topRoute()); }
     void waitQuiet() {
         QTRY_COMPARE_WITH_TIMEOUT(m_proxy->inFlight(), 0, 5000);
@@ -187,6 +239,11 @@ private slots:
         m_proxy->setDelay(std::chrono::milliseconds(500));
         m_proxy->setPolicy([seen, this](const FaultProxy::Request &r) {
             seen->add(r);
+            if (r.method == "POST" && r.path == "/api/products") {
+                ++m_creations;
+                if (m_slowCreations)
+                    return FaultProxy::Fault::Delay;
+            }
             if (r.method == "POST" && r.path.endsWith("/stock") && m_delayStock > 0) {
                 --m_delayStock;
                 return FaultProxy::Fault::Delay;
@@ -203,6 +260,8 @@ private slots:
     void init() {
         m_seen->clear();
         m_delayStock = 0;
+        m_creations = 0;
+        m_slowCreations = false;
     }
     void cleanupTestCase() {
         api().session().logout();
@@ -750,6 +809,316 @@ private slots:
         QVERIFY(editor.taxable());
         row->click();
         QVERIFY(!editor.form().taxable);
+    }
+
+    // Prices from a margin keep whole cents; margins show whole per cent; typed numbers read commas.
+    void marginNumbers_data() {
+        QTest::addColumn<double>("cost");
+        QTest::addColumn<double>("margin");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("40 on 10") << 10.0 << 40.0 << QStringLiteral("14.00");
+        QTest::newRow("20 on 3.33 rounds up to 4") << 3.33 << 20.0 << QStringLiteral("4.00");
+        QTest::newRow("40 on 5") << 5.0 << 40.0 << QStringLiteral("7.00");
+        QTest::newRow("33 on 1.99") << 1.99 << 33.0 << QStringLiteral("2.65");
+        QTest::newRow("0 keeps the cost") << 2.5 << 0.0 << QStringLiteral("2.50");
+    }
+    void marginNumbers() {
+        QFETCH(double, cost);
+        QFETCH(double, margin);
+        QFETCH(QString, price);
+        const double p = CatalogueAiScreen::_withMargin(cost, margin);
+        QCOMPARE(QString::number(p, 'f', 10), QString::number(price.toDouble(), 'f', 10));
+    }
+    void marginTexts() {
+        QCOMPARE(CatalogueAiScreen::_marginOf(12, 8), QStringLiteral("50"));
+        QCOMPARE(CatalogueAiScreen::_marginOf(10, 8), QStringLiteral("25"));
+        QCOMPARE(CatalogueAiScreen::_marginOf(9.99, 3), QStringLiteral("233"));
+        QCOMPARE(CatalogueAiScreen::_marginOf(5, 0), QString());
+        QCOMPARE(CatalogueAiScreen::_marginOf(5, -1), QString());
+        QCOMPARE(CatalogueAiScreen::_parse(QStringLiteral(" 12,5 "), -1), 12.5);
+        QCOMPARE(CatalogueAiScreen::_parse(QStringLiteral("-5"), -1), -5.0);
+        QCOMPARE(CatalogueAiScreen::_parse(QStringLiteral("abc"), -1), -1.0);
+        QCOMPARE(CatalogueAiScreen::_parse(QString(), 7), 7.0);
+    }
+
+    // The AI action opens the price list; a blank trade asks first and sends
+    // nothing; the streamed rows arrive ticked with the notes, skipping what
+    // the book already sells; the trade is stored only when remembered and changed.
+    void proposalStreamsTickedRows() {
+        freshBook(QStringLiteral("Ferretería"));
+        newProduct(QStringLiteral("martillo de uña 16 oz"), 25, 1);
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        QPointer<CatalogueAiScreen> ai = openAi(o);
+        QVERIFY(ai);
+        QCOMPARE(ai->appBar()->title(), QStringLiteral("Stock the price list"));
+        QCOMPARE(ai->count(), 50);
+
+        QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("propose")), Qt::LeftButton);
+        QCOMPARE(ai->error().value_or(QString()),
+                 QStringLiteral("Say what the shop sells — a grocer's list in a hardware shop is no use."));
+        QVERIFY(visibleChild(ai, QStringLiteral("formError")));
+        QVERIFY(!ai->rows());
+
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+        QCOMPARE(m_seen->matching(QStringLiteral("/api/ai/catalogue/stream")).size(), 1);
+        QCOMPARE(m_seen->matching(QStringLiteral("PATCH /api/issue-to-track")).size(), 1);
+        QVERIFY(!ai->error());
+        QCOMPARE(ai->appBar()->title(), QStringLiteral("Review the list"));
+        QVERIFY(ai->rows());
+        QCOMPARE(ai->rows()->size(), 25);
+        QStringList names;
+        for (const auto &r : *ai->rows()) {
+            QVERIFY(r.ticked);
+            QCOMPARE(r.price, r.draft.salePrice);
+            QCOMPARE(r.cost, r.draft.costPrice);
+            names << r.draft.name;
+        }
+        QVERIFY(!names.contains(QStringLiteral("Martillo de uña 16 oz")));
+        QCOMPARE(names.first(), QStringLiteral("Destornillador plano"));
+        QVERIFY(!ai->notes().isEmpty());
+        QVERIFY(visibleChild(ai, QStringLiteral("notes")));
+        QCOMPARE(ai->findChild<QLabel *>(QStringLiteral("selectedCount"))->text(), QStringLiteral("25 of 25 selected"));
+        auto *add = ai->findChild<QAbstractButton *>(QStringLiteral("addProducts"));
+        QCOMPARE(add->text(), QStringLiteral("Add 25 products"));
+        QVERIFY(add->isEnabled());
+        const auto first = ai->rows()->first();
+        QVERIFY(first.cost > 0);
+        QVERIFY(rowPrices(ai, 0).endsWith(CatalogueAiScreen::_marginOf(first.price, first.cost) + QStringLiteral("%")));
+
+        // "None" disables the add button, "All" ticks every row again.
+        QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("tickNone")), Qt::LeftButton);
+        QVERIFY(!add->isEnabled());
+        QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("tickAll")), Qt::LeftButton);
+        QCOMPARE(ai->tickedCount(), 25);
+
+        // The stored trade fills the form next time; the same trade is not sent again,
+        // nor a new one when it is not to be remembered.
+        o.window->navigator()->pop();
+        QTRY_VERIFY(!ai);
+        m_seen->clear();
+        ai = openAi(o);
+        QCOMPARE(fieldText(ai, "businessType"), QStringLiteral("ferretería"));
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+        o.window->navigator()->pop();
+        ai = openAi(o);
+        ai->findChild<QCheckBox *>(QStringLiteral("rememberType"))->click();
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería y pinturas")));
+        QCOMPARE(m_seen->matching(QStringLiteral("/api/ai/catalogue/stream")).size(), 2);
+        QVERIFY(m_seen->matching(QStringLiteral("PATCH /api/issue-to-track")).isEmpty());
+    }
+
+    // "Margin on all" over the ticked rows with a cost; refused margins change
+    // nothing. The price dialog's fields follow each other and only "Save" keeps them.
+    void marginsAndPriceDialog() {
+        freshBook(QStringLiteral("Margenes"));
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        QPointer<CatalogueAiScreen> ai = openAi(o);
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+        const QList<CatalogueAiScreen::Row> before = *ai->rows();
+        tick(ai, 1); // unticked: keeps its price
+        auto applyMargin = [&](const QString &text) {
+            QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("marginAll")), Qt::LeftButton);
+            QWidget *dialog = o.window->navigator()->topRoute();
+            QCOMPARE(dialog->objectName(), QStringLiteral("marginAllDialog"));
+            QCOMPARE(fieldText(dialog, "marginAllInput"), QStringLiteral("40"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("marginAllInput"))->setText(text);
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("marginAllConfirm")), Qt::LeftButton);
+            QTRY_COMPARE(o.window->navigator()->topRoute(), static_cast<QWidget *>(ai));
+        };
+        for (const QString &refused : {QStringLiteral("-5"), QStringLiteral("abc")}) {
+            applyMargin(refused);
+            QVERIFY(!ai->bulkMargin());
+            QCOMPARE(ai->rows()->at(0).price, before.at(0).price);
+            QCOMPARE(snackText(o.window->frame()), QString());
+        }
+        applyMargin(QStringLiteral("40"));
+        QCOMPARE(ai->bulkMargin(), std::optional<double>(40));
+        int counted = 0;
+        for (int i = 0; i < before.size(); ++i) {
+            const auto &r = ai->rows()->at(i);
+            const bool recalculated = i != 1 && r.cost > 0;
+            counted += recalculated ? 1 : 0;
+            QCOMPARE(r.price, recalculated ? CatalogueAiScreen::_withMargin(r.cost, 40) : before.at(i).price);
+        }
+        QTRY_COMPARE(snackText(o.window->frame()), QStringLiteral("%1 prices recalculated").arg(counted));
+
+        ai->_editPrices(0);
+        QWidget *dialog = o.window->navigator()->topRoute();
+        QCOMPARE(dialog->objectName(), QStringLiteral("priceDialog"));
+        type(dialog, "priceCost", QStringLiteral("8"));
+        type(dialog, "priceMargin", QStringLiteral("50"));
+        QCOMPARE(fieldText(dialog, "priceSale"), QStringLiteral("12.00"));
+        type(dialog, "priceSale", QStringLiteral("10"));
+        QCOMPARE(fieldText(dialog, "priceMargin"), QStringLiteral("25"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(o.window->navigator()->topRoute(), static_cast<QWidget *>(ai));
+        QCOMPARE(ai->rows()->at(0).cost, 8.0);
+        QCOMPARE(ai->rows()->at(0).price, 10.0);
+        QVERIFY(rowPrices(ai, 0).endsWith(QStringLiteral(" · 25%")));
+
+        ai->_editPrices(0);
+        dialog = o.window->navigator()->topRoute();
+        type(dialog, "priceCost", QStringLiteral("0"));
+        type(dialog, "priceSale", QStringLiteral("3"));
+        QCOMPARE(fieldText(dialog, "priceMargin"), QString());
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceCancel")), Qt::LeftButton);
+        QTRY_COMPARE(o.window->navigator()->topRoute(), static_cast<QWidget *>(ai));
+        QCOMPARE(ai->rows()->at(0).cost, 8.0);
+        QCOMPARE(ai->rows()->at(0).price, 10.0);
+        o.window->navigator()->pop();
+    }
+
+    // The ticked rows become products one after another, in list order; a
+    // product the server refuses (a price below zero) is counted, and the
+    // products screen reloads. When every creation fails the screen still
+    // closes and the list does not reload.
+    void addingTheTickedRows_data() {
+        QTest::addColumn<QList<int>>("refused");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("one refused") << QList<int>{2} << QStringLiteral("2 added, 1 could not be saved.");
+        QTest::newRow("all saved") << QList<int>{} << QStringLiteral("3 products added.");
+        QTest::newRow("all refused") << QList<int>{0, 2, 4} << QStringLiteral("0 added, 3 could not be saved.");
+    }
+    void addingTheTickedRows() {
+        QFETCH(QList<int>, refused);
+        QFETCH(QString, report);
+        freshBook(QStringLiteral("Lista %1").arg(refused.size()));
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        QPointer<CatalogueAiScreen> ai = openAi(o);
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+        QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("tickNone")), Qt::LeftButton);
+        for (int i : {4, 0, 2})
+            tick(ai, i);
+        for (int i : refused) {
+            ai->_editPrices(i);
+            QWidget *dialog = o.window->navigator()->topRoute();
+            type(dialog, "priceSale", QStringLiteral("-1"));
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceConfirm")), Qt::LeftButton);
+            QTRY_COMPARE(o.window->navigator()->topRoute(), static_cast<QWidget *>(ai));
+        }
+        QStringList expected;
+        for (int i : {0, 2, 4})
+            if (!refused.contains(i))
+                expected << ai->rows()->at(i).draft.name;
+        auto *add = ai->findChild<QAbstractButton *>(QStringLiteral("addProducts"));
+        QCOMPARE(add->text(), QStringLiteral("Add 3 products"));
+        QSignalSpy reloaded(o.screen.data(), &ProductsScreen::loaded);
+        m_creations = 0;
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(add->text(), QStringLiteral("Adding 0 of 3…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!ai, 10000);
+        QCOMPARE(snackText(o.window->frame()), report);
+        QCOMPARE(int(m_creations), 3);
+        QCOMPARE(serverNames(), expected);
+        if (!expected.isEmpty()) {
+            QTRY_COMPARE(reloaded.count(), 1);
+            QCOMPARE(o.screen->products().size(), expected.size());
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(reloaded.count(), 0);
+        }
+        waitQuiet();
+    }
+
+    // A brief that rules out every article of the trade ends with nothing new.
+    void nothingNewCameBack() {
+        freshBook(QStringLiteral("Nada"));
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        QPointer<CatalogueAiScreen> ai = openAi(o);
+        ai->findChild<QPlainTextEdit *>(QStringLiteral("brief"))
+            ->setPlainText(QStringLiteral("sin herramientas, sin cerrajería, sin construcción, sin electricidad, "
+                                          "sin fijaciones, sin gasfitería, sin pinturas, sin seguridad"));
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+        QVERIFY(ai->rows());
+        QVERIFY(ai->rows()->isEmpty());
+        QVERIFY(!ai->error());
+        auto *nothing = qobject_cast<QLabel *>(visibleChild(ai, QStringLiteral("nothingNew")));
+        QVERIFY(nothing);
+        QCOMPARE(nothing->text(), QStringLiteral("Nothing new came back — everything proposed is already in your list."));
+        QVERIFY(!visibleChild(ai, QStringLiteral("addProducts")));
+    }
+
+    // The stream's failures, from a server made to misbehave: after some rows
+    // they stay with the error above the add button; before any row the form
+    // comes back with the error.
+    void streamFailures_data() {
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("error line after three") << 3 << QStringLiteral("Out of time.") << 0 << QStringLiteral("Out of time.");
+        QTest::newRow("error line before any item, no text")
+            << 0 << QString() << 0 << QStringLiteral("The assistant stopped.");
+        QTest::newRow("failed status") << -1 << QString() << 503 << QString();
+    }
+    void streamFailures() {
+        QFETCH(int, after);
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.aiEnabled = true;
+        options.catalogueFaults.errorAfterItems = after;
+        options.catalogueFaults.errorText = text;
+        options.catalogueFaults.noiseLines = true;
+        options.catalogueFaults.refuseStatus = status;
+        options.catalogueFaults.refuseBody = QByteArrayLiteral("{\"error\":\"busy\"}");
+        ServerFixture faulty(options);
+        QVERIFY(faulty.isRunning());
+        const auto account = faulty.signUp(QStringLiteral("Ferretería"));
+        QVERIFY(AppSession::signIn(faulty, account.email, account.password));
+        api().session().setActiveIssueToTrack(account.bookId);
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            QPointer<CatalogueAiScreen> ai = new CatalogueAiScreen(api(), api().session());
+            window.navigator()->push(ai);
+            QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+            QVERIFY(ai->error());
+            if (!error.isEmpty())
+                QCOMPARE(*ai->error(), error);
+            if (after > 0) {
+                QCOMPARE(ai->rows()->size(), after);
+                auto *box = visibleChild(ai, QStringLiteral("saveError"));
+                QVERIFY(box);
+                QVERIFY(box->findChildren<QLabel *>().size() > 0);
+                auto *add = ai->findChild<QAbstractButton *>(QStringLiteral("addProducts"));
+                QVERIFY(add->isEnabled());
+                QCOMPARE(add->text(), QStringLiteral("Add 3 products"));
+            } else {
+                QVERIFY(!ai->rows());
+                QVERIFY(visibleChild(ai, QStringLiteral("formError")));
+                QVERIFY(visibleChild(ai, QStringLiteral("propose")));
+            }
+        }
+        QVERIFY(AppSession::signIn(*m_fx, m_account.email, m_account.password));
+        config::setBackendBaseUrlForTests(m_proxy->baseUrl());
+        QVERIFY(AppSession::await<void>([this](QObject *x, Callback<void> cb) {
+                    return api().refreshAiStatus(x, cb);
+                }).has_value());
+    }
+
+    // Leaving while products are being created stops the loop: the rest is never sent.
+    void closingStopsTheCreations() {
+        freshBook(QStringLiteral("Cerrar"));
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        QPointer<CatalogueAiScreen> ai = openAi(o);
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+        m_creations = 0;
+        m_slowCreations = true;
+        QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("addProducts")), Qt::LeftButton);
+        QTRY_COMPARE(int(m_creations), 1);
+        QVERIFY(o.window->navigator()->finish(ai));
+        QTRY_VERIFY(!ai);
+        waitQuiet();
+        QTest::qWait(300);
+        QCOMPARE(int(m_creations), 1);
+        QCOMPARE(serverNames().size(), 1);
     }
 };
 

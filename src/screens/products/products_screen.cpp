@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
+#include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/stock_stepper.h"
 #include "screens/products/stock_steps.h"
@@ -21,6 +22,7 @@
 #include "ui/kit/error_state.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/labelled_action.h"
 #include "ui/long_press.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
@@ -48,6 +50,7 @@ constexpr int kProductsGap = Metrics::kSpace10;
 constexpr int kProductsWide = 600;
 constexpr int kProductsFabRoom = 96;
 constexpr int kProductThumb = 44;
+constexpr int kProductsAiActionWidth = 44;
 
 const QList<ProductSort> kProductSorts{ProductSort::Name, ProductSort::StockLow, ProductSort::PriceHigh,
                                        ProductSort::PriceLow};
@@ -217,6 +220,7 @@ ProductsScreen::ProductsScreen(ApiService &api, Session &session, StockSteps *st
     connect(&m_steps, &StockSteps::answered, this, &ProductsScreen::applyStock);
     connect(&m_steps, &StockSteps::failed, this, &ProductsScreen::undoStock);
     connect(&m_session, &Session::sessionChanged, this, &ProductsScreen::render);
+    connect(&m_session, &Session::aiEnabledChanged, this, &ProductsScreen::render);
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -239,6 +243,9 @@ void ProductsScreen::retranslate() {
                             QStringLiteral("Add what you sell, with its price and stock.")));
     m_noMatch->setTitle(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
     m_fab->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
+    m_aiAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
+    m_aiAction->setSemanticLabel(tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
+    m_aiAction->setToolTip(tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
 }
 
 void ProductsScreen::refreshSortMenu() {
@@ -252,6 +259,10 @@ void ProductsScreen::setupHeader() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_appBar = new AppBar(QString(), this);
+    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), kProductsAiActionWidth, m_appBar);
+    m_aiAction->setObjectName(QStringLiteral("catalogueAi"));
+    connect(m_aiAction, &QAbstractButton::clicked, this, &ProductsScreen::openCatalogueAi);
+    m_appBar->addWidget(m_aiAction);
     outer->addWidget(m_appBar);
 
     m_searchRow = new QWidget(this);
@@ -353,6 +364,7 @@ void ProductsScreen::placeFab() {
 // ---- Drawing ------------------------------------------------------------------
 
 void ProductsScreen::render() {
+    m_aiAction->setVisible(m_session.aiEnabled());
     m_searchRow->setVisible(!m_products.isEmpty());
     m_scanButton->setVisible(m_query.isEmpty());
     const bool failed = !m_loading && m_error.has_value();
@@ -566,6 +578,14 @@ void ProductsScreen::openEditor(const std::optional<Product> &product, const std
     QPointer<ProductsScreen> self(this);
     ProductEditor::open(m_api, m_session, this, product, barcode, this, [self](bool saved) {
         if (self && saved)
+            self->load();
+    });
+}
+
+void ProductsScreen::openCatalogueAi() {
+    QPointer<ProductsScreen> self(this);
+    CatalogueAiScreen::open(m_api, m_session, this, this, [self](bool added) {
+        if (self && added)
             self->load();
     });
 }

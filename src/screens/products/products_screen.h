@@ -17,6 +17,7 @@ class AutoPaging;
 class Button;
 class EmptyState;
 class ErrorState;
+class LabelledAction;
 class QScrollArea;
 class QVBoxLayout;
 class ScanButton;
@@ -74,6 +75,8 @@ public:
                     const std::optional<QString> &barcode = std::nullopt);
     // The product that carries the code opens in the editor; an unknown code starts a new one.
     void scanToOpen(const QString &code);
+    // The assistant's price list; the list reloads when it added products.
+    void openCatalogueAi();
 
 signals:
     // A load's answer was applied (success or failure).
@@ -112,6 +115,7 @@ private:
     CallHandle m_scan;
 
     AppBar *m_appBar = nullptr;
+    LabelledAction *m_aiAction = nullptr;
     QWidget *m_searchRow = nullptr;
     SearchSortBar *m_search = nullptr;
     ScanButton *m_scanButton = nullptr;
