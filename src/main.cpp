@@ -14,6 +14,7 @@
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
+#include "screens/payments/payment_methods_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/signin/login_screen.h"
@@ -92,6 +93,7 @@ int main(int argc, char **argv) {
     BookRoutes::set(BookRoutes::Target::Home, [&api, &session] { return new HomeScreen(api, session); });
     BookRoutes::set(BookRoutes::Target::Settings,
                     [&api, &session] { return new IssueToTrackSettingsScreen(api, session); });
+    BookRoutes::set(BookRoutes::Target::PaymentMethods, [&api] { return new PaymentMethodsScreen(api); });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
