@@ -8,6 +8,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "screens/products/catalogue_ai_screen.h"
+#include "screens/products/catalog_share.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/stock_stepper.h"
 #include "screens/products/stock_steps.h"
@@ -20,12 +21,14 @@
 #include "ui/kit/card.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
 #include "ui/long_press.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/options_sheet.h"
 #include "ui/scan_button.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
@@ -233,6 +236,7 @@ ProductsScreen::~ProductsScreen() { m_steps.sendNow(); }
 
 void ProductsScreen::retranslate() {
     m_appBar->setTitle(tr2(QStringLiteral("Productos"), QStringLiteral("Products")));
+    m_more->setToolTip(tr2(QStringLiteral("Más"), QStringLiteral("More")));
     m_search->setHint(
         tr2(QStringLiteral("Buscar por nombre, código o barras"), QStringLiteral("Search by name, code or barcode")));
     refreshSortMenu();
@@ -246,6 +250,28 @@ void ProductsScreen::retranslate() {
     m_aiAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
     m_aiAction->setSemanticLabel(tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
     m_aiAction->setToolTip(tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
+}
+
+void ProductsScreen::openMore() {
+    const QList<SheetOption> options{
+        {QStringLiteral("share"), tr2(QStringLiteral("Compartir enlace"), QStringLiteral("Share link")), {},
+         QStringLiteral("link")},
+        {QStringLiteral("content_copy"), tr2(QStringLiteral("Copiar enlace"), QStringLiteral("Copy link")), {},
+         QStringLiteral("copy")},
+        {QStringLiteral("picture_as_pdf"), tr2(QStringLiteral("Compartir catálogo"), QStringLiteral("Share catalogue")),
+         {}, QStringLiteral("pdf")},
+        {QStringLiteral("qr_code_2"), tr2(QStringLiteral("Compartir código QR"), QStringLiteral("Share QR code")), {},
+         QStringLiteral("qr")}};
+    QPointer<ProductsScreen> self(this);
+    OptionsSheet::pick(m_more, tr2(QStringLiteral("Más"), QStringLiteral("More")), options, this, [self](int index) {
+        if (!self)
+            return;
+        using Share = void (*)(ApiService &, QWidget *);
+        const Share shares[] = {CatalogShare::shareLink, CatalogShare::copyLink, CatalogShare::sharePdf,
+                                CatalogShare::shareQr};
+        if (index >= 0 && index < 4)
+            shares[index](self->m_api, self);
+    });
 }
 
 void ProductsScreen::refreshSortMenu() {
@@ -264,6 +290,8 @@ void ProductsScreen::setupHeader() {
     connect(m_aiAction, &QAbstractButton::clicked, this, &ProductsScreen::openCatalogueAi);
     m_appBar->addWidget(m_aiAction);
     outer->addWidget(m_appBar);
+    m_more = m_appBar->addAction(QStringLiteral("more_vert"), QString(), QStringLiteral("productsMore"));
+    connect(m_more, &QAbstractButton::clicked, this, &ProductsScreen::openMore);
 
     m_searchRow = new QWidget(this);
     auto *searchLine = new QVBoxLayout(m_searchRow);

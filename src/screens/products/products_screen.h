@@ -18,6 +18,7 @@ class Button;
 class EmptyState;
 class ErrorState;
 class LabelledAction;
+class IconButton;
 class QScrollArea;
 class QVBoxLayout;
 class ScanButton;
@@ -91,6 +92,8 @@ private:
     void setupActions();
     void retranslate();
     void refreshSortMenu();
+    // The catalogue's sharing actions.
+    void openMore();
     void render();
     void renderList();
     void placeFab();
@@ -116,6 +119,7 @@ private:
 
     AppBar *m_appBar = nullptr;
     LabelledAction *m_aiAction = nullptr;
+    IconButton *m_more = nullptr;
     QWidget *m_searchRow = nullptr;
     SearchSortBar *m_search = nullptr;
     ScanButton *m_scanButton = nullptr;

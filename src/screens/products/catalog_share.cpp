@@ -1,0 +1,159 @@
+#include "screens/products/catalog_share.h"
+
+#include "api/api_service.h"
+#include "api/products_api.h"
+#include "api/session.h"
+#include "core/private_files.h"
+#include "l10n/locale_controller.h"
+#include "ui/share_sheet.h"
+#include "ui/snack_bar.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+CatalogShare::Presenter &presenter() {
+    static CatalogShare::Presenter p;
+    return p;
+}
+
+void present(QWidget *from, const ShareContent &content, const QRect &anchor) {
+    if (presenter())
+        presenter()(from, content, anchor);
+    else
+        ShareSheet::show(from, content, anchor, from);
+}
+
+QString bookName(ApiService &api) {
+    const std::optional<IssueToTrack> book = api.session().activeIssueToTrack();
+    return book ? book->name : QString();
+}
+
+// What a file operation differs in.
+struct FileShare {
+    QString preparing;
+    QString failed;
+    QString debugPrefix;
+    QString mimeType;
+    QString fileName;
+    QString message; // before the line break and the link
+    bool pdf = true;
+};
+
+void shareFile(ApiService &api, QWidget *from, const FileShare &share) {
+    const QRect anchor = CatalogShare::origin(from);
+    SnackBar::show(from, share.preparing);
+    QPointer<QWidget> page(from);
+    auto fail = [page, share](const QString &why) {
+        qDebug().noquote() << share.debugPrefix + why;
+        if (page)
+            SnackBar::show(page, share.failed);
+    };
+    auto downloaded = [&api, page, share, anchor, fail](Result<DownloadedFile> file) {
+        if (!page)
+            return;
+        if (!file.ok())
+            return fail(file.error().message());
+        const QByteArray bytes = file.value().bytes;
+        api.products().fetchCatalogLinks(page, [page, share, anchor, fail, bytes](Result<CatalogLinks> links) {
+            if (!page)
+                return;
+            if (!links.ok())
+                return fail(links.error().message());
+            const std::optional<QString> path = PrivateFiles::write(share.fileName, bytes);
+            if (!path)
+                return fail(QStringLiteral("could not write ") + share.fileName);
+            ShareContent content;
+            content.text = share.message + QLatin1Char('\n') + (share.pdf ? links.value().pdf : links.value().qr);
+            content.filePath = *path;
+            content.mimeType = share.mimeType;
+            present(page, content, anchor);
+        });
+    };
+    if (share.pdf)
+        api.products().downloadProductCatalogPdf(from, downloaded);
+    else
+        api.products().downloadCatalogQr(from, downloaded);
+}
+
+QString linkFailed() { return tr2(QStringLiteral("No se pudo generar el enlace"), QStringLiteral("Could not create the link")); }
+
+} // namespace
+
+namespace CatalogShare {
+
+void setPresenter(Presenter p) { presenter() = std::move(p); }
+
+QRect origin(QWidget *from) {
+    QWidget *window = from ? from->window() : nullptr;
+    if (from && from->width() > 0 && from->height() > 0 && from->isVisible())
+        return QRect(from->mapTo(window, QPoint(0, 0)), from->size());
+    const QPoint centre = window ? window->rect().center() : QPoint();
+    return QRect(centre, QSize(1, 1));
+}
+
+QString pdfName(const QString &book) {
+    return QStringLiteral("Catalogo-") + PrivateFiles::slug(book) + QStringLiteral(".pdf");
+}
+
+QString qrName(const QString &book) {
+    return QStringLiteral("QR-catalogo-") + PrivateFiles::slug(book) + QStringLiteral(".png");
+}
+
+void shareLink(ApiService &api, QWidget *from) {
+    const QRect anchor = origin(from);
+    QPointer<QWidget> page(from);
+    api.products().fetchCatalogLink(from, [page, anchor](Result<QString> link) {
+        if (!page)
+            return;
+        if (!link.ok())
+            return SnackBar::show(page, linkFailed());
+        ShareContent content;
+        content.text = tr2(QStringLiteral("Mira nuestra lista de precios:"), QStringLiteral("Have a look at our price list:")) +
+                       QLatin1Char('\n') + link.value();
+        present(page, content, anchor);
+    });
+}
+
+void copyLink(ApiService &api, QWidget *from) {
+    QPointer<QWidget> page(from);
+    api.products().fetchCatalogLink(from, [page](Result<QString> link) {
+        if (!page)
+            return;
+        if (!link.ok())
+            return SnackBar::show(page, linkFailed());
+        QGuiApplication::clipboard()->setText(link.value());
+        SnackBar::show(page, tr2(QStringLiteral("Enlace copiado"), QStringLiteral("Link copied")));
+    });
+}
+
+void sharePdf(ApiService &api, QWidget *from) {
+    FileShare share;
+    share.preparing = tr2(QStringLiteral("Preparando el catálogo…"), QStringLiteral("Preparing the catalogue…"));
+    share.failed = tr2(QStringLiteral("No se pudo preparar el catálogo"), QStringLiteral("Could not prepare the catalogue"));
+    share.debugPrefix = QStringLiteral("catalog: pdf share failed: ");
+    share.mimeType = QStringLiteral("application/pdf");
+    share.fileName = pdfName(bookName(api));
+    share.message = tr2(QStringLiteral("Nuestra lista de precios"), QStringLiteral("Our price list"));
+    shareFile(api, from, share);
+}
+
+void shareQr(ApiService &api, QWidget *from) {
+    FileShare share;
+    share.preparing = tr2(QStringLiteral("Preparando el código QR…"), QStringLiteral("Preparing the QR code…"));
+    share.failed = tr2(QStringLiteral("No se pudo preparar el código QR"), QStringLiteral("Could not prepare the QR code"));
+    share.debugPrefix = QStringLiteral("catalog: qr share failed: ");
+    share.mimeType = QStringLiteral("image/png");
+    share.fileName = qrName(bookName(api));
+    share.message = tr2(QStringLiteral("Nuestro código QR:"), QStringLiteral("Our QR code:"));
+    share.pdf = false;
+    shareFile(api, from, share);
+}
+
+} // namespace CatalogShare
