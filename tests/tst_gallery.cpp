@@ -49,6 +49,8 @@
 #include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/products_screen.h"
+#include "screens/products/product_variants_screen.h"
+#include "screens/payments/payment_methods_screen.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issue_to_track_delete_sheet.h"
@@ -2076,6 +2078,89 @@ private slots:
                              {QStringLiteral("Review the list"), QStringLiteral("Add 5 products")});
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+    // The ways to get paid as a list with a wallet QR and a bank account, the
+    // sheet for a new QR and for an account, and the colours-and-sizes page.
+    void payments() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
+        const qint64 qr = server.call("POST", QStringLiteral("/api/payment-methods"),
+                                      {{QStringLiteral("kind"), QStringLiteral("qr")}, {QStringLiteral("label"), QStringLiteral("Yape")},
+                                       {QStringLiteral("phone"), QStringLiteral("999 888 777")}},
+                                      account.token, account.bookId)
+                              .json.value(QStringLiteral("id"))
+                              .toInteger();
+        QImage code(160, 160, QImage::Format_RGB32);
+        code.fill(Qt::white);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((x * 7 + y * 3) % 5 < 2)
+                    QPainter(&code).fillRect(x * 10, y * 10, 10, 10, Qt::black);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        code.save(&buffer, "PNG");
+        server.upload(QStringLiteral("/api/payment-methods/%1/image").arg(qr), {{"image", "qr.png", png, "image/png"}},
+                      account.token, account.bookId);
+        server.call("POST", QStringLiteral("/api/payment-methods"),
+                    {{QStringLiteral("kind"), QStringLiteral("qr")}, {QStringLiteral("label"), QStringLiteral("Plin")}},
+                    account.token, account.bookId);
+        server.call("POST", QStringLiteral("/api/payment-methods"),
+                    {{QStringLiteral("kind"), QStringLiteral("bank")}, {QStringLiteral("label"), QStringLiteral("BCP soles")},
+                     {QStringLiteral("bankName"), QStringLiteral("BCP")}, {QStringLiteral("accountNumber"), QStringLiteral("191-2345678-0-12")},
+                     {QStringLiteral("cci"), QStringLiteral("00219100234567801255")}, {QStringLiteral("holder"), QStringLiteral("Rosa Quispe")}},
+                    account.token, account.bookId);
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *screen = new PaymentMethodsScreen(AppSession::api());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return screen->methods().has_value(); }, 5000))
+                QTest::qFail("the list never came", __FILE__, __LINE__);
+            QTest::qWait(600);
+            verifyPicture(window.save(QStringLiteral("payment_methods"),
+                                      {QStringLiteral("Formas de cobro"), QStringLiteral("Falta subir el QR"),
+                                       QStringLiteral("Agregar QR"), QStringLiteral("Agregar cuenta")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("payment_methods"), {QStringLiteral("Formas de cobro")});
+            screen->edit(QStringLiteral("qr"));
+            verifyPicture(window.save(QStringLiteral("payment_method_sheet_qr"),
+                                      {QStringLiteral("Nuevo QR"), QStringLiteral("Subir QR"), QStringLiteral("Titular")}),
+                          Gallery::kPhone);
+            window.navigator()->pop();
+            screen->edit(QStringLiteral("bank"), screen->methods()->last());
+            verifyPicture(window.save(QStringLiteral("payment_method_sheet_account"),
+                                      {QStringLiteral("Editar cuenta"), QStringLiteral("Eliminar"), QStringLiteral("Guardar")}),
+                          Gallery::kPhone);
+            window.navigator()->pop();
+        }
+        {
+            Product polo;
+            polo.id = 1;
+            polo.name = QStringLiteral("Polo de algodón");
+            polo.salePrice = 25;
+            const QList<std::pair<const char *, const char *>> combos{{"Rojo", "S"}, {"Rojo", "M"}, {"Azul", "S"}, {"Azul", "M"}};
+            qint64 count = 0;
+            for (const auto &[colour, size] : combos) {
+                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size), 25);
+                v.stockQty = count++ * 2;
+                if (count == 2)
+                    v.ownPrice = 29.9;
+                polo.variants.append(v);
+            }
+            Gallery::Window window;
+            window.show(new QWidget);
+            ProductVariantsScreen::open(AppSession::api(), window.navigator()->topRoute(), polo, nullptr, {});
+            verifyPicture(window.save(QStringLiteral("product_variants"),
+                                      {QStringLiteral("Colores y tallas"), QStringLiteral("Rojo · M"),
+                                       QStringLiteral("Igual que el producto")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("product_variants"), {QStringLiteral("Colores y tallas")});
+        }
+        ImageCache::shared().setBackend({}, {});
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }

@@ -9,9 +9,11 @@
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
 #include "screens/ledger/ai_draft_sheet.h"
+#include "screens/products/product_variants_screen.h"
 #include "screens/products/products_screen.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/catalog_photo_field.h"
+#include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/switch.h"
@@ -305,6 +307,12 @@ void ProductEditor::setupTax() {
 void ProductEditor::setupVariants() {
     m_variantsRow = new LabelledRow(tr2(QStringLiteral("Colores y tallas"), QStringLiteral("Colours and sizes")), this);
     m_variantsRow->setObjectName(QStringLiteral("variantsRow"));
+    // Combinations belong to a product the server already has.
+    if (m_product) {
+        m_variantsRow->setClickable(true);
+        m_variantsRow->setTrailing(new IconView(QStringLiteral("chevron_right"), 24, ColorRole::Hint));
+        connect(m_variantsRow, &QAbstractButton::clicked, this, &ProductEditor::openVariants);
+    }
     layout()->addWidget(m_variantsRow);
 }
 
@@ -347,6 +355,20 @@ std::optional<qint64> ProductEditor::targetId() const {
     if (m_product)
         return m_product->id;
     return m_storedId;
+}
+
+void ProductEditor::openVariants() {
+    if (!m_product || m_saving)
+        return;
+    QPointer<ProductEditor> self(this);
+    ProductVariantsScreen::open(m_api, this, *m_product, this, [self](std::optional<Product> saved) {
+        if (!self || !saved)
+            return;
+        // The count is the variants' sum now; the rest of the form keeps what was typed.
+        self->m_product->variants = saved->variants;
+        self->m_product->stockQty = saved->stockQty;
+        self->render();
+    });
 }
 
 // ---- Drawing ----------------------------------------------------------------------

@@ -62,6 +62,8 @@ public:
     void usePhoto(const QString &path);
     void removePhoto();
     void save();
+    // The colours-and-sizes page of a saved product.
+    void openVariants();
 
 signals:
     // A lookup's answer (or failure) was applied.

@@ -1,0 +1,271 @@
+// The colours-and-sizes page: combinations and their order, values told apart
+// ignoring case, counts that come back, the question before counts are lost,
+// the own-price reading, what a save sends, and a failed save, against the
+// stand-in server and a scripted one.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/script_server.h"
+#include "support/server_fixture.h"
+
+#include "api/config.h"
+#include "api/products_api.h"
+#include "l10n/locale_controller.h"
+#include "screens/products/product_editor.h"
+#include "screens/products/product_variants_screen.h"
+#include "ui/kit/labelled_row.h"
+#include "ui/app_frame.h"
+#include "ui/navigator.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QStringList labels(const QList<ProductVariant> &rows) {
+    QStringList out;
+    for (const ProductVariant &v : rows)
+        out << v.label() + QLatin1Char('=') + QString::number(v.stockQty);
+    return out;
+}
+
+ProductVariant variant(const QString &colour, const QString &size, qint64 stock) {
+    ProductVariant v = ProductVariant::newCombination(colour, size, 20);
+    v.stockQty = stock;
+    return v;
+}
+
+Product polo() {
+    Product p;
+    p.id = 5;
+    p.name = QStringLiteral("Polo");
+    p.salePrice = 20;
+    p.variants = {variant("Red", "S", 0), variant("Red", "M", 3), variant("Blue", "S", 1), variant("Blue", "M", 2)};
+    return p;
+}
+
+} // namespace
+
+class TestVariants : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_fx;
+    ServerFixture::Account m_account;
+
+    ApiService &api() { return AppSession::api(); }
+
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        m_fx = std::make_unique<ServerFixture>();
+        QVERIFY(m_fx->isRunning());
+        m_account = m_fx->signUp(QStringLiteral("Tallas"));
+        QVERIFY(AppSession::signIn(*m_fx, m_account.email, m_account.password));
+        LocaleController::instance().setCode(QStringLiteral("en"));
+    }
+    void cleanupTestCase() { api().session().logout(); }
+
+    // Colour is the outer loop; a new size slots into every colour, at 0 and
+    // without its own price; one axis alone names rows by that value.
+    void combinationsInOrder() {
+        ProductVariantsScreen screen(api(), polo());
+        QCOMPARE(screen.colours(), (QStringList{"Red", "Blue"}));
+        QCOMPARE(screen.sizes(), (QStringList{"S", "M"}));
+        screen.addValue(false, QStringLiteral("L"));
+        QCOMPARE(labels(screen.rowsToSend()),
+                 (QStringList{"Red · S=0", "Red · M=3", "Red · L=0", "Blue · S=1", "Blue · M=2", "Blue · L=0"}));
+        QCOMPARE(screen.rowsToSend().at(2).ownPrice, std::nullopt);
+        QCOMPARE(screen.rowsToSend().at(2).size, std::optional<QString>(QStringLiteral("L")));
+
+        Product plain = polo();
+        plain.variants.clear();
+        ProductVariantsScreen sizesOnly(api(), plain);
+        QVERIFY(sizesOnly.findChild<QWidget *>(QStringLiteral("variantsHint"))->isVisibleTo(&sizesOnly));
+        sizesOnly.addValue(false, QStringLiteral("XL"));
+        QCOMPARE(sizesOnly.rowsToSend().size(), 1);
+        QCOMPARE(sizesOnly.rowsToSend().first().colour, std::nullopt);
+        QCOMPARE(sizesOnly.findChild<QLabel *>(QStringLiteral("variantName"))->text(), QStringLiteral("XL"));
+    }
+
+    // Values are told apart ignoring case but keep their letters; a removed
+    // colour's rows come back with their counts when it is added again, and
+    // the summary counts only the combinations on view.
+    void valuesIgnoreCase() {
+        ProductVariantsScreen screen(api(), polo());
+        screen.addValue(true, QStringLiteral("red"));
+        screen.addValue(true, QStringLiteral("   "));
+        QCOMPARE(screen.colours(), (QStringList{"Red", "Blue"}));
+        screen.addValue(true, QStringLiteral("  Green "));
+        QCOMPARE(screen.colours(), (QStringList{"Red", "Blue", "Green"}));
+        screen.removeValue(true, QStringLiteral("Red"));
+        auto *summary = screen.findChild<QLabel *>(QStringLiteral("variantsSummary"));
+        QCOMPARE(summary->text(), QStringLiteral("4 combinations · 3 in stock"));
+        screen.addValue(true, QStringLiteral("RED"));
+        QCOMPARE(labels(screen.rowsToSend()).mid(4), (QStringList{"Red · S=0", "Red · M=3"}));
+        QCOMPARE(summary->text(), QStringLiteral("6 combinations · 6 in stock"));
+    }
+
+    void ownPriceReading_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("price"); // 0: cleared
+        QTest::newRow("comma") << QStringLiteral("12,5") << 12.5;
+        QTest::newRow("point and spaces") << QStringLiteral(" 8.25 ") << 8.25;
+        QTest::newRow("zero") << QStringLiteral("0") << 0.0;
+        QTest::newRow("empty") << QString() << 0.0;
+        QTest::newRow("letters") << QStringLiteral("abc") << 0.0;
+        QTest::newRow("negative") << QStringLiteral("-3") << 0.0;
+    }
+    void ownPriceReading() {
+        QFETCH(QString, typed);
+        QFETCH(double, price);
+        ProductVariantsScreen screen(api(), polo());
+        const ProductVariantsScreen::Combo redM{QStringLiteral("Red"), QStringLiteral("M")};
+        screen.setOwnPrice(redM, QStringLiteral("30"));
+        screen.setOwnPrice(redM, typed);
+        QCOMPARE(screen.rowFor(redM).ownPrice.value_or(0), price);
+        QCOMPARE(screen.rowFor(redM).stockQty, 3);
+    }
+
+    // Stepping and typing counts: "−" stops at 0, an emptied field stores 0.
+    void countsStepAndType() {
+        ProductVariantsScreen screen(api(), polo());
+        screen.show();
+        const ProductVariantsScreen::Combo redS{QStringLiteral("Red"), QStringLiteral("S")};
+        QWidget *row = screen.findChild<QWidget *>(QStringLiteral("variant_red|s"));
+        QVERIFY(!row->findChild<QAbstractButton *>(QStringLiteral("variantMinus"))->isEnabled());
+        QTest::mouseClick(row->findChild<QAbstractButton *>(QStringLiteral("variantPlus")), Qt::LeftButton);
+        QCOMPARE(screen.rowFor(redS).stockQty, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        row = screen.findChild<QWidget *>(QStringLiteral("variant_red|s"));
+        auto *count = row->findChild<QLineEdit *>(QStringLiteral("variantCount"));
+        QCOMPARE(count->text(), QStringLiteral("1"));
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("7"));
+        QCOMPARE(screen.rowFor(redS).stockQty, 7);
+        count->selectAll();
+        QTest::keyClick(count, Qt::Key_Backspace);
+        QCOMPARE(screen.rowFor(redS).stockQty, 0);
+        QCOMPARE(count->text(), QString()); // not refilled while typed in
+        screen.addValue(false, QStringLiteral("L"));
+        QCOMPARE(count->text(), QStringLiteral("0"));
+    }
+
+    // Removing a colour whose rows hold units asks first with their number;
+    // Cancel sends nothing. Saved over HTTP, a combination keeps its id and
+    // the page closes with the product the server returns.
+    void dropQuestionThenSave() {
+        const qint64 book = m_fx->createBook(m_account.token, QStringLiteral("Ropa"));
+        QVERIFY(AppSession::await<void>([this](QObject *x, Callback<void> cb) {
+                    return api().refreshIssuesToTrack(x, cb);
+                }).has_value());
+        api().session().setActiveIssueToTrack(book);
+        const auto made = m_fx->call("POST", QStringLiteral("/api/products"),
+                                     {{"name", "Polo"}, {"salePrice", 20}, {"costPrice", 5}, {"stockQty", 0}},
+                                     m_account.token, book);
+        const qint64 id = made.json.value(QStringLiteral("id")).toInteger();
+        QJsonArray sent;
+        for (const ProductVariant &v : polo().variants)
+            sent.append(v.toJson());
+        const auto put = m_fx->call("PUT", QStringLiteral("/api/products/%1/variants").arg(id),
+                                    {{"variants", sent}}, m_account.token, book);
+        QCOMPARE(put.status, 200);
+        std::optional<Product> product;
+        auto got = AppSession::await<QList<Product>>([this](QObject *x, Callback<QList<Product>> cb) {
+            return api().products().fetchProducts({}, x, cb);
+        });
+        QVERIFY(got && got->ok());
+        product = got->value().first();
+        const qint64 blueM = product->variants.at(3).id.value_or(0);
+        QVERIFY(blueM);
+
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<Product>> result;
+        ProductVariantsScreen::open(api(), window.navigator()->topRoute(), *product, window.frame(),
+                                    [&result](std::optional<Product> p) { result = p; });
+        auto *screen = qobject_cast<ProductVariantsScreen *>(window.navigator()->topRoute());
+        QVERIFY(screen);
+        window.save(QStringLiteral("product_variants"), {QStringLiteral("Colours and sizes"), QStringLiteral("Red · M")});
+        screen->removeValue(true, QStringLiteral("Red"));
+        QCOMPARE(screen->droppedWithStock(), 1);
+        screen->save();
+        QWidget *dialog = window.navigator()->topRoute();
+        QVERIFY(dialog != screen);
+        QVERIFY(dialog->findChildren<QLabel *>().size() > 1);
+        bool asked = false;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            asked |= l->text().startsWith(QStringLiteral("1 of the combinations you are removing"));
+        QVERIFY(asked);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmNo")), Qt::LeftButton);
+        QTRY_COMPARE(window.navigator()->topRoute(), screen);
+        QVERIFY(!screen->isSaving());
+        QCOMPARE(screen->colours(), QStringList{"Blue"});
+
+        screen->setOwnPrice({QStringLiteral("Blue"), QStringLiteral("S")}, QStringLiteral("25"));
+        screen->save();
+        QTest::mouseClick(window.navigator()->topRoute()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QVERIFY(result->has_value());
+        const Product saved = **result;
+        QCOMPARE(saved.variants.size(), 2);
+        QCOMPARE(saved.variants.at(1).id, std::optional<qint64>(blueM));
+        QCOMPARE(saved.variants.at(0).ownPrice, std::optional<double>(25));
+        QCOMPARE(saved.variants.at(0).salePrice, 25.0);
+        QCOMPARE(saved.variants.at(1).ownPrice, std::nullopt);
+        QCOMPARE(saved.variants.at(1).salePrice, 20.0);
+        QCOMPARE(saved.stockQty, 3);
+    }
+
+    // What a save sends (no ids; "salePrice" only on own-priced rows), and a
+    // refused save: the server's message in red, every value left in place.
+    void failedSaveKeepsValues() {
+        ScriptServer script;
+        script.on("PUT", "/api/products/5/variants",
+                  ScriptServer::reply(422, R"({"error":"Too many combinations"})"));
+        QVERIFY(script.start());
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        Product p = polo();
+        p.variants[1].id = 41;
+        ProductVariantsScreen screen(api(), p);
+        screen.setOwnPrice({QStringLiteral("Blue"), QStringLiteral("S")}, QStringLiteral("12,5"));
+        QSignalSpy failed(&screen, &ProductVariantsScreen::saveFailed);
+        screen.save();
+        QVERIFY(failed.wait(10000));
+        config::setBackendBaseUrlForTests(before);
+        QCOMPARE(screen.error().value_or(QStringLiteral("<none>")), QStringLiteral("Too many combinations"));
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("variantsError"))->text(),
+                 QStringLiteral("Too many combinations"));
+        QVERIFY(!screen.isSaving());
+        QCOMPARE(labels(screen.rowsToSend()), (QStringList{"Red · S=0", "Red · M=3", "Blue · S=1", "Blue · M=2"}));
+        const QJsonArray body = QJsonDocument::fromJson(script.last().body).object().value("variants").toArray();
+        QCOMPARE(body.size(), 4);
+        for (int i = 0; i < body.size(); ++i) {
+            const QJsonObject row = body.at(i).toObject();
+            QVERIFY(!row.contains(QStringLiteral("id")));
+            QCOMPARE(row.contains(QStringLiteral("salePrice")), i == 2);
+        }
+        QCOMPARE(body.at(2).toObject().value("salePrice").toDouble(), 12.5);
+    }
+
+    // The product editor's row opens the page for a saved product only.
+    void editorRowOpensThePage() {
+        Gallery::Window window;
+        window.show(new QWidget);
+        ProductEditor::open(api(), api().session(), window.navigator()->topRoute(), polo(), std::nullopt, window.frame(), {});
+        auto *editor = qobject_cast<ProductEditor *>(window.navigator()->topRoute());
+        QVERIFY(editor);
+        editor->findChild<LabelledRow *>(QStringLiteral("variantsRow"))->click();
+        QTRY_VERIFY(qobject_cast<ProductVariantsScreen *>(window.navigator()->topRoute()));
+    }
+};
+
+QTEST_MAIN(TestVariants)
+#include "tst_variants.moc"
