@@ -10,6 +10,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/payments/edit_payment_method_sheet.h"
 #include "screens/payments/payment_methods_screen.h"
+#include "ui/elided_text.h"
 #include "ui/kit/button.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
@@ -46,7 +47,7 @@ QString tileLine(QWidget *screen, qint64 id) {
             tile = w;
     if (!tile)
         return QStringLiteral("<no tile>");
-    auto *line = tile->findChild<QLabel *>(QStringLiteral("methodLine"));
+    auto *line = tile->findChild<ElidedText *>(QStringLiteral("methodLine"));
     return line ? line->text() : QStringLiteral("<none>");
 }
 

@@ -110,6 +110,7 @@ QPushButton[kind="outline"] {
 QPushButton[kind="outline"]:hover { border-color: @primary; }
 QPushButton[kind="outline"]:pressed { background: @tint; }
 QPushButton[kind="outline"]:disabled { color: @hint; }
+QPushButton[kind="outline"][destructive="true"] { color: @danger; border-color: @danger; }
 QPushButton[compact="true"] { min-height: 44px; font-size: 14px; border-radius: 14px; }
 QPushButton[kind="outline"][compact="true"] { min-height: 42px; }
 QPushButton[kind="text"] {
@@ -148,6 +149,7 @@ QPushButton[kind="primary"][side="expense"] { background: @expense; }
 QPushButton[kind="primary"][side="income"]:hover, QPushButton[kind="primary"][side="income"]:pressed { background: @incomeDeep; }
 QPushButton[kind="primary"][side="expense"]:hover, QPushButton[kind="primary"][side="expense"]:pressed { background: @expenseDeep; }
 QPushButton[kind="text"][destructive="true"] { color: @danger; }
+QPushButton[kind="text"][muted="true"] { color: @muted; }
 QPushButton[kind="text"][destructive="true"]:hover { background: @dangerTint; }
 QPushButton[kind="row"] {
     color: @text; background: transparent; border: none; border-radius: 10px; padding: 0px; text-align: left;

@@ -21,15 +21,15 @@
 
 namespace {
 
-constexpr int kBoxSide = 76;   // the QR picture's square
-constexpr int kButtonHeight = 50;
-constexpr int kBoxIcon = 36;
+constexpr int kQrBoxSide = 76;   // the QR picture's square
+constexpr int kMethodButtonHeight = 50;
+constexpr int kQrBoxIcon = 36;
 const ImagePicker::Options kQrOptions{1200, 92};
 
-enum BoxShows { Picked, Current, Placeholder };
+enum QrBoxShows { QrPicked, QrCurrent, QrPlaceholder };
 
 // A field's trimmed text, or none when that is empty: blanks travel as null.
-std::optional<QString> blank(const TextField *f) {
+std::optional<QString> methodBlank(const TextField *f) {
     const QString t = f->text().trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
@@ -130,7 +130,7 @@ void EditPaymentMethodSheet::setupQr() {
     row->setSpacing(Metrics::kSpace14);
     m_box = new QWidget(this);
     m_box->setObjectName(QStringLiteral("qrBox"));
-    m_box->setFixedSize(kBoxSide, kBoxSide);
+    m_box->setFixedSize(kQrBoxSide, kQrBoxSide);
     auto *inBox = new QVBoxLayout(m_box);
     inBox->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_box);
@@ -171,13 +171,13 @@ void EditPaymentMethodSheet::setupButtons() {
         m_delete->setObjectName(QStringLiteral("deleteMethod"));
         m_delete->setIconName(QStringLiteral("delete_outline"));
         m_delete->setDestructive(true);
-        m_delete->setFixedHeight(kButtonHeight);
+        m_delete->setFixedHeight(kMethodButtonHeight);
         connect(m_delete, &QAbstractButton::clicked, this, &EditPaymentMethodSheet::remove);
         row->addWidget(m_delete, 1);
     }
     m_save = new Button(tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), Button::Kind::Primary, this);
     m_save->setObjectName(QStringLiteral("saveMethod"));
-    m_save->setFixedHeight(kButtonHeight);
+    m_save->setFixedHeight(kMethodButtonHeight);
     m_save->setDefault(true);
     connect(m_save, &QAbstractButton::clicked, this, &EditPaymentMethodSheet::save);
     row->addWidget(m_save, isNew() ? 1 : 2);
@@ -217,7 +217,7 @@ void EditPaymentMethodSheet::render() {
 void EditPaymentMethodSheet::renderBox() {
     if (!m_box)
         return;
-    const int shows = m_picked ? Picked : m_imageUrl ? Current : Placeholder;
+    const int shows = m_picked ? QrPicked : m_imageUrl ? QrCurrent : QrPlaceholder;
     if (shows == m_boxShows)
         return;
     m_boxShows = shows;
@@ -226,15 +226,15 @@ void EditPaymentMethodSheet::renderBox() {
         delete item;
     }
     QWidget *inside = nullptr;
-    if (shows == Picked) {
-        inside = new IconView(QStringLiteral("check_circle"), kBoxIcon, ColorRole::Income, m_box);
-    } else if (shows == Current) {
-        auto *picture = new RemoteImage(*m_imageUrl, {kBoxSide, kBoxSide, std::nullopt},
-                                        new IconView(QStringLiteral("broken_image"), kBoxIcon, ColorRole::Hint), m_box);
+    if (shows == QrPicked) {
+        inside = new IconView(QStringLiteral("check_circle"), kQrBoxIcon, ColorRole::Income, m_box);
+    } else if (shows == QrCurrent) {
+        auto *picture = new RemoteImage(*m_imageUrl, {kQrBoxSide, kQrBoxSide, std::nullopt},
+                                        new IconView(QStringLiteral("broken_image"), kQrBoxIcon, ColorRole::Hint), m_box);
         picture->setCornerRadius(Metrics::kRadius8);
         inside = picture;
     } else {
-        inside = new IconView(QStringLiteral("qr_code_2"), kBoxIcon, ColorRole::Hint, m_box);
+        inside = new IconView(QStringLiteral("qr_code_2"), kQrBoxIcon, ColorRole::Hint, m_box);
     }
     inside->setObjectName(QStringLiteral("qrBoxShows"));
     inside->setProperty("shows", shows);
@@ -264,11 +264,11 @@ PaymentMethodForm EditPaymentMethodSheet::form() const {
     f.id = targetId();
     f.kind = m_kind;
     f.label = m_label->text().trimmed();
-    f.bankName = blank(m_bank);
-    f.accountNumber = blank(m_account);
-    f.cci = blank(m_cci);
-    f.holder = blank(m_holder);
-    f.phone = blank(m_phone);
+    f.bankName = methodBlank(m_bank);
+    f.accountNumber = methodBlank(m_account);
+    f.cci = methodBlank(m_cci);
+    f.holder = methodBlank(m_holder);
+    f.phone = methodBlank(m_phone);
     return f;
 }
 

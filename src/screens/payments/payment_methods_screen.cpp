@@ -5,6 +5,7 @@
 #include "api/products_api.h"
 #include "l10n/locale_controller.h"
 #include "screens/payments/edit_payment_method_sheet.h"
+#include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -28,10 +29,9 @@
 
 namespace {
 
-constexpr int kThumb = 48;
-constexpr int kThumbIcon = 28;
-constexpr int kFabHeight = 52;
-constexpr int kFabRoom = 140; // below the list, so the two floating buttons never cover its last tile
+constexpr int kMethodThumb = 48;
+constexpr int kMethodThumbIcon = 28;
+constexpr int kMethodsFabRoom = 140; // below the list, so the two floating buttons never cover its last tile
 
 // A method's tile: a click (or Enter) opens it.
 class MethodTile : public Card {
@@ -63,20 +63,20 @@ private:
     std::function<void()> m_open;
 };
 
-QWidget *thumbnail(const PaymentMethod &method, QWidget *parent) {
+QWidget *methodThumbnail(const PaymentMethod &method, QWidget *parent) {
     if (method.imageUrl) {
-        auto *picture = new RemoteImage(*method.imageUrl, {kThumb, kThumb, std::nullopt},
-                                        new IconView(QStringLiteral("broken_image"), kThumbIcon, ColorRole::Hint), parent);
-        picture->setFixedSize(kThumb, kThumb);
+        auto *picture = new RemoteImage(*method.imageUrl, {kMethodThumb, kMethodThumb, std::nullopt},
+                                        new IconView(QStringLiteral("broken_image"), kMethodThumbIcon, ColorRole::Hint), parent);
+        picture->setFixedSize(kMethodThumb, kMethodThumb);
         picture->setCornerRadius(Metrics::kRadius8);
         return picture;
     }
     auto *box = new QWidget(parent);
-    box->setFixedSize(kThumb, kThumb);
+    box->setFixedSize(kMethodThumb, kMethodThumb);
     auto *centre = new QVBoxLayout(box);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(method.isQr() ? new IconView(QStringLiteral("qr_code_2"), kThumbIcon, ColorRole::Hint, box)
-                                    : new IconView(QStringLiteral("account_balance"), kThumbIcon, ColorRole::Primary, box),
+    centre->addWidget(method.isQr() ? new IconView(QStringLiteral("qr_code_2"), kMethodThumbIcon, ColorRole::Hint, box)
+                                    : new IconView(QStringLiteral("account_balance"), kMethodThumbIcon, ColorRole::Primary, box),
                       0, Qt::AlignCenter);
     return box;
 }
@@ -138,7 +138,7 @@ void PaymentMethodsScreen::setupStates() {
 void PaymentMethodsScreen::setupList() {
     m_listBox = new QWidget(this);
     auto *column = new QVBoxLayout(m_listBox);
-    column->setContentsMargins(0, 0, 0, kFabRoom);
+    column->setContentsMargins(0, 0, 0, kMethodsFabRoom);
     column->setSpacing(Metrics::kSpace10);
     m_note = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, m_listBox);
     m_note->setWordWrap(true);
@@ -179,7 +179,7 @@ void PaymentMethodsScreen::resizeEvent(QResizeEvent *event) {
 void PaymentMethodsScreen::placeActions() {
     int bottom = height() - Metrics::kSpace16;
     for (Button *b : {m_addAccount, m_addQr}) {
-        const QSize size = b->sizeHint().expandedTo(QSize(0, kFabHeight));
+        const QSize size = b->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
         b->setFixedSize(size);
         b->move(width() - size.width() - Metrics::kSpace16, bottom - size.height());
         b->raise();
@@ -255,7 +255,7 @@ QWidget *PaymentMethodsScreen::tile(const PaymentMethod &method, QWidget *parent
     inside->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *line = new QHBoxLayout;
     line->setSpacing(Metrics::kSpace12);
-    line->addWidget(thumbnail(method, box), 0, Qt::AlignVCenter);
+    line->addWidget(methodThumbnail(method, box), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
@@ -271,9 +271,8 @@ QWidget *PaymentMethodsScreen::tile(const PaymentMethod &method, QWidget *parent
         second = method.accountLine();
     }
     if (!second.isEmpty()) {
-        auto *caption = new TextLabel(second, TextStyle::Small, role, box);
+        auto *caption = new ElidedText(second, TextStyle::Small, role, box);
         caption->setObjectName(QStringLiteral("methodLine"));
-        caption->setWordWrap(true);
         texts->addWidget(caption);
     }
     line->addLayout(texts, 1);

@@ -18,25 +18,25 @@
 
 namespace {
 
-CatalogShare::Presenter &presenter() {
+CatalogShare::Presenter &catalogPresenter() {
     static CatalogShare::Presenter p;
     return p;
 }
 
-void present(QWidget *from, const ShareContent &content, const QRect &anchor) {
-    if (presenter())
-        presenter()(from, content, anchor);
+void presentCatalog(QWidget *from, const ShareContent &content, const QRect &anchor) {
+    if (catalogPresenter())
+        catalogPresenter()(from, content, anchor);
     else
         ShareSheet::show(from, content, anchor, from);
 }
 
-QString bookName(ApiService &api) {
+QString catalogBookName(ApiService &api) {
     const std::optional<IssueToTrack> book = api.session().activeIssueToTrack();
     return book ? book->name : QString();
 }
 
 // What a file operation differs in.
-struct FileShare {
+struct CatalogFileShare {
     QString preparing;
     QString failed;
     QString debugPrefix;
@@ -46,7 +46,7 @@ struct FileShare {
     bool pdf = true;
 };
 
-void shareFile(ApiService &api, QWidget *from, const FileShare &share) {
+void shareCatalogFile(ApiService &api, QWidget *from, const CatalogFileShare &share) {
     const QRect anchor = CatalogShare::origin(from);
     SnackBar::show(from, share.preparing);
     QPointer<QWidget> page(from);
@@ -73,7 +73,7 @@ void shareFile(ApiService &api, QWidget *from, const FileShare &share) {
             content.text = share.message + QLatin1Char('\n') + (share.pdf ? links.value().pdf : links.value().qr);
             content.filePath = *path;
             content.mimeType = share.mimeType;
-            present(page, content, anchor);
+            presentCatalog(page, content, anchor);
         });
     };
     if (share.pdf)
@@ -82,13 +82,13 @@ void shareFile(ApiService &api, QWidget *from, const FileShare &share) {
         api.products().downloadCatalogQr(from, downloaded);
 }
 
-QString linkFailed() { return tr2(QStringLiteral("No se pudo generar el enlace"), QStringLiteral("Could not create the link")); }
+QString catalogLinkFailed() { return tr2(QStringLiteral("No se pudo generar el enlace"), QStringLiteral("Could not create the link")); }
 
 } // namespace
 
 namespace CatalogShare {
 
-void setPresenter(Presenter p) { presenter() = std::move(p); }
+void setPresenter(Presenter p) { catalogPresenter() = std::move(p); }
 
 QRect origin(QWidget *from) {
     QWidget *window = from ? from->window() : nullptr;
@@ -113,11 +113,11 @@ void shareLink(ApiService &api, QWidget *from) {
         if (!page)
             return;
         if (!link.ok())
-            return SnackBar::show(page, linkFailed());
+            return SnackBar::show(page, catalogLinkFailed());
         ShareContent content;
         content.text = tr2(QStringLiteral("Mira nuestra lista de precios:"), QStringLiteral("Have a look at our price list:")) +
                        QLatin1Char('\n') + link.value();
-        present(page, content, anchor);
+        presentCatalog(page, content, anchor);
     });
 }
 
@@ -127,33 +127,33 @@ void copyLink(ApiService &api, QWidget *from) {
         if (!page)
             return;
         if (!link.ok())
-            return SnackBar::show(page, linkFailed());
+            return SnackBar::show(page, catalogLinkFailed());
         QGuiApplication::clipboard()->setText(link.value());
         SnackBar::show(page, tr2(QStringLiteral("Enlace copiado"), QStringLiteral("Link copied")));
     });
 }
 
 void sharePdf(ApiService &api, QWidget *from) {
-    FileShare share;
+    CatalogFileShare share;
     share.preparing = tr2(QStringLiteral("Preparando el catálogo…"), QStringLiteral("Preparing the catalogue…"));
     share.failed = tr2(QStringLiteral("No se pudo preparar el catálogo"), QStringLiteral("Could not prepare the catalogue"));
     share.debugPrefix = QStringLiteral("catalog: pdf share failed: ");
     share.mimeType = QStringLiteral("application/pdf");
-    share.fileName = pdfName(bookName(api));
+    share.fileName = pdfName(catalogBookName(api));
     share.message = tr2(QStringLiteral("Nuestra lista de precios"), QStringLiteral("Our price list"));
-    shareFile(api, from, share);
+    shareCatalogFile(api, from, share);
 }
 
 void shareQr(ApiService &api, QWidget *from) {
-    FileShare share;
+    CatalogFileShare share;
     share.preparing = tr2(QStringLiteral("Preparando el código QR…"), QStringLiteral("Preparing the QR code…"));
     share.failed = tr2(QStringLiteral("No se pudo preparar el código QR"), QStringLiteral("Could not prepare the QR code"));
     share.debugPrefix = QStringLiteral("catalog: qr share failed: ");
     share.mimeType = QStringLiteral("image/png");
-    share.fileName = qrName(bookName(api));
+    share.fileName = qrName(catalogBookName(api));
     share.message = tr2(QStringLiteral("Nuestro código QR:"), QStringLiteral("Our QR code:"));
     share.pdf = false;
-    shareFile(api, from, share);
+    shareCatalogFile(api, from, share);
 }
 
 } // namespace CatalogShare

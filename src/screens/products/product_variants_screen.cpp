@@ -28,14 +28,14 @@
 
 namespace {
 
-constexpr int kSaveHeight = 52;
-constexpr int kCountWidth = 46;
-constexpr int kStepSide = 34; // the round "−" and "+" buttons
+constexpr int kVariantsSaveHeight = 52;
+constexpr int kVariantCountWidth = 46;
+constexpr int kVariantStepSide = 34; // the round "−" and "+" buttons
 
 // One question with one field: the new value of an axis, or a row's own price.
-class PromptDialog : public QWidget {
+class VariantPromptDialog : public QWidget {
 public:
-    PromptDialog(const QString &title, const QString &hint, const QString &note, const QString &text,
+    VariantPromptDialog(const QString &title, const QString &hint, const QString &note, const QString &text,
                  const QString &confirm, bool decimal) {
         setObjectName(QStringLiteral("promptDialog"));
         auto *column = new QVBoxLayout(this);
@@ -80,7 +80,7 @@ private:
     TextField *m_field;
 };
 
-void prompt(QWidget *from, PromptDialog *dialog, std::function<void(QString)> done) {
+void variantPrompt(QWidget *from, VariantPromptDialog *dialog, std::function<void(QString)> done) {
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return delete dialog;
@@ -90,7 +90,7 @@ void prompt(QWidget *from, PromptDialog *dialog, std::function<void(QString)> do
     });
 }
 
-std::optional<QString> orNone(const QString &text) {
+std::optional<QString> variantOrNone(const QString &text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
@@ -205,7 +205,7 @@ void ProductVariantsScreen::setupRows() {
 void ProductVariantsScreen::setupSave() {
     m_save = new Button(tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), Button::Kind::Primary, this);
     m_save->setObjectName(QStringLiteral("variantsSave"));
-    m_save->setFixedHeight(kSaveHeight);
+    m_save->setFixedHeight(kVariantsSaveHeight);
     connect(m_save, &QAbstractButton::clicked, this, &ProductVariantsScreen::save);
     body()->addWidget(m_save);
 }
@@ -216,7 +216,7 @@ ProductVariant ProductVariantsScreen::rowFor(const Combo &combo) const {
     const auto it = m_rows.constFind(keyOf(combo.colour, combo.size));
     if (it != m_rows.constEnd())
         return *it;
-    return ProductVariant::newCombination(orNone(combo.colour), orNone(combo.size), m_product.salePrice);
+    return ProductVariant::newCombination(variantOrNone(combo.colour), variantOrNone(combo.size), m_product.salePrice);
 }
 
 QList<ProductVariant> ProductVariantsScreen::rowsToSend() const {
@@ -280,8 +280,8 @@ void ProductVariantsScreen::setCount(const Combo &combo, const QString &typed) {
 
 void ProductVariantsScreen::askValue(bool colour) {
     QPointer<ProductVariantsScreen> self(this);
-    prompt(this,
-           new PromptDialog(colour ? tr2(QStringLiteral("Colores"), QStringLiteral("Colours"))
+    variantPrompt(this,
+           new VariantPromptDialog(colour ? tr2(QStringLiteral("Colores"), QStringLiteral("Colours"))
                                    : tr2(QStringLiteral("Tallas"), QStringLiteral("Sizes")),
                             colour ? tr2(QStringLiteral("ej. rojo"), QStringLiteral("e.g. red"))
                                    : tr2(QStringLiteral("ej. M"), QStringLiteral("e.g. M")),
@@ -295,8 +295,8 @@ void ProductVariantsScreen::askValue(bool colour) {
 void ProductVariantsScreen::askPrice(const Combo &combo) {
     const ProductVariant row = rowFor(combo);
     QPointer<ProductVariantsScreen> self(this);
-    prompt(this,
-           new PromptDialog(tr2(QStringLiteral("Precio propio"), QStringLiteral("Own price")), money(m_product.salePrice),
+    variantPrompt(this,
+           new VariantPromptDialog(tr2(QStringLiteral("Precio propio"), QStringLiteral("Own price")), money(m_product.salePrice),
                             tr2(QStringLiteral("Igual que el producto"), QStringLiteral("Same as the product")),
                             row.ownPrice ? typedAmountText(*row.ownPrice) : QString(),
                             tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), true),
@@ -362,7 +362,7 @@ QLineEdit *ProductVariantsScreen::stockCtrl(const QString &key, qint64 count) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         edit->setAlignment(Qt::AlignCenter);
-        edit->setFixedWidth(kCountWidth);
+        edit->setFixedWidth(kVariantCountWidth);
         edit->setObjectName(QStringLiteral("variantCount"));
         m_stockCtrls.insert(key, edit);
     }
@@ -414,6 +414,7 @@ QWidget *ProductVariantsScreen::row(const Combo &combo, QWidget *parent) {
                                                     QStringLiteral("Same as the product")),
                              variant.ownPrice ? Button::Kind::Link : Button::Kind::Text, card);
     price->setObjectName(QStringLiteral("variantPrice"));
+    price->setProperty("muted", !variant.ownPrice.has_value()); // grey while it follows the product
     price->setEnabled(!m_saving);
     connect(price, &QAbstractButton::clicked, this, [this, combo] { askPrice(combo); });
     texts->addWidget(price, 0, Qt::AlignLeft);
@@ -423,7 +424,7 @@ QWidget *ProductVariantsScreen::row(const Combo &combo, QWidget *parent) {
         auto *b = new Button(QString(), Button::Kind::Tonal, card);
         b->setObjectName(QString::fromLatin1(objectName));
         b->setIconName(icon);
-        b->setFixedSize(kStepSide, kStepSide);
+        b->setFixedSize(kVariantStepSide, kVariantStepSide);
         connect(b, &QAbstractButton::clicked, this, [this, combo, delta] { step(combo, delta); });
         return b;
     };
