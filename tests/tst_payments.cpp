@@ -222,6 +222,7 @@ private slots:
         QCOMPARE(topSheet(*o.window), sheet);
         QVERIFY(!sheet->isBusy());
         QVERIFY(sheet->targetId());
+        const qint64 created = *sheet->targetId();
         QCOMPARE(serverMethods().size(), 1);
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("methodLabel"))->text(), QStringLiteral("Plin"));
 
@@ -230,7 +231,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!topSheet(*o.window), 10000);
         const QJsonArray stored = serverMethods();
         QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored.first().toObject().value(QStringLiteral("id")).toInteger(), *sheet->targetId());
+        QCOMPARE(stored.first().toObject().value(QStringLiteral("id")).toInteger(), created);
         QVERIFY(!stored.first().toObject().value(QStringLiteral("imageUrl")).isNull());
     }
 
