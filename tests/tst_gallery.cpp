@@ -2078,6 +2078,9 @@ private slots:
                              {QStringLiteral("Review the list"), QStringLiteral("Add 5 products")});
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
     // The ways to get paid as a list with a wallet QR and a bank account, the
     // sheet for a new QR and for an account, and the colours-and-sizes page.
     void payments() {
