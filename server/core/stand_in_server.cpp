@@ -103,6 +103,10 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
         http.set_write_timeout(options.writeTimeoutSeconds);
         http.set_keep_alive_timeout(kKeepAliveSeconds);
         http.set_keep_alive_max_count(kKeepAliveRequests);
+        // An answer leaves as its head and then its body: with Nagle's rule a
+        // short body waits for the client's delayed acknowledgement of the
+        // head, some 40 ms on every small answer.
+        http.set_tcp_nodelay(true);
         http.set_payload_max_length(size_t(options.maxUploadBytes) + 1024 * 1024);
         // The body's bytes are still coming and would be read as the next request.
         http.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
