@@ -150,6 +150,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(JsonReadError, JsonDocument::parse("<html>"));
     }
 
+    // Bytes with spare room after them are parsed where they lie: whatever the
+    // room holds, only the bytes themselves are read.
+    void sparePastTheEnd_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read"); // the value of "a", or "" when the text must fail
+        QTest::newRow("whole") << QByteArray("{\"a\":\"x\"}") << "x";
+        QTest::newRow("cut in a string") << QByteArray("{\"a\":\"x") << "";
+        QTest::newRow("cut after a number") << QByteArray("{\"a\":1") << "";
+        QTest::newRow("cut after a key") << QByteArray("{\"a\"") << "";
+        QTest::newRow("empty") << QByteArray() << "";
+    }
+    void sparePastTheEnd() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        const QByteArray tail = "2\",\"b\":\"y\"}]}  ";
+        QByteArray bytes;
+        bytes.reserve(text.size() + tail.size() + JsonDocument::kSpareCapacity + 1);
+        bytes.append(text).append(tail);
+        bytes.resize(text.size()); // the tail stays in the spare room
+        QVERIFY(bytes.capacity() - bytes.size() > JsonDocument::kSpareCapacity);
+        const auto doc = JsonDocument::tryParse(bytes);
+        if (read.isEmpty()) {
+            QVERIFY(!doc);
+        } else {
+            QVERIFY(doc);
+            QCOMPARE(JsonReader(doc->root()).text("a"), read);
+        }
+    }
+
     // Accepted ISO-8601 forms and the malformed ones that must not slip through.
     void isoForms_data() {
         QTest::addColumn<QString>("text");

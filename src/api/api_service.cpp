@@ -13,6 +13,7 @@
 #include "api/tax_api.h"
 #include "api/team_api.h"
 #include "api/tickets_api.h"
+#include "core/json.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
 
@@ -28,9 +29,27 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The whole body, with room after it for the JSON reader to parse it where it
+// lies rather than copy it once more.
+QByteArray readBody(QIODevice *reply) {
+    QByteArray body;
+    body.reserve(reply->bytesAvailable() + JsonDocument::kSpareCapacity + 1);
+    for (qint64 available = reply->bytesAvailable(); available > 0; available = reply->bytesAvailable()) {
+        const qsizetype at = body.size();
+        body.resize(at + available);
+        const qint64 got = reply->read(body.data() + at, available);
+        body.resize(at + std::max<qint64>(got, 0));
+        if (got <= 0)
+            break;
+    }
+    return body;
+}
+
 double g_timeScale = 1.0;
 
 // Longest body kept in the answer cache, in UTF-16 code units.
@@ -322,7 +341,7 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
             fail();
             return;
         }
-        ApiAnswer answer(status.toInt(), reply->readAll(), reply->rawHeader("Content-Type"), m_session->locale());
+        ApiAnswer answer(status.toInt(), readBody(reply), reply->rawHeader("Content-Type"), m_session->locale());
         if (guarded)
             setOffline(false);
         if (generation != m_session->generation()) {

@@ -143,7 +143,11 @@ std::shared_ptr<dom::parser> freeParser() {
 JsonDocument JsonDocument::parse(const QByteArray &bytes) {
     auto parser = freeParser();
     dom::element root;
-    const auto error = parser->parse(bytes.constData(), size_t(bytes.size()), true).get(root);
+    static_assert(JsonDocument::kSpareCapacity >= simdjson::SIMDJSON_PADDING);
+    // The parser reads a little past the end; within the bytes' own allocation
+    // that is safe, and a 15 MB answer is not copied once more.
+    const bool padded = bytes.capacity() - bytes.size() > kSpareCapacity;
+    const auto error = parser->parse(bytes.constData(), size_t(bytes.size()), !padded).get(root);
     if (error)
         throw JsonReadError(std::string("malformed JSON: ") + simdjson::error_message(error));
     JsonDocument doc;

@@ -62,6 +62,10 @@ private:
 // A parsed answer. Values handed out point into it.
 class JsonDocument {
 public:
+    // Bytes with this much spare capacity after them are parsed where they
+    // lie; others are first copied into the parser's own padded buffer.
+    static constexpr qsizetype kSpareCapacity = 64;
+
     // Throws JsonReadError on text that is not JSON.
     static JsonDocument parse(const QByteArray &bytes);
     // No exception: an empty document on bad JSON.
