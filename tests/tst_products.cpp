@@ -8,6 +8,8 @@
 #include "support/server_fixture.h"
 
 #include "api/products_api.h"
+#include "core/server_context.h"
+#include "core/stand_in_server.h"
 #include "core/typed_amount.h"
 #include "l10n/locale_controller.h"
 #include "screens/products/catalogue_ai_screen.h"
@@ -1094,6 +1096,39 @@ private slots:
                 QVERIFY(visibleChild(ai, QStringLiteral("formError")));
                 QVERIFY(visibleChild(ai, QStringLiteral("propose")));
             }
+        }
+        QVERIFY(AppSession::signIn(*m_fx, m_account.email, m_account.password));
+        config::setBackendBaseUrlForTests(m_proxy->baseUrl());
+        QVERIFY(AppSession::await<void>([this](QObject *x, Callback<void> cb) {
+                    return api().refreshAiStatus(x, cb);
+                }).has_value());
+    }
+
+    // Leaving while the list still arrives closes the stream: the server sees
+    // the client go and its producer ends, rather than writing to nobody.
+    void closingMidStreamReleasesTheStream() {
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.aiEnabled = true;
+        options.catalogueLinePacingMs = 300;
+        ServerFixture slow(options);
+        QVERIFY(slow.isRunning());
+        const auto account = slow.signUp(QStringLiteral("Ferretería"));
+        QVERIFY(AppSession::signIn(slow, account.email, account.password));
+        api().session().setActiveIssueToTrack(account.bookId);
+        standin::ServerContext *ctx = slow.server().context();
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            QPointer<CatalogueAiScreen> ai = new CatalogueAiScreen(api(), api().session());
+            window.navigator()->push(ai);
+            ai->findChild<QLineEdit *>(QStringLiteral("businessType"))->setText(QStringLiteral("ferretería"));
+            QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("count25")), Qt::LeftButton);
+            QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("propose")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(ai->rows() && !ai->rows()->isEmpty(), 10000);
+            QCOMPARE(ctx->openStreams(), 1);
+            QVERIFY(window.navigator()->finish(ai));
+            QTRY_VERIFY(!ai);
+            QTRY_COMPARE_WITH_TIMEOUT(ctx->openStreams(), 0, 5000);
         }
         QVERIFY(AppSession::signIn(*m_fx, m_account.email, m_account.password));
         config::setBackendBaseUrlForTests(m_proxy->baseUrl());
