@@ -1104,9 +1104,10 @@ private slots:
                 }).has_value());
     }
 
-    // Leaving while the list still arrives closes the stream: the server sees
-    // the client go and its producer ends, rather than writing to nobody.
-    void closingMidStreamReleasesTheStream() {
+    // While the list still arrives, a margin for all reaches the later rows;
+    // leaving then closes the stream: the server sees the client go and its
+    // producer ends, rather than writing to nobody.
+    void whileTheListArrives() {
         standin::StandInOptions options = ServerFixture::defaultOptions();
         options.aiEnabled = true;
         options.catalogueLinePacingMs = 300;
@@ -1126,6 +1127,18 @@ private slots:
             QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("propose")), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(ai->rows() && !ai->rows()->isEmpty(), 10000);
             QCOMPARE(ctx->openStreams(), 1);
+            // A margin set for all while rows still arrive applies to the later rows too.
+            QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("marginAll")), Qt::LeftButton);
+            QWidget *dialog = window.navigator()->topRoute();
+            QCOMPARE(dialog->objectName(), QStringLiteral("marginAllDialog"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("marginAllInput"))->setText(QStringLiteral("40"));
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("marginAllConfirm")), Qt::LeftButton);
+            QTRY_COMPARE(window.navigator()->topRoute(), static_cast<QWidget *>(ai));
+            const qsizetype seen = ai->rows()->size();
+            QTRY_VERIFY_WITH_TIMEOUT(ai->rows()->size() > seen, 5000);
+            const CatalogueAiScreen::Row later = ai->rows()->at(seen);
+            QVERIFY(later.cost > 0);
+            QCOMPARE(later.price, CatalogueAiScreen::_withMargin(later.cost, 40));
             QVERIFY(window.navigator()->finish(ai));
             QTRY_VERIFY(!ai);
             QTRY_COMPARE_WITH_TIMEOUT(ctx->openStreams(), 0, 5000);
