@@ -28,6 +28,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
+#include "ui/refresh_keys.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -220,12 +221,7 @@ IssuesToTrackScreen::IssuesToTrackScreen(ApiService &api, Session &session, QWid
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &IssuesToTrackScreen::renderCards);
     onLanguageChange(this, [this] { render(); });
 
-    // The desktop's stand-in for pulling the list down.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { refresh(false); });
-    }
+    addRefreshKeys(this, [this] { refresh(false); });
     refresh(true);
     // A file or text shared while signed out or locked is asked about now.
     SharedIntake::instance().resume();

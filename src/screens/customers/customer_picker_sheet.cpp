@@ -12,6 +12,7 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
+#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -94,12 +95,7 @@ void CustomerPickerSheet::setupTop() {
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
     connect(m_debounce, &QTimer::timeout, this, [this] { search(m_search->text().trimmed()); });
-    // The desktop's stand-in for pulling the list down.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &CustomerPickerSheet::refresh);
-    }
+    addRefreshKeys(this, [this] { refresh(); });
 }
 
 void CustomerPickerSheet::setupList() {

@@ -19,6 +19,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
+#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -187,12 +188,7 @@ void CustomersScreen::setupActions() {
     m_fab->setCompact(true);
     m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_fab, &QPushButton::clicked, this, [this] { openEditor(); });
-    // The desktop's stand-in for pulling the list down.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &CustomersScreen::refresh);
-    }
+    addRefreshKeys(this, [this] { refresh(); });
 }
 
 void CustomersScreen::resizeEvent(QResizeEvent *event) {

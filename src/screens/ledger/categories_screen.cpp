@@ -26,6 +26,7 @@
 #include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
+#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -290,12 +291,7 @@ void CategoriesScreen::setupActions() {
     m_fab->setCompact(true);
     m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_fab, &QPushButton::clicked, this, [this] { addOrRename(); });
-    // The desktop's stand-in for pulling the list down.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { load(true); });
-    }
+    addRefreshKeys(this, [this] { load(true); });
 }
 
 void CategoriesScreen::resizeEvent(QResizeEvent *event) {

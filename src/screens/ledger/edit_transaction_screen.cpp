@@ -19,6 +19,7 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/refresh_keys.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,11 +123,7 @@ bool EditTransactionScreen::hasReceipt() const {
 
 // The desktop's stand-in for pulling the form down.
 void EditTransactionScreen::setupShortcuts() {
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &EditTransactionScreen::reloadCategories);
-    }
+    addRefreshKeys(this, [this] { reloadCategories(); });
 }
 
 // The locked amount with its note, and the side pills that flip the entry.

@@ -29,6 +29,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
+#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -81,12 +82,7 @@ HomeScreen::HomeScreen(ApiService &api, Session &session, QWidget *parent)
             m_outbox.flush();
     });
 
-    // The desktop's stand-in for pulling the list down: a quiet reload.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { refresh(true); });
-    }
+    addRefreshKeys(this, [this] { refresh(true); });
     // A new entry, as the Add button.
     auto *newEntry = new QShortcut(QKeySequence::New, this);
     newEntry->setContext(Qt::WidgetWithChildrenShortcut);

@@ -29,6 +29,7 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
+#include "ui/refresh_keys.h"
 
 #include <QFile>
 #include <QFrame>
@@ -177,11 +178,7 @@ void TransactionDetailScreen::setupActions() {
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { close(m_changed); });
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &TransactionDetailScreen::reload);
-    }
+    addRefreshKeys(this, [this] { reload(); });
 }
 
 // Loading, failed first read, and the entry itself: one shows at a time.

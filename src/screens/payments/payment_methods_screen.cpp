@@ -16,6 +16,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/remote_image.h"
+#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -163,12 +164,7 @@ void PaymentMethodsScreen::setupActions() {
     }
     connect(m_addQr, &QAbstractButton::clicked, this, [this] { edit(QStringLiteral("qr")); });
     connect(m_addAccount, &QAbstractButton::clicked, this, [this] { edit(QStringLiteral("bank")); });
-    // The desktop's stand-in for pulling the list down.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &PaymentMethodsScreen::load);
-    }
+    addRefreshKeys(this, [this] { load(); });
 }
 
 void PaymentMethodsScreen::resizeEvent(QResizeEvent *event) {

@@ -33,6 +33,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
+#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -364,12 +365,7 @@ void ProductsScreen::setupActions() {
     m_fab->setCompact(true);
     m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_fab, &QPushButton::clicked, this, [this] { openEditor(); });
-    // The desktop's stand-in for pulling the list down: a quiet reload.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { load(true); });
-    }
+    addRefreshKeys(this, [this] { load(true); });
     auto *newOne = new QShortcut(QKeySequence::New, this);
     newOne->setContext(Qt::WidgetWithChildrenShortcut);
     connect(newOne, &QShortcut::activated, this, [this] { openEditor(); });
