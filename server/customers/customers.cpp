@@ -16,7 +16,7 @@ namespace standin {
 
 namespace {
 
-const char *const kSchema = R"(
+const char *const kCustomersSchema = R"(
 CREATE TABLE IF NOT EXISTS customers (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -389,7 +389,7 @@ QByteArray smallPdf(const QStringList &lines) {
     return pdf;
 }
 
-void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
+void seedCustomers(ServerContext &ctx, const DemoSeed &demo) {
     auto add = [&](qint64 book, const QJsonObject &fields) { return insertCustomer(ctx, book, JsonBody(fields)); };
     const QString nextYear = ctx.now().date().addYears(1).toString(Qt::ISODate);
     const QString lastMonth = ctx.now().date().addMonths(-1).toString(Qt::ISODate);
@@ -512,7 +512,7 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
 }  // namespace customers
 
 TARVIK_SERVER_AREA(customers) {
-    area.db().script(kSchema);
+    area.db().script(kCustomersSchema);
     ApiRouter &r = area.routes();
     r.get("/api/customers", Access::Member, listCustomers);
     r.post("/api/customers", Access::Member, createCustomer);
@@ -521,7 +521,7 @@ TARVIK_SERVER_AREA(customers) {
     r.get(R"(/api/customers/(\d+)/exemption-certificate)", Access::Member, certificateFile);
     r.post(R"(/api/customers/(\d+)/exemption-certificate)", Access::Member, uploadCertificate);
     r.del(R"(/api/customers/(\d+)/exemption-certificate)", Access::Member, deleteCertificate);
-    area.onSeedDemo(seedDemo);
+    area.onSeedDemo(seedCustomers);
 }
 
 }  // namespace standin

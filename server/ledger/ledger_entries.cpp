@@ -20,7 +20,7 @@ using namespace ledger;
 
 namespace {
 
-const char *const kSchema = R"(
+const char *const kLedgerSchema = R"(
 CREATE TABLE IF NOT EXISTS categories (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -34,8 +34,8 @@ constexpr int kMaxSpreadDays = 366;
 constexpr int kMaxDescription = 1000;
 constexpr int kMaxCategoryName = 60;
 
-void migrate(Db &db) {
-    db.script(kSchema);
+void migrateLedger(Db &db) {
+    db.script(kLedgerSchema);
     // The core's table predates categories, attachments and the outbox; grow it in place.
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("category_id"),
                     QStringLiteral("INTEGER REFERENCES categories(id) ON DELETE SET NULL"));
@@ -422,7 +422,7 @@ void invoiceRate(ApiRequest &rq, ApiReply &rp) {
 }  // namespace
 
 TARVIK_SERVER_AREA(ledger) {
-    migrate(area.db());
+    migrateLedger(area.db());
     adoptCategoryNames(area.db(), area.ctx().nowText());
 
     ApiRouter &r = area.routes();

@@ -1,6 +1,7 @@
 // The PDF report of a book's entries: the book, the period, the type, the
 // totals and one line per entry, with the attached pictures when asked.
 
+#include "core/pdf_ink.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
@@ -22,22 +23,7 @@ using namespace ledger;
 
 namespace {
 
-const QColor kInk(0x1D, 0x23, 0x33);
-const QColor kMuted(0x6A, 0x71, 0x84);
-const QColor kRule(0xE7, 0xEA, 0xF3);
-const QColor kIncome(0x12, 0xB7, 0x6A);
-const QColor kExpense(0xF0, 0x44, 0x38);
 const QColor kBand(0xF5, 0xF6, 0xFA);
-
-QString money(qint64 cents, const QString &currency) {
-    const qint64 a = cents < 0 ? -cents : cents;
-    QString whole = QString::number(a / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(','));
-    return QStringLiteral("%1%2 %3.%4")
-        .arg(cents < 0 ? QStringLiteral("-") : QString(), currency, whole)
-        .arg(a % 100, 2, 10, QLatin1Char('0'));
-}
 
 struct ReportLine {
     QDate day;
@@ -77,13 +63,7 @@ public:
 private:
     QString t(const char *es, const char *en) const { return QString::fromUtf8(m_data.english ? en : es); }
 
-    void font(double size, bool bold = false, const QColor &color = kInk) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSizeF(size);
-        f.setBold(bold);
-        m_p.setFont(f);
-        m_p.setPen(color);
-    }
+    void font(double size, bool bold = false, const QColor &color = pdf::kInk) { pdf::setFont(m_p, size, bold, color); }
 
     void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
         const QString fitted = m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w));
@@ -103,7 +83,7 @@ private:
     }
 
     void footer() {
-        font(8, false, kMuted);
+        font(8, false, pdf::kMuted);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Tarvik · %1").arg(m_data.book.name));
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter,
@@ -128,7 +108,7 @@ private:
         font(12, true);
         text(0, m_width, 18, m_data.book.name);
         m_y += 18;
-        font(9, false, kMuted);
+        font(9, false, pdf::kMuted);
         if (!m_data.book.businessName.isEmpty() && m_data.book.businessName != m_data.book.name) {
             text(0, m_width, 14, m_data.book.businessName);
             m_y += 14;
@@ -148,22 +128,22 @@ private:
             QString label;
             qint64 cents;
             QColor color;
-        } boxes[] = {{t("Ingresos", "Income"), m_data.income, kIncome},
-                     {t("Gastos", "Expense"), m_data.expense, kExpense},
+        } boxes[] = {{t("Ingresos", "Income"), m_data.income, pdf::kGood},
+                     {t("Gastos", "Expense"), m_data.expense, pdf::kBad},
                      {t("Saldo", "Balance"), m_data.income - m_data.expense,
-                      m_data.income >= m_data.expense ? kIncome : kExpense}};
+                      m_data.income >= m_data.expense ? pdf::kGood : pdf::kBad}};
         for (int i = 0; i < 3; ++i) {
             const double x = i * (w + gap);
             m_p.setPen(Qt::NoPen);
             m_p.setBrush(kBand);
             m_p.drawRoundedRect(QRectF(x, m_y, w, h), 6, 6);
             const double top = m_y;
-            font(8, false, kMuted);
+            font(8, false, pdf::kMuted);
             m_y = top + 4;
             text(x + 8, w - 16, 14, boxes[i].label);
             font(12, true, boxes[i].color);
             m_y = top + 20;
-            amount(x + 8, w - 16, 20, money(boxes[i].cents, m_data.book.currency));
+            amount(x + 8, w - 16, 20, pdf::money(boxes[i].cents, m_data.book.currency));
             m_y = top;
         }
         m_y += h + 16;
@@ -183,13 +163,13 @@ private:
     }
 
     void tableHeader() {
-        font(8, true, kMuted);
+        font(8, true, pdf::kMuted);
         const QString heads[] = {t("Fecha", "Date"), t("Descripción", "Description"), t("Categoría", "Category"),
                                  t("Tipo", "Type"), t("Monto", "Amount")};
         for (int i = 0; i < 5; ++i)
             text(col(i).x, col(i).w, 16, heads[i], i == 4 ? Qt::AlignRight : Qt::AlignLeft);
         m_y += 16;
-        m_p.setPen(QPen(kRule, 1));
+        m_p.setPen(QPen(pdf::kRule, 1));
         m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
         m_y += 2;
     }
@@ -199,7 +179,7 @@ private:
         m_inTable = true;
         tableHeader();
         if (m_data.lines.empty()) {
-            font(9, false, kMuted);
+            font(9, false, pdf::kMuted);
             text(0, m_width, 20, t("No hay movimientos en este periodo.", "There are no entries in this period."));
             m_y += 20;
         }
@@ -208,14 +188,14 @@ private:
             font(9);
             text(col(0).x, col(0).w, 16, line.day.toString(Qt::ISODate));
             text(col(1).x, col(1).w, 16, line.description.isEmpty() ? QStringLiteral("—") : line.description);
-            font(9, false, kMuted);
+            font(9, false, pdf::kMuted);
             text(col(2).x, col(2).w, 16, line.category);
             text(col(3).x, col(3).w, 16, line.income ? t("Ingreso", "Income") : t("Gasto", "Expense"));
-            font(9, true, line.income ? kIncome : kExpense);
+            font(9, true, line.income ? pdf::kGood : pdf::kBad);
             amount(col(4).x, col(4).w, 16,
-                   (line.income ? QStringLiteral("+") : QStringLiteral("-")) + money(line.cents, m_data.book.currency), Qt::AlignRight);
+                   (line.income ? QStringLiteral("+") : QStringLiteral("-")) + pdf::money(line.cents, m_data.book.currency), Qt::AlignRight);
             m_y += 16;
-            m_p.setPen(QPen(kRule, 0.5));
+            m_p.setPen(QPen(pdf::kRule, 0.5));
             m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
             m_y += 2;
             if (!line.picturePath.isEmpty())

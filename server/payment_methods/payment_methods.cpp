@@ -13,7 +13,7 @@ namespace standin::payment_methods {
 
 namespace {
 
-const char *const kSchema = R"(
+const char *const kPaymentMethodsSchema = R"(
 CREATE TABLE IF NOT EXISTS payment_methods (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -150,7 +150,7 @@ void uploadPicture(ApiRequest &rq, ApiReply &rp) {
     rp.json(methodJson(findMethod(ctx.db(), rq.bookId(), id)));
 }
 
-void picture(ApiRequest &rq, ApiReply &rp) {
+void methodPicture(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const PaymentMethodRow m = findMethod(ctx.db(), rq.bookId(), rq.idParam(1));
     const auto file = m.imageFileId > 0 ? ctx.files().find(m.imageFileId) : std::nullopt;
@@ -159,7 +159,7 @@ void picture(ApiRequest &rq, ApiReply &rp) {
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 
-void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
+void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
     // The wallet's picture is a real QR code, of a text that says what it is.
     const qint64 wallet = createMethod(ctx, demo.peruBookId,
                                        {QStringLiteral("qr"), QStringLiteral("Yape"), {}, {}, {}, QStringLiteral("Bodega Santa Rosa S.A.C."),
@@ -214,15 +214,15 @@ QString accountLine(const PaymentMethodInput &m) {
 }
 
 TARVIK_SERVER_AREA(payment_methods) {
-    area.db().script(kSchema);
+    area.db().script(kPaymentMethodsSchema);
     ApiRouter &r = area.routes();
     r.get("/api/payment-methods", Access::Member, listMethods);
     r.post("/api/payment-methods", Access::Member, createRoute);
     r.put(R"(/api/payment-methods/(\d+))", Access::Member, updateRoute);
     r.del(R"(/api/payment-methods/(\d+))", Access::Member, deleteRoute);
-    r.get(R"(/api/payment-methods/(\d+)/image)", Access::Member, picture);
+    r.get(R"(/api/payment-methods/(\d+)/image)", Access::Member, methodPicture);
     r.post(R"(/api/payment-methods/(\d+)/image)", Access::Member, uploadPicture);
-    area.onSeedDemo(seedDemo);
+    area.onSeedDemo(seedPaymentMethods);
 }
 
 }  // namespace standin::payment_methods

@@ -47,7 +47,7 @@ constexpr int kMaxSuggestions = 8;
 // Beyond this distance the reverse lookup knows no address for a point.
 constexpr double kReverseRangeKm = 3.0;
 
-bool english(const ApiRequest &rq) { return rq.query("lang").trimmed().toLower() == QLatin1String("en"); }
+bool englishAsked(const ApiRequest &rq) { return rq.query("lang").trimmed().toLower() == QLatin1String("en"); }
 
 QString locality(const DbRow &row, bool en) { return row.text(en ? "locality_en" : "locality_es"); }
 
@@ -85,7 +85,7 @@ QString containsPattern(const QString &text) {
 }
 
 void suggest(ApiRequest &rq, ApiReply &rp) {
-    const bool en = english(rq);
+    const bool en = englishAsked(rq);
     const QString q = rq.query("q").trimmed().left(200);
     const auto lat = coordinate(rq, "lat", 90);
     const auto lng = coordinate(rq, "lng", 180);
@@ -120,7 +120,7 @@ void detail(ApiRequest &rq, ApiReply &rp) {
         "SELECT id, main, locality_es, locality_en, lat, lng FROM places WHERE id = ?", {rq.query("id")});
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
-    rp.json(QJsonObject{{QStringLiteral("address"), fullAddress(*row, english(rq))},
+    rp.json(QJsonObject{{QStringLiteral("address"), fullAddress(*row, englishAsked(rq))},
                         {QStringLiteral("lat"), row->real("lat")},
                         {QStringLiteral("lng"), row->real("lng")}});
 }
@@ -142,7 +142,7 @@ void reverse(ApiRequest &rq, ApiReply &rp) {
     if (!nearest)
         throw ApiError(404, QStringLiteral("not_found"));
     // The address of the nearest known place, at the point that was asked.
-    rp.json(QJsonObject{{QStringLiteral("address"), fullAddress(*nearest, english(rq))},
+    rp.json(QJsonObject{{QStringLiteral("address"), fullAddress(*nearest, englishAsked(rq))},
                         {QStringLiteral("lat"), *lat},
                         {QStringLiteral("lng"), *lng}});
 }

@@ -14,7 +14,7 @@ namespace standin::products {
 
 namespace {
 
-constexpr qint64 kMaxCount = 200;
+constexpr qint64 kMaxStreamCount = 200;
 
 QStringList foldedWords(const QString &text) {
     static const QRegularExpression split(QStringLiteral("[^a-z0-9]+"));
@@ -98,7 +98,7 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
 
     const JsonBody body = rq.body();
     const qint64 count = body.integer(QStringLiteral("count"), 50);
-    if (count < 1 || count > kMaxCount)
+    if (count < 1 || count > kMaxStreamCount)
         JsonBody::invalid(QStringLiteral("count"));
     const QString businessType = body.text(QStringLiteral("businessType")).simplified();
     if (businessType.isEmpty())

@@ -13,7 +13,7 @@ namespace standin::products {
 
 namespace {
 
-const char *const kSchema = R"(
+const char *const kProductsSchema = R"(
 CREATE TABLE IF NOT EXISTS products (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -190,7 +190,7 @@ qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantLis
 
 }  // namespace
 
-void migrate(Db &db) { db.script(kSchema); }
+void migrate(Db &db) { db.script(kProductsSchema); }
 
 QString productImageUrl(qint64 productId, qint64 fileId) {
     return QStringLiteral("/api/products/%1/image?v=%2").arg(productId).arg(fileId);

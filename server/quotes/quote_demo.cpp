@@ -20,7 +20,7 @@ using namespace quotes;
 
 namespace {
 
-QJsonObject line(const char *label, const char *kind, double cost, double price, int quantity) {
+QJsonObject demoLine(const char *label, const char *kind, double cost, double price, int quantity) {
     return QJsonObject{{QStringLiteral("label"), QString::fromUtf8(label)},
                        {QStringLiteral("kind"), QString::fromLatin1(kind)},
                        {QStringLiteral("amount"), cost},
@@ -94,9 +94,9 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
           {"eventLocation", QStringLiteral("Av. José Larco 345, Miraflores")},
           {"paymentTermsLabel", QStringLiteral("50-50")},
           {"paymentInstalments", QJsonArray{share(50, "A la firma"), share(50, "Contra entrega")}}},
-         {line("Buffet criollo", "item", 18, 25.20, 50), line("Mozos", "item", 60, 84, 3),
-          line("Torta de tres pisos", "extra", 90, 150, 1), line("Movilidad", "expense", 80, 0, 1),
-          line("Hielo y descartables", "expense", 45, 0, 1)});
+         {demoLine("Buffet criollo", "item", 18, 25.20, 50), demoLine("Mozos", "item", 60, 84, 3),
+          demoLine("Torta de tres pisos", "extra", 90, 150, 1), demoLine("Movilidad", "expense", 80, 0, 1),
+          demoLine("Hielo y descartables", "expense", 45, 0, 1)});
 
     save({{"name", QStringLiteral("Canastas navideñas Textiles Lima")},
           {"serviceLabel", QStringLiteral("Canastas navideñas Textiles Lima")},
@@ -106,8 +106,8 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
           {"customerDocument", QStringLiteral("20512345678")},
           {"eventDate", dayText(today.addDays(30))},
           {"eventLocation", QStringLiteral("Av. Arequipa 2450, Lince")}},
-         {line("Canasta básica", "item", 45, 65, 20), line("Canasta premium", "item", 90, 130, 10),
-          line("Flete", "expense", 120, 0, 1)});
+         {demoLine("Canasta básica", "item", 45, 65, 20), demoLine("Canasta premium", "item", 90, 130, 10),
+          demoLine("Flete", "expense", 120, 0, 1)});
 
     save({{"name", QStringLiteral("Decoración boda Smith")},
           {"serviceLabel", QStringLiteral("Decoración floral")},
@@ -118,16 +118,16 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
           {"customerEmail", QStringLiteral("john.smith@example.com")},
           {"eventDate", dayText(today.addDays(45))},
           {"eventLocation", QStringLiteral("Hacienda Los Ficus, Pachacámac")}},
-         {line("Arreglos florales", "item", 40, 60, 12), line("Centros de mesa", "item", 15, 22.50, 20),
-          line("Arco de flores", "extra", 150, 250, 1), line("Transporte", "expense", 35, 0, 1)});
+         {demoLine("Arreglos florales", "item", 40, 60, 12), demoLine("Centros de mesa", "item", 15, 22.50, 20),
+          demoLine("Arco de flores", "extra", 150, 250, 1), demoLine("Transporte", "expense", 35, 0, 1)});
 
     const qint64 sent = save({{"name", QStringLiteral("Sonido y luces · Promoción San Andrés")},
                               {"serviceLabel", QStringLiteral("Sonido e iluminación")},
                               {"customerName", QStringLiteral("Colegio San Andrés")},
                               {"eventDate", dayText(today.addDays(12))},
                               {"eventLocation", QStringLiteral("Jr. de la Unión 850, Cercado de Lima")}},
-                             {line("Equipo de sonido", "item", 350, 500, 1), line("Luces robóticas", "item", 200, 300, 1),
-                              line("DJ", "item", 250, 400, 1), line("Movilidad", "expense", 60, 0, 1)});
+                             {demoLine("Equipo de sonido", "item", 350, 500, 1), demoLine("Luces robóticas", "item", 200, 300, 1),
+                              demoLine("DJ", "item", 250, 400, 1), demoLine("Movilidad", "expense", 60, 0, 1)});
     sendQuote(ctx, book, sent, es);
     publicToken(ctx, sent);
 
@@ -141,8 +141,8 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
                                   {"paymentInstalments", QJsonArray{share(30, "A la firma", today.addDays(3)),
                                                                     share(40, "A mitad del trabajo", today.addDays(10)),
                                                                     share(30, "Contra entrega", today.addDays(25))}}},
-                                 {line("Menú ejecutivo", "item", 22, 32, 40), line("Bebidas", "extra", 4, 7, 40),
-                                  line("Movilidad", "expense", 70, 0, 1)});
+                                 {demoLine("Menú ejecutivo", "item", 22, 32, 40), demoLine("Bebidas", "extra", 4, 7, 40),
+                                  demoLine("Movilidad", "expense", 70, 0, 1)});
     sendQuote(ctx, book, approved, es);
     publicToken(ctx, approved);
     decideQuote(ctx, approved, true, QStringLiteral("María Quispe"), es);
@@ -158,9 +158,9 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
                                 {"paymentInstalments", QJsonArray{share(30, "A la firma", today.addDays(-20)),
                                                                   share(40, "A mitad del trabajo", today.addDays(-5)),
                                                                   share(30, "Contra entrega", today.addDays(15))}}},
-                               {line("Buffet", "item", 28, 40, 120), line("Bar abierto", "item", 10, 15, 120),
-                                line("Torta de boda", "extra", 180, 300, 1), line("Movilidad", "expense", 150, 0, 1),
-                                line("Personal de apoyo", "expense", 600, 0, 1)});
+                               {demoLine("Buffet", "item", 28, 40, 120), demoLine("Bar abierto", "item", 10, 15, 120),
+                                demoLine("Torta de boda", "extra", 180, 300, 1), demoLine("Movilidad", "expense", 150, 0, 1),
+                                demoLine("Personal de apoyo", "expense", 600, 0, 1)});
     sendQuote(ctx, book, posted, es);
     publicToken(ctx, posted);
     decideQuote(ctx, posted, true, QStringLiteral("Lucía Rojas"), es);

@@ -220,7 +220,7 @@ void memberPdf(ApiRequest &rq, ApiReply &rp) {
     pdfAnswer(rq, rp, q, english);
 }
 
-void logo(ApiRequest &rq, ApiReply &rp) {
+void quoteLogo(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const auto q = quoteByToken(ctx.db(), rq.param(1));
     const qint64 fileId = q ? ctx.db().scalar("SELECT logo_file_id FROM issues_to_track WHERE id = ?", {q->bookId}) : 0;
@@ -240,7 +240,7 @@ TARVIK_SERVER_AREA(quotes_public) {
                             approvePath = route("/approve"), declinePath = route("/decline");
     r.get(pagePath.constData(), Access::Public, page);
     r.get(pdfPath.constData(), Access::Public, publicPdf);
-    r.get(logoPath.constData(), Access::Public, logo);
+    r.get(logoPath.constData(), Access::Public, quoteLogo);
     r.post(approvePath.constData(), Access::Public, [](ApiRequest &rq, ApiReply &rp) { answer(rq, rp, true); });
     r.post(declinePath.constData(), Access::Public, [](ApiRequest &rq, ApiReply &rp) { answer(rq, rp, false); });
     r.get(R"(/api/budgets/(\d+)/pdf)", Access::Member, memberPdf);

@@ -16,7 +16,7 @@ namespace standin::quotes {
 
 namespace {
 
-const char *const kSchema = R"(
+const char *const kQuotesSchema = R"(
 CREATE TABLE IF NOT EXISTS quotes (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -393,7 +393,7 @@ QVariant orNull(const std::optional<QDate> &d) { return d ? QVariant(dayText(*d)
 
 }  // namespace
 
-void migrate(Db &db) { db.script(kSchema); }
+void migrate(Db &db) { db.script(kQuotesSchema); }
 
 Voice voiceOf(const ApiRequest &rq) { return Voice{rq.caller().locale == QLatin1String("en")}; }
 

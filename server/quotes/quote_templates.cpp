@@ -17,7 +17,7 @@ using namespace quotes;
 namespace {
 
 constexpr qint64 kMaxTemplates = 200;
-constexpr int kMaxLabel = 500;
+constexpr int kMaxTemplateLabel = 500;
 constexpr int kMaxRuleName = 100;
 constexpr int kMaxRuleShares = 60;
 
@@ -71,7 +71,7 @@ void updateTemplate(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     const JsonBody body = rq.body();
     const QString label = body.requiredText(QStringLiteral("label")).simplified();
-    if (label.size() > kMaxLabel)
+    if (label.size() > kMaxTemplateLabel)
         JsonBody::invalid(QStringLiteral("label"));
     const auto cents = body.optCents(QStringLiteral("unitPrice"));
     if (!cents || *cents < 0)
@@ -178,7 +178,7 @@ RuleBody ruleBody(const ApiRequest &rq) {
         if (percent < 0)
             JsonBody::invalid(key);
         const QString note = share.text(QStringLiteral("note")).trimmed();
-        if (note.size() > kMaxLabel)
+        if (note.size() > kMaxTemplateLabel)
             JsonBody::invalid(key);
         rule.percents.push_back(percent);
         rule.notes << note;

@@ -1,5 +1,6 @@
 #include "quotes/quote_view.h"
 
+#include "core/pdf_ink.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
@@ -155,11 +156,6 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
 
 namespace {
 
-const QColor kInk(0x1D, 0x23, 0x33);
-const QColor kMuted(0x6A, 0x71, 0x84);
-const QColor kRule(0xE7, 0xEA, 0xF3);
-const QColor kGreen(0x12, 0xB7, 0x6A);
-const QColor kRed(0xF0, 0x44, 0x38);
 const QColor kAmber(0xB5, 0x47, 0x08);
 
 class QuotePainter {
@@ -181,13 +177,7 @@ public:
 private:
     QString t(const char *es, const char *en) const { return Voice{m_v.english}(es, en); }
 
-    void font(double size, bool bold = false, const QColor &color = kInk) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSizeF(size);
-        f.setBold(bold);
-        m_p.setFont(f);
-        m_p.setPen(color);
-    }
+    void font(double size, bool bold = false, const QColor &color = pdf::kInk) { pdf::setFont(m_p, size, bold, color); }
 
     // Wrapped text from the left edge (or x), moving down by its height.
     void para(const QString &s, double x = 0, double w = -1) {
@@ -208,7 +198,7 @@ private:
     }
 
     void rule() {
-        m_p.setPen(QPen(kRule, 0.7));
+        m_p.setPen(QPen(pdf::kRule, 0.7));
         m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
         m_y += 4;
     }
@@ -216,13 +206,13 @@ private:
     void heading(const QString &s) {
         m_y += 10;
         ensure(40);
-        font(9, true, kMuted);
+        font(9, true, pdf::kMuted);
         para(s.toUpper());
         m_y += 2;
     }
 
     void footer() {
-        font(8, false, kMuted);
+        font(8, false, pdf::kMuted);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter, m_v.business);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter, t("Página %1", "Page %1").arg(m_page));
     }
@@ -240,16 +230,16 @@ private:
         }
         font(11, true);
         para(m_v.business);
-        font(9, false, kMuted);
+        font(9, false, pdf::kMuted);
         for (const QString &line : m_v.businessLines)
             para(line);
         m_y += 12;
         font(18, true);
         para(m_v.title);
-        font(9, false, kMuted);
+        font(9, false, pdf::kMuted);
         para(m_v.date);
         m_y += 6;
-        const QColor tone = qstrcmp(m_v.statusTone, "ok") == 0 ? kGreen : qstrcmp(m_v.statusTone, "bad") == 0 ? kRed : kAmber;
+        const QColor tone = qstrcmp(m_v.statusTone, "ok") == 0 ? pdf::kGood : qstrcmp(m_v.statusTone, "bad") == 0 ? pdf::kBad : kAmber;
         font(9, true, tone);
         para(m_v.statusLine);
     }

@@ -1,6 +1,7 @@
 // The sale's own document as a PDF: the business, the number and date, the
 // customer, the lines, the totals and the taxes.
 
+#include "core/pdf_ink.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "ledger/ledger_store.h"
@@ -18,20 +19,6 @@ namespace standin {
 
 namespace {
 
-const QColor kInk(0x1D, 0x23, 0x33);
-const QColor kMuted(0x6A, 0x71, 0x84);
-const QColor kRule(0xE7, 0xEA, 0xF3);
-const QColor kDanger(0xF0, 0x44, 0x38);
-
-QString money(qint64 cents, const QString &currency) {
-    const qint64 a = cents < 0 ? -cents : cents;
-    QString whole = QString::number(a / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(','));
-    return QStringLiteral("%1%2 %3.%4")
-        .arg(cents < 0 ? QStringLiteral("-") : QString(), currency, whole)
-        .arg(a % 100, 2, 10, QLatin1Char('0'));
-}
 
 // 8.25 for 82500; no trailing zeros.
 QString rateText(qint64 rate) {
@@ -90,13 +77,7 @@ public:
 private:
     QString t(const char *es, const char *en) const { return QString::fromUtf8(m_doc.english ? en : es); }
 
-    void font(double size, bool bold = false, const QColor &color = kInk) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSizeF(size);
-        f.setBold(bold);
-        m_p.setFont(f);
-        m_p.setPen(color);
-    }
+    void font(double size, bool bold = false, const QColor &color = pdf::kInk) { pdf::setFont(m_p, size, bold, color); }
 
     void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
         const QString fitted = m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w));
@@ -116,7 +97,7 @@ private:
         font(13, true);
         text(m_width * 0.5, m_width * 0.5, 24, m_doc.label, Qt::AlignRight);
         m_y += 26;
-        font(9, false, kMuted);
+        font(9, false, pdf::kMuted);
         if (!m_doc.taxId.isEmpty()) {
             text(0, m_width * 0.6, 14, t("RUC / ID fiscal: %1", "Tax ID: %1").arg(m_doc.taxId));
         }
@@ -128,19 +109,19 @@ private:
         }
         if (m_doc.cancelled) {
             m_y += 6;
-            font(12, true, kDanger);
+            font(12, true, pdf::kBad);
             text(0, m_width, 18, t("ANULADA", "CANCELLED"));
             m_y += 18;
         }
         m_y += 12;
-        font(9, false, kMuted);
+        font(9, false, pdf::kMuted);
         text(0, m_width, 14, t("Cliente", "Customer"));
         m_y += 14;
         font(11, true);
         text(0, m_width, 18, m_doc.customer.isEmpty() ? QStringLiteral("—") : m_doc.customer);
         m_y += 18;
         if (!m_doc.customerDoc.isEmpty()) {
-            font(9, false, kMuted);
+            font(9, false, pdf::kMuted);
             text(0, m_width, 14, m_doc.customerDoc);
             m_y += 14;
         }
@@ -148,14 +129,14 @@ private:
     }
 
     void rule() {
-        m_p.setPen(QPen(kRule, 1));
+        m_p.setPen(QPen(pdf::kRule, 1));
         m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
     }
 
     void lines() {
         const double qtyW = 50, priceW = 100, totalW = 110;
         const double nameW = m_width - qtyW - priceW - totalW;
-        font(9, true, kMuted);
+        font(9, true, pdf::kMuted);
         text(0, qtyW, 18, t("Cant.", "Qty"));
         text(qtyW, nameW, 18, t("Descripción", "Description"));
         text(qtyW + nameW, priceW, 18, t("P. unit.", "Unit price"), Qt::AlignRight);
@@ -168,8 +149,8 @@ private:
             font(10);
             text(0, qtyW, 18, QString::number(l.quantity));
             text(qtyW, nameW, 18, l.name);
-            text(qtyW + nameW, priceW, 18, money(l.unitPrice, m_doc.currency), Qt::AlignRight);
-            text(qtyW + nameW + priceW, totalW, 18, money(l.total, m_doc.currency), Qt::AlignRight);
+            text(qtyW + nameW, priceW, 18, pdf::money(l.unitPrice, m_doc.currency), Qt::AlignRight);
+            text(qtyW + nameW + priceW, totalW, 18, pdf::money(l.total, m_doc.currency), Qt::AlignRight);
             m_y += 20;
         }
         rule();
@@ -180,7 +161,7 @@ private:
         ensure(20);
         font(strong ? 12 : 10, strong);
         text(m_width * 0.4, m_width * 0.35, 18, label, Qt::AlignRight);
-        text(m_width * 0.75, m_width * 0.25, 18, money(cents, m_doc.currency), Qt::AlignRight);
+        text(m_width * 0.75, m_width * 0.25, 18, pdf::money(cents, m_doc.currency), Qt::AlignRight);
         m_y += strong ? 22 : 18;
     }
 

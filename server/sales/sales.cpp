@@ -13,7 +13,7 @@ namespace standin {
 
 namespace {
 
-const char *const kSchema = R"(
+const char *const kSalesSchema = R"(
 CREATE TABLE IF NOT EXISTS sales (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -116,13 +116,13 @@ void listSales(ApiRequest &rq, ApiReply &rp) {
                              archived == QLatin1String("1") || archived == QLatin1String("true")));
 }
 
-void cancel(ApiRequest &rq, ApiReply &rp) {
+void cancelSaleRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     sales::cancelSale(rq.ctx(), rq.bookId(), id);
     rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id));
 }
 
-void archive(ApiRequest &rq, ApiReply &rp) {
+void archiveSaleRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     const auto archived = rq.body().optFlag(QStringLiteral("archived"));
     if (!archived)
@@ -212,7 +212,7 @@ void recordDemoSales(ServerContext &ctx, const DemoSeed &demo, qint64 bookId, co
     sales::setArchived(ctx, bookId, ids.at(1), true);
 }
 
-void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
+void seedSales(ServerContext &ctx, const DemoSeed &demo) {
     const QString now = ctx.nowText();
     Db &db = ctx.db();
     sales::setStateRate(db, demo.usBookId, QStringLiteral("TX"), 82500, QStringLiteral("Austin: 6.25% state + 2% local"), now);
@@ -242,13 +242,13 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
 }  // namespace
 
 TARVIK_SERVER_AREA(sales) {
-    area.db().script(kSchema);
+    area.db().script(kSalesSchema);
     ApiRouter &r = area.routes();
     r.post("/api/sales", Access::Member, createSale);
     r.get("/api/sales", Access::Member, listSales);
-    r.post(R"(/api/sales/(\d+)/cancel)", Access::Member, cancel);
-    r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archive);
-    area.onSeedDemo(seedDemo);
+    r.post(R"(/api/sales/(\d+)/cancel)", Access::Member, cancelSaleRoute);
+    r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archiveSaleRoute);
+    area.onSeedDemo(seedSales);
 }
 
 }  // namespace standin

@@ -12,7 +12,7 @@ namespace standin {
 
 namespace {
 
-const char *const kSchema = R"(
+const char *const kSalesTaxSchema = R"(
 CREATE TABLE IF NOT EXISTS sales_tax_rates (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -79,7 +79,7 @@ void setStateRate(Db &db, qint64 bookId, const QString &state, qint64 rate, cons
 }  // namespace sales
 
 TARVIK_SERVER_AREA(sales_tax) {
-    area.db().script(kSchema);
+    area.db().script(kSalesTaxSchema);
     area.routes().get("/api/issue-to-track/sales-tax", Access::Member, settings);
 }
 
