@@ -92,6 +92,17 @@ private slots:
                      {"src/screens/share/links.cpp", "namespace links {\nconst QString kHelp = QStringLiteral(\"x\");\n"
                                                      "} // namespace links\nvoid HomeScreen::render() {\n}\n"}}
             << QStringList{} << QString();
+        // The server compiles in unity batches across its area folders.
+        QTest::newRow("server name twice across areas")
+            << Files{{"server/sales/sales.cpp", "namespace standin {\nnamespace {\nconst char *const kSchema = \"\";\n}\n"},
+                     {"server/quotes/quotes.cpp", "namespace standin {\nnamespace {\nconst char *const kSchema = \"\";\n}\n"}}
+            << QStringList{"unity"}
+            << QString("server/sales/sales.cpp:3: standin::kSchema is also defined at server/quotes/quotes.cpp:3");
+        // Text inside a raw string (SQL, a page's style) is not a definition.
+        QTest::newRow("raw string text")
+            << Files{{"server/quotes/page.cpp", "const char *kCss = R\"(\n.logo{max-height:56px}\n)\";\n"},
+                     {"server/books/books.cpp", "void logo(int) {\n}\n"}}
+            << QStringList{"unity"} << QString();
         QTest::newRow("includes rule alone")
             << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
             << QStringList{"includes"} << QString();

@@ -1,10 +1,10 @@
 // The PDF report of a book's entries: the book, the period, the type, the
 // totals and one line per entry, with the attached pictures when asked.
 
-#include "core/pdf_ink.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/pdf_ink.h"
 #include "ledger/ledger_store.h"
 
 #include <QBuffer>

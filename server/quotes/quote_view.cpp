@@ -1,9 +1,9 @@
 #include "quotes/quote_view.h"
 
-#include "core/pdf_ink.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/pdf_ink.h"
 #include "ledger/ledger_store.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 // The sale's own document as a PDF: the business, the number and date, the
 // customer, the lines, the totals and the taxes.
 
-#include "core/pdf_ink.h"
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/pdf_ink.h"
 #include "ledger/ledger_store.h"
 #include "sales/sales_tax.h"
 
