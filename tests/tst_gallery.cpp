@@ -14,17 +14,20 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include "core/db.h"
 #include "core/preferences.h"
 #include "core/private_files.h"
 #include "core/secret_store.h"
+#include "core/stand_in_server.h"
+#include "sales/sales_tax.h"
 #include "shell/app_lifecycle.h"
 #include "shell/lock_gate.h"
 #include "shell/offline_banner.h"
 #include "shell/start_notices.h"
 #include "shell/update_available_dialog.h"
 #include "support/app_session.h"
-#include "support/server_fixture.h"
 #include "support/script_server.h"
+#include "support/server_fixture.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -32,50 +35,54 @@
 #include "core/iso_time.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
+#include "platform/camera_feed.h"
+#include "platform/speech_recognizer.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/business_type_picker.h"
-#include "screens/ledger/add_chooser.h"
-#include "screens/ledger/add_transaction_screen.h"
-#include "screens/ledger/ai_draft_sheet.h"
-#include "screens/ledger/categories_ai_sheet.h"
-#include "screens/ledger/categories_screen.h"
-#include "screens/ledger/category_picker_sheet.h"
+#include "screens/books/create_issue_to_track_dialog.h"
+#include "screens/books/issue_to_track_delete_sheet.h"
+#include "screens/books/issue_to_track_switcher_sheet.h"
+#include "screens/books/issues_to_track_screen.h"
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
-#include "screens/sales/sales_screen.h"
-#include <httplib.h>
+#include "screens/ledger/add_chooser.h"
+#include "screens/ledger/add_transaction_screen.h"
+#include "screens/ledger/ai_draft_sheet.h"
+#include "screens/ledger/alerts_sheet.h"
+#include "screens/ledger/categories_ai_sheet.h"
+#include "screens/ledger/categories_screen.h"
+#include "screens/ledger/category_picker_sheet.h"
 #include "screens/ledger/download_report_sheet.h"
+#include "screens/ledger/edit_transaction_screen.h"
+#include "screens/ledger/home_screen.h"
+#include "screens/ledger/pending_card.h"
+#include "screens/ledger/transaction_detail_screen.h"
+#include "screens/payments/payment_methods_screen.h"
 #include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
-#include "screens/products/products_screen.h"
 #include "screens/products/product_variants_screen.h"
-#include "screens/payments/payment_methods_screen.h"
-#include "screens/books/create_issue_to_track_dialog.h"
-#include "screens/books/issue_to_track_switcher_sheet.h"
-#include "screens/books/issue_to_track_delete_sheet.h"
-#include "screens/books/issues_to_track_screen.h"
-#include "platform/speech_recognizer.h"
+#include "screens/products/products_screen.h"
+#include "screens/sales/sale_customer_sheet.h"
+#include "screens/sales/sale_screen.h"
+#include "screens/sales/sales_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/otp_verification_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
+#include "shell/outbox.h"
+#include "support/app_session.h"
+#include "support/server_fixture.h"
 #include "ui/activity_book.h"
 #include "ui/address_field.h"
 #include "ui/app_frame.h"
-#include "ui/catalog_photo_field.h"
-#include "ui/catalog_thumb.h"
-#include "ui/dictate_button.h"
-#include "ui/labelled_action.h"
-#include "ui/location_picker_sheet.h"
-#include "ui/search_sort_bar.h"
-#include "ui/share_sheet.h"
 #include "ui/barcode_scanner_screen.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/camera_view.h"
-#include "platform/camera_feed.h"
-#include "ui/show_more_footer.h"
+#include "ui/catalog_photo_field.h"
+#include "ui/catalog_thumb.h"
 #include "ui/confirm_dialog.h"
+#include "ui/dictate_button.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -89,20 +96,18 @@
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/labelled_action.h"
+#include "ui/location_picker_sheet.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"
+#include "ui/search_sort_bar.h"
+#include "ui/share_sheet.h"
+#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
-#include "screens/ledger/alerts_sheet.h"
-#include "screens/ledger/home_screen.h"
-#include "screens/ledger/edit_transaction_screen.h"
-#include "screens/ledger/transaction_detail_screen.h"
-#include "screens/ledger/pending_card.h"
-#include "shell/outbox.h"
-#include "support/app_session.h"
-#include "support/server_fixture.h"
+#include <httplib.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -1773,6 +1778,117 @@ private slots:
                              {QStringLiteral("Sales"), QStringLiteral("BOLETA  B001-00145"), QStringLiteral("To send")});
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The counter with a cart in a Peruvian shop (narrow, two rows of
+    // checkout) and in a Texas café (wide, with its tax line; and on a short
+    // window, the one-row checkout), and the who-is-buying sheet in each book.
+    void saleCounter() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        const qint64 usBook = server.createBook(account.token, QStringLiteral("Sunny Side Café"), QStringLiteral("USD"));
+        server.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{"country", "US"}, {"collectsSalesTax", true}, {"salesTaxState", "TX"}}, account.token, usBook);
+        standin::ServerContext &ctx = *server.server().context();
+        standin::sales::setStateRate(ctx.db(), usBook, QStringLiteral("TX"), 82500, QStringLiteral("Austin"),
+                                     ctx.nowText());
+        auto seed = [&](qint64 book, const QList<QJsonObject> &products) {
+            QList<qint64> ids;
+            for (const QJsonObject &p : products)
+                ids << server.call("POST", QStringLiteral("/api/products"), p, account.token, book)
+                           .json.value(QStringLiteral("id"))
+                           .toInteger();
+            return ids;
+        };
+        const QList<qint64> pe = seed(
+            account.bookId, {{{"name", "Arroz Costeño 5 kg"}, {"salePrice", 24.5}, {"costPrice", 19}, {"stockQty", 30}},
+                             {{"name", "Aceite Primor 1 L"}, {"salePrice", 11.9}, {"costPrice", 9.4}, {"stockQty", 12}},
+                             {{"name", "Inca Kola 500 ml"},
+                              {"salePrice", 2.5},
+                              {"costPrice", 1.6},
+                              {"stockQty", 48},
+                              {"packSize", 12},
+                              {"packPrice", 27},
+                              {"packLabel", "Caja"}},
+                             {{"name", "Leche Gloria tarro"}, {"salePrice", 4.2}, {"stockQty", 0}},
+                             {{"name", "Azúcar rubia 1 kg"}, {"salePrice", 4.8}, {"stockQty", 25}},
+                             {{"name", "Fideos Don Vittorio"}, {"salePrice", 3.6}, {"stockQty", 40}}});
+        const QList<qint64> us = seed(
+            usBook, {{{"name", "Coffee beans 1 lb"}, {"salePrice", 14}, {"costPrice", 8}, {"stockQty", 20}},
+                     {{"name", "Oat milk"}, {"salePrice", 4.5}, {"costPrice", 2.5}, {"stockQty", 12}, {"taxable", false}},
+                     {{"name", "Blueberry muffin"}, {"salePrice", 3.25}, {"costPrice", 1}, {"stockQty", 18}},
+                     {{"name", "Cold brew"}, {"salePrice", 5}, {"costPrice", 1.5}, {"stockQty", 30}},
+                     {{"name", "Bagel"}, {"salePrice", 2.75}, {"stockQty", 0}}});
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new SaleScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        // Looked up before anything is added: a product without variants leaves the catalogue once in the cart.
+        auto find = [](SaleScreen *screen, qint64 id) {
+            static QHash<qint64, Product> seen;
+            for (const Product &p : screen->shown())
+                seen.insert(p.id, p);
+            return seen.value(id);
+        };
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        {
+            Gallery::Window window;
+            SaleScreen *screen = open(window);
+            screen->addLine(find(screen, pe[0]), std::nullopt);
+            screen->addLine(find(screen, pe[0]), std::nullopt);
+            screen->addLine(find(screen, pe[2]), std::nullopt, true);
+            screen->addLine(find(screen, pe[1]), std::nullopt);
+            verifyPicture(window.save(QStringLiteral("sale_counter_phone"),
+                                      {QStringLiteral("Nueva venta"), QStringLiteral("VENTA"),
+                                       QStringLiteral("Inca Kola 500 ml · Caja ×12"), QStringLiteral("Total · 4 ítems"),
+                                       QStringLiteral("S/87.90"), QStringLiteral("Registrar venta")}),
+                          Gallery::kPhone);
+            screen->record();
+            QTest::qWait(150);
+            verifyPicture(
+                window.save(QStringLiteral("sale_customer_pe"),
+                            {QStringLiteral("¿Quién compra?"), QStringLiteral("Boleta"), QStringLiteral("Factura"),
+                             QStringLiteral("Gravado 18%"), QStringLiteral("Confirmar venta · S/87.90")}),
+                Gallery::kPhone);
+        }
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        ApiService::instance().session().setActiveIssueToTrack(usBook);
+        for (const QSize size : {QSize(1400, 900), QSize(1024, 480)}) {
+            Gallery::Window window(size);
+            SaleScreen *screen = open(window);
+            if (!QTest::qWaitFor([screen] { return screen->taxRate().has_value(); }, 5000))
+                QTest::qFail("the tax rate never came", __FILE__, __LINE__);
+            screen->addLine(find(screen, us[0]), std::nullopt);
+            screen->addLine(find(screen, us[0]), std::nullopt);
+            screen->addLine(find(screen, us[1]), std::nullopt);
+            screen->addLine(find(screen, us[2]), std::nullopt);
+            const bool compact = size.height() < 500;
+            verifyPicture(
+                window.save(compact ? QStringLiteral("sale_counter_short") : QStringLiteral("sale_counter_wide"),
+                            {QStringLiteral("New sale"), QStringLiteral("Share QR"), QStringLiteral("$38.33"),
+                             QStringLiteral("Subtotal $35.75 · Sales tax TX 8.25% $2.58"), QStringLiteral("Record sale")}),
+                size);
+            if (!compact) {
+                screen->record();
+                QTest::qWait(150);
+                verifyPicture(window.save(QStringLiteral("sale_customer_us"),
+                                          {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
+                                           QStringLiteral("Confirm sale · $38.33")}),
+                              size);
+            }
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }

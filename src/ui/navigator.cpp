@@ -80,7 +80,7 @@ void Navigator::replaceAll(QWidget *page) {
     emit routesChanged();
 }
 
-void Navigator::replaceTop(QWidget *page) {
+void Navigator::replaceTop(QWidget *page, Handover handover) {
     int top = -1;
     for (int i = int(m_routes.size()) - 1; i >= 0; --i) {
         if (!m_routes[i].layer) {
@@ -96,7 +96,12 @@ void Navigator::replaceTop(QWidget *page) {
     std::vector<Route> removed(std::make_move_iterator(m_routes.begin() + top),
                                std::make_move_iterator(m_routes.end()));
     m_routes.erase(m_routes.begin() + top, m_routes.end());
-    addRoute(page, nullptr, nullptr, {});
+    if (handover == Handover::Keep && removed.front().hasContext && !removed.front().context)
+        handover = Handover::Drop; // its caller is gone already
+    if (handover == Handover::Keep)
+        addRoute(page, nullptr, removed.front().context, std::move(removed.front().done));
+    else
+        addRoute(page, nullptr, nullptr, {});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     for (auto it = removed.rbegin(); it != removed.rend(); ++it)

@@ -59,8 +59,11 @@ public:
     void push(QWidget *page, QObject *context = nullptr, ResultFn done = {});
     // Removes every route (their callbacks are dropped) and shows page alone.
     void replaceAll(QWidget *page);
+    // What becomes of the replaced page's caller: Drop closes it without a
+    // word; Keep hands it to page, so it hears page's result when page closes.
+    enum class Handover { Drop, Keep };
     // page takes the place of the topmost page; the routes below stay.
-    void replaceTop(QWidget *page);
+    void replaceTop(QWidget *page, Handover handover = Handover::Drop);
 
     // Closes the topmost route with result; the only page left never closes.
     bool pop(const QVariant &result = {});

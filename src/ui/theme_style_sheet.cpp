@@ -162,6 +162,7 @@ QPushButton[tile="tinted"] { background: @primaryWash; border: 1px solid @primar
 QPushButton[tile="tinted"]:hover { border-color: @primary; }
 
 QFrame[card="true"] { background: @surface; border: 1px solid @divider; border-radius: 20px; }
+QFrame[card="true"][chosen="true"] { border: 2px solid @primary; }
 QFrame[tone="info"], QFrame[tone="warning"], QFrame[tone="danger"], QFrame[tone="neutral"] { border-radius: 14px; }
 QFrame[tone="info"] { background: @infoTint; border: 1px solid @infoBorder; }
 QFrame[tone="warning"] { background: @warningTint; border: 1px solid @warningBorder; }

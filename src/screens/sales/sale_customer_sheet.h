@@ -1,0 +1,136 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/sales.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class Button;
+class IconButton;
+class Pill;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class Session;
+class TextField;
+class TextLabel;
+struct SaleBuyer;
+
+// The buyer of one sale as the who-is-buying sheet answers it. Every text is
+// trimmed, and a blank one is none; the name never is.
+struct SaleCustomer {
+    std::optional<qint64> id; // the saved customer picked and still linked
+    QString name;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> ruc;
+    std::optional<QString> dni;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+    std::optional<QString> documentType; // "03" boleta, "01" factura; only when the sheet asked
+    std::optional<QString> affectation;  // "10", "20", "30" or "40"; only when the sheet asked
+
+    SaleBuyer buyer() const;
+
+    friend bool operator==(const SaleCustomer &, const SaleCustomer &) = default;
+};
+Q_DECLARE_METATYPE(SaleCustomer)
+
+// Asks who is buying before a sale is recorded: the full name (offering the
+// saved customers that match as it is typed), optional names, documents and
+// contact, and in a Peruvian book the receipt kind and IGV treatment. Closes
+// with the SaleCustomer built by the confirm button, or with nothing.
+class SaleCustomerSheet : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 300;
+    static constexpr int kShownMatches = 6;
+
+    SaleCustomerSheet(ApiService &api, Session &session, const QString &confirmLabel, bool askDocument = true,
+                      QWidget *parent = nullptr);
+
+    // Shows the sheet over from's navigator; done gets the buyer, or nothing,
+    // and never runs once context is gone.
+    static void show(ApiService &api, Session &session, QWidget *from, const QString &confirmLabel, QObject *context,
+                     std::function<void(std::optional<SaleCustomer>)> done, bool askDocument = true);
+
+    // The IGV treatment's words for a code; "10" and any unknown code are taxed.
+    static QString affectationLabel(const QString &code);
+
+    // Tests shorten the wait after the last keystroke.
+    void setDebounceMs(int ms);
+
+    bool asksDocument() const { return m_issues; }
+    QString docType() const { return m_docType; }
+    QString affectation() const { return m_affectation; }
+    std::optional<qint64> pickedId() const { return m_pickedId; }
+    QList<Customer> results() const { return m_results; }
+
+    void search(const QString &query);
+    void pick(const Customer &customer);
+    // Builds the answer and closes, or says what is missing and stays.
+    void confirm();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // A search's answer (or failure) arrived and was weighed.
+    void searched();
+
+private:
+    void setupTitle();
+    void setupName();
+    void setupDocuments();
+    void setupContact();
+    void setupConfirm();
+    void retranslate();
+    void render();
+    void renderSaved();
+    void onNameChanged();
+    void proposeDocType();
+    bool rucComplete() const;
+
+    ApiService &m_api;
+    const bool m_issues;
+    QList<Customer> m_results;
+    bool m_hasSaved = false;
+    std::optional<qint64> m_pickedId;
+    QString m_docType = QStringLiteral("03");
+    bool m_docTypeTouched = false;
+    QString m_affectation = QStringLiteral("10");
+    // One NUL character: no typed query equals it.
+    QString m_lastQuery = QString(QChar(u'\0'));
+    bool m_filling = false;
+    CallHandle m_searchCall;
+
+    QVBoxLayout *m_column = nullptr;
+    TextLabel *m_title = nullptr;
+    IconButton *m_close = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_form = nullptr;
+    QVBoxLayout *m_formLayout = nullptr;
+    TextField *m_name = nullptr;
+    QWidget *m_saved = nullptr;
+    QVBoxLayout *m_savedLayout = nullptr;
+    TextField *m_first = nullptr;
+    TextField *m_last = nullptr;
+    TextField *m_ruc = nullptr;
+    TextField *m_dni = nullptr;
+    QWidget *m_documents = nullptr;
+    TextLabel *m_receiptHeading = nullptr;
+    Button *m_boleta = nullptr;
+    Button *m_factura = nullptr;
+    TextLabel *m_igvHeading = nullptr;
+    QList<Pill *> m_igvChips;
+    TextField *m_phone = nullptr;
+    TextField *m_email = nullptr;
+    Button *m_confirm = nullptr;
+    QTimer *m_debounce = nullptr;
+};

@@ -1,0 +1,923 @@
+#include "screens/sales/sale_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/market_api.h"
+#include "api/products_api.h"
+#include "api/sales_api.h"
+#include "api/session.h"
+#include "api/tax_api.h"
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "platform/haptics.h"
+#include "screens/products/catalog_share.h"
+#include "screens/products/products_screen.h"
+#include "screens/products/stock_stepper.h"
+#include "screens/sales/sale_choice_sheet.h"
+#include "screens/sales/sale_customer_sheet.h"
+#include "screens/sales/sales_screen.h"
+#include "ui/auto_paging.h"
+#include "ui/catalog_thumb.h"
+#include "ui/elided_text.h"
+#include "ui/icon.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/section_header.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_label.h"
+#include "ui/labelled_action.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+#include "ui/refresh_keys.h"
+#include "ui/scan_button.h"
+#include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
+#include "ui/snack_bar.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kSaleSide = Metrics::kSpace16;
+constexpr int kSaleGap = Metrics::kSpace8;
+constexpr int kSaleWide = 600;
+constexpr int kSaleThumb = 44;
+constexpr int kSaleActionWidth = 84;
+constexpr int kSaleTrailingIcon = 22;
+constexpr double kSaleOutOfStock = 0.5;
+constexpr int kSaleAddedMs = 1200;
+
+const QList<SaleProductOrder> kSaleOrders{SaleProductOrder::Name, SaleProductOrder::StockLow,
+                                          SaleProductOrder::PriceHigh, SaleProductOrder::PriceLow};
+
+QString saleNulMarker() { return QString(QChar(u'\0')); }
+
+QString saleInStock(qint64 count) {
+    return tr2(QStringLiteral("%1 en stock"), QStringLiteral("%1 in stock")).arg(count);
+}
+
+QString salePackName(const Product &p) {
+    return p.packLabel.value_or(tr2(QStringLiteral("Paquete"), QStringLiteral("Pack")));
+}
+
+double salePackPrice(const Product &p) {
+    return p.packTotal ? *p.packTotal : p.salePrice * double(p.packSize.value_or(1));
+}
+
+// A catalogue row: the whole card takes the click, unless it is out of stock.
+class SaleProductCard : public Card {
+public:
+    SaleProductCard(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {
+        if (m_open) {
+            setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+        }
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton)
+            return event->accept();
+        Card::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
+            m_open();
+        Card::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_open)
+            return m_open();
+        Card::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
+// ---- Pure parts -----------------------------------------------------------------
+
+QString SaleScreen::orderLabel(SaleProductOrder order) {
+    switch (order) {
+    case SaleProductOrder::Name: return tr2(QStringLiteral("Por nombre (A-Z)"), QStringLiteral("By name (A-Z)"));
+    case SaleProductOrder::StockLow:
+        return tr2(QStringLiteral("Menos stock primero"), QStringLiteral("Lowest stock first"));
+    case SaleProductOrder::PriceHigh:
+        return tr2(QStringLiteral("Precio: mayor primero"), QStringLiteral("Price: highest first"));
+    case SaleProductOrder::PriceLow:
+        return tr2(QStringLiteral("Precio: menor primero"), QStringLiteral("Price: lowest first"));
+    }
+    return {};
+}
+
+QString SaleScreen::rateLabel(double rate) {
+    // The shortest text that reads back as the same number: 7, 7.25, 6.625.
+    return QString::number(rate, 'g', QLocale::FloatingPointShortest);
+}
+
+QList<Product> SaleScreen::catalogueOf(const QList<Product> &products, const QList<SaleLine> &cart,
+                                       SaleProductOrder order) {
+    struct Row {
+        const Product *product;
+        QString name;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(products.size()));
+    for (const Product &p : products) {
+        const bool carted = !p.hasVariants() && std::any_of(cart.begin(), cart.end(),
+                                                            [&p](const SaleLine &l) { return l.product.id == p.id; });
+        if (!carted)
+            rows.push_back({&p, order == SaleProductOrder::Name ? p.name.toLower() : QString()});
+    }
+    switch (order) {
+    case SaleProductOrder::Name:
+        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.name < b.name; });
+        break;
+    case SaleProductOrder::StockLow:
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row &a, const Row &b) { return a.product->stockQty < b.product->stockQty; });
+        break;
+    case SaleProductOrder::PriceHigh:
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row &a, const Row &b) { return a.product->salePrice > b.product->salePrice; });
+        break;
+    case SaleProductOrder::PriceLow:
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row &a, const Row &b) { return a.product->salePrice < b.product->salePrice; });
+        break;
+    }
+    QList<Product> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const Row &r : rows)
+        out.append(*r.product);
+    return out;
+}
+
+qint64 SaleScreen::limitOf(const SaleLine &line) {
+    const qint64 stock = line.variant ? line.variant->stockQty : line.product.stockQty;
+    if (!line.asPack)
+        return stock;
+    const qint64 size = qMax<qint64>(1, line.product.packSize.value_or(1));
+    return stock / size;
+}
+
+int SaleScreen::columnsFor(int width) { return width >= kSaleWide ? 2 : 1; }
+
+double SaleScreen::total() const {
+    double sum = 0;
+    for (const SaleLine &l : m_cart)
+        sum += l.lineTotal();
+    return sum;
+}
+
+double SaleScreen::taxableTotal() const {
+    double sum = 0;
+    for (const SaleLine &l : m_cart)
+        if (l.product.taxable)
+            sum += l.lineTotal();
+    return sum;
+}
+
+double SaleScreen::tax() const { return m_taxRate ? taxableTotal() * *m_taxRate / 100.0 : 0.0; }
+
+double SaleScreen::cost() const {
+    double sum = 0;
+    for (const SaleLine &l : m_cart) {
+        const double units = double(l.quantity) * (l.asPack ? double(l.product.packSize.value_or(1)) : 1.0);
+        sum += l.product.costPrice * units;
+    }
+    return sum;
+}
+
+qint64 SaleScreen::itemCount() const {
+    qint64 n = 0;
+    for (const SaleLine &l : m_cart)
+        n += l.quantity;
+    return n;
+}
+
+SaleTotals SaleScreen::totals() const {
+    SaleTotals t;
+    t.items = itemCount();
+    t.total = total();
+    t.tax = tax();
+    t.grandTotal = grandTotal();
+    t.profit = profit();
+    t.taxRate = m_taxRate;
+    t.homeState = m_homeState;
+    t.rateLabel = rateLabel(m_taxRate.value_or(0));
+    return t;
+}
+
+// ---- Building ---------------------------------------------------------------------
+
+HomeRoutes::Opener SaleScreen::homeOpener(ApiService &api, Session &session) {
+    return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
+        if (Navigator *navigator = Navigator::of(home))
+            navigator->push(new SaleScreen(api, session), context, std::move(done));
+    };
+}
+
+SaleScreen::SaleScreen(ApiService &api, Session &session, QWidget *parent)
+    : QWidget(parent), m_api(api), m_session(session), m_lastQuery(saleNulMarker()) {
+    setObjectName(QStringLiteral("saleScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupHeader();
+    setupBody();
+    setupCheckout();
+    onLanguageChange(this, [this] {
+        retranslate();
+        render();
+    });
+    load();
+    loadPendingOrders();
+    loadTaxRate();
+}
+
+SaleScreen::~SaleScreen() = default;
+
+void SaleScreen::setDebounceMs(int ms) { m_debounce->setInterval(ms); }
+
+void SaleScreen::setupHeader() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new AppBar(QString(), this);
+    auto action = [this](const QString &icon, const QString &name) {
+        auto *a = new LabelledAction(icon, QString(), kSaleActionWidth, m_appBar);
+        a->setObjectName(name);
+        m_appBar->addWidget(a);
+        return a;
+    };
+    m_salesAction = action(QStringLiteral("receipt_long"), QStringLiteral("saleSalesAction"));
+    connect(m_salesAction, &QAbstractButton::clicked, this, &SaleScreen::openSales);
+    m_ordersAction = action(QStringLiteral("shopping_bag"), QStringLiteral("saleOrdersAction"));
+    connect(m_ordersAction, &QAbstractButton::clicked, this, &SaleScreen::openOrders);
+    m_productsAction = action(QStringLiteral("inventory_2"), QStringLiteral("saleProductsAction"));
+    connect(m_productsAction, &QAbstractButton::clicked, this, &SaleScreen::openProducts);
+    m_qrAction = action(QStringLiteral("qr_code_2"), QStringLiteral("saleQrAction"));
+    connect(m_qrAction, &QAbstractButton::clicked, this, [this] { CatalogShare::shareQr(m_api, this); });
+    m_moreAction = action(QStringLiteral("more_vert"), QStringLiteral("saleMoreAction"));
+    connect(m_moreAction, &QAbstractButton::clicked, this,
+            [this] { shortcutsMenu()->popup(m_moreAction->mapToGlobal(QPoint(0, m_moreAction->height()))); });
+    outer->addWidget(m_appBar);
+
+    m_searchRow = new QWidget(this);
+    auto *searchLine = new QVBoxLayout(m_searchRow);
+    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
+    m_search = new SearchSortBar(QString(), m_searchRow);
+    m_search->setObjectName(QStringLiteral("saleSearch"));
+    connect(m_search, &SearchSortBar::changed, this, &SaleScreen::onSearchChanged);
+    // A move of the cursor alone is a change of the field too; the unchanged query then fetches nothing.
+    connect(m_search->edit(), &QLineEdit::cursorPositionChanged, this, [this] { m_debounce->start(); });
+    m_scanButton = new ScanButton;
+    m_scanButton->setObjectName(QStringLiteral("saleScan"));
+    m_scanButton->setOnScanned([this](const QString &code) { scanned(code); });
+    m_search->setScan(m_scanButton);
+    searchLine->addWidget(m_search);
+    outer->addWidget(m_searchRow);
+
+    m_debounce = new QTimer(this);
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(kDebounceMs);
+    connect(m_debounce, &QTimer::timeout, this, [this] { search(m_searchText.trimmed()); });
+    addRefreshKeys(this, [this] { refresh(); });
+}
+
+void SaleScreen::setupBody() {
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    m_errorView = new ErrorState(this);
+    m_errorView->setObjectName(QStringLiteral("saleError"));
+    connect(m_errorView, &ErrorState::retry, this, [this] { load(); });
+    outer->addWidget(m_errorView, 1);
+
+    m_emptyBox = new QWidget(this);
+    auto *column = new QVBoxLayout(m_emptyBox);
+    column->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, 0);
+    column->addStretch(1);
+    m_empty = new EmptyState(QStringLiteral("inventory_2"), m_emptyBox);
+    m_empty->setObjectName(QStringLiteral("saleEmpty"));
+    column->addWidget(m_empty);
+    m_emptyButton = new Button(QString(), Button::Kind::Primary, m_emptyBox);
+    m_emptyButton->setObjectName(QStringLiteral("saleNewProduct"));
+    m_emptyButton->setIconName(QStringLiteral("add"));
+    connect(m_emptyButton, &QPushButton::clicked, this, &SaleScreen::openProducts);
+    column->addWidget(m_emptyButton);
+    column->addStretch(1);
+    outer->addWidget(m_emptyBox, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("saleScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("saleList"));
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(kSaleSide, 0, kSaleSide, Metrics::kSpace16);
+    m_rows->setSpacing(kSaleGap);
+    m_rows->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    m_paging = new AutoPaging([this] { return int(m_catalogue.size()); }, this);
+    m_paging->attach(m_scroll);
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &SaleScreen::renderList);
+}
+
+void SaleScreen::setupCheckout() {
+    m_checkout = new SaleCheckoutBar(this);
+    connect(m_checkout, &SaleCheckoutBar::recordClicked, this, &SaleScreen::record);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_checkout);
+}
+
+void SaleScreen::retranslate() {
+    m_appBar->setTitle(tr2(QStringLiteral("Nueva venta"), QStringLiteral("New sale")));
+    m_salesAction->setLabel(tr2(QStringLiteral("Ventas"), QStringLiteral("Sales")));
+    m_ordersAction->setLabel(tr2(QStringLiteral("Pedidos"), QStringLiteral("Orders")));
+    m_productsAction->setLabel(tr2(QStringLiteral("Productos"), QStringLiteral("Products")));
+    m_qrAction->setLabel(tr2(QStringLiteral("Compartir QR"), QStringLiteral("Share QR")));
+    m_moreAction->setLabel(tr2(QStringLiteral("Más"), QStringLiteral("More")));
+    m_moreAction->setToolTip(tr2(QStringLiteral("Atajos"), QStringLiteral("Shortcuts")));
+    m_search->setHint(tr2(QStringLiteral("Buscar productos…"), QStringLiteral("Search products…")));
+    refreshSortMenu();
+    m_empty->setTitle(tr2(QStringLiteral("Primero agrega productos para poder venderlos"),
+                          QStringLiteral("Add products first, then you can sell them")));
+    m_emptyButton->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
+}
+
+void SaleScreen::refreshSortMenu() {
+    m_search->setSort<SaleProductOrder>(
+        kSaleOrders, m_order, &SaleScreen::orderLabel, [this](const SaleProductOrder &o) { setOrder(o); },
+        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+}
+
+QMenu *SaleScreen::shortcutsMenu() {
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("saleShortcuts"));
+    }
+    m_menu->clear();
+    const bool wide = columnsFor(width()) > 1;
+    if (!wide)
+        m_menu->addAction(tr2(QStringLiteral("Productos"), QStringLiteral("Products")), this, &SaleScreen::openProducts);
+    m_menu->addSection(tr2(QStringLiteral("Lista de precios"), QStringLiteral("Price list")).toUpper());
+    m_menu->addAction(tr2(QStringLiteral("Compartir enlace"), QStringLiteral("Share link")), this,
+                      [this] { CatalogShare::shareLink(m_api, this); });
+    m_menu->addAction(tr2(QStringLiteral("Copiar enlace"), QStringLiteral("Copy link")), this,
+                      [this] { CatalogShare::copyLink(m_api, this); });
+    m_menu->addAction(tr2(QStringLiteral("Compartir catálogo"), QStringLiteral("Share catalogue")), this,
+                      [this] { CatalogShare::sharePdf(m_api, this); });
+    if (!wide) {
+        m_menu->addSeparator();
+        m_menu->addAction(tr2(QStringLiteral("Compartir código QR"), QStringLiteral("Share QR code")), this,
+                          [this] { CatalogShare::shareQr(m_api, this); });
+    }
+    return m_menu;
+}
+
+void SaleScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    renderActions();
+    m_checkout->setCompact(isCompactHeight(window()->height()));
+    if (columnsFor(width()) != m_columns)
+        renderList();
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+void SaleScreen::render() {
+    const bool failed = m_error.has_value() && !m_hasCatalogue;
+    const bool empty = !failed && !m_hasCatalogue && m_searchText.trimmed().isEmpty() && !m_loading;
+    const bool list = !failed && !empty;
+    m_errorView->setVisible(failed);
+    if (failed)
+        m_errorView->setMessage(*m_error);
+    m_emptyBox->setVisible(empty);
+    m_searchRow->setVisible(list);
+    m_scroll->setVisible(list);
+    m_scanButton->setVisible(m_searchText.isEmpty());
+    m_checkout->setVisible(list && !m_cart.isEmpty());
+    m_checkout->setTotals(totals());
+    m_checkout->setBusy(m_busy);
+    m_checkout->setCompact(isCompactHeight(window()->height()));
+    renderActions();
+    renderList();
+}
+
+void SaleScreen::renderActions() {
+    const bool wide = columnsFor(width()) > 1;
+    m_ordersAction->setVisible(HomeRoutes::has(HomeRoutes::Target::Orders));
+    m_ordersAction->setBadge(m_pendingOrders);
+    m_productsAction->setVisible(wide);
+    m_qrAction->setVisible(wide);
+}
+
+void SaleScreen::recompute() { m_catalogue = catalogueOf(m_products.value_or(QList<Product>()), m_cart, m_order); }
+
+void SaleScreen::renderList() {
+    m_columns = columnsFor(width());
+    QWidget *content = m_scroll->widget();
+    content->setUpdatesEnabled(false);
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (m_scroll->isVisibleTo(this)) {
+        if (!m_cart.isEmpty()) {
+            auto *saleCaption = new SectionHeader(tr2(QStringLiteral("Venta"), QStringLiteral("Sale")), content);
+            saleCaption->setObjectName(QStringLiteral("saleCartCaption"));
+            m_rows->addWidget(saleCaption);
+            for (const SaleLine &line : m_cart)
+                m_rows->addWidget(cartRow(line, content));
+            m_rows->addWidget(new SectionHeader(tr2(QStringLiteral("Productos"), QStringLiteral("Products")), content));
+        }
+        if (m_loading) {
+            auto *spinner = new Spinner(28, ColorRole::Primary, content);
+            spinner->setObjectName(QStringLiteral("saleSpinner"));
+            m_rows->addWidget(spinner, 0, Qt::AlignHCenter);
+        } else if (m_catalogue.isEmpty()) {
+            auto *none = new TextLabel(
+                tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")), TextStyle::Body,
+                ColorRole::Muted, content);
+            none->setObjectName(QStringLiteral("saleNoMatch"));
+            none->setAlignment(Qt::AlignCenter);
+            m_rows->addWidget(none);
+        } else {
+            const int count = m_paging->shownCount();
+            for (int i = 0; i < count; i += m_columns) {
+                auto *row = new QWidget(content);
+                auto *line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->setSpacing(kSaleGap);
+                for (int c = 0; c < m_columns; ++c) {
+                    QWidget *cell = i + c < count ? catalogueRow(m_catalogue.at(i + c), row) : new QWidget(row);
+                    cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+                    line->addWidget(cell, 1, Qt::AlignTop);
+                }
+                m_rows->addWidget(row);
+            }
+            if (m_paging->hasMore()) {
+                auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
+                footer->setObjectName(QStringLiteral("saleFooter"));
+                m_rows->addWidget(footer);
+                m_paging->scheduleFillCheck();
+            }
+        }
+    }
+    content->setUpdatesEnabled(true);
+}
+
+QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
+    const bool inStock = product.stockQty >= 1;
+    QPointer<SaleScreen> self(this);
+    std::function<void()> open;
+    if (inStock)
+        open = [self, product] {
+            if (self)
+                self->add(product);
+        };
+    auto *box = new SaleProductCard(parent, open);
+    box->setObjectName(QStringLiteral("saleProduct_%1").arg(product.id));
+    box->setAccessibleName(product.name);
+    box->setProperty("chosen", inCart(product) > 0);
+    QVBoxLayout *body = box->body();
+    body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(Metrics::kSpace12);
+    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Metrics::kTextGap);
+    auto *name = new ElidedText(product.name, TextStyle::BodyStrong, ColorRole::Text, box);
+    texts->addWidget(name);
+    QString second;
+    if (!inStock)
+        second = tr2(QStringLiteral("Sin stock"), QStringLiteral("Out of stock"));
+    else if (product.packSize.value_or(0) < 2)
+        second = money(product.salePrice) + QStringLiteral(" · ") + saleInStock(product.stockQty);
+    else
+        second = money(product.salePrice) + QStringLiteral(" · ") + salePackName(product) + QStringLiteral(" ×") +
+                 QString::number(*product.packSize) + QStringLiteral(" ") + money(salePackPrice(product));
+    auto *detail = new ElidedText(second, TextStyle::Small, inStock ? ColorRole::Muted : ColorRole::Danger, box);
+    detail->setObjectName(QStringLiteral("saleProductDetail"));
+    texts->addWidget(detail);
+    line->addLayout(texts, 1);
+    if (inStock)
+        line->addWidget(new IconView(product.hasVariants() ? QStringLiteral("grid_view") : QStringLiteral("add"),
+                                     kSaleTrailingIcon, ColorRole::Primary, box),
+                        0, Qt::AlignVCenter);
+    else {
+        auto *faint = new QGraphicsOpacityEffect(box);
+        faint->setOpacity(kSaleOutOfStock);
+        box->setGraphicsEffect(faint);
+    }
+    body->addLayout(line);
+    return box;
+}
+
+QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
+    auto *box = new Card(parent);
+    box->setObjectName(QStringLiteral("saleLine_") + line.key());
+    QVBoxLayout *body = box->body();
+    body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Metrics::kSpace12);
+    row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Metrics::kTextGap);
+    auto *label = new TextLabel(line.label(), TextStyle::BodyStrong, ColorRole::Text, box);
+    label->setObjectName(QStringLiteral("saleLineLabel"));
+    label->setWordWrap(true);
+    texts->addWidget(label);
+    const double unit = line.asPack ? salePackPrice(line.product)
+                                    : (line.variant ? line.variant->salePrice : line.product.salePrice);
+    texts->addWidget(new TextLabel(money(unit), TextStyle::Small, ColorRole::Muted, box));
+    row->addLayout(texts, 1);
+
+    auto *minus = new StepButton(QStringLiteral("remove"), QString(), box);
+    minus->setObjectName(QStringLiteral("saleLineMinus"));
+    const QString key = line.key();
+    connect(minus, &QAbstractButton::clicked, this, [this, key] { decrement(key); });
+    row->addWidget(minus, 0, Qt::AlignVCenter);
+    auto *count = new TextLabel(QString::number(line.quantity), TextStyle::BodyStrong, ColorRole::Text, box);
+    count->setObjectName(QStringLiteral("saleLineQuantity"));
+    count->setAlignment(Qt::AlignCenter);
+    count->setMinimumWidth(Metrics::kSpace24);
+    row->addWidget(count, 0, Qt::AlignVCenter);
+    auto *plus = new StepButton(QStringLiteral("add"), QString(), box);
+    plus->setObjectName(QStringLiteral("saleLinePlus"));
+    plus->setEnabled(line.quantity < limitOf(line));
+    const Product product = line.product;
+    const std::optional<ProductVariant> variant = line.variant;
+    const bool asPack = line.asPack;
+    connect(plus, &QAbstractButton::clicked, this,
+            [this, product, variant, asPack] { addLine(product, variant, asPack); });
+    row->addWidget(plus, 0, Qt::AlignVCenter);
+    body->addLayout(row);
+    return box;
+}
+
+// ---- Catalogue --------------------------------------------------------------------
+
+void SaleScreen::onSearchChanged(const QString &text) {
+    m_searchText = text;
+    render();
+    m_debounce->start();
+}
+
+void SaleScreen::load() {
+    m_lastQuery = saleNulMarker();
+    search(m_searchText.trimmed(), true);
+}
+
+void SaleScreen::refresh() {
+    m_lastQuery = saleNulMarker();
+    search(m_searchText.trimmed(), false);
+}
+
+void SaleScreen::search(const QString &query, bool showSpinner) {
+    if (query == m_lastQuery)
+        return;
+    m_lastQuery = query;
+    if (showSpinner) {
+        m_loading = true;
+        render();
+    }
+    ProductFilter filter;
+    filter.activeOnly = true;
+    filter.query = query;
+    filter.limit = kCatalogueLimit;
+    emit catalogueRequested(query);
+    QPointer<SaleScreen> self(this);
+    m_loadCall = m_api.products().fetchProducts(filter, this, [self, query](Result<QList<Product>> r) {
+        if (!self)
+            return;
+        // An answer for a query that is no longer the last one started is dropped.
+        if (query != self->m_lastQuery)
+            return;
+        if (r.ok()) {
+            self->m_paging->resetPaging();
+            self->m_products = r.value();
+            if (!r.value().isEmpty())
+                self->m_hasCatalogue = true;
+            self->m_error.reset();
+            self->recompute();
+        } else {
+            self->m_error = r.error().message();
+        }
+        self->m_loading = false;
+        self->render();
+        emit self->loaded();
+    });
+}
+
+void SaleScreen::setOrder(SaleProductOrder order) {
+    m_order = order;
+    recompute();
+    refreshSortMenu();
+    render();
+}
+
+// ---- Cart -------------------------------------------------------------------------
+
+qint64 SaleScreen::inCart(const Product &product) const {
+    qint64 n = 0;
+    for (const SaleLine &l : m_cart)
+        if (l.product.id == product.id)
+            n += l.quantity;
+    return n;
+}
+
+qint64 SaleScreen::inCartLine(const SaleLine &line) const {
+    const QString key = line.key();
+    for (const SaleLine &l : m_cart)
+        if (l.key() == key)
+            return l.quantity;
+    return 0;
+}
+
+void SaleScreen::add(const Product &product) {
+    QPointer<SaleScreen> self(this);
+    auto withPack = [self, product](bool asPack) {
+        if (!self)
+            return;
+        if (!product.hasVariants()) {
+            self->addLine(product, std::nullopt, asPack);
+            return;
+        }
+        self->pickVariant(product, [self, product, asPack](const ProductVariant &variant) {
+            if (self)
+                self->addLine(product, variant, asPack);
+        });
+    };
+    if (product.packSize.value_or(0) >= 2)
+        pickPackOrUnit(product, withPack);
+    else
+        withPack(false);
+}
+
+void SaleScreen::pickPackOrUnit(const Product &product, std::function<void(bool)> then) {
+    const qint64 size = *product.packSize;
+    const qint64 packs = product.stockQty / size;
+    const QList<SaleChoice> choices{{tr2(QStringLiteral("Una unidad"), QStringLiteral("One unit")),
+                                     money(product.salePrice) + QStringLiteral(" · ") + saleInStock(product.stockQty),
+                                     ColorRole::Muted, true, QStringLiteral("saleChooseUnit")},
+                                    {salePackName(product) + QStringLiteral(" ×") + QString::number(size),
+                                     money(salePackPrice(product)) + QStringLiteral(" · ") +
+                                         tr2(QStringLiteral("%1 disponibles"), QStringLiteral("%1 available")).arg(packs),
+                                     ColorRole::Muted, packs > 0, QStringLiteral("saleChoosePack")}};
+    SaleChoiceSheet::ask(this, product.name, QString(), choices, this, [then = std::move(then)](int index) {
+        if (index >= 0)
+            then(index == 1);
+    });
+}
+
+void SaleScreen::pickVariant(const Product &product, std::function<void(const ProductVariant &)> then) {
+    // Only sellable variants are offered; one whose stock is all in the cart shows but takes no click.
+    const QList<ProductVariant> variants = product.sellableVariants();
+    QList<SaleChoice> choices;
+    for (const ProductVariant &v : variants) {
+        const qint64 left = v.stockQty - inCartLine(SaleLine(product, v));
+        SaleChoice c;
+        c.title = v.label();
+        c.enabled = left >= 1;
+        c.subtitle = c.enabled ? money(v.salePrice) + QStringLiteral(" · ") + saleInStock(left)
+                               : tr2(QStringLiteral("Sin stock"), QStringLiteral("Out of stock"));
+        c.subtitleRole = c.enabled ? ColorRole::Muted : ColorRole::Danger;
+        c.objectName = QStringLiteral("saleVariant_%1").arg(v.id.value_or(0));
+        choices.append(c);
+    }
+    SaleChoiceSheet::ask(this, product.name, tr2(QStringLiteral("¿Cuál?"), QStringLiteral("Which one?")), choices, this,
+                         [variants, then = std::move(then)](int index) {
+                             if (index >= 0 && index < variants.size())
+                                 then(variants.at(index));
+                         });
+}
+
+bool SaleScreen::addLine(const Product &product, const std::optional<ProductVariant> &variant, bool asPack) {
+    const SaleLine candidate(product, variant, asPack);
+    const QString key = candidate.key();
+    auto it = std::find_if(m_cart.begin(), m_cart.end(), [&key](const SaleLine &l) { return l.key() == key; });
+    const qint64 current = it == m_cart.end() ? 0 : it->quantity;
+    if (current >= limitOf(candidate)) {
+        Haptics::light();
+        SnackBar::show(this,
+                       tr2(QStringLiteral("No hay suficiente stock de %1"), QStringLiteral("Not enough stock for %1"))
+                           .arg(candidate.label()));
+        return false;
+    }
+    Haptics::selectionClick();
+    if (it == m_cart.end())
+        m_cart.append(candidate);
+    else
+        it->quantity += 1;
+    recompute();
+    render();
+    return true;
+}
+
+void SaleScreen::decrement(const QString &key) {
+    auto it = std::find_if(m_cart.begin(), m_cart.end(), [&key](const SaleLine &l) { return l.key() == key; });
+    if (it == m_cart.end())
+        return;
+    it->quantity -= 1;
+    if (it->quantity <= 0)
+        m_cart.erase(it);
+    recompute();
+    render();
+}
+
+void SaleScreen::scanned(const QString &code) {
+    // Each scan is a call of its own: a quick second scan must not drop the first one's answer.
+    QPointer<SaleScreen> self(this);
+    (void)m_api.products().productByBarcode(code, this, [self, code](Result<std::optional<BarcodeMatch>> r) {
+        if (!self)
+            return;
+        if (!r.ok()) {
+            SnackBar::show(self, errorText(r.error()));
+        } else if (!r.value()) {
+            SnackBar::show(self, tr2(QStringLiteral("Ningún producto con ese código. ¿Lo agregas?"),
+                                     QStringLiteral("No product with that code. Add it?")) +
+                                     QStringLiteral(" · ") + code);
+        } else {
+            Haptics::medium();
+            const BarcodeMatch &match = *r.value();
+            std::optional<ProductVariant> variant;
+            if (match.variantId)
+                for (const ProductVariant &v : match.product.variants)
+                    if (v.id == match.variantId) {
+                        variant = v;
+                        break;
+                    }
+            self->addFound(match.product, variant);
+        }
+        emit self->scanHandled();
+    });
+}
+
+void SaleScreen::addFound(const Product &product, const std::optional<ProductVariant> &variant) {
+    // Only what was added is confirmed: a refused add has said so already.
+    if (variant) {
+        if (addLine(product, variant))
+            SnackBar::show(this,
+                           tr2(QStringLiteral("%1 agregado"), QStringLiteral("%1 added"))
+                               .arg(product.name + QStringLiteral(" · ") + variant->label()),
+                           kSaleAddedMs);
+        return;
+    }
+    const qint64 before = inCart(product);
+    QPointer<SaleScreen> self(this);
+    auto confirmAdded = [self, product, before] {
+        if (self && self->inCart(product) > before)
+            SnackBar::show(self, tr2(QStringLiteral("%1 agregado"), QStringLiteral("%1 added")).arg(product.name),
+                           kSaleAddedMs);
+    };
+    auto withPack = [self, product, confirmAdded](bool asPack) {
+        if (!self)
+            return;
+        if (!product.hasVariants()) {
+            self->addLine(product, std::nullopt, asPack);
+            confirmAdded();
+            return;
+        }
+        self->pickVariant(product, [self, product, asPack, confirmAdded](const ProductVariant &v) {
+            if (!self)
+                return;
+            self->addLine(product, v, asPack);
+            confirmAdded();
+        });
+    };
+    if (product.packSize.value_or(0) >= 2)
+        pickPackOrUnit(product, withPack);
+    else
+        withPack(false);
+}
+
+// ---- Tax and orders -----------------------------------------------------------------
+
+void SaleScreen::loadTaxRate() {
+    const std::optional<IssueToTrack> book = m_session.activeIssueToTrack();
+    if (!book || !book->isUnitedStates() || !book->collectsSalesTax)
+        return;
+    QPointer<SaleScreen> self(this);
+    m_taxCall = m_api.tax().fetchSalesTaxSettings(this, [self](Result<SalesTaxSettings> r) {
+        // A failure previews the sale without tax.
+        if (!self || !r.ok() || !r.value().homeState)
+            return;
+        const QString home = *r.value().homeState;
+        for (const SalesTaxRate &rate : r.value().items) {
+            if (rate.state == home) {
+                self->m_taxRate = rate.rate;
+                self->m_homeState = home;
+                self->render();
+                return;
+            }
+        }
+    });
+}
+
+void SaleScreen::loadPendingOrders() {
+    QPointer<SaleScreen> self(this);
+    m_ordersCall = m_api.market().fetchOrders(QStringLiteral("pending"), false, this, [self](Result<OrderPage> r) {
+        // A failure keeps the badge as it was.
+        if (!self || !r.ok())
+            return;
+        self->m_pendingOrders = int(r.value().pending);
+        self->renderActions();
+    });
+}
+
+// ---- Other screens -------------------------------------------------------------------
+
+void SaleScreen::openSales() {
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    QPointer<SaleScreen> self(this);
+    navigator->push(new SalesScreen(m_api, m_session, false), this, [self](const QVariant &) {
+        if (self)
+            self->load();
+    });
+}
+
+void SaleScreen::openOrders() {
+    QPointer<SaleScreen> self(this);
+    HomeRoutes::open(HomeRoutes::Target::Orders, this, {}, this, [self](const QVariant &) {
+        if (!self)
+            return;
+        self->load();
+        self->loadPendingOrders();
+    });
+}
+
+void SaleScreen::openProducts() {
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    QPointer<SaleScreen> self(this);
+    navigator->push(new ProductsScreen(m_api, m_session), this, [self](const QVariant &) {
+        if (self)
+            self->load();
+    });
+}
+
+// ---- Recording ------------------------------------------------------------------------
+
+void SaleScreen::record() {
+    if (m_cart.isEmpty() || m_busy)
+        return;
+    const QString label =
+        tr2(QStringLiteral("Confirmar venta · %1"), QStringLiteral("Confirm sale · %1")).arg(money(grandTotal()));
+    QPointer<SaleScreen> self(this);
+    SaleCustomerSheet::show(m_api, m_session, this, label, this, [self](std::optional<SaleCustomer> customer) {
+        if (self && customer)
+            self->send(*customer);
+    });
+}
+
+void SaleScreen::send(const SaleCustomer &customer) {
+    m_busy = true;
+    render();
+    QPointer<SaleScreen> self(this);
+    m_saveCall = m_api.sales().createSale(m_cart, customer.buyer(), this, [self](Result<Sale> r) {
+        if (!self)
+            return;
+        if (!r.ok()) {
+            Haptics::heavy();
+            self->m_busy = false;
+            self->render();
+            SnackBar::show(self, r.error().message());
+            return;
+        }
+        Navigator *navigator = Navigator::of(self);
+        if (!navigator)
+            return;
+        const QString text = tr2(QStringLiteral("Venta registrada — %1"), QStringLiteral("Sale recorded — %1"))
+                                 .arg(money(r.value().total));
+        // The sales book takes the counter's place; whoever opened the counter hears when it closes.
+        auto *book = new SalesScreen(self->m_api, self->m_session, false);
+        navigator->replaceTop(book, Navigator::Handover::Keep);
+        SnackBar::show(book, text);
+    });
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/products.h"
+#include "models/sales.h"
+#include "screens/ledger/home_routes.h"
+#include "screens/sales/sale_checkout_bar.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ApiService;
+class AppBar;
+class AutoPaging;
+class Button;
+class EmptyState;
+class ErrorState;
+class LabelledAction;
+class QMenu;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class ScanButton;
+class SearchSortBar;
+class Session;
+struct SaleCustomer;
+
+enum class SaleProductOrder { Name, StockLow, PriceHigh, PriceLow };
+
+// The counter: the active catalogue, searched on the server and sorted here,
+// a cart of units, packs and variants held within stock, the totals with a
+// United States book's sales tax and a profit preview, and the checkout that
+// asks who is buying and records the sale. After a recorded sale the sales
+// book takes its place.
+class SaleScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 300;
+    static constexpr int kCatalogueLimit = 100;
+
+    SaleScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
+    ~SaleScreen() override;
+
+    // How the home screen's Sell tile opens it: pushed as a page.
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session);
+
+    static QString orderLabel(SaleProductOrder order);
+    // The rate without a trailing ".0": 7, 7.25, 6.625.
+    static QString rateLabel(double rate);
+    // Products with variants stay; one without leaves while it has a cart line.
+    static QList<Product> catalogueOf(const QList<Product> &products, const QList<SaleLine> &cart,
+                                      SaleProductOrder order);
+    // Units (or whole packs) one line may hold: its variant's or product's stock.
+    static qint64 limitOf(const SaleLine &line);
+    static int columnsFor(int width);
+    static bool isCompactHeight(int height) { return height < SaleCheckoutBar::kCompactBelow; }
+
+    const QList<SaleLine> &cart() const { return m_cart; }
+    const QList<Product> &shown() const { return m_catalogue; }
+    SaleProductOrder order() const { return m_order; }
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    bool hasCatalogue() const { return m_hasCatalogue; }
+    std::optional<QString> error() const { return m_error; }
+    std::optional<double> taxRate() const { return m_taxRate; }
+    int pendingOrders() const { return m_pendingOrders; }
+    AutoPaging *paging() const { return m_paging; }
+    SaleCheckoutBar *checkout() const { return m_checkout; }
+
+    double total() const;
+    double taxableTotal() const;
+    double tax() const;
+    double grandTotal() const { return total() + tax(); }
+    double cost() const;
+    double profit() const { return total() - cost(); }
+    qint64 itemCount() const;
+    SaleTotals totals() const;
+
+    // Tests shorten the wait after the last keystroke.
+    void setDebounceMs(int ms);
+
+    void load();
+    void refresh();
+    // Fetches unless query is the last one started; only the answer to the last one is shown.
+    void search(const QString &query, bool showSpinner = false);
+    void setOrder(SaleProductOrder order);
+    // A click on a catalogue row: asks pack or unit, and which variant, when it has to.
+    void add(const Product &product);
+    // One more unit or pack, within the line's limit; done hears whether it was added.
+    bool addLine(const Product &product, const std::optional<ProductVariant> &variant, bool asPack = false);
+    void decrement(const QString &key);
+    void scanned(const QString &code);
+    // Asks who is buying, then records the cart.
+    void record();
+    void openSales();
+    void openOrders();
+    void openProducts();
+    QMenu *shortcutsMenu();
+
+signals:
+    // A catalogue fetch went out, with its query.
+    void catalogueRequested(const QString &query);
+    // A catalogue answer (or failure) was applied.
+    void loaded();
+    void scanHandled();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupHeader();
+    void setupBody();
+    void setupCheckout();
+    void retranslate();
+    void refreshSortMenu();
+    void render();
+    void renderActions();
+    void renderList();
+    void recompute();
+    QWidget *catalogueRow(const Product &product, QWidget *parent);
+    QWidget *cartRow(const SaleLine &line, QWidget *parent);
+    void pickPackOrUnit(const Product &product, std::function<void(bool asPack)> then);
+    void pickVariant(const Product &product, std::function<void(const ProductVariant &)> then);
+    void addFound(const Product &product, const std::optional<ProductVariant> &variant);
+    qint64 inCart(const Product &product) const;
+    qint64 inCartLine(const SaleLine &line) const;
+    void loadTaxRate();
+    void loadPendingOrders();
+    void send(const SaleCustomer &customer);
+    void onSearchChanged(const QString &text);
+
+    ApiService &m_api;
+    Session &m_session;
+    QList<SaleLine> m_cart;
+    std::optional<QList<Product>> m_products;
+    QList<Product> m_catalogue;
+    QString m_searchText;
+    SaleProductOrder m_order = SaleProductOrder::Name;
+    QString m_lastQuery;
+    bool m_hasCatalogue = false;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    bool m_busy = false;
+    int m_pendingOrders = 0;
+    std::optional<double> m_taxRate;
+    QString m_homeState;
+    int m_columns = 1;
+    CallHandle m_loadCall;
+    CallHandle m_taxCall;
+    CallHandle m_ordersCall;
+    CallHandle m_saveCall;
+
+    AppBar *m_appBar = nullptr;
+    LabelledAction *m_salesAction = nullptr;
+    LabelledAction *m_ordersAction = nullptr;
+    LabelledAction *m_productsAction = nullptr;
+    LabelledAction *m_qrAction = nullptr;
+    LabelledAction *m_moreAction = nullptr;
+    QMenu *m_menu = nullptr;
+    QWidget *m_searchRow = nullptr;
+    SearchSortBar *m_search = nullptr;
+    ScanButton *m_scanButton = nullptr;
+    QTimer *m_debounce = nullptr;
+    ErrorState *m_errorView = nullptr;
+    QWidget *m_emptyBox = nullptr;
+    EmptyState *m_empty = nullptr;
+    Button *m_emptyButton = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    AutoPaging *m_paging = nullptr;
+    SaleCheckoutBar *m_checkout = nullptr;
+};

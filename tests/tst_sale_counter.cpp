@@ -1,0 +1,701 @@
+// The counter against the stand-in server (catalogue searches, cart limits,
+// scans, the who-is-buying sheet) and a scripted one (totals with a United
+// States book's tax, the recorded sale's request, a refused sale).
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/haptics_recorder.h"
+#include "support/script_server.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "api/session.h"
+#include "core/json.h"
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "screens/ledger/home_routes.h"
+#include "screens/products/products_screen.h"
+#include "screens/sales/sale_checkout_bar.h"
+#include "screens/sales/sale_customer_sheet.h"
+#include "screens/sales/sale_screen.h"
+#include "screens/sales/sales_screen.h"
+#include "ui/kit/button.h"
+#include "ui/kit/pill.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/labelled_action.h"
+#include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
+#include "ui/toast.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr int kQuickDebounce = 40;
+
+void settle(int ms = 60) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(ms / 3 + 1);
+    }
+}
+
+QString snackText(const Gallery::Window &window) {
+    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
+        if (t->isVisible())
+            return t->message();
+    return {};
+}
+
+Product product(qint64 id, const QString &name, double price, qint64 stock, std::optional<qint64> packSize = {}) {
+    Product p;
+    p.id = id;
+    p.name = name;
+    p.salePrice = price;
+    p.stockQty = stock;
+    p.packSize = packSize;
+    return p;
+}
+
+// The counter over a blank page that stands for the home screen; closes counts its result's arrivals.
+struct Counter {
+    Gallery::Window window;
+    QWidget *home = new QWidget;
+    SaleScreen *screen = nullptr;
+    int closes = 0;
+
+    explicit Counter(QSize size = Gallery::kPhone) : window(size) {
+        window.show(home);
+        screen = new SaleScreen(AppSession::api(), AppSession::session());
+        screen->setDebounceMs(kQuickDebounce);
+        window.navigator()->push(screen, home, [this](const QVariant &) { ++closes; });
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+        settle();
+    }
+    QWidget *top() const { return window.navigator()->topRoute(); }
+    // The one on view: rows drawn before the last change may still wait for their deletion.
+    template <typename T = QWidget>
+    T *find(const QString &name) const {
+        // Rows added to a shown list show once the event loop has run.
+        QApplication::processEvents();
+        const QList<T *> all = window.navigator()->window()->findChildren<T *>(name);
+        for (T *w : all)
+            if (w->isVisible())
+                return w;
+        return all.value(0);
+    }
+    QLineEdit *searchEdit() const { return screen->findChild<SearchSortBar *>(QStringLiteral("saleSearch"))->edit(); }
+    QStringList shownNames() const {
+        QStringList out;
+        for (const Product &p : screen->shown())
+            out << p.name;
+        return out;
+    }
+};
+
+// A scripted backend for the counter's calls; the client talks to it while it lives.
+struct Scripted {
+    ScriptServer script;
+    QString before;
+    explicit Scripted(const QByteArray &products = R"({"items":[{"id":8,"name":"Pan","salePrice":1,"stockQty":9}]})")
+        : before(config::backendBaseUrl()) {
+        script.on("GET", "/api/products", ScriptServer::reply(200, products.toStdString()));
+        script.start();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+    }
+    ~Scripted() { config::setBackendBaseUrlForTests(before); }
+    int count(const QByteArray &method, const QByteArray &path) const {
+        int n = 0;
+        for (const ScriptServer::Seen &s : script.seen())
+            n += s.method == method && s.path == path;
+        return n;
+    }
+};
+
+} // namespace
+
+class SaleCounterTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_server;
+    ServerFixture::Account m_owner;
+    qint64 m_emptyBook = 0;
+    QHash<QString, qint64> m_ids;
+
+    qint64 addProduct(const QJsonObject &body) {
+        const qint64 id = m_server->call("POST", QStringLiteral("/api/products"), body, m_owner.token, m_owner.bookId)
+                              .json.value(QStringLiteral("id"))
+                              .toInteger();
+        m_ids.insert(body.value(QStringLiteral("name")).toString(), id);
+        return id;
+    }
+    void useBook(qint64 id, std::optional<IssueToTrack> changed = {}) {
+        Session &session = AppSession::session();
+        session.setActiveIssueToTrack(id);
+        if (changed) {
+            session.replaceIssueToTrack(*changed);
+            setDefaultCurrency(changed->currency);
+        }
+    }
+    IssueToTrack ownBook() const { return *AppSession::session().activeIssueToTrack(); }
+
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        m_server = std::make_unique<ServerFixture>();
+        m_owner = m_server->signUp(QStringLiteral("Bodega"));
+        m_emptyBook = m_server->createBook(m_owner.token, QStringLiteral("Vacía"));
+        addProduct({{"name", "Agua San Luis"}, {"salePrice", 2}, {"stockQty", 3}, {"barcode", "7750001"}});
+        addProduct({{"name", "Abarrote surtido"}, {"salePrice", 5}, {"stockQty", 9}});
+        addProduct({{"name", "Abc galletas"}, {"salePrice", 1}, {"stockQty", 9}});
+        addProduct({{"name", "Sin stock"}, {"salePrice", 1}, {"stockQty", 0}});
+        const qint64 shirt = addProduct({{"name", "Polo"}, {"salePrice", 30}, {"stockQty", 0}});
+        m_server->call(
+            "PUT", QStringLiteral("/api/products/%1/variants").arg(shirt),
+            {{"variants",
+              QJsonArray{QJsonObject{{"colour", "Rojo"}, {"size", "M"}, {"stockQty", 2}, {"barcode", "7750099"}},
+                         QJsonObject{{"colour", "Azul"}, {"size", "S"}, {"stockQty", 5}}}}},
+            m_owner.token, m_owner.bookId);
+        m_server->call("POST", QStringLiteral("/api/products"),
+                       {{"name", "Inactivo"}, {"salePrice", 1}, {"active", false}}, m_owner.token, m_owner.bookId);
+        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+    }
+
+    void init() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        useBook(m_owner.bookId);
+    }
+
+    // "ab" then "abc" inside the pause fetches once, for "abc"; a move of the
+    // cursor fetches nothing; of two searches in flight only the last one's answer shows.
+    void searchWaitsAndKeepsTheLastQuery() {
+        Counter c;
+        QSignalSpy asked(c.screen, &SaleScreen::catalogueRequested);
+        c.screen->setDebounceMs(SaleScreen::kDebounceMs);
+        QTest::keyClicks(c.searchEdit(), QStringLiteral("ab"));
+        QTest::qWait(100);
+        QTest::keyClick(c.searchEdit(), Qt::Key_C);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 2000);
+        QCOMPARE(asked.first().first().toString(), QStringLiteral("abc"));
+        QTRY_COMPARE(c.shownNames(), QStringList{QStringLiteral("Abc galletas")});
+        QTest::keyClick(c.searchEdit(), Qt::Key_Left);
+        QTest::qWait(SaleScreen::kDebounceMs * 2);
+        QCOMPARE(asked.size(), 1);
+
+        QSignalSpy loaded(c.screen, &SaleScreen::loaded);
+        c.screen->search(QStringLiteral("a"));
+        c.screen->search(QStringLiteral("abar"));
+        QTRY_COMPARE(loaded.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(c.shownNames(), QStringList{QStringLiteral("Abarrote surtido")});
+    }
+
+    // Only active products are asked for, at most 100 of them.
+    void catalogueIsActiveOnly() {
+        Counter c;
+        QVERIFY(!c.shownNames().contains(QStringLiteral("Inactivo")));
+        QCOMPARE(c.shownNames().first(), QStringLiteral("Abarrote surtido"));
+        // Out of stock shows, faint and inert.
+        auto *none = c.find(QStringLiteral("saleProduct_%1").arg(m_ids.value(QStringLiteral("Sin stock"))));
+        QVERIFY(none);
+        QTest::mouseClick(none, Qt::LeftButton);
+        QVERIFY(c.screen->cart().isEmpty());
+    }
+
+    // A book without products offers the products screen, and coming back fetches again.
+    void emptyCatalogueLeadsToProducts() {
+        useBook(m_emptyBook);
+        Counter c;
+        auto *empty = c.find(QStringLiteral("saleEmpty"));
+        QVERIFY(empty && empty->isVisible());
+        QVERIFY(!c.find(QStringLiteral("saleSearch"))->isVisible());
+        QSignalSpy asked(c.screen, &SaleScreen::catalogueRequested);
+        QTest::mouseClick(c.find(QStringLiteral("saleNewProduct")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ProductsScreen *>(c.window.navigator()->currentPage()));
+        QCOMPARE(asked.size(), 0);
+        c.window.navigator()->pop();
+        QTRY_COMPARE(asked.size(), 1);
+    }
+
+    // A product without variants leaves the catalogue while in the cart and
+    // comes back when its line goes; a product with variants stays.
+    void cartLinesAndTheCatalogue() {
+        Counter c;
+        HapticsRecorder haptics;
+        const qint64 water = m_ids.value(QStringLiteral("Agua San Luis"));
+        QTest::mouseClick(c.find(QStringLiteral("saleProduct_%1").arg(water)), Qt::LeftButton);
+        QCOMPARE(c.screen->cart().size(), 1);
+        QVERIFY(!c.shownNames().contains(QStringLiteral("Agua San Luis")));
+        QVERIFY(c.find(QStringLiteral("saleLine_p%1").arg(water)));
+        QVERIFY(c.screen->checkout()->isVisible());
+        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::SelectionClick});
+        // Plus stops at the stock: 3.
+        auto *line = c.find(QStringLiteral("saleLine_p%1").arg(water));
+        QTest::mouseClick(line->findChild<QWidget *>(QStringLiteral("saleLinePlus")), Qt::LeftButton);
+        line = c.find(QStringLiteral("saleLine_p%1").arg(water));
+        QTest::mouseClick(line->findChild<QWidget *>(QStringLiteral("saleLinePlus")), Qt::LeftButton);
+        line = c.find(QStringLiteral("saleLine_p%1").arg(water));
+        QCOMPARE(c.screen->cart().first().quantity, 3);
+        QVERIFY(!line->findChild<QWidget *>(QStringLiteral("saleLinePlus"))->isEnabled());
+        c.screen->decrement(c.screen->cart().first().key());
+        c.screen->decrement(c.screen->cart().first().key());
+        c.screen->decrement(c.screen->cart().first().key());
+        QVERIFY(c.screen->cart().isEmpty());
+        QVERIFY(c.shownNames().contains(QStringLiteral("Agua San Luis")));
+        QVERIFY(!c.screen->checkout()->isVisible());
+    }
+
+    // What one line may hold: its product's or variant's whole stock, whole
+    // packs for a pack line, each line measured by itself.
+    void lineLimits_data() {
+        QTest::addColumn<qint64>("stock");
+        QTest::addColumn<qint64>("packSize");
+        QTest::addColumn<bool>("asPack");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("units") << qint64(3) << qint64(0) << false << qint64(3);
+        QTest::newRow("packs of 12 in 30") << qint64(30) << qint64(12) << true << qint64(2);
+        QTest::newRow("packs of 12 in 11") << qint64(11) << qint64(12) << true << qint64(0);
+        QTest::newRow("units beside packs") << qint64(12) << qint64(6) << false << qint64(12);
+        QTest::newRow("packs beside units") << qint64(12) << qint64(6) << true << qint64(2);
+    }
+    void lineLimits() {
+        QFETCH(qint64, stock);
+        QFETCH(qint64, packSize);
+        QFETCH(bool, asPack);
+        QFETCH(qint64, limit);
+        const Product p = product(900, QStringLiteral("Gaseosa"), 2, stock,
+                                  packSize ? std::optional<qint64>(packSize) : std::nullopt);
+        QCOMPARE(SaleScreen::limitOf(SaleLine(p, std::nullopt, asPack)), limit);
+        Counter c;
+        HapticsRecorder haptics;
+        if (asPack && packSize == 6) // the unit line is full first: it takes nothing from the packs
+            for (int i = 0; i < stock; ++i)
+                QVERIFY(c.screen->addLine(p, std::nullopt, false));
+        for (int i = 0; i < limit; ++i)
+            QVERIFY(c.screen->addLine(p, std::nullopt, asPack));
+        haptics.kinds.clear();
+        QVERIFY(!c.screen->addLine(p, std::nullopt, asPack));
+        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Light});
+        QCOMPARE(snackText(c.window),
+                 QStringLiteral("Not enough stock for ") + SaleLine(p, std::nullopt, asPack).label());
+    }
+
+    // The pack-or-unit question: packs available from the whole stock, the
+    // pack tile inert without a whole pack, and the pack price worked out.
+    void packOrUnit_data() {
+        QTest::addColumn<qint64>("stock");
+        QTest::addColumn<QString>("packLine");
+        QTest::addColumn<bool>("packEnabled");
+        QTest::newRow("30 in stock") << qint64(30) << "S/24.00 · 2 available" << true;
+        QTest::newRow("11 in stock") << qint64(11) << "S/24.00 · 0 available" << false;
+    }
+    void packOrUnit() {
+        QFETCH(qint64, stock);
+        QFETCH(QString, packLine);
+        QFETCH(bool, packEnabled);
+        Counter c;
+        c.screen->add(product(901, QStringLiteral("Gaseosa"), 2, stock, 12));
+        QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleChoiceSheet"));
+        auto *pack = c.top()->findChild<QPushButton *>(QStringLiteral("saleChoosePack"));
+        QCOMPARE(pack->isEnabled(), packEnabled);
+        QCOMPARE(pack->findChild<QLabel *>(QStringLiteral("saleChoiceSubtitle"))->text(), packLine);
+        QVERIFY(c.top()->findChild<QLabel *>(QStringLiteral("saleChoiceTitle"))->text() == QStringLiteral("Gaseosa"));
+        QTest::mouseClick(c.top()->findChild<QPushButton *>(QStringLiteral("saleChooseUnit")), Qt::LeftButton);
+        QTRY_COMPARE(c.screen->cart().size(), 1);
+        QVERIFY(!c.screen->cart().first().asPack);
+    }
+
+    // A scan naming a variant adds that variant at once and says so; a
+    // product scanned past its stock is refused by the stock rule.
+    void scans() {
+        Counter c;
+        HapticsRecorder haptics;
+        QSignalSpy handled(c.screen, &SaleScreen::scanHandled);
+        c.screen->scanned(QStringLiteral("7750099"));
+        QTRY_COMPARE(handled.size(), 1);
+        QCOMPARE(c.screen->cart().size(), 1);
+        QCOMPARE(c.screen->cart().first().variant->label(), QStringLiteral("Rojo · M"));
+        QCOMPARE(snackText(c.window), QStringLiteral("Polo · Rojo · M added"));
+        QCOMPARE(haptics.kinds, (QList<Haptics::Kind>{Haptics::Kind::Medium, Haptics::Kind::SelectionClick}));
+        // The variant stays listed and is marked as in the cart.
+        auto *shirt = c.find(QStringLiteral("saleProduct_%1").arg(m_ids.value(QStringLiteral("Polo"))));
+        QVERIFY(shirt && shirt->property("chosen").toBool());
+
+        for (int i = 0; i < 4; ++i)
+            c.screen->scanned(QStringLiteral("7750001"));
+        QTRY_COMPARE(handled.size(), 5);
+        QCOMPARE(c.screen->cart().last().quantity, 3);
+        QCOMPARE(snackText(c.window), QStringLiteral("Not enough stock for Agua San Luis"));
+
+        c.screen->scanned(QStringLiteral("000"));
+        QTRY_COMPARE(handled.size(), 6);
+        QCOMPARE(snackText(c.window), QStringLiteral("No product with that code. Add it? · 000"));
+    }
+
+    // The totals with a United States book's home-state rate: the tax is on
+    // the taxable lines only and is never cut to cents before it is shown.
+    void totals_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("taxable");
+        QTest::addColumn<double>("untaxed");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("taxLine");
+        QTest::newRow("7.25") << 7.25 << 100.0 << 50.0 << "$157.25"
+                              << "Subtotal $150.00 · Sales tax TX 7.25% $7.25";
+        QTest::newRow("6.25") << 6.25 << 80.0 << 20.0 << "$105.00"
+                              << "Subtotal $100.00 · Sales tax TX 6.25% $5.00";
+        QTest::newRow("7") << 7.0 << 10.0 << 0.0 << "$10.70"
+                           << "Subtotal $10.00 · Sales tax TX 7% $0.70";
+        QTest::newRow("only untaxed") << 7.25 << 0.0 << 20.0 << "$20.00"
+                                      << "";
+    }
+    void totals() {
+        QFETCH(double, rate);
+        QFETCH(double, taxable);
+        QFETCH(double, untaxed);
+        QFETCH(QString, amount);
+        QFETCH(QString, taxLine);
+        IssueToTrack us = ownBook();
+        us.country = QStringLiteral("US");
+        us.currency = QStringLiteral("USD");
+        us.collectsSalesTax = true;
+        useBook(us.id, us);
+        Scripted scripted;
+        scripted.script.on(
+            "GET", "/api/issue-to-track/sales-tax",
+            ScriptServer::reply(
+                200,
+                QStringLiteral(
+                    R"({"collecting":true,"homeState":"TX","items":[{"state":"CA","rate":9},{"state":"TX","rate":%1}]})")
+                    .arg(rate)
+                    .toStdString()));
+        Counter c;
+        QTRY_VERIFY(c.screen->taxRate().has_value());
+        Product a = product(1, QStringLiteral("Taxed"), taxable, 5);
+        Product b = product(2, QStringLiteral("Untaxed"), untaxed, 5);
+        b.taxable = false;
+        if (taxable > 0)
+            c.screen->addLine(a, std::nullopt);
+        if (untaxed > 0)
+            c.screen->addLine(b, std::nullopt);
+        QCOMPARE(c.find<QLabel>(QStringLiteral("checkoutTotal"))->text(), amount);
+        auto *line = c.find<QLabel>(QStringLiteral("checkoutTaxLine"));
+        QCOMPARE(line->isVisible() ? line->text() : QString(), taxLine);
+        useBook(us.id, ownBookAs(us, QStringLiteral("PE"), QStringLiteral("PEN"), false));
+    }
+
+    // Outside the United States, or without collecting, the tax settings are never asked for.
+    void noTaxOutsideTheUnitedStates_data() {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<bool>("collects");
+        QTest::newRow("Peru") << "PE" << true;
+        QTest::newRow("US, not collecting") << "US" << false;
+    }
+    void noTaxOutsideTheUnitedStates() {
+        QFETCH(QString, country);
+        QFETCH(bool, collects);
+        const IssueToTrack own = ownBook();
+        useBook(own.id, ownBookAs(own, country, QStringLiteral("USD"), collects));
+        Scripted scripted;
+        scripted.script.on("GET", "/api/issue-to-track/sales-tax",
+                           ScriptServer::reply(200, R"({"homeState":"TX","items":[{"state":"TX","rate":7}]})"));
+        Counter c;
+        c.screen->addLine(product(1, QStringLiteral("Pan"), 10, 5), std::nullopt);
+        QTest::qWait(100);
+        QCOMPARE(scripted.count("GET", "/api/issue-to-track/sales-tax"), 0);
+        QCOMPARE(c.screen->tax(), 0.0);
+        useBook(own.id, ownBookAs(own, QStringLiteral("PE"), QStringLiteral("PEN"), false));
+    }
+
+    // The cost counts the units of a pack line; a cost above the total shows a red, negative profit.
+    void costAndProfit() {
+        Counter c;
+        Product cola = product(3, QStringLiteral("Cola"), 5, 24, 6);
+        cola.costPrice = 1.5;
+        cola.packTotal = 12;
+        c.screen->addLine(cola, std::nullopt, true);
+        c.screen->addLine(cola, std::nullopt, true);
+        QCOMPARE(c.screen->cost(), 18.0);
+        QCOMPARE(c.screen->profit(), 6.0);
+        Product dear = product(4, QStringLiteral("Dear"), 1, 5);
+        dear.costPrice = 30;
+        c.screen->addLine(dear, std::nullopt);
+        QCOMPARE(c.screen->profit(), -23.0);
+        auto *profit = c.find<TextLabel>(QStringLiteral("checkoutProfitAmount"));
+        QCOMPARE(profit->text(), QStringLiteral("-S/23.00"));
+        QCOMPARE(profit->colorRole(), ColorRole::Danger);
+    }
+
+    // The rate reads in its shortest form.
+    void rateLabel_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 7.0 << "7";
+        QTest::newRow("two places") << 7.25 << "7.25";
+        QTest::newRow("three places") << 6.625 << "6.625";
+        QTest::newRow("none") << 0.0 << "0";
+    }
+    void rateLabel() {
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        QCOMPARE(SaleScreen::rateLabel(rate), text);
+    }
+
+    // The one-row checkout follows the window's height below 500, not its width; items count packs as they are.
+    void checkoutLayout_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("499 high") << QSize(1000, 499) << true;
+        QTest::newRow("500 high") << QSize(390, 500) << false;
+    }
+    void checkoutLayout() {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        Counter c(size);
+        c.screen->addLine(product(5, QStringLiteral("Pan"), 1, 9), std::nullopt);
+        settle();
+        QCOMPARE(c.screen->checkout()->isCompact(), compact);
+        QCOMPARE(c.screen->checkout()->recordButton()->height(), compact ? 44 : 54);
+    }
+    void itemCount() {
+        Counter c;
+        const Product cola = product(6, QStringLiteral("Cola"), 5, 40, 6);
+        for (int i = 0; i < 3; ++i)
+            c.screen->addLine(cola, std::nullopt);
+        c.screen->addLine(cola, std::nullopt, true);
+        c.screen->addLine(cola, std::nullopt, true);
+        QCOMPARE(c.find<QLabel>(QStringLiteral("checkoutCaption"))->text(), QStringLiteral("Total · 5 items"));
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QCOMPARE(c.find<QLabel>(QStringLiteral("checkoutCaption"))->text(), QStringLiteral("Total · 5 ítems"));
+        QCOMPARE(SaleCheckoutBar::itemsText(1), QStringLiteral("1 ítem"));
+    }
+
+    // Recording sends the lines in cart order with no price, and the name
+    // always; the sales book takes the counter's place with the server's
+    // total, and Back leads to the screen that opened the counter.
+    void recordReplacesTheCounter() {
+        Scripted scripted;
+        scripted.script.on("POST", "/api/sales",
+                           ScriptServer::reply(201, R"({"id":5,"total":12.3,"occurredAt":"2026-03-04T15:00:00Z"})"));
+        scripted.script.on("GET", "/api/sales", ScriptServer::reply(200, R"({"archived":0,"items":[]})"));
+        scripted.script.on("GET", "/api/customers", ScriptServer::reply(200, R"({"items":[]})"));
+        Counter c;
+        Product cola = product(7, QStringLiteral("Cola"), 5, 40, 6);
+        c.screen->addLine(product(8, QStringLiteral("Pan"), 1, 9), std::nullopt);
+        c.screen->addLine(cola, std::nullopt, true);
+        c.screen->addLine(cola, std::nullopt);
+        QTest::mouseClick(c.screen->checkout()->recordButton(), Qt::LeftButton);
+        QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleCustomerSheet"));
+        QCOMPARE(c.top()->findChild<Button *>(QStringLiteral("saleCustomerConfirm"))->text(),
+                 QStringLiteral("Confirm sale · S/36.00"));
+        QTest::keyClicks(c.top()->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral("  Ana  "));
+        QTest::mouseClick(c.top()->findChild<QPushButton *>(QStringLiteral("saleCustomerConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<SalesScreen *>(c.window.navigator()->currentPage()));
+        auto *book = qobject_cast<SalesScreen *>(c.window.navigator()->currentPage());
+        QVERIFY(!book->invoiceMode());
+        QCOMPARE(snackText(c.window), QStringLiteral("Sale recorded — S/12.30"));
+        QCOMPARE(c.window.navigator()->depth(), 2);
+
+        ScriptServer::Seen sent;
+        for (const ScriptServer::Seen &s : scripted.script.seen())
+            if (s.method == "POST" && s.path == "/api/sales")
+                sent = s;
+        const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
+        QCOMPARE(body.keys(), (QStringList{QStringLiteral("affectation"), QStringLiteral("customerName"),
+                                           QStringLiteral("documentType"), QStringLiteral("items")}));
+        QCOMPARE(body.value(QStringLiteral("customerName")).toString(), QStringLiteral("Ana"));
+        const QJsonArray items = body.value(QStringLiteral("items")).toArray();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).toObject(), (QJsonObject{{"productId", 8}, {"quantity", 1}}));
+        QCOMPARE(items.at(1).toObject(), (QJsonObject{{"productId", 7}, {"pack", true}, {"quantity", 1}}));
+        QCOMPARE(items.at(2).toObject(), (QJsonObject{{"productId", 7}, {"quantity", 1}}));
+
+        QCOMPARE(c.closes, 0);
+        c.window.navigator()->back();
+        QTRY_COMPARE(c.window.navigator()->currentPage(), c.home);
+        QCOMPARE(c.closes, 1);
+    }
+
+    // A refused sale keeps the cart, gives the button back and says the server's own words.
+    void refusedSaleKeepsTheCart() {
+        Scripted scripted;
+        scripted.script.on("POST", "/api/sales",
+                           ScriptServer::reply(409, R"({"error":"out_of_stock","message":"Only 2 left of Pan"})"));
+        scripted.script.on("GET", "/api/customers", ScriptServer::reply(200, R"({"items":[]})"));
+        Counter c;
+        HapticsRecorder haptics;
+        c.screen->addLine(product(8, QStringLiteral("Pan"), 1, 9), std::nullopt);
+        c.screen->record();
+        QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleCustomerSheet"));
+        QTest::keyClicks(c.top()->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral("Ana"));
+        QTest::mouseClick(c.top()->findChild<QPushButton *>(QStringLiteral("saleCustomerConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(haptics.kinds.contains(Haptics::Kind::Heavy));
+        QVERIFY(!c.screen->isBusy());
+        QVERIFY(c.screen->checkout()->recordButton()->isEnabled());
+        QCOMPARE(c.screen->cart().size(), 1);
+        QCOMPARE(c.window.navigator()->currentPage(), c.screen);
+        QCOMPARE(snackText(c.window), QStringLiteral("Only 2 left of Pan"));
+        c.screen->record();
+        QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleCustomerSheet"));
+    }
+
+    // The Orders action shows only while someone can open the orders.
+    void ordersActionFollowsItsOpener() {
+        {
+            Counter c;
+            QVERIFY(!c.find(QStringLiteral("saleOrdersAction"))->isVisible());
+        }
+        int opened = 0;
+        HomeRoutes::set(HomeRoutes::Target::Orders,
+                        [&opened](QWidget *, const QVariant &, QObject *, Navigator::ResultFn) { ++opened; });
+        {
+            Counter c;
+            auto *orders = c.find<LabelledAction>(QStringLiteral("saleOrdersAction"));
+            QVERIFY(orders->isVisible());
+            QTest::mouseClick(orders, Qt::LeftButton);
+            QCOMPARE(opened, 1);
+        }
+        HomeRoutes::set(HomeRoutes::Target::Orders, {});
+    }
+
+    // ---- Who is buying ----
+
+    // The RUC proposes the receipt until a tile is clicked; a factura with a
+    // short RUC is greyed yet stays chosen, and confirming it is refused.
+    void receiptFollowsTheRuc() {
+        Counter c;
+        HapticsRecorder haptics;
+        auto *sheet = new SaleCustomerSheet(AppSession::api(), AppSession::session(), QStringLiteral("Confirm"));
+        c.window.navigator()->showSheet(sheet);
+        QVERIFY(sheet->asksDocument());
+        auto *ruc = sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerRuc"));
+        QTest::keyClicks(ruc, QStringLiteral("20512345678"));
+        QCOMPARE(sheet->docType(), QStringLiteral("01"));
+        QTest::keyClick(ruc, Qt::Key_Backspace);
+        QCOMPARE(sheet->docType(), QStringLiteral("03"));
+        QVERIFY(!sheet->findChild<QPushButton *>(QStringLiteral("saleDocFactura"))->isEnabled());
+        QTest::keyClick(ruc, Qt::Key_8);
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saleDocFactura")), Qt::LeftButton);
+        QTest::keyClick(ruc, Qt::Key_Backspace);
+        QCOMPARE(sheet->docType(), QStringLiteral("01"));
+        QVERIFY(!sheet->findChild<QPushButton *>(QStringLiteral("saleDocFactura"))->isEnabled());
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral("Ana"));
+        sheet->confirm();
+        QCOMPARE(c.top(), sheet);
+        QCOMPARE(snackText(c.window), QStringLiteral("A factura needs the customer's RUC: 11 digits."));
+        QCOMPARE(haptics.kinds.last(), Haptics::Kind::Light);
+        // A blank name is refused under the field.
+        sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"))->setText(QStringLiteral("   "));
+        sheet->confirm();
+        QCOMPARE(sheet->findChild<TextField *>(QStringLiteral("saleCustomerNameField"))->error(),
+                 QStringLiteral("Enter the customer's name"));
+    }
+
+    // Picking a saved customer links it; a move of the cursor in the name unlinks it.
+    // Seven matches show six lines and "…".
+    void savedCustomers() {
+        for (int i = 1; i <= 7; ++i)
+            m_server->call("POST", QStringLiteral("/api/customers"),
+                           {{"name", QStringLiteral("Zoila Ramos %1").arg(i)}, {"taxId", "20512345678"}}, m_owner.token,
+                           m_owner.bookId);
+        Counter c;
+        std::optional<SaleCustomer> answer;
+        bool answered = false;
+        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), c.screen, QStringLiteral("Confirm"), c.screen,
+                                [&](std::optional<SaleCustomer> r) {
+                                    answer = r;
+                                    answered = true;
+                                });
+        auto *sheet = qobject_cast<SaleCustomerSheet *>(c.top());
+        sheet->setDebounceMs(kQuickDebounce);
+        auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"));
+        QTest::keyClicks(name, QStringLiteral("Zoila"));
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerMore")));
+        settle();
+        QList<QWidget *> lines;
+        for (QWidget *w : sheet->findChildren<QWidget *>())
+            if (w->objectName().startsWith(QStringLiteral("saleMatch_")) && w->isVisibleTo(sheet))
+                lines << w;
+        QCOMPARE(lines.size(), 6);
+        QTest::mouseClick(lines.first(), Qt::LeftButton);
+        QVERIFY(sheet->pickedId().has_value());
+        QCOMPARE(sheet->docType(), QStringLiteral("01"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerRuc"))->text(), QStringLiteral("20512345678"));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Home);
+        QVERIFY(!sheet->pickedId().has_value());
+        sheet->confirm();
+        QTRY_VERIFY(answered);
+        QVERIFY(answer && !answer->id);
+        QCOMPARE(answer->documentType, std::optional<QString>(QStringLiteral("01")));
+    }
+
+    // Without the document questions (asked not to, or outside Peru) there are
+    // no tiles or chips and the answer carries no document, whatever the RUC.
+    void noDocumentQuestions_data() {
+        QTest::addColumn<bool>("askDocument");
+        QTest::addColumn<QString>("country");
+        QTest::newRow("not asked") << false << "PE";
+        QTest::newRow("United States") << true << "US";
+    }
+    void noDocumentQuestions() {
+        QFETCH(bool, askDocument);
+        QFETCH(QString, country);
+        const IssueToTrack own = ownBook();
+        useBook(own.id, ownBookAs(own, country, QStringLiteral("PEN"), false));
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<SaleCustomer> answer;
+        SaleCustomerSheet::show(
+            AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+            QStringLiteral("Use this customer"), window.navigator(), [&](std::optional<SaleCustomer> r) { answer = r; },
+            askDocument);
+        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("saleCustomerDocuments"))->isVisibleTo(sheet));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral(" Ana Ruiz "));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerRuc")), QStringLiteral("20512345678"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone")), QStringLiteral("   "));
+        sheet->confirm();
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(answer->name, QStringLiteral("Ana Ruiz"));
+        QVERIFY(!answer->documentType && !answer->affectation && !answer->phone);
+        useBook(own.id, ownBookAs(own, QStringLiteral("PE"), QStringLiteral("PEN"), false));
+    }
+
+    // The close button answers nothing.
+    void closeAnswersNothing() {
+        Counter c;
+        bool answered = false;
+        std::optional<SaleCustomer> answer{SaleCustomer{}};
+        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), c.screen, QStringLiteral("Confirm"), c.screen,
+                                [&](std::optional<SaleCustomer> r) {
+                                    answer = r;
+                                    answered = true;
+                                });
+        QTest::mouseClick(c.top()->findChild<QWidget *>(QStringLiteral("saleCustomerClose")), Qt::LeftButton);
+        QTRY_VERIFY(answered);
+        QVERIFY(!answer);
+    }
+
+private:
+    static IssueToTrack ownBookAs(IssueToTrack book, const QString &country, const QString &currency, bool collects) {
+        book.country = country;
+        book.currency = currency;
+        book.collectsSalesTax = collects;
+        return book;
+    }
+};
+
+QTEST_MAIN(SaleCounterTest)
+#include "tst_sale_counter.moc"
