@@ -17,6 +17,7 @@
 #include "screens/ledger/home_screen.h"
 #include "ui/auto_paging.h"
 #include "ui/kit/button.h"
+#include "ui/kit/empty_state.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
 #include "ui/navigator.h"
@@ -413,12 +414,12 @@ private slots:
         QLineEdit *search = host.screen->findChild<SearchSortBar *>()->edit();
         QTest::keyClicks(search, QStringLiteral("zzz"));
         settle();
-        QVERIFY(host.shown("categoriesNoMatch"));
-        QCOMPARE(host.screen->findChild<QLabel *>(QStringLiteral("categoriesNoMatch"))->text(), QStringLiteral("No products match"));
+        QVERIFY(host.shown("categoriesEmpty"));
+        QCOMPARE(host.screen->findChild<EmptyState *>(QStringLiteral("categoriesEmpty"))->title(), QStringLiteral("No products match"));
         QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(search, Qt::Key_Backspace);
         settle();
-        QVERIFY(!host.shown("categoriesNoMatch"));
+        QVERIFY(!host.shown("categoriesEmpty"));
         QCOMPARE(host.screen->paging()->pageLimit(), 10);
         QCOMPARE(host.cards().size(), 10);
     }

@@ -21,6 +21,7 @@
 #include "ui/auto_paging.h"
 #include "ui/catalog_photo_field.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/empty_state.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/text_field.h"
 #include "ui/navigator.h"
@@ -501,7 +502,9 @@ private slots:
         QCOMPARE(o.screen->visible().size(), 10);
         QVERIFY(!visibleChild(o.screen, QStringLiteral("productScan"))); // the scan button gives way to the query
         QTest::keyClicks(o.screen->searchBar()->edit(), QStringLiteral("zz"));
-        QVERIFY(visibleChild(o.screen, QStringLiteral("productsNoMatch")));
+        auto *noMatch = qobject_cast<EmptyState *>(visibleChild(o.screen, QStringLiteral("productsEmpty")));
+        QVERIFY(noMatch);
+        QCOMPARE(noMatch->title(), QStringLiteral("No products match"));
     }
 
     // A scanned code opens its product; an unknown one says so and starts a

@@ -9,15 +9,20 @@
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card_grid.h"
+#include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/page.h"
 #include "ui/kit/segmented_control.h"
+#include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"
+#include "ui/show_more_footer.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
 
@@ -533,6 +538,70 @@ private slots:
         QCOMPARE(button.text(), QStringLiteral("Guardar"));
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicks.count(), 1);
+    }
+
+    // The grid follows the page's width: row pairs, then columns filled on
+    // their own, then one column; the same cards throughout, the footer last.
+    void cardGridLaysTheSameCards() {
+        QWidget page;
+        page.resize(700, 600);
+        auto *grid = new CardGrid(&page);
+        grid->setGeometry(0, 0, 668, 600);
+        grid->followWidth(&page);
+        QSignalSpy relaid(grid, &CardGrid::columnsChanged);
+        QList<QWidget *> cards;
+        for (int i = 0; i < 5; ++i) {
+            auto *card = new QWidget;
+            card->setMinimumHeight(i == 0 ? 120 : 40);
+            cards.append(card);
+        }
+        grid->setCards(cards, new ShowMoreFooter(5, 9));
+        page.show();
+        auto at = [grid](QWidget *w) { return w->mapTo(grid, QPoint(0, 0)); };
+        QCOMPARE(grid->columns(), 2);
+        QTRY_VERIFY(at(cards[1]).x() > at(cards[0]).x());
+        QCOMPARE(at(cards[1]).y(), at(cards[0]).y());
+        QVERIFY(at(cards[2]).y() >= at(cards[0]).y() + 120); // under the taller of its row
+
+        grid->setFill(CardGrid::Fill::Columns);
+        QTRY_COMPARE(at(cards[2]).x(), at(cards[0]).x());
+        QCOMPARE(at(cards[3]).x(), at(cards[1]).x());
+        QVERIFY(at(cards[3]).y() < at(cards[2]).y()); // no gap left beside the tall card
+
+        page.resize(500, 600);
+        QTRY_COMPARE(grid->columns(), 1);
+        QCOMPARE(relaid.count(), 1);
+        QCOMPARE(grid->cards(), cards);
+        QTRY_VERIFY(at(cards[4]).y() > at(cards[3]).y());
+        QCOMPARE(at(cards[4]).x(), at(cards[0]).x());
+        QTRY_VERIFY(grid->footer()->mapTo(grid, QPoint(0, 0)).y() > at(cards[4]).y());
+    }
+
+    // The body shows one state at a time, and its Retry asks for a reload.
+    void listPageBodyShowsOneState() {
+        ListPageBody body(QStringLiteral("sample"), QStringLiteral("inventory_2"));
+        body.resize(400, 600);
+        body.show();
+        QSignalSpy retry(&body, &ListPageBody::retry);
+        auto shown = [&body] {
+            QStringList out;
+            for (QWidget *w : {static_cast<QWidget *>(body.spinner()), static_cast<QWidget *>(body.errorState()),
+                               static_cast<QWidget *>(body.emptyState()), static_cast<QWidget *>(body.scrollArea())})
+                if (w->isVisible())
+                    out << w->objectName();
+            return out;
+        };
+        QCOMPARE(shown(), QStringList{QStringLiteral("sampleSpinner")});
+        body.showError(QStringLiteral("Sin conexión"));
+        QCOMPARE(shown(), QStringList{QStringLiteral("sampleError")});
+        QCOMPARE(body.errorState()->message(), QStringLiteral("Sin conexión"));
+        QTest::mouseClick(body.findChild<QPushButton *>(QStringLiteral("sampleRetry")), Qt::LeftButton);
+        QCOMPARE(retry.count(), 1);
+        body.showEmpty();
+        QCOMPARE(shown(), QStringList{QStringLiteral("sampleEmpty")});
+        body.showContent();
+        QCOMPARE(shown(), QStringList{QStringLiteral("sampleScroll")});
+        QCOMPARE(body.state(), ListPageBody::State::Content);
     }
 
     // The segmented control reports only a change of segment.

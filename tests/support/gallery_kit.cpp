@@ -1,15 +1,21 @@
 #include "support/gallery_kit.h"
 
 #include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/choice_tile.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/labelled_row.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/page.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/switch.h"
+#include "ui/kit/text_label.h"
+#include "ui/show_more_footer.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -224,6 +230,50 @@ void noticeBoxes(QVBoxLayout *body) {
     column->addWidget(neutral);
 }
 
+// A card of a title and a few lines, so cards of a grid differ in height.
+QWidget *sampleCard(const QString &title, int lines) {
+    auto *card = new Card;
+    card->body()->addWidget(new TextLabel(title, TextStyle::BodyStrong));
+    for (int i = 0; i < lines; ++i)
+        card->body()->addWidget(new TextLabel(QStringLiteral("Línea %1").arg(i + 1), TextStyle::Small, ColorRole::Muted));
+    card->body()->addStretch(1);
+    return card;
+}
+
+CardGrid *sampleGrid(CardGrid::Fill fill, const QList<int> &lines, bool footer) {
+    auto *grid = new CardGrid;
+    grid->setFill(fill);
+    grid->setColumns(2);
+    QList<QWidget *> cards;
+    for (int i = 0; i < lines.size(); ++i)
+        cards.append(sampleCard(QStringLiteral("Tarjeta %1").arg(i + 1), lines.at(i)));
+    grid->setCards(cards, footer ? new ShowMoreFooter(int(lines.size()), 12) : nullptr);
+    return grid;
+}
+
+void cardGrids(QVBoxLayout *body) {
+    group(body, QStringLiteral("Por filas, con el pie"))->addWidget(sampleGrid(CardGrid::Fill::Rows, {1, 3, 2}, true));
+    group(body, QStringLiteral("Por columnas"))->addWidget(sampleGrid(CardGrid::Fill::Columns, {1, 3, 2, 1, 2}, false));
+}
+
+// Each state of the body in a box of a fixed height, as a page would give it.
+void listPageBodies(QVBoxLayout *body) {
+    auto framed = [body](const QString &title) {
+        auto *state = new ListPageBody(QStringLiteral("sample"), QStringLiteral("inventory_2"));
+        state->setFixedHeight(260);
+        group(body, title)->addWidget(state);
+        return state;
+    };
+    ListPageBody *empty = framed(QStringLiteral("Vacío"));
+    empty->emptyState()->setTitle(QStringLiteral("Aún no hay productos"));
+    empty->emptyState()->setMessage(QStringLiteral("Agrega lo que vendes, con su precio y stock."));
+    empty->showEmpty();
+    framed(QStringLiteral("Error"))->showError(QStringLiteral("Sin conexión a internet."));
+    ListPageBody *list = framed(QStringLiteral("Lista"));
+    list->contentLayout()->addWidget(sampleGrid(CardGrid::Fill::Rows, {1, 1, 2}, false));
+    list->showContent();
+}
+
 } // namespace
 
 namespace Gallery {
@@ -239,6 +289,8 @@ QString titleOf(const QString &name) {
         {QStringLiteral("kit_field_button"), QStringLiteral("FieldButton")},
         {QStringLiteral("kit_labelled_row"), QStringLiteral("LabelledRow")},
         {QStringLiteral("kit_notice_box"), QStringLiteral("NoticeBox")},
+        {QStringLiteral("kit_card_grid"), QStringLiteral("CardGrid")},
+        {QStringLiteral("kit_list_page_body"), QStringLiteral("ListPageBody")},
     };
     return titles.value(name, name);
 }
@@ -248,7 +300,7 @@ QString titleOf(const QString &name) {
 QStringList kitWidgetNames() {
     return {QStringLiteral("kit_switch"),       QStringLiteral("kit_pill"),         QStringLiteral("kit_status_pill"),
             QStringLiteral("kit_choice_tile"),  QStringLiteral("kit_field_button"), QStringLiteral("kit_labelled_row"),
-            QStringLiteral("kit_notice_box")};
+            QStringLiteral("kit_notice_box"),   QStringLiteral("kit_card_grid"),    QStringLiteral("kit_list_page_body")};
 }
 
 QWidget *kitWidgetPage(const QString &name) {
@@ -268,6 +320,10 @@ QWidget *kitWidgetPage(const QString &name) {
         labelledRows(body);
     else if (name == u"kit_notice_box")
         noticeBoxes(body);
+    else if (name == u"kit_card_grid")
+        cardGrids(body);
+    else if (name == u"kit_list_page_body")
+        listPageBodies(body);
     body->addStretch();
     return page;
 }

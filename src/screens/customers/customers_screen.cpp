@@ -10,9 +10,10 @@
 #include "ui/confirm_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
-#include "ui/kit/spinner.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/long_press.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kCustomersSide = Metrics::kSpace16;
 constexpr int kCustomersGap = Metrics::kSpace8;
-constexpr int kCustomersWide = 600;
 constexpr int kCustomersFabRoom = 96; // below the last card, so the floating button never hides it
 
 const QList<CustomerSort> kCustomerSorts{CustomerSort::Name, CustomerSort::Recent};
@@ -71,7 +71,7 @@ QString CustomersScreen::documentLine(const Customer &customer) {
     return {};
 }
 
-int CustomersScreen::columnsFor(int width) { return width >= kCustomersWide ? 2 : 1; }
+int CustomersScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
 
 HomeRoutes::Opener CustomersScreen::homeOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
@@ -100,7 +100,7 @@ void CustomersScreen::retranslate() {
     m_appBar->setTitle(tr2(QStringLiteral("Clientes"), QStringLiteral("Customers")));
     m_search->setHint(tr2(QStringLiteral("Buscar clientes…"), QStringLiteral("Search customers…")));
     refreshSortMenu();
-    m_errorState->setTitle(
+    m_body->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar los clientes"), QStringLiteral("Could not load customers")));
     m_fab->setCaption(tr2(QStringLiteral("Nuevo cliente"), QStringLiteral("New customer")));
 }
@@ -134,51 +134,27 @@ void CustomersScreen::setupHeader() {
 }
 
 void CustomersScreen::setupBody() {
-    auto *outer = static_cast<QVBoxLayout *>(layout());
+    m_body = new ListPageBody(QStringLiteral("customers"), QStringLiteral("group"), this);
+    m_body->setBottomRoom(kCustomersFabRoom);
+    Button *retry = m_body->errorState()->retryButton();
+    retry->setKind(Button::Kind::Outline);
+    retry->setIconName(QStringLiteral("refresh"));
+    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
 
-    m_spinnerBox = new QWidget(this);
-    auto *spin = new QVBoxLayout(m_spinnerBox);
-    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("customersSpinner"));
-    spin->addWidget(spinner, 0, Qt::AlignCenter);
-    outer->addWidget(m_spinnerBox, 1);
-
-    m_errorState = new ErrorState(this);
-    m_errorState->setObjectName(QStringLiteral("customersError"));
-    m_errorState->retryButton()->setObjectName(QStringLiteral("customersRetry"));
-    m_errorState->retryButton()->setKind(Button::Kind::Outline);
-    m_errorState->retryButton()->setIconName(QStringLiteral("refresh"));
-    connect(m_errorState, &ErrorState::retry, this, [this] { load(); });
-    outer->addWidget(m_errorState, 1);
-
-    // Centred as one block: given the whole body, the state would spread its lines apart.
-    m_emptyBox = new QWidget(this);
-    auto *emptyColumn = new QVBoxLayout(m_emptyBox);
-    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kCustomersFabRoom);
-    emptyColumn->addStretch(1);
-    m_empty = new EmptyState(QStringLiteral("group"), m_emptyBox);
-    m_empty->setObjectName(QStringLiteral("customersEmpty"));
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch(1);
-    outer->addWidget(m_emptyBox, 1);
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("customersScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("customersList"));
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kCustomersSide, 0, kCustomersSide, kCustomersFabRoom);
-    m_rows->setSpacing(kCustomersGap);
-    m_rows->setAlignment(Qt::AlignTop);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
+    m_grid = new CardGrid(m_body->content());
+    m_grid->setSpacing(kCustomersGap);
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
 
     m_paging = new AutoPaging([this] { return m_customers ? int(m_customers->size()) : 0; }, this);
-    m_paging->attach(m_scroll);
+    m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &CustomersScreen::renderList);
+    // Two across, the cards shown may no longer reach past the view.
+    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
+        if (m_grid->footer())
+            m_paging->scheduleFillCheck();
+    });
 }
 
 void CustomersScreen::setupActions() {
@@ -193,8 +169,6 @@ void CustomersScreen::setupActions() {
 
 void CustomersScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (columnsFor(width()) != m_columns)
-        renderList();
     placeFab();
 }
 
@@ -205,18 +179,22 @@ void CustomersScreen::placeFab() {
     m_fab->raise();
 }
 
+int CustomersScreen::columns() const { return m_grid->columns(); }
+
 QString CustomersScreen::query() const { return m_search->text().trimmed(); }
 
 void CustomersScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && (!m_customers || m_customers->isEmpty());
-    m_spinnerBox->setVisible(m_loading);
-    m_errorState->setVisible(failed);
-    if (failed)
-        m_errorState->setMessage(*m_error);
-    m_emptyBox->setVisible(empty);
     renderEmpty();
-    m_scroll->setVisible(!m_loading && !failed && !empty);
+    if (m_loading)
+        m_body->showLoading();
+    else if (failed)
+        m_body->showError(*m_error);
+    else if (empty)
+        m_body->showEmpty();
+    else
+        m_body->showContent();
     renderList();
     placeFab();
 }
@@ -224,48 +202,32 @@ void CustomersScreen::render() {
 // The empty view's words follow the search text as it is typed.
 void CustomersScreen::renderEmpty() {
     const bool searching = !query().isEmpty();
-    m_empty->setTitle(searching ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
+    EmptyState *empty = m_body->emptyState();
+    empty->setTitle(searching ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
                                 : tr2(QStringLiteral("Aún no hay clientes"), QStringLiteral("No customers yet")));
-    m_empty->setMessage(searching ? QString()
-                                  : tr2(QStringLiteral("Agrega las personas y negocios a los que vendes, o se van "
-                                                       "creando al registrar ventas."),
-                                        QStringLiteral("Add the people and businesses you sell to, or they build up "
-                                                       "as you record sales.")));
+    empty->setMessage(searching ? QString()
+                                : tr2(QStringLiteral("Agrega las personas y negocios a los que vendes, o se van "
+                                                     "creando al registrar ventas."),
+                                      QStringLiteral("Add the people and businesses you sell to, or they build up "
+                                                     "as you record sales.")));
 }
 
 void CustomersScreen::renderList() {
-    m_columns = columnsFor(width());
-    QWidget *content = m_scroll->widget();
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    QList<QWidget *> cards;
+    ShowMoreFooter *footer = nullptr;
+    if (m_body->state() == ListPageBody::State::Content) {
+        const QList<Customer> shown = shownOrder();
+        const int count = m_paging->shownCount();
+        for (int i = 0; i < count; ++i)
+            cards.append(card(shown.at(i), m_grid));
+        if (m_paging->hasMore()) {
+            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
+            footer->setObjectName(QStringLiteral("customersFooter"));
         }
-        delete item;
     }
-    if (!m_scroll->isVisibleTo(this))
-        return;
-    const QList<Customer> shown = shownOrder();
-    const int count = m_paging->shownCount();
-    for (int i = 0; i < count; i += m_columns) {
-        auto *row = new QWidget(content);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(kCustomersGap);
-        for (int c = 0; c < m_columns; ++c) {
-            // Equal halves whatever the cards' own widths; an odd last card keeps its half.
-            QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
-            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-            line->addWidget(cell, 1);
-        }
-        m_rows->addWidget(row);
-    }
-    if (m_paging->hasMore()) {
-        auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
-        footer->setObjectName(QStringLiteral("customersFooter"));
-        m_rows->addWidget(footer);
+    m_grid->setCards(cards, footer);
+    if (footer)
         m_paging->scheduleFillCheck();
-    }
 }
 
 QWidget *CustomersScreen::card(const Customer &customer, QWidget *parent) {
@@ -315,7 +277,7 @@ void CustomersScreen::load(bool spinner) {
             self->m_customers = r.value();
             self->m_error.reset();
             self->m_paging->resetPaging();
-            self->m_scroll->verticalScrollBar()->setValue(0);
+            self->m_body->scrollArea()->verticalScrollBar()->setValue(0);
         } else {
             self->m_error = errorText(r.error());
         }

@@ -14,11 +14,9 @@ class ApiService;
 class AppBar;
 class AutoPaging;
 class Button;
-class EmptyState;
-class ErrorState;
-class QScrollArea;
+class CardGrid;
+class ListPageBody;
 class QTimer;
-class QVBoxLayout;
 class SearchSortBar;
 class Session;
 
@@ -58,7 +56,7 @@ public:
     std::optional<QString> error() const { return m_error; }
     CustomerSort sort() const { return m_sort; }
     AutoPaging *paging() const { return m_paging; }
-    int columns() const { return m_columns; }
+    int columns() const;
 
     // With the spinner, the body gives way to it at once; without it, an
     // unchanged query fetches nothing and the current view stays meanwhile.
@@ -100,18 +98,13 @@ private:
     CustomerSort m_sort = CustomerSort::Name;
     // One blank: no trimmed query equals it, so the first load always fetches.
     QString m_lastQuery = QStringLiteral(" ");
-    int m_columns = 1;
     CallHandle m_load;
 
     AppBar *m_appBar = nullptr;
     SearchSortBar *m_search = nullptr;
     QTimer *m_debounce = nullptr;
-    QWidget *m_spinnerBox = nullptr;
-    ErrorState *m_errorState = nullptr;
-    QWidget *m_emptyBox = nullptr;
-    EmptyState *m_empty = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
     AutoPaging *m_paging = nullptr;
     Button *m_fab = nullptr;
 };

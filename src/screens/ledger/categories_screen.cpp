@@ -14,10 +14,11 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_tile.h"
-#include "ui/kit/spinner.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
@@ -42,7 +43,6 @@ namespace {
 
 constexpr int kCategoriesSide = Metrics::kSpace16;
 constexpr int kCategoriesGap = Metrics::kSpace12;
-constexpr int kCategoriesWide = 600;
 constexpr int kCategoriesFabRoom = 96;
 
 const QList<CategorySort> kCategorySorts{CategorySort::Name, CategorySort::BalanceHigh, CategorySort::SpentHigh};
@@ -155,7 +155,7 @@ HomeRoutes::Opener CategoriesScreen::homeOpener(ApiService &api, Session &sessio
     };
 }
 
-int CategoriesScreen::columnsFor(int width) { return width >= kCategoriesWide ? 2 : 1; }
+int CategoriesScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
 
 QString CategoriesScreen::deleteTitle(const QString &name) {
     return isSpanish() ? QStringLiteral("¿Eliminar \"%1\"?").arg(name) : QStringLiteral("Delete \"%1\"?").arg(name);
@@ -184,11 +184,6 @@ void CategoriesScreen::retranslate() {
     m_aiAction->setToolTip(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
     m_search->setHint(tr2(QStringLiteral("Buscar categoría"), QStringLiteral("Search a category")));
     refreshSortMenu();
-    m_retry->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
-    m_empty->setTitle(tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")));
-    m_empty->setMessage(tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto dinero tiene cada una."),
-                            QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much money each one holds.")));
-    m_noMatch->setText(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
     m_fab->setCaption(tr2(QStringLiteral("Nueva categoría"), QStringLiteral("New category")));
 }
 
@@ -220,68 +215,24 @@ void CategoriesScreen::setupHeader() {
 }
 
 void CategoriesScreen::setupBody() {
-    auto *outer = static_cast<QVBoxLayout *>(layout());
+    m_body = new ListPageBody(QStringLiteral("categories"), QStringLiteral("category"), this);
+    m_body->setBottomRoom(kCategoriesFabRoom);
+    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
 
-    m_spinnerBox = new QWidget(this);
-    auto *spin = new QVBoxLayout(m_spinnerBox);
-    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("categoriesSpinner"));
-    spin->addWidget(spinner, 0, Qt::AlignCenter);
-    outer->addWidget(m_spinnerBox, 1);
-
-    m_errorBox = new QWidget(this);
-    auto *err = new QVBoxLayout(m_errorBox);
-    err->setContentsMargins(Metrics::kSpace32, 0, Metrics::kSpace32, 0);
-    err->setSpacing(Metrics::kSpace14);
-    err->addStretch();
-    m_errorText = new TextLabel({}, TextStyle::Body, ColorRole::Text, m_errorBox);
-    m_errorText->setObjectName(QStringLiteral("categoriesError"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    err->addWidget(m_errorText);
-    m_retry = new Button(QString(), Button::Kind::Primary, m_errorBox);
-    m_retry->setObjectName(QStringLiteral("categoriesRetry"));
-    m_retry->setCompact(true);
-    connect(m_retry, &QPushButton::clicked, this, [this] { load(); });
-    err->addWidget(m_retry, 0, Qt::AlignHCenter);
-    err->addStretch();
-    outer->addWidget(m_errorBox, 1);
-
-    // Centred as one block: given the whole body, the state would spread its lines apart.
-    auto *emptyBox = new QWidget(this);
-    emptyBox->setObjectName(QStringLiteral("categoriesEmptyBox"));
-    auto *emptyColumn = new QVBoxLayout(emptyBox);
-    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kCategoriesFabRoom);
-    emptyColumn->addStretch(1);
-    m_empty = new EmptyState(QStringLiteral("category"), emptyBox);
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch(1);
-    m_empty->setObjectName(QStringLiteral("categoriesEmpty"));
-    outer->addWidget(emptyBox, 1);
-
-    m_noMatch = new TextLabel(QString(), TextStyle::Body, ColorRole::Muted, this);
-    m_noMatch->setObjectName(QStringLiteral("categoriesNoMatch"));
-    m_noMatch->setAlignment(Qt::AlignCenter);
-    m_noMatch->setWordWrap(true);
-    outer->addWidget(m_noMatch, 1);
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("categoriesScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("categoriesList"));
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kCategoriesSide, 0, kCategoriesSide, kCategoriesFabRoom);
-    m_rows->setSpacing(kCategoriesGap);
-    m_rows->setAlignment(Qt::AlignTop);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
+    m_grid = new CardGrid(m_body->content());
+    m_grid->setSpacing(kCategoriesGap);
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
 
     m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
-    m_paging->attach(m_scroll);
+    m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &CategoriesScreen::renderList);
+    // Two across, the cards shown may no longer reach past the view.
+    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
+        if (m_grid->footer())
+            m_paging->scheduleFillCheck();
+    });
 }
 
 void CategoriesScreen::setupActions() {
@@ -296,8 +247,6 @@ void CategoriesScreen::setupActions() {
 
 void CategoriesScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (columnsFor(width()) != m_columns)
-        renderList();
     placeFab();
 }
 
@@ -314,50 +263,47 @@ void CategoriesScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_categories.isEmpty();
     const bool noMatch = !m_loading && !failed && !empty && visible().isEmpty();
-    m_spinnerBox->setVisible(m_loading);
-    m_errorBox->setVisible(failed);
-    if (failed)
-        m_errorText->setText(*m_error);
-    m_empty->parentWidget()->setVisible(empty);
-    m_noMatch->setVisible(noMatch);
-    m_scroll->setVisible(!m_loading && !failed && !empty && !noMatch);
+    if (m_loading)
+        m_body->showLoading();
+    else if (failed)
+        m_body->showError(*m_error);
+    else if (empty || noMatch)
+        renderEmpty(noMatch);
+    else
+        m_body->showContent();
     renderList();
     placeFab();
 }
 
+void CategoriesScreen::renderEmpty(bool noMatch) {
+    EmptyState *state = m_body->emptyState();
+    state->setIconName(noMatch ? QStringLiteral("search_off") : QStringLiteral("category"));
+    state->setTitle(noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
+                            : tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")));
+    state->setMessage(noMatch ? QString()
+                              : tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto "
+                                                   "dinero tiene cada una."),
+                                    QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much "
+                                                   "money each one holds.")));
+    m_body->showEmpty();
+}
+
 void CategoriesScreen::renderList() {
-    m_columns = columnsFor(width());
-    QWidget *content = m_scroll->widget();
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    QList<QWidget *> cards;
+    ShowMoreFooter *footer = nullptr;
+    if (m_body->state() == ListPageBody::State::Content) {
+        const QList<Category> shown = visible();
+        const int count = m_paging->shownCount();
+        for (int i = 0; i < count; ++i)
+            cards.append(card(shown.at(i), m_grid));
+        if (m_paging->hasMore()) {
+            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
+            footer->setObjectName(QStringLiteral("categoriesFooter"));
         }
-        delete item;
     }
-    if (!m_scroll->isVisibleTo(this))
-        return;
-    const QList<Category> shown = visible();
-    const int count = m_paging->shownCount();
-    for (int i = 0; i < count; i += m_columns) {
-        auto *row = new QWidget(content);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(kCategoriesGap);
-        for (int c = 0; c < m_columns; ++c) {
-            // Equal halves whatever the cards' own widths; an odd last card keeps its half.
-            QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
-            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-            line->addWidget(cell, 1);
-        }
-        m_rows->addWidget(row);
-    }
-    if (m_paging->hasMore()) {
-        auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
-        footer->setObjectName(QStringLiteral("categoriesFooter"));
-        m_rows->addWidget(footer);
+    m_grid->setCards(cards, footer);
+    if (footer)
         m_paging->scheduleFillCheck();
-    }
 }
 
 QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
@@ -421,7 +367,7 @@ void CategoriesScreen::onSearchEdited(const QString &text) {
     m_query = text.trimmed();
     m_paging->resetPaging();
     // A new search starts at the top; left at the end, the list would grow again at once.
-    m_scroll->verticalScrollBar()->setValue(0);
+    m_body->scrollArea()->verticalScrollBar()->setValue(0);
     render();
 }
 

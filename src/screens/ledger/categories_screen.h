@@ -16,15 +16,12 @@ class ApiService;
 class AppBar;
 class AutoPaging;
 class Button;
-class EmptyState;
+class CardGrid;
 class LabelledAction;
+class ListPageBody;
 class QMenu;
-class QScrollArea;
-class QVBoxLayout;
 class SearchSortBar;
 class Session;
-class Spinner;
-class TextLabel;
 
 enum class CategorySort { Name, BalanceHigh, SpentHigh };
 
@@ -86,6 +83,7 @@ private:
     void refreshSortMenu();
     void render();
     void renderList();
+    void renderEmpty(bool noMatch);
     void placeFab();
     QWidget *card(const Category &category, QWidget *parent);
     void openMenu(const Category &category, QWidget *anchor);
@@ -100,7 +98,6 @@ private:
     bool m_loading = true;
     std::optional<QString> m_error;
     bool m_proposing = false;
-    int m_columns = 1;
     CallHandle m_load;
     CallHandle m_saveType;
 
@@ -108,14 +105,8 @@ private:
     LabelledAction *m_aiAction = nullptr;
     QWidget *m_searchRow = nullptr;
     SearchSortBar *m_search = nullptr;
-    QWidget *m_spinnerBox = nullptr;
-    QWidget *m_errorBox = nullptr;
-    TextLabel *m_errorText = nullptr;
-    Button *m_retry = nullptr;
-    EmptyState *m_empty = nullptr;
-    TextLabel *m_noMatch = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
     AutoPaging *m_paging = nullptr;
     Button *m_fab = nullptr;
     QPointer<QMenu> m_menu;

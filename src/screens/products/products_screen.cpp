@@ -19,10 +19,11 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
-#include "ui/kit/spinner.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
 #include "ui/long_press.h"
@@ -51,7 +52,6 @@ namespace {
 
 constexpr int kProductsSide = Metrics::kSpace16;
 constexpr int kProductsGap = Metrics::kSpace10;
-constexpr int kProductsWide = 600;
 constexpr int kProductsFabRoom = 96;
 constexpr int kProductThumb = 44;
 constexpr int kProductsAiActionWidth = 44;
@@ -205,7 +205,7 @@ QString ProductsScreen::sortLabel(ProductSort sort) {
     return {};
 }
 
-int ProductsScreen::columnsFor(int width) { return width >= kProductsWide ? 2 : 1; }
+int ProductsScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
 
 HomeRoutes::Opener ProductsScreen::homeOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
@@ -241,12 +241,8 @@ void ProductsScreen::retranslate() {
     m_search->setHint(
         tr2(QStringLiteral("Buscar por nombre, código o barras"), QStringLiteral("Search by name, code or barcode")));
     refreshSortMenu();
-    m_errorView->setTitle(
+    m_body->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar los productos"), QStringLiteral("Could not load products")));
-    m_empty->setTitle(tr2(QStringLiteral("Aún no hay productos"), QStringLiteral("No products yet")));
-    m_empty->setMessage(tr2(QStringLiteral("Agrega lo que vendes, con su precio y stock."),
-                            QStringLiteral("Add what you sell, with its price and stock.")));
-    m_noMatch->setTitle(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
     m_fab->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
     m_aiAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
     m_aiAction->setSemanticLabel(tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
@@ -309,53 +305,25 @@ void ProductsScreen::setupHeader() {
 }
 
 void ProductsScreen::setupBody() {
-    auto *outer = static_cast<QVBoxLayout *>(layout());
+    m_body = new ListPageBody(QStringLiteral("products"), QStringLiteral("inventory_2"), this);
+    m_body->setBottomRoom(kProductsFabRoom);
+    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
 
-    m_spinnerBox = new QWidget(this);
-    auto *spin = new QVBoxLayout(m_spinnerBox);
-    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("productsSpinner"));
-    spin->addWidget(spinner, 0, Qt::AlignCenter);
-    outer->addWidget(m_spinnerBox, 1);
-
-    m_errorView = new ErrorState(this);
-    m_errorView->setObjectName(QStringLiteral("productsError"));
-    connect(m_errorView, &ErrorState::retry, this, [this] { load(); });
-    outer->addWidget(m_errorView, 1);
-
-    // Centred as one block each: given the whole body, a state would spread its lines apart.
-    auto centred = [this, outer](const QString &icon, const QString &name, QWidget *&box) {
-        box = new QWidget(this);
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kProductsFabRoom);
-        column->addStretch(1);
-        auto *state = new EmptyState(icon, box);
-        state->setObjectName(name);
-        column->addWidget(state);
-        column->addStretch(1);
-        outer->addWidget(box, 1);
-        return state;
-    };
-    m_empty = centred(QStringLiteral("inventory_2"), QStringLiteral("productsEmpty"), m_emptyBox);
-    m_noMatch = centred(QStringLiteral("search_off"), QStringLiteral("productsNoMatch"), m_noMatchBox);
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("productsScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("productsList"));
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kProductsSide, 0, kProductsSide, kProductsFabRoom);
-    m_rows->setSpacing(kProductsGap);
-    m_rows->setAlignment(Qt::AlignTop);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
+    m_grid = new CardGrid(m_body->content());
+    m_grid->setSpacing(kProductsGap);
+    m_grid->setEqualHeights(false);
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
 
     m_paging = new AutoPaging([this] { return int(m_shown.size()); }, this);
-    m_paging->attach(m_scroll);
+    m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &ProductsScreen::renderList);
+    // Two across, the cards shown may no longer reach past the view.
+    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
+        if (m_grid->footer())
+            m_paging->scheduleFillCheck();
+    });
 }
 
 void ProductsScreen::setupActions() {
@@ -373,8 +341,6 @@ void ProductsScreen::setupActions() {
 
 void ProductsScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (columnsFor(width()) != m_columns)
-        renderList();
     placeFab();
 }
 
@@ -394,52 +360,44 @@ void ProductsScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_products.isEmpty();
     const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
-    m_spinnerBox->setVisible(m_loading);
-    m_errorView->setVisible(failed);
-    if (failed)
-        m_errorView->setMessage(*m_error);
-    m_emptyBox->setVisible(empty);
-    m_noMatchBox->setVisible(noMatch);
-    m_scroll->setVisible(!m_loading && !failed && !empty && !noMatch);
+    if (m_loading)
+        m_body->showLoading();
+    else if (failed)
+        m_body->showError(*m_error);
+    else if (empty || noMatch)
+        renderEmpty(noMatch);
+    else
+        m_body->showContent();
     renderList();
     placeFab();
 }
 
+void ProductsScreen::renderEmpty(bool noMatch) {
+    EmptyState *state = m_body->emptyState();
+    state->setIconName(noMatch ? QStringLiteral("search_off") : QStringLiteral("inventory_2"));
+    state->setTitle(noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
+                            : tr2(QStringLiteral("Aún no hay productos"), QStringLiteral("No products yet")));
+    state->setMessage(noMatch ? QString()
+                              : tr2(QStringLiteral("Agrega lo que vendes, con su precio y stock."),
+                                    QStringLiteral("Add what you sell, with its price and stock.")));
+    m_body->showEmpty();
+}
+
 void ProductsScreen::renderList() {
-    m_columns = columnsFor(width());
-    QWidget *content = m_scroll->widget();
-    content->setUpdatesEnabled(false);
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (m_scroll->isVisibleTo(this)) {
-        const QList<Product> &shown = m_shown;
+    QList<QWidget *> cards;
+    ShowMoreFooter *footer = nullptr;
+    if (m_body->state() == ListPageBody::State::Content) {
         const int count = m_paging->shownCount();
-        for (int i = 0; i < count; i += m_columns) {
-            auto *row = new QWidget(content);
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(kProductsGap);
-            for (int c = 0; c < m_columns; ++c) {
-                // Equal halves whatever the cards' own widths; an odd last card keeps its half.
-                QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
-                cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-                line->addWidget(cell, 1, Qt::AlignTop);
-            }
-            m_rows->addWidget(row);
-        }
+        for (int i = 0; i < count; ++i)
+            cards.append(card(m_shown.at(i), m_grid));
         if (m_paging->hasMore()) {
-            auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
+            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
             footer->setObjectName(QStringLiteral("productsFooter"));
-            m_rows->addWidget(footer);
-            m_paging->scheduleFillCheck();
         }
     }
-    content->setUpdatesEnabled(true);
+    m_grid->setCards(cards, footer);
+    if (footer)
+        m_paging->scheduleFillCheck();
 }
 
 QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
@@ -490,7 +448,7 @@ void ProductsScreen::onSearchEdited(const QString &text) {
     recompute();
     m_paging->resetPaging();
     // A new search starts at the top; left at the end, the list would grow again at once.
-    m_scroll->verticalScrollBar()->setValue(0);
+    m_body->scrollArea()->verticalScrollBar()->setValue(0);
     render();
 }
 

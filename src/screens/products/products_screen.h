@@ -15,12 +15,10 @@ class ApiService;
 class AppBar;
 class AutoPaging;
 class Button;
-class EmptyState;
-class ErrorState;
+class CardGrid;
 class LabelledAction;
 class IconButton;
-class QScrollArea;
-class QVBoxLayout;
+class ListPageBody;
 class ScanButton;
 class SearchSortBar;
 class Session;
@@ -96,6 +94,7 @@ private:
     void openMore();
     void render();
     void renderList();
+    void renderEmpty(bool noMatch);
     void placeFab();
     QWidget *card(const Product &product, QWidget *parent);
     void onSearchEdited(const QString &text);
@@ -113,7 +112,6 @@ private:
     ProductSort m_sort = ProductSort::Name;
     bool m_loading = true;
     std::optional<QString> m_error;
-    int m_columns = 1;
     CallHandle m_load;
     CallHandle m_scan;
 
@@ -123,14 +121,8 @@ private:
     QWidget *m_searchRow = nullptr;
     SearchSortBar *m_search = nullptr;
     ScanButton *m_scanButton = nullptr;
-    QWidget *m_spinnerBox = nullptr;
-    ErrorState *m_errorView = nullptr;
-    QWidget *m_emptyBox = nullptr;
-    EmptyState *m_empty = nullptr;
-    QWidget *m_noMatchBox = nullptr;
-    EmptyState *m_noMatch = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
     AutoPaging *m_paging = nullptr;
     Button *m_fab = nullptr;
 };

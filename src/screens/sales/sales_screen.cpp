@@ -12,9 +12,10 @@
 #include "ui/confirm_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
-#include "ui/kit/spinner.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
@@ -37,9 +38,7 @@ namespace {
 
 constexpr int kSalesSide = Metrics::kSpace16;
 constexpr int kSalesGap = Metrics::kSpace10;
-constexpr int kSalesWide = 600;
 constexpr int kSalesFabRoom = 96; // below the last card, so the floating button never hides it
-constexpr int kFabHeight = 52;
 constexpr int kActionWidth = 84; // room for "Archivadas" under the icon
 
 const QList<SaleSort> kSaleSorts{SaleSort::Recent, SaleSort::Oldest, SaleSort::Highest, SaleSort::Lowest};
@@ -76,7 +75,9 @@ QString SalesScreen::sortLabel(SaleSort sort) {
     return {};
 }
 
-int SalesScreen::columnsFor(int width) { return width >= kSalesWide ? 2 : 1; }
+int SalesScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
+
+int SalesScreen::columns() const { return m_grid->columns(); }
 
 HomeRoutes::Opener SalesScreen::invoicesOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
@@ -103,7 +104,7 @@ void SalesScreen::retranslate() {
     m_search->setHint(
         tr2(QStringLiteral("Buscar por cliente o producto"), QStringLiteral("Search by customer or product")));
     refreshSortMenu();
-    m_errorState->setTitle(
+    m_body->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar las ventas"), QStringLiteral("Could not load sales")));
     m_fab->setCaption(tr2(QStringLiteral("Nueva factura"), QStringLiteral("New invoice")));
 }
@@ -135,7 +136,7 @@ void SalesScreen::setupHeader() {
     connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) {
         m_query = text.trimmed();
         m_paging->resetPaging();
-        m_scroll->verticalScrollBar()->setValue(0);
+        m_body->scrollArea()->verticalScrollBar()->setValue(0);
         render();
     });
     searchLine->addWidget(m_search);
@@ -143,49 +144,28 @@ void SalesScreen::setupHeader() {
 }
 
 void SalesScreen::setupBody() {
-    auto *outer = static_cast<QVBoxLayout *>(layout());
-    m_spinnerBox = new QWidget(this);
-    auto *spin = new QVBoxLayout(m_spinnerBox);
-    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("salesSpinner"));
-    spin->addWidget(spinner, 0, Qt::AlignCenter);
-    outer->addWidget(m_spinnerBox, 1);
+    m_body = new ListPageBody(QStringLiteral("sales"), QStringLiteral("receipt_long"), this);
+    m_body->setBottomRoom(kSalesFabRoom);
+    Button *retry = m_body->errorState()->retryButton();
+    retry->setKind(Button::Kind::Outline);
+    retry->setIconName(QStringLiteral("refresh"));
+    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
 
-    m_errorState = new ErrorState(this);
-    m_errorState->setObjectName(QStringLiteral("salesError"));
-    m_errorState->retryButton()->setObjectName(QStringLiteral("salesRetry"));
-    m_errorState->retryButton()->setKind(Button::Kind::Outline);
-    m_errorState->retryButton()->setIconName(QStringLiteral("refresh"));
-    connect(m_errorState, &ErrorState::retry, this, [this] { load(); });
-    outer->addWidget(m_errorState, 1);
-
-    m_emptyBox = new QWidget(this);
-    auto *emptyColumn = new QVBoxLayout(m_emptyBox);
-    emptyColumn->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, kSalesFabRoom);
-    emptyColumn->addStretch(1);
-    m_empty = new EmptyState(QStringLiteral("receipt_long"), m_emptyBox);
-    m_empty->setObjectName(QStringLiteral("salesEmpty"));
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch(1);
-    outer->addWidget(m_emptyBox, 1);
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("salesScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("salesList"));
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kSalesSide, 0, kSalesSide, kSalesFabRoom);
-    m_rows->setSpacing(kSalesGap);
-    m_rows->setAlignment(Qt::AlignTop);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
+    m_grid = new CardGrid(m_body->content());
+    m_grid->setSpacing(kSalesGap);
+    m_grid->setEqualHeights(false);
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
 
     m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
-    m_paging->attach(m_scroll);
+    m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &SalesScreen::renderList);
+    // Two across, the cards shown may no longer reach past the view.
+    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
+        if (m_grid->footer())
+            m_paging->scheduleFillCheck();
+    });
 }
 
 void SalesScreen::setupActions() {
@@ -200,13 +180,11 @@ void SalesScreen::setupActions() {
 
 void SalesScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (columnsFor(width()) != m_columns)
-        renderList();
     placeFab();
 }
 
 void SalesScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, kFabHeight));
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
     m_fab->setFixedSize(size);
     m_fab->move(width() - size.width() - kSalesSide, height() - size.height() - kSalesSide);
     m_fab->raise();
@@ -230,51 +208,37 @@ void SalesScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool none = !m_loading && !failed && (!m_sales || m_sales->isEmpty());
     const bool noMatch = !m_loading && !failed && !none && visible().isEmpty();
-    m_spinnerBox->setVisible(m_loading);
-    m_errorState->setVisible(failed);
-    if (failed)
-        m_errorState->setMessage(*m_error);
-    m_emptyBox->setVisible(none || noMatch);
-    m_empty->setTitle(noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
-                              : tr2(QStringLiteral("Aún no hay ventas"), QStringLiteral("No sales yet")));
-    m_scroll->setVisible(!m_loading && !failed && !none && !noMatch);
+    m_body->emptyState()->setTitle(
+        noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
+                : tr2(QStringLiteral("Aún no hay ventas"), QStringLiteral("No sales yet")));
+    if (m_loading)
+        m_body->showLoading();
+    else if (failed)
+        m_body->showError(*m_error);
+    else if (none || noMatch)
+        m_body->showEmpty();
+    else
+        m_body->showContent();
     renderList();
     placeFab();
 }
 
 void SalesScreen::renderList() {
-    m_columns = columnsFor(width());
-    QWidget *content = m_scroll->widget();
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    QList<QWidget *> cards;
+    ShowMoreFooter *footer = nullptr;
+    if (m_body->state() == ListPageBody::State::Content) {
+        const QList<Sale> shown = visible();
+        const int count = m_paging->shownCount();
+        for (int i = 0; i < count; ++i)
+            cards.append(card(shown.at(i), m_grid));
+        if (m_paging->hasMore()) {
+            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
+            footer->setObjectName(QStringLiteral("salesFooter"));
         }
-        delete item;
     }
-    if (!m_scroll->isVisibleTo(this))
-        return;
-    const QList<Sale> shown = visible();
-    const int count = m_paging->shownCount();
-    for (int i = 0; i < count; i += m_columns) {
-        auto *row = new QWidget(content);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(kSalesGap);
-        for (int c = 0; c < m_columns; ++c) {
-            // Equal halves whatever the cards' own widths; an odd last card keeps its half.
-            QWidget *cell = i + c < count ? card(shown.at(i + c), row) : new QWidget(row);
-            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-            line->addWidget(cell, 1, Qt::AlignTop);
-        }
-        m_rows->addWidget(row);
-    }
-    if (m_paging->hasMore()) {
-        auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
-        footer->setObjectName(QStringLiteral("salesFooter"));
-        m_rows->addWidget(footer);
+    m_grid->setCards(cards, footer);
+    if (footer)
         m_paging->scheduleFillCheck();
-    }
 }
 
 QWidget *SalesScreen::card(const Sale &sale, QWidget *parent) {

@@ -14,11 +14,9 @@ class ApiService;
 class AppBar;
 class AutoPaging;
 class Button;
-class EmptyState;
-class ErrorState;
+class CardGrid;
 class LabelledAction;
-class QScrollArea;
-class QVBoxLayout;
+class ListPageBody;
 class SearchSortBar;
 class Session;
 
@@ -50,7 +48,7 @@ public:
     bool hasChanged() const { return m_changed; }
     QList<Sale> visible() const { return visibleOf(m_sales.value_or(QList<Sale>()), m_query, m_sort); }
     AutoPaging *paging() const { return m_paging; }
-    int columns() const { return m_columns; }
+    int columns() const;
 
     void load(bool quiet = false);
     void setArchivedView(bool archived);
@@ -96,18 +94,13 @@ private:
     std::optional<QString> m_error;
     bool m_loading = true;
     bool m_changed = false;
-    int m_columns = 1;
     CallHandle m_load;
 
     AppBar *m_appBar = nullptr;
     LabelledAction *m_filedAction = nullptr;
     SearchSortBar *m_search = nullptr;
-    QWidget *m_spinnerBox = nullptr;
-    ErrorState *m_errorState = nullptr;
-    QWidget *m_emptyBox = nullptr;
-    EmptyState *m_empty = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
     AutoPaging *m_paging = nullptr;
     Button *m_fab = nullptr;
 };

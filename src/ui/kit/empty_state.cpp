@@ -26,6 +26,7 @@ EmptyState::EmptyState(const QString &iconName, QWidget *parent) : QWidget(paren
 
 void EmptyState::setIconName(const QString &name) { m_icon->setIconName(name); }
 void EmptyState::setTitle(const QString &title) { m_title->setText(title); }
+QString EmptyState::title() const { return m_title->text(); }
 
 void EmptyState::setMessage(const QString &message) {
     m_message->setText(message);

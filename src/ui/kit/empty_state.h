@@ -13,6 +13,7 @@ public:
     explicit EmptyState(const QString &iconName = QStringLiteral("receipt_long"), QWidget *parent = nullptr);
     void setIconName(const QString &name);
     void setTitle(const QString &title);
+    QString title() const;
     void setMessage(const QString &message);
 
 private:

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class EmptyState;
+class ErrorState;
+class QScrollArea;
+class QVBoxLayout;
+class Spinner;
+
+// The body of a list page under its bars: a spinner while the list loads,
+// the error with Retry, the empty state centred as one block, or the
+// scrolling list the page fills. One of them shows at a time.
+//
+//   m_body = new ListPageBody(QStringLiteral("products"), QStringLiteral("inventory_2"), this);
+//   m_body->setBottomRoom(kFabRoom);
+//   connect(m_body, &ListPageBody::retry, this, [this] { load(); });
+//   // in render(): showLoading(), showError(text), showEmpty() or showContent(),
+//   // then the rows go into contentLayout() (a CardGrid, for cards).
+class ListPageBody : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Error, Empty, Content };
+
+    // name prefixes the parts' object names: nameSpinner, nameError,
+    // nameRetry, nameEmpty, nameScroll and nameList (the content widget).
+    ListPageBody(const QString &name, const QString &emptyIcon, QWidget *parent = nullptr);
+
+    void showLoading();
+    // The error's sentence, shown as plain text (it may come from the server).
+    void showError(const QString &message);
+    // The empty state as the caller has set its icon and texts.
+    void showEmpty();
+    void showContent();
+    State state() const { return m_state; }
+
+    // Room left under the list and under the empty block, so floating
+    // buttons never cover the last card or the state's words.
+    void setBottomRoom(int room);
+
+    Spinner *spinner() const { return m_spinner; }
+    ErrorState *errorState() const { return m_error; }
+    EmptyState *emptyState() const { return m_empty; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QWidget *content() const;
+    // Side margins of a list page, the rows a card gap apart, top-aligned.
+    QVBoxLayout *contentLayout() const { return m_rows; }
+
+signals:
+    void retry();
+
+private:
+    void showState(State state);
+
+    State m_state = State::Loading;
+    QWidget *m_loadingBox;
+    Spinner *m_spinner;
+    QWidget *m_errorBox;
+    ErrorState *m_error;
+    QWidget *m_emptyBox;
+    QVBoxLayout *m_emptyColumn;
+    EmptyState *m_empty;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_rows;
+};
