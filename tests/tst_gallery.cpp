@@ -8,6 +8,8 @@
 #include "ui/image_cache.h"
 #include <QBuffer>
 #include <QPainter>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -63,6 +65,9 @@
 #include "screens/products/product_editor.h"
 #include "screens/products/product_variants_screen.h"
 #include "screens/products/products_screen.h"
+#include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/expense_picker_sheet.h"
+#include "screens/quotes/service_picker_sheet.h"
 #include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -1709,6 +1714,113 @@ private slots:
                                       {QStringLiteral("Buys without sales tax"), QStringLiteral("Resale"),
                                        QStringLiteral("The certificate has expired: new sales are taxed again."),
                                        QStringLiteral("Attach certificate")}),
+                          Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The quote builder with a loaded service quote (a phone, and each window
+    // size), a product quote in dollars, a failed save's banner, and the two
+    // template pickers.
+    void quoteBuilder() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Eventos Santa Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        auto line = [](const char *label, const char *kind, double cost, double price, int qty) {
+            return QJsonObject{{"label", label}, {"kind", kind}, {"amount", cost}, {"price", price}, {"quantity", qty}};
+        };
+        QJsonObject wedding{{"name", "Cotización · Boda Quispe · 14 feb 2026"},
+                            {"serviceLabel", "Decoración floral para boda"},
+                            {"kind", "service"},
+                            {"chargeExpenses", true},
+                            {"serviceAmount", 1560},
+                            {"currency", "PEN"},
+                            {"exchangeRate", 1},
+                            {"serviceMarginPct", 30},
+                            {"occurredAt", "2026-01-10"},
+                            {"eventDate", "2026-02-14"},
+                            {"eventLocation", "Hacienda Los Ficus, Pachacámac"},
+                            {"customerName", "María Quispe Rojas"},
+                            {"customerPhone", "+51 987 654 321"},
+                            {"customerEmail", "maria.quispe@correo.pe"},
+                            {"paymentInstalments", QJsonArray{}},
+                            {"items", QJsonArray{line("Arreglos de mesa", "item", 60, 78, 12),
+                                                 line("Arco de flores", "item", 480, 624, 1),
+                                                 line("Pétalos para la entrada", "extra", 40, 52, 1),
+                                                 line("Movilidad", "expense", 80, 0, 1),
+                                                 line("Ayudante", "expense", 120, 150, 1)}}};
+        const qint64 weddingId =
+            server.call("POST", QStringLiteral("/api/budgets"), wedding, account.token, account.bookId).json.value("id").toInteger();
+        QJsonObject shirts = wedding;
+        shirts["name"] = "Polos para la promo";
+        shirts["kind"] = "product";
+        shirts["currency"] = "USD";
+        shirts["exchangeRate"] = 3.75;
+        shirts["chargeExpenses"] = false;
+        shirts["items"] = QJsonArray{line("Polo algodón talla M", "item", 6, 9, 40), line("Estampado", "expense", 35, 0, 1)};
+        const qint64 shirtsId =
+            server.call("POST", QStringLiteral("/api/budgets"), shirts, account.token, account.bookId).json.value("id").toInteger();
+
+        auto open = [](Gallery::Window &window, std::optional<qint64> id, const QString &kind) {
+            window.show(new QWidget);
+            BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
+                                      kind, nullptr, {});
+            auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
+            if (!QTest::qWaitFor([screen] { return screen && !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        {
+            Gallery::Window window;
+            BudgetBuilderScreen *screen = open(window, weddingId, QStringLiteral("service"));
+            verifyPicture(window.save(QStringLiteral("quote_builder_phone"),
+                                      {QStringLiteral("Presupuestos"), QStringLiteral("Nombre del presupuesto"),
+                                       QStringLiteral("Moneda de la cotización")}),
+                          Gallery::kPhone);
+            auto *scroll = screen->findChild<QScrollArea *>();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+            verifyPicture(window.save(QStringLiteral("quote_builder_phone_lines")), Gallery::kPhone);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            verifyPicture(window.save(QStringLiteral("quote_builder_phone_summary"),
+                                      {QStringLiteral("Guardar presupuesto")}),
+                          Gallery::kPhone);
+            scroll->verticalScrollBar()->setValue(0);
+            verifyAtEachSize(window, QStringLiteral("quote_builder"), {QStringLiteral("Cliente")});
+            screen->pickService();
+            auto *services = qobject_cast<ServicePickerSheet *>(window.navigator()->topRoute());
+            QVERIFY(services);
+            QVERIFY(QTest::qWaitFor([services] { return !services->isLoading(); }, 5000));
+            verifyAtEachSize(window, QStringLiteral("quote_service_picker"),
+                             {QStringLiteral("Decoración floral para boda"), QStringLiteral("Margen 30%")});
+            window.navigator()->pop();
+            screen->pickExpenseFor(BudgetBuilderScreen::ListKind::Expenses, 0);
+            auto *expenses = qobject_cast<ExpensePickerSheet *>(window.navigator()->topRoute());
+            QVERIFY(expenses);
+            QVERIFY(QTest::qWaitFor([expenses] { return !expenses->isLoading(); }, 5000));
+            verifyAtEachSize(window, QStringLiteral("quote_expense_picker"), {QStringLiteral("Movilidad")});
+            window.navigator()->pop();
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window(Gallery::kDesktop);
+            open(window, shirtsId, QStringLiteral("product"));
+            verifyPicture(window.save(QStringLiteral("quote_builder_desktop_product_usd_en"),
+                                      {QStringLiteral("Quote currency"), QStringLiteral("Exchange rate")}),
+                          Gallery::kDesktop);
+            Gallery::Window fresh;
+            BudgetBuilderScreen *screen = open(fresh, std::nullopt, QStringLiteral("service"));
+            screen->findChild<QLineEdit *>(QStringLiteral("serviceLabel"))->setText(QStringLiteral("Birthday balloons"));
+            screen->findChild<QLineEdit *>(QStringLiteral("expenseLabel0"))->setText(QStringLiteral("Taxi"));
+            screen->save();
+            verifyPicture(fresh.save(QStringLiteral("quote_builder_new_error_en"),
+                                     {QStringLiteral("New quote"), QStringLiteral("Fill in every item, or remove the empty ones")}),
                           Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }

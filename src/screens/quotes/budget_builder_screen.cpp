@@ -1,0 +1,467 @@
+#include "screens/quotes/budget_builder_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/quotes_api.h"
+#include "api/session.h"
+#include "core/clock.h"
+#include "core/local_zone.h"
+#include "l10n/date_text.h"
+#include "l10n/locale_controller.h"
+#include "platform/haptics.h"
+#include "screens/quotes/budget_line_row.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/notice_box.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace budget_builder_screen {
+
+// The red banner of a failure: its text, a cross that closes it and, after a
+// failed load, the button that tries the load again.
+class ErrorBanner : public NoticeBox {
+public:
+    explicit ErrorBanner(QWidget *parent) : NoticeBox(Tone::Danger, parent) {
+        setIconName(QStringLiteral("error_outline"));
+        textLabel()->setTextFormat(Qt::PlainText);
+        m_close = new IconButton(QStringLiteral("close"), QString(), this);
+        m_close->setDiameter(kCross);
+        m_close->setRole(ColorRole::Danger);
+        QMargins margins = layout()->contentsMargins();
+        margins.setRight(margins.right() + kCross);
+        layout()->setContentsMargins(margins);
+        m_retry = new Button(QString(), Button::Kind::Text, this);
+        m_retry->setIconName(QStringLiteral("refresh"));
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(m_retry, 0, Qt::AlignLeft);
+        row->addStretch(1);
+        body()->addLayout(row);
+    }
+    IconButton *closeButton() const { return m_close; }
+    Button *retryButton() const { return m_retry; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        NoticeBox::resizeEvent(event);
+        m_close->move(width() - kCross - Metrics::kSpace6, Metrics::kSpace6);
+    }
+
+private:
+    static constexpr int kCross = 28;
+    IconButton *m_close;
+    Button *m_retry;
+};
+
+} // namespace budget_builder_screen
+
+using budget_builder_screen::ErrorBanner;
+
+namespace {
+constexpr int kBuilderSpinner = 32;
+constexpr int kBuilderNarrow = 420;
+// Below this the margin field and its reuse button no longer fit side by side.
+constexpr int kBuilderStackMargin = 480;
+
+std::optional<QString> blankToNull(const QString &text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+} // namespace
+
+void BudgetBuilderScreen::open(ApiService &api, Session &session, QWidget *from, std::optional<qint64> id,
+                               const QString &kind, QObject *context, std::function<void(bool)> done) {
+    Navigator *navigator = Navigator::of(from);
+    if (!navigator)
+        return;
+    navigator->push(new BudgetBuilderScreen(api, session, id, kind), context,
+                    [done = std::move(done)](const QVariant &result) {
+                        if (done)
+                            done(result.toBool());
+                    });
+}
+
+BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std::optional<qint64> id,
+                                         const QString &kind, QWidget *parent)
+    : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_opensExisting(id.has_value()),
+      m_kind(kind), m_date(Clock::todayDate()) {
+    setObjectName(QStringLiteral("budgetBuilder"));
+    m_currency = homeCurrency();
+    appBar()->setBackHandledByPage(true);
+    connect(appBar(), &AppBar::backClicked, this, &BudgetBuilderScreen::goBack);
+
+    setupLoading();
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("budgetForm"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(Metrics::kSectionGap);
+    m_statusSlot = new QVBoxLayout;
+    m_statusSlot->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->addLayout(m_statusSlot);
+    setupErrorBanner();
+    m_sections = new QWidget(m_content);
+    m_sectionsLayout = new QVBoxLayout(m_sections);
+    m_sectionsLayout->setContentsMargins(0, 0, 0, 0);
+    m_sectionsLayout->setSpacing(Metrics::kSectionGap);
+    m_contentLayout->addWidget(m_sections);
+    setupNameAndDate();
+    setupCurrency();
+    setupCustomer();
+    setupEvent();
+    setupService();
+    setupExtras();
+    setupExpenses();
+    setupPayment();
+    setupSummary();
+    setupActions();
+    body()->addWidget(m_content);
+    body()->addStretch(1);
+
+    newLine(ListKind::Items);
+    if (m_id)
+        load();
+    else
+        newLine(ListKind::Expenses);
+    onLanguageChange(this, [this] {
+        retranslate();
+        stamp();
+        render();
+    });
+}
+
+void BudgetBuilderScreen::setupLoading() {
+    m_spinnerBox = new QWidget(this);
+    auto *column = new QVBoxLayout(m_spinnerBox);
+    column->setContentsMargins(0, Metrics::kSpace80, 0, 0);
+    auto *spinner = new Spinner(kBuilderSpinner, ColorRole::Primary, m_spinnerBox);
+    spinner->setObjectName(QStringLiteral("budgetLoading"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    body()->addWidget(m_spinnerBox);
+}
+
+void BudgetBuilderScreen::setupErrorBanner() {
+    m_errorBanner = new ErrorBanner(m_content);
+    m_errorBanner->setObjectName(QStringLiteral("budgetError"));
+    m_errorBanner->closeButton()->setObjectName(QStringLiteral("budgetErrorClose"));
+    m_errorBanner->retryButton()->setObjectName(QStringLiteral("budgetRetry"));
+    connect(m_errorBanner->closeButton(), &QAbstractButton::clicked, this, [this] {
+        m_error.reset();
+        render();
+    });
+    connect(m_errorBanner->retryButton(), &QAbstractButton::clicked, this, &BudgetBuilderScreen::load);
+    m_contentLayout->addWidget(m_errorBanner);
+}
+
+void BudgetBuilderScreen::setupActions() {
+    m_actions = new QWidget(m_content);
+    m_actions->setObjectName(QStringLiteral("budgetActions"));
+    auto *column = new QVBoxLayout(m_actions);
+    column->setContentsMargins(0, Metrics::kSpace4, 0, 0);
+    column->setSpacing(Metrics::kSpace12);
+    m_saveButton = new Button(QString(), Button::Kind::Gradient, m_actions);
+    m_saveButton->setObjectName(QStringLiteral("saveQuote"));
+    m_saveButton->setIconName(QStringLiteral("bookmark"));
+    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { save(); });
+    column->addWidget(m_saveButton);
+    m_contentLayout->addWidget(m_actions);
+}
+
+void BudgetBuilderScreen::retranslate() {
+    m_errorBanner->retryButton()->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
+    m_errorBanner->closeButton()->setToolTip(tr2(QStringLiteral("Cerrar"), QStringLiteral("Close")));
+    m_saveButton->setCaption(tr2(QStringLiteral("Guardar presupuesto"), QStringLiteral("Save quote")));
+    retranslateCustomer();
+    retranslateLines();
+}
+
+QString BudgetBuilderScreen::homeCurrency() const {
+    const QString code = m_session.currencyCode();
+    return code.isEmpty() ? QStringLiteral("PEN") : code;
+}
+
+bool BudgetBuilderScreen::isLocked() const {
+    return m_status == u"approved" || m_status == u"posted" || m_onBooks;
+}
+
+QString BudgetBuilderScreen::autoPrefix() const {
+    return tr2(QStringLiteral("Cotización · "), QStringLiteral("Quote · "));
+}
+
+QString BudgetBuilderScreen::titleStamp() const { return DateText::date(m_date); }
+
+// The automatic title is written, not typed, so it leaves the form unchanged.
+void BudgetBuilderScreen::stamp() {
+    if (m_stamped || m_opensExisting || !m_name->trimmedText().isEmpty())
+        return;
+    m_stamped = true;
+    m_name->setText(autoPrefix() + titleStamp());
+}
+
+void BudgetBuilderScreen::showEvent(QShowEvent *event) {
+    Page::showEvent(event);
+    stamp();
+}
+
+void BudgetBuilderScreen::resizeEvent(QResizeEvent *event) {
+    Page::resizeEvent(event);
+    const int width = event->size().width();
+    const bool narrow = width < kBuilderNarrow;
+    const bool stack = width < kBuilderStackMargin;
+    if (narrow == m_narrow && stack == m_stackMargin)
+        return;
+    m_narrow = narrow;
+    m_stackMargin = stack;
+    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
+        for (BudgetLineRow *row : rowsOf(list))
+            row->setNarrow(narrow);
+    render();
+}
+
+void BudgetBuilderScreen::markDirty() {
+    m_dirty = true;
+    render();
+}
+
+void BudgetBuilderScreen::render() {
+    appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes"))
+                            : tr2(QStringLiteral("Nuevo presupuesto"), QStringLiteral("New quote")));
+    m_spinnerBox->setVisible(m_loading);
+    m_content->setVisible(!m_loading);
+    renderBanner();
+    // A form whose quote did not load holds only starting values: nothing in it may be saved over the quote.
+    m_sections->setEnabled(!isLocked() && !m_loadFailed);
+    m_actions->setVisible(!isLocked());
+    m_saveButton->setBusy(m_busy);
+    m_saveButton->setEnabled(!m_busy && !m_loadFailed);
+    renderCustomer();
+    renderCurrency();
+    renderLines();
+    renderSummary();
+}
+
+void BudgetBuilderScreen::renderBanner() {
+    m_errorBanner->setVisible(m_error.has_value());
+    m_errorBanner->setText(m_error.value_or(QString()));
+    m_errorBanner->retryButton()->setVisible(m_loadFailed);
+    m_errorBanner->retryButton()->setEnabled(!m_loading);
+}
+
+// ---- Loading ----------------------------------------------------------------------------
+
+void BudgetBuilderScreen::load() {
+    if (!m_id)
+        return;
+    m_loading = true;
+    m_error.reset();
+    render();
+    QPointer<BudgetBuilderScreen> self(this);
+    m_loadCall = m_api.quotes().fetchBudget(*m_id, this, [self](Result<Budget> r) {
+        if (!self)
+            return;
+        self->m_loading = false;
+        if (!r.ok()) {
+            self->m_loadFailed = true;
+            self->m_error = errorText(r.error());
+            self->render();
+            emit self->loadFinished(false);
+            return;
+        }
+        self->m_loadFailed = false;
+        self->fill(r.value());
+        self->m_dirty = false;
+        self->render();
+        emit self->loadFinished(true);
+    });
+}
+
+void BudgetBuilderScreen::fill(const Budget &b) {
+    m_name->setText(b.name);
+    m_serviceLabel->setText(b.serviceLabel);
+    m_margin->setText(b.serviceMarginPct ? budget_figures::trimZeros(*b.serviceMarginPct) : QString());
+    m_customerName->setText(b.customerName.value_or(QString()));
+    m_customerFirstName->setText(b.customerFirstName.value_or(QString()));
+    m_customerLastName->setText(b.customerLastName.value_or(QString()));
+    m_customerEmail->setText(b.customerEmail.value_or(QString()));
+    m_customerPhone->setText(b.customerPhone.value_or(QString()));
+    m_customerDocument->setText(b.customerDocument.value_or(QString()));
+    m_customerAddress->setText(b.customerAddress.value_or(QString()));
+    m_eventLocation->setText(b.eventLocation.value_or(QString()));
+    m_customerId = b.customerId;
+    m_paymentTermsLabel = b.paymentTermsLabel;
+    m_paymentInstalments = b.paymentInstalments;
+    m_eventDate = b.eventDate ? std::optional<QDate>(b.eventDate->date()) : std::nullopt;
+    if (b.occurredAt.isValid())
+        m_date = LocalZone::toLocal(b.occurredAt).date();
+    m_status = b.status;
+    m_onBooks = b.onBooks;
+    m_kind = b.kind;
+    m_chargeExpenses = b.chargeExpenses;
+    m_signerName = b.signerName;
+    m_currency = b.currency;
+    m_rate->setText(budget_figures::loadedRateText(b.exchangeRate));
+    m_rateNote.reset();
+
+    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
+        clearLines(list);
+    for (const BudgetItem &item : b.items) {
+        const ListKind list = item.isItem() ? ListKind::Items : item.isExtra() ? ListKind::Extras : ListKind::Expenses;
+        newLine(list)->setTexts({item.label, item.amount > 0 ? budget_figures::moneyText(item.amount) : QString(),
+                                 item.price > 0 ? budget_figures::moneyText(item.price) : QString(),
+                                 QString::number(item.quantity)});
+    }
+    if (m_items.isEmpty() && !isPosted())
+        newLine(ListKind::Items);
+    // The details group opens by what the loaded quote holds.
+    m_moreDecided = false;
+    retranslate();
+}
+
+// ---- Checking and saving ------------------------------------------------------------------
+
+bool BudgetBuilderScreen::validate() {
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    m_error.reset();
+    bool ok = validateCustomer();
+    if (!isProduct() && m_serviceLabel->trimmedText().isEmpty()) {
+        m_serviceLabel->setError(tr2(QStringLiteral("Describe el servicio"), QStringLiteral("Describe the service")));
+        ok = false;
+    }
+    if (!ok) {
+        Haptics::light();
+        render();
+        return false;
+    }
+    if (budget_figures::hasIncompleteExpense(lines(ListKind::Expenses))) {
+        Haptics::light();
+        m_error = tr2(QStringLiteral("Completa cada item o elimina los vacíos"),
+                      QStringLiteral("Fill in every item, or remove the empty ones"));
+        render();
+        return false;
+    }
+    render();
+    return true;
+}
+
+BudgetForm BudgetBuilderScreen::form() const {
+    BudgetForm f;
+    f.id = m_id;
+    f.name = m_name->trimmedText();
+    f.serviceLabel = isProduct() ? m_name->trimmedText() : m_serviceLabel->trimmedText();
+    f.kind = m_kind;
+    f.chargeExpenses = m_chargeExpenses;
+    f.serviceAmount = budget_figures::saleOf(lines(ListKind::Items));
+    f.currency = m_currency;
+    f.exchangeRate = isForeign() ? budget_figures::rate(m_rate->text()) : 1.0;
+    if (!m_margin->trimmedText().isEmpty())
+        f.serviceMarginPct = budget_figures::parse(m_margin->text());
+    f.occurredAt = m_date;
+    f.customerId = m_customerId;
+    f.customerName = blankToNull(m_customerName->text());
+    f.customerFirstName = blankToNull(m_customerFirstName->text());
+    f.customerLastName = blankToNull(m_customerLastName->text());
+    f.customerEmail = blankToNull(m_customerEmail->text());
+    f.customerPhone = blankToNull(m_customerPhone->text());
+    f.customerDocument = blankToNull(m_customerDocument->text());
+    f.customerAddress = blankToNull(m_customerAddress->text());
+    f.eventDate = m_eventDate;
+    f.eventLocation = blankToNull(m_eventLocation->text());
+    f.paymentTermsLabel = m_paymentTermsLabel;
+    f.paymentInstalments = m_paymentInstalments;
+    const std::pair<ListKind, QString> kinds[] = {{ListKind::Items, QStringLiteral("item")},
+                                                  {ListKind::Extras, QStringLiteral("extra")},
+                                                  {ListKind::Expenses, QStringLiteral("expense")}};
+    for (const auto &[list, kind] : kinds)
+        for (const budget_figures::Line &line : budget_figures::filled(lines(list)))
+            f.items.append(budget_figures::lineToItem(line, kind));
+    return f;
+}
+
+void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
+    auto finish = [this, then](bool ok) {
+        emit saveFinished(ok);
+        if (then)
+            then(ok);
+    };
+    if (m_busy || m_loading || m_loadFailed || isLocked())
+        return finish(false);
+    if (!validate())
+        return finish(false);
+    const bool isNew = !m_id;
+    m_busy = true;
+    render();
+    QPointer<BudgetBuilderScreen> self(this);
+    m_saveCall = m_api.quotes().saveBudget(form(), this, [self, isNew, quiet, finish](Result<Budget> r) {
+        if (!self)
+            return;
+        self->m_busy = false;
+        if (!r.ok()) {
+            Haptics::heavy();
+            self->m_error = errorText(r.error());
+            self->render();
+            return finish(false);
+        }
+        const Budget &b = r.value();
+        self->m_id = b.id;
+        self->m_status = b.status;
+        self->m_onBooks = b.onBooks;
+        self->m_saved = b;
+        self->m_dirty = false;
+        self->m_changed = true;
+        self->render();
+        if (!quiet)
+            SnackBar::show(self, isNew ? tr2(QStringLiteral("Presupuesto guardado"), QStringLiteral("Quote saved"))
+                                       : tr2(QStringLiteral("Presupuesto actualizado"), QStringLiteral("Quote updated")));
+        finish(true);
+    });
+}
+
+// ---- Leaving ----------------------------------------------------------------------------------
+
+void BudgetBuilderScreen::goBack() {
+    if (m_busy)
+        return;
+    QPointer<BudgetBuilderScreen> self(this);
+    confirmDiscard([self](bool yes) {
+        if (!self || !yes)
+            return;
+        if (Navigator *navigator = Navigator::of(self))
+            navigator->finish(self, self->m_changed);
+    });
+}
+
+bool BudgetBuilderScreen::worthAsking() const {
+    const bool named = !m_name->trimmedText().isEmpty() || !m_serviceLabel->trimmedText().isEmpty();
+    return named || budget_figures::saleOf(lines(ListKind::Items)) > 0 ||
+           !budget_figures::filled(lines(ListKind::Expenses)).isEmpty();
+}
+
+void BudgetBuilderScreen::confirmDiscard(std::function<void(bool)> done) {
+    if (isPosted() || !m_dirty || !worthAsking())
+        return done(true);
+    ConfirmOptions options;
+    options.title = tr2(QStringLiteral("¿Descartar este presupuesto?"), QStringLiteral("Discard this quote?"));
+    options.message = tr2(QStringLiteral("Todavía no se ha guardado nada."), QStringLiteral("Nothing has been saved yet."));
+    options.confirmText = tr2(QStringLiteral("Descartar"), QStringLiteral("Discard"));
+    options.destructive = true;
+    ConfirmDialog::ask(this, options, this, std::move(done));
+}
+
+void BudgetBuilderScreen::setPaymentPlan(const std::optional<QString> &label, const QList<PaymentInstalment> &instalments) {
+    m_paymentTermsLabel = label;
+    m_paymentInstalments = instalments;
+    markDirty();
+}

@@ -1,0 +1,649 @@
+// The first cards of the quote builder: the quote's name and date, its
+// currency and rate, the customer and the event or delivery.
+#include "screens/quotes/budget_builder_screen.h"
+
+#include "api/api_service.h"
+#include "api/quotes_api.h"
+#include "api/session.h"
+#include "core/money.h"
+#include "l10n/date_text.h"
+#include "l10n/locale_controller.h"
+#include "models/sales.h"
+#include "screens/customers/customer_picker_sheet.h"
+#include "ui/date_picker_dialog.h"
+#include "ui/elided_text.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/field_button.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/notice_box.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/icon.h"
+#include "ui/location_picker_sheet.h"
+#include "ui/metrics.h"
+#include "ui/options_sheet.h"
+#include "ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace budget_customer_section {
+
+// A box that opens the day picker; optionally a small clear button at its end
+// while a day is set.
+class DayBox : public FieldButton {
+public:
+    DayBox(bool clearable, QWidget *parent) : FieldButton(parent) {
+        if (!clearable)
+            return;
+        m_clear = new IconButton(QStringLiteral("close"), QString(), this);
+        m_clear->setDiameter(kDayClear);
+        m_clear->setRole(ColorRole::Muted);
+        m_clear->hide();
+    }
+    IconButton *clearButton() const { return m_clear; }
+    void showDay(const QString &value, const QString &placeholder) {
+        setValue(value, placeholder);
+        if (!m_clear)
+            return;
+        setChevron(value.isEmpty() ? QStringLiteral("expand_more") : QString());
+        m_clear->setVisible(!value.isEmpty());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        FieldButton::resizeEvent(event);
+        if (m_clear)
+            m_clear->move(width() - kDayEnd - kDayClear, (height() - kDayClear) / 2);
+    }
+
+private:
+    static constexpr int kDayClear = 28;
+    static constexpr int kDayEnd = 11;
+    IconButton *m_clear = nullptr;
+};
+
+// A currency chip: the symbol in bold over the code, tinted green while chosen.
+class CurrencyChip : public QAbstractButton {
+public:
+    explicit CurrencyChip(QWidget *parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace4, Metrics::kSpace8);
+        column->setSpacing(0);
+        m_top = new TextLabel(QString(), TextStyle::TitleMedium, ColorRole::Text, this);
+        m_bottom = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, this);
+        for (TextLabel *l : {m_top, m_bottom}) {
+            l->setAlignment(Qt::AlignCenter);
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            column->addWidget(l);
+        }
+        Theme::repaintOnChange(this);
+    }
+    void show(const QString &top, const QString &bottom, bool chosen) {
+        m_top->setText(top);
+        m_bottom->setText(bottom);
+        m_chosen = chosen;
+        m_top->setColorRole(chosen ? ColorRole::Income : ColorRole::Text);
+        m_bottom->setColorRole(chosen ? ColorRole::Income : ColorRole::Muted);
+        update();
+    }
+    bool chosen() const { return m_chosen; }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = m_chosen ? 1.4 : 1.0;
+        const QRectF box = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+        p.setOpacity(isEnabled() ? 1.0 : 0.5);
+        p.setPen(QPen(themeColor(m_chosen ? ColorRole::Income : ColorRole::Divider), pen));
+        p.setBrush(themeColor(m_chosen ? ColorRole::IncomeTint : ColorRole::Surface));
+        p.drawRoundedRect(box, Metrics::kRadius14, Metrics::kRadius14);
+    }
+
+private:
+    TextLabel *m_top;
+    TextLabel *m_bottom;
+    bool m_chosen = false;
+};
+
+} // namespace budget_customer_section
+
+using budget_customer_section::CurrencyChip;
+using budget_customer_section::DayBox;
+
+namespace {
+
+constexpr int kCustomerCardIcon = 18;
+const char *const kCustomerCardIcons[] = {"chat", "alternate_email", "badge", "place"};
+
+// The first and last selectable days of the quote's pickers.
+QDate pickerFirstDay() { return QDate(QDate::currentDate().year() - 5, 1, 1); }
+QDate pickerLastDay() { return QDate(QDate::currentDate().year() + 5, 1, 1); }
+
+} // namespace
+
+QWidget *BudgetBuilderScreen::panel(ColorRole accent, TextLabel **title, TextLabel **caption, QVBoxLayout **column) {
+    auto *card = new Card(m_sections);
+    QVBoxLayout *body = card->body();
+    body->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding);
+    body->setSpacing(Metrics::kSpace12);
+    if (title) {
+        auto *head = new QHBoxLayout;
+        head->setSpacing(Metrics::kSpace8);
+        head->addWidget(new IconView(QStringLiteral("circle"), Metrics::kSpace10, accent, card), 0, Qt::AlignVCenter);
+        *title = new TextLabel(QString(), TextStyle::TitleMedium, ColorRole::Text, card);
+        head->addWidget(*title, 1);
+        body->addLayout(head);
+        if (caption) {
+            *caption = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, card);
+            (*caption)->setWordWrap(true);
+            body->addWidget(*caption);
+        }
+    }
+    *column = body;
+    m_sectionsLayout->addWidget(card);
+    return card;
+}
+
+QWidget *BudgetBuilderScreen::labelled(ElidedText **label, QWidget *control, QWidget *action) {
+    auto *box = new QWidget(m_sections);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Metrics::kSpace4);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    *label = new ElidedText(QString(), TextStyle::Label, ColorRole::Muted, box);
+    head->addWidget(*label, 1, Qt::AlignBottom);
+    if (action) {
+        action->setParent(box);
+        head->addWidget(action, 0, Qt::AlignRight);
+    }
+    column->addLayout(head);
+    control->setParent(box);
+    column->addWidget(control);
+    return box;
+}
+
+TextField *BudgetBuilderScreen::field(const QString &name, const QString &icon) {
+    auto *f = new TextField(QString(), m_sections);
+    f->setName(name);
+    f->setCompact(true);
+    if (!icon.isEmpty())
+        f->setLeadingIcon(icon);
+    return f;
+}
+
+void BudgetBuilderScreen::setupNameAndDate() {
+    QVBoxLayout *column = nullptr;
+    panel(ColorRole::Primary, nullptr, nullptr, &column);
+    m_name = field(QStringLiteral("budgetName"), QStringLiteral("receipt_long"));
+    connect(m_name->edit(), &QLineEdit::textEdited, this, [this] {
+        m_name->setError({});
+        markDirty();
+    });
+    column->addWidget(labelled(&m_nameLabel, m_name));
+    m_dateBox = new DayBox(false, nullptr);
+    m_dateBox->setObjectName(QStringLiteral("budgetDate"));
+    m_dateBox->setIconName(QStringLiteral("calendar_today"));
+    connect(m_dateBox, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickDate);
+    column->addWidget(labelled(&m_dateLabel, m_dateBox));
+}
+
+void BudgetBuilderScreen::setupCurrency() {
+    QVBoxLayout *column = nullptr;
+    panel(ColorRole::Primary, &m_currencyTitle, nullptr, &column);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(Metrics::kSpace8);
+    for (int i = 0; i < 4; ++i) {
+        auto *chip = new CurrencyChip(m_sections);
+        chips->addWidget(chip, 1);
+        if (i == 3) {
+            m_otherChip = chip;
+            chip->setObjectName(QStringLiteral("currencyOther"));
+            connect(chip, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickCurrency);
+        } else {
+            m_chips.append(chip);
+            chip->setObjectName(QStringLiteral("currencyChip%1").arg(i));
+            connect(chip, &QAbstractButton::clicked, this, [this, i] {
+                const QStringList shown = shownCurrencies();
+                if (i < shown.size())
+                    setCurrency(shown.at(i));
+            });
+        }
+    }
+    column->addLayout(chips);
+
+    m_rateBox = new QWidget(m_sections);
+    auto *rate = new QVBoxLayout(m_rateBox);
+    rate->setContentsMargins(0, 0, 0, 0);
+    rate->setSpacing(Metrics::kSpace8);
+    m_rateLine = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, m_rateBox);
+    m_rateLine->setWordWrap(true);
+    rate->addWidget(m_rateLine);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Metrics::kSpace8);
+    m_rate = new TextField(QString(), m_rateBox);
+    m_rate->setName(QStringLiteral("exchangeRate"));
+    m_rate->setCompact(true);
+    m_rate->setLeadingIcon(QStringLiteral("swap_horiz"));
+    m_rate->setText(QStringLiteral("1"));
+    m_rate->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(m_rate->edit(), &QLineEdit::textEdited, this, &BudgetBuilderScreen::markDirty);
+    row->addWidget(m_rate, 1, Qt::AlignBottom);
+    m_fetch = new Button(QString(), Button::Kind::Outline, m_rateBox);
+    m_fetch->setObjectName(QStringLiteral("fetchRate"));
+    m_fetch->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(m_fetch, &QAbstractButton::clicked, this, &BudgetBuilderScreen::fetchRate);
+    row->addWidget(m_fetch, 0, Qt::AlignBottom);
+    rate->addLayout(row);
+    m_rateNoteLabel = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, m_rateBox);
+    m_rateNoteLabel->setObjectName(QStringLiteral("rateNote"));
+    rate->addWidget(m_rateNoteLabel);
+    column->addWidget(m_rateBox);
+}
+
+void BudgetBuilderScreen::setupCustomer() {
+    QVBoxLayout *column = nullptr;
+    panel(ColorRole::Primary, &m_customerTitle, &m_customerCaption, &column);
+    m_customerName = field(QStringLiteral("customerName"), QStringLiteral("person"));
+    // Typing a name of one's own lets go of the saved customer; the details stay.
+    connect(m_customerName->edit(), &QLineEdit::textEdited, this, [this] {
+        m_customerId.reset();
+        markDirty();
+    });
+    m_pickCustomer = new Button(QString(), Button::Kind::Text, nullptr);
+    m_pickCustomer->setObjectName(QStringLiteral("pickCustomer"));
+    m_pickCustomer->setIconName(QStringLiteral("person_search"));
+    m_pickCustomer->setCompact(true);
+    connect(m_pickCustomer, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickCustomer);
+    column->addWidget(labelled(&m_customerNameLabel, m_customerName, m_pickCustomer));
+
+    auto *card = new NoticeBox(NoticeBox::Tone::Info, m_sections);
+    m_customerCard = card;
+    card->setObjectName(QStringLiteral("savedCustomerCard"));
+    card->setIconName(QStringLiteral("how_to_reg"));
+    QVBoxLayout *lines = card->body();
+    lines->setSpacing(Metrics::kSpace6);
+    for (const char *icon : kCustomerCardIcons) {
+        auto *line = new QWidget(card);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new IconView(QString::fromLatin1(icon), kCustomerCardIcon, ColorRole::Muted, line));
+        auto *text = new TextLabel(QString(), TextStyle::Small, ColorRole::Text, line);
+        text->setObjectName(QStringLiteral("savedCustomerLine"));
+        row->addWidget(text, 1);
+        lines->addWidget(line);
+        m_customerCardLines.append({line, text});
+    }
+    m_customerCardEmpty = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, card);
+    lines->addWidget(m_customerCardEmpty);
+    m_unlink = new Button(QString(), Button::Kind::Text, card);
+    m_unlink->setObjectName(QStringLiteral("unlinkCustomer"));
+    m_unlink->setCompact(true);
+    connect(m_unlink, &QAbstractButton::clicked, this, &BudgetBuilderScreen::unlinkCustomer);
+    lines->addWidget(m_unlink, 0, Qt::AlignRight);
+    column->addWidget(m_customerCard);
+    setupCustomerDetails(column);
+}
+
+void BudgetBuilderScreen::setupCustomerDetails(QVBoxLayout *column) {
+    m_moreToggle = new Button(QString(), Button::Kind::Text, m_sections);
+    m_moreToggle->setObjectName(QStringLiteral("moreCustomerDetails"));
+    m_moreToggle->setCompact(true);
+    connect(m_moreToggle, &QAbstractButton::clicked, this, [this] { setMoreCustomerOpen(!m_moreOpen); });
+    column->addWidget(m_moreToggle, 0, Qt::AlignLeft);
+
+    m_moreBox = new QWidget(m_sections);
+    auto *more = new QVBoxLayout(m_moreBox);
+    more->setContentsMargins(0, 0, 0, 0);
+    more->setSpacing(Metrics::kSpace12);
+    auto pairRow = [this, more](TextField *left, TextField *right) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(Metrics::kSpace12);
+        for (TextField *f : {left, right}) {
+            f->setParent(m_moreBox);
+            f->setSizePolicy(QSizePolicy::Ignored, f->sizePolicy().verticalPolicy());
+            row->addWidget(f, 1, Qt::AlignTop);
+        }
+        more->addLayout(row);
+    };
+    m_customerFirstName = field(QStringLiteral("customerFirstName"), QStringLiteral("badge"));
+    m_customerLastName = field(QStringLiteral("customerLastName"), QString());
+    pairRow(m_customerFirstName, m_customerLastName);
+    m_customerPhone = field(QStringLiteral("customerPhone"), QStringLiteral("chat"));
+    m_customerPhone->setPlaceholder(QStringLiteral("+51 987 654 321"));
+    m_customerPhone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_customerPhone->setParent(m_moreBox);
+    more->addWidget(m_customerPhone);
+    m_customerEmail = field(QStringLiteral("customerEmail"), QStringLiteral("alternate_email"));
+    m_customerEmail->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_customerEmail->setParent(m_moreBox);
+    more->addWidget(m_customerEmail);
+    m_customerDocument = field(QStringLiteral("customerDocument"), QStringLiteral("badge"));
+    m_customerAddress = field(QStringLiteral("customerAddress"), QStringLiteral("place"));
+    pairRow(m_customerDocument, m_customerAddress);
+    for (TextField *f : {m_customerFirstName, m_customerLastName, m_customerPhone, m_customerEmail,
+                         m_customerDocument, m_customerAddress})
+        connect(f->edit(), &QLineEdit::textEdited, this, [this, f] {
+            f->setError({});
+            markDirty();
+        });
+    column->addWidget(m_moreBox);
+}
+
+void BudgetBuilderScreen::setupEvent() {
+    QVBoxLayout *column = nullptr;
+    panel(ColorRole::Primary, &m_eventTitle, &m_eventCaption, &column);
+    m_eventDateBox = new DayBox(true, nullptr);
+    m_eventDateBox->setObjectName(QStringLiteral("eventDate"));
+    m_eventDateBox->setIconName(QStringLiteral("event"));
+    m_eventDateBox->clearButton()->setObjectName(QStringLiteral("eventDateClear"));
+    connect(m_eventDateBox, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickEventDate);
+    connect(m_eventDateBox->clearButton(), &QAbstractButton::clicked, this, &BudgetBuilderScreen::clearEventDate);
+    column->addWidget(labelled(&m_eventDateLabel, m_eventDateBox));
+    m_eventLocation = field(QStringLiteral("eventLocation"), QStringLiteral("place"));
+    connect(m_eventLocation->edit(), &QLineEdit::textEdited, this, &BudgetBuilderScreen::markDirty);
+    m_pickLocation = new Button(QString(), Button::Kind::Text, nullptr);
+    m_pickLocation->setObjectName(QStringLiteral("pickLocation"));
+    m_pickLocation->setIconName(QStringLiteral("history"));
+    m_pickLocation->setCompact(true);
+    connect(m_pickLocation, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickEventLocation);
+    column->addWidget(labelled(&m_locationLabel, m_eventLocation, m_pickLocation));
+}
+
+void BudgetBuilderScreen::retranslateCustomer() {
+    m_nameLabel->setText(tr2(QStringLiteral("Nombre del presupuesto"), QStringLiteral("Quote name")));
+    m_name->setPlaceholder(tr2(QStringLiteral("ej. Cotización – Pedida de mano"),
+                               QStringLiteral("e.g. Quote – Marriage proposal")));
+    m_dateLabel->setText(tr2(QStringLiteral("Fecha"), QStringLiteral("Date")));
+    m_currencyTitle->setText(tr2(QStringLiteral("Moneda de la cotización"), QStringLiteral("Quote currency")));
+    m_rate->setLabel(tr2(QStringLiteral("Tipo de cambio"), QStringLiteral("Exchange rate")));
+    m_customerTitle->setText(tr2(QStringLiteral("Cliente"), QStringLiteral("Customer")));
+    m_customerCaption->setText(tr2(
+        QStringLiteral("Con el número de WhatsApp o el correo puedes enviarle la cotización desde aquí. Ninguno es "
+                       "obligatorio: también puedes copiar el enlace o darle el PDF."),
+        QStringLiteral("With a WhatsApp number or an email you can send the quote from here. Neither is required — "
+                       "you can also copy the link or hand over the PDF.")));
+    m_customerNameLabel->setText(tr2(QStringLiteral("Nombre del cliente"), QStringLiteral("Customer name")));
+    m_customerName->setPlaceholder(tr2(QStringLiteral("ej. María Quispe"), QStringLiteral("e.g. María Quispe")));
+    m_pickCustomer->setCaption(tr2(QStringLiteral("Elegir cliente guardado"), QStringLiteral("Pick a saved customer")));
+    static_cast<NoticeBox *>(m_customerCard)
+        ->setTitle(tr2(QStringLiteral("CLIENTE GUARDADO"), QStringLiteral("SAVED CUSTOMER")));
+    m_customerCardEmpty->setText(
+        tr2(QStringLiteral("Sin datos de contacto guardados"), QStringLiteral("No contact details saved")));
+    m_unlink->setCaption(tr2(QStringLiteral("Soltar"), QStringLiteral("Unlink")));
+    m_customerFirstName->setLabel(tr2(QStringLiteral("Nombres (opcional)"), QStringLiteral("First name (optional)")));
+    m_customerLastName->setLabel(tr2(QStringLiteral("Apellidos (opcional)"), QStringLiteral("Last name (optional)")));
+    m_customerPhone->setLabel(tr2(QStringLiteral("Número de WhatsApp"), QStringLiteral("WhatsApp number")));
+    m_customerEmail->setLabel(
+        tr2(QStringLiteral("Correo electrónico (opcional)"), QStringLiteral("Email (optional)")));
+    m_customerEmail->setPlaceholder(tr2(QStringLiteral("nombre@correo.com"), QStringLiteral("name@example.com")));
+    m_customerDocument->setLabel(tr2(QStringLiteral("Documento (opcional)"), QStringLiteral("Document (optional)")));
+    m_customerAddress->setLabel(tr2(QStringLiteral("Dirección (opcional)"), QStringLiteral("Address (optional)")));
+    const bool product = isProduct();
+    m_eventTitle->setText(product ? tr2(QStringLiteral("Entrega"), QStringLiteral("Delivery"))
+                                  : tr2(QStringLiteral("Evento"), QStringLiteral("Event")));
+    m_eventCaption->setText(
+        product ? tr2(QStringLiteral("Cuándo y dónde se entregan los productos. Aparece en la cotización."),
+                      QStringLiteral("When and where the products are handed over. Shown on the quote."))
+                : tr2(QStringLiteral("Cuándo y dónde se realiza el trabajo. Aparece en la cotización."),
+                      QStringLiteral("When and where the job takes place. Shows on the quote.")));
+    m_eventDateLabel->setText(product ? tr2(QStringLiteral("Fecha de entrega"), QStringLiteral("Delivery date"))
+                                      : tr2(QStringLiteral("Fecha del evento (opcional)"),
+                                            QStringLiteral("Event date (optional)")));
+    m_locationLabel->setText(product ? tr2(QStringLiteral("Lugar de entrega"), QStringLiteral("Delivery place"))
+                                     : tr2(QStringLiteral("Ubicación (opcional)"), QStringLiteral("Location (optional)")));
+    m_eventLocation->setPlaceholder(
+        product ? tr2(QStringLiteral("ej. Bodega Santa Rosa, Av. Grau 123"),
+                      QStringLiteral("e.g. Bodega Santa Rosa, Av. Grau 123"))
+                : tr2(QStringLiteral("ej. Playa Agua Dulce, Chorrillos"), QStringLiteral("e.g. Agua Dulce Beach, Chorrillos")));
+    m_pickLocation->setCaption(
+        tr2(QStringLiteral("Elegir ubicación anterior"), QStringLiteral("Pick a previous location")));
+}
+
+QStringList BudgetBuilderScreen::shownCurrencies() const {
+    return budget_figures::shownCurrencies(homeCurrency(), m_currency);
+}
+
+void BudgetBuilderScreen::renderCurrency() {
+    const QStringList shown = shownCurrencies();
+    const bool locked = isLocked();
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const CurrencyInfo &info = currencyInfo(shown.value(i));
+        m_chips.at(i)->show(info.symbol, info.code, info.code == m_currency);
+        m_chips.at(i)->setEnabled(!locked);
+    }
+    m_otherChip->show(QStringLiteral("…"), tr2(QStringLiteral("Otra…"), QStringLiteral("Other…")), false);
+    m_otherChip->setEnabled(!locked && !budget_figures::moreCurrencies(shown).isEmpty());
+    m_rateBox->setVisible(isForeign());
+    m_rateLine->setText(tr2(QStringLiteral("Cuántos %1 vale 1 %2. Se usa al registrar en tu libro."),
+                            QStringLiteral("How many %1 one %2 is worth. Used when recording it in your books."))
+                            .arg(homeCurrency(), m_currency));
+    m_rate->setEnabled(!locked);
+    m_fetch->setEnabled(!locked && !m_fetchingRate);
+    m_fetch->setBusy(m_fetchingRate);
+    m_fetch->setCaption(tr2(QStringLiteral("Traer"), QStringLiteral("Fetch")));
+    m_rateNoteLabel->setVisible(m_rateNote.has_value());
+    m_rateNoteLabel->setText(m_rateNote.value_or(QString()));
+}
+
+void BudgetBuilderScreen::renderCustomer() {
+    m_dateBox->showDay(DateText::longDate(m_date), QString());
+    m_eventDateBox->showDay(m_eventDate ? DateText::longDate(*m_eventDate) : QString(),
+                            tr2(QStringLiteral("Elegir fecha"), QStringLiteral("Pick a date")));
+    m_pickCustomer->setEnabled(!m_busy);
+    m_pickLocation->setEnabled(!m_busy);
+    m_pickLocation->setVisible(!isPosted());
+
+    m_customerCard->setVisible(m_customerId.has_value());
+    const QString values[] = {m_customerPhone->trimmedText(), m_customerEmail->trimmedText(),
+                              m_customerDocument->trimmedText(), m_customerAddress->trimmedText()};
+    bool any = false;
+    for (int i = 0; i < m_customerCardLines.size(); ++i) {
+        m_customerCardLines.at(i).first->setVisible(!values[i].isEmpty());
+        m_customerCardLines.at(i).second->setText(values[i]);
+        any = any || !values[i].isEmpty();
+    }
+    m_customerCardEmpty->setVisible(!any);
+
+    if (!m_moreDecided && !m_loading) {
+        m_moreDecided = true;
+        bool detail = false;
+        for (TextField *f : {m_customerFirstName, m_customerLastName, m_customerPhone, m_customerEmail,
+                             m_customerDocument, m_customerAddress})
+            detail = detail || !f->trimmedText().isEmpty();
+        m_moreOpen = !m_customerId && detail;
+    }
+    m_moreBox->setVisible(m_moreOpen);
+    m_moreToggle->setCaption(tr2(QStringLiteral("Más datos del cliente"), QStringLiteral("More customer details")));
+    m_moreToggle->setIconName(m_moreOpen ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), true);
+}
+
+bool BudgetBuilderScreen::validateCustomer() {
+    bool ok = true;
+    if (m_name->trimmedText().isEmpty()) {
+        m_name->setError(tr2(QStringLiteral("Ponle un nombre al presupuesto"), QStringLiteral("Name the quote")));
+        ok = false;
+    }
+    bool details = true;
+    if (!budget_figures::acceptablePhone(m_customerPhone->text())) {
+        m_customerPhone->setError(tr2(QStringLiteral("Ingresa un número válido con código de país"),
+                                      QStringLiteral("Enter a valid phone number with country code")));
+        details = false;
+    }
+    if (!budget_figures::acceptableEmail(m_customerEmail->text())) {
+        m_customerEmail->setError(tr2(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email")));
+        details = false;
+    }
+    // A message under a closed group would say nothing: the group opens to show it.
+    if (!details)
+        m_moreOpen = true;
+    return ok && details;
+}
+
+void BudgetBuilderScreen::setMoreCustomerOpen(bool open) {
+    m_moreOpen = open;
+    m_moreDecided = true;
+    render();
+}
+
+// ---- Dates ----------------------------------------------------------------------------------
+
+void BudgetBuilderScreen::pickDate() {
+    QPointer<BudgetBuilderScreen> self(this);
+    DatePickerDialog::pick(this, m_date, pickerFirstDay(), pickerLastDay(), this, [self](std::optional<QDate> day) {
+        if (!self || !day)
+            return;
+        self->m_date = *day;
+        self->markDirty();
+    });
+}
+
+void BudgetBuilderScreen::pickEventDate() {
+    QPointer<BudgetBuilderScreen> self(this);
+    DatePickerDialog::pick(this, m_eventDate.value_or(m_date), pickerFirstDay(), pickerLastDay(), this,
+                           [self](std::optional<QDate> day) {
+                               if (!self || !day)
+                                   return;
+                               self->m_eventDate = *day;
+                               self->markDirty();
+                           });
+}
+
+void BudgetBuilderScreen::clearEventDate() {
+    m_eventDate.reset();
+    markDirty();
+}
+
+// ---- Currency and rate ------------------------------------------------------------------------
+
+void BudgetBuilderScreen::pickCurrency() {
+    const QStringList more = budget_figures::moreCurrencies(shownCurrencies());
+    QList<SheetOption> options;
+    for (const QString &code : more) {
+        const CurrencyInfo &info = currencyInfo(code);
+        options.append({QString(), info.symbol + QStringLiteral("  ") + info.name, info.code,
+                        QStringLiteral("currency_") + code, false, false});
+    }
+    QPointer<BudgetBuilderScreen> self(this);
+    OptionsSheet::pick(m_otherChip, tr2(QStringLiteral("Elige una moneda"), QStringLiteral("Choose a currency")),
+                       options, this, [self, more](int index) {
+                           if (self && index >= 0 && index < more.size())
+                               self->setCurrency(more.at(index));
+                       });
+}
+
+void BudgetBuilderScreen::setCurrency(const QString &code) {
+    if (code == m_currency || isLocked())
+        return;
+    m_currency = code;
+    m_rateNote.reset();
+    if (!isForeign()) {
+        m_rate->setText(QStringLiteral("1"));
+        // A lookup for the currency just left must not write its rate here.
+        m_rateCall.abandon();
+        m_fetchingRate = false;
+    }
+    markDirty();
+    if (isForeign())
+        fetchRate();
+}
+
+void BudgetBuilderScreen::fetchRate() {
+    if (!isForeign())
+        return;
+    m_fetchingRate = true;
+    render();
+    const QString asked = m_currency;
+    QPointer<BudgetBuilderScreen> self(this);
+    // One slot: starting a lookup drops the answer of the one before it.
+    m_rateCall = m_api.quotes().fetchExchangeRate(
+        asked, homeCurrency(), this, [self, asked](Result<std::optional<QuoteExchangeRate>> r) {
+            if (!self)
+                return;
+            // An answer for a currency the quote has since left is not this quote's rate.
+            if (asked != self->m_currency)
+                return;
+            self->m_fetchingRate = false;
+            const QString failed = tr2(QStringLiteral("No se pudo consultar el tipo de cambio. Escríbelo a mano."),
+                                       QStringLiteral("Could not look up the rate. Type it in."));
+            if (!r.ok()) {
+                self->render();
+                SnackBar::show(self, failed);
+            } else if (const std::optional<QuoteExchangeRate> &rate = r.value(); rate) {
+                self->m_rate->setText(budget_figures::rateText(rate->rate));
+                QStringList parts;
+                for (const QString &part : {rate->source, rate->date.value_or(QString())})
+                    if (!part.trimmed().isEmpty())
+                        parts << part;
+                self->m_rateNote = parts.join(QStringLiteral(" · "));
+                self->markDirty();
+            } else {
+                self->m_rateNote.reset();
+                self->render();
+                SnackBar::show(self, failed);
+            }
+            emit self->rateFinished();
+        });
+}
+
+// ---- Customer and place -------------------------------------------------------------------------
+
+void BudgetBuilderScreen::pickCustomer() {
+    QPointer<BudgetBuilderScreen> self(this);
+    CustomerPickerSheet::pick(m_api, m_session, this, this, [self](std::optional<Customer> customer) {
+        if (self && customer)
+            self->useCustomer(*customer);
+    });
+}
+
+void BudgetBuilderScreen::useCustomer(const Customer &c) {
+    m_customerId = c.id;
+    m_customerName->setText(c.name);
+    m_customerFirstName->setText(c.firstName.value_or(QString()));
+    m_customerLastName->setText(c.lastName.value_or(QString()));
+    m_customerEmail->setText(c.email.value_or(QString()));
+    m_customerPhone->setText(c.phone.value_or(QString()));
+    const QString ruc = c.ruc.value_or(QString()).trimmed();
+    const QString document = !ruc.isEmpty() ? ruc : c.dni.value_or(QString()).trimmed();
+    if (!document.isEmpty())
+        m_customerDocument->setText(document);
+    const QString address = c.address.value_or(QString()).trimmed();
+    if (!address.isEmpty())
+        m_customerAddress->setText(address);
+    const QString name = c.name.trimmed();
+    const QString title = m_name->trimmedText();
+    if (!name.isEmpty() && (title.isEmpty() || budget_figures::looksAutoNamed(title, autoPrefix())))
+        m_name->setText(autoPrefix() + name + QStringLiteral(" · ") + titleStamp());
+    markDirty();
+}
+
+void BudgetBuilderScreen::unlinkCustomer() {
+    m_customerId.reset();
+    markDirty();
+}
+
+void BudgetBuilderScreen::pickEventLocation() {
+    ApiService &api = m_api;
+    LocationsFetch fetch = [&api](const QString &query, QObject *context,
+                                  std::function<void(const std::optional<QStringList> &)> done) {
+        api.quotes().fetchBudgetLocations(query, context, [done](Result<QStringList> r) {
+            done(r.ok() ? std::optional<QStringList>(r.value()) : std::nullopt);
+        });
+    };
+    QPointer<BudgetBuilderScreen> self(this);
+    LocationPickerSheet::pick(this, fetch, this, [self](std::optional<QString> place) {
+        if (!self || !place)
+            return;
+        self->m_eventLocation->setText(*place);
+        self->markDirty();
+    });
+}

@@ -1,0 +1,162 @@
+#include "screens/quotes/budget_figures.h"
+
+#include "core/money.h"
+#include "core/typed_amount.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace budget_figures {
+
+double parse(QStringView text) { return typedAmount(text); }
+
+qint64 parseQty(QStringView text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : 1;
+}
+
+double lineTotal(const Line &line) { return parse(line.cost) * double(parseQty(line.qty)); }
+
+double lineSale(const Line &line) { return parse(line.price) * double(parseQty(line.qty)); }
+
+double lineMargin(const Line &line) { return lineSale(line) - lineTotal(line); }
+
+double costOf(const QList<Line> &lines) {
+    double sum = 0;
+    for (const Line &line : lines)
+        sum += lineTotal(line);
+    return sum;
+}
+
+double saleOf(const QList<Line> &lines) {
+    double sum = 0;
+    for (const Line &line : lines)
+        sum += lineSale(line);
+    return sum;
+}
+
+double costLinesTotal(const QList<Line> &expenses) {
+    double sum = 0;
+    for (const Line &line : expenses) {
+        const double sale = lineSale(line);
+        sum += sale > 0 ? sale : lineTotal(line);
+    }
+    return sum;
+}
+
+Totals totals(const QList<Line> &items, const QList<Line> &extras, const QList<Line> &expenses, bool chargeExpenses) {
+    Totals t;
+    t.servicePrice = saleOf(items);
+    t.extrasPrice = saleOf(extras);
+    t.quoteTotal = t.servicePrice + t.extrasPrice + (chargeExpenses ? costLinesTotal(expenses) : 0.0);
+    t.expenseTotal = costOf(items) + costOf(extras) + costOf(expenses);
+    t.earnings = t.quoteTotal - t.expenseTotal;
+    return t;
+}
+
+bool isFilled(const Line &line) {
+    return !line.label.trimmed().isEmpty() && (parse(line.cost) > 0 || parse(line.price) > 0);
+}
+
+QList<Line> filled(const QList<Line> &lines) {
+    QList<Line> out;
+    for (const Line &line : lines)
+        if (isFilled(line))
+            out.append(line);
+    return out;
+}
+
+bool hasIncompleteExpense(const QList<Line> &expenses) {
+    for (const Line &line : expenses) {
+        const bool named = !line.label.trimmed().isEmpty();
+        const bool costed = parse(line.cost) > 0;
+        if (named != costed)
+            return true;
+    }
+    return false;
+}
+
+BudgetItem lineToItem(const Line &line, const QString &kind) {
+    BudgetItem item;
+    item.label = line.label.trimmed();
+    item.amount = parse(line.cost);
+    item.price = parse(line.price);
+    item.quantity = parseQty(line.qty);
+    item.kind = kind;
+    return item;
+}
+
+std::optional<QString> repriced(QStringView cost, QStringView marginText) {
+    if (marginText.trimmed().isEmpty())
+        return std::nullopt;
+    const double c = parse(cost);
+    if (!(c > 0))
+        return std::nullopt;
+    return moneyText(c * (1 + parse(marginText) / 100));
+}
+
+QString moneyText(double amount) { return QString::number(amount, 'f', 2); }
+
+QString trimZeros(double value) {
+    if (std::isfinite(value) && value == std::floor(value))
+        return QString::number(value, 'f', 0);
+    return QString::number(value, 'f', 2);
+}
+
+QString rateText(double rate) {
+    QString text = QString::number(rate, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString loadedRateText(double rate) { return rate == 1 ? QStringLiteral("1") : rateText(rate); }
+
+double rate(QStringView text) {
+    const double r = parse(text);
+    return r > 0 ? r : 1;
+}
+
+bool acceptablePhone(const QString &text) {
+    int digits = 0;
+    for (const QChar c : text)
+        if (c.isDigit())
+            ++digits;
+    return digits == 0 || digits >= 7;
+}
+
+bool acceptableEmail(const QString &text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() || (t.contains(QLatin1Char('@')) && t.contains(QLatin1Char('.')));
+}
+
+bool looksAutoNamed(const QString &title, const QString &prefix) {
+    return title.size() > prefix.size() && title.startsWith(prefix);
+}
+
+QStringList shownCurrencies(const QString &home, const QString &current) {
+    QStringList wanted{home, current, QStringLiteral("USD"), QStringLiteral("EUR")};
+    for (const CurrencyInfo &row : currencyTable())
+        wanted.append(row.code);
+    QStringList out;
+    for (const QString &code : wanted) {
+        const QString known = currencyInfo(code).code;
+        if (!out.contains(known))
+            out.append(known);
+        if (out.size() == 3)
+            break;
+    }
+    return out;
+}
+
+QStringList moreCurrencies(const QStringList &shown) {
+    QStringList out;
+    for (const CurrencyInfo &row : currencyTable())
+        if (!shown.contains(row.code))
+            out.append(row.code);
+    return out;
+}
+
+} // namespace budget_figures

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "models/quotes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// What the quote builder works out on the device from the texts of its
+// lines: every figure is a sum in list order with no cut to cents, so the
+// preview matches what the server works out from the same lines.
+namespace budget_figures {
+
+// One editable line as typed: concept, unit cost, unit price and quantity.
+struct Line {
+    QString label;
+    QString cost;
+    QString price;
+    QString qty = QStringLiteral("1");
+};
+
+// A typed amount: commas read as points, anything unreadable 0.
+double parse(QStringView text);
+// A whole number above 0, else 1 (blank, zero, negative and fractions too).
+qint64 parseQty(QStringView text);
+
+double lineTotal(const Line &line);
+double lineSale(const Line &line);
+double lineMargin(const Line &line);
+double costOf(const QList<Line> &lines);
+double saleOf(const QList<Line> &lines);
+// Costs lines billed to the customer: each at its price, else at its cost.
+double costLinesTotal(const QList<Line> &expenses);
+
+struct Totals {
+    double servicePrice = 0;
+    double extrasPrice = 0;
+    double quoteTotal = 0;
+    double expenseTotal = 0;
+    double earnings = 0;
+};
+Totals totals(const QList<Line> &items, const QList<Line> &extras, const QList<Line> &expenses, bool chargeExpenses);
+
+// A concept and a cost or a price above 0: the lines a save sends.
+bool isFilled(const Line &line);
+QList<Line> filled(const QList<Line> &lines);
+// A costs line with a concept and no cost, or a cost and no concept.
+bool hasIncompleteExpense(const QList<Line> &expenses);
+BudgetItem lineToItem(const Line &line, const QString &kind);
+
+// The unit price a margin gives a unit cost; none when the margin text is
+// blank or the cost is not above 0 (the price is then left alone).
+std::optional<QString> repriced(QStringView cost, QStringView marginText);
+
+// A money text for a field: two decimals, an exact half away from zero.
+QString moneyText(double amount);
+// No decimals for a whole number, else two: 30, 12.50, 33.33.
+QString trimZeros(double value);
+// The shortest decimal that reads back as the rate, a whole one with ".0".
+QString rateText(double rate);
+// A stored rate written into the field: "1" for exactly 1.
+QString loadedRateText(double rate);
+// The typed rate when it reads above 0, else 1.
+double rate(QStringView text);
+
+// A phone passes with no digits or with 7 or more.
+bool acceptablePhone(const QString &text);
+// Blank, or holding both an "@" and a ".".
+bool acceptableEmail(const QString &text);
+// The title begins with prefix (the language's automatic start) and goes on.
+bool looksAutoNamed(const QString &title, const QString &prefix);
+
+// The three currency chips: the book's, the quote's, USD, EUR, then the table.
+QStringList shownCurrencies(const QString &home, const QString &current);
+// The table's codes that no chip shows, in table order.
+QStringList moreCurrencies(const QStringList &shown);
+
+} // namespace budget_figures

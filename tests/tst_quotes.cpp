@@ -1,0 +1,707 @@
+// The quote builder and its pickers: the figures and roundings as tables, and
+// the real page and sheets against the stand-in server (a scripted one where
+// the exact request, a failure or a late answer matters): lines, margin,
+// totals, saving, loading, leaving, currency and rate, customer and event.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/haptics_recorder.h"
+#include "support/script_server.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "api/quotes_api.h"
+#include "api/session.h"
+#include "core/json.h"
+#include "l10n/date_text.h"
+#include "l10n/locale_controller.h"
+#include "models/sales.h"
+#include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_figures.h"
+#include "screens/quotes/expense_picker_sheet.h"
+#include "screens/quotes/service_picker_sheet.h"
+#include "ui/app_frame.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/list_row.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+
+#include <httplib.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using budget_figures::Line;
+using ListKind = BudgetBuilderScreen::ListKind;
+
+namespace {
+
+void settle(int ms = 60) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(ms / 3 + 1);
+    }
+}
+
+QLineEdit *edit(QWidget *root, const QString &name) { return root->findChild<QLineEdit *>(name); }
+
+QString text(QWidget *root, const QString &name) {
+    QLineEdit *e = edit(root, name);
+    return e ? e->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+// Types as a user does: the field's text replaced keystroke by keystroke.
+void type(QWidget *root, const QString &name, const QString &value) {
+    QLineEdit *e = edit(root, name);
+    QVERIFY2(e, qPrintable(name));
+    e->setFocus();
+    e->selectAll();
+    if (value.isEmpty())
+        QTest::keyClick(e, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(e, value);
+}
+
+QString toastText(const Gallery::Window &window) {
+    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
+        if (t->isVisible())
+            return t->message();
+    return {};
+}
+
+QString labelText(QWidget *root, const QString &name) {
+    auto *label = root->findChild<TextLabel *>(name);
+    return label ? label->text() : QString();
+}
+
+QJsonObject lineJson(const QString &label, const QString &kind, double cost, double price, int quantity = 1) {
+    return {{"label", label}, {"kind", kind}, {"amount", cost}, {"price", price}, {"quantity", quantity}};
+}
+
+QJsonObject quoteJson(const QString &name, const QJsonArray &items) {
+    return {{"name", name},          {"serviceLabel", "Decoración"}, {"kind", "service"},
+            {"chargeExpenses", false}, {"serviceAmount", 0},          {"currency", "PEN"},
+            {"exchangeRate", 1},     {"occurredAt", "2025-03-05"},   {"paymentInstalments", QJsonArray{}},
+            {"items", items}};
+}
+
+// A stored quote as the stand-in answers it, with whatever a test changes.
+std::string scriptedQuote(const QJsonObject &changes) {
+    QJsonObject q{{"id", 41},          {"name", "Boda"}, {"serviceLabel", "Decoración"}, {"kind", "service"},
+                  {"status", "draft"}, {"occurredAt", "2025-03-05"}, {"currency", "PEN"}, {"exchangeRate", 1},
+                  {"items", QJsonArray{}}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        q.insert(it.key(), it.value());
+    return QJsonDocument(q).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The client talks to a scripted server for as long as it lives.
+struct Scripted {
+    ScriptServer script;
+    QString before;
+    Scripted() : before(config::backendBaseUrl()) {
+        script.start();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+    }
+    ~Scripted() { config::setBackendBaseUrlForTests(before); }
+    QJsonObject lastBody(const char *method, const char *path) const {
+        QJsonObject out;
+        for (const ScriptServer::Seen &s : script.seen())
+            if (s.method == method && s.path == path)
+                out = QJsonDocument::fromJson(s.body).object();
+        return out;
+    }
+    int count(const char *method, const char *path) const {
+        int n = 0;
+        for (const ScriptServer::Seen &s : script.seen())
+            n += s.method == method && s.path == path;
+        return n;
+    }
+};
+
+// The builder pushed over a blank page; closedWith records what it closed with.
+struct Host {
+    Gallery::Window window;
+    QWidget *base = new QWidget;
+    BudgetBuilderScreen *screen = nullptr;
+    std::optional<bool> closedWith;
+
+    explicit Host(std::optional<qint64> id = std::nullopt, const QString &kind = QStringLiteral("service"),
+                  QSize size = Gallery::kPhone)
+        : window(size) {
+        window.show(base);
+        BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), base, id, kind, base,
+                                  [this](bool changed) { closedWith = changed; });
+        screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
+        if (screen && id)
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+        settle();
+    }
+    bool save(bool quiet = false) {
+        QSignalSpy done(screen, &BudgetBuilderScreen::saveFinished);
+        screen->save(quiet);
+        if (done.isEmpty() && !done.wait(5000))
+            return false;
+        return done.first().first().toBool();
+    }
+};
+
+} // namespace
+
+class QuotesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_server;
+    ServerFixture::Account m_owner;
+
+    ServerFixture::Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}) const {
+        return m_server->call(method, path, body, m_owner.token, m_owner.bookId);
+    }
+    Budget stored(qint64 id) const {
+        const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/budgets/%1").arg(id)).body);
+        return Budget::fromJson(JsonReader(doc.root()));
+    }
+
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        m_server = std::make_unique<ServerFixture>();
+        m_owner = m_server->signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        ApiService::instance().session().setActiveIssueToTrack(m_owner.bookId);
+    }
+
+    void init() { LocaleController::instance().setCode(QStringLiteral("en")); }
+    // The worked example: 100 × 2 at 30 % with a costs line of 50, billed or not.
+    void figures_data() {
+        QTest::addColumn<bool>("billed");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("expenseTotal");
+        QTest::addColumn<double>("earnings");
+        QTest::newRow("costs billed") << true << 310.0 << 250.0 << 60.0;
+        QTest::newRow("costs absorbed") << false << 260.0 << 250.0 << 10.0;
+    }
+    void figures() {
+        QFETCH(bool, billed);
+        QFETCH(double, total);
+        QFETCH(double, expenseTotal);
+        QFETCH(double, earnings);
+        const Line item{QStringLiteral("Saxofonista"), QStringLiteral("100"),
+                        *budget_figures::repriced(u"100", u"30"), QStringLiteral("2")};
+        QCOMPARE(item.price, QStringLiteral("130.00"));
+        QCOMPARE(budget_figures::saleOf({item}), 260.0);
+        QCOMPARE(budget_figures::costOf({item}), 200.0);
+        const Line taxi{QStringLiteral("Taxi"), QStringLiteral("50"), QString(), QStringLiteral("1")};
+        const budget_figures::Totals t = budget_figures::totals({item}, {}, {taxi}, billed);
+        QCOMPARE(t.quoteTotal, total);
+        QCOMPARE(t.expenseTotal, expenseTotal);
+        QCOMPARE(t.earnings, earnings);
+    }
+
+    // Unit prices by margin, rounded half away from zero, and what a blank or unreadable margin does.
+    void repricing_data() {
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("margin");
+        QTest::addColumn<QString>("price"); // "-": left alone
+        QTest::newRow("comma cost, half up") << "0,25" << "150" << "0.63";
+        QTest::newRow("worked example") << "100" << "30" << "130.00";
+        QTest::newRow("lone percent sign prices at cost") << "100" << "%" << "100.00";
+        QTest::newRow("blank margin") << "100" << "  " << "-";
+        QTest::newRow("no cost") << "" << "30" << "-";
+        QTest::newRow("two separators read as 0") << "1,234.50" << "30" << "-";
+        QTest::newRow("negative margin") << "10" << "-25" << "7.50";
+    }
+    void repricing() {
+        QFETCH(QString, cost);
+        QFETCH(QString, margin);
+        QFETCH(QString, price);
+        QCOMPARE(budget_figures::repriced(cost, margin).value_or(QStringLiteral("-")), price);
+    }
+
+    // Quantities that are not whole numbers above 0 count as 1 in every figure.
+    void quantities_data() {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<double>("sale");
+        for (const char *q : {"0", "-2", "1.5", "", "abc"})
+            QTest::newRow(q) << QString::fromLatin1(q) << 12.5;
+        QTest::newRow("3") << "3" << 37.5;
+    }
+    void quantities() {
+        QFETCH(QString, qty);
+        QFETCH(double, sale);
+        QCOMPARE(budget_figures::lineSale({QStringLiteral("x"), QString(), QStringLiteral("12,50"), qty}), sale);
+    }
+
+    // Numbers written for a person: percentages and rates.
+    void numberTexts_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole percent") << "trim" << 30.0 << "30";
+        QTest::newRow("half percent") << "trim" << 12.5 << "12.50";
+        QTest::newRow("third percent") << "trim" << 100.0 / 3 << "33.33";
+        QTest::newRow("whole rate keeps a decimal") << "rate" << 4.0 << "4.0";
+        QTest::newRow("rate") << "rate" << 3.75 << "3.75";
+        QTest::newRow("loaded rate of 1") << "loaded" << 1.0 << "1";
+        QTest::newRow("loaded whole rate") << "loaded" << 3.0 << "3.0";
+        QTest::newRow("money half away from zero") << "money" << 0.625 << "0.63";
+        QTest::newRow("money of 12.5") << "money" << 12.5 << "12.50";
+    }
+    void numberTexts() {
+        QFETCH(QString, what);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const QString got = what == u"trim"     ? budget_figures::trimZeros(value)
+                            : what == u"rate"   ? budget_figures::rateText(value)
+                            : what == u"loaded" ? budget_figures::loadedRateText(value)
+                                                : budget_figures::moneyText(value);
+        QCOMPARE(got, text);
+    }
+
+    // The customer's contact checks.
+    void contactChecks_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("phoneOk");
+        QTest::addColumn<bool>("emailOk");
+        QTest::newRow("blank") << "" << "  " << true << true;
+        QTest::newRow("eight digits, good mail") << "+51 987 654" << "ana@mail.pe" << true << true;
+        QTest::newRow("four digits, no dot") << "12-34" << "ana@mail" << false << false;
+        QTest::newRow("letters, no at sign") << "call me" << "ana.mail.pe" << true << false;
+    }
+    void contactChecks() {
+        QFETCH(QString, phone);
+        QFETCH(QString, email);
+        QFETCH(bool, phoneOk);
+        QFETCH(bool, emailOk);
+        QCOMPARE(budget_figures::acceptablePhone(phone), phoneOk);
+        QCOMPARE(budget_figures::acceptableEmail(email), emailOk);
+    }
+
+    // The currency chips: the book's, the quote's, then USD and EUR, three in all.
+    void currencyChips() {
+        QCOMPARE(budget_figures::shownCurrencies("PEN", "PEN"), (QStringList{"PEN", "USD", "EUR"}));
+        QCOMPARE(budget_figures::moreCurrencies({"PEN", "USD", "EUR"}), (QStringList{"MXN", "CLP", "COP"}));
+        QCOMPARE(budget_figures::shownCurrencies("PEN", "CLP"), (QStringList{"PEN", "CLP", "USD"}));
+        QCOMPARE(budget_figures::moreCurrencies({"PEN", "CLP", "USD"}), (QStringList{"EUR", "MXN", "COP"}));
+    }
+
+    // Typed lines, the margin and the bill switch give the worked example on the
+    // page, and the server's figures for the saved quote equal the page's preview.
+    void pageFiguresMatchTheServer() {
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "Serenata");
+        type(s, "budgetMargin", "30");
+        type(s, "itemLabel0", "Saxofonista");
+        type(s, "itemCost0", "100");
+        type(s, "itemQty0", "2");
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("130.00"));
+        type(s, "expenseLabel0", "Taxi");
+        type(s, "expenseCost0", "50");
+        QCOMPARE(s->totals().quoteTotal, 260.0);
+        QCOMPARE(s->totals().earnings, 10.0);
+        s->setChargeExpenses(true);
+        QCOMPARE(s->totals().quoteTotal, 310.0);
+        QCOMPARE(s->totals().expenseTotal, 250.0);
+        QCOMPARE(s->totals().earnings, 60.0);
+        QCOMPARE(labelText(s, "summaryEarnings"), QStringLiteral("S/60.00"));
+        QVERIFY(host.save());
+        const Budget b = stored(*s->id());
+        QCOMPARE(b.expenseTotal, s->totals().expenseTotal);
+        QCOMPARE(b.margin, s->totals().earnings);
+    }
+
+    // Each margin keystroke reprices the costed items and extras, never the
+    // costs lines nor a line without a cost; a cost edit reprices its own line
+    // (a costs line only while billed); picks never reprice.
+    void marginReprices() {
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        s->addLine(ListKind::Items);
+        s->addLine(ListKind::Extras);
+        type(s, "itemCost0", "100");
+        type(s, "itemPrice1", "70");
+        type(s, "extraCost0", "10");
+        type(s, "expenseCost0", "20");
+        type(s, "budgetMargin", "3");
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("103.00"));
+        QCOMPARE(text(s, "extraPrice0"), QStringLiteral("10.30"));
+        QTest::keyClick(edit(s, "budgetMargin"), Qt::Key_0);
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("130.00"));
+        QCOMPARE(text(s, "itemPrice1"), QStringLiteral("70"));
+        QCOMPARE(text(s, "expensePrice0"), QString());
+        type(s, "budgetMargin", "");
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("130.00"));
+        type(s, "budgetMargin", "50");
+        type(s, "expenseCost0", "30");
+        QCOMPARE(text(s, "expensePrice0"), QString());
+        s->setChargeExpenses(true);
+        type(s, "expenseCost0", "40");
+        QCOMPARE(text(s, "expensePrice0"), QStringLiteral("60.00"));
+        ServiceSuggestion taxi;
+        taxi.label = QStringLiteral("Movilidad");
+        taxi.amount = 12.345;
+        s->useExpense(ListKind::Items, 0, taxi);
+        QCOMPARE(text(s, "itemLabel0"), QStringLiteral("Movilidad"));
+        QCOMPARE(text(s, "itemCost0"), QStringLiteral("12.35"));
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("150.00"));
+    }
+
+    // What a save sends: filled lines only, items then extras then costs; a priced
+    // line without a concept counted in serviceAmount but not sent; a blank
+    // customer name as null; an unreadable foreign rate as 1.
+    void saveBody() {
+        Scripted scripted;
+        scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
+        scripted.script.on("GET", "/api/budgets/exchange-rate", ScriptServer::reply(404, "{}"));
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        s->addLine(ListKind::Items);
+        s->addLine(ListKind::Extras);
+        s->addLine(ListKind::Expenses);
+        type(s, "serviceLabel", " Serenata ");
+        type(s, "itemLabel0", "Saxo");
+        type(s, "itemPrice0", "200");
+        type(s, "itemPrice1", "35");
+        type(s, "extraLabel0", "Brindis");
+        type(s, "extraCost0", "5");
+        type(s, "extraQty0", "4");
+        type(s, "expenseLabel1", "Taxi");
+        type(s, "expenseCost1", "25,5");
+        s->setCurrency(QStringLiteral("USD"));
+        QTRY_VERIFY(!s->isFetchingRate());
+        type(s, "exchangeRate", "abc");
+        QVERIFY(host.save());
+        const QJsonObject body = scripted.lastBody("POST", "/api/budgets");
+        QCOMPARE(body.value("serviceAmount").toDouble(), 235.0);
+        QCOMPARE(body.value("serviceLabel").toString(), QStringLiteral("Serenata"));
+        QCOMPARE(body.value("currency").toString(), QStringLiteral("USD"));
+        QCOMPARE(body.value("exchangeRate").toDouble(), 1.0);
+        QVERIFY(body.contains("customerName") && body.value("customerName").isNull());
+        QVERIFY(body.value("serviceMarginPct").isNull() || !body.contains("serviceMarginPct"));
+        QStringList sent;
+        for (const QJsonValue &v : body.value("items").toArray())
+            sent << v["kind"].toString() + ':' + v["label"].toString() + ':' + QString::number(v["amount"].toDouble()) +
+                        ':' + QString::number(v["quantity"].toInt());
+        QCOMPARE(sent, (QStringList{"item:Saxo:0:1", "extra:Brindis:5:4", "expense:Taxi:25.5:1"}));
+    }
+
+    // A product quote sends its name as the service and shows no extras.
+    void productQuote() {
+        Scripted scripted;
+        scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({{"kind", "product"}})));
+        Host host(std::nullopt, QStringLiteral("product"));
+        BudgetBuilderScreen *s = host.screen;
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("extraLine0")));
+        type(s, "budgetName", "Polos para la promo");
+        type(s, "serviceLabel", "ignored");
+        QVERIFY(host.save());
+        QCOMPARE(scripted.lastBody("POST", "/api/budgets").value("serviceLabel").toString(),
+                 QStringLiteral("Polos para la promo"));
+    }
+
+    // "Quote saved", then "Quote updated"; the automatic title leaves the form
+    // unchanged; a half-filled costs line stops the save with the banner.
+    void savingAndItsMessages() {
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        QVERIFY(text(s, "budgetName").startsWith(QStringLiteral("Quote · ")));
+        QVERIFY(!s->isDirty());
+        type(s, "serviceLabel", "Globos");
+        type(s, "expenseLabel0", "Globos");
+        HapticsRecorder haptics;
+        QVERIFY(!host.save());
+        QCOMPARE(s->error(), std::optional<QString>(QStringLiteral("Fill in every item, or remove the empty ones")));
+        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Light});
+        QVERIFY(!s->id());
+        type(s, "expenseCost0", "15");
+        QVERIFY(host.save());
+        QCOMPARE(toastText(host.window), QStringLiteral("Quote saved"));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
+        QVERIFY(!s->error());
+        QVERIFY(!s->isDirty());
+        type(s, "budgetName", "Cumple de Lucia");
+        QVERIFY(s->isDirty());
+        QVERIFY(host.save());
+        QCOMPARE(toastText(host.window), QStringLiteral("Quote updated"));
+        QCOMPARE(stored(*s->id()).name, QStringLiteral("Cumple de Lucia"));
+    }
+
+    // Back does nothing while a save runs; an untouched new quote closes at once
+    // with false; typed edits ask first; a saved quote closes with true.
+    void leaving() {
+        {
+            Host host;
+            host.screen->goBack();
+            settle();
+            QCOMPARE(host.closedWith, std::optional<bool>(false));
+        }
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "Globos");
+        s->goBack();
+        settle();
+        QVERIFY(!host.closedWith);
+        QVERIFY(host.window.navigator()->topRoute() != s);
+        host.window.navigator()->pop(false);
+        settle();
+        QSignalSpy done(s, &BudgetBuilderScreen::saveFinished);
+        s->save();
+        QVERIFY(s->isBusy());
+        s->goBack();
+        QCOMPARE(host.window.navigator()->topRoute(), s);
+        QVERIFY(done.wait(5000));
+        s->goBack();
+        settle();
+        QCOMPARE(host.closedWith, std::optional<bool>(true));
+    }
+
+    // A stored quote fills the form: a cost of 0 as an empty field, 12.5 with two
+    // decimals, a whole rate with ".0", and no changes to save.
+    void loading() {
+        QJsonObject body = quoteJson(QStringLiteral("Boda en Asia"),
+                                     {lineJson("Arreglo", "item", 0, 80, 2), lineJson("Taxi", "expense", 12.5, 0)});
+        body["currency"] = "USD";
+        body["exchangeRate"] = 4;
+        body["serviceMarginPct"] = 12.5;
+        body["customerName"] = "Ana Rojas";
+        const qint64 id = call("POST", "/api/budgets", body).json.value("id").toInteger();
+        Host host(id);
+        BudgetBuilderScreen *s = host.screen;
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Boda en Asia"));
+        QCOMPARE(text(s, "itemCost0"), QString());
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("80.00"));
+        QCOMPARE(text(s, "itemQty0"), QStringLiteral("2"));
+        QCOMPARE(text(s, "expenseCost0"), QStringLiteral("12.50"));
+        QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.0"));
+        QCOMPARE(text(s, "budgetMargin"), QStringLiteral("12.50"));
+        QCOMPARE(text(s, "customerName"), QStringLiteral("Ana Rojas"));
+        QCOMPARE(s->date(), QDate(2025, 3, 5));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
+        QVERIFY(!s->isDirty());
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("itemLine1")));
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("expenseLine1")));
+    }
+
+    // One blank item line for a quote without items, unless it is posted.
+    void loadedQuoteWithoutItems_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("blankLine");
+        QTest::newRow("draft") << "draft" << true;
+        QTest::newRow("posted") << "posted" << false;
+    }
+    void loadedQuoteWithoutItems() {
+        QFETCH(QString, status);
+        QFETCH(bool, blankLine);
+        Scripted scripted;
+        scripted.script.on("GET", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({{"status", status}})));
+        Host host(41);
+        QCOMPARE(host.screen->findChild<QWidget *>(QStringLiteral("itemLine0")) != nullptr, blankLine);
+        QCOMPARE(host.screen->lines(ListKind::Expenses).size(), 0);
+    }
+
+    // After a failed load nothing can be saved over the quote; Retry loads it
+    // and gives the actions back.
+    void failedLoadBlocksSaving() {
+        Scripted scripted;
+        scripted.script.on("GET", "/api/budgets/41", ScriptServer::reply(500, R"({"error":"Se cayó la base"})"));
+        scripted.script.on("PUT", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
+        Host host(41);
+        BudgetBuilderScreen *s = host.screen;
+        QVERIFY(s->loadFailed());
+        QVERIFY(s->error());
+        auto *saveButton = s->findChild<Button *>(QStringLiteral("saveQuote"));
+        auto *retry = s->findChild<Button *>(QStringLiteral("budgetRetry"));
+        QVERIFY(!saveButton->isEnabled());
+        QVERIFY(retry->isVisible());
+        QVERIFY(!host.save());
+        QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 0);
+
+        scripted.script.on("GET", "/api/budgets/41",
+                           ScriptServer::reply(200, scriptedQuote({{"items", QJsonArray{lineJson("Globos", "item", 2, 3)}}})));
+        QSignalSpy loaded(s, &BudgetBuilderScreen::loadFinished);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(!s->loadFailed());
+        QVERIFY(!s->error());
+        QVERIFY(saveButton->isEnabled());
+        QCOMPARE(text(s, "itemLabel0"), QStringLiteral("Globos"));
+        QVERIFY(host.save());
+        QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 1);
+    }
+
+    // A foreign currency fetches its rate and its note; the book's own currency
+    // puts back "1" and sends nothing; a late answer for a currency left is dropped.
+    void currencyAndRate() {
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        QCOMPARE(s->shownCurrencies(), (QStringList{"PEN", "USD", "EUR"}));
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("exchangeRateField"))->isVisibleTo(s));
+        QSignalSpy answered(s, &BudgetBuilderScreen::rateFinished);
+        s->setCurrency(QStringLiteral("CLP"));
+        QCOMPARE(s->shownCurrencies(), (QStringList{"PEN", "CLP", "USD"}));
+        QVERIFY(answered.wait(5000));
+        QVERIFY(s->findChild<QWidget *>(QStringLiteral("exchangeRateField"))->isVisibleTo(s));
+        s->setCurrency(QStringLiteral("USD"));
+        QVERIFY(answered.wait(5000));
+        QCOMPARE(text(s, "exchangeRate"), QStringLiteral("3.75"));
+        QVERIFY(s->rateNote());
+        QCOMPARE(s->rateNote()->count(QStringLiteral(" · ")), 1);
+        QCOMPARE(labelText(s, "summaryInBooks"), QStringLiteral("In your books: S/0.00"));
+        s->setCurrency(QStringLiteral("PEN"));
+        QCOMPARE(text(s, "exchangeRate"), QStringLiteral("1"));
+        QVERIFY(!s->rateNote());
+        QVERIFY(!s->isFetchingRate());
+        QVERIFY(!answered.wait(300));
+    }
+
+    // Answers that come back in the other order: the first currency's late
+    // answer never lands on the second currency's quote.
+    void lateRateIsDropped() {
+        Scripted scripted;
+        scripted.script.on("GET", "/api/budgets/exchange-rate", [](const httplib::Request &req, httplib::Response &res) {
+            const bool usd = req.get_param_value("from") == "USD";
+            if (usd)
+                QThread::msleep(600);
+            res.set_content(usd ? R"({"rate":3.75,"source":"SBS","date":"2025-03-05"})"
+                                : R"({"rate":4.1,"source":"","date":"2025-03-05"})",
+                            "application/json");
+        });
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        QSignalSpy answered(s, &BudgetBuilderScreen::rateFinished);
+        s->setCurrency(QStringLiteral("USD"));
+        s->setCurrency(QStringLiteral("EUR"));
+        QVERIFY(answered.wait(5000));
+        QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
+        QCOMPARE(s->rateNote(), std::optional<QString>(QStringLiteral("2025-03-05")));
+        QTest::qWait(900);
+        QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
+        QCOMPARE(answered.size(), 1);
+    }
+
+    // A picked customer fills the fields and renames an automatic title (not a
+    // typed one); typing in the name unlinks it and keeps the details.
+    void pickedCustomer() {
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        Customer ana;
+        ana.id = 9;
+        ana.name = QStringLiteral("Ana Rojas");
+        ana.phone = QStringLiteral("987 654 321");
+        ana.ruc = QStringLiteral("  ");
+        ana.dni = QStringLiteral(" 44556677 ");
+        s->useCustomer(ana);
+        QCOMPARE(s->customerId(), std::optional<qint64>(9));
+        QCOMPARE(text(s, "customerDocument"), QStringLiteral("44556677"));
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Quote · Ana Rojas · ") + DateText::date(s->date()));
+        QVERIFY(s->findChild<QWidget *>(QStringLiteral("savedCustomerCard"))->isVisibleTo(s));
+        Customer bare;
+        bare.id = 10;
+        bare.name = QStringLiteral("Luis");
+        s->useCustomer(bare);
+        QCOMPARE(text(s, "customerDocument"), QStringLiteral("44556677"));
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Quote · Luis · ") + DateText::date(s->date()));
+        type(s, "budgetName", "Mi boda");
+        s->useCustomer(ana);
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Mi boda"));
+        // The Spanish automatic start is a typed title while the interface is English.
+        edit(s, "budgetName")->setText(QStringLiteral("Cotización · Mía"));
+        s->useCustomer(ana);
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Cotización · Mía"));
+        QTest::keyClicks(edit(s, "customerName"), QStringLiteral(" R."));
+        QVERIFY(!s->customerId());
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("savedCustomerCard"))->isVisibleTo(s));
+        QCOMPARE(text(s, "customerPhone"), QStringLiteral("987 654 321"));
+    }
+
+    // The contact checks stop a save with their messages under the fields.
+    void contactChecksStopASave() {
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "Globos");
+        s->setMoreCustomerOpen(true);
+        type(s, "customerPhone", "12-34");
+        type(s, "customerEmail", "ana@mail");
+        QVERIFY(!host.save());
+        QCOMPARE(s->findChild<TextField *>(QStringLiteral("customerPhoneField"))->error(),
+                 QStringLiteral("Enter a valid phone number with country code"));
+        QCOMPARE(s->findChild<TextField *>(QStringLiteral("customerEmailField"))->error(),
+                 QStringLiteral("Enter a valid email"));
+        QVERIFY(!s->id());
+    }
+
+    // The pickers search the templates the server learned: one request at
+    // opening, none for a query typed and taken back within the pause, a pick
+    // fills the builder (the service's margin repricing its lines).
+    void pickers() {
+        QJsonObject body = quoteJson(QStringLiteral("Boda"), {lineJson("Arreglo floral", "item", 40, 60, 2),
+                                                              lineJson("Taxi", "expense", 25, 0)});
+        body["serviceLabel"] = "Decoración floral";
+        body["serviceMarginPct"] = 50;
+        QCOMPARE(call("POST", "/api/budgets", body).status, 201);
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "itemCost0", "10");
+
+        s->pickService();
+        auto *services = qobject_cast<ServicePickerSheet *>(host.window.navigator()->topRoute());
+        QVERIFY(services);
+        QSignalSpy searched(services, &TemplatePickerSheet::searched);
+        QTRY_VERIFY_WITH_TIMEOUT(!services->isLoading(), 5000);
+        services->setDebounceMs(40);
+        QTest::keyClicks(services->searchEdit(), QStringLiteral("xy"));
+        QTest::keyClick(services->searchEdit(), Qt::Key_Backspace);
+        QTest::keyClick(services->searchEdit(), Qt::Key_Backspace);
+        QTest::qWait(200);
+        QCOMPARE(searched.size(), 1);
+        auto *row = services->findChild<ListRow *>(QStringLiteral("template_0"));
+        QVERIFY(row);
+        QCOMPARE(row->title(), QStringLiteral("Decoración floral"));
+        bool marginShown = false;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            marginShown = marginShown || label->text() == u"50% margin";
+        QVERIFY(marginShown);
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+        QCOMPARE(text(s, "serviceLabel"), QStringLiteral("Decoración floral"));
+        QCOMPARE(text(s, "budgetMargin"), QStringLiteral("50"));
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("15.00"));
+
+        s->pickExpenseFor(ListKind::Expenses, 0);
+        auto *expenses = qobject_cast<ExpensePickerSheet *>(host.window.navigator()->topRoute());
+        QVERIFY(expenses);
+        QTRY_VERIFY_WITH_TIMEOUT(!expenses->isLoading(), 5000);
+        QVERIFY(expenses->results().size() >= 2);
+        ListRow *taxi = nullptr;
+        for (ListRow *r : expenses->findChildren<ListRow *>())
+            if (r->title() == u"Taxi")
+                taxi = r;
+        QVERIFY(taxi);
+        QTest::mouseClick(taxi, Qt::LeftButton);
+        settle();
+        QCOMPARE(text(s, "expenseLabel0"), QStringLiteral("Taxi"));
+        QCOMPARE(text(s, "expenseCost0"), QStringLiteral("25.00"));
+        QCOMPARE(text(s, "expensePrice0"), QString());
+    }
+};
+
+QTEST_MAIN(QuotesTest)
+#include "tst_quotes.moc"
