@@ -517,6 +517,33 @@ private slots:
         QCOMPARE(host.screen->lines(ListKind::Expenses).size(), 0);
     }
 
+    // An approved quote, or one on the books, is locked: its values show, nothing takes input, nothing is saved.
+    void lockedQuote_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("onBooks");
+        QTest::newRow("approved") << "approved" << false;
+        QTest::newRow("on the books") << "draft" << true;
+    }
+    void lockedQuote() {
+        QFETCH(QString, status);
+        QFETCH(bool, onBooks);
+        Scripted scripted;
+        scripted.script.on("GET", "/api/budgets/41",
+                           ScriptServer::reply(200, scriptedQuote({{"status", status}, {"onBooks", onBooks}})));
+        scripted.script.on("PUT", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
+        Host host(41);
+        BudgetBuilderScreen *s = host.screen;
+        QVERIFY(s->isLocked());
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Boda"));
+        QVERIFY(!edit(s, "budgetName")->isEnabled());
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("currencyChip1"))->isEnabled());
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("saveQuote"))->isVisibleTo(s));
+        s->setCurrency(QStringLiteral("USD"));
+        QCOMPARE(s->currency(), QStringLiteral("PEN"));
+        QVERIFY(!host.save());
+        QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 0);
+    }
+
     // After a failed load nothing can be saved over the quote; Retry loads it
     // and gives the actions back.
     void failedLoadBlocksSaving() {
