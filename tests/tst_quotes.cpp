@@ -439,7 +439,10 @@ private slots:
         QVERIFY(!s->isDirty());
         type(s, "budgetName", "Cumple de Lucia");
         QVERIFY(s->isDirty());
-        QVERIFY(host.save());
+        QSignalSpy entered(s, &BudgetBuilderScreen::saveFinished);
+        QTest::keyClick(edit(s, "itemQty0"), Qt::Key_Return);
+        QVERIFY(entered.size() == 1 || entered.wait(5000));
+        QCOMPARE(entered.first().first().toBool(), true);
         QCOMPARE(toastText(host.window), QStringLiteral("Quote updated"));
         QCOMPARE(stored(*s->id()).name, QStringLiteral("Cumple de Lucia"));
     }

@@ -129,6 +129,9 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     setupActions();
     body()->addWidget(m_content);
     body()->addStretch(1);
+    // Enter in any field saves, as the button does.
+    for (TextField *f : m_sections->findChildren<TextField *>())
+        connect(f, &TextField::submitted, this, [this] { save(); });
 
     newLine(ListKind::Items);
     if (m_id)

@@ -62,8 +62,10 @@ BudgetLineRow::BudgetLineRow(ColorRole accent, QWidget *parent) : QWidget(parent
     footer->addWidget(m_remove);
     column->addWidget(m_footer);
 
-    for (TextField *f : {m_label, m_cost, m_price, m_qty})
+    for (TextField *f : {m_label, m_cost, m_price, m_qty}) {
         connect(f, &TextField::textChanged, this, &BudgetLineRow::changed);
+        connect(f, &TextField::submitted, this, &BudgetLineRow::submitted);
+    }
     connect(m_cost->edit(), &QLineEdit::textEdited, this, &BudgetLineRow::costEdited);
     connect(m_reuse, &QAbstractButton::clicked, this, &BudgetLineRow::reuseClicked);
     connect(m_remove, &QAbstractButton::clicked, this, &BudgetLineRow::removeClicked);

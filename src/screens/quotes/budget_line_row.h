@@ -42,6 +42,8 @@ signals:
     void costEdited();
     void reuseClicked();
     void removeClicked();
+    // Enter in any of its fields.
+    void submitted();
 
 private:
     TextField *moneyField();

@@ -484,6 +484,7 @@ BudgetLineRow *BudgetBuilderScreen::newLine(ListKind list) {
     rowsOf(list).append(row);
     boxOf(list)->addWidget(row);
     connect(row, &BudgetLineRow::changed, this, &BudgetBuilderScreen::markDirty);
+    connect(row, &BudgetLineRow::submitted, this, [this] { save(); });
     connect(row, &BudgetLineRow::costEdited, this, [this, list, row] { repriceLine(list, row); });
     connect(row, &BudgetLineRow::reuseClicked, this, [this, list, row] {
         const int index = int(rowsOf(list).indexOf(row));
