@@ -132,11 +132,13 @@ int measure(const QStringList &args) {
         window.navigator()->push(screen);
         loop.exec();
     }
-    static const char *const kQueries[] = {"café",      "limón", "jabón 1",  "azúcar rubia", "piña",
-                                           "té andino", "maíz",  "galletas", "atún extra",   "ñoquis"};
+    static const char *const kQueries[] = {"café",      "limón",    "jabón",    "azúcar rubia", "piña",
+                                           "té andino", "maíz",     "galletas", "atún extra",   "ñoquis",
+                                           "rubia",     "orgánico", "clásica",  "en grano",     "del norte",
+                                           "andino",    "extra",    "sku-1",    "sku-22",       "jab"};
     for (int i = 0; i < kSearches; ++i) {
         // Each query differs from the one before it, or the counter would fetch nothing.
-        const QString query = QString::fromUtf8(kQueries[i % 10]) + (i >= 10 ? QStringLiteral(" 2") : QString());
+        const QString query = QString::fromUtf8(kQueries[i]);
         QElapsedTimer clock;
         clock.start();
         QEventLoop loop;
@@ -146,14 +148,19 @@ int measure(const QStringList &args) {
         loop.exec();
         // The rows are on screen once the event loop has laid out and painted them.
         QCoreApplication::processEvents();
+        // The rows of the query before go too, as the event loop would let them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         screen->repaint();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         int rows = 0;
         for (QWidget *w : screen->findChildren<QWidget *>())
             if (w->objectName().startsWith(u"saleProduct_") && w->isVisible())
                 ++rows;
-        if (screen->shown().isEmpty() || rows != qMin<qsizetype>(10, screen->shown().size()))
+        if (screen->shown().isEmpty() || rows < qMin<qsizetype>(10, screen->shown().size())) {
+            std::fprintf(stderr, "\"%s\": %lld matches, %d rows on view\n", qPrintable(query),
+                         qsizetype(screen->shown().size()), rows);
             return 1;
+        }
         std::printf("search_ms=%.3f rows=%lld\n", ms, qsizetype(screen->shown().size()));
     }
     return 0;

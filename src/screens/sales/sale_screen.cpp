@@ -23,8 +23,10 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
@@ -56,7 +58,6 @@ namespace {
 
 constexpr int kSaleSide = Metrics::kSpace16;
 constexpr int kSaleGap = Metrics::kSpace8;
-constexpr int kSaleWide = 600;
 constexpr int kSaleThumb = 44;
 constexpr int kSaleActionWidth = 84;
 constexpr int kSaleTrailingIcon = 22;
@@ -65,6 +66,13 @@ constexpr int kSaleAddedMs = 1200;
 
 const QList<SaleProductOrder> kSaleOrders{SaleProductOrder::Name, SaleProductOrder::StockLow,
                                           SaleProductOrder::PriceHigh, SaleProductOrder::PriceLow};
+
+// Names on the counter's rows are bold, as on the products' cards.
+void saleBold(QWidget *label) {
+    QFont f = label->font();
+    f.setWeight(QFont::Bold);
+    label->setFont(f);
+}
 
 QString saleNulMarker() { return QString(QChar(u'\0')); }
 
@@ -178,8 +186,6 @@ qint64 SaleScreen::limitOf(const SaleLine &line) {
     const qint64 size = qMax<qint64>(1, line.product.packSize.value_or(1));
     return stock / size;
 }
-
-int SaleScreen::columnsFor(int width) { return width >= kSaleWide ? 2 : 1; }
 
 double SaleScreen::total() const {
     double sum = 0;
@@ -303,44 +309,49 @@ void SaleScreen::setupHeader() {
 }
 
 void SaleScreen::setupBody() {
-    auto *outer = static_cast<QVBoxLayout *>(layout());
-    m_errorView = new ErrorState(this);
-    m_errorView->setObjectName(QStringLiteral("saleError"));
-    connect(m_errorView, &ErrorState::retry, this, [this] { load(); });
-    outer->addWidget(m_errorView, 1);
-
-    m_emptyBox = new QWidget(this);
-    auto *column = new QVBoxLayout(m_emptyBox);
-    column->setContentsMargins(Metrics::kSpace24, 0, Metrics::kSpace24, 0);
-    column->addStretch(1);
-    m_empty = new EmptyState(QStringLiteral("inventory_2"), m_emptyBox);
-    m_empty->setObjectName(QStringLiteral("saleEmpty"));
-    column->addWidget(m_empty);
-    m_emptyButton = new Button(QString(), Button::Kind::Primary, m_emptyBox);
+    m_body = new ListPageBody(QStringLiteral("sale"), QStringLiteral("inventory_2"), this);
+    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
+    m_emptyButton = new Button(QString(), Button::Kind::Primary);
     m_emptyButton->setObjectName(QStringLiteral("saleNewProduct"));
     m_emptyButton->setIconName(QStringLiteral("add"));
+    m_emptyButton->setCompact(true);
+    m_emptyButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_emptyButton, &QPushButton::clicked, this, &SaleScreen::openProducts);
-    column->addWidget(m_emptyButton);
-    column->addStretch(1);
-    outer->addWidget(m_emptyBox, 1);
+    m_body->setEmptyAction(m_emptyButton);
+    m_body->setBottomRoom(Metrics::kSpace16);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("saleScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("saleList"));
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(kSaleSide, 0, kSaleSide, Metrics::kSpace16);
-    m_rows->setSpacing(kSaleGap);
-    m_rows->setAlignment(Qt::AlignTop);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
+    QWidget *content = m_body->content();
+    QVBoxLayout *rows = m_body->contentLayout();
+    rows->setSpacing(kSaleGap);
+    m_cartBox = new QWidget(content);
+    m_cartBox->setObjectName(QStringLiteral("saleCart"));
+    m_cartRows = new QVBoxLayout(m_cartBox);
+    m_cartRows->setContentsMargins(0, 0, 0, 0);
+    m_cartRows->setSpacing(kSaleGap);
+    rows->addWidget(m_cartBox);
+    m_listSpinner = new Spinner(28, ColorRole::Primary, content);
+    m_listSpinner->setObjectName(QStringLiteral("saleListSpinner"));
+    rows->addWidget(m_listSpinner, 0, Qt::AlignHCenter);
+    auto *none = new TextLabel(QString(), TextStyle::Body, ColorRole::Muted, content);
+    none->setObjectName(QStringLiteral("saleNoMatch"));
+    none->setAlignment(Qt::AlignCenter);
+    m_noMatch = none;
+    rows->addWidget(m_noMatch);
+    m_grid = new CardGrid(content);
+    m_grid->setSpacing(kSaleGap);
+    m_grid->setEqualHeights(false);
+    m_grid->followWidth(this);
+    rows->addWidget(m_grid);
 
     m_paging = new AutoPaging([this] { return int(m_catalogue.size()); }, this);
-    m_paging->attach(m_scroll);
+    m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &SaleScreen::renderList);
+    // Two across, the rows shown may no longer reach past the view.
+    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
+        if (m_grid->footer())
+            m_paging->scheduleFillCheck();
+    });
 }
 
 void SaleScreen::setupCheckout() {
@@ -359,8 +370,10 @@ void SaleScreen::retranslate() {
     m_moreAction->setToolTip(tr2(QStringLiteral("Atajos"), QStringLiteral("Shortcuts")));
     m_search->setHint(tr2(QStringLiteral("Buscar productos…"), QStringLiteral("Search products…")));
     refreshSortMenu();
-    m_empty->setTitle(tr2(QStringLiteral("Primero agrega productos para poder venderlos"),
-                          QStringLiteral("Add products first, then you can sell them")));
+    m_body->emptyState()->setTitle(tr2(QStringLiteral("Primero agrega productos para poder venderlos"),
+                                       QStringLiteral("Add products first, then you can sell them")));
+    static_cast<TextLabel *>(m_noMatch)->setText(
+        tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
     m_emptyButton->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
 }
 
@@ -376,7 +389,7 @@ QMenu *SaleScreen::shortcutsMenu() {
         m_menu->setObjectName(QStringLiteral("saleShortcuts"));
     }
     m_menu->clear();
-    const bool wide = columnsFor(width()) > 1;
+    const bool wide = CardGrid::columnsFor(width()) > 1;
     if (!wide)
         m_menu->addAction(tr2(QStringLiteral("Productos"), QStringLiteral("Products")), this, &SaleScreen::openProducts);
     m_menu->addSection(tr2(QStringLiteral("Lista de precios"), QStringLiteral("Price list")).toUpper());
@@ -398,8 +411,6 @@ void SaleScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     renderActions();
     m_checkout->setCompact(isCompactHeight(window()->height()));
-    if (columnsFor(width()) != m_columns)
-        renderList();
 }
 
 // ---- Drawing ------------------------------------------------------------------
@@ -408,23 +419,25 @@ void SaleScreen::render() {
     const bool failed = m_error.has_value() && !m_hasCatalogue;
     const bool empty = !failed && !m_hasCatalogue && m_searchText.trimmed().isEmpty() && !m_loading;
     const bool list = !failed && !empty;
-    m_errorView->setVisible(failed);
     if (failed)
-        m_errorView->setMessage(*m_error);
-    m_emptyBox->setVisible(empty);
+        m_body->showError(*m_error);
+    else if (empty)
+        m_body->showEmpty();
+    else
+        m_body->showContent();
     m_searchRow->setVisible(list);
-    m_scroll->setVisible(list);
     m_scanButton->setVisible(m_searchText.isEmpty());
     m_checkout->setVisible(list && !m_cart.isEmpty());
     m_checkout->setTotals(totals());
     m_checkout->setBusy(m_busy);
     m_checkout->setCompact(isCompactHeight(window()->height()));
     renderActions();
+    renderCart();
     renderList();
 }
 
 void SaleScreen::renderActions() {
-    const bool wide = columnsFor(width()) > 1;
+    const bool wide = CardGrid::columnsFor(width()) > 1;
     m_ordersAction->setVisible(HomeRoutes::has(HomeRoutes::Target::Orders));
     m_ordersAction->setBadge(m_pendingOrders);
     m_productsAction->setVisible(wide);
@@ -433,60 +446,43 @@ void SaleScreen::renderActions() {
 
 void SaleScreen::recompute() { m_catalogue = catalogueOf(m_products.value_or(QList<Product>()), m_cart, m_order); }
 
-void SaleScreen::renderList() {
-    m_columns = columnsFor(width());
-    QWidget *content = m_scroll->widget();
-    content->setUpdatesEnabled(false);
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
+void SaleScreen::renderCart() {
+    while (QLayoutItem *item = m_cartRows->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
-    if (m_scroll->isVisibleTo(this)) {
-        if (!m_cart.isEmpty()) {
-            auto *saleCaption = new SectionHeader(tr2(QStringLiteral("Venta"), QStringLiteral("Sale")), content);
-            saleCaption->setObjectName(QStringLiteral("saleCartCaption"));
-            m_rows->addWidget(saleCaption);
-            for (const SaleLine &line : m_cart)
-                m_rows->addWidget(cartRow(line, content));
-            m_rows->addWidget(new SectionHeader(tr2(QStringLiteral("Productos"), QStringLiteral("Products")), content));
-        }
-        if (m_loading) {
-            auto *spinner = new Spinner(28, ColorRole::Primary, content);
-            spinner->setObjectName(QStringLiteral("saleSpinner"));
-            m_rows->addWidget(spinner, 0, Qt::AlignHCenter);
-        } else if (m_catalogue.isEmpty()) {
-            auto *none = new TextLabel(
-                tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")), TextStyle::Body,
-                ColorRole::Muted, content);
-            none->setObjectName(QStringLiteral("saleNoMatch"));
-            none->setAlignment(Qt::AlignCenter);
-            m_rows->addWidget(none);
-        } else {
-            const int count = m_paging->shownCount();
-            for (int i = 0; i < count; i += m_columns) {
-                auto *row = new QWidget(content);
-                auto *line = new QHBoxLayout(row);
-                line->setContentsMargins(0, 0, 0, 0);
-                line->setSpacing(kSaleGap);
-                for (int c = 0; c < m_columns; ++c) {
-                    QWidget *cell = i + c < count ? catalogueRow(m_catalogue.at(i + c), row) : new QWidget(row);
-                    cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-                    line->addWidget(cell, 1, Qt::AlignTop);
-                }
-                m_rows->addWidget(row);
-            }
-            if (m_paging->hasMore()) {
-                auto *footer = new ShowMoreFooter(count, m_paging->pagedTotal(), content);
-                footer->setObjectName(QStringLiteral("saleFooter"));
-                m_rows->addWidget(footer);
-                m_paging->scheduleFillCheck();
-            }
+    m_cartBox->setVisible(!m_cart.isEmpty());
+    if (m_cart.isEmpty())
+        return;
+    auto *caption = new SectionHeader(tr2(QStringLiteral("Venta"), QStringLiteral("Sale")), m_cartBox);
+    caption->setObjectName(QStringLiteral("saleCartCaption"));
+    m_cartRows->addWidget(caption);
+    for (const SaleLine &line : m_cart)
+        m_cartRows->addWidget(cartRow(line, m_cartBox));
+    m_cartRows->addWidget(new SectionHeader(tr2(QStringLiteral("Productos"), QStringLiteral("Products")), m_cartBox));
+}
+
+void SaleScreen::renderList() {
+    const bool content = m_body->state() == ListPageBody::State::Content;
+    m_listSpinner->setVisible(content && m_loading);
+    m_noMatch->setVisible(content && !m_loading && m_catalogue.isEmpty());
+    QList<QWidget *> cards;
+    ShowMoreFooter *footer = nullptr;
+    if (content && !m_loading) {
+        const int count = m_paging->shownCount();
+        for (int i = 0; i < count; ++i)
+            cards.append(catalogueRow(m_catalogue.at(i), m_grid));
+        if (m_paging->hasMore()) {
+            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
+            footer->setObjectName(QStringLiteral("saleFooter"));
         }
     }
-    content->setUpdatesEnabled(true);
+    m_grid->setCards(cards, footer);
+    if (footer)
+        m_paging->scheduleFillCheck();
 }
 
 QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
@@ -510,6 +506,7 @@ QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *name = new ElidedText(product.name, TextStyle::BodyStrong, ColorRole::Text, box);
+    saleBold(name);
     texts->addWidget(name);
     QString second;
     if (!inStock)
@@ -548,6 +545,7 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     texts->setSpacing(Metrics::kTextGap);
     auto *label = new TextLabel(line.label(), TextStyle::BodyStrong, ColorRole::Text, box);
     label->setObjectName(QStringLiteral("saleLineLabel"));
+    saleBold(label);
     label->setWordWrap(true);
     texts->addWidget(label);
     const double unit = line.asPack ? salePackPrice(line.product)

@@ -16,11 +16,10 @@ class ApiService;
 class AppBar;
 class AutoPaging;
 class Button;
-class EmptyState;
-class ErrorState;
+class CardGrid;
 class LabelledAction;
+class ListPageBody;
 class QMenu;
-class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class ScanButton;
@@ -55,7 +54,6 @@ public:
                                       SaleProductOrder order);
     // Units (or whole packs) one line may hold: its variant's or product's stock.
     static qint64 limitOf(const SaleLine &line);
-    static int columnsFor(int width);
     static bool isCompactHeight(int height) { return height < SaleCheckoutBar::kCompactBelow; }
 
     const QList<SaleLine> &cart() const { return m_cart; }
@@ -119,6 +117,7 @@ private:
     void render();
     void renderActions();
     void renderList();
+    void renderCart();
     void recompute();
     QWidget *catalogueRow(const Product &product, QWidget *parent);
     QWidget *cartRow(const SaleLine &line, QWidget *parent);
@@ -147,7 +146,6 @@ private:
     int m_pendingOrders = 0;
     std::optional<double> m_taxRate;
     QString m_homeState;
-    int m_columns = 1;
     CallHandle m_loadCall;
     CallHandle m_taxCall;
     CallHandle m_ordersCall;
@@ -164,12 +162,13 @@ private:
     SearchSortBar *m_search = nullptr;
     ScanButton *m_scanButton = nullptr;
     QTimer *m_debounce = nullptr;
-    ErrorState *m_errorView = nullptr;
-    QWidget *m_emptyBox = nullptr;
-    EmptyState *m_empty = nullptr;
+    ListPageBody *m_body = nullptr;
     Button *m_emptyButton = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    QWidget *m_cartBox = nullptr;
+    QVBoxLayout *m_cartRows = nullptr;
+    QWidget *m_listSpinner = nullptr;
+    QWidget *m_noMatch = nullptr;
+    CardGrid *m_grid = nullptr;
     AutoPaging *m_paging = nullptr;
     SaleCheckoutBar *m_checkout = nullptr;
 };

@@ -73,6 +73,13 @@ ListPageBody::ListPageBody(const QString &name, const QString &emptyIcon, QWidge
 
 QWidget *ListPageBody::content() const { return m_scroll->widget(); }
 
+void ListPageBody::setEmptyAction(QWidget *action) {
+    action->setParent(m_emptyBox);
+    // Between the state and the stretch under it.
+    m_emptyColumn->insertSpacing(m_emptyColumn->count() - 1, Metrics::kSpace16);
+    m_emptyColumn->insertWidget(m_emptyColumn->count() - 1, action, 0, Qt::AlignHCenter);
+}
+
 void ListPageBody::setBottomRoom(int room) {
     QMargins list = m_rows->contentsMargins();
     list.setBottom(room);

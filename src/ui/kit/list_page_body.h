@@ -34,6 +34,10 @@ public:
     void showContent();
     State state() const { return m_state; }
 
+    // A control under the empty state's words (a button that fills the
+    // list), centred in the same block; the body takes it.
+    void setEmptyAction(QWidget *action);
+
     // Room left under the list and under the empty block, so floating
     // buttons never cover the last card or the state's words.
     void setBottomRoom(int room);
