@@ -31,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -341,6 +342,61 @@ private slots:
         c.screen->scanned(QStringLiteral("000"));
         QTRY_COMPARE(handled.size(), 6);
         QCOMPARE(snackText(c.window), QStringLiteral("No product with that code. Add it? · 000"));
+    }
+
+    // The variant question offers what is left of each variant after its
+    // cart line; a variant whose stock is all in the cart takes no click.
+    void variantsLeftAfterTheCart() {
+        Counter c;
+        const qint64 shirtId = m_ids.value(QStringLiteral("Polo"));
+        Product shirt;
+        for (const Product &p : c.screen->shown())
+            if (p.id == shirtId)
+                shirt = p;
+        QCOMPARE(shirt.variants.size(), 2);
+        const ProductVariant red = shirt.variants.first().label() == QStringLiteral("Rojo · M") ? shirt.variants.at(0)
+                                                                                                : shirt.variants.at(1);
+        QVERIFY(c.screen->addLine(shirt, red));
+        QVERIFY(c.screen->addLine(shirt, red));
+        c.screen->add(shirt);
+        QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleChoiceSheet"));
+        auto *redTile = c.top()->findChild<QPushButton *>(QStringLiteral("saleVariant_%1").arg(*red.id));
+        QVERIFY(!redTile->isEnabled());
+        QCOMPARE(redTile->findChild<QLabel *>(QStringLiteral("saleChoiceSubtitle"))->text(),
+                 QStringLiteral("Out of stock"));
+        QPushButton *blue = nullptr;
+        for (QPushButton *b : c.top()->findChildren<QPushButton *>())
+            if (b->objectName().startsWith(QStringLiteral("saleVariant_")) && b != redTile)
+                blue = b;
+        QCOMPARE(blue->findChild<QLabel *>(QStringLiteral("saleChoiceSubtitle"))->text(),
+                 QStringLiteral("S/30.00 · 5 in stock"));
+        QTest::mouseClick(blue, Qt::LeftButton);
+        QTRY_COMPARE(c.screen->cart().size(), 2);
+        QCOMPARE(c.screen->cart().last().variant->label(), QStringLiteral("Azul · S"));
+    }
+
+    // Wide windows show Products and Share QR in the bar; narrow ones keep them in the shortcuts menu.
+    void appBarFollowsTheWidth_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("narrow") << Gallery::kPhone
+                                << QStringList{"Products",        "PRICE LIST", "Share link",   "Copy link",
+                                               "Share catalogue", "",           "Share QR code"};
+        QTest::newRow("wide") << QSize(1024, 700)
+                              << QStringList{"PRICE LIST", "Share link", "Copy link", "Share catalogue"};
+    }
+    void appBarFollowsTheWidth() {
+        QFETCH(QSize, size);
+        QFETCH(QStringList, menu);
+        Counter c(size);
+        const bool wide = size.width() >= 600;
+        QCOMPARE(c.find(QStringLiteral("saleProductsAction"))->isVisible(), wide);
+        QCOMPARE(c.find(QStringLiteral("saleQrAction"))->isVisible(), wide);
+        QVERIFY(c.find(QStringLiteral("saleSalesAction"))->isVisible());
+        QStringList entries;
+        for (QAction *a : c.screen->shortcutsMenu()->actions())
+            entries << a->text();
+        QCOMPARE(entries, menu);
     }
 
     // The totals with a United States book's home-state rate: the tax is on
