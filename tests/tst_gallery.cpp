@@ -1901,6 +1901,7 @@ private slots:
         ServerFixture server;
         const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
         const qint64 usBook = server.createBook(account.token, QStringLiteral("Sunny Side Café"), QStringLiteral("USD"));
+        const qint64 emptyBook = server.createBook(account.token, QStringLiteral("Feria"), QStringLiteral("PEN"));
         server.call("PATCH", QStringLiteral("/api/issue-to-track"),
                     {{"country", "US"}, {"collectsSalesTax", true}, {"salesTaxState", "TX"}}, account.token, usBook);
         standin::ServerContext &ctx = *server.server().context();
@@ -1953,6 +1954,15 @@ private slots:
                 seen.insert(p.id, p);
             return seen.value(id);
         };
+        ApiService::instance().session().setActiveIssueToTrack(emptyBook);
+        {
+            Gallery::Window window;
+            open(window);
+            verifyPicture(window.save(QStringLiteral("sale_counter_empty"),
+                                      {QStringLiteral("Primero agrega productos para poder venderlos"),
+                                       QStringLiteral("Nuevo producto")}),
+                          Gallery::kPhone);
+        }
         ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         {
             Gallery::Window window;

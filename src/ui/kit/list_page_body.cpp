@@ -76,7 +76,7 @@ QWidget *ListPageBody::content() const { return m_scroll->widget(); }
 void ListPageBody::setEmptyAction(QWidget *action) {
     action->setParent(m_emptyBox);
     // Between the state and the stretch under it.
-    m_emptyColumn->insertSpacing(m_emptyColumn->count() - 1, Metrics::kSpace16);
+    m_emptyColumn->insertSpacing(m_emptyColumn->count() - 1, Metrics::kSpace8);
     m_emptyColumn->insertWidget(m_emptyColumn->count() - 1, action, 0, Qt::AlignHCenter);
 }
 
