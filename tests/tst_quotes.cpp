@@ -12,6 +12,7 @@
 #include "api/config.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
+#include "core/clock.h"
 #include "core/json.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -22,6 +23,7 @@
 #include "screens/quotes/service_picker_sheet.h"
 #include "ui/app_frame.h"
 #include "ui/confirm_dialog.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/list_row.h"
@@ -32,6 +34,7 @@
 
 #include <httplib.h>
 
+#include <QCalendarWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,6 +191,7 @@ private slots:
     }
 
     void init() { LocaleController::instance().setCode(QStringLiteral("en")); }
+    void cleanup() { Clock::setFixed(std::nullopt); }
     // The worked example: 100 × 2 at 30 % with a costs line of 50, billed or not.
     void figures_data() {
         QTest::addColumn<bool>("billed");
@@ -660,6 +664,43 @@ private slots:
         QVERIFY(!s->customerId());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("savedCustomerCard"))->isVisibleTo(s));
         QCOMPARE(text(s, "customerPhone"), QStringLiteral("987 654 321"));
+    }
+
+    // Both dates come from the day picker within five years either way; the
+    // event date can be cleared, the quote's date cannot; each travels as its day.
+    void dates() {
+        Clock::setFixed(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+        Scripted scripted;
+        scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
+        scripted.script.on("PUT", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        QCOMPARE(s->date(), QDate(2026, 6, 15));
+        auto pick = [&](void (BudgetBuilderScreen::*open)(), const QDate &selected, const QDate &day) {
+            (s->*open)();
+            auto *dialog = qobject_cast<DatePickerDialog *>(host.window.navigator()->topRoute());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->calendar()->minimumDate(), QDate(2021, 1, 1));
+            QCOMPARE(dialog->calendar()->maximumDate(), QDate(2031, 1, 1));
+            QCOMPARE(dialog->calendar()->selectedDate(), selected);
+            dialog->calendar()->setSelectedDate(day);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("dayPickerOk")), Qt::LeftButton);
+            QTRY_COMPARE(host.window.navigator()->topRoute(), static_cast<QWidget *>(s));
+        };
+        pick(&BudgetBuilderScreen::pickEventDate, QDate(2026, 6, 15), QDate(2026, 7, 4));
+        QCOMPARE(s->eventDate(), std::optional<QDate>(QDate(2026, 7, 4)));
+        QVERIFY(s->isDirty());
+        pick(&BudgetBuilderScreen::pickDate, QDate(2026, 6, 15), QDate(2026, 6, 1));
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("budgetDate"))->findChild<QAbstractButton *>());
+        type(s, "serviceLabel", "Globos");
+        QVERIFY(host.save());
+        QJsonObject body = scripted.lastBody("POST", "/api/budgets");
+        QCOMPARE(body.value("occurredAt").toString(), QStringLiteral("2026-06-01"));
+        QCOMPARE(body.value("eventDate").toString(), QStringLiteral("2026-07-04"));
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("eventDateClear")), Qt::LeftButton);
+        QVERIFY(!s->eventDate());
+        QVERIFY(host.save());
+        QVERIFY(scripted.lastBody("PUT", "/api/budgets/41").value("eventDate").isNull());
     }
 
     // The contact checks stop a save with their messages under the fields.

@@ -5,6 +5,7 @@
 #include "api/api_service.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
+#include "core/clock.h"
 #include "core/money.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -125,8 +126,8 @@ constexpr int kCustomerCardIcon = 18;
 const char *const kCustomerCardIcons[] = {"chat", "alternate_email", "badge", "place"};
 
 // The first and last selectable days of the quote's pickers.
-QDate pickerFirstDay() { return QDate(QDate::currentDate().year() - 5, 1, 1); }
-QDate pickerLastDay() { return QDate(QDate::currentDate().year() + 5, 1, 1); }
+QDate pickerFirstDay() { return QDate(Clock::todayDate().year() - 5, 1, 1); }
+QDate pickerLastDay() { return QDate(Clock::todayDate().year() + 5, 1, 1); }
 
 } // namespace
 
