@@ -1,3 +1,4 @@
+#include "support/plan_sum_cases.h"
 #include "support/server_fixture.h"
 
 #include "core/db.h"
@@ -426,11 +427,8 @@ void ServerQuotesTest::sumRule_data() {
     QTest::addColumn<QList<double>>("percents");
     QTest::addColumn<bool>("addsUp");
     // The plan panel's own table: the sum of the doubles, within 0.01 of 100.
-    QTest::newRow("33.33 three times") << QList<double>{33.33, 33.33, 33.33} << false;
-    QTest::newRow("33.333 three times") << QList<double>{33.333, 33.333, 33.333} << true;
-    QTest::newRow("50 + 50") << QList<double>{50, 50} << true;
-    QTest::newRow("a single 100") << QList<double>{100} << true;
-    QTest::newRow("50 + 30") << QList<double>{50, 30} << false;
+    for (const PlanSumCase &c : planSumCases())
+        QTest::newRow(c.name) << c.percents << c.addsUp;
 }
 
 // The server's sum rule is the panel's, and a rule that does not add up is not saved.
