@@ -1,0 +1,60 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/quotes.h"
+
+#include <QList>
+#include <QString>
+
+#include "ui/kit/page.h"
+
+#include <optional>
+
+class ApiService;
+class EmptyState;
+class ErrorState;
+class QVBoxLayout;
+
+// The book's saved payment rules, each a card with its name and its split,
+// opening the sheet that renames, re-splits or deletes it. Rules are made
+// only inside a quote; this page has no way to add one. Closes with no value.
+class PaymentTermsScreen : public Page {
+    Q_OBJECT
+public:
+    explicit PaymentTermsScreen(ApiService &api, QWidget *parent = nullptr);
+
+    // None before the first answer.
+    const std::optional<QList<PaymentTerm>> &terms() const { return m_terms; }
+    std::optional<QString> error() const { return m_error; }
+
+    // Keeps the list on view until the answer.
+    void load();
+    void edit(const PaymentTerm &term);
+
+    // A rule's split in one line: "30% On signing  ·  40%  ·  30% On delivery".
+    static QString summary(const PaymentTerm &term);
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+
+private:
+    void setupStates();
+    void setupList();
+    void retranslate();
+    void render();
+    void renderList();
+    QWidget *card(const PaymentTerm &term, QWidget *parent);
+
+    ApiService &m_api;
+    std::optional<QList<PaymentTerm>> m_terms;
+    std::optional<QString> m_error;
+    CallHandle m_load;
+
+    QWidget *m_spinnerBox = nullptr;
+    ErrorState *m_errorView = nullptr;
+    QWidget *m_emptyBox = nullptr;
+    EmptyState *m_empty = nullptr;
+    QWidget *m_listBox = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+};
