@@ -66,7 +66,10 @@
 #include "screens/products/product_variants_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_catalog_screen.h"
+#include "screens/quotes/budget_payment_panel.h"
 #include "screens/quotes/expense_picker_sheet.h"
+#include "screens/quotes/payment_terms_screen.h"
 #include "screens/quotes/service_picker_sheet.h"
 #include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sale_screen.h"
@@ -97,6 +100,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/page.h"
+#include "ui/metrics.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_field.h"
@@ -119,6 +123,7 @@
 #include <QHBoxLayout>
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -2402,6 +2407,117 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("product_variants"), {QStringLiteral("Colores y tallas")});
         }
         ImageCache::shared().setBackend({}, {});
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+    // Payment plans: the plan panel in a page of its own (a custom split and a
+    // preset), the saved rules with a rule's sheet, and the services catalogue
+    // with a template's sheet.
+    void quotePlans() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto account = server.signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        const auto rule = [&](const QString &label, const QJsonArray &shares) {
+            server.call("POST", QStringLiteral("/api/payment-terms"),
+                        {{QStringLiteral("label"), label}, {QStringLiteral("instalments"), shares}}, account.token,
+                        account.bookId);
+        };
+        const auto share = [](double percent, const QString &note) {
+            QJsonObject o{{QStringLiteral("percent"), percent}};
+            if (!note.isEmpty())
+                o.insert(QStringLiteral("note"), note);
+            return o;
+        };
+        rule(QStringLiteral("30-40-30"), {share(30, QStringLiteral("A la firma")), share(40, QStringLiteral("Al iniciar el montaje")),
+                                          share(30, QStringLiteral("Contra entrega"))});
+        rule(QStringLiteral("Señal y saldo"), {share(20, QStringLiteral("Reserva de fecha")), share(80, QString())});
+        for (const auto &[service, amount] : QList<std::pair<QString, double>>{{QStringLiteral("Decoración floral para boda"), 1800},
+                                                                             {QStringLiteral("Saxofonista"), 650},
+                                                                             {QStringLiteral("Barra de tragos con bartender y cristalería completa"), 2400},
+                                                                             {QStringLiteral("Fotografía"), 1200},
+                                                                             {QStringLiteral("Mesa de dulces"), 480}}) {
+            const QJsonObject body{{QStringLiteral("name"), service},
+                                   {QStringLiteral("serviceLabel"), service},
+                                   {QStringLiteral("kind"), QStringLiteral("service")},
+                                   {QStringLiteral("chargeExpenses"), false},
+                                   {QStringLiteral("serviceAmount"), amount},
+                                   {QStringLiteral("currency"), QStringLiteral("PEN")},
+                                   {QStringLiteral("exchangeRate"), 1},
+                                   {QStringLiteral("occurredAt"), QStringLiteral("2025-03-05")},
+                                   {QStringLiteral("paymentInstalments"), QJsonArray{}},
+                                   {QStringLiteral("items"), QJsonArray{}}};
+            server.call("POST", QStringLiteral("/api/budgets"), body, account.token, account.bookId);
+        }
+        {
+            Gallery::Window window(Gallery::kDesktop);
+            auto *page = new Page(QStringLiteral("Forma de pago"));
+            auto *section = new Card(page);
+            section->body()->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding,
+                                                Metrics::kCardPadding);
+            PaymentInstalment first;
+            first.percent = 40;
+            first.note = QStringLiteral("A la firma");
+            first.dueDate = QDateTime(QDate(2026, 3, 2), QTime(0, 0));
+            PaymentInstalment second;
+            second.percent = 35;
+            second.note = QStringLiteral("Al iniciar el montaje");
+            PaymentInstalment third;
+            third.percent = 25;
+            auto *panel = new BudgetPaymentPanel(AppSession::api(), std::nullopt, {first, second, third}, section);
+            panel->setTotal(4850, QStringLiteral("PEN"));
+            section->body()->addWidget(panel);
+            page->body()->addWidget(section);
+            page->body()->addStretch();
+            QSignalSpy loaded(panel, &BudgetPaymentPanel::savedTermsLoaded);
+            window.show(page);
+            QVERIFY(loaded.wait(5000));
+            panel->startCustom();
+            verifyPicture(window.save(QStringLiteral("budget_payment_panel"),
+                                      {QStringLiteral("Personalizada"), QStringLiteral("30-40-30"), QStringLiteral("Agregar cuota"),
+                                       QStringLiteral("Guardar para reusar"), QStringLiteral("2 mar 2026")}),
+                          Gallery::kDesktop);
+            panel->choose(QStringLiteral("30-40-30"), {first, second, third});
+            verifyPicture(window.save(QStringLiteral("budget_payment_panel_rule"),
+                                      {QStringLiteral("Al contado"), QStringLiteral("Elegir fecha")}),
+                          Gallery::kDesktop);
+        }
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *screen = new PaymentTermsScreen(AppSession::api());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return screen->terms().has_value(); }, 5000))
+                QTest::qFail("the rules never came", __FILE__, __LINE__);
+            verifyPicture(window.save(QStringLiteral("payment_terms"),
+                                      {QStringLiteral("Reglas de pago"), QStringLiteral("30-40-30"), QStringLiteral("Señal y saldo")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("payment_terms"), {QStringLiteral("Reglas de pago")});
+            screen->edit(screen->terms()->at(1));
+            auto *percent = window.navigator()->topRoute()->findChildren<QLineEdit *>(QStringLiteral("termPercent")).value(1);
+            QVERIFY(percent);
+            percent->setText(QStringLiteral("70"));
+            verifyPicture(window.save(QStringLiteral("payment_term_sheet"),
+                                      {QStringLiteral("Editar regla"), QStringLiteral("Suman 90%"), QStringLiteral("Agregar cuota")}),
+                          Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *screen = new BudgetCatalogScreen(AppSession::api(), BudgetCatalogKind::Service);
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the templates never came", __FILE__, __LINE__);
+            verifyPicture(window.save(QStringLiteral("budget_catalog_services"),
+                                      {QStringLiteral("Servicios"), QStringLiteral("Saxofonista"), QStringLiteral("S/650.00")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("budget_catalog_services"), {QStringLiteral("Servicios")});
+            screen->edit(screen->ordered().first());
+            verifyPicture(window.save(QStringLiteral("template_sheet"),
+                                      {QStringLiteral("Editar servicio"), QStringLiteral("Guardar cambios"), QStringLiteral("Eliminar")}),
+                          Gallery::kPhone);
+        }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
