@@ -100,7 +100,6 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/page.h"
-#include "ui/metrics.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_field.h"
@@ -118,18 +117,18 @@
 #include "ui/toast.h"
 #include <httplib.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
-#include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -2430,14 +2429,16 @@ private slots:
                 o.insert(QStringLiteral("note"), note);
             return o;
         };
-        rule(QStringLiteral("30-40-30"), {share(30, QStringLiteral("A la firma")), share(40, QStringLiteral("Al iniciar el montaje")),
-                                          share(30, QStringLiteral("Contra entrega"))});
+        rule(QStringLiteral("30-40-30"),
+             {share(30, QStringLiteral("A la firma")), share(40, QStringLiteral("Al iniciar el montaje")),
+              share(30, QStringLiteral("Contra entrega"))});
         rule(QStringLiteral("Señal y saldo"), {share(20, QStringLiteral("Reserva de fecha")), share(80, QString())});
-        for (const auto &[service, amount] : QList<std::pair<QString, double>>{{QStringLiteral("Decoración floral para boda"), 1800},
-                                                                             {QStringLiteral("Saxofonista"), 650},
-                                                                             {QStringLiteral("Barra de tragos con bartender y cristalería completa"), 2400},
-                                                                             {QStringLiteral("Fotografía"), 1200},
-                                                                             {QStringLiteral("Mesa de dulces"), 480}}) {
+        for (const auto &[service, amount] : QList<std::pair<QString, double>>{
+                 {QStringLiteral("Decoración floral para boda"), 1800},
+                 {QStringLiteral("Saxofonista"), 650},
+                 {QStringLiteral("Barra de tragos con bartender y cristalería completa"), 2400},
+                 {QStringLiteral("Fotografía"), 1200},
+                 {QStringLiteral("Mesa de dulces"), 480}}) {
             const QJsonObject body{{QStringLiteral("name"), service},
                                    {QStringLiteral("serviceLabel"), service},
                                    {QStringLiteral("kind"), QStringLiteral("service")},
@@ -2475,8 +2476,9 @@ private slots:
             QVERIFY(loaded.wait(5000));
             panel->startCustom();
             verifyPicture(window.save(QStringLiteral("budget_payment_panel"),
-                                      {QStringLiteral("Personalizada"), QStringLiteral("30-40-30"), QStringLiteral("Agregar cuota"),
-                                       QStringLiteral("Guardar para reusar"), QStringLiteral("2 mar 2026")}),
+                                      {QStringLiteral("Personalizada"), QStringLiteral("30-40-30"),
+                                       QStringLiteral("Agregar cuota"), QStringLiteral("Guardar para reusar"),
+                                       QStringLiteral("2 mar 2026")}),
                           Gallery::kDesktop);
             panel->choose(QStringLiteral("30-40-30"), {first, second, third});
             verifyPicture(window.save(QStringLiteral("budget_payment_panel_rule"),
@@ -2491,15 +2493,18 @@ private slots:
             if (!QTest::qWaitFor([screen] { return screen->terms().has_value(); }, 5000))
                 QTest::qFail("the rules never came", __FILE__, __LINE__);
             verifyPicture(window.save(QStringLiteral("payment_terms"),
-                                      {QStringLiteral("Reglas de pago"), QStringLiteral("30-40-30"), QStringLiteral("Señal y saldo")}),
+                                      {QStringLiteral("Reglas de pago"), QStringLiteral("30-40-30"),
+                                       QStringLiteral("Señal y saldo")}),
                           Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("payment_terms"), {QStringLiteral("Reglas de pago")});
             screen->edit(screen->terms()->at(1));
-            auto *percent = window.navigator()->topRoute()->findChildren<QLineEdit *>(QStringLiteral("termPercent")).value(1);
+            auto *percent =
+                window.navigator()->topRoute()->findChildren<QLineEdit *>(QStringLiteral("termPercent")).value(1);
             QVERIFY(percent);
             percent->setText(QStringLiteral("70"));
             verifyPicture(window.save(QStringLiteral("payment_term_sheet"),
-                                      {QStringLiteral("Editar regla"), QStringLiteral("Suman 90%"), QStringLiteral("Agregar cuota")}),
+                                      {QStringLiteral("Editar regla"), QStringLiteral("Suman 90%"),
+                                       QStringLiteral("Agregar cuota")}),
                           Gallery::kPhone);
         }
         {
@@ -2509,13 +2514,15 @@ private slots:
             window.navigator()->push(screen);
             if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
                 QTest::qFail("the templates never came", __FILE__, __LINE__);
-            verifyPicture(window.save(QStringLiteral("budget_catalog_services"),
-                                      {QStringLiteral("Servicios"), QStringLiteral("Saxofonista"), QStringLiteral("S/650.00")}),
-                          Gallery::kPhone);
+            verifyPicture(
+                window.save(QStringLiteral("budget_catalog_services"),
+                            {QStringLiteral("Servicios"), QStringLiteral("Saxofonista"), QStringLiteral("S/650.00")}),
+                Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("budget_catalog_services"), {QStringLiteral("Servicios")});
             screen->edit(screen->ordered().first());
             verifyPicture(window.save(QStringLiteral("template_sheet"),
-                                      {QStringLiteral("Editar servicio"), QStringLiteral("Guardar cambios"), QStringLiteral("Eliminar")}),
+                                      {QStringLiteral("Editar servicio"), QStringLiteral("Guardar cambios"),
+                                       QStringLiteral("Eliminar")}),
                           Gallery::kPhone);
         }
         ApiService::instance().session().logout();

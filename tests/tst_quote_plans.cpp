@@ -23,9 +23,9 @@
 #include "ui/catalog_photo_field.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
+#include "ui/kit/button.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
-#include "ui/kit/button.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/text_field.h"
@@ -39,13 +39,13 @@
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -174,8 +174,10 @@ class TestQuotePlans : public QObject {
     void teachExpenses(const QList<std::pair<QString, double>> &lines) {
         QJsonArray items;
         for (const auto &[label, cost] : lines)
-            items.append(QJsonObject{{QStringLiteral("label"), label}, {QStringLiteral("kind"), QStringLiteral("expense")},
-                                     {QStringLiteral("amount"), cost}, {QStringLiteral("price"), 0},
+            items.append(QJsonObject{{QStringLiteral("label"), label},
+                                     {QStringLiteral("kind"), QStringLiteral("expense")},
+                                     {QStringLiteral("amount"), cost},
+                                     {QStringLiteral("price"), 0},
                                      {QStringLiteral("quantity"), 1}});
         const QJsonObject body{{QStringLiteral("name"), QStringLiteral("Boda")},
                                {QStringLiteral("serviceLabel"), QStringLiteral("Boda")},
@@ -263,9 +265,9 @@ private slots:
         clickChip(h.panel, QStringLiteral("planCustom"));
         auto *sum = h.panel->findChild<TextLabel *>(QStringLiteral("planSum"));
         QVERIFY(sum->isVisible());
-        const QString expected = QStringLiteral("They add up to %1%").arg(sumText) +
-                                 (addsUp ? QString()
-                                         : QStringLiteral(" · The instalments must add up to 100% before this can be saved."));
+        const QString expected =
+            QStringLiteral("They add up to %1%").arg(sumText) +
+            (addsUp ? QString() : QStringLiteral(" · The instalments must add up to 100% before this can be saved."));
         QCOMPARE(sum->text(), expected);
         QCOMPARE(sum->colorRole(), addsUp ? ColorRole::Income : ColorRole::Danger);
         QCOMPARE(h.panel->findChild<QWidget *>(QStringLiteral("planSaveRule"))->isEnabled(), addsUp);
@@ -294,7 +296,8 @@ private slots:
         QCOMPARE(last[0].value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("50-50")));
         QCOMPARE(last[1].value<QList<PaymentInstalment>>(), h.panel->instalments());
         QCOMPARE(h.panel->instalments()[1].note, std::optional<QString>(QStringLiteral("On delivery")));
-        QCOMPARE(visibleChildren<FieldButton>(h.panel, QStringLiteral("planDate"))[0]->value(), QStringLiteral("Mar 1, 2026"));
+        QCOMPARE(visibleChildren<FieldButton>(h.panel, QStringLiteral("planDate"))[0]->value(),
+                 QStringLiteral("Mar 1, 2026"));
         QCOMPARE(visibleChildren<FieldButton>(h.panel, QStringLiteral("planDate"))[1]->value(), QString());
 
         // Back to no plan: no shares, no name.
@@ -334,7 +337,8 @@ private slots:
         QCOMPARE(first->text(), QStringLiteral("12,5"));
         QCOMPARE(h.panel->findChild<TextLabel *>(QStringLiteral("planSum"))->text().left(23),
                  QStringLiteral("They add up to 62.50% ·"));
-        QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(), QStringLiteral("S/125.00"));
+        QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(),
+                 QStringLiteral("S/125.00"));
         // Amounts follow the quote's total and currency; the percentages stay.
         h.panel->setTotal(2000, QStringLiteral("USD"));
         QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(), QStringLiteral("$250.00"));
@@ -349,7 +353,8 @@ private slots:
                          QStringLiteral("  Day before  "));
         QCOMPARE(h.panel->instalments()[2].note, std::optional<QString>(QStringLiteral("Day before")));
         QCOMPARE(visibleChildren<QWidget>(h.panel, QStringLiteral("planRemoveShare")).size(), 3);
-        QTest::mouseClick(visibleChildren<QAbstractButton>(h.panel, QStringLiteral("planRemoveShare"))[0], Qt::LeftButton);
+        QTest::mouseClick(visibleChildren<QAbstractButton>(h.panel, QStringLiteral("planRemoveShare"))[0],
+                          Qt::LeftButton);
         QCOMPARE(h.panel->instalments().size(), 2);
         QCOMPARE(h.panel->instalments()[1].note, std::optional<QString>(QStringLiteral("Day before")));
 
@@ -372,7 +377,8 @@ private slots:
     void savingARuleKeepsOneChip() {
         freshBook(QStringLiteral("Reglas del panel"));
         newRule(ruleBody(QStringLiteral("Señal"), {{40, {}}, {60, {}}}));
-        const qint64 existing = newRule(ruleBody(QStringLiteral("30-40-30"), {{30, QStringLiteral("On signing")}, {40, {}}, {30, {}}}));
+        const qint64 existing = newRule(
+            ruleBody(QStringLiteral("30-40-30"), {{30, QStringLiteral("On signing")}, {40, {}}, {30, {}}}));
         Hosted h = host(std::nullopt, {share(20), share(80)});
         QCOMPARE(h.panel->savedTerms().size(), 2);
         QVERIFY(visibleChild<Pill>(h.panel, QStringLiteral("planSaved_1")));
@@ -439,7 +445,8 @@ private slots:
         QVERIFY(loaded.wait(10000));
         QVERIFY(screen->findChild<EmptyState *>(QStringLiteral("paymentTermsEmpty"))->isVisible());
 
-        newRule(ruleBody(QStringLiteral("30-40-30"), {{30, QStringLiteral("On signing")}, {40, {}}, {30, QStringLiteral("On delivery")}}));
+        newRule(ruleBody(QStringLiteral("30-40-30"),
+                         {{30, QStringLiteral("On signing")}, {40, {}}, {30, QStringLiteral("On delivery")}}));
         newRule(ruleBody(QStringLiteral("Mitad y algo"), {{12.5, {}}, {87.5, {}}}));
         screen->load();
         QVERIFY(loaded.wait(10000));
@@ -605,20 +612,26 @@ private slots:
         QSignalSpy emptyEnded(empty, &BudgetCatalogScreen::fetchEnded);
         window.navigator()->push(empty);
         QVERIFY(emptyEnded.wait(10000));
-        QCOMPARE(empty->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->text(), QStringLiteral("No expenses recorded yet"));
+        QCOMPARE(empty->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->text(),
+                 QStringLiteral("No expenses recorded yet"));
         window.navigator()->pop();
 
-        teachExpenses({{QStringLiteral("taxi"), 25}, {QStringLiteral("Hielo"), 10}, {QStringLiteral("Bocaditos"), 80},
-                       {QStringLiteral("Mozo"), 60}, {QStringLiteral("Alquiler de sillas"), 150}, {QStringLiteral("Flores"), 45},
+        teachExpenses({{QStringLiteral("taxi"), 25},
+                       {QStringLiteral("Hielo"), 10},
+                       {QStringLiteral("Bocaditos"), 80},
+                       {QStringLiteral("Mozo"), 60},
+                       {QStringLiteral("Alquiler de sillas"), 150},
+                       {QStringLiteral("Flores"), 45},
                        {QStringLiteral("Vajilla"), 30}});
         auto *screen = new BudgetCatalogScreen(api(), BudgetCatalogKind::Expense);
         QSignalSpy ended(screen, &BudgetCatalogScreen::fetchEnded);
         window.navigator()->push(screen);
         QVERIFY(ended.wait(10000));
         QCOMPARE(screen->columns(), 2);
-        QCOMPARE(shownLabels(screen), (QStringList{QStringLiteral("Alquiler de sillas"), QStringLiteral("Bocaditos"),
-                                                   QStringLiteral("Flores"), QStringLiteral("Hielo"), QStringLiteral("Mozo"),
-                                                   QStringLiteral("taxi"), QStringLiteral("Vajilla")}));
+        QCOMPARE(shownLabels(screen),
+                 (QStringList{QStringLiteral("Alquiler de sillas"), QStringLiteral("Bocaditos"),
+                              QStringLiteral("Flores"), QStringLiteral("Hielo"), QStringLiteral("Mozo"),
+                              QStringLiteral("taxi"), QStringLiteral("Vajilla")}));
         // Seven tiles make four rows, the last with one tile.
         auto *grid = screen->findChild<QGridLayout *>();
         QCOMPARE(grid->rowCount(), 4);
@@ -631,9 +644,11 @@ private slots:
         QTRY_COMPARE(screen->columns(), 1);
         QTRY_COMPARE(grid->rowCount(), 7);
 
-        QTest::keyClicks(screen->findChild<SearchSortBar *>(QStringLiteral("catalogSearch"))->edit(), QStringLiteral("zzz"));
+        QTest::keyClicks(screen->findChild<SearchSortBar *>(QStringLiteral("catalogSearch"))->edit(),
+                         QStringLiteral("zzz"));
         QVERIFY(ended.wait(10000));
-        QCOMPARE(screen->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->text(), QStringLiteral("No products match"));
+        QCOMPARE(screen->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->text(),
+                 QStringLiteral("No products match"));
         QVERIFY(screen->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->isVisible());
     }
 
@@ -678,7 +693,8 @@ private slots:
         QVERIFY(sheet->isPhotoBusy());
         QVERIFY(photo.wait(10000));
         QVERIFY(sheet->imageUrl());
-        QCOMPARE(sheet->findChild<CatalogPhotoField *>(QStringLiteral("templatePhoto"))->preview(), CatalogPhotoField::Preview::Server);
+        QCOMPARE(sheet->findChild<CatalogPhotoField *>(QStringLiteral("templatePhoto"))->preview(),
+                 CatalogPhotoField::Preview::Server);
         QVERIFY(serverExpense(*ice.id).imageUrl);
         sheet->removePhoto();
         QVERIFY(photo.wait(10000));

@@ -104,7 +104,8 @@ private:
 
 QString catalogSortLabel(BudgetCatalogScreen::Sort sort) {
     switch (sort) {
-    case BudgetCatalogScreen::Sort::Name: return tr2(QStringLiteral("Por nombre (A-Z)"), QStringLiteral("By name (A-Z)"));
+    case BudgetCatalogScreen::Sort::Name:
+        return tr2(QStringLiteral("Por nombre (A-Z)"), QStringLiteral("By name (A-Z)"));
     case BudgetCatalogScreen::Sort::PriceHigh:
         return tr2(QStringLiteral("Precio: mayor primero"), QStringLiteral("Price: highest first"));
     case BudgetCatalogScreen::Sort::PriceLow:
@@ -272,9 +273,11 @@ void BudgetCatalogScreen::render() {
     if (!searchText().isEmpty())
         m_emptyLine->setText(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
     else if (isService())
-        m_emptyLine->setText(tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
+        m_emptyLine->setText(
+            tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
     else
-        m_emptyLine->setText(tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
+        m_emptyLine->setText(
+            tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
     m_listBox->setVisible(!m_loading && !m_items.isEmpty());
     renderGrid();
 }

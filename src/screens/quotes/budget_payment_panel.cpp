@@ -47,7 +47,9 @@ PaymentInstalment panelShare(double percent, const std::optional<QString> &note)
 
 } // namespace
 
-QString BudgetPaymentPanel::paidInFullText() { return tr2(QStringLiteral("Al contado"), QStringLiteral("Paid in full")); }
+QString BudgetPaymentPanel::paidInFullText() {
+    return tr2(QStringLiteral("Al contado"), QStringLiteral("Paid in full"));
+}
 
 QList<PaymentInstalment> BudgetPaymentPanel::paidInFull() { return {panelShare(100, planSigningText())}; }
 
@@ -57,8 +59,7 @@ QList<PaymentInstalment> BudgetPaymentPanel::fiftyFifty() {
 
 BudgetPaymentPanel::BudgetPaymentPanel(ApiService &api, const std::optional<QString> &label,
                                        const QList<PaymentInstalment> &instalments, QWidget *parent)
-    : QWidget(parent), m_api(api), m_label(label), m_rows(instalments),
-      m_currency(api.session().currencyCode()) {
+    : QWidget(parent), m_api(api), m_label(label), m_rows(instalments), m_currency(api.session().currencyCode()) {
     setObjectName(QStringLiteral("budgetPaymentPanel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -66,14 +67,13 @@ BudgetPaymentPanel::BudgetPaymentPanel(ApiService &api, const std::optional<QStr
     setupChips();
     setupCards();
     setupFooter();
-    onLanguageChange(this, [this] { render(); }, false);
+    onLanguageChange(
+        this, [this] { render(); }, false);
     render();
     loadSaved();
 }
 
-std::optional<QString> BudgetPaymentPanel::reportedLabel() const {
-    return m_rows.isEmpty() ? std::nullopt : m_label;
-}
+std::optional<QString> BudgetPaymentPanel::reportedLabel() const { return m_rows.isEmpty() ? std::nullopt : m_label; }
 
 void BudgetPaymentPanel::setTotal(double total, const QString &currency) {
     m_total = total;
@@ -296,15 +296,16 @@ void BudgetPaymentPanel::renderChips() {
                   m_rows.isEmpty(), [this] { choose(std::nullopt, {}); }});
     plans.append({full, QStringLiteral("planPaidInFull"), !m_custom && m_label == full,
                   [this] { choose(paidInFullText(), paidInFull()); }});
-    plans.append({QStringLiteral("50-50"), QStringLiteral("planFiftyFifty"), !m_custom && m_label == QStringLiteral("50-50"),
+    plans.append({QStringLiteral("50-50"), QStringLiteral("planFiftyFifty"),
+                  !m_custom && m_label == QStringLiteral("50-50"),
                   [this] { choose(QStringLiteral("50-50"), fiftyFifty()); }});
     for (int i = 0; i < m_savedTerms.size(); ++i) {
         const PaymentTerm term = m_savedTerms[i];
         plans.append({term.label, QStringLiteral("planSaved_%1").arg(i), !m_custom && m_label == term.label,
                       [this, term] { choose(term.label, term.instalments); }});
     }
-    plans.append({tr2(QStringLiteral("Personalizada"), QStringLiteral("Custom")), QStringLiteral("planCustom"), m_custom,
-                  [this] { startCustom(); }});
+    plans.append({tr2(QStringLiteral("Personalizada"), QStringLiteral("Custom")), QStringLiteral("planCustom"),
+                  m_custom, [this] { startCustom(); }});
 
     // The chips are made again only when their set changes (rules arrived, a rule saved, a language).
     bool same = m_chips.size() == plans.size();
@@ -380,9 +381,8 @@ BudgetPaymentPanel::ShareCard BudgetPaymentPanel::makeCard(int index) {
         percentBox->addWidget(c.percentEdit);
         percentBox->addWidget(new TextLabel(QStringLiteral("%"), TextStyle::BodyStrong, ColorRole::Muted, card));
         top->addLayout(percentBox);
-        connect(c.percentEdit, &QLineEdit::textChanged, this, [this, card](const QString &text) {
-            setPercent(cardIndex(card), text);
-        });
+        connect(c.percentEdit, &QLineEdit::textChanged, this,
+                [this, card](const QString &text) { setPercent(cardIndex(card), text); });
     } else {
         c.percentText = new TextLabel(QString(), TextStyle::TitleMedium, ColorRole::Text, card);
         c.percentText->setObjectName(QStringLiteral("planPercentText"));
@@ -398,7 +398,8 @@ BudgetPaymentPanel::ShareCard BudgetPaymentPanel::makeCard(int index) {
     c.amount->setObjectName(QStringLiteral("planAmount"));
     top->addWidget(c.amount);
     if (m_cardsCustom) {
-        c.remove = new IconButton(QStringLiteral("close"), tr2(QStringLiteral("Quitar cuota"), QStringLiteral("Remove instalment")), card);
+        c.remove = new IconButton(QStringLiteral("close"),
+                                  tr2(QStringLiteral("Quitar cuota"), QStringLiteral("Remove instalment")), card);
         c.remove->setObjectName(QStringLiteral("planRemoveShare"));
         c.remove->setDiameter(kPanelRemoveDiameter);
         c.remove->setRole(ColorRole::Muted);
@@ -411,9 +412,8 @@ BudgetPaymentPanel::ShareCard BudgetPaymentPanel::makeCard(int index) {
         c.noteField->setName(QStringLiteral("planNote"));
         c.noteField->setCompact(true);
         c.noteField->setText(share.note.value_or(QString()));
-        connect(c.noteField, &TextField::textChanged, this, [this, card](const QString &text) {
-            setNote(cardIndex(card), text);
-        });
+        connect(c.noteField, &TextField::textChanged, this,
+                [this, card](const QString &text) { setNote(cardIndex(card), text); });
         column->addWidget(c.noteField);
     }
     c.date = new FieldButton(card);
@@ -457,8 +457,9 @@ void BudgetPaymentPanel::renderCards() {
     const QString sum = trimZeros(planSum(m_rows));
     QString line = tr2(QStringLiteral("Suman %1%"), QStringLiteral("They add up to %1%")).arg(sum);
     if (!adds)
-        line += QStringLiteral(" · ") + tr2(QStringLiteral("Las cuotas tienen que sumar 100% para poder guardarse."),
-                                            QStringLiteral("The instalments must add up to 100% before this can be saved."));
+        line += QStringLiteral(" · ") +
+                tr2(QStringLiteral("Las cuotas tienen que sumar 100% para poder guardarse."),
+                    QStringLiteral("The instalments must add up to 100% before this can be saved."));
     m_sum->setText(line);
     m_sum->setColorRole(adds ? ColorRole::Income : ColorRole::Danger);
     m_saveRule->setCaption(tr2(QStringLiteral("Guardar para reusar"), QStringLiteral("Save for reuse")));

@@ -112,7 +112,8 @@ EditPaymentTermSheet::ShareLine EditPaymentTermSheet::makeLine(int index) {
     s.note->setText(m_rows[index].note.value_or(QString()));
     connect(s.note, &TextField::textChanged, this, [this, line](const QString &t) { setNote(lineIndex(line), t); });
     row->addWidget(s.note, 1);
-    auto *remove = new IconButton(QStringLiteral("close"), tr2(QStringLiteral("Quitar cuota"), QStringLiteral("Remove instalment")), line);
+    auto *remove = new IconButton(QStringLiteral("close"),
+                                  tr2(QStringLiteral("Quitar cuota"), QStringLiteral("Remove instalment")), line);
     remove->setObjectName(QStringLiteral("termRemoveShare"));
     remove->setDiameter(kTermRemoveDiameter);
     remove->setRole(ColorRole::Muted);
@@ -213,14 +214,13 @@ void EditPaymentTermSheet::save() {
     m_saving = true;
     render();
     QPointer<EditPaymentTermSheet> self(this);
-    m_call = m_api.quotes().savePaymentTerm(m_rows, m_name->trimmedText(), m_term.id, this,
-                                            [self](Result<PaymentTerm> r) {
-                                                if (!self)
-                                                    return;
-                                                if (!r.ok())
-                                                    return self->fail(r.error());
-                                                self->finish(tr2(QStringLiteral("Regla guardada"), QStringLiteral("Rule saved")));
-                                            });
+    m_call = m_api.quotes().savePaymentTerm(m_rows, m_name->trimmedText(), m_term.id, this, [self](Result<PaymentTerm> r) {
+        if (!self)
+            return;
+        if (!r.ok())
+            return self->fail(r.error());
+        self->finish(tr2(QStringLiteral("Regla guardada"), QStringLiteral("Rule saved")));
+    });
 }
 
 void EditPaymentTermSheet::remove() {

@@ -87,7 +87,8 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     m_delete->setFixedHeight(kTemplateButtonHeight);
     connect(m_delete, &QAbstractButton::clicked, this, &EditTemplateSheet::remove);
     row->addWidget(m_delete, 1);
-    m_save = new Button(tr2(QStringLiteral("Guardar cambios"), QStringLiteral("Save changes")), Button::Kind::Primary, this);
+    m_save = new Button(tr2(QStringLiteral("Guardar cambios"), QStringLiteral("Save changes")), Button::Kind::Primary,
+                        this);
     m_save->setObjectName(QStringLiteral("saveTemplate"));
     m_save->setProperty("side", m_isService ? QStringLiteral("income") : QStringLiteral("expense"));
     m_save->setFixedHeight(kTemplateButtonHeight);
@@ -176,14 +177,14 @@ void EditTemplateSheet::save() {
     m_saving = true;
     render();
     QPointer<EditTemplateSheet> self(this);
-    m_call = m_api.quotes().updateBudgetTemplate(*m_item.id, m_name->trimmedText(), parsedPrice(), this,
-                                                 [self](Result<ServiceSuggestion> r) {
-                                                     if (!self)
-                                                         return;
-                                                     if (!r.ok())
-                                                         return self->fail(r.error());
-                                                     self->finish(tr2(QStringLiteral("Guardado"), QStringLiteral("Saved")));
-                                                 });
+    m_call = m_api.quotes().updateBudgetTemplate(
+        *m_item.id, m_name->trimmedText(), parsedPrice(), this, [self](Result<ServiceSuggestion> r) {
+            if (!self)
+                return;
+            if (!r.ok())
+                return self->fail(r.error());
+            self->finish(tr2(QStringLiteral("Guardado"), QStringLiteral("Saved")));
+        });
 }
 
 void EditTemplateSheet::remove() {
