@@ -106,6 +106,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
 #include "ui/location_picker_sheet.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"

@@ -37,15 +37,16 @@
 #include <httplib.h>
 
 #include <QCalendarWidget>
-#include <QGridLayout>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <chrono>
@@ -207,6 +208,13 @@ class TestQuotePlans : public QObject {
         for (const QJsonValue &v : items)
             out << read<ServiceSuggestion>(QJsonDocument(v.toObject()).toJson());
         return out;
+    }
+    // How many rows the shown tiles make.
+    static int tileRows(QWidget *screen) {
+        QSet<int> tops;
+        for (QWidget *label : visibleChildren<QWidget>(screen, QStringLiteral("templateLabel")))
+            tops.insert(label->parentWidget()->mapTo(screen, QPoint(0, 0)).y());
+        return int(tops.size());
     }
     static QStringList shownLabels(QWidget *screen) {
         QStringList out;
@@ -612,7 +620,7 @@ private slots:
         QSignalSpy emptyEnded(empty, &BudgetCatalogScreen::fetchEnded);
         window.navigator()->push(empty);
         QVERIFY(emptyEnded.wait(10000));
-        QCOMPARE(empty->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->text(),
+        QCOMPARE(empty->findChild<EmptyState *>(QStringLiteral("catalogEmpty"))->title(),
                  QStringLiteral("No expenses recorded yet"));
         window.navigator()->pop();
 
@@ -633,8 +641,7 @@ private slots:
                               QStringLiteral("Flores"), QStringLiteral("Hielo"), QStringLiteral("Mozo"),
                               QStringLiteral("taxi"), QStringLiteral("Vajilla")}));
         // Seven tiles make four rows, the last with one tile.
-        auto *grid = screen->findChild<QGridLayout *>();
-        QCOMPARE(grid->rowCount(), 4);
+        QTRY_COMPARE(tileRows(screen), 4);
         screen->setSort(BudgetCatalogScreen::Sort::PriceHigh);
         QCOMPARE(shownLabels(screen).first(), QStringLiteral("Alquiler de sillas"));
         QCOMPARE(shownLabels(screen).last(), QStringLiteral("Hielo"));
@@ -642,14 +649,14 @@ private slots:
         QCOMPARE(shownLabels(screen).first(), QStringLiteral("Hielo"));
         window.frame()->window()->resize(500, 700);
         QTRY_COMPARE(screen->columns(), 1);
-        QTRY_COMPARE(grid->rowCount(), 7);
+        QTRY_COMPARE(tileRows(screen), 7);
 
         QTest::keyClicks(screen->findChild<SearchSortBar *>(QStringLiteral("catalogSearch"))->edit(),
                          QStringLiteral("zzz"));
         QVERIFY(ended.wait(10000));
-        QCOMPARE(screen->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->text(),
-                 QStringLiteral("No products match"));
-        QVERIFY(screen->findChild<TextLabel *>(QStringLiteral("catalogEmpty"))->isVisible());
+        auto *noMatch = screen->findChild<EmptyState *>(QStringLiteral("catalogEmpty"));
+        QCOMPARE(noMatch->title(), QStringLiteral("No products match"));
+        QVERIFY(noMatch->isVisible());
     }
 
     // The sheet: a price read with a comma, Save kept off by a bad name or price, a photo stored at once, delete asked first.

@@ -9,15 +9,16 @@
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
+#include "ui/kit/empty_state.h"
 #include "ui/kit/icon_tile.h"
-#include "ui/kit/spinner.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
+#include "ui/show_more_footer.h"
 
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -117,10 +118,10 @@ QString catalogSortLabel(BudgetCatalogScreen::Sort sort) {
 } // namespace
 
 BudgetCatalogScreen::BudgetCatalogScreen(ApiService &api, BudgetCatalogKind kind, QWidget *parent)
-    : Page(QString(), parent), m_api(api), m_kind(kind) {
+    : QWidget(parent), m_api(api), m_kind(kind) {
     setObjectName(QStringLiteral("budgetCatalogScreen"));
-    body()->setSpacing(Metrics::kSpace12);
-    setupSearch();
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupHeader();
     setupBody();
     addRefreshKeys(this, [this] { refresh(); });
     onLanguageChange(this, [this] {
@@ -132,7 +133,7 @@ BudgetCatalogScreen::BudgetCatalogScreen(ApiService &api, BudgetCatalogKind kind
 }
 
 void BudgetCatalogScreen::retranslate() {
-    appBar()->setTitle(isService() ? tr2(QStringLiteral("Servicios"), QStringLiteral("Services"))
+    m_appBar->setTitle(isService() ? tr2(QStringLiteral("Servicios"), QStringLiteral("Services"))
                                    : tr2(QStringLiteral("Gastos"), QStringLiteral("Expenses")));
     m_bar->setHint(isService() ? tr2(QStringLiteral("Buscar servicios"), QStringLiteral("Search services"))
                                : tr2(QStringLiteral("Buscar gastos"), QStringLiteral("Search expenses")));
@@ -140,9 +141,21 @@ void BudgetCatalogScreen::retranslate() {
     m_bar->setSort<Sort>(sorts, m_sort, catalogSortLabel, [this](const Sort &s) { setSort(s); });
 }
 
-void BudgetCatalogScreen::setupSearch() {
-    m_bar = new SearchSortBar(QString(), this);
+void BudgetCatalogScreen::setupHeader() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new AppBar(QString(), this);
+    outer->addWidget(m_appBar);
+
+    auto *searchRow = new QWidget(this);
+    auto *searchLine = new QVBoxLayout(searchRow);
+    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
+    m_bar = new SearchSortBar(QString(), searchRow);
     m_bar->setObjectName(QStringLiteral("catalogSearch"));
+    searchLine->addWidget(m_bar);
+    outer->addWidget(searchRow);
+
     m_debounce = new QTimer(this);
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kCatalogDebounceMs);
@@ -152,46 +165,20 @@ void BudgetCatalogScreen::setupSearch() {
         m_debounce->start();
         render();
     });
-    body()->addWidget(m_bar);
 }
 
 void BudgetCatalogScreen::setupBody() {
-    m_spinnerBox = new QWidget(this);
-    auto *spin = new QVBoxLayout(m_spinnerBox);
-    spin->setContentsMargins(0, Metrics::kSpace80, 0, 0);
-    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("catalogSpinner"));
-    spin->addWidget(spinner, 0, Qt::AlignCenter);
-    body()->addWidget(m_spinnerBox);
-
-    m_emptyLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Muted, this);
-    m_emptyLine->setObjectName(QStringLiteral("catalogEmpty"));
-    m_emptyLine->setAlignment(Qt::AlignCenter);
-    m_emptyLine->setWordWrap(true);
-    m_emptyLine->setContentsMargins(Metrics::kSpace24, Metrics::kSpace80, Metrics::kSpace24, 0);
-    body()->addWidget(m_emptyLine);
-
-    m_listBox = new QWidget(this);
-    m_grid = new QGridLayout(m_listBox);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(Metrics::kSpace8);
-    m_grid->setVerticalSpacing(Metrics::kSpace8);
-    body()->addWidget(m_listBox);
-    body()->addStretch(1);
+    m_body = new ListPageBody(QStringLiteral("catalog"), QStringLiteral("label"), this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
+    m_grid = new CardGrid(m_body->content());
+    m_grid->setSpacing(Metrics::kSpace8);
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
 }
 
 QString BudgetCatalogScreen::searchText() const { return m_bar->text().trimmed(); }
 
-int BudgetCatalogScreen::columns() const {
-    const QWidget *w = window();
-    return w && w->width() >= Navigator::kWideWindow ? 2 : 1;
-}
-
-void BudgetCatalogScreen::resizeEvent(QResizeEvent *event) {
-    Page::resizeEvent(event);
-    if (columns() != m_shownColumns)
-        renderGrid();
-}
+int BudgetCatalogScreen::columns() const { return m_grid->columns(); }
 
 // ---- Fetching --------------------------------------------------------------------------
 
@@ -268,37 +255,30 @@ void BudgetCatalogScreen::edit(const ServiceSuggestion &item) {
 // ---- Drawing --------------------------------------------------------------------------------
 
 void BudgetCatalogScreen::render() {
-    m_spinnerBox->setVisible(m_loading);
-    m_emptyLine->setVisible(!m_loading && m_items.isEmpty());
-    if (!searchText().isEmpty())
-        m_emptyLine->setText(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
-    else if (isService())
-        m_emptyLine->setText(
-            tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
-    else
-        m_emptyLine->setText(
-            tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
-    m_listBox->setVisible(!m_loading && !m_items.isEmpty());
-    renderGrid();
-}
-
-void BudgetCatalogScreen::renderGrid() {
-    while (QLayoutItem *item = m_grid->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    if (m_loading) {
+        m_body->showLoading();
+    } else if (m_items.isEmpty()) {
+        EmptyState *state = m_body->emptyState();
+        state->setMessage(QString());
+        if (!searchText().isEmpty()) {
+            state->setIconName(QStringLiteral("search_off"));
+            state->setTitle(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+        } else if (isService()) {
+            state->setIconName(QStringLiteral("design_services"));
+            state->setTitle(tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
+        } else {
+            state->setIconName(QStringLiteral("label"));
+            state->setTitle(tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
         }
-        delete item;
+        m_body->showEmpty();
+    } else {
+        m_body->showContent();
     }
-    m_shownColumns = columns();
-    const QList<ServiceSuggestion> items = ordered();
-    for (int i = 0; i < items.size(); ++i) {
-        QWidget *t = tile(items[i], m_listBox);
-        m_grid->addWidget(t, i / m_shownColumns, i % m_shownColumns);
-        t->show();
-    }
-    for (int c = 0; c < 2; ++c)
-        m_grid->setColumnStretch(c, c < m_shownColumns ? 1 : 0);
+    QList<QWidget *> tiles;
+    if (m_body->state() == ListPageBody::State::Content)
+        for (const ServiceSuggestion &item : ordered())
+            tiles.append(tile(item, m_grid));
+    m_grid->setCards(tiles);
 }
 
 QWidget *BudgetCatalogScreen::tile(const ServiceSuggestion &item, QWidget *parent) {

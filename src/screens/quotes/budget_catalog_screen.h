@@ -5,21 +5,21 @@
 
 #include <QList>
 #include <QString>
-
-#include "ui/kit/page.h"
+#include <QWidget>
 
 class ApiService;
-class QGridLayout;
+class AppBar;
+class CardGrid;
+class ListPageBody;
 class QTimer;
 class SearchSortBar;
-class TextLabel;
 
 enum class BudgetCatalogKind { Service, Expense };
 
 // The services (or the expenses) that the book's quotes taught the server,
 // searched on the server and sorted here, as tiles that open the editing
 // sheet. Closes with no value.
-class BudgetCatalogScreen : public Page {
+class BudgetCatalogScreen : public QWidget {
     Q_OBJECT
 public:
     enum class Sort { Name, PriceHigh, PriceLow };
@@ -54,15 +54,11 @@ signals:
     // A fetch's answer was applied or dropped, or it failed.
     void fetchEnded();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void setupSearch();
+    void setupHeader();
     void setupBody();
     void retranslate();
     void render();
-    void renderGrid();
     QWidget *tile(const ServiceSuggestion &item, QWidget *parent);
     QString searchText() const;
 
@@ -73,13 +69,11 @@ private:
     QString m_lastQuery = QStringLiteral(" ");
     QList<ServiceSuggestion> m_items;
     bool m_loading = true;
-    int m_shownColumns = 0;
     CallHandle m_fetch;
 
+    AppBar *m_appBar = nullptr;
     SearchSortBar *m_bar = nullptr;
     QTimer *m_debounce = nullptr;
-    QWidget *m_spinnerBox = nullptr;
-    TextLabel *m_emptyLine = nullptr;
-    QWidget *m_listBox = nullptr;
-    QGridLayout *m_grid = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
 };

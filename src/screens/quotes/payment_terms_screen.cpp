@@ -10,12 +10,13 @@
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
-#include "ui/kit/error_state.h"
-#include "ui/kit/spinner.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/refresh_keys.h"
+#include "ui/show_more_footer.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -69,57 +70,39 @@ QString PaymentTermsScreen::summary(const PaymentTerm &term) {
     return parts.join(QStringLiteral("  ·  "));
 }
 
-PaymentTermsScreen::PaymentTermsScreen(ApiService &api, QWidget *parent) : Page(QString(), parent), m_api(api) {
+PaymentTermsScreen::PaymentTermsScreen(ApiService &api, QWidget *parent) : QWidget(parent), m_api(api) {
     setObjectName(QStringLiteral("paymentTermsScreen"));
-    body()->setSpacing(Metrics::kSpace10);
-    setupStates();
-    setupList();
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupHeader();
+    setupBody();
     addRefreshKeys(this, [this] { load(); });
     onLanguageChange(this, [this] {
         retranslate();
         render();
     });
     load();
-    render();
 }
 
 void PaymentTermsScreen::retranslate() {
-    appBar()->setTitle(tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")));
-    m_empty->setTitle(tr2(QStringLiteral("Aún no has guardado reglas"), QStringLiteral("No rules saved yet")));
-    m_empty->setMessage(tr2(QStringLiteral("Arma una forma de pago dentro de una cotización y guárdala para reusarla."),
-                            QStringLiteral("Build a payment split inside a quote and save it to reuse it.")));
+    m_appBar->setTitle(tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")));
 }
 
-void PaymentTermsScreen::setupStates() {
-    m_spinnerBox = new QWidget(this);
-    auto *spin = new QVBoxLayout(m_spinnerBox);
-    spin->setContentsMargins(0, Metrics::kSpace80, 0, 0);
-    auto *spinner = new Spinner(32, ColorRole::Primary, m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("paymentTermsSpinner"));
-    spin->addWidget(spinner, 0, Qt::AlignCenter);
-    body()->addWidget(m_spinnerBox);
-
-    m_errorView = new ErrorState(this);
-    m_errorView->setObjectName(QStringLiteral("paymentTermsError"));
-    connect(m_errorView, &ErrorState::retry, this, &PaymentTermsScreen::load);
-    body()->addWidget(m_errorView);
-
-    m_emptyBox = new QWidget(this);
-    auto *column = new QVBoxLayout(m_emptyBox);
-    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace80, Metrics::kSpace24, 0);
-    m_empty = new EmptyState(QStringLiteral("event_repeat"), m_emptyBox);
-    m_empty->setObjectName(QStringLiteral("paymentTermsEmpty"));
-    column->addWidget(m_empty);
-    body()->addWidget(m_emptyBox);
+void PaymentTermsScreen::setupHeader() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new AppBar(QString(), this);
+    outer->addWidget(m_appBar);
 }
 
-void PaymentTermsScreen::setupList() {
-    m_listBox = new QWidget(this);
-    m_cards = new QVBoxLayout(m_listBox);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(Metrics::kSpace10);
-    body()->addWidget(m_listBox);
-    body()->addStretch(1);
+void PaymentTermsScreen::setupBody() {
+    m_body = new ListPageBody(QStringLiteral("paymentTerms"), QStringLiteral("event_repeat"), this);
+    connect(m_body, &ListPageBody::retry, this, &PaymentTermsScreen::load);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
+    m_grid = new CardGrid(m_body->content());
+    m_grid->setSpacing(Metrics::kSpace10);
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
 }
 
 void PaymentTermsScreen::load() {
@@ -147,31 +130,25 @@ void PaymentTermsScreen::edit(const PaymentTerm &term) {
 
 void PaymentTermsScreen::render() {
     // A failed reload wins even over a list already on view.
-    const bool failed = m_error.has_value();
-    m_errorView->setVisible(failed);
-    if (failed)
-        m_errorView->setMessage(*m_error);
-    m_spinnerBox->setVisible(!failed && !m_terms);
-    m_emptyBox->setVisible(!failed && m_terms && m_terms->isEmpty());
-    m_listBox->setVisible(!failed && m_terms && !m_terms->isEmpty());
-    renderList();
-}
-
-void PaymentTermsScreen::renderList() {
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+    if (m_error) {
+        m_body->showError(*m_error);
+    } else if (!m_terms) {
+        m_body->showLoading();
+    } else if (m_terms->isEmpty()) {
+        EmptyState *state = m_body->emptyState();
+        state->setIconName(QStringLiteral("event_repeat"));
+        state->setTitle(tr2(QStringLiteral("Aún no has guardado reglas"), QStringLiteral("No rules saved yet")));
+        state->setMessage(tr2(QStringLiteral("Arma una forma de pago dentro de una cotización y guárdala para reusarla."),
+                              QStringLiteral("Build a payment split inside a quote and save it to reuse it.")));
+        m_body->showEmpty();
+    } else {
+        m_body->showContent();
     }
-    if (!m_terms)
-        return;
-    for (const PaymentTerm &t : *m_terms) {
-        QWidget *c = card(t, m_listBox);
-        m_cards->addWidget(c);
-        c->show();
-    }
+    QList<QWidget *> cards;
+    if (m_body->state() == ListPageBody::State::Content)
+        for (const PaymentTerm &t : *m_terms)
+            cards.append(card(t, m_grid));
+    m_grid->setCards(cards);
 }
 
 QWidget *PaymentTermsScreen::card(const PaymentTerm &term, QWidget *parent) {

@@ -5,20 +5,19 @@
 
 #include <QList>
 #include <QString>
-
-#include "ui/kit/page.h"
+#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class EmptyState;
-class ErrorState;
-class QVBoxLayout;
+class AppBar;
+class CardGrid;
+class ListPageBody;
 
 // The book's saved payment rules, each a card with its name and its split,
 // opening the sheet that renames, re-splits or deletes it. Rules are made
 // only inside a quote; this page has no way to add one. Closes with no value.
-class PaymentTermsScreen : public Page {
+class PaymentTermsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PaymentTermsScreen(ApiService &api, QWidget *parent = nullptr);
@@ -39,11 +38,10 @@ signals:
     void loaded();
 
 private:
-    void setupStates();
-    void setupList();
+    void setupHeader();
+    void setupBody();
     void retranslate();
     void render();
-    void renderList();
     QWidget *card(const PaymentTerm &term, QWidget *parent);
 
     ApiService &m_api;
@@ -51,10 +49,7 @@ private:
     std::optional<QString> m_error;
     CallHandle m_load;
 
-    QWidget *m_spinnerBox = nullptr;
-    ErrorState *m_errorView = nullptr;
-    QWidget *m_emptyBox = nullptr;
-    EmptyState *m_empty = nullptr;
-    QWidget *m_listBox = nullptr;
-    QVBoxLayout *m_cards = nullptr;
+    AppBar *m_appBar = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
 };
