@@ -2487,6 +2487,33 @@ private slots:
                           Gallery::kDesktop);
         }
         {
+            // The panel in its place in the builder, a saved rule chosen, the amounts of the quote's total.
+            Gallery::Window window(Gallery::kDesktop);
+            window.show(new QWidget);
+            auto *builder = new BudgetBuilderScreen(AppSession::api(), AppSession::session(), std::nullopt,
+                                                    QStringLiteral("service"));
+            BudgetPaymentPanel *panel = builder->paymentPanel();
+            QVERIFY(panel);
+            QSignalSpy loaded(panel, &BudgetPaymentPanel::savedTermsLoaded);
+            window.navigator()->push(builder);
+            QVERIFY(loaded.wait(5000));
+            const auto type = [builder](const char *name, const QString &text) {
+                for (QLineEdit *e : builder->findChildren<QLineEdit *>(QString::fromLatin1(name)))
+                    e->setText(text);
+            };
+            type("serviceLabel", QStringLiteral("Decoración floral para boda"));
+            type("itemLabel0", QStringLiteral("Arreglos de mesa"));
+            type("itemPrice0", QStringLiteral("4850"));
+            const PaymentTerm rule = panel->savedTerms().first();
+            panel->choose(rule.label, rule.instalments);
+            QApplication::processEvents();
+            builder->scrollArea()->ensureWidgetVisible(panel, 0, 160);
+            verifyPicture(window.save(QStringLiteral("budget_builder_payment"),
+                                      {QStringLiteral("Forma de pago"), QStringLiteral("30-40-30"),
+                                       QStringLiteral("S/1,455.00"), QStringLiteral("Elegir fecha")}),
+                          Gallery::kDesktop);
+        }
+        {
             Gallery::Window window;
             window.show(new QWidget);
             auto *screen = new PaymentTermsScreen(AppSession::api());

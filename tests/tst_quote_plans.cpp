@@ -10,15 +10,17 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/quotes_api.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "models/quotes.h"
+#include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/budget_catalog_screen.h"
 #include "screens/quotes/budget_payment_panel.h"
 #include "screens/quotes/edit_payment_term_sheet.h"
 #include "screens/quotes/edit_template_sheet.h"
 #include "screens/quotes/payment_terms_screen.h"
-#include "screens/quotes/quote_numbers.h"
+#include "screens/quotes/payment_plan.h"
 #include "ui/app_frame.h"
 #include "ui/catalog_photo_field.h"
 #include "ui/date_picker_dialog.h"
@@ -237,22 +239,6 @@ private slots:
     void cleanupTestCase() { api().session().logout(); }
     void init() { LocaleController::instance().setCode(QStringLiteral("en")); }
 
-    // Percentages: whole numbers bare, anything else with two decimals.
-    void trimZerosWrites_data() {
-        QTest::addColumn<double>("number");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 30.0 << QStringLiteral("30");
-        QTest::newRow("half") << 12.5 << QStringLiteral("12.50");
-        QTest::newRow("cut to two") << 33.333 << QStringLiteral("33.33");
-        QTest::newRow("just under a whole") << 99.999 << QStringLiteral("100.00");
-        QTest::newRow("zero") << 0.0 << QStringLiteral("0");
-    }
-    void trimZerosWrites() {
-        QFETCH(double, number);
-        QFETCH(QString, text);
-        QCOMPARE(trimZeros(number), text);
-    }
-
     // The sum rule is the server's table: the sum line, its colour and "Save for reuse" follow it.
     void sumRule_data() {
         QTest::addColumn<QList<double>>("percents");
@@ -442,6 +428,65 @@ private slots:
         QVERIFY(!toastText(*h.window).isEmpty());
         QVERIFY(toastText(*h.window) != QStringLiteral("Rule saved"));
     }
+    // The builder's payment section hosts the panel: amounts follow the quote's total, a change marks the
+    // quote, the save sends the shares as last reported, and the reopened quote shows its plan.
+    void builderCarriesThePlan() {
+        freshBook(QStringLiteral("Plan del presupuesto"));
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *builder = new BudgetBuilderScreen(api(), api().session(), std::nullopt, QStringLiteral("service"));
+        BudgetPaymentPanel *panel = builder->paymentPanel();
+        QVERIFY(panel);
+        QSignalSpy rules(panel, &BudgetPaymentPanel::savedTermsLoaded);
+        window.navigator()->push(builder);
+        QVERIFY(rules.wait(10000));
+        QVERIFY(visibleChild<QWidget>(builder, QStringLiteral("budgetPaymentPanel")));
+        bool titled = false;
+        for (TextLabel *l : builder->findChildren<TextLabel *>())
+            titled = titled || (l->isVisible() && l->text() == QStringLiteral("Payment"));
+        QVERIFY(titled);
+        const auto type = [builder](const char *name, const QString &text) {
+            QLineEdit *edit = visibleChild<QLineEdit>(builder, QString::fromLatin1(name));
+            QVERIFY2(edit, name);
+            edit->setText(text);
+        };
+        type("serviceLabel", QStringLiteral("Serenata"));
+        type("itemLabel0", QStringLiteral("Saxofonista"));
+        type("itemPrice0", QStringLiteral("400"));
+        QVERIFY(builder->isDirty());
+        clickChip(panel, QStringLiteral("planFiftyFifty"));
+        QCOMPARE(builder->form().paymentTermsLabel, std::optional<QString>(QStringLiteral("50-50")));
+        QCOMPARE(visibleChildren<TextLabel>(panel, QStringLiteral("planAmount"))[1]->text(), QStringLiteral("S/200.00"));
+        type("itemPrice0", QStringLiteral("500"));
+        QCOMPARE(visibleChildren<TextLabel>(panel, QStringLiteral("planAmount"))[1]->text(), QStringLiteral("S/250.00"));
+        pickDay(window, panel, 1, QDate(2026, 7, 1));
+        QCOMPARE(builder->form().paymentInstalments, panel->instalments());
+
+        QSignalSpy saved(builder, &BudgetBuilderScreen::saveFinished);
+        builder->save(true);
+        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.first().first().toBool());
+        const qint64 id = *builder->id();
+        const Budget stored = read<Budget>(
+            m_fx->call("GET", QStringLiteral("/api/budgets/%1").arg(id), {}, m_account.token, m_book).body);
+        QCOMPARE(stored.paymentTermsLabel, std::optional<QString>(QStringLiteral("50-50")));
+        QCOMPARE(stored.paymentInstalments.size(), 2);
+        QCOMPARE(stored.paymentInstalments[0].note, std::optional<QString>(QStringLiteral("On signing")));
+        QCOMPARE(stored.paymentInstalments[1].dueDate->date(), QDate(2026, 7, 1));
+
+        auto *reopened = new BudgetBuilderScreen(api(), api().session(), id, QStringLiteral("service"));
+        QSignalSpy loaded(reopened, &BudgetBuilderScreen::loadFinished);
+        window.navigator()->push(reopened);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(reopened->paymentPanel());
+        QCOMPARE(chosenChips(reopened->paymentPanel()), QStringLiteral("50-50"));
+        QCOMPARE(dates(reopened->paymentPanel()->instalments()),
+                 (QList<std::optional<QDate>>{std::nullopt, QDate(2026, 7, 1)}));
+        QCOMPARE(visibleChildren<TextLabel>(reopened->paymentPanel(), QStringLiteral("planAmount"))[0]->text(),
+                 QStringLiteral("S/250.00"));
+        QVERIFY(!reopened->isDirty());
+    }
+
     // The rules screen: the empty view, each rule's summary, and a failed reload that wins over the list.
     void rulesScreenViews() {
         freshBook(QStringLiteral("Reglas de la pantalla"));

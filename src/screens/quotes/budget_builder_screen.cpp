@@ -134,10 +134,12 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
         connect(f, &TextField::submitted, this, [this] { save(); });
 
     newLine(ListKind::Items);
-    if (m_id)
+    if (m_id) {
         load();
-    else
+    } else {
         newLine(ListKind::Expenses);
+        showPaymentPanel();
+    }
     onLanguageChange(this, [this] {
         retranslate();
         stamp();
@@ -284,6 +286,7 @@ void BudgetBuilderScreen::load() {
         }
         self->m_loadFailed = false;
         self->fill(r.value());
+        self->showPaymentPanel();
         self->m_dirty = false;
         self->render();
         emit self->loadFinished(true);

@@ -15,6 +15,7 @@
 
 class ApiService;
 class BudgetLineRow;
+class BudgetPaymentPanel;
 class Button;
 class QBoxLayout;
 class ElidedText;
@@ -84,6 +85,8 @@ public:
     budget_figures::Totals totals() const;
     // The quote as a save would send it now.
     BudgetForm form() const;
+    // The plan editor, once the quote it edits has loaded.
+    BudgetPaymentPanel *paymentPanel() const { return m_paymentPanel; }
 
     // The actions of the page, as its controls run them.
     bool validate();
@@ -155,6 +158,7 @@ private:
     void setupExtras();
     void setupExpenses();
     void setupPayment();
+    void showPaymentPanel();
     void setupSummary();
     void retranslateLines();
     void renderLines();
@@ -291,8 +295,11 @@ private:
     LabelledRow *m_chargeRow = nullptr;
     QVBoxLayout *m_expensesBox = nullptr;
     Button *m_addExpense = nullptr;
-    // Payment: the plan's section is placed here, between the costs and the summary.
+    // Payment: the plan's section, between the costs and the summary.
+    TextLabel *m_paymentTitle = nullptr;
+    TextLabel *m_paymentCaption = nullptr;
     QVBoxLayout *m_paymentSlot = nullptr;
+    BudgetPaymentPanel *m_paymentPanel = nullptr;
     // Summary.
     budget_lines_section::SummaryCard *m_summary = nullptr;
 

@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/quotes/budget_line_row.h"
+#include "screens/quotes/budget_payment_panel.h"
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
 #include "ui/elided_text.h"
@@ -281,9 +282,21 @@ void BudgetBuilderScreen::setupExpenses() {
 // it shows the plan editor with the quote's total and currency and hands
 // every change to setPaymentPlan().
 void BudgetBuilderScreen::setupPayment() {
-    m_paymentSlot = new QVBoxLayout;
-    m_paymentSlot->setContentsMargins(0, 0, 0, 0);
-    m_sectionsLayout->addLayout(m_paymentSlot);
+    panel(ColorRole::Primary, &m_paymentTitle, &m_paymentCaption, &m_paymentSlot);
+}
+
+// The editor reads the quote's plan once, so it comes only when the quote is there.
+void BudgetBuilderScreen::showPaymentPanel() {
+    if (m_paymentPanel)
+        return;
+    m_paymentPanel = new BudgetPaymentPanel(m_api, m_paymentTermsLabel, m_paymentInstalments, m_sections);
+    connect(m_paymentPanel, &BudgetPaymentPanel::changed, this,
+            [this](const std::optional<QString> &label, const QList<PaymentInstalment> &instalments) {
+                setPaymentPlan(label, instalments);
+            });
+    m_paymentSlot->addWidget(m_paymentPanel);
+    m_paymentPanel->show();
+    m_paymentPanel->setTotal(totals().quoteTotal, m_currency);
 }
 
 void BudgetBuilderScreen::setupSummary() {
@@ -341,6 +354,9 @@ void BudgetBuilderScreen::retranslateLines() {
                                  QStringLiteral("Charged separately, and the customer does see the price.")));
     m_addExtra->setCaption(tr2(QStringLiteral("Agregar extra"), QStringLiteral("Add extra")));
     m_expensesTitle->setText(tr2(QStringLiteral("Gastos"), QStringLiteral("Costs")));
+    m_paymentTitle->setText(tr2(QStringLiteral("Forma de pago"), QStringLiteral("Payment")));
+    m_paymentCaption->setText(tr2(QStringLiteral("Cómo se paga lo cotizado. Aparece en el contrato que firma el cliente."),
+                                  QStringLiteral("How the quote gets paid. It appears on the contract the customer signs.")));
     m_chargeRow->setTitle(tr2(QStringLiteral("Cobrar los gastos al cliente"), QStringLiteral("Bill the costs to the customer")));
     m_chargeRow->setCaption(tr2(
         QStringLiteral("Se suman al total y aparecen detallados. Recuperas ese gasto en vez de asumirlo, así que tu "
@@ -460,6 +476,9 @@ void BudgetBuilderScreen::renderLines() {
 
 void BudgetBuilderScreen::renderSummary() {
     const budget_figures::Totals t = totals();
+    // The shares' amounts follow the total and the currency as they change.
+    if (m_paymentPanel)
+        m_paymentPanel->setTotal(t.quoteTotal, m_currency);
     budget_lines_section::SummaryLabels &s = m_summary->labels;
     const bool split = t.extrasPrice > 0;
     s.serviceRow->setVisible(split);

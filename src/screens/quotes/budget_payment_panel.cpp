@@ -8,7 +8,8 @@
 #include "core/typed_amount.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
-#include "screens/quotes/quote_numbers.h"
+#include "screens/quotes/budget_figures.h"
+#include "screens/quotes/payment_plan.h"
 #include "screens/quotes/rule_name_dialog.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/flow_layout.h"
@@ -370,7 +371,7 @@ BudgetPaymentPanel::ShareCard BudgetPaymentPanel::makeCard(int index) {
     top->setSpacing(Metrics::kSpace10);
     QFrame *card = c.card;
     if (m_cardsCustom) {
-        c.percentEdit = new QLineEdit(trimZeros(share.percent), card);
+        c.percentEdit = new QLineEdit(budget_figures::trimZeros(share.percent), card);
         c.percentEdit->setObjectName(QStringLiteral("planPercent"));
         c.percentEdit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), c.percentEdit));
@@ -435,7 +436,7 @@ void BudgetPaymentPanel::renderCards() {
         const ShareCard &c = m_cards[i];
         const PaymentInstalment &share = m_rows[i];
         if (c.percentText)
-            c.percentText->setText(trimZeros(share.percent) + QStringLiteral("%"));
+            c.percentText->setText(budget_figures::trimZeros(share.percent) + QStringLiteral("%"));
         if (c.noteText)
             c.noteText->setText(share.note.value_or(QString()));
         if (c.noteField)
@@ -454,7 +455,7 @@ void BudgetPaymentPanel::renderCards() {
         return;
     m_add->setCaption(tr2(QStringLiteral("Agregar cuota"), QStringLiteral("Add instalment")));
     const bool adds = planAddsUp(m_rows);
-    const QString sum = trimZeros(planSum(m_rows));
+    const QString sum = budget_figures::trimZeros(planSum(m_rows));
     QString line = tr2(QStringLiteral("Suman %1%"), QStringLiteral("They add up to %1%")).arg(sum);
     if (!adds)
         line += QStringLiteral(" · ") +

@@ -5,7 +5,8 @@
 #include "core/typed_amount.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
-#include "screens/quotes/quote_numbers.h"
+#include "screens/quotes/budget_figures.h"
+#include "screens/quotes/payment_plan.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
@@ -98,7 +99,7 @@ EditPaymentTermSheet::ShareLine EditPaymentTermSheet::makeLine(int index) {
     row->setSpacing(Metrics::kSpace8);
     QWidget *line = s.line;
     // Any text is taken; what does not read counts as 0.
-    s.percent = new QLineEdit(trimZeros(m_rows[index].percent), line);
+    s.percent = new QLineEdit(budget_figures::trimZeros(m_rows[index].percent), line);
     s.percent->setObjectName(QStringLiteral("termPercent"));
     s.percent->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     s.percent->setFixedWidth(kTermPercentWidth);
@@ -197,7 +198,7 @@ void EditPaymentTermSheet::render() {
     }
     m_name->edit()->setReadOnly(m_saving);
     const bool adds = planAddsUp(m_rows);
-    m_sum->setText(tr2(QStringLiteral("Suman %1%"), QStringLiteral("They add up to %1%")).arg(trimZeros(planSum(m_rows))));
+    m_sum->setText(tr2(QStringLiteral("Suman %1%"), QStringLiteral("They add up to %1%")).arg(budget_figures::trimZeros(planSum(m_rows))));
     m_sum->setColorRole(adds ? ColorRole::Income : ColorRole::Danger);
     m_sentence->setVisible(!adds);
     m_add->setEnabled(!m_saving);

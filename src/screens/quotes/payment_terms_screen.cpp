@@ -5,7 +5,7 @@
 #include "api/quotes_api.h"
 #include "l10n/locale_controller.h"
 #include "screens/quotes/edit_payment_term_sheet.h"
-#include "screens/quotes/quote_numbers.h"
+#include "screens/quotes/budget_figures.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
@@ -62,7 +62,7 @@ private:
 QString PaymentTermsScreen::summary(const PaymentTerm &term) {
     QStringList parts;
     for (const PaymentInstalment &s : term.instalments) {
-        QString part = trimZeros(s.percent) + QLatin1Char('%');
+        QString part = budget_figures::trimZeros(s.percent) + QLatin1Char('%');
         if (s.note && !s.note->isEmpty())
             part += QLatin1Char(' ') + *s.note;
         parts << part;

@@ -1,14 +1,8 @@
-#include "screens/quotes/quote_numbers.h"
+#include "screens/quotes/payment_plan.h"
 
 #include "models/quotes.h"
 
 #include <cmath>
-
-QString trimZeros(double number) {
-    if (std::isfinite(number) && number == std::floor(number))
-        return QString::number(number, 'f', 0);
-    return QString::number(number, 'f', 2);
-}
 
 double planSum(const QList<PaymentInstalment> &shares) {
     double sum = 0;
