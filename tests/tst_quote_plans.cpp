@@ -565,7 +565,8 @@ private slots:
         QCOMPARE(sheet->findChild<TextLabel *>(QStringLiteral("termSum"))->text(), QStringLiteral("They add up to 100%"));
         QCOMPARE(visibleChildren<QWidget>(sheet, QStringLiteral("termRemoveShare")).size(), 3);
 
-        QTest::mouseClick(save, Qt::LeftButton);
+        // Enter in the name saves, as the button does.
+        QTest::keyClick(name, Qt::Key_Return);
         QVERIFY(loaded.wait(10000));
         QTRY_COMPARE(toastText(window), QStringLiteral("Rule saved"));
         QCOMPARE(screen->terms()->size(), 2);

@@ -60,6 +60,7 @@ void EditPaymentTermSheet::setupName() {
     m_name->setCompact(true);
     m_name->setText(m_term.label);
     connect(m_name, &TextField::textChanged, this, &EditPaymentTermSheet::render);
+    connect(m_name, &TextField::submitted, this, &EditPaymentTermSheet::save);
     layout()->addWidget(m_name);
 }
 

@@ -64,6 +64,7 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     m_name->setCompact(true);
     m_name->setText(m_item.label);
     connect(m_name, &TextField::textChanged, this, &EditTemplateSheet::render);
+    connect(m_name, &TextField::submitted, this, &EditTemplateSheet::save);
     column->addWidget(m_name);
 
     m_price = new TextField(tr2(QStringLiteral("Precio unit."), QStringLiteral("Unit price")), this);
