@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kPanelPercentWidth = 110; // the percent field of a custom share
 constexpr int kPanelRemoveDiameter = 32;
-constexpr int kPanelFieldHeight = 42; // the percent field and the date button, as tall as the note field
+constexpr int kPanelDateHeight = 42; // the date button, as tall as the note field above it
 
 QString planSigningText() { return tr2(QStringLiteral("A la firma"), QStringLiteral("On signing")); }
 QString planDeliveryText() { return tr2(QStringLiteral("Contra entrega"), QStringLiteral("On delivery")); }
@@ -376,7 +376,7 @@ BudgetPaymentPanel::ShareCard BudgetPaymentPanel::makeCard(int index) {
         c.percentEdit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), c.percentEdit));
         c.percentEdit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        c.percentEdit->setFixedSize(kPanelPercentWidth, kPanelFieldHeight);
+        c.percentEdit->setFixedWidth(kPanelPercentWidth);
         auto *percentBox = new QHBoxLayout;
         percentBox->setSpacing(Metrics::kSpace4);
         percentBox->addWidget(c.percentEdit);
@@ -420,7 +420,7 @@ BudgetPaymentPanel::ShareCard BudgetPaymentPanel::makeCard(int index) {
     c.date = new FieldButton(card);
     c.date->setObjectName(QStringLiteral("planDate"));
     c.date->setIconName(QStringLiteral("event"));
-    c.date->setFixedHeight(kPanelFieldHeight);
+    c.date->setFixedHeight(kPanelDateHeight);
     connect(c.date, &QAbstractButton::clicked, this, [this, card] { pickDate(cardIndex(card)); });
     column->addWidget(c.date);
     m_cardColumn->addWidget(c.card);
