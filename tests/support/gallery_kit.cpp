@@ -15,6 +15,7 @@
 #include "ui/kit/status_pill.h"
 #include "ui/kit/switch.h"
 #include "ui/kit/text_label.h"
+#include "ui/kit/tick_box.h"
 #include "ui/show_more_footer.h"
 
 #include <QFrame>
@@ -230,6 +231,29 @@ void noticeBoxes(QVBoxLayout *body) {
     column->addWidget(neutral);
 }
 
+void tickBoxes(QVBoxLayout *body) {
+    QHBoxLayout *row = line(group(body, QStringLiteral("Sin marcar, marcada, a medias, inactivas")));
+    auto *off = new TickBox;
+    auto *on = new TickBox;
+    on->setChecked(true);
+    auto *partly = new TickBox;
+    partly->setTristate(true);
+    partly->setCheckState(Qt::PartiallyChecked);
+    auto *offDisabled = new TickBox;
+    offDisabled->setEnabled(false);
+    auto *onDisabled = new TickBox;
+    onDisabled->setChecked(true);
+    onDisabled->setEnabled(false);
+    for (TickBox *t : {off, on, partly, offDisabled, onDisabled})
+        row->addWidget(t);
+    row->addStretch();
+    QVBoxLayout *texts = group(body, QStringLiteral("Con texto"));
+    auto *remember = new TickBox(QStringLiteral("Recordar el tipo de negocio"));
+    remember->setChecked(true);
+    texts->addWidget(remember);
+    texts->addWidget(new TickBox(QStringLiteral("Enviar el comprobante por correo")));
+}
+
 // A card of a title and a few lines, so cards of a grid differ in height.
 QWidget *sampleCard(const QString &title, int lines) {
     auto *card = new Card;
@@ -290,6 +314,7 @@ QString titleOf(const QString &name) {
         {QStringLiteral("kit_labelled_row"), QStringLiteral("LabelledRow")},
         {QStringLiteral("kit_notice_box"), QStringLiteral("NoticeBox")},
         {QStringLiteral("kit_card_grid"), QStringLiteral("CardGrid")},
+        {QStringLiteral("kit_tick_box"), QStringLiteral("TickBox")},
         {QStringLiteral("kit_list_page_body"), QStringLiteral("ListPageBody")},
     };
     return titles.value(name, name);
@@ -300,7 +325,8 @@ QString titleOf(const QString &name) {
 QStringList kitWidgetNames() {
     return {QStringLiteral("kit_switch"),       QStringLiteral("kit_pill"),         QStringLiteral("kit_status_pill"),
             QStringLiteral("kit_choice_tile"),  QStringLiteral("kit_field_button"), QStringLiteral("kit_labelled_row"),
-            QStringLiteral("kit_notice_box"),   QStringLiteral("kit_card_grid"),    QStringLiteral("kit_list_page_body")};
+            QStringLiteral("kit_notice_box"),   QStringLiteral("kit_card_grid"),    QStringLiteral("kit_list_page_body"),
+            QStringLiteral("kit_tick_box")};
 }
 
 QWidget *kitWidgetPage(const QString &name) {
@@ -324,6 +350,8 @@ QWidget *kitWidgetPage(const QString &name) {
         cardGrids(body);
     else if (name == u"kit_list_page_body")
         listPageBodies(body);
+    else if (name == u"kit_tick_box")
+        tickBoxes(body);
     body->addStretch();
     return page;
 }

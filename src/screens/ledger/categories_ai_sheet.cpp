@@ -9,13 +9,13 @@
 #include "ui/kit/notice_box.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/kit/tick_box.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -34,7 +34,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
         row->setSpacing(Metrics::kSpace10);
-        m_box = new QCheckBox(this);
+        m_box = new TickBox(this);
         m_box->setObjectName(QStringLiteral("proposalBox"));
         row->addWidget(m_box, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -51,10 +51,10 @@ public:
         }
         row->addLayout(texts, 1);
         // The box and the row answer alike; the sheet decides the ticks.
-        connect(m_box, &QCheckBox::clicked, this, [this] { click(); });
+        connect(m_box, &QAbstractButton::clicked, this, [this] { click(); });
     }
     QString name() const { return m_name; }
-    QCheckBox *box() const { return m_box; }
+    TickBox *box() const { return m_box; }
     void setTicked(bool ticked) {
         const QSignalBlocker block(m_box);
         m_box->setChecked(ticked);
@@ -79,7 +79,7 @@ protected:
 
 private:
     QString m_name;
-    QCheckBox *m_box;
+    TickBox *m_box;
 };
 
 // Asks for all of its content's height, so the sheet grows to fit it, but

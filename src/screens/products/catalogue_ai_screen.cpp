@@ -18,11 +18,11 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/kit/tick_box.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -180,7 +180,7 @@ public:
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(0, Metrics::kSpace8, 0, Metrics::kSpace8);
         line->setSpacing(Metrics::kSpace10);
-        box = new QCheckBox(this);
+        box = new TickBox(this);
         box->setObjectName(QStringLiteral("rowTick"));
         line->addWidget(box, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -206,7 +206,7 @@ public:
         edit->setObjectName(QStringLiteral("rowEdit"));
         line->addWidget(edit, 0, Qt::AlignVCenter);
     }
-    QCheckBox *box;
+    TickBox *box;
     TextLabel *prices;
     IconButton *edit;
 };
@@ -281,10 +281,10 @@ void CatalogueAiScreen::setupForm() {
         m_typeCtrl->edit()->setText(book->businessType.value_or(QString()));
     connect(m_typeCtrl, &TextField::submitted, this, &CatalogueAiScreen::_propose);
     column->addWidget(m_typeCtrl);
-    m_rememberBox = new QCheckBox(m_form);
+    m_rememberBox = new TickBox(m_form);
     m_rememberBox->setObjectName(QStringLiteral("rememberType"));
     m_rememberBox->setChecked(m_remember);
-    connect(m_rememberBox, &QCheckBox::toggled, this, [this](bool on) { m_remember = on; });
+    connect(m_rememberBox, &QAbstractButton::toggled, this, [this](bool on) { m_remember = on; });
     column->addWidget(m_rememberBox);
     m_countLabel = catalogueCaption(QStringLiteral("countLabel"), m_form);
     column->addWidget(m_countLabel);
@@ -563,7 +563,7 @@ void CatalogueAiScreen::addRow(const ProductDraft &draft) {
     auto *view = new CatalogueRowView(draft, m_list);
     view->setObjectName(QStringLiteral("row_%1").arg(index));
     view->edit->setToolTip(tr2(QStringLiteral("Precios"), QStringLiteral("Prices")));
-    connect(view->box, &QCheckBox::toggled, this, [this, index](bool on) { setTicked(index, on); });
+    connect(view->box, &QAbstractButton::toggled, this, [this, index](bool on) { setTicked(index, on); });
     connect(view->edit, &QAbstractButton::clicked, this, [this, index] { _editPrices(index); });
     m_rowsBox->addWidget(view);
     m_rowWidgets.append(view);

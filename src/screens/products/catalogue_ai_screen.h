@@ -15,12 +15,12 @@ class ApiService;
 class Button;
 class ChipBar;
 class NoticeBox;
-class QCheckBox;
 class QPlainTextEdit;
 class QVBoxLayout;
 class Session;
 class TextField;
 class TextLabel;
+class TickBox;
 
 // Stocks an empty or thin catalogue in one go: the shop says what it sells,
 // the assistant streams proposed articles that arrive as ticked rows, the
@@ -112,7 +112,7 @@ private:
     QWidget *m_form = nullptr;
     TextLabel *m_typeLabel = nullptr;
     TextField *m_typeCtrl = nullptr;
-    QCheckBox *m_rememberBox = nullptr;
+    TickBox *m_rememberBox = nullptr;
     TextLabel *m_countLabel = nullptr;
     ChipBar *m_countChips = nullptr;
     TextLabel *m_briefLabel = nullptr;
