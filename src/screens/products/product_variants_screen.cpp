@@ -155,10 +155,6 @@ ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &pro
 
 void ProductVariantsScreen::setupHeader() {
     appBar()->setTitle(tr2(QStringLiteral("Colores y tallas"), QStringLiteral("Colours and sizes")));
-    m_barSave = new Button(tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), Button::Kind::Text, this);
-    m_barSave->setObjectName(QStringLiteral("variantsBarSave"));
-    connect(m_barSave, &QAbstractButton::clicked, this, &ProductVariantsScreen::save);
-    appBar()->addWidget(m_barSave);
     auto *name = new TextLabel(m_product.name, TextStyle::TitleMedium, ColorRole::Text, this);
     name->setObjectName(QStringLiteral("variantsProductName"));
     name->setWordWrap(true);
@@ -323,7 +319,6 @@ void ProductVariantsScreen::render() {
     renderRows();
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
-    m_barSave->setEnabled(!m_saving);
     m_save->setEnabled(!m_saving);
     m_save->setBusy(m_saving);
 }

@@ -93,7 +93,6 @@ private:
     std::optional<QString> m_error;
     CallHandle m_saveCall;
 
-    Button *m_barSave = nullptr;
     QWidget *m_colourBox = nullptr;
     QWidget *m_sizeBox = nullptr;
     TextLabel *m_hint = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui/icon.h"
 #include "ui/kit/spinner.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -41,12 +42,19 @@ Button::Button(const QString &text, Kind kind, QWidget *parent) : QPushButton(te
 }
 
 void Button::setKind(Kind kind) {
+    const bool wasChip = m_kind == Kind::Chip;
     m_kind = kind;
     setProperty("kind", QString::fromLatin1(kindName(kind)));
     const bool wide = isFilled(kind) || kind == Kind::Outline || kind == Kind::Row;
     setSizePolicy(wide ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     if (kind == Kind::Chip)
         setCheckable(true);
+    // The style sheet draws square corners on a chip shorter than its two
+    // radii, as a chip with only its text would be.
+    if (kind == Kind::Chip)
+        setMinimumHeight(Metrics::kChipHeight);
+    else if (wasChip)
+        setMinimumHeight(0);
     repolish();
     refreshIcon();
 }
