@@ -143,6 +143,7 @@ QPushButton[kind="tonal"][destructive="true"] {
     color: @danger; background: @dangerTint; min-height: 52px; padding: 0px 16px; font-size: 16px; font-weight: 700;
 }
 QPushButton[kind="tonal"][destructive="true"]:hover { background: @dangerTintHover; }
+QPushButton[kind="tonal"][compact="true"] { font-size: 14px; }
 QPushButton[kind="tonal"]:disabled { color: @hint; }
 QPushButton[kind="primary"][side="income"] { background: @income; }
 QPushButton[kind="primary"][side="expense"] { background: @expense; }
