@@ -88,6 +88,7 @@ void TextField::setTrailing(QWidget *widget) {
         m_boxLayout->addWidget(widget);
         widget->show();
     }
+    refreshBox();
 }
 
 void TextField::setPassword(bool password) {
@@ -106,6 +107,7 @@ void TextField::setPassword(bool password) {
     }
     if (m_reveal)
         m_reveal->setVisible(password);
+    refreshBox();
 }
 
 void TextField::setCompact(bool compact) {
@@ -143,7 +145,15 @@ void TextField::refreshBox() {
     // The focused border is one pixel wider; the inset shrinks to match so the text stays put.
     const int border = m_focused ? 2 : 1;
     const int vertical = (m_compact ? 11 : 15) - border + 1;
-    m_boxLayout->setContentsMargins(16 - border + 1, vertical, 10 - border + 1, vertical);
+    // A button inside the box (a scanner, the eye of a password) takes its
+    // height from the inset, so the field stays as tall as one without.
+    int tallest = 0;
+    for (QWidget *inside : {static_cast<QWidget *>(m_trailing), static_cast<QWidget *>(m_reveal)})
+        if (inside && !inside->isHidden())
+            tallest = qMax(tallest, inside->sizeHint().height());
+    const int over = qMax(0, tallest - m_edit->sizeHint().height());
+    m_boxLayout->setContentsMargins(16 - border + 1, qMax(0, vertical - over / 2), 10 - border + 1,
+                                    qMax(0, vertical - (over - over / 2)));
     m_box->style()->unpolish(m_box);
     m_box->style()->polish(m_box);
     m_box->update();
