@@ -89,9 +89,9 @@ QList<LedgerRow> LedgerRows::build(int waitingCount, const QList<Transaction> &p
                                    const QDate &today) {
     QList<LedgerRow> rows;
     if (waitingCount > 0) {
-        rows.append({LedgerRow::Kind::Section});
+        rows.append(LedgerRow(LedgerRow::Kind::Section));
         for (int i = 0; i < waitingCount; ++i)
-            rows.append({LedgerRow::Kind::Waiting, i});
+            rows.append(LedgerRow(LedgerRow::Kind::Waiting, i));
     }
     const bool byDay = sort == LedgerSort::Recent || sort == LedgerSort::Oldest;
     QHash<QString, double> nets;
@@ -106,13 +106,13 @@ QList<LedgerRow> LedgerRows::build(int waitingCount, const QList<Transaction> &p
     QString previous;
     for (int i = 0; i < page.size(); ++i) {
         if (byDay && (i == 0 || keys[i] != previous)) {
-            rows.append({LedgerRow::Kind::Day, i, dayLabel(page[i].occurredAt, today), nets.value(keys[i])});
+            rows.append(LedgerRow(LedgerRow::Kind::Day, i, dayLabel(page[i].occurredAt, today), nets.value(keys[i])));
             previous = keys[i];
         }
-        rows.append({LedgerRow::Kind::Entry, i});
+        rows.append(LedgerRow(LedgerRow::Kind::Entry, i));
     }
     if (hasMore)
-        rows.append({LedgerRow::Kind::More});
+        rows.append(LedgerRow(LedgerRow::Kind::More));
     return rows;
 }
 

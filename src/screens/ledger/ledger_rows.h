@@ -8,12 +8,19 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 enum class LedgerSort { Recent, Oldest, Highest, Lowest };
 
 // One row of the home screen's list, as built before any widget exists.
 struct LedgerRow {
     enum class Kind { Section, Waiting, Day, Entry, More };
+    LedgerRow() = default;
+    // A constructor rather than a braced list: GCC warns of every member a
+    // braced list leaves out, defaults or not.
+    explicit LedgerRow(Kind kind, int index = -1, QString label = {}, double net = 0)
+        : kind(kind), index(index), label(std::move(label)), net(net) {}
+
     Kind kind = Kind::Entry;
     int index = -1;     // into the waiting list or the shown entries
     QString label;      // day label, upper-cased by the caller
