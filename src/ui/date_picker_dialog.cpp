@@ -62,6 +62,13 @@ void DatePickerDialog::dress(QCalendarWidget *calendar) {
     // Weeks start on Monday in every calendar, whatever the language's custom.
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The month bar with the kit's room around the arrows and the month,
+    // which Qt packs against its edges.
+    if (auto *bar = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar")))
+        if (QLayout *line = bar->layout()) {
+            line->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+            line->setSpacing(Metrics::kSpace8);
+        }
     const QColor ink = calendar->palette().color(QPalette::HighlightedText);
     for (const auto &[name, icon] : {std::pair{"qt_calendar_prevmonth", "chevron_left"}, std::pair{"qt_calendar_nextmonth", "chevron_right"}})
         if (auto *button = calendar->findChild<QToolButton *>(QLatin1String(name)))
