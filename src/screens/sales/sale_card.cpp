@@ -12,12 +12,12 @@
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/two_line_text.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,56 +106,6 @@ protected:
 private:
     QString m_text;
     ColorRole m_role;
-};
-
-// Text on at most two lines, the second ending in an ellipsis when it runs on.
-class TwoLines : public QWidget {
-public:
-    TwoLines(const QString &text, QWidget *parent)
-        : QWidget(parent), m_text(text), m_font(themeFont(TextStyle::Small)) {
-        setToolTip(text);
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        Theme::repaintOnChange(this);
-    }
-    QString text() const { return m_text; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return lines(width).size() * QFontMetrics(m_font).lineSpacing(); }
-    QSize sizeHint() const override { return {kHintWidth, heightForWidth(kHintWidth)}; }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(m_font).lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setFont(m_font);
-        p.setPen(themeColor(ColorRole::Muted));
-        const int step = QFontMetrics(m_font).lineSpacing();
-        int y = 0;
-        for (const QString &line : lines(width())) {
-            p.drawText(QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += step;
-        }
-    }
-
-private:
-    static constexpr int kHintWidth = 240;
-    QStringList lines(int width) const {
-        if (width <= 0)
-            return {m_text};
-        QTextLayout layout(m_text, m_font);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(width);
-        QTextLine second = layout.createLine();
-        const int rest = second.isValid() ? second.textStart() : int(m_text.size());
-        layout.endLayout();
-        if (rest >= m_text.size())
-            return {m_text};
-        return {m_text.left(rest).trimmed(), QFontMetrics(m_font).elidedText(m_text.mid(rest), Qt::ElideRight, width)};
-    }
-    QString m_text;
-    QFont m_font;
 };
 
 } // namespace
@@ -270,7 +220,7 @@ SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, bool shareRece
     column->addWidget(strip());
     column->addWidget(headline(currency));
     if (!sale.items.isEmpty()) {
-        auto *items = new TwoLines(itemsLine(sale), this);
+        auto *items = new TwoLineText(itemsLine(sale), TextStyle::Small, ColorRole::Muted, this);
         items->setObjectName(QStringLiteral("saleItems"));
         column->addWidget(items);
     }

@@ -38,6 +38,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
+#include "ui/two_line_text.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -543,10 +544,11 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *label = new TextLabel(line.label(), TextStyle::BodyStrong, ColorRole::Text, box);
+    auto *label = new TwoLineText(line.label(), TextStyle::BodyStrong, ColorRole::Text, box);
     label->setObjectName(QStringLiteral("saleLineLabel"));
-    saleBold(label);
-    label->setWordWrap(true);
+    QFont bold = themeFont(TextStyle::BodyStrong);
+    bold.setWeight(QFont::Bold);
+    label->setFontOverride(bold);
     texts->addWidget(label);
     const double unit = line.asPack ? salePackPrice(line.product)
                                     : (line.variant ? line.variant->salePrice : line.product.salePrice);
