@@ -19,8 +19,6 @@
 #include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
 #include <QStyle>
@@ -33,36 +31,6 @@ namespace {
 constexpr int kMethodThumb = 48;
 constexpr int kMethodThumbIcon = 28;
 constexpr int kMethodsFabRoom = 140; // below the list, so the two floating buttons never cover its last tile
-
-// A method's tile: a click (or Enter) opens it.
-class MethodTile : public Card {
-public:
-    MethodTile(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override {
-        // Taken, so the release comes back here.
-        if (event->button() == Qt::LeftButton)
-            return event->accept();
-        Card::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-            m_open();
-        Card::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_open)
-            return m_open();
-        Card::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_open;
-};
 
 QWidget *methodThumbnail(const PaymentMethod &method, QWidget *parent) {
     if (method.imageUrl) {
@@ -241,7 +209,7 @@ void PaymentMethodsScreen::renderList() {
 
 QWidget *PaymentMethodsScreen::tile(const PaymentMethod &method, QWidget *parent) {
     QPointer<PaymentMethodsScreen> self(this);
-    auto *box = new MethodTile(parent, [self, method] {
+    auto *box = new ClickCard(parent, [self, method] {
         if (self)
             self->edit(method.kind, method);
     });

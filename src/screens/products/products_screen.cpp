@@ -37,8 +37,6 @@
 #include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,36 +104,6 @@ private:
         return m_name.left(secondStart) + fontMetrics().elidedText(rest, Qt::ElideRight, width);
     }
     QString m_name;
-};
-
-// A product card: a click opens it, a long press (or its context menu) deletes it.
-class ProductCard : public Card {
-public:
-    ProductCard(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override {
-        // Taken, so the release comes back here.
-        if (event->button() == Qt::LeftButton)
-            return event->accept();
-        Card::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-            m_open();
-        Card::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_open)
-            return m_open();
-        Card::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_open;
 };
 
 } // namespace
@@ -403,7 +371,7 @@ void ProductsScreen::renderList() {
 QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
     const qint64 id = product.id;
     QPointer<ProductsScreen> self(this);
-    auto *box = new ProductCard(parent, [self, product] {
+    auto *box = new ClickCard(parent, [self, product] {
         if (self)
             self->openEditor(product);
     });

@@ -19,9 +19,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
@@ -34,35 +32,6 @@ namespace {
 
 constexpr int kCatalogDebounceMs = 300;
 constexpr int kCatalogTileIcon = 44;
-
-// A template's tile: a click (or Enter) opens it.
-class CatalogTemplateTile : public Card {
-public:
-    CatalogTemplateTile(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton)
-            return event->accept();
-        Card::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-            m_open();
-        Card::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_open)
-            return m_open();
-        Card::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_open;
-};
 
 // A name on at most two lines, the second cut with an ellipsis.
 class TwoLineTemplateName : public TextLabel {
@@ -283,7 +252,7 @@ void BudgetCatalogScreen::render() {
 
 QWidget *BudgetCatalogScreen::tile(const ServiceSuggestion &item, QWidget *parent) {
     QPointer<BudgetCatalogScreen> self(this);
-    auto *box = new CatalogTemplateTile(parent, [self, item] {
+    auto *box = new ClickCard(parent, [self, item] {
         if (self)
             self->edit(item);
     });

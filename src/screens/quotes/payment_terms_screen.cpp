@@ -19,43 +19,12 @@
 #include "ui/show_more_footer.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <functional>
 
 namespace {
-
-// A rule's card: a click (or Enter) opens it.
-class TermCard : public Card {
-public:
-    TermCard(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton)
-            return event->accept();
-        Card::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-            m_open();
-        Card::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_open)
-            return m_open();
-        Card::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_open;
-};
 
 } // namespace
 
@@ -153,7 +122,7 @@ void PaymentTermsScreen::render() {
 
 QWidget *PaymentTermsScreen::card(const PaymentTerm &term, QWidget *parent) {
     QPointer<PaymentTermsScreen> self(this);
-    auto *box = new TermCard(parent, [self, term] {
+    auto *box = new ClickCard(parent, [self, term] {
         if (self)
             self->edit(term);
     });

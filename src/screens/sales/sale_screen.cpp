@@ -44,7 +44,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,37 +87,6 @@ QString salePackName(const Product &p) {
 double salePackPrice(const Product &p) {
     return p.packTotal ? *p.packTotal : p.salePrice * double(p.packSize.value_or(1));
 }
-
-// A catalogue row: the whole card takes the click, unless it is out of stock.
-class SaleProductCard : public Card {
-public:
-    SaleProductCard(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {
-        if (m_open) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-        }
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton)
-            return event->accept();
-        Card::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-            m_open();
-        Card::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_open)
-            return m_open();
-        Card::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_open;
-};
 
 } // namespace
 
@@ -495,7 +463,7 @@ QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
             if (self)
                 self->add(product);
         };
-    auto *box = new SaleProductCard(parent, open);
+    auto *box = new ClickCard(parent, open);
     box->setObjectName(QStringLiteral("saleProduct_%1").arg(product.id));
     box->setAccessibleName(product.name);
     box->setProperty("chosen", inCart(product) > 0);

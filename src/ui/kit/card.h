@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QVBoxLayout;
 
 // White, flat, corners of 20 with a thin border; holds a column of content.
@@ -13,4 +15,20 @@ public:
 
 private:
     QVBoxLayout *m_body;
+};
+
+// A card that opens something: a click, Enter or Space runs `open`. Without
+// an action it behaves as a plain card.
+class ClickCard : public Card {
+    Q_OBJECT
+public:
+    ClickCard(QWidget *parent, std::function<void()> open);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::function<void()> m_open;
 };
