@@ -16,6 +16,7 @@
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/payments/payment_methods_screen.h"
 #include "screens/products/products_screen.h"
+#include "screens/quotes/budgets_screen.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/share/share_target_sheet.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Invoices, SalesScreen::invoicesOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

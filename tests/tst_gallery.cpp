@@ -35,6 +35,7 @@
 #include "api/config.h"
 #include "api/ledger_api.h"
 #include "core/iso_time.h"
+#include "core/json.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/camera_feed.h"
@@ -71,6 +72,8 @@
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/payment_terms_screen.h"
 #include "screens/quotes/service_picker_sheet.h"
+#include "screens/quotes/budgets_screen.h"
+#include "screens/quotes/quote_payments_sheet.h"
 #include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -1894,6 +1897,76 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("sales_counter_en"),
                              {QStringLiteral("Sales"), QStringLiteral("BOLETA  B001-00145"), QStringLiteral("To send")});
             LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The quotes list (two columns on the wide sizes, one on the narrow),
+    // its archive, and the payments of a recorded quote over it.
+    void quotesList() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        const std::string plan = R"([{"position":0,"amount":1350,"note":"Adelanto","dueDate":"2026-02-20","paidAt":"2026-02-19","paidWith":"Yape"},
+             {"position":1,"amount":1350,"dueDate":"2026-03-01","overdue":true},
+             {"position":2,"amount":1800,"dueDate":"2026-04-15"}])";
+        const std::string posted = R"({"id":1,"name":"Boda Quispe Rojas – decoración y mobiliario","kind":"service","status":"posted","onBooks":true,
+            "customerName":"Lucía Quispe","occurredAt":"2026-03-04","currency":"PEN","serviceAmount":4500,"expenseTotal":2950,"margin":1550,
+            "paidTotal":1350,"outstanding":3150,"paymentTermsLabel":"30/30/40","messageCount":3,"unreadMessages":2,"instalments":)" + plan + "}";
+        const std::string list = "[" + posted + R"(,
+          {"id":2,"name":"Quinceañero Flores","kind":"product","status":"sent","customerName":"Marco Flores","occurredAt":"2026-03-03",
+           "currency":"USD","serviceAmount":1200,"expenseTotal":700,"margin":500},
+          {"id":3,"name":"Cena de empresa","kind":"service","status":"draft","occurredAt":"2026-03-02","currency":"PEN",
+           "serviceAmount":800,"expenseTotal":950,"margin":-150},
+          {"id":4,"name":"Bautizo Huamán","kind":"service","status":"posted","onBooks":true,"customerName":"Rosa Huamán","occurredAt":"2026-02-20",
+           "currency":"PEN","serviceAmount":900,"expenseTotal":500,"margin":400,"paidTotal":900,"outstanding":0,
+           "instalments":[{"position":0,"amount":450,"paidAt":"2026-02-10"},{"position":1,"amount":450,"paidAt":"2026-02-18"}]},
+          {"id":5,"name":"Aniversario Torres","kind":"service","status":"abandoned","onBooks":true,"occurredAt":"2026-01-15","currency":"PEN",
+           "serviceAmount":2000,"expenseTotal":1200,"margin":800,"paidTotal":600,"outstanding":1400,
+           "instalments":[{"position":0,"amount":600,"paidAt":"2026-01-20"},{"position":1,"amount":1400,"dueDate":"2026-02-15"}]},
+          {"id":6,"name":"Graduación Ramos","kind":"service","status":"cancelled","occurredAt":"2026-01-10","currency":"PEN",
+           "serviceAmount":1500,"expenseTotal":900,"margin":600}])";
+        ScriptServer script;
+        QVERIFY(script.start());
+        script.on("GET", "/api/budgets", [list](const httplib::Request &req, httplib::Response &res) {
+            const bool filed = req.has_param("archived") && req.get_param_value("archived") != "0";
+            res.set_content(filed ? R"({"archived":2,"items":[{"id":9,"name":"Feria escolar","kind":"product","status":"approved",
+                                     "customerName":"Colegio San José","occurredAt":"2025-11-10","currency":"PEN","serviceAmount":3000,
+                                     "expenseTotal":2100,"margin":900,"archivedAt":"2025-12-01T10:00:00Z"},
+                                     {"id":10,"name":"Cumpleaños Vega","kind":"service","status":"declined","occurredAt":"2025-10-02",
+                                     "currency":"PEN","serviceAmount":600,"expenseTotal":350,"margin":250,"archivedAt":"2025-10-20T10:00:00Z"}]})"
+                                  : R"({"archived":2,"items":)" + list + "}",
+                            "application/json");
+        });
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto waitFor = [](BudgetsScreen *screen) {
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+        };
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *screen = new BudgetsScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            waitFor(screen);
+            verifyAtEachSize(window, QStringLiteral("quotes_list"),
+                             {QStringLiteral("Presupuestos"), QStringLiteral("Registrado"), QStringLiteral("Borrador"),
+                              QStringLiteral("Cobros"), QStringLiteral("Nuevo presupuesto")});
+            const JsonDocument doc = JsonDocument::parse(QByteArray::fromStdString(posted));
+            QuotePaymentsSheet::show(AppSession::api(), AppSession::session(), screen,
+                                     Budget::fromJson(JsonReader(doc.root())), screen, {});
+            verifyAtEachSize(window, QStringLiteral("quotes_payments"),
+                             {QStringLiteral("Cobros de la cotización"), QStringLiteral("Registrar pago")});
+            window.navigator()->pop();
+            screen->setArchivedView(true);
+            waitFor(screen);
+            verifyAtEachSize(window, QStringLiteral("quotes_archived"), {QStringLiteral("Archivados")});
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});

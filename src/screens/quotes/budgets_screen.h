@@ -1,0 +1,114 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/quotes.h"
+#include "screens/ledger/home_routes.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ApiService;
+class AppBar;
+class AutoPaging;
+class Button;
+class CardGrid;
+class LabelledAction;
+class ListPageBody;
+class SearchSortBar;
+class Session;
+
+enum class BudgetSort { Recent, Name, Status, Outstanding };
+
+// The book's quotes, or the ones filed in the archive: searched and sorted
+// here, each a card with its figures and collection, with the moves of a
+// quote's life (duplicate, reactivate, abandon, cancel, delete, archive) and
+// its payments. The server does the bookkeeping of each move; the list asks
+// first, sends one call and reloads.
+class BudgetsScreen : public QWidget {
+    Q_OBJECT
+public:
+    BudgetsScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
+
+    // How the home screen's Quote tile and the alerts open it.
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session);
+
+    // The quotes whose name or customer holds the trimmed query, whatever the case, in that order.
+    static QList<Budget> visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort);
+    static int statusRank(const Budget &budget);
+    static QString sortLabel(BudgetSort sort);
+    // The action words of the sheet, in its order, for that quote.
+    static QStringList actionWords(const Budget &budget);
+
+    bool isArchivedView() const { return m_showArchived; }
+    qint64 archivedCount() const { return m_archivedCount; }
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    QList<Budget> visible() const { return visibleOf(m_budgets.value_or(QList<Budget>()), m_query, m_sort); }
+    AutoPaging *paging() const { return m_paging; }
+    int columns() const;
+
+    void load(bool quiet = false);
+    void setArchivedView(bool archived);
+    void setSort(BudgetSort sort);
+    // Runs the sheet's action word on the quote; a word it does not know cancels.
+    void runAction(const Budget &budget, const QString &word);
+    // anchor: the control it drops down from on a wide window.
+    void openActions(const Budget &budget, QWidget *anchor = nullptr);
+    void askDelete(const Budget &budget);
+    void openPayments(const Budget &budget);
+    void newQuote();
+    void openMore();
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupHeader();
+    void setupBody();
+    void retranslate();
+    void refreshSortMenu();
+    void render();
+    void renderList();
+    void placeFab();
+    void placeActions();
+    QWidget *card(const Budget &budget, QWidget *parent);
+    QString bookCurrency() const;
+    void openBuilder(std::optional<qint64> id, const QString &kind);
+    void cancel(const Budget &budget);
+    void reactivate(const Budget &budget);
+    void abandon(const Budget &budget);
+    void duplicate(const Budget &budget);
+    void archive(const Budget &budget);
+    void openMessages(const Budget &budget);
+
+    ApiService &m_api;
+    Session &m_session;
+    std::optional<QList<Budget>> m_budgets;
+    bool m_showArchived = false;
+    qint64 m_archivedCount = 0;
+    QString m_query;
+    BudgetSort m_sort = BudgetSort::Recent;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    CallHandle m_load;
+
+    AppBar *m_appBar = nullptr;
+    QWidget *m_actions = nullptr;
+    QWidget *m_actionsRow = nullptr;
+    LabelledAction *m_archiveAction = nullptr;
+    LabelledAction *m_servicesAction = nullptr;
+    LabelledAction *m_expensesAction = nullptr;
+    LabelledAction *m_moreAction = nullptr;
+    SearchSortBar *m_search = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
+    AutoPaging *m_paging = nullptr;
+    Button *m_fab = nullptr;
+};
