@@ -34,6 +34,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/ledger_api.h"
+#include "core/clock.h"
 #include "core/iso_time.h"
 #include "core/json.h"
 #include "core/money.h"
@@ -67,6 +68,7 @@
 #include "screens/products/product_variants_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/budget_catalog_screen.h"
 #include "screens/quotes/budget_payment_panel.h"
 #include "screens/quotes/expense_picker_sheet.h"
@@ -1831,6 +1833,100 @@ private slots:
                                      {QStringLiteral("New quote"), QStringLiteral("Fill in every item, or remove the empty ones")}),
                           Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The quote builder in each status (its banner at the top, its actions at
+    // the bottom) and the sheet that hands a quote over.
+    void quoteStatuses() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Eventos Santa Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        auto call = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+            return server.call(method, path, body, account.token, account.bookId);
+        };
+        auto line = [](const char *label, const char *kind, double cost, double price, int qty) {
+            return QJsonObject{{"label", label}, {"kind", kind}, {"amount", cost}, {"price", price}, {"quantity", qty}};
+        };
+        auto make = [&](const QString &name, const QString &customer, const QString &eventDate, const QString &currency = "PEN") {
+            QJsonObject q{{"name", name},
+                          {"serviceLabel", "Decoración floral"},
+                          {"kind", "service"},
+                          {"chargeExpenses", false},
+                          {"serviceAmount", 936},
+                          {"currency", currency},
+                          {"exchangeRate", currency == u"PEN" ? 1 : 3.75},
+                          {"occurredAt", "2026-01-10"},
+                          {"customerName", customer},
+                          {"customerPhone", "+51 987 654 321"},
+                          {"customerEmail", "maria.quispe@correo.pe"},
+                          {"paymentInstalments", QJsonArray{}},
+                          {"items", QJsonArray{line("Arreglos de mesa", "item", 60, 78, 12), line("Movilidad", "expense", 80, 0, 1)}}};
+            if (!eventDate.isEmpty())
+                q["eventDate"] = eventDate;
+            return call("POST", QStringLiteral("/api/budgets"), q).json.value("id").toInteger();
+        };
+        auto answer = [&](qint64 id, const QByteArray &action, const QByteArray &form) {
+            QVERIFY(call("POST", QStringLiteral("/api/budgets/%1/send").arg(id)).status == 200);
+            const QString page = call("POST", QStringLiteral("/api/budgets/%1/preview").arg(id)).json.value("publicUrl").toString();
+            server.callRaw("POST", QUrl(page).path() + "/" + action, form, "application/x-www-form-urlencoded");
+        };
+        const qint64 draft = make(QStringLiteral("Boda Quispe"), QStringLiteral("María Quispe"), QStringLiteral("2026-02-14"));
+        const qint64 sent = make(QStringLiteral("Cumple de Lucía"), QStringLiteral("Lucía Díaz"), QStringLiteral("2026-02-20"));
+        QVERIFY(call("POST", QStringLiteral("/api/budgets/%1/send").arg(sent)).status == 200);
+        const qint64 approved = make(QStringLiteral("Aniversario Torres"), QStringLiteral("Rosa Torres"), QStringLiteral("2026-02-14"));
+        answer(approved, "approve", "signerName=Rosa+Torres");
+        const qint64 dollars = make(QStringLiteral("Congreso de ventas"), QStringLiteral("Andes SAC"), QStringLiteral("2026-02-14"), "USD");
+        answer(dollars, "approve", "signerName=Luis+Prado");
+        const qint64 party = make(QStringLiteral("Pedida de mano"), QStringLiteral("Jorge Salas"), QStringLiteral("2026-02-14"));
+        answer(party, "approve", "signerName=Jorge+Salas");
+        const qint64 undated = make(QStringLiteral("Bautizo Mendoza"), QString(), QString());
+        answer(undated, "approve", "signerName=Ana");
+        const qint64 declined = make(QStringLiteral("Fiesta de promoción"), QStringLiteral("Colegio Santa Ana"), QString());
+        answer(declined, "decline", {});
+
+        auto open = [](Gallery::Window &window, qint64 id) {
+            window.show(new QWidget);
+            BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
+                                      QStringLiteral("service"), nullptr, {});
+            auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
+            if (!QTest::qWaitFor([screen] { return screen && !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        const std::pair<qint64, const char *> statuses[] = {{draft, "draft"}, {sent, "sent"}, {approved, "approved"}, {declined, "declined"}};
+        for (const auto &[id, name] : statuses) {
+            Gallery::Window window;
+            BudgetBuilderScreen *screen = open(window, id);
+            QCOMPARE(screen->status(), QString::fromLatin1(name));
+            verifyPicture(window.save(QStringLiteral("quote_status_%1_top").arg(name)), Gallery::kPhone);
+            auto *scroll = screen->findChild<QScrollArea *>();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            verifyPicture(window.save(QStringLiteral("quote_status_%1_actions").arg(name)), Gallery::kPhone);
+        }
+        QVERIFY(call("POST", QStringLiteral("/api/budgets/%1/post").arg(approved)).status == 200);
+        {
+            Gallery::Window window;
+            open(window, approved);
+            verifyPicture(window.save(QStringLiteral("quote_status_posted"), {QStringLiteral("Aprobado y firmado por Rosa Torres.")}),
+                          Gallery::kPhone);
+        }
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/budgets/%1").arg(sent)).body);
+            BudgetShareSheet::show(AppSession::api(), window.navigator()->currentPage(), Budget::fromJson(JsonReader(doc.root())),
+                                   QStringLiteral("https://tarvik.app/m/quotes/3hQk2Lr9XwZ1pT7mVb0c4A"), nullptr);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("quote_share_sheet"),
+                             {QStringLiteral("Enviar esta cotización"), QStringLiteral("Hola Lucía Díaz, esta es tu cotización:")});
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});

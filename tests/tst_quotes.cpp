@@ -18,23 +18,31 @@
 #include "l10n/locale_controller.h"
 #include "models/sales.h"
 #include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/budget_figures.h"
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
+#include "platform/url_opener.h"
 #include "ui/app_frame.h"
 #include "ui/confirm_dialog.h"
 #include "ui/date_picker_dialog.h"
+#include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/share_sheet.h"
 #include "ui/toast.h"
+
+#include "core/stand_in_server.h"
 
 #include <httplib.h>
 
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +50,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest>
 
 using budget_figures::Line;
@@ -86,6 +95,32 @@ QString labelText(QWidget *root, const QString &name) {
     auto *label = root->findChild<TextLabel *>(name);
     return label ? label->text() : QString();
 }
+
+// The texts of the question showing, joined by line breaks.
+QString dialogText(const Gallery::Window &window) {
+    QStringList out;
+    if (QWidget *dialog = window.navigator()->findChild<QWidget *>(QStringLiteral("confirmDialog")))
+        for (TextLabel *label : dialog->findChildren<TextLabel *>())
+            out << label->text();
+    return out.join(u'\n');
+}
+
+// Addresses the app hands to the desktop, caught instead of opened.
+struct UrlCatcher {
+    QList<QUrl> urls;
+    // local: the backend runs on this computer, so its http pages may open.
+    explicit UrlCatcher(bool local = false) {
+        UrlOpener::setLocalBackend(local);
+        UrlOpener::setLauncher([this](const QUrl &url) {
+            urls.append(url);
+            return true;
+        });
+    }
+    ~UrlCatcher() {
+        UrlOpener::setLauncher({});
+        UrlOpener::setLocalBackend(false);
+    }
+};
 
 QJsonObject lineJson(const QString &label, const QString &kind, double cost, double price, int quantity = 1) {
     return {{"label", label}, {"kind", kind}, {"amount", cost}, {"price", price}, {"quantity", quantity}};
@@ -567,6 +602,16 @@ private slots:
         QVERIFY(retry->isVisible());
         QVERIFY(!host.save());
         QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 0);
+        // The status actions are held back the same way.
+        for (const char *name : {"markSent", "sendToCustomer", "previewWeb", "previewPdf"})
+            QVERIFY2(!s->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled(), name);
+        s->markSent();
+        s->sendToCustomer();
+        s->preview(false);
+        s->unmarkSent();
+        settle();
+        QVERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("confirmDialog")));
+        QCOMPARE(int(scripted.script.seen().size()), 1);
 
         scripted.script.on("GET", "/api/budgets/41",
                            ScriptServer::reply(200, scriptedQuote({{"items", QJsonArray{lineJson("Globos", "item", 2, 3)}}})));
@@ -576,6 +621,7 @@ private slots:
         QVERIFY(!s->loadFailed());
         QVERIFY(!s->error());
         QVERIFY(saveButton->isEnabled());
+        QVERIFY(s->findChild<QWidget *>(QStringLiteral("markSent"))->isEnabled());
         QCOMPARE(text(s, "itemLabel0"), QStringLiteral("Globos"));
         QVERIFY(host.save());
         QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 1);
@@ -772,6 +818,386 @@ private slots:
         QCOMPARE(text(s, "expenseCost0"), QStringLiteral("25.00"));
         QCOMPARE(text(s, "expensePrice0"), QString());
     }
+
+    // ---- Status actions -------------------------------------------------------------------
+
+    void statusBannerAndActions_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("onBooks");
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("block"); // "full", "record" or "none"
+        QTest::addColumn<QString>("send");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("draft") << "draft" << false << "" << "Price the service, list what it costs you, and Tarvik records the entries."
+                               << "full" << "Send to the customer" << "Mark as sent";
+        QTest::newRow("unknown status") << "whatever" << false << "" << "Price the service, list what it costs you, and Tarvik records the entries."
+                                        << "full" << "Send to the customer" << "Mark as sent";
+        QTest::newRow("sent") << "sent" << false << "" << "Sent for review — waiting on the customer to approve and sign."
+                              << "full" << "Send the link again" << "Unmark as sent";
+        QTest::newRow("declined") << "declined" << false << "" << "The customer declined this quote. Edit it and send again."
+                                  << "full" << "Send to the customer" << "Mark as sent";
+        QTest::newRow("approved, signed") << "approved" << false << "  Ana Rojas " << "Approved and signed by Ana Rojas."
+                                          << "record" << "" << "";
+        QTest::newRow("approved on the books, blank signer") << "approved" << true << "   " << "Approved and signed by the customer."
+                                                             << "record" << "" << "";
+        QTest::newRow("posted") << "posted" << true << "Ana" << "Approved and signed by Ana." << "none" << "" << "";
+        QTest::newRow("draft on the books") << "draft" << true << "" << "Price the service, list what it costs you, and Tarvik records the entries."
+                                            << "none" << "" << "";
+    }
+    // Each status draws its banner and its own action block.
+    void statusBannerAndActions() {
+        QFETCH(QString, status);
+        QFETCH(bool, onBooks);
+        QFETCH(QString, signer);
+        QFETCH(QString, block);
+        Scripted scripted;
+        QJsonObject changes{{"status", status}, {"onBooks", onBooks}};
+        if (!signer.isEmpty())
+            changes["signerName"] = signer;
+        scripted.script.on("GET", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote(changes)));
+        Host host(41);
+        BudgetBuilderScreen *s = host.screen;
+        QTEST(labelText(s, "budgetStatusText"), "banner");
+        auto *actions = s->findChild<QWidget *>(QStringLiteral("budgetActions"));
+        QCOMPARE(actions->isVisibleTo(s), block != u"none");
+        auto *post = s->findChild<Button *>(QStringLiteral("postQuote"));
+        QCOMPARE(post->isVisibleTo(s), block == u"record");
+        auto *save = s->findChild<Button *>(QStringLiteral("saveQuote"));
+        QCOMPARE(save->isVisibleTo(s), block == u"full");
+        if (block == u"full") {
+            QTEST(s->findChild<QAbstractButton *>(QStringLiteral("sendToCustomer"))->text(), "send");
+            QTEST(s->findChild<QAbstractButton *>(QStringLiteral("markSent"))->text(), "mark");
+            QCOMPARE(labelText(s, "sendCaption").startsWith(u"The customer can sign it from the link"), status == u"sent");
+        }
+    }
+
+    // Marking as sent asks naming the typed e-mail, sends it, and the mail drop
+    // holds the quote's link; unmarking puts it back to draft without asking.
+    void markAndUnmarkSent() {
+        QJsonObject body = quoteJson(QStringLiteral("Boda Rojas"), {lineJson("Arreglo", "item", 10, 80)});
+        body["customerName"] = "Ana";
+        const qint64 id = call("POST", "/api/budgets", body).json.value("id").toInteger();
+        Host host(id);
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "customerEmail", "ana.boda@example.com");
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("markSent")), Qt::LeftButton);
+        settle();
+        QVERIFY2(dialogText(host.window).contains(u"we will email the link to ana.boda@example.com"), qPrintable(dialogText(host.window)));
+        QSignalSpy acted(s, &BudgetBuilderScreen::actionFinished);
+        QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
+        QVERIFY(acted.wait(5000));
+        QCOMPARE(acted.first().first().toBool(), true);
+        QCOMPARE(s->status(), QStringLiteral("sent"));
+        QVERIFY(!s->isDirty());
+        QCOMPARE(stored(id).customerEmail, std::optional<QString>("ana.boda@example.com"));
+        QCOMPARE(toastText(host.window), QStringLiteral("Marked as sent"));
+        const auto mail = m_server->server().latestMail(QStringLiteral("ana.boda@example.com"));
+        QVERIFY(mail);
+        QVERIFY2(mail->text.contains(u"/m/quotes/"), qPrintable(mail->text));
+        QCOMPARE(labelText(s, "budgetStatusText"), QStringLiteral("Sent for review — waiting on the customer to approve and sign."));
+
+        type(s, "budgetName", "Boda Rojas y Diaz");
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("markSent")), Qt::LeftButton);
+        QVERIFY(s->isBusy());
+        QVERIFY(acted.wait(5000));
+        QCOMPARE(s->status(), QStringLiteral("draft"));
+        QCOMPARE(stored(id).status, QStringLiteral("draft"));
+        QVERIFY(s->isDirty()); // the typed name stays, unsaved
+        QCOMPARE(stored(id).name, QStringLiteral("Boda Rojas"));
+        QCOMPARE(toastText(host.window), QStringLiteral("No longer marked as sent"));
+    }
+
+    // Sending an edited new quote saves it quietly first, then offers its link in the share sheet.
+    void sendSavesQuietlyFirst() {
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "Fotografia");
+        type(s, "itemLabel0", "Sesion");
+        type(s, "itemPrice0", "300");
+        type(s, "customerName", "Lucia");
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("sendToCustomer")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BudgetShareSheet *>(host.window.navigator()->topRoute()), 5000);
+        QVERIFY(s->id());
+        QVERIFY(!s->isDirty());
+        QCOMPARE(stored(*s->id()).serviceAmount, 300.0);
+        QCOMPARE(s->status(), QStringLiteral("draft")); // handing the link over marks nothing
+        const QString shown = labelText(host.window.navigator(), "budgetShareMessage");
+        QVERIFY2(shown.startsWith(QStringLiteral("Hello Lucia, here is your quote:\n") + m_server->baseUrl() + "/m/quotes/"), qPrintable(shown));
+        QCOMPARE(toastText(host.window), QString()); // the quiet save says nothing
+    }
+
+    // The preview saves an edited quote quietly, keeps the link's own parameters and sets
+    // "lang"; an invalid form sends nothing and says why; a failed call says so for longer.
+    void preview() {
+        UrlCatcher opened(true);
+        Scripted scripted;
+        scripted.script.on("GET", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
+        scripted.script.on("PUT", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
+        scripted.script.on("POST", "/api/budgets/41/preview",
+                           ScriptServer::reply(200, 
+                               "{\"pdfUrl\":\"http://127.0.0.1:9/m/quotes/abc/pdf?v=2&lang=es\",\"publicUrl\":\"http://127.0.0.1:9/m/quotes/abc?v=2\"}"));
+        Host host(41);
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "");
+        s->preview(false);
+        settle();
+        QCOMPARE(toastText(host.window), QStringLiteral("Fix the highlighted fields before continuing."));
+        QCOMPARE(scripted.count("POST", "/api/budgets/41/preview"), 0);
+
+        type(s, "serviceLabel", "Decoracion floral");
+        QSignalSpy acted(s, &BudgetBuilderScreen::actionFinished);
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("previewPdf")), Qt::LeftButton);
+        QVERIFY(acted.wait(5000));
+        QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 1);
+        QCOMPARE(opened.urls.size(), 1);
+        const QUrlQuery query(opened.urls.first());
+        QCOMPARE(query.queryItemValue("v"), QStringLiteral("2"));
+        QCOMPARE(query.allQueryItemValues("lang"), QStringList{"en"});
+        QCOMPARE(opened.urls.first().path(), QStringLiteral("/m/quotes/abc/pdf"));
+
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        s->preview(false);
+        QVERIFY(acted.wait(5000));
+        QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 1); // nothing new to save
+        QCOMPARE(QUrlQuery(opened.urls.last()).queryItemValue("lang"), QStringLiteral("es"));
+
+        scripted.script.on("POST", "/api/budgets/41/preview", ScriptServer::reply(500, R"({"error":"Sin enlaces"})"));
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        s->preview(true);
+        QVERIFY(acted.wait(5000));
+        QVERIFY2(toastText(host.window).startsWith(u"Could not open the preview\n"), qPrintable(toastText(host.window)));
+        QCOMPARE(opened.urls.size(), 2);
+        QVERIFY(!s->isBusy());
+    }
+
+    void postQuestion_data() {
+        QTest::addColumn<int>("shares");
+        QTest::addColumn<int>("expenses");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("1 share, 0 expenses") << 1 << 0 << "This creates 1 income entry and no expenses. It cannot be edited afterwards.\n\nIf you issue";
+        QTest::newRow("1 share, 1 expense") << 1 << 1 << "This creates 1 income entry and 1 expense.";
+        QTest::newRow("2 shares, 0 expenses") << 2 << 0 << "This records the quote and 2 instalments to collect.";
+        QTest::newRow("3 shares, 2 expenses") << 3 << 2 << "This records 2 expenses and 3 instalments to collect. The income enters the ledger when you register each instalment's payment.";
+    }
+    // The question before recording counts the shares and the filled costs lines.
+    void postQuestion() {
+        QFETCH(int, shares);
+        QFETCH(int, expenses);
+        QFETCH(QString, start);
+        const QString question = BudgetBuilderScreen::postQuestion(shares, expenses);
+        QVERIFY2(question.startsWith(start), qPrintable(question));
+        QCOMPARE(question.contains(u"No money is recorded"), shares >= 2);
+    }
+
+    void postedMessage_data() {
+        QTest::addColumn<std::optional<QString>>("receipt");
+        QTest::addColumn<qint64>("pending");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("receipt") << std::optional<QString>("B001-42") << qint64(0) << "Recorded, receipt B001-42 issued";
+        QTest::newRow("3 pending") << std::optional<QString>() << qint64(3) << "Recorded: 3 instalments to collect";
+        QTest::newRow("neither") << std::optional<QString>() << qint64(0) << "Quote recorded in the ledger";
+    }
+    void postedMessage() {
+        QFETCH(std::optional<QString>, receipt);
+        QFETCH(qint64, pending);
+        BudgetPosting posting;
+        posting.receipt = receipt;
+        posting.pending = pending;
+        QTEST(BudgetBuilderScreen::postedMessage(posting), "message");
+    }
+
+    // Recording an approved quote asks with its three shares and two costs, closes
+    // with true and tells the page beneath; a refusal (a plan not adding up) shows in
+    // the banner and the builder stays.
+    void recording() {
+        Scripted scripted;
+        QJsonArray shares;
+        for (int i = 0; i < 3; ++i)
+            shares.append(QJsonObject{{"percent", 25}, {"note", "Cuota"}});
+        const QJsonObject approved{{"status", "approved"},
+                                   {"paymentInstalments", shares},
+                                   {"items", QJsonArray{lineJson("Arreglo", "item", 10, 80), lineJson("Taxi", "expense", 5, 0),
+                                                        lineJson("Flores", "expense", 20, 0)}}};
+        scripted.script.on("GET", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote(approved)));
+        scripted.script.on("POST", "/api/budgets/41/post",
+                           ScriptServer::reply(409, R"({"error":"The instalments add up to 75.00%: they must add up to 100% before it can be recorded.","code":"plan_not_100"})"));
+        Host host(41);
+        BudgetBuilderScreen *s = host.screen;
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("postQuote")), Qt::LeftButton);
+        settle();
+        QVERIFY2(dialogText(host.window).contains(u"This records 2 expenses and 3 instalments to collect."), qPrintable(dialogText(host.window)));
+        QSignalSpy acted(s, &BudgetBuilderScreen::actionFinished);
+        HapticsRecorder haptics;
+        QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
+        QVERIFY(acted.wait(5000));
+        QVERIFY2(s->error() && s->error()->contains(u"75.00%"), qPrintable(s->error().value_or("none")));
+        QVERIFY(s->findChild<QWidget *>(QStringLiteral("budgetError"))->isVisible());
+        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Heavy});
+        QVERIFY(!host.closedWith);
+        QCOMPARE(s->status(), QStringLiteral("approved"));
+
+        scripted.script.on("POST", "/api/budgets/41/post",
+                           ScriptServer::reply(200, scriptedQuote({{"status", "posted"}, {"onBooks", true}, {"pendingInstalments", 3}})));
+        s->post();
+        settle();
+        QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(host.closedWith, std::optional<bool>(true), 5000);
+        QCOMPARE(toastText(host.window), QStringLiteral("Recorded: 3 instalments to collect"));
+    }
+
+    // The assistant's draft replaces the lines and fills what it names; a service amount
+    // without item lines becomes one line; its notes are shown. The button goes once a line is filled.
+    void assistantDraft() {
+        AppSession::session().setAiEnabled(true);
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "customerPhone", "987654321");
+        QVERIFY(s->canDraft());
+        QVERIFY(s->findChild<QWidget *>(QStringLiteral("budgetDraft"))->isVisibleTo(s));
+        BudgetDraft d;
+        d.name = QStringLiteral("  Catering Ana ");
+        d.serviceLabel = QStringLiteral("Catering");
+        d.serviceAmount = 250;
+        d.customerName = QStringLiteral("Ana");
+        d.items = {BudgetDraftLine{QStringLiteral("Mozos"), QStringLiteral("expense"), 0, 0, 0},
+                   BudgetDraftLine{QStringLiteral("Torta"), QStringLiteral("extra"), 12.5, 40, 2}};
+        d.notes = QStringLiteral("80 personas a S/ 25.");
+        s->applyDraft(d);
+        settle();
+        QVERIFY(s->isDirty());
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Catering Ana"));
+        QCOMPARE(text(s, "customerName"), QStringLiteral("Ana"));
+        QCOMPARE(text(s, "customerPhone"), QStringLiteral("987654321"));
+        QCOMPARE(text(s, "itemLabel0"), QStringLiteral("Catering"));
+        QCOMPARE(text(s, "itemPrice0"), QStringLiteral("250.00"));
+        QCOMPARE(text(s, "itemQty0"), QStringLiteral("1"));
+        QCOMPARE(text(s, "itemCost0"), QString());
+        QCOMPARE(text(s, "extraLabel0"), QStringLiteral("Torta"));
+        QCOMPARE(text(s, "extraCost0"), QStringLiteral("12.50"));
+        QCOMPARE(text(s, "extraQty0"), QStringLiteral("2"));
+        QCOMPARE(text(s, "expenseLabel0"), QStringLiteral("Mozos"));
+        QCOMPARE(text(s, "expenseQty0"), QStringLiteral("1"));
+        QCOMPARE(toastText(host.window), QStringLiteral("The assistant assumed: 80 personas a S/ 25."));
+        QVERIFY(!s->canDraft());
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("budgetDraft"))->isVisibleTo(s));
+        AppSession::session().setAiEnabled(false);
+    }
+
+    // ---- Share sheet --------------------------------------------------------------------
+
+    void whatsAppNumber_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("symbols") << "+51 (987) 654-321" << "51987654321";
+        QTest::newRow("letters only") << "no tiene" << "";
+        QTest::newRow("none") << "" << "";
+    }
+    // Only the digits of the phone make the number; none at all counts as missing.
+    void whatsAppNumber() {
+        QFETCH(QString, phone);
+        QFETCH(QString, digits);
+        UrlCatcher opened;
+        Budget b;
+        b.name = QStringLiteral("Boda");
+        b.customerPhone = phone;
+        QCOMPARE(BudgetShareSheet::whatsAppNumber(b), digits);
+        Gallery::Window window(Gallery::kPhone);
+        auto *base = new QWidget;
+        window.show(base);
+        std::optional<bool> answered;
+        BudgetShareSheet::show(AppSession::api(), base, b, QStringLiteral("https://tarvik.example/m/quotes/t1"), base,
+                               [&answered](bool ran) { answered = ran; });
+        settle();
+        QTest::mouseClick(window.navigator()->findChild<QAbstractButton *>(QStringLiteral("budgetShareWhatsApp")), Qt::LeftButton);
+        settle();
+        if (digits.isEmpty()) {
+            QVERIFY(!answered);
+            QVERIFY(opened.urls.isEmpty());
+            QCOMPARE(toastText(window), QStringLiteral("Add a WhatsApp number first"));
+            window.navigator()->pop(false);
+            settle();
+            QCOMPARE(answered, std::optional<bool>(false));
+            return;
+        }
+        QCOMPARE(answered, std::optional<bool>(true));
+        QCOMPARE(opened.urls.size(), 1);
+        QCOMPARE(opened.urls.first().toString(QUrl::FullyEncoded),
+                 "https://wa.me/" + digits + "?text=Hello%2C%20here%20is%20your%20quote%3A%0Ahttps%3A%2F%2Ftarvik.example%2Fm%2Fquotes%2Ft1");
+    }
+
+    // The e-mail link writes spaces as %20; a customer name opens the greeting; a blank
+    // address is missing while its subtitle shows what is stored.
+    void mailLink() {
+        UrlCatcher opened;
+        Budget b;
+        b.name = QStringLiteral("Boda & fiesta");
+        b.customerName = QStringLiteral(" Ana ");
+        b.customerEmail = QStringLiteral(" ana@example.com ");
+        const QString link = QStringLiteral("https://tarvik.example/m/quotes/t1");
+        QCOMPARE(BudgetShareSheet::message(b, link), QStringLiteral("Hello Ana, here is your quote:\n") + link);
+        const QString mail = QString::fromLatin1(BudgetShareSheet::mailLink(b, link).toEncoded());
+        QVERIFY2(mail.startsWith(QStringLiteral("mailto:ana@example.com?subject=Quote%20%E2%80%94%20Boda%20%26%20fiesta&body=Hello%20Ana%2C%20here")),
+                 qPrintable(mail));
+        QVERIFY(!mail.contains(u'+'));
+
+        Gallery::Window window(Gallery::kPhone);
+        auto *base = new QWidget;
+        window.show(base);
+        b.customerEmail = QStringLiteral("   ");
+        BudgetShareSheet::show(AppSession::api(), base, b, link, base);
+        settle();
+        auto *row = window.navigator()->findChild<ListRow *>(QStringLiteral("budgetShareEmail"));
+        QVERIFY(row->property("unavailable").toBool());
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+        QCOMPARE(toastText(window), QStringLiteral("Add an email address first"));
+        QVERIFY(opened.urls.isEmpty());
+        QVERIFY(window.navigator()->findChild<BudgetShareSheet *>());
+    }
+
+    void pdfName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("dated") << "Quote · Mar 5, 2025" << "Quote-Mar-5-2025.pdf";
+        QTest::newRow("symbols only") << "¡¿ · !" << "-.pdf";
+        QTest::newRow("accents") << "Boda Díaz" << "Boda-D-az.pdf";
+    }
+    void pdfName() {
+        QFETCH(QString, name);
+        QTEST(BudgetShareSheet::pdfName(name), "file");
+    }
+
+    // Copying closes with true and says so; the PDF is handed to the share sheet as a
+    // copy under the quote's name, with the message.
+    void copyAndPdf() {
+        QJsonObject body = quoteJson(QStringLiteral("Quote · Mar 5, 2025"), {lineJson("Arreglo", "item", 10, 80)});
+        const qint64 id = call("POST", "/api/budgets", body).json.value("id").toInteger();
+        Budget b = stored(id);
+        Gallery::Window window(Gallery::kPhone);
+        auto *base = new QWidget;
+        window.show(base);
+        std::optional<bool> answered;
+        BudgetShareSheet::show(AppSession::api(), base, b, QStringLiteral("https://tarvik.example/m/quotes/t1"), base,
+                               [&answered](bool ran) { answered = ran; });
+        settle();
+        QTest::mouseClick(window.navigator()->findChild<QAbstractButton *>(QStringLiteral("budgetShareCopy")), Qt::LeftButton);
+        settle();
+        QCOMPARE(answered, std::optional<bool>(true));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello, here is your quote:\nhttps://tarvik.example/m/quotes/t1"));
+        QCOMPARE(toastText(window), QStringLiteral("Quote copied"));
+
+        answered.reset();
+        BudgetShareSheet::show(AppSession::api(), base, b, QStringLiteral("https://tarvik.example/m/quotes/t1"), base,
+                               [&answered](bool ran) { answered = ran; });
+        settle();
+        QTest::mouseClick(window.navigator()->findChild<QAbstractButton *>(QStringLiteral("budgetSharePdf")), Qt::LeftButton);
+        QCOMPARE(answered, std::optional<bool>(true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.navigator()->findChild<ShareSheet *>(), 5000);
+        QCOMPARE(labelText(window.navigator(), "shareFileName"), QStringLiteral("Quote-Mar-5-2025.pdf"));
+        QVERIFY(labelText(window.navigator(), "shareFileName").size() > 0);
+    }
+
 };
 
 QTEST_MAIN(QuotesTest)

@@ -111,6 +111,7 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     m_statusSlot = new QVBoxLayout;
     m_statusSlot->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->addLayout(m_statusSlot);
+    setupStatusBanner();
     setupErrorBanner();
     m_sections = new QWidget(m_content);
     m_sectionsLayout = new QVBoxLayout(m_sections);
@@ -170,24 +171,10 @@ void BudgetBuilderScreen::setupErrorBanner() {
     m_contentLayout->addWidget(m_errorBanner);
 }
 
-void BudgetBuilderScreen::setupActions() {
-    m_actions = new QWidget(m_content);
-    m_actions->setObjectName(QStringLiteral("budgetActions"));
-    auto *column = new QVBoxLayout(m_actions);
-    column->setContentsMargins(0, Metrics::kSpace4, 0, 0);
-    column->setSpacing(Metrics::kSpace12);
-    m_saveButton = new Button(QString(), Button::Kind::Gradient, m_actions);
-    m_saveButton->setObjectName(QStringLiteral("saveQuote"));
-    m_saveButton->setIconName(QStringLiteral("bookmark"));
-    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { save(); });
-    column->addWidget(m_saveButton);
-    m_contentLayout->addWidget(m_actions);
-}
-
 void BudgetBuilderScreen::retranslate() {
     m_errorBanner->retryButton()->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
     m_errorBanner->closeButton()->setToolTip(tr2(QStringLiteral("Cerrar"), QStringLiteral("Close")));
-    m_saveButton->setCaption(tr2(QStringLiteral("Guardar presupuesto"), QStringLiteral("Save quote")));
+    retranslateActions();
     retranslateCustomer();
     retranslateLines();
 }
@@ -248,9 +235,7 @@ void BudgetBuilderScreen::render() {
     renderBanner();
     // A form whose quote did not load holds only starting values: nothing in it may be saved over the quote.
     m_sections->setEnabled(!isLocked() && !m_loadFailed);
-    m_actions->setVisible(!isLocked());
-    m_saveButton->setBusy(m_busy);
-    m_saveButton->setEnabled(!m_busy && !m_loadFailed);
+    renderActions();
     renderCustomer();
     renderCurrency();
     renderLines();

@@ -15,6 +15,10 @@
 
 class ApiService;
 class BudgetLineRow;
+struct BudgetDraft;
+struct BudgetLinks;
+struct BudgetPosting;
+class LabelledAction;
 class BudgetPaymentPanel;
 class Button;
 class QBoxLayout;
@@ -31,6 +35,10 @@ struct Customer;
 namespace budget_builder_screen {
 class ErrorBanner;
 }
+namespace budget_status_actions {
+class SoftAction;
+class StatusBanner;
+} // namespace budget_status_actions
 namespace budget_customer_section {
 class CurrencyChip;
 class DayBox;
@@ -116,9 +124,26 @@ public:
     // The payment plan as the plan's editor last reported it.
     void setPaymentPlan(const std::optional<QString> &label, const QList<PaymentInstalment> &instalments);
 
+    // What moves the quote along: shown as the customer sees it, handed over,
+    // marked as sent (or back), recorded once approved, or drafted by the assistant.
+    void preview(bool pdf);
+    void sendToCustomer();
+    void markSent();
+    void unmarkSent();
+    void post();
+    bool canDraft() const;
+    void draft();
+    void applyDraft(const BudgetDraft &draft);
+    // The question asked before recording, for k shares and n filled expense lines.
+    static QString postQuestion(int shares, int expenses);
+    // The message once the quote is in the ledger.
+    static QString postedMessage(const BudgetPosting &posting);
+
 signals:
     // A save, load or rate lookup ended (with success or not).
     void saveFinished(bool ok);
+    // An action's call to the server ended (with success or not).
+    void actionFinished(bool ok);
     void loadFinished(bool ok);
     void rateFinished();
 
@@ -141,6 +166,18 @@ private:
     void fill(const Budget &budget);
     void confirmDiscard(std::function<void(bool)> done);
     bool worthAsking() const;
+
+    // budget_status_actions.cpp: the status banner, the action block and the assistant.
+    void setupStatusBanner();
+    void retranslateActions();
+    void renderActions();
+    bool canAct() const;
+    // Saves first when the form holds edits (or no quote yet); then hears whether the action may go on.
+    void saveFirst(std::function<void(bool)> then);
+    void failAction(const CallError &error);
+    void keepAnswer(const Budget &budget);
+    void openPreview(const BudgetLinks &links, bool pdf);
+    void previewFailed(const QString &why);
 
     // budget_customer_section.cpp: name and date, currency, customer, event.
     void setupNameAndDate();
@@ -212,6 +249,8 @@ private:
     CallHandle m_saveCall;
     // One slot: a newer lookup replaces an older one, whose answer is dropped.
     CallHandle m_rateCall;
+    // The action running (send, unsend, links, post); one at a time while busy.
+    CallHandle m_actionCall;
 
     QWidget *m_spinnerBox = nullptr;
     QWidget *m_content = nullptr;
@@ -223,6 +262,17 @@ private:
     QVBoxLayout *m_sectionsLayout = nullptr;
     QWidget *m_actions = nullptr;
     Button *m_saveButton = nullptr;
+    budget_status_actions::StatusBanner *m_statusBanner = nullptr;
+    TextLabel *m_statusNote = nullptr;
+    Button *m_postButton = nullptr;
+    QWidget *m_fullActions = nullptr;
+    budget_status_actions::SoftAction *m_seeWeb = nullptr;
+    budget_status_actions::SoftAction *m_seePdf = nullptr;
+    TextLabel *m_previewCaption = nullptr;
+    budget_status_actions::SoftAction *m_send = nullptr;
+    budget_status_actions::SoftAction *m_mark = nullptr;
+    TextLabel *m_sendCaption = nullptr;
+    LabelledAction *m_draftAction = nullptr;
 
     // Name and date.
     ElidedText *m_nameLabel = nullptr;
