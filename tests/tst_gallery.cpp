@@ -68,6 +68,7 @@
 #include "screens/products/product_variants_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_calendar_screen.h"
 #include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/budget_catalog_screen.h"
 #include "screens/quotes/budget_payment_panel.h"
@@ -1839,7 +1840,8 @@ private slots:
     }
 
     // The quote builder in each status (its banner at the top, its actions at
-    // the bottom) and the sheet that hands a quote over.
+    // the bottom), the sheet that hands a quote over, and the calendar of
+    // approved work.
     void quoteStatuses() {
         ServerFixture server;
         const auto account = server.signUp(QStringLiteral("Eventos Santa Rosa"), QStringLiteral("PEN"));
@@ -1927,6 +1929,18 @@ private slots:
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("quote_share_sheet"),
                              {QStringLiteral("Enviar esta cotización"), QStringLiteral("Hola Lucía Díaz, esta es tu cotización:")});
+        }
+        {
+            Clock::setFixed(QDateTime(QDate(2026, 2, 10), QTime(10, 0)));
+            Gallery::Window window;
+            auto *calendar = new BudgetCalendarScreen(AppSession::api());
+            window.show(calendar);
+            QVERIFY(QTest::qWaitFor([calendar] { return calendar->quotes().has_value(); }, 5000));
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("quote_calendar"), {QStringLiteral("Calendario"), QStringLiteral("Sin fecha")});
+            calendar->tapDay(QDate(2026, 2, 14));
+            verifyPicture(window.save(QStringLiteral("quote_calendar_day"), {QStringLiteral("Congreso de ventas")}), Gallery::kPhone);
+            Clock::setFixed(std::nullopt);
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});

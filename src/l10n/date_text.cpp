@@ -40,6 +40,22 @@ QString DateText::weekdayDate(const QDate &day) {
     return day.isValid() ? locale().toString(day, QStringLiteral("dddd, MMM d")) : QString();
 }
 
+QString DateText::monthYear(const QDate &day) {
+    if (!day.isValid())
+        return {};
+    return locale().toString(day, isSpanish() ? QStringLiteral("MMMM 'de' yyyy") : QStringLiteral("MMMM yyyy"));
+}
+
+QString DateText::weekdayMonthDay(const QDate &day) {
+    if (!day.isValid())
+        return {};
+    return locale().toString(day, isSpanish() ? QStringLiteral("dddd, d 'de' MMMM") : QStringLiteral("dddd, MMMM d"));
+}
+
+QString DateText::weekdayShort(int dayOfWeek) {
+    return dayOfWeek >= 1 && dayOfWeek <= 7 ? locale().dayName(dayOfWeek, QLocale::ShortFormat) : QString();
+}
+
 QString DateText::weekdayDateTime(const QDateTime &instant) {
     const QDateTime at = local(instant);
     return at.isValid() ? locale().toString(at, QStringLiteral("dddd, MMM d, yyyy · h:mm aP")) : QString();

@@ -29,6 +29,12 @@ QString weekdayDate(const QDate &day);
 // Weekday, date and time: "Sunday, Jan 5, 2025 · 3:05 PM" /
 // "domingo, ene 5, 2025 · 3:05 p. m.".
 QString weekdayDateTime(const QDateTime &instant);
+// The full month and year, for a month on view: "March 2025" / "marzo de 2025".
+QString monthYear(const QDate &day);
+// Weekday, full month and day: "Wednesday, March 5" / "miércoles, 5 de marzo".
+QString weekdayMonthDay(const QDate &day);
+// A weekday's abbreviated name (1 Monday … 7 Sunday): "Mon" / "lun".
+QString weekdayShort(int dayOfWeek);
 // The 12-hour time in its English form whatever the language: "3:05 PM".
 QString clockTime(const QDateTime &instant);
 
