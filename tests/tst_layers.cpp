@@ -103,6 +103,11 @@ private slots:
             << Files{{"server/quotes/page.cpp", "const char *kCss = R\"(\n.logo{max-height:56px}\n)\";\n"},
                      {"server/books/books.cpp", "void logo(int) {\n}\n"}}
             << QStringList{"unity"} << QString();
+        // The first call in a braced list is not the name being defined.
+        QTest::newRow("braced list of calls")
+            << Files{{"src/screens/share/kinds.cpp", "const QStringList kKinds{QStringLiteral(\"a\"),\n                         QStringLiteral(\"b\")};\n"},
+                     {"src/screens/share/reasons.cpp", "const QStringList kReasons{QStringLiteral(\"c\"),\n                           QStringLiteral(\"d\")};\n"}}
+            << QStringList{"unity"} << QString();
         QTest::newRow("includes rule alone")
             << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
             << QStringList{"includes"} << QString();
