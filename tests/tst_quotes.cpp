@@ -54,6 +54,10 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using budget_figures::Line;
 using ListKind = BudgetBuilderScreen::ListKind;
 
@@ -1312,6 +1316,54 @@ private slots:
         QVERIFY(!screen->error());
         QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("calendarNothing")) &&
                     screen->findChild<QWidget *>(QStringLiteral("calendarNothing"))->isVisible());
+    }
+
+    // On the wire: one request with an empty query at opening; an older answer
+    // arriving after a newer query went out never shown; a refresh asking the
+    // same query again while the rows stay on view.
+    void pickerRequests() {
+        Scripted scripted;
+        std::atomic<int> calls{0};
+        scripted.script.on("GET", "/api/budget-templates", [&calls](const httplib::Request &req, httplib::Response &res) {
+            const int n = ++calls;
+            const std::string q = req.has_param("q") ? req.get_param_value("q") : std::string();
+            // The opening query answers late; the refresh (fourth call) a little late.
+            if (n == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            if (n == 4)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::string label = q.empty() ? "Viejo" : "Nuevo " + std::to_string(n);
+            res.set_content(R"({"items":[{"label":")" + label + R"(","amount":5}]})", "application/json");
+        });
+        Host host;
+        host.screen->pickService();
+        auto *sheet = qobject_cast<ServicePickerSheet *>(host.window.navigator()->topRoute());
+        QVERIFY(sheet);
+        QTRY_COMPARE_WITH_TIMEOUT(scripted.count("GET", "/api/budget-templates"), 1, 300);
+        QVERIFY(!scripted.script.last().params.count("q"));
+        QVERIFY(sheet->isLoading());
+
+        sheet->setDebounceMs(0);
+        QTest::keyClicks(sheet->searchEdit(), QStringLiteral("ab"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 2000);
+        QTest::qWait(800); // the opening answer has come and gone
+        QCOMPARE(sheet->results().size(), 1);
+        QCOMPARE(sheet->results().first().label, QStringLiteral("Nuevo 2"));
+
+        // Nothing new typed: the same query is not sent again ...
+        sheet->search(QStringLiteral("ab"));
+        QCOMPARE(calls.load(), 2);
+        calls = 3;
+        // ... but a refresh asks it again, with the rows kept meanwhile.
+        QSignalSpy searched(sheet, &TemplatePickerSheet::searched);
+        QTest::keyClick(sheet->searchEdit(), Qt::Key_F5);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 4, 2000);
+        QCOMPARE(scripted.script.last().param("q"), QStringLiteral("ab"));
+        QVERIFY(!sheet->isLoading());
+        QVERIFY(sheet->findChild<ListRow *>(QStringLiteral("template_0"))->isVisible());
+        QVERIFY(searched.wait(3000));
+        QCOMPARE(sheet->results().first().label, QStringLiteral("Nuevo 4"));
     }
 };
 

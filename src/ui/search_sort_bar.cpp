@@ -33,6 +33,7 @@ SearchSortBar::SearchSortBar(const QString &hint, QWidget *parent) : QWidget(par
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(hint);
     FocusOrder::markSearch(m_edit);
+    m_edit->installEventFilter(this);
     m_boxLayout->addWidget(m_edit, 1);
 
     m_clear = new IconButton(QStringLiteral("close"), {}, m_box);
@@ -148,7 +149,20 @@ void SearchSortBar::showEvent(QShowEvent *event) {
     applyCompact(isShortScreen(this));
 }
 
+void SearchSortBar::setAccent(const QString &side) {
+    m_box->setProperty("accent", side);
+    m_box->style()->unpolish(m_box);
+    m_box->style()->polish(m_box);
+}
+
+QString SearchSortBar::accent() const { return m_box->property("accent").toString(); }
+
 bool SearchSortBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        m_box->setProperty("focused", event->type() == QEvent::FocusIn);
+        m_box->style()->unpolish(m_box);
+        m_box->style()->polish(m_box);
+    }
     if (watched == m_watchedWindow && event->type() == QEvent::Resize) {
         const bool compact = isShortScreen(this);
         if (compact != m_compact)

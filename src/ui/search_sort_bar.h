@@ -55,6 +55,11 @@ public:
     // The menu as it would open now (built on demand).
     QMenu *sortMenu();
 
+    // The border colour while the field has focus, for a search that belongs
+    // to one side of the book: "income" or "expense"; empty draws no accent.
+    void setAccent(const QString &side);
+    QString accent() const;
+
     // A scan button placed in the field before the clear button; owned.
     void setScan(QWidget *scan);
 

@@ -80,6 +80,8 @@ QFrame[field="true"] QLineEdit, QFrame[field="true"] QPlainTextEdit, QFrame[fiel
     background: transparent; border: none; padding: 0px; border-radius: 0px;
 }
 QFrame[searchBox="true"] { background: @surface; border: 1px solid @divider; border-radius: 14px; }
+QFrame[searchBox="true"][accent="income"][focused="true"] { border: 2px solid @income; }
+QFrame[searchBox="true"][accent="expense"][focused="true"] { border: 2px solid @expense; }
 QFrame[searchBox="true"] QLineEdit { background: transparent; border: none; padding: 0px; border-radius: 0px; }
 
 QPushButton {

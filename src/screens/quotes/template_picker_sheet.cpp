@@ -56,6 +56,7 @@ TemplatePickerSheet::TemplatePickerSheet(ApiService &api, Kind kind, QWidget *pa
 
     m_search = new SearchSortBar(QString(), this);
     m_search->setObjectName(QStringLiteral("templateSearch"));
+    m_search->setAccent(kind == Kind::Service ? QStringLiteral("income") : QStringLiteral("expense"));
     connect(m_search, &SearchSortBar::changed, this, [this] {
         render();
         m_debounce->start();
