@@ -8,6 +8,7 @@
 //   bench_home                        runs everything below and prints the figures
 //   bench_home --seed DIR             fills a server data folder and prints the account
 //   bench_home --measure URL DIR EMAIL PASSWORD BOOK ENTRIES
+#include "bench_process.h"
 #include "bench_stats.h"
 #include "ledger_seed.h"
 
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -139,42 +139,22 @@ int measure(const QStringList &args) {
     return 0;
 }
 
-// Runs a child to its end and returns what it printed.
-QByteArray runChild(const QStringList &args, int timeoutMs) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) {
-        std::fprintf(stderr, "bench_home %s failed\n", qPrintable(args.value(0)));
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
 int orchestrate() {
     QTemporaryDir home;
     const QString dir = home.path() + QStringLiteral("/server");
-    const QStringList account = QString::fromUtf8(runChild({QStringLiteral("--seed"), dir}, 600000)).split(u' ', Qt::SkipEmptyParts);
+    const QStringList account = QString::fromUtf8(bench::runChild({QStringLiteral("--seed"), dir}, 600000)).split(u' ', Qt::SkipEmptyParts);
     if (account.size() != 2 + int(std::size(kSizes)))
         return 1;
 
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(TARVIK_SERVER_BINARY),
-                 {QStringLiteral("--data"), dir, QStringLiteral("--port"), QStringLiteral("0")});
-    QByteArray banner;
-    while (!banner.contains('\n') && server.waitForReadyRead(20000))
-        banner += server.readAllStandardOutput();
-    const auto match = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:\\d+")).match(QString::fromUtf8(banner));
-    if (!match.hasMatch()) {
-        std::fprintf(stderr, "the stand-in server did not start: %s\n", banner.constData());
+    const QString origin = bench::startStandIn(server, dir, TARVIK_SERVER_BINARY);
+    if (origin.isEmpty())
         return 1;
-    }
 
     std::printf("bench_home: reload to first rows and resident memory, server in its own process\n");
     int failures = 0;
     for (size_t i = 0; i < std::size(kSizes); ++i) {
-        const QByteArray out = runChild({QStringLiteral("--measure"), match.captured(), dir, account[0], account[1],
+        const QByteArray out = bench::runChild({QStringLiteral("--measure"), origin, dir, account[0], account[1],
                                          account[2 + int(i)], QString::number(kSizes[i])},
                                         600000);
         std::vector<double> ms, listMs;

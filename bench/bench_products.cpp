@@ -9,6 +9,7 @@
 //   bench_products                        runs everything below and prints the figures
 //   bench_products --seed DIR             fills a server data folder and prints the account
 //   bench_products --measure URL DIR EMAIL PASSWORD BOOK
+#include "bench_process.h"
 #include "bench_stats.h"
 
 #include "api/account_api.h"
@@ -34,7 +35,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -189,42 +189,22 @@ int measure(const QStringList &args) {
     return 0;
 }
 
-// Runs a child to its end and returns what it printed.
-QByteArray runChild(const QStringList &args, int timeoutMs) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) {
-        std::fprintf(stderr, "bench_products %s failed\n", qPrintable(args.value(0)));
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
 int orchestrate() {
     QTemporaryDir home;
     const QString dir = home.path() + QStringLiteral("/server");
     const QStringList account =
-        QString::fromUtf8(runChild({QStringLiteral("--seed"), dir}, 900000)).split(u' ', Qt::SkipEmptyParts);
+        QString::fromUtf8(bench::runChild({QStringLiteral("--seed"), dir}, 900000)).split(u' ', Qt::SkipEmptyParts);
     if (account.size() != 3)
         return 1;
 
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(TARVIK_SERVER_BINARY),
-                 {QStringLiteral("--data"), dir, QStringLiteral("--port"), QStringLiteral("0")});
-    QByteArray banner;
-    while (!banner.contains('\n') && server.waitForReadyRead(20000))
-        banner += server.readAllStandardOutput();
-    const auto match = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:\\d+")).match(QString::fromUtf8(banner));
-    if (!match.hasMatch()) {
-        std::fprintf(stderr, "the stand-in server did not start: %s\n", banner.constData());
+    const QString origin = bench::startStandIn(server, dir, TARVIK_SERVER_BINARY);
+    if (origin.isEmpty())
         return 1;
-    }
 
     std::printf("bench_products: opening the products screen to its first cards, server in its own process\n");
-    const QByteArray out = runChild(
-        {QStringLiteral("--measure"), match.captured(), dir, account[0], account[1], account[2]}, 600000);
+    const QByteArray out = bench::runChild(
+        {QStringLiteral("--measure"), origin, dir, account[0], account[1], account[2]}, 600000);
     std::vector<double> ms, listMs;
     long long rss = -1;
     for (const QByteArray &line : out.split('\n')) {

@@ -9,6 +9,7 @@
 //   bench_quotes                        runs everything below and prints the figures
 //   bench_quotes --seed DIR             fills a server data folder and prints the account
 //   bench_quotes --measure URL DIR EMAIL PASSWORD BOOK
+#include "bench_process.h"
 #include "bench_stats.h"
 
 #include "api/account_api.h"
@@ -29,7 +30,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -172,42 +172,22 @@ int measure(const QStringList &args) {
     return 0;
 }
 
-// Runs a child to its end and returns what it printed.
-QByteArray runChild(const QStringList &args, int timeoutMs) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) {
-        std::fprintf(stderr, "bench_quotes %s failed\n", qPrintable(args.value(0)));
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
 int orchestrate() {
     QTemporaryDir home;
     const QString dir = home.path() + QStringLiteral("/server");
     const QStringList account =
-        QString::fromUtf8(runChild({QStringLiteral("--seed"), dir}, 1800000)).split(u' ', Qt::SkipEmptyParts);
+        QString::fromUtf8(bench::runChild({QStringLiteral("--seed"), dir}, 1800000)).split(u' ', Qt::SkipEmptyParts);
     if (account.size() != 3)
         return 1;
 
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(TARVIK_SERVER_BINARY),
-                 {QStringLiteral("--data"), dir, QStringLiteral("--port"), QStringLiteral("0")});
-    QByteArray banner;
-    while (!banner.contains('\n') && server.waitForReadyRead(20000))
-        banner += server.readAllStandardOutput();
-    const auto match = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:\\d+")).match(QString::fromUtf8(banner));
-    if (!match.hasMatch()) {
-        std::fprintf(stderr, "the stand-in server did not start: %s\n", banner.constData());
+    const QString origin = bench::startStandIn(server, dir, TARVIK_SERVER_BINARY);
+    if (origin.isEmpty())
         return 1;
-    }
 
     std::printf("bench_quotes: quotes list, opening to first cards shown, server in its own process\n");
-    const QByteArray out = runChild(
-        {QStringLiteral("--measure"), match.captured(), dir, account[0], account[1], account[2]}, 600000);
+    const QByteArray out = bench::runChild(
+        {QStringLiteral("--measure"), origin, dir, account[0], account[1], account[2]}, 600000);
     std::vector<double> ms;
     for (const QByteArray &line : out.split('\n'))
         if (line.startsWith("open_ms="))
