@@ -5,6 +5,7 @@
 
 #include "l10n/locale_controller.h"
 #include "ui/app_frame.h"
+#include "ui/auto_paging.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
@@ -602,6 +603,69 @@ private slots:
         body.showContent();
         QCOMPARE(shown(), QStringList{QStringLiteral("sampleScroll")});
         QCOMPARE(body.state(), ListPageBody::State::Content);
+    }
+
+    // A page's render() hands the body its loading flag, error and emptiness:
+    // loading wins over a stale error, an error over an empty list.
+    void listPageBodyStateOrder_data() {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<ListPageBody::State>("state");
+        QTest::newRow("loading over all") << true << true << true << ListPageBody::State::Loading;
+        QTest::newRow("error over empty") << false << true << true << ListPageBody::State::Error;
+        QTest::newRow("empty") << false << false << true << ListPageBody::State::Empty;
+        QTest::newRow("list") << false << false << false << ListPageBody::State::Content;
+    }
+    void listPageBodyStateOrder() {
+        QFETCH(bool, loading);
+        QFETCH(bool, failed);
+        QFETCH(bool, empty);
+        QFETCH(ListPageBody::State, state);
+        ListPageBody body(QStringLiteral("sample"), QStringLiteral("inventory_2"));
+        body.showContent();
+        const std::optional<QString> error = failed ? std::optional<QString>(QStringLiteral("Sin conexión")) : std::nullopt;
+        body.showState(loading, error, empty);
+        QCOMPARE(body.state(), state);
+        if (state == ListPageBody::State::Error)
+            QCOMPARE(body.errorState()->message(), QStringLiteral("Sin conexión"));
+    }
+
+    // A paged grid made the way list pages make it: the first page in order
+    // with its named footer, the fill check bringing the rest into a tall
+    // view, and no cards while the list is not on view.
+    void cardGridPagedCards() {
+        ListPageBody body(QStringLiteral("sample"), QStringLiteral("inventory_2"));
+        body.resize(400, 900);
+        auto *grid = new CardGrid(body.content());
+        body.contentLayout()->addWidget(grid);
+        AutoPaging paging([] { return 14; }, &body);
+        paging.attach(body.scrollArea());
+        QList<int> made;
+        bool shown = true;
+        auto fill = [&] {
+            made.clear();
+            grid->setPagedCards(shown, paging, [&](int i) {
+                made.append(i);
+                auto *card = new QWidget(grid);
+                card->setFixedHeight(40);
+                return card;
+            }, QStringLiteral("sampleFooter"));
+        };
+        connect(&paging, &AutoPaging::pageLimitChanged, &body, fill);
+        body.showContent();
+        body.show();
+        fill();
+        QCOMPARE(made, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(grid->cards().size(), 10);
+        QVERIFY(grid->footer());
+        QCOMPARE(grid->footer()->objectName(), QStringLiteral("sampleFooter"));
+        QTRY_COMPARE(grid->cards().size(), 14);
+        QVERIFY(!grid->footer());
+        shown = false;
+        fill();
+        QVERIFY(made.isEmpty());
+        QVERIFY(grid->cards().isEmpty());
     }
 
     // The segmented control reports only a change of segment.

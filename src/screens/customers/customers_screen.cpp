@@ -18,7 +18,6 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/refresh_keys.h"
 
@@ -187,14 +186,7 @@ void CustomersScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && (!m_customers || m_customers->isEmpty());
     renderEmpty();
-    if (m_loading)
-        m_body->showLoading();
-    else if (failed)
-        m_body->showError(*m_error);
-    else if (empty)
-        m_body->showEmpty();
-    else
-        m_body->showContent();
+    m_body->showState(m_loading, m_error, empty);
     renderList();
     placeFab();
 }
@@ -213,21 +205,10 @@ void CustomersScreen::renderEmpty() {
 }
 
 void CustomersScreen::renderList() {
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (m_body->state() == ListPageBody::State::Content) {
-        const QList<Customer> shown = shownOrder();
-        const int count = m_paging->shownCount();
-        for (int i = 0; i < count; ++i)
-            cards.append(card(shown.at(i), m_grid));
-        if (m_paging->hasMore()) {
-            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("customersFooter"));
-        }
-    }
-    m_grid->setCards(cards, footer);
-    if (footer)
-        m_paging->scheduleFillCheck();
+    const bool shown = m_body->state() == ListPageBody::State::Content;
+    const QList<Customer> customers = shown ? shownOrder() : QList<Customer>();
+    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(customers.at(i), m_grid); },
+                          QStringLiteral("customersFooter"));
 }
 
 QWidget *CustomersScreen::card(const Customer &customer, QWidget *parent) {

@@ -24,7 +24,6 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/refresh_keys.h"
@@ -263,14 +262,8 @@ void CategoriesScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_categories.isEmpty();
     const bool noMatch = !m_loading && !failed && !empty && visible().isEmpty();
-    if (m_loading)
-        m_body->showLoading();
-    else if (failed)
-        m_body->showError(*m_error);
-    else if (empty || noMatch)
-        renderEmpty(noMatch);
-    else
-        m_body->showContent();
+    renderEmpty(noMatch);
+    m_body->showState(m_loading, m_error, empty || noMatch);
     renderList();
     placeFab();
 }
@@ -285,25 +278,13 @@ void CategoriesScreen::renderEmpty(bool noMatch) {
                                                    "dinero tiene cada una."),
                                     QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much "
                                                    "money each one holds.")));
-    m_body->showEmpty();
 }
 
 void CategoriesScreen::renderList() {
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (m_body->state() == ListPageBody::State::Content) {
-        const QList<Category> shown = visible();
-        const int count = m_paging->shownCount();
-        for (int i = 0; i < count; ++i)
-            cards.append(card(shown.at(i), m_grid));
-        if (m_paging->hasMore()) {
-            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("categoriesFooter"));
-        }
-    }
-    m_grid->setCards(cards, footer);
-    if (footer)
-        m_paging->scheduleFillCheck();
+    const bool shown = m_body->state() == ListPageBody::State::Content;
+    const QList<Category> categories = shown ? visible() : QList<Category>();
+    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(categories.at(i), m_grid); },
+                          QStringLiteral("categoriesFooter"));
 }
 
 QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {

@@ -32,7 +32,6 @@
 #include "ui/options_sheet.h"
 #include "ui/scan_button.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/refresh_keys.h"
 
@@ -328,14 +327,8 @@ void ProductsScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_products.isEmpty();
     const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
-    if (m_loading)
-        m_body->showLoading();
-    else if (failed)
-        m_body->showError(*m_error);
-    else if (empty || noMatch)
-        renderEmpty(noMatch);
-    else
-        m_body->showContent();
+    renderEmpty(noMatch);
+    m_body->showState(m_loading, m_error, empty || noMatch);
     renderList();
     placeFab();
 }
@@ -348,24 +341,11 @@ void ProductsScreen::renderEmpty(bool noMatch) {
     state->setMessage(noMatch ? QString()
                               : tr2(QStringLiteral("Agrega lo que vendes, con su precio y stock."),
                                     QStringLiteral("Add what you sell, with its price and stock.")));
-    m_body->showEmpty();
 }
 
 void ProductsScreen::renderList() {
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (m_body->state() == ListPageBody::State::Content) {
-        const int count = m_paging->shownCount();
-        for (int i = 0; i < count; ++i)
-            cards.append(card(m_shown.at(i), m_grid));
-        if (m_paging->hasMore()) {
-            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("productsFooter"));
-        }
-    }
-    m_grid->setCards(cards, footer);
-    if (footer)
-        m_paging->scheduleFillCheck();
+    m_grid->setPagedCards(m_body->state() == ListPageBody::State::Content, *m_paging,
+                          [this](int i) { return card(m_shown.at(i), m_grid); }, QStringLiteral("productsFooter"));
 }
 
 QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {

@@ -17,7 +17,6 @@
 #include "ui/metrics.h"
 #include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -224,25 +223,19 @@ void BudgetCatalogScreen::edit(const ServiceSuggestion &item) {
 // ---- Drawing --------------------------------------------------------------------------------
 
 void BudgetCatalogScreen::render() {
-    if (m_loading) {
-        m_body->showLoading();
-    } else if (m_items.isEmpty()) {
-        EmptyState *state = m_body->emptyState();
-        state->setMessage(QString());
-        if (!searchText().isEmpty()) {
-            state->setIconName(QStringLiteral("search_off"));
-            state->setTitle(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
-        } else if (isService()) {
-            state->setIconName(QStringLiteral("design_services"));
-            state->setTitle(tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
-        } else {
-            state->setIconName(QStringLiteral("label"));
-            state->setTitle(tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
-        }
-        m_body->showEmpty();
+    EmptyState *state = m_body->emptyState();
+    state->setMessage(QString());
+    if (!searchText().isEmpty()) {
+        state->setIconName(QStringLiteral("search_off"));
+        state->setTitle(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+    } else if (isService()) {
+        state->setIconName(QStringLiteral("design_services"));
+        state->setTitle(tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
     } else {
-        m_body->showContent();
+        state->setIconName(QStringLiteral("label"));
+        state->setTitle(tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
     }
+    m_body->showState(m_loading, std::nullopt, m_items.isEmpty());
     QList<QWidget *> tiles;
     if (m_body->state() == ListPageBody::State::Content)
         for (const ServiceSuggestion &item : ordered())

@@ -26,7 +26,6 @@
 #include "ui/options_sheet.h"
 #include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -331,34 +330,16 @@ void BudgetsScreen::render() {
         empty->setMessage(tr2(QStringLiteral("Cotiza un trabajo una vez y ábrelo cuando lo necesites."),
                               QStringLiteral("Price a job once and reopen it whenever you need it.")));
     }
-    if (m_loading)
-        m_body->showLoading();
-    else if (failed)
-        m_body->showError(*m_error);
-    else if (none || noMatch)
-        m_body->showEmpty();
-    else
-        m_body->showContent();
+    m_body->showState(m_loading, m_error, none || noMatch);
     renderList();
     placeFab();
 }
 
 void BudgetsScreen::renderList() {
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (m_body->state() == ListPageBody::State::Content) {
-        const QList<Budget> shown = visible();
-        const int count = m_paging->shownCount();
-        for (int i = 0; i < count; ++i)
-            cards.append(card(shown.at(i), m_grid));
-        if (m_paging->hasMore()) {
-            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("budgetsFooter"));
-        }
-    }
-    m_grid->setCards(cards, footer);
-    if (footer)
-        m_paging->scheduleFillCheck();
+    const bool shown = m_body->state() == ListPageBody::State::Content;
+    const QList<Budget> budgets = shown ? visible() : QList<Budget>();
+    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(budgets.at(i), m_grid); },
+                          QStringLiteral("budgetsFooter"));
 }
 
 QWidget *BudgetsScreen::card(const Budget &budget, QWidget *parent) {

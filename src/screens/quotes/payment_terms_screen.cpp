@@ -16,7 +16,6 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/refresh_keys.h"
-#include "ui/show_more_footer.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -98,21 +97,13 @@ void PaymentTermsScreen::edit(const PaymentTerm &term) {
 }
 
 void PaymentTermsScreen::render() {
+    EmptyState *state = m_body->emptyState();
+    state->setIconName(QStringLiteral("event_repeat"));
+    state->setTitle(tr2(QStringLiteral("Aún no has guardado reglas"), QStringLiteral("No rules saved yet")));
+    state->setMessage(tr2(QStringLiteral("Arma una forma de pago dentro de una cotización y guárdala para reusarla."),
+                          QStringLiteral("Build a payment split inside a quote and save it to reuse it.")));
     // A failed reload wins even over a list already on view.
-    if (m_error) {
-        m_body->showError(*m_error);
-    } else if (!m_terms) {
-        m_body->showLoading();
-    } else if (m_terms->isEmpty()) {
-        EmptyState *state = m_body->emptyState();
-        state->setIconName(QStringLiteral("event_repeat"));
-        state->setTitle(tr2(QStringLiteral("Aún no has guardado reglas"), QStringLiteral("No rules saved yet")));
-        state->setMessage(tr2(QStringLiteral("Arma una forma de pago dentro de una cotización y guárdala para reusarla."),
-                              QStringLiteral("Build a payment split inside a quote and save it to reuse it.")));
-        m_body->showEmpty();
-    } else {
-        m_body->showContent();
-    }
+    m_body->showState(!m_terms && !m_error, m_error, m_terms && m_terms->isEmpty());
     QList<QWidget *> cards;
     if (m_body->state() == ListPageBody::State::Content)
         for (const PaymentTerm &t : *m_terms)

@@ -36,7 +36,6 @@
 #include "ui/refresh_keys.h"
 #include "ui/scan_button.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/two_line_text.h"
 
@@ -388,12 +387,8 @@ void SaleScreen::render() {
     const bool failed = m_error.has_value() && !m_hasCatalogue;
     const bool empty = !failed && !m_hasCatalogue && m_searchText.trimmed().isEmpty() && !m_loading;
     const bool list = !failed && !empty;
-    if (failed)
-        m_body->showError(*m_error);
-    else if (empty)
-        m_body->showEmpty();
-    else
-        m_body->showContent();
+    // The catalogue's own spinner stands for a load in the list.
+    m_body->showState(false, failed ? m_error : std::nullopt, empty);
     m_searchRow->setVisible(list);
     m_scanButton->setVisible(m_searchText.isEmpty());
     m_checkout->setVisible(list && !m_cart.isEmpty());
@@ -438,20 +433,9 @@ void SaleScreen::renderList() {
     const bool content = m_body->state() == ListPageBody::State::Content;
     m_listSpinner->setVisible(content && m_loading);
     m_noMatch->setVisible(content && !m_loading && m_catalogue.isEmpty());
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (content && !m_loading) {
-        const int count = m_paging->shownCount();
-        for (int i = 0; i < count; ++i)
-            cards.append(catalogueRow(m_catalogue.at(i), m_grid));
-        if (m_paging->hasMore()) {
-            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("saleFooter"));
-        }
-    }
-    m_grid->setCards(cards, footer);
-    if (footer)
-        m_paging->scheduleFillCheck();
+    m_grid->setPagedCards(content && !m_loading, *m_paging,
+                          [this](int i) { return catalogueRow(m_catalogue.at(i), m_grid); },
+                          QStringLiteral("saleFooter"));
 }
 
 QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {

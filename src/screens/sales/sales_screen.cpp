@@ -20,7 +20,6 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/refresh_keys.h"
 
@@ -211,34 +210,16 @@ void SalesScreen::render() {
     m_body->emptyState()->setTitle(
         noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
                 : tr2(QStringLiteral("Aún no hay ventas"), QStringLiteral("No sales yet")));
-    if (m_loading)
-        m_body->showLoading();
-    else if (failed)
-        m_body->showError(*m_error);
-    else if (none || noMatch)
-        m_body->showEmpty();
-    else
-        m_body->showContent();
+    m_body->showState(m_loading, m_error, none || noMatch);
     renderList();
     placeFab();
 }
 
 void SalesScreen::renderList() {
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (m_body->state() == ListPageBody::State::Content) {
-        const QList<Sale> shown = visible();
-        const int count = m_paging->shownCount();
-        for (int i = 0; i < count; ++i)
-            cards.append(card(shown.at(i), m_grid));
-        if (m_paging->hasMore()) {
-            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("salesFooter"));
-        }
-    }
-    m_grid->setCards(cards, footer);
-    if (footer)
-        m_paging->scheduleFillCheck();
+    const bool shown = m_body->state() == ListPageBody::State::Content;
+    const QList<Sale> sales = shown ? visible() : QList<Sale>();
+    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(sales.at(i), m_grid); },
+                          QStringLiteral("salesFooter"));
 }
 
 QWidget *SalesScreen::card(const Sale &sale, QWidget *parent) {

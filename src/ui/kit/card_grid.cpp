@@ -1,5 +1,6 @@
 #include "ui/kit/card_grid.h"
 
+#include "ui/auto_paging.h"
 #include "ui/metrics.h"
 #include "ui/show_more_footer.h"
 
@@ -84,6 +85,8 @@ QList<QWidget *> CardGrid::cards() const {
     return out;
 }
 
+ShowMoreFooter *CardGrid::footer() const { return m_footer; }
+
 void CardGrid::setCards(const QList<QWidget *> &cards, ShowMoreFooter *footer) {
     setUpdatesEnabled(false);
     for (const QPointer<QWidget> &card : std::as_const(m_cards))
@@ -101,6 +104,24 @@ void CardGrid::setCards(const QList<QWidget *> &cards, ShowMoreFooter *footer) {
     m_footer = footer;
     layOut();
     setUpdatesEnabled(true);
+}
+
+void CardGrid::setPagedCards(bool shown, AutoPaging &paging, const std::function<QWidget *(int index)> &cardAt,
+                             const QString &footerName) {
+    QList<QWidget *> cards;
+    ShowMoreFooter *footer = nullptr;
+    if (shown) {
+        const int count = paging.shownCount();
+        for (int i = 0; i < count; ++i)
+            cards.append(cardAt(i));
+        if (paging.hasMore()) {
+            footer = new ShowMoreFooter(count, paging.pagedTotal(), this);
+            footer->setObjectName(footerName);
+        }
+    }
+    setCards(cards, footer);
+    if (footer)
+        paging.scheduleFillCheck();
 }
 
 void CardGrid::dropRows() {

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class AutoPaging;
 class QVBoxLayout;
 class ShowMoreFooter;
 
@@ -15,6 +18,8 @@ class ShowMoreFooter;
 //   body->contentLayout()->addWidget(m_grid);
 //   // in render(): m_grid->setColumns(CardGrid::columnsFor(width()));
 //   //              m_grid->setCards(cards, footerOrNull);
+//   // or, for a list that grows as it scrolls:
+//   //              m_grid->setPagedCards(shown, *m_paging, cardAt, QStringLiteral("salesFooter"));
 class CardGrid : public QWidget {
     Q_OBJECT
 public:
@@ -45,8 +50,14 @@ public:
     // and lets the old ones go once control is back in the event loop, so
     // a card may call this from its own signal.
     void setCards(const QList<QWidget *> &cards, ShowMoreFooter *footer = nullptr);
+    // A paged list: while shown, the first paging.shownCount() cards, each
+    // made by cardAt(index), and while more remain the "Loading more" footer
+    // named footerName, after which the paging checks whether the view is
+    // full yet; else no cards.
+    void setPagedCards(bool shown, AutoPaging &paging, const std::function<QWidget *(int index)> &cardAt,
+                       const QString &footerName);
     QList<QWidget *> cards() const;
-    ShowMoreFooter *footer() const { return m_footer; }
+    ShowMoreFooter *footer() const;
 
 signals:
     // The same cards were laid in a new number of columns.

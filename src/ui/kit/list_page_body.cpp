@@ -68,7 +68,7 @@ ListPageBody::ListPageBody(const QString &name, const QString &emptyIcon, QWidge
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
 
-    showState(State::Loading);
+    setState(State::Loading);
 }
 
 QWidget *ListPageBody::content() const { return m_scroll->widget(); }
@@ -89,18 +89,29 @@ void ListPageBody::setBottomRoom(int room) {
     m_emptyColumn->setContentsMargins(empty);
 }
 
-void ListPageBody::showLoading() { showState(State::Loading); }
+void ListPageBody::showLoading() { setState(State::Loading); }
 
 void ListPageBody::showError(const QString &message) {
     m_error->setMessage(message);
-    showState(State::Error);
+    setState(State::Error);
 }
 
-void ListPageBody::showEmpty() { showState(State::Empty); }
+void ListPageBody::showEmpty() { setState(State::Empty); }
 
-void ListPageBody::showContent() { showState(State::Content); }
+void ListPageBody::showContent() { setState(State::Content); }
 
-void ListPageBody::showState(State state) {
+void ListPageBody::showState(bool loading, const std::optional<QString> &error, bool empty) {
+    if (loading)
+        showLoading();
+    else if (error)
+        showError(*error);
+    else if (empty)
+        showEmpty();
+    else
+        showContent();
+}
+
+void ListPageBody::setState(State state) {
     m_state = state;
     // The one leaving hides before the one coming shows, so the body never
     // holds two states' heights at once.

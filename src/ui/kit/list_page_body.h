@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class EmptyState;
 class ErrorState;
 class QScrollArea;
@@ -15,7 +17,7 @@ class Spinner;
 //   m_body = new ListPageBody(QStringLiteral("products"), QStringLiteral("inventory_2"), this);
 //   m_body->setBottomRoom(kFabRoom);
 //   connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-//   // in render(): showLoading(), showError(text), showEmpty() or showContent(),
+//   // in render(): m_body->showState(m_loading, m_error, m_items.isEmpty());
 //   // then the rows go into contentLayout() (a CardGrid, for cards).
 class ListPageBody : public QWidget {
     Q_OBJECT
@@ -32,6 +34,10 @@ public:
     // The empty state as the caller has set its icon and texts.
     void showEmpty();
     void showContent();
+    // The state a page's render() works out, first match wins: the spinner
+    // while loading, the error when there is one, the empty state when
+    // nothing is to be listed, else the list.
+    void showState(bool loading, const std::optional<QString> &error, bool empty);
     State state() const { return m_state; }
 
     // A control under the empty state's words (a button that fills the
@@ -54,7 +60,7 @@ signals:
     void retry();
 
 private:
-    void showState(State state);
+    void setState(State state);
 
     State m_state = State::Loading;
     QWidget *m_loadingBox;
