@@ -2,6 +2,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/json_text.h"
 #include "core/stand_in_server.h"
 
 #include <httplib.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using namespace standin;
@@ -121,6 +123,11 @@ private slots:
     void demoSeedGivesThreeBooks();
     void centsFromText_data();
     void centsFromText();
+    void jsonTextStrings_data();
+    void jsonTextStrings();
+    void jsonTextEveryCharacter();
+    void jsonTextNumbers_data();
+    void jsonTextNumbers();
     void wrongCodesAreBudgetedPerAddress();
     void bodiesWithoutALengthAreRefusedUnread_data();
     void bodiesWithoutALengthAreRefusedUnread();
@@ -713,6 +720,116 @@ void ServerTest::centsFromText() {
         QVERIFY(!parsed);
     else
         QCOMPARE(parsed.value_or(-999), cents);
+}
+
+namespace {
+
+QByteArray qtJson(const QJsonArray &values) { return QJsonDocument(values).toJson(QJsonDocument::Compact); }
+
+}  // namespace
+
+void ServerTest::jsonTextStrings_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plain") << QByteArray("Entry 12 - Food");
+    QTest::newRow("quote and backslash") << QByteArray("say \"hi\" \\ bye");
+    QTest::newRow("control characters") << QByteArray("a\tb\nc\rd\x01\x1f\b\f");
+    QTest::newRow("delete") << QByteArray("\x7f");
+    QTest::newRow("accents") << QByteArray("café · Mercadería ñandú");
+    QTest::newRow("emoji") << QByteArray("pago 😀");
+    QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBF" "abc");
+    QTest::newRow("byte order mark inside") << QByteArray("a\xEF\xBB\xBF" "b");
+    QTest::newRow("noncharacters") << QByteArray("\xEF\xBF\xBE \xEF\xB7\x90 \xF4\x8F\xBF\xBF");
+    QTest::newRow("overlong") << QByteArray("\xC0\x80 \xE0\x80\xAF \xF0\x80\x80\xAF");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80\xED\xBF\xBF");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80 \xF5\x80\x80\x80");
+    QTest::newRow("cut sequences") << QByteArray("\xE2\x82 \xF0\x9F\x98");
+    QTest::newRow("cut at the end") << QByteArray("abc\xC3");
+    QTest::newRow("stray continuation") << QByteArray("\x80\xBF");
+}
+
+// Text reaches an answer, from SQLite's UTF-8 or from a QString, as the very bytes QJsonDocument writes.
+void ServerTest::jsonTextStrings() {
+    QFETCH(QByteArray, utf8);
+    const QString text = QString::fromUtf8(utf8);
+    JsonText out;
+    out.beginArray();
+    out.utf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+    out.string(text);
+    out.endArray();
+    QCOMPARE(QByteArray::fromStdString(out.take()), qtJson({text, text}));
+}
+
+// Every character, lone surrogates in a QString included, is written as QJsonDocument writes it.
+void ServerTest::jsonTextEveryCharacter() {
+    for (char32_t first = 0; first <= 0x10FFFF; first += 0x100) {
+        QString block;
+        for (char32_t c = first; c < first + 0x100; ++c) {
+            if (QChar::requiresSurrogates(c)) {
+                block += QChar(QChar::highSurrogate(c));
+                block += QChar(QChar::lowSurrogate(c));
+            } else if (!QChar::isSurrogate(c)) {
+                block += QChar(char16_t(c));
+            }
+        }
+        const QByteArray utf8 = block.toUtf8();
+        JsonText out;
+        out.beginArray();
+        out.utf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+        out.string(block);
+        out.endArray();
+        QCOMPARE(QByteArray::fromStdString(out.take()), qtJson({block, block}));
+    }
+    for (const char16_t lone : {u'\xd800', u'\xdbff', u'\xdc00', u'\xdfff'}) {
+        const QString text = QStringLiteral("a") + QChar(lone) + QStringLiteral("b");
+        JsonText out;
+        out.beginArray();
+        out.string(text);
+        out.string(QString(QChar(lone)));
+        out.endArray();
+        QCOMPARE(QByteArray::fromStdString(out.take()), qtJson({text, QString(QChar(lone))}));
+    }
+}
+
+void ServerTest::jsonTextNumbers_data() {
+    QTest::addColumn<double>("value");
+    const double exact = 9007199254740992.0;  // 2^53
+    const QList<std::pair<const char *, double>> rows{
+        {"zero", 0.0},
+        {"negative zero", -0.0},
+        {"whole", 5.0},
+        {"whole, negative", -1234.0},
+        {"cents", 123.45},
+        {"cents, negative", -0.07},
+        {"half", 0.5},
+        {"a cent of the largest amount", 1000000000000.01},
+        {"below 2^53", exact - 1},
+        {"2^53", exact},
+        {"-2^53", -exact},
+        {"past 2^53", exact + 2},
+        {"1e16", 1e16},
+        {"1e21", 1e21},
+        {"-1e300", -1e300},
+        {"small", 1e-5},
+        {"smallest", 5e-324},
+        {"a thousandth", 0.001},
+        {"fraction past 2^52", 4503599627370495.5},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const auto &[name, value] : rows)
+        QTest::newRow(name) << value;
+}
+
+// Numbers are written as QJsonValue(double) writes them: whole ones as integers while exact, 5 never as 5.0.
+void ServerTest::jsonTextNumbers() {
+    QFETCH(double, value);
+    JsonText out;
+    out.beginArray();
+    out.number(value);
+    out.number(value);
+    out.endArray();
+    QCOMPARE(QByteArray::fromStdString(out.take()), qtJson({value, value}));
 }
 
 // Wrong codes count per address over a window, whatever code they were meant

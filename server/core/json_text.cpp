@@ -6,39 +6,107 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 
 namespace standin {
 
 namespace {
 
-// Printable ASCII without quote and backslash is copied as is by every JSON
-// writer; anything else goes through Qt's own escaping so the bytes match.
-bool plainAscii(std::string_view s) {
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7f || u == '"' || u == '\\')
+// The bytes of a string every JSON writer copies as they are: printable ASCII
+// but quote and backslash, and well-formed UTF-8 past ASCII. Anything else
+// (control characters, broken or overlong sequences, surrogates, a byte order
+// mark, which Qt's reading of UTF-8 drops at the start) goes through Qt's own
+// escaping so the bytes match.
+bool plainUtf8(std::string_view s) {
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *const end = p + s.size();
+    auto tail = [&](int n) {
+        for (int i = 1; i <= n; ++i)
+            if (p + i >= end || (p[i] & 0xc0) != 0x80)
+                return false;
+        return true;
+    };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 || c == '"' || c == '\\')
+                return false;
+            ++p;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            if (!tail(1))
+                return false;
+            p += 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            if (!tail(2) || (c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] >= 0xa0)
+                || (c == 0xef && p[1] == 0xbb && p[2] == 0xbf))
+                return false;
+            p += 3;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            if (!tail(3) || (c == 0xf0 && p[1] < 0x90) || (c == 0xf4 && p[1] >= 0x90))
+                return false;
+            p += 4;
+        } else {
             return false;
+        }
     }
     return true;
 }
 
-bool plainAscii(QStringView s) {
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x7f || u == '"' || u == '\\')
-            return false;
+// The UTF-8 length of text every JSON writer copies as it is (as plainUtf8
+// above, from UTF-16: a lone surrogate is escaped), or -1 for other text.
+qsizetype plainUtf8Size(QStringView text) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            if (u < 0x20 || u == '"' || u == '\\')
+                return -1;
+            bytes += 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(u)) {
+            if (i + 1 == text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return -1;
+            ++i;
+            bytes += 4;
+        } else if (QChar::isLowSurrogate(u) || u == 0xfeff) {
+            return -1;
+        } else {
+            bytes += 3;
+        }
     }
-    return true;
+    return bytes;
 }
 
-void appendQtEscaped(std::string &out, const QString &text) {
+// The string as Qt writes it, quotes included.
+QByteArray qtEscaped(const QString &text) {
     const QByteArray one = QJsonDocument(QJsonArray{QJsonValue(text)}).toJson(QJsonDocument::Compact);
-    out.append(one.constData() + 2, size_t(one.size() - 4));  // inside [" and "]
+    return one.mid(1, one.size() - 2);  // inside [ and ]
 }
+
+// 2^53: every whole double below it in size is an exact integer, which
+// QJsonValue keeps and writes as one.
+constexpr double kExactWhole = 9007199254740992.0;
 
 }  // namespace
+
+void JsonText::reserve(size_t bytes) {
+    if (m_out.size() < bytes)
+        m_out.resize(bytes);
+}
+
+void JsonText::grow(size_t n) {
+    m_out.resize(std::max(m_used + n, m_out.size() * 2 + 256));
+}
+
+std::string JsonText::take() {
+    m_out.resize(m_used);
+    m_used = 0;
+    return std::move(m_out);
+}
 
 void JsonText::separate() {
     if (m_afterKey) {
@@ -50,99 +118,129 @@ void JsonText::separate() {
     Level &level = m_levels.back();
     assert(!level.object && "a value inside an object needs its key first");
     if (!level.empty)
-        m_out += ',';
+        put(',');
     level.empty = false;
 }
 
 void JsonText::beginObject() {
     separate();
-    m_out += '{';
+    put('{');
     m_levels.push_back({true, true, {}});
 }
 
 void JsonText::endObject() {
     assert(!m_levels.empty() && m_levels.back().object && !m_afterKey);
     m_levels.pop_back();
-    m_out += '}';
+    put('}');
 }
 
 void JsonText::beginArray() {
     separate();
-    m_out += '[';
+    put('[');
     m_levels.push_back({false, true, {}});
 }
 
 void JsonText::endArray() {
     assert(!m_levels.empty() && !m_levels.back().object);
     m_levels.pop_back();
-    m_out += ']';
+    put(']');
 }
 
 JsonText &JsonText::key(std::string_view name) {
     assert(!m_levels.empty() && m_levels.back().object && !m_afterKey);
     Level &level = m_levels.back();
     assert((level.empty || level.lastKey < name) && "keys must come in QJsonObject's sorted order");
+    char *p = room(name.size() + 4);
     if (!level.empty)
-        m_out += ',';
+        *p++ = ',';
     level.empty = false;
     level.lastKey = name;
-    m_out += '"';
-    m_out.append(name);
-    m_out += "\":";
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    m_used = size_t(p - m_out.data());
     m_afterKey = true;
     return *this;
 }
 
 void JsonText::string(QStringView text) {
     separate();
-    m_out += '"';
-    if (plainAscii(text)) {
-        for (const QChar c : text)
-            m_out += char(c.unicode());
-    } else {
-        appendQtEscaped(m_out, text.toString());
+    const qsizetype bytes = plainUtf8Size(text);
+    if (bytes < 0) {
+        putBytes(qtEscaped(text.toString()));
+        return;
     }
-    m_out += '"';
+    char *p = room(size_t(bytes) + 2);
+    *p++ = '"';
+    if (bytes == text.size()) {
+        for (const QChar c : text)
+            *p++ = char(c.unicode());
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        std::memcpy(p, utf8.constData(), size_t(utf8.size()));
+        p += utf8.size();
+    }
+    *p++ = '"';
+    m_used = size_t(p - m_out.data());
 }
 
 void JsonText::utf8(std::string_view text) {
     separate();
-    m_out += '"';
-    if (plainAscii(text))
-        m_out.append(text);
-    else
-        appendQtEscaped(m_out, QString::fromUtf8(text.data(), qsizetype(text.size())));
-    m_out += '"';
+    if (!plainUtf8(text)) {
+        putBytes(qtEscaped(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        return;
+    }
+    char *p = room(text.size() + 2);
+    *p++ = '"';
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p++ = '"';
+    m_used = size_t(p - m_out.data());
+}
+
+void JsonText::putInteger(qint64 value) {
+    char *p = room(20);
+    m_used = size_t(std::to_chars(p, p + 20, value).ptr - m_out.data());
+}
+
+void JsonText::putBytes(const QByteArray &bytes) {
+    put(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 void JsonText::integer(qint64 value) {
     separate();
-    m_out += std::to_string(value);
+    putInteger(value);
 }
 
 void JsonText::number(double value) {
     separate();
     if (!std::isfinite(value)) {
-        m_out += "null";
+        put("null");
         return;
     }
-    // QJsonValue keeps a whole double it can hold exactly as an integer and
-    // writes it without an exponent; ask it which of the two this one is.
+    if (value == std::trunc(value) && std::fabs(value) < kExactWhole) {
+        putInteger(qint64(value));
+        return;
+    }
+    // Past 2^53 QJsonValue keeps some whole doubles as integers and writes
+    // others with an exponent; ask it which of the two this one is.
     const QVariant kept = QJsonValue(value).toVariant();
     if (kept.typeId() == QMetaType::LongLong)
-        m_out += std::to_string(kept.toLongLong());
+        putInteger(kept.toLongLong());
     else
-        m_out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest).toStdString();
+        putBytes(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 void JsonText::null() {
     separate();
-    m_out += "null";
+    put("null");
 }
 
 void JsonText::boolean(bool value) {
     separate();
-    m_out += value ? "true" : "false";
+    put(value ? "true" : "false");
 }
 
 }  // namespace standin

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,7 @@ namespace standin {
 
 class JsonText {
 public:
-    explicit JsonText(size_t reserve = 0) { m_out.reserve(reserve); }
+    explicit JsonText(size_t reserve = 0) { this->reserve(reserve); }
 
     void beginObject();
     void endObject();
@@ -36,20 +37,41 @@ public:
     void null();
     void boolean(bool value);
 
-    void reserve(size_t bytes) { m_out.reserve(bytes); }
-    size_t size() const { return m_out.size(); }
+    void reserve(size_t bytes);
+    size_t size() const { return m_used; }
     // The text, handed over without a copy (an answer body is a std::string).
-    std::string take() { return std::move(m_out); }
+    std::string take();
 
 private:
     void separate();
+    // Room for n more bytes at the end of the text. A long list is millions
+    // of small writes: each one is a bounds check and a copy into this room,
+    // not a call into std::string.
+    char *room(size_t n) {
+        if (m_out.size() - m_used < n)
+            grow(n);
+        return m_out.data() + m_used;
+    }
+    void grow(size_t n);
+    void put(char c) {
+        *room(1) = c;
+        ++m_used;
+    }
+    void put(std::string_view s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        m_used += s.size();
+    }
+    void putBytes(const QByteArray &bytes);
+    void putInteger(qint64 value);
 
     struct Level {
         bool object = false;
         bool empty = true;
         std::string_view lastKey;
     };
+    // m_out's whole length is writable room; the text is its first m_used bytes.
     std::string m_out;
+    size_t m_used = 0;
     std::vector<Level> m_levels;
     bool m_afterKey = false;
 };

@@ -5,6 +5,7 @@
 #include "core/file_store.h"
 #include "core/json_text.h"
 
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -159,6 +160,8 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
         else
             out.utf8(r.utf8(c));
     };
+    // A book has few people and many entries: each name is made once.
+    QHash<qint64, QString> names;
     out.beginArray();
     db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
         const qint64 id = r.integer(Id);
@@ -216,9 +219,14 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
             out.key("registeredBy").null();
             out.key("registeredById").null();
         } else {
-            const QString name = (r.text(FirstName).trimmed() + QLatin1Char(' ') + r.text(LastName).trimmed()).trimmed();
-            out.key("registeredBy").string(name.isEmpty() ? r.text(Email) : name);
-            out.key("registeredById").integer(r.integer(CreatedBy));
+            const qint64 user = r.integer(CreatedBy);
+            auto name = names.constFind(user);
+            if (name == names.constEnd()) {
+                const QString full = (r.text(FirstName).trimmed() + QLatin1Char(' ') + r.text(LastName).trimmed()).trimmed();
+                name = names.insert(user, full.isEmpty() ? r.text(Email) : full);
+            }
+            out.key("registeredBy").string(*name);
+            out.key("registeredById").integer(user);
         }
         out.key("type").utf8(r.utf8(Type));
         out.endObject();
