@@ -48,7 +48,9 @@ void migrateLedger(Db &db) {
     db.script("CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
               "WHERE client_uuid IS NOT NULL;"
               "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
-              "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);");
+              "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);"
+              // The totals by type read this index alone, not every entry's row.
+              "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions (issue_to_track_id, type, amount_cents);");
 }
 
 QString typeField(const QString &text, bool required) {
