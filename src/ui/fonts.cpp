@@ -96,7 +96,6 @@ void prepareFonts() {
     Preparation &p = preparation();
     if (!p.started) {
         p.started = true;
-        if (getenv("SERIAL_FONTS")) { setUpFontMatching(appFontFolder()); return; } // startMark
         p.worker = std::thread(setUpFontMatching, appFontFolder());
     }
 }
