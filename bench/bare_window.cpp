@@ -1,10 +1,12 @@
 // The yardstick of the start-up benchmark: a bare Qt Widgets window with a
 // label, started like the app; like the app, it leaves after its first frame
-// when TARVIK_EXIT_AFTER_FIRST_FRAME is set.
+// when TARVIK_EXIT_AFTER_FIRST_FRAME is set. Its size is 430 x 860, or the
+// width and height given as its two arguments.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -52,7 +54,10 @@ int main(int argc, char **argv) {
     clock.start();
     QApplication app(argc, argv);
     Window window(&clock);
-    window.resize(430, 860);
+    const QStringList args = QCoreApplication::arguments();
+    const int width = args.value(1).toInt();
+    const int height = args.value(2).toInt();
+    window.resize(width > 0 ? width : 430, height > 0 ? height : 860);
     window.show();
     return app.exec();
 }

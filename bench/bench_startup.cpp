@@ -4,6 +4,10 @@
 // as the X server sees them, and the resident memory once the first frame
 // is drawn (read from outside as the frame shows). Runs alternate, and each app run is divided by the bare run
 // beside it. Goals: at most 1.5 times the bare window, under 60 MB.
+// The app opens a desktop-sized first window, and a window's first frame
+// costs by its area (its shared image is touched page by page, then sent);
+// so each app run is also divided by a bare window of the app's own size,
+// which tells the app's own work apart from the pixels it has to fill.
 //
 // bench_startup --serve sets up the same (stand-in, stored session, Xvfb),
 // prints it as shell "export" lines, and keeps it until interrupted: for a
@@ -24,6 +28,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -42,6 +47,7 @@ constexpr int kPairs = 15;
 struct Run {
     double firstPixelsMs = -1; // spawn to the first painted pixels, seen by the X server
     double rssMb = 0;          // resident memory then
+    QSize window;              // the size of the window that showed them
 };
 
 QString g_home;
@@ -105,7 +111,7 @@ void saveWindow(Window w, const QString &path) {
     out.save(path);
 }
 
-Run spawn(const QString &binary) {
+Run spawn(const QString &binary, const QStringList &arguments = {}) {
     Run run;
     while (XPending(g_x)) { // nothing of an earlier run counts
         XEvent e;
@@ -115,7 +121,7 @@ Run spawn(const QString &binary) {
     p.setProcessEnvironment(childEnvironment());
     QElapsedTimer clock;
     clock.start();
-    p.start(binary, {});
+    p.start(binary, arguments);
     std::optional<Window> window;
     while (run.firstPixelsMs < 0 && clock.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
         while (!window && XPending(g_x)) {
@@ -129,6 +135,9 @@ Run spawn(const QString &binary) {
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                 std::fprintf(stderr, "%s: first pixel #%06lx\n", qPrintable(binary), pixel);
             run.firstPixelsMs = double(clock.nsecsElapsed()) / 1e6;
+            XWindowAttributes a;
+            if (XGetWindowAttributes(g_x, *window, &a))
+                run.window = QSize(a.width, a.height);
             if (const QString shot = qEnvironmentVariable("BENCH_SCREENSHOT"); !shot.isEmpty())
                 saveWindow(*window, shot + u'-' + QFileInfo(binary).fileName() + QStringLiteral(".png"));
             // The process keeps running: its memory is read as it is right after that frame.
@@ -277,14 +286,18 @@ int main(int argc, char **argv) {
         spawn(bare);
         spawn(tarvik);
     }
-    std::vector<double> appMs, bareMs, appRss, bareRss;
+    std::vector<double> appMs, bareMs, sameSizeMs, appRss, bareRss;
+    QSize appWindow;
     for (int i = 0; i < (serving ? 0 : kPairs); ++i) {
         const Run a = spawn(tarvik);
         const Run b = spawn(bare);
-        if (a.firstPixelsMs < 0 || b.firstPixelsMs < 0)
+        const Run c = spawn(bare, {QString::number(a.window.width()), QString::number(a.window.height())});
+        if (a.firstPixelsMs < 0 || b.firstPixelsMs < 0 || c.firstPixelsMs < 0)
             continue;
+        appWindow = a.window;
         appMs.push_back(a.firstPixelsMs);
         bareMs.push_back(b.firstPixelsMs);
+        sameSizeMs.push_back(c.firstPixelsMs);
         appRss.push_back(a.rssMb);
         bareRss.push_back(b.rssMb);
     }
@@ -293,6 +306,9 @@ int main(int argc, char **argv) {
         bench::printRow("app: first pixels", bench::spread(appMs), "ms");
         bench::printRow("bare window: first pixels", bench::spread(bareMs), "ms");
         bench::printRow("ratio app / bare window", bench::spread(bench::ratios(appMs, bareMs)), "x (goal <= 1.5)");
+        const QByteArray size = QStringLiteral("ms (%1 x %2)").arg(appWindow.width()).arg(appWindow.height()).toLatin1();
+        bench::printRow("bare at app size: first pixels", bench::spread(sameSizeMs), size.constData());
+        bench::printRow("ratio app / bare at app size", bench::spread(bench::ratios(appMs, sameSizeMs)), "x");
         bench::printRow("app: resident after first frame", bench::spread(appRss), "MB (goal < 60)");
         bench::printRow("bare window: resident", bench::spread(bareRss), "MB");
     }
