@@ -162,8 +162,8 @@ class TestProducts : public QObject {
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
     }
+    // The count on the product's card; empty while the card is being redrawn.
     static QString shownCount(ProductsScreen *screen, qint64 id) {
-        QTest::qWaitFor([&] { return card(screen, id) != nullptr; });
         QWidget *c = card(screen, id);
         auto *label = c ? c->findChild<QLabel *>(QStringLiteral("stockCount")) : nullptr;
         return label ? label->text() : QString();
@@ -303,7 +303,7 @@ private slots:
 
         for (int i = 0; i < 5; ++i)
             click(o.screen, a, "stockPlus");
-        QCOMPARE(shownCount(o.screen, a), QStringLiteral("15"));
+        QTRY_COMPARE(shownCount(o.screen, a), QStringLiteral("15"));
         QCOMPARE(haptics.kinds.count(Haptics::Kind::SelectionClick), 5);
         QVERIFY(m_seen->matching(QStringLiteral("/stock")).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_seen->matching(QStringLiteral("/stock")).size(), 1, 3000);
@@ -314,7 +314,7 @@ private slots:
         m_seen->clear();
         click(o.screen, a, "stockPlus");
         click(o.screen, a, "stockMinus");
-        QCOMPARE(shownCount(o.screen, a), QStringLiteral("15"));
+        QTRY_COMPARE(shownCount(o.screen, a), QStringLiteral("15"));
         QTest::qWait(400);
         QVERIFY(m_seen->matching(QStringLiteral("/stock")).isEmpty());
 
