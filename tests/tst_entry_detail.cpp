@@ -21,6 +21,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/two_line_text.h"
 
 #include <QBuffer>
 #include <QCalendarWidget>
@@ -402,7 +403,7 @@ private slots:
         QVERIFY(host.waitLoaded());
         TransactionDetailScreen *d = host.detail();
         QVERIFY(d->findChild<QWidget *>(QStringLiteral("fileCard")));
-        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("recibo luz.pdf"));
+        QCOMPARE(d->findChild<TwoLineText *>(QStringLiteral("fileName"))->text(), QStringLiteral("recibo luz.pdf"));
         QSignalSpy opened(d, &TransactionDetailScreen::attachmentOpened);
         QTest::mouseClick(d->findChild<Button *>(QStringLiteral("openAttachment")), Qt::LeftButton);
         QVERIFY(opened.wait(5000));

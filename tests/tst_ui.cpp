@@ -10,6 +10,7 @@
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
@@ -26,6 +27,7 @@
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
+#include "ui/two_line_text.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -666,6 +668,36 @@ private slots:
         fill();
         QVERIFY(made.isEmpty());
         QVERIFY(grid->cards().isEmpty());
+    }
+
+    // A name in a grid card is as tall as the lines it draws at the card's
+    // width, one or two, though the grid's cells ask their heights without a
+    // width; the second line of a longer name ends in an ellipsis.
+    void twoLineTextSizesItsCard() {
+        ListPageBody body(QStringLiteral("sample"), QStringLiteral("inventory_2"));
+        body.resize(360, 800);
+        auto *grid = new CardGrid(body.content());
+        body.contentLayout()->addWidget(grid);
+        QList<QWidget *> cards;
+        QList<TwoLineText *> names;
+        for (const QString &text : {QStringLiteral("Arroz extra 5 kg"),
+                                    QStringLiteral("Aceite vegetal de girasol, botella familiar con asa de un litro, "
+                                                   "en oferta hasta agotar el stock de la tienda")}) {
+            auto *card = new Card(grid);
+            auto *name = new TwoLineText(text, TextStyle::BodyStrong, ColorRole::Text, card);
+            card->body()->addWidget(name);
+            cards << card;
+            names << name;
+        }
+        grid->setCards(cards);
+        body.showContent();
+        body.show();
+        const int line = QFontMetrics(themeFont(TextStyle::BodyStrong)).lineSpacing();
+        QTRY_COMPARE(names[1]->height(), 2 * line);
+        QCOMPARE(names[0]->height(), line);
+        const QStringList drawn = names[1]->lines(names[1]->width());
+        QCOMPARE(drawn.size(), 2);
+        QVERIFY(drawn.last().endsWith(QChar(0x2026)));
     }
 
     // The segmented control reports only a change of segment.

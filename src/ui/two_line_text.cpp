@@ -51,7 +51,11 @@ QStringList TwoLineText::lines(int width) const {
 }
 
 int TwoLineText::heightForWidth(int width) const {
-    return int(lines(width).size()) * QFontMetrics(m_font).lineSpacing();
+    // Asked before any width is known (a cell whose width the layout
+    // ignores), it claims both lines: a layout that only ever shrinks a hint
+    // to the height for the real width then still leaves room for two.
+    const int count = width > 0 || m_text.isEmpty() ? int(lines(width).size()) : 2;
+    return count * QFontMetrics(m_font).lineSpacing();
 }
 
 QSize TwoLineText::sizeHint() const { return {kTwoLineHintWidth, heightForWidth(kTwoLineHintWidth)}; }
@@ -63,8 +67,10 @@ void TwoLineText::paintEvent(QPaintEvent *) {
     p.setFont(m_font);
     p.setPen(themeColor(m_role));
     const int step = QFontMetrics(m_font).lineSpacing();
-    int y = 0;
-    for (const QString &line : lines(width())) {
+    const QStringList shown = lines(width());
+    // Given more height than its lines take, it keeps them in the middle, as a label does.
+    int y = qMax(0, (height() - int(shown.size()) * step) / 2);
+    for (const QString &line : shown) {
         p.drawText(QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += step;
     }

@@ -7,8 +7,9 @@
 
 // Text on at most two lines, the second ending in an ellipsis when it runs
 // on; as tall as the lines it draws at its width (height for width), so the
-// card around it grows from one line to two. Drawn in a theme style and
-// colour role; the whole text is its tooltip and accessible name.
+// card around it grows from one line to two; given more height, the lines
+// sit in the middle, as a label's do. Drawn in a theme style and colour
+// role; the whole text is its tooltip and accessible name.
 class TwoLineText : public QWidget {
     Q_OBJECT
 public:

@@ -29,6 +29,7 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
+#include "ui/two_line_text.h"
 #include "ui/refresh_keys.h"
 
 #include <QFile>
@@ -40,7 +41,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QShortcut>
-#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -95,46 +95,6 @@ protected:
 private:
     QImage m_image;
     qreal m_radius;
-};
-
-// A name on at most two lines, the second ending in an ellipsis when it does not fit.
-class TwoLineName : public TextLabel {
-public:
-    TwoLineName(const QString &text, QWidget *parent)
-        : TextLabel(text, TextStyle::BodyStrong, ColorRole::Text, parent), m_full(text) {
-        setToolTip(text);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        TextLabel::resizeEvent(event);
-        const int w = width();
-        if (w <= 0)
-            return;
-        QTextLayout layout(m_full, font());
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(w);
-        QTextLine second = layout.createLine();
-        if (second.isValid())
-            second.setLineWidth(w);
-        const bool more = second.isValid() && layout.createLine().isValid();
-        layout.endLayout();
-        QString shown = m_full;
-        if (more) {
-            const QString head = m_full.left(first.textLength()).trimmed();
-            const QString tail = fontMetrics().elidedText(m_full.mid(first.textLength()).trimmed(), Qt::ElideRight, w);
-            shown = head + QLatin1Char('\n') + tail;
-        }
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    QString m_full;
 };
 
 // The local copy's name: the entry's id first, so two entries' "receipt.jpg" never meet.
@@ -323,9 +283,8 @@ QWidget *TransactionDetailScreen::fileCard() {
     row->setSpacing(Metrics::kSpace12);
     row->addWidget(new IconView(QStringLiteral("description"), 30, ColorRole::Primary, card));
     const QString name = t.attachmentName && !t.attachmentName->isEmpty() ? *t.attachmentName : QStringLiteral("file");
-    auto *label = new TwoLineName(name, card);
+    auto *label = new TwoLineText(name, TextStyle::BodyStrong, ColorRole::Text, card);
     label->setObjectName(QStringLiteral("fileName"));
-    label->setWordWrap(true);
     row->addWidget(label, 1);
     m_openButton = new Button(tr2("Abrir", "Open"), Button::Kind::Tonal, card);
     m_openButton->setObjectName(QStringLiteral("openAttachment"));

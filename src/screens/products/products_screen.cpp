@@ -33,6 +33,7 @@
 #include "ui/scan_button.h"
 #include "ui/search_sort_bar.h"
 #include "ui/snack_bar.h"
+#include "ui/two_line_text.h"
 #include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
@@ -40,7 +41,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,50 +60,6 @@ QStringList &categoriesMemory() {
     static QStringList known;
     return known;
 }
-
-// A name on at most two lines, the second cut with an ellipsis.
-class TwoLineProductName : public TextLabel {
-public:
-    TwoLineProductName(const QString &name, QWidget *parent)
-        : TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, parent), m_name(name) {
-        QFont f = font();
-        f.setWeight(QFont::Bold);
-        setFont(f);
-        setWordWrap(true);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(name);
-    }
-    QString fullName() const { return m_name; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        TextLabel::resizeEvent(event);
-        const QString shown = fit(width());
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    QString fit(int width) const {
-        if (width <= 0)
-            return m_name;
-        QTextLayout layout(m_name, font());
-        layout.beginLayout();
-        int lines = 0;
-        int secondStart = -1;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (++lines == 2)
-                secondStart = line.textStart();
-        }
-        layout.endLayout();
-        if (lines <= 2)
-            return m_name;
-        const QString rest = m_name.mid(secondStart);
-        return m_name.left(secondStart) + fontMetrics().elidedText(rest, Qt::ElideRight, width);
-    }
-    QString m_name;
-};
 
 } // namespace
 
@@ -365,7 +321,10 @@ QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *name = new TwoLineProductName(product.name, box);
+    auto *name = new TwoLineText(product.name, TextStyle::BodyStrong, ColorRole::Text, box);
+    QFont bold = themeFont(TextStyle::BodyStrong);
+    bold.setWeight(QFont::Bold);
+    name->setFontOverride(bold);
     name->setObjectName(QStringLiteral("productName"));
     texts->addWidget(name);
     const QString sku = product.sku.value_or(QString());

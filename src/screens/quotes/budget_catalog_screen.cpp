@@ -17,10 +17,10 @@
 #include "ui/metrics.h"
 #include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
+#include "ui/two_line_text.h"
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,45 +31,6 @@ namespace {
 
 constexpr int kCatalogDebounceMs = 300;
 constexpr int kCatalogTileIcon = 44;
-
-// A name on at most two lines, the second cut with an ellipsis.
-class TwoLineTemplateName : public TextLabel {
-public:
-    TwoLineTemplateName(const QString &name, QWidget *parent)
-        : TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, parent), m_name(name) {
-        setWordWrap(true);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(name);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        TextLabel::resizeEvent(event);
-        const QString shown = fit(width());
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    QString fit(int width) const {
-        if (width <= 0)
-            return m_name;
-        QTextLayout layout(m_name, font());
-        layout.beginLayout();
-        int lines = 0;
-        int secondStart = -1;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (++lines == 2)
-                secondStart = line.textStart();
-        }
-        layout.endLayout();
-        if (lines <= 2)
-            return m_name;
-        return m_name.left(secondStart) + fontMetrics().elidedText(m_name.mid(secondStart), Qt::ElideRight, width);
-    }
-    QString m_name;
-};
 
 QString catalogSortLabel(BudgetCatalogScreen::Sort sort) {
     switch (sort) {
@@ -260,7 +221,7 @@ QWidget *BudgetCatalogScreen::tile(const ServiceSuggestion &item, QWidget *paren
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *label = new TwoLineTemplateName(item.label, box);
+    auto *label = new TwoLineText(item.label, TextStyle::BodyStrong, ColorRole::Text, box);
     label->setObjectName(QStringLiteral("templateLabel"));
     texts->addWidget(label);
     auto *price = new TextLabel(money(item.amount, m_api.session().currencyCode()), TextStyle::BodyStrong, accent, box);
