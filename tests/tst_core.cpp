@@ -235,6 +235,59 @@ private slots:
         QCOMPARE(day, QDate(2024, 5, 1).startOfDay());
     }
 
+    // Instants are read from the document's own bytes; an escaped, non-ASCII or very long text reads as its text would.
+    void instantsInPlace_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QByteArray("\"2024-05-01T15:30:00.000Z\"") << "2024-05-01T15:30:00.000Z";
+        QTest::newRow("escaped") << QByteArray("\"2024-05-01T15:30:00\\u005a\"") << "2024-05-01T15:30:00Z";
+        QTest::newRow("long fraction") << QByteArray("\"2024-05-01T15:30:00.12345678901234567890123456789012345678Z\"")
+                                       << "2024-05-01T15:30:00.12345678901234567890123456789012345678Z";
+        QTest::newRow("non-ASCII") << QByteArray("\"2024-05-01T15:30:00\xEF\xBC\xBA\"") << QString::fromUtf8("2024-05-01T15:30:00\xEF\xBC\xBA");
+        QTest::newRow("day") << QByteArray("\"2024-05-01\"") << "2024-05-01";
+        QTest::newRow("bad") << QByteArray("\"2024-02-30\"") << "2024-02-30";
+    }
+    void instantsInPlace() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        const JsonDocument doc = JsonDocument::parse("{\"k\":" + json + "}");
+        const JsonReader r = readerOf(doc);
+        QCOMPARE(r.lenientInstant("k"), parseIsoInstant(text));
+        const bool valid = parseIsoInstant(text).has_value();
+        QCOMPARE(fails(json, [](const JsonReader &r) { r.zoneKeptInstant("k"); }), !valid);
+        QCOMPARE(fails(json, [](const JsonReader &r) { r.strictInstant("k"); }), !valid);
+        if (valid) {
+            QCOMPARE(*r.zoneKeptInstant("k"), *parseIsoInstant(text));
+            QCOMPARE(*r.strictInstant("k"), *parseIsoLocal(text));
+        }
+        QVERIFY(fails("5", [](const JsonReader &r) { r.strictInstant("k"); }));
+    }
+
+    // Texts that repeat from record to record share one QString; every text still reads as itself.
+    void sharedTexts() {
+        QByteArray json = "{\"a\":\"Comida\",\"b\":\"Comida\",\"c\":\"Mercader\xC3\xAD" "a\",\"n\":null,\"num\":5,\"long\":\"";
+        json += QByteArray(100, 'x') + "\",\"list\":[";
+        for (int i = 0; i < 3000; ++i)
+            json += (i ? ",\"" : "\"") + QByteArray::number(i % 1500) + '"';
+        json += "]}";
+        const JsonDocument doc = JsonDocument::parse(json);
+        const JsonReader r = readerOf(doc);
+        QCOMPARE(*r.sharedTextOpt("a"), QStringLiteral("Comida"));
+        QCOMPARE(r.sharedTextOpt("a")->constData(), r.sharedTextOpt("b")->constData());
+        QCOMPARE(r.sharedText("c"), QStringLiteral("Mercadería"));
+        QCOMPARE(r.sharedText("long"), QString(100, u'x'));
+        QVERIFY(!r.sharedTextOpt("n").has_value());
+        QCOMPARE(r.sharedText("missing", QStringLiteral("manual")), QStringLiteral("manual"));
+        QVERIFY(fails("5", [](const JsonReader &r) { r.sharedTextOpt("k"); }));
+        // More distinct texts than are kept: each one still reads right.
+        const QList<JsonValue> items = *r.arrayOpt("list");
+        for (int i = 0; i < items.size(); ++i) {
+            const JsonDocument one = JsonDocument::parse("{\"k\":\"" + QByteArray::number(i % 1500) + "\"}");
+            QCOMPARE(readerOf(one).sharedText("k"), QString::number(i % 1500));
+            QCOMPARE(items[i].toText(), QString::number(i % 1500));
+        }
+    }
+
     // A local time inside a daylight-saving gap still gives a valid instant, moved forward.
     void daylightGap() {
         // New York springs forward 2024-03-10 at 02:00; Santiago 2024-09-08 at 00:00.

@@ -4,8 +4,10 @@
 
 #include <simdjson.h>
 
+#include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,6 +38,40 @@ QString fromView(std::string_view s) {
 
 [[noreturn]] void typeError(const char *expected) {
     throw JsonReadError(std::string("expected ") + expected);
+}
+
+// The texts sharedTextOpt() handed out on this thread, by their UTF-8 bytes.
+// Only short texts repeat across records; the set is emptied once it is full,
+// so a list of unique texts read this way costs a look-up each and no more.
+constexpr size_t kSharedTextMaxBytes = 64;
+constexpr qsizetype kSharedTextsMax = 1024;
+
+QString sharedFromView(std::string_view s) {
+    if (s.size() > kSharedTextMaxBytes)
+        return fromView(s);
+    thread_local QHash<QByteArray, QString> texts;
+    const auto found = texts.constFind(QByteArray::fromRawData(s.data(), qsizetype(s.size())));
+    if (found != texts.constEnd())
+        return *found;
+    if (texts.size() >= kSharedTextsMax)
+        texts.clear();
+    const QString text = fromView(s);
+    texts.insert(QByteArray(s.data(), qsizetype(s.size())), text);
+    return text;
+}
+
+// Calls f with the text as a QStringView: a short ASCII text (an instant, a
+// day) is widened on the stack rather than copied into a QString first.
+template <typename F>
+auto withTextView(std::string_view s, F f) {
+    char16_t wide[48];
+    if (s.size() <= std::size(wide)
+        && std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::copy(s.begin(), s.end(), wide);
+        return f(QStringView(wide, qsizetype(s.size())));
+    }
+    const QString text = fromView(s);
+    return f(QStringView(text));
 }
 
 } // namespace
@@ -279,17 +315,37 @@ double JsonReader::amount(std::string_view key, double fallback) const {
 
 // texts
 
-std::optional<QString> JsonReader::textOpt(std::string_view key) const {
+std::optional<std::string_view> JsonReader::stringView(std::string_view key) const {
     const auto v = value(key);
     if (!v)
         return std::nullopt;
-    if (!v->isString())
+    std::string_view s;
+    if (JsonValueAccess::get(*v).get_string().get(s))
         fail(key, "text");
-    return v->toText();
+    return s;
+}
+
+std::optional<QString> JsonReader::textOpt(std::string_view key) const {
+    const auto v = stringView(key);
+    if (!v)
+        return std::nullopt;
+    return fromView(*v);
 }
 
 QString JsonReader::text(std::string_view key, const QString &fallback) const {
     auto v = textOpt(key);
+    return v ? *v : fallback;
+}
+
+std::optional<QString> JsonReader::sharedTextOpt(std::string_view key) const {
+    const auto v = stringView(key);
+    if (!v)
+        return std::nullopt;
+    return sharedFromView(*v);
+}
+
+QString JsonReader::sharedText(std::string_view key, const QString &fallback) const {
+    auto v = sharedTextOpt(key);
     return v ? *v : fallback;
 }
 
@@ -340,26 +396,26 @@ bool JsonReader::exactTrue(std::string_view key) const {
 // instants
 
 std::optional<QDateTime> JsonReader::strictInstant(std::string_view key) const {
-    const auto t = textOpt(key);
+    const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    if (auto dt = parseIsoLocal(*t))
+    if (auto dt = withTextView(*t, [](QStringView text) { return parseIsoLocal(text); }))
         return dt;
     fail(key, "an ISO-8601 instant");
 }
 
 std::optional<QDateTime> JsonReader::lenientInstant(std::string_view key) const {
-    const auto t = textOpt(key);
+    const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    return parseIsoInstant(*t);
+    return withTextView(*t, [](QStringView text) { return parseIsoInstant(text); });
 }
 
 std::optional<QDateTime> JsonReader::zoneKeptInstant(std::string_view key) const {
-    const auto t = textOpt(key);
+    const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    if (auto dt = parseIsoInstant(*t))
+    if (auto dt = withTextView(*t, [](QStringView text) { return parseIsoInstant(text); }))
         return dt;
     fail(key, "an ISO-8601 instant");
 }

@@ -109,6 +109,11 @@ public:
     // text: a string unchanged; a number is not turned into text.
     std::optional<QString> textOpt(std::string_view key) const;
     QString text(std::string_view key, const QString &fallback = {}) const;
+    // text that repeats from record to record (a category, a person's name, a
+    // kind): equal texts share one QString, so a list of thousands of records
+    // holds each of them once. Read as text above.
+    std::optional<QString> sharedTextOpt(std::string_view key) const;
+    QString sharedText(std::string_view key, const QString &fallback = {}) const;
     // trimmed text
     std::optional<QString> trimmedOpt(std::string_view key) const;
     QString trimmed(std::string_view key, const QString &fallback = {}) const;
@@ -150,6 +155,8 @@ public:
 
 private:
     static JsonReader elementObject(std::string_view key, const JsonValue &item);
+    // The key's string where it lies in the document; nothing when absent.
+    std::optional<std::string_view> stringView(std::string_view key) const;
     JsonValue m_object;
 };
 

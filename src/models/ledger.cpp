@@ -18,7 +18,7 @@ Category Category::fromJson(const JsonReader &r) {
 
 TransactionOrigin TransactionOrigin::fromJson(const JsonReader &r) {
     TransactionOrigin o;
-    o.kind = r.text("kind", o.kind);
+    o.kind = r.sharedText("kind", o.kind);
     o.id = r.wholeOpt("id");
     if (auto label = r.textOpt("label"); label && !label->trimmed().isEmpty())
         o.label = label;
@@ -32,13 +32,14 @@ Transaction Transaction::fromJson(const JsonReader &r) {
     t.type = txnTypeFromApi(r.requiredText("type"));
     t.amount = r.requiredAmount("amount");
     t.description = r.textOpt("description");
-    t.category = r.textOpt("category");
+    // A book has few categories and people and many entries.
+    t.category = r.sharedTextOpt("category");
     t.categoryId = r.wholeOpt("categoryId");
     t.occurredAt = r.requiredInstant("occurredAt");
     t.photoUrl = r.textOpt("photoUrl");
     t.attachmentName = r.textOpt("attachmentName");
-    t.attachmentType = r.textOpt("attachmentType");
-    t.registeredBy = r.textOpt("registeredBy");
+    t.attachmentType = r.sharedTextOpt("attachmentType");
+    t.registeredBy = r.sharedTextOpt("registeredBy");
     r.integerOpt("registeredById");
     return t;
 }
