@@ -4,6 +4,7 @@
 #include "api/config.h"
 #include "api/error_text.h"
 #include "api/session.h"
+#include "core/json.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
 #include "support/script_server.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -546,6 +548,57 @@ private slots:
         QVERIFY(textGet(api(), ApiRequest::get(QStringLiteral("/api/list"), {{"x", "a b"}})).error().isOffline());
         api().session().setActiveIssueToTrack(12);
         QVERIFY(textGet(api(), ApiRequest::cachedGet(QStringLiteral("/api/list"), {{"x", "a b"}})).error().isOffline());
+    }
+
+    // A long answer arrives whole and ready to be parsed where it lies: by its announced length, in chunks
+    // without one, and while the app is too busy to read it as it comes.
+    void longAnswers_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("busyMs");
+        QTest::newRow("announced length") << false << 0;
+        QTest::newRow("chunked") << true << 0;
+        QTest::newRow("announced length, busy reader") << false << 300;
+        QTest::newRow("chunked, busy reader") << true << 300;
+    }
+    void longAnswers() {
+        QFETCH(bool, chunked);
+        QFETCH(int, busyMs);
+        QJsonArray items;
+        for (int i = 0; i < 40000; ++i)
+            items.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("name"), QStringLiteral("Entrada %1 · café").arg(i)}});
+        const auto text = std::make_shared<std::string>(
+            QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact).toStdString());
+        QVERIFY(text->size() > 1'000'000);
+        server().on("GET", "/long", [text, chunked](const httplib::Request &, httplib::Response &res) {
+            if (!chunked) {
+                res.set_content(*text, "application/json; charset=utf-8");
+                return;
+            }
+            res.set_chunked_content_provider("application/json; charset=utf-8", [text](size_t offset, httplib::DataSink &sink) {
+                if (offset < text->size())
+                    sink.write(text->data() + offset, std::min<size_t>(70'001, text->size() - offset));
+                else
+                    sink.done();
+                return true;
+            });
+        });
+        if (busyMs > 0)
+            QTimer::singleShot(20, [busyMs] { std::this_thread::sleep_for(std::chrono::milliseconds(busyMs)); });
+        struct Read {
+            QByteArray bytes;
+            qsizetype spare = 0;
+            qsizetype names = 0;
+        };
+        auto r = await<Read>([&](QObject *ctx, Callback<Read> cb) {
+            return api().send<Read>(ApiRequest::get(QStringLiteral("/long")), ctx, std::move(cb), [](const ApiAnswer &a) {
+                const auto list = a.expect(200).arrayOpt("items");
+                return Read{a.bytes(), a.bytes().capacity() - a.bytes().size(), list ? list->size() : -1};
+            });
+        });
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().message()));
+        QVERIFY(r->bytes == QByteArray::fromStdString(*text));
+        QVERIFY(r->spare > JsonDocument::kSpareCapacity);
+        QCOMPARE(r->names, 40000);
     }
 
     // A body of exactly 524,288 characters is kept; one more is served but not kept.

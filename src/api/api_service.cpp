@@ -34,20 +34,34 @@
 
 namespace {
 
-// The whole body, with room after it for the JSON reader to parse it where it
-// lies rather than copy it once more.
-QByteArray readBody(QIODevice *reply) {
-    QByteArray body;
-    body.reserve(reply->bytesAvailable() + JsonDocument::kSpareCapacity + 1);
+// Announced lengths past this are not trusted for a reservation: the body
+// then grows as it comes.
+constexpr qint64 kMaxReservation = 64 * 1024 * 1024;
+// How much of an answer the network thread reads ahead of us.
+constexpr qint64 kReadAhead = 256 * 1024;
+
+// Moves what the reply holds so far to the end of body, keeping room after
+// it for the JSON reader to parse it where it lies rather than copy it once
+// more. Taken as it arrives, a long answer is not held twice (the reply's
+// pieces and the whole), and the body is reserved once at its announced length.
+void takeAvailable(QNetworkReply *reply, QByteArray &body) {
     for (qint64 available = reply->bytesAvailable(); available > 0; available = reply->bytesAvailable()) {
         const qsizetype at = body.size();
+        qint64 room = at + available;
+        if (body.capacity() - room <= JsonDocument::kSpareCapacity) {
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > room && announced <= kMaxReservation)
+                room = announced;
+            else if (at > 0)
+                room = std::max(room, qint64(body.capacity()) * 2);
+            body.reserve(room + JsonDocument::kSpareCapacity + 1);
+        }
         body.resize(at + available);
         const qint64 got = reply->read(body.data() + at, available);
         body.resize(at + std::max<qint64>(got, 0));
         if (got <= 0)
             break;
     }
-    return body;
 }
 
 double g_timeScale = 1.0;
@@ -331,7 +345,17 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
         // Not aborted: the late answer is simply dropped.
         fail();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, settled, done, fail, key, guarded, cached, generation] {
+    // The network thread stops reading once this much waits for us: a long
+    // answer then never piles up in its pieces beside the body it fills.
+    reply->setReadBufferSize(kReadAhead);
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QIODevice::readyRead, this, [reply, settled, body] {
+        if (*settled)
+            reply->skip(reply->bytesAvailable());
+        else
+            takeAvailable(reply, *body);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, settled, body, done, fail, key, guarded, cached, generation] {
         reply->deleteLater();
         if (*settled)
             return;
@@ -341,7 +365,8 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
             fail();
             return;
         }
-        ApiAnswer answer(status.toInt(), readBody(reply), reply->rawHeader("Content-Type"), m_session->locale());
+        takeAvailable(reply, *body);
+        ApiAnswer answer(status.toInt(), std::move(*body), reply->rawHeader("Content-Type"), m_session->locale());
         if (guarded)
             setOffline(false);
         if (generation != m_session->generation()) {
