@@ -4,11 +4,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 namespace {
 // Stored type tags, so a text "1" never reads back as the integer 1.
@@ -25,13 +24,41 @@ int kindOf(const QVariant &v) {
     }
 }
 
-QVariant fromStored(int kind, const QVariant &stored) {
+QVariant fromStored(int kind, sqlite3_stmt *row, int column) {
     switch (kind) {
-    case KindFlag: return QVariant(stored.toLongLong() != 0);
-    case KindInteger: return QVariant(stored.toLongLong());
-    default: return QVariant(stored.toString());
+    case KindFlag: return QVariant(sqlite3_column_int64(row, column) != 0);
+    case KindInteger: return QVariant(qint64(sqlite3_column_int64(row, column)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                          sqlite3_column_bytes(row, column)));
     }
 }
+
+// How long a write waits for another connection's lock before giving up.
+constexpr int kBusyTimeoutMs = 5000;
+
+// One statement, finalized when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    sqlite3_stmt *get() const { return m_stmt; }
+    // Runs a statement that returns no rows, ready to be bound and run again.
+    void run() {
+        sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    void bindText(int index, const QString &text) {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
 } // namespace
 
 bool Preferences::makePrivateFolder(const QString &path) {
@@ -56,8 +83,7 @@ Preferences &Preferences::shared() {
 }
 
 Preferences::Preferences(const QString &folder, QObject *parent)
-    : QObject(parent), m_folder(folder),
-      m_connection(QStringLiteral("tarvik_prefs_%1").arg(quintptr(this), 0, 16)) {
+    : QObject(parent), m_folder(folder) {
     if (!makePrivateFolder(folder)) {
         m_health = Health::InMemory;
         return;
@@ -95,40 +121,43 @@ Preferences::Opened Preferences::open(const QString &path) {
             return Opened::Unavailable;
         file.setPermissions(kOwnerOnlyFile);
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path);
-    if (!db.open())
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK)
         return Opened::Unavailable;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // What SQLite says about the file's contents tells a damaged store from
     // one that is only out of reach for now (locked, disk trouble).
-    auto verdict = [](const QSqlQuery &q) {
-        const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
-        constexpr int kSqliteError = 1, kSqliteCorrupt = 11, kSqliteNotADb = 26;
-        return code == kSqliteCorrupt || code == kSqliteNotADb || code == kSqliteError ? Opened::Unreadable
-                                                                                         : Opened::Unavailable;
+    auto verdict = [this] {
+        const int code = sqlite3_errcode(m_db) & 0xff;
+        return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_ERROR ? Opened::Unreadable
+                                                                                       : Opened::Unavailable;
     };
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        return verdict(q);
-    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs ("
-                               "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")))
-        return verdict(q);
-    if (!q.exec(QStringLiteral("SELECT key, kind, value FROM prefs")))
-        return verdict(q);
-    while (q.next())
-        m_values.insert(q.value(0).toString(), fromStored(q.value(1).toInt(), q.value(2)));
+    if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return verdict();
+    sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
+                     nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return verdict();
+    Statement select(m_db, "SELECT key, kind, value FROM prefs");
+    if (!select.get())
+        return verdict();
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+        sqlite3_stmt *row = select.get();
+        const QString key = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)),
+                                              sqlite3_column_bytes(row, 0));
+        m_values.insert(key, fromStored(sqlite3_column_int(row, 1), row, 2));
+    }
     // A page that breaks half-way through the read ends the loop with an error.
-    if (q.lastError().isValid())
-        return verdict(q);
+    if (step != SQLITE_DONE)
+        return verdict();
     return Opened::Ok;
 }
 
 void Preferences::closeDatabase() {
-    if (QSqlDatabase::contains(m_connection)) {
-        QSqlDatabase::database(m_connection, false).close();
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 bool Preferences::setAside(const QString &path) {
@@ -217,29 +246,30 @@ void Preferences::flush() {
         m_pendingClear = false;
         return;
     }
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    db.transaction();
-    QSqlQuery q(db);
+    sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
     if (m_pendingClear)
-        q.exec(QStringLiteral("DELETE FROM prefs"));
-    QSqlQuery upsert(db);
-    upsert.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
-                                  "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
-    QSqlQuery del(db);
-    del.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        if (!it->isValid()) {
-            del.addBindValue(it.key());
-            del.exec();
-            continue;
+        sqlite3_exec(m_db, "DELETE FROM prefs", nullptr, nullptr, nullptr);
+    {
+        Statement upsert(m_db, "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+                               "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+        Statement del(m_db, "DELETE FROM prefs WHERE key = ?");
+        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+            if (!it->isValid()) {
+                del.bindText(1, it.key());
+                del.run();
+                continue;
+            }
+            const int kind = kindOf(*it);
+            upsert.bindText(1, it.key());
+            sqlite3_bind_int(upsert.get(), 2, kind);
+            if (kind == KindString)
+                upsert.bindText(3, it->toString());
+            else
+                sqlite3_bind_int64(upsert.get(), 3, it->toLongLong());
+            upsert.run();
         }
-        const int kind = kindOf(*it);
-        upsert.addBindValue(it.key());
-        upsert.addBindValue(kind);
-        upsert.addBindValue(kind == KindString ? QVariant(it->toString()) : QVariant(it->toLongLong()));
-        upsert.exec();
     }
-    db.commit();
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     m_pending.clear();
     m_pendingClear = false;
 }

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 // The app's small key-value store: the session, the answer cache, the app-lock
 // switch and the outbox. Reads come from memory; writes are applied to memory
 // at once and committed to SQLite in one transaction per event-loop turn, so a
@@ -15,7 +17,9 @@
 // never waits on the disk for long.
 //
 // The file lives in an owner-only folder and is itself owner-only: it holds the
-// user's cached books and entries.
+// user's cached books and entries. It is read before the first window shows,
+// so it talks to SQLite itself rather than through a Qt SQL driver plugin that
+// would have to be looked for and loaded first.
 class Preferences : public QObject {
     Q_OBJECT
 public:
@@ -71,7 +75,7 @@ private:
     void schedule();
 
     QString m_folder;
-    QString m_connection;
+    sqlite3 *m_db = nullptr;
     bool m_persistent = false;
     Health m_health = Health::Fine;
     QString m_setAsidePath;
