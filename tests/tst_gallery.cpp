@@ -2013,7 +2013,7 @@ private slots:
     }
 
     // The quotes list (two columns on the wide sizes, one on the narrow),
-    // its archive, and the payments of a recorded quote over it.
+    // its More sheet, its archive, and the payments of a recorded quote over it.
     void quotesList() {
         ServerFixture server;
         const auto account = server.signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
@@ -2068,6 +2068,10 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("quotes_list"),
                              {QStringLiteral("Presupuestos"), QStringLiteral("Registrado"), QStringLiteral("Borrador"),
                               QStringLiteral("Cobros"), QStringLiteral("Nuevo presupuesto")});
+            screen->openMore();
+            verifyAtEachSize(window, QStringLiteral("quotes_more"),
+                             {QStringLiteral("Calendario"), QStringLiteral("Reglas de pago")});
+            window.navigator()->pop();
             const JsonDocument doc = JsonDocument::parse(QByteArray::fromStdString(posted));
             QuotePaymentsSheet::show(AppSession::api(), AppSession::session(), screen,
                                      Budget::fromJson(JsonReader(doc.root())), screen, {});

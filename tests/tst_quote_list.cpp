@@ -384,6 +384,37 @@ private slots:
         QCOMPARE(host.screen->columns(), 1);
     }
 
+    // Each row of the More sheet closes the sheet, then opens its screen over
+    // the list; coming back reloads nothing.
+    void moreSheetRows_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("calendar") << "moreCalendar" << "budgetCalendar";
+        QTest::newRow("payment rules") << "morePaymentRules" << "paymentTermsScreen";
+    }
+    void moreSheetRows() {
+        QFETCH(QString, row);
+        QFETCH(QString, page);
+        Scripted scripted({quoteJson(7)});
+        ListHost host;
+        const int depth = host.window.navigator()->depth();
+        click(host.screen, QStringLiteral("budgetsMore"));
+        QTRY_COMPARE(host.top()->objectName(), QStringLiteral("optionsSheet"));
+        QStringList rows;
+        for (QWidget *r : host.top()->findChildren<QAbstractButton *>())
+            rows << r->objectName();
+        QCOMPARE(rows, (QStringList{"moreCalendar", "morePaymentRules"}));
+        click(host.top(), row);
+        QTRY_COMPARE(host.top()->objectName(), page);
+        QCOMPARE(host.window.navigator()->depth(), depth + 1);
+        settle();
+        host.window.navigator()->pop();
+        QTRY_COMPARE(host.top(), host.screen);
+        settle();
+        // The calendar reads the quotes for itself; the list's one load stays one.
+        QCOMPARE(scripted.count("GET", "/api/budgets"), page == u"budgetCalendar" ? 2 : 1);
+    }
+
     // The messages pill shows only once the messages screen is registered,
     // with its count; tapping it opens that screen for the quote.
     void messagesPill() {

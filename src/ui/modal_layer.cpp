@@ -212,7 +212,9 @@ int ModalLayer::contentHeightFor(int width) const {
 // control sits in the right half; above it when there is more room there.
 QRect ModalLayer::popoverGeometry(const QRect &anchor, int top) const {
     const QRect area = rect().adjusted(kPopoverMargin, kPopoverMargin, -kPopoverMargin, -kPopoverMargin);
-    const int width = std::min({m_options.popoverWidth, m_options.maxWidth, area.width()});
+    // Rows that cannot be narrower widen it: lined up by its real width, it stays in the window.
+    const int least = m_content ? m_content->minimumSizeHint().width() : 0;
+    const int width = std::min({std::max(m_options.popoverWidth, least), m_options.maxWidth, area.width()});
     int x = anchor.center().x() > rect().center().x() ? anchor.right() + 1 - width : anchor.left();
     x = qBound(area.left(), x, area.right() + 1 - width);
     const int wanted = top + contentHeightFor(width);

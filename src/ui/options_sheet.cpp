@@ -18,8 +18,8 @@ OptionsSheet::OptionsSheet(const QString &heading, const QList<SheetOption> &opt
         auto *row = new ListRow(option.title, this);
         row->setObjectName(option.objectName.isEmpty() ? QStringLiteral("option_%1").arg(i) : option.objectName);
         if (!option.iconName.isEmpty()) {
-            row->setLeading(option.iconName, option.danger ? ColorRole::Danger : ColorRole::Primary,
-                            option.danger ? ColorRole::DangerTint : ColorRole::Tint);
+            const ColorRole role = option.danger ? ColorRole::Danger : option.tone.value_or(ColorRole::Primary);
+            row->setLeading(option.iconName, role, tintOf(role));
         }
         if (option.danger)
             row->setTitleRole(ColorRole::Danger);

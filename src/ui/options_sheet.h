@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 struct SheetOption {
     QString iconName;
@@ -15,6 +16,9 @@ struct SheetOption {
     QString objectName;
     bool danger = false;   // drawn in red (sign out, delete)
     bool chevron = false;
+    // The icon's colour on its pale companion; the brand's when unset. A
+    // danger row is red whatever this says.
+    std::optional<ColorRole> tone = std::nullopt;
 };
 
 // A menu with a small heading and one row per option; the picked option's

@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_calendar_screen.h"
 #include "screens/quotes/budget_card.h"
 #include "screens/quotes/budget_catalog_screen.h"
 #include "screens/quotes/payment_terms_screen.h"
@@ -419,19 +420,25 @@ void BudgetsScreen::newQuote() {
 }
 
 void BudgetsScreen::openMore() {
-    // The calendar joins this sheet once its screen exists.
-    QList<SheetOption> options{
-        {QStringLiteral("rule"), tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")),
-         tr2(QStringLiteral("Cómo y cuándo te pagan, guardado una vez"),
-             QStringLiteral("How and when you get paid, saved once")),
-         QStringLiteral("morePaymentRules"), false, true},
-    };
+    SheetOption calendar{QStringLiteral("event"), tr2(QStringLiteral("Calendario"), QStringLiteral("Calendar")),
+                         tr2(QStringLiteral("Los trabajos aprobados, en el día que corresponde"),
+                             QStringLiteral("Approved work, on the day it happens")),
+                         QStringLiteral("moreCalendar"), false, true};
+    calendar.tone = ColorRole::AccentBlue;
+    SheetOption rules{QStringLiteral("rule"), tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")),
+                      tr2(QStringLiteral("Cómo y cuándo te pagan, guardado una vez"),
+                          QStringLiteral("How and when you get paid, saved once")),
+                      QStringLiteral("morePaymentRules"), false, true};
+    rules.tone = ColorRole::AccentCyan;
     QPointer<BudgetsScreen> self(this);
-    OptionsSheet::pick(m_moreAction, tr2(QStringLiteral("Más"), QStringLiteral("More")), options, this,
+    OptionsSheet::pick(m_moreAction, tr2(QStringLiteral("Más"), QStringLiteral("More")), {calendar, rules}, this,
                        [self](int index) {
-                           if (!self || index != 0)
+                           if (!self || index < 0)
                                return;
-                           if (Navigator *navigator = Navigator::of(self))
+                           // The sheet has closed by now; neither screen changes the list, so nothing reloads.
+                           if (index == 0)
+                               BudgetCalendarScreen::open(self->m_api, self);
+                           else if (Navigator *navigator = Navigator::of(self))
                                navigator->push(new PaymentTermsScreen(self->m_api), self);
                        });
 }
