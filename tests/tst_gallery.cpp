@@ -2012,8 +2012,9 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
-    // The quotes list (two columns on the wide sizes, one on the narrow),
-    // its More sheet, its archive, and the payments of a recorded quote over it.
+    // The quotes list (two columns on the wide sizes, one on the narrow, a
+    // name too long for two lines), its More sheet, its archive, and the
+    // payments of a recorded quote over it.
     void quotesList() {
         ServerFixture server;
         const auto account = server.signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
@@ -2031,7 +2032,7 @@ private slots:
         const std::string list = "[" + posted + R"(,
           {"id":2,"name":"Quinceañero Flores","kind":"product","status":"sent","customerName":"Marco Flores","occurredAt":"2026-03-03",
            "currency":"USD","serviceAmount":1200,"expenseTotal":700,"margin":500},
-          {"id":3,"name":"Cena de empresa","kind":"service","status":"draft","occurredAt":"2026-03-02","currency":"PEN",
+          {"id":3,"name":"Cena de fin de año de la empresa Agroexportadora del Sur con show, buffet criollo, barra libre y traslado de los invitados","kind":"service","status":"draft","occurredAt":"2026-03-02","currency":"PEN",
            "serviceAmount":800,"expenseTotal":950,"margin":-150},
           {"id":4,"name":"Bautizo Huamán","kind":"service","status":"posted","onBooks":true,"customerName":"Rosa Huamán","occurredAt":"2026-02-20",
            "currency":"PEN","serviceAmount":900,"expenseTotal":500,"margin":400,"paidTotal":900,"outstanding":0,

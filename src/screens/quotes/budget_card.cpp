@@ -12,6 +12,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/long_press.h"
 #include "ui/metrics.h"
+#include "ui/two_line_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -62,12 +63,6 @@ private:
     QFont m_font;
     ColorRole m_role;
 };
-
-void budgetCardBold(QWidget *w) {
-    QFont f = w->font();
-    f.setWeight(QFont::Bold);
-    w->setFont(f);
-}
 
 } // namespace
 
@@ -153,13 +148,12 @@ QWidget *BudgetCard::topRow() {
                               kBudgetCardIcon, product ? ColorRole::Primary : ColorRole::Income, row);
     kind->setObjectName(product ? QStringLiteral("budgetKindProduct") : QStringLiteral("budgetKindService"));
     line->addWidget(kind, 0, Qt::AlignTop);
-    auto *name = new TextLabel(m_budget.name, TextStyle::BodyStrong, ColorRole::Text, row);
+    auto *name = new TwoLineText(m_budget.name, TextStyle::BodyStrong, ColorRole::Text, row);
     name->setObjectName(QStringLiteral("budgetName"));
-    name->setWordWrap(true);
-    name->setTextFormat(Qt::PlainText);
-    budgetCardBold(name);
-    name->setMaximumHeight(2 * QFontMetrics(name->font()).lineSpacing());
-    line->addWidget(name, 1, Qt::AlignTop);
+    QFont bold = themeFont(TextStyle::BodyStrong);
+    bold.setWeight(QFont::Bold);
+    name->setFontOverride(bold);
+    line->addWidget(name, 1);
     auto *pill = new StatusPill(m_look.pill, m_look.pillRole, row);
     pill->setObjectName(QStringLiteral("budgetStatus"));
     pill->setWashed(true);
