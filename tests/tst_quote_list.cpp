@@ -502,6 +502,34 @@ private slots:
         QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
     }
 
+    // Each question's filled button is painted in its move's colour: green to
+    // reactivate, amber to abandon, red to cancel or delete.
+    void confirmColours_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QJsonObject>("quote");
+        QTest::addColumn<int>("role");
+        QTest::newRow("reactivate") << "reactivate" << QJsonObject{{"status", "cancelled"}} << int(ColorRole::Income);
+        QTest::newRow("abandon") << "abandon" << QJsonObject{{"status", "posted"}, {"onBooks", true}, {"outstanding", 50}}
+                                 << int(ColorRole::Warning);
+        QTest::newRow("cancel") << "cancel" << QJsonObject{{"status", "sent"}} << int(ColorRole::Danger);
+        QTest::newRow("delete") << "delete" << QJsonObject{{"status", "draft"}} << int(ColorRole::Danger);
+    }
+    void confirmColours() {
+        QFETCH(QString, word);
+        QFETCH(QJsonObject, quote);
+        QFETCH(int, role);
+        Scripted scripted({quoteJson(7, quote)});
+        ListHost host;
+        host.screen->runAction(host.card(7)->budget(), word);
+        QTRY_COMPARE(host.top()->objectName(), QStringLiteral("confirmDialog"));
+        settle();
+        auto *yes = host.top()->findChild<QPushButton *>(QStringLiteral("confirmYes"));
+        const QImage face = yes->grab().toImage();
+        // Above the caption, midway along: the button's fill and nothing else.
+        QCOMPARE(face.pixelColor(face.width() / 2, face.height() / 6).name(), themeColor(ColorRole(role)).name());
+        host.answerDialog(false);
+    }
+
     // A refused move shows the failure's own text and reloads nothing; a
     // reactivation refused with "cancel_failed" says so in its own words.
     void refusedMoves_data() {

@@ -5,12 +5,17 @@
 
 #include <functional>
 
+// The confirm button's colour: the brand's, or green to bring something back,
+// or amber to give something up. A destructive question is red whatever this says.
+enum class ConfirmTone { Brand, Income, Warning };
+
 struct ConfirmOptions {
     QString title;
     QString message;
     QString confirmText;  // empty: "Yes" / "Sí"
     QString cancelText;   // empty: "Cancel" / "Cancelar"
     bool destructive = false;  // the confirm button in red
+    ConfirmTone tone = ConfirmTone::Brand;
     bool notice = false;       // nothing to choose: one button ("OK" / "Entendido" when confirmText is empty)
 };
 

@@ -151,6 +151,12 @@ QPushButton[kind="primary"][side="income"] { background: @income; }
 QPushButton[kind="primary"][side="expense"] { background: @expense; }
 QPushButton[kind="primary"][side="income"]:hover, QPushButton[kind="primary"][side="income"]:pressed { background: @incomeDeep; }
 QPushButton[kind="primary"][side="expense"]:hover, QPushButton[kind="primary"][side="expense"]:pressed { background: @expenseDeep; }
+QPushButton[kind="primary"][tone="income"] { background: @income; }
+QPushButton[kind="primary"][tone="income"]:hover, QPushButton[kind="primary"][tone="income"]:pressed { background: @incomeDeep; }
+QPushButton[kind="primary"][tone="income"]:disabled { background: @incomeDisabled; }
+QPushButton[kind="primary"][tone="warning"] { background: @warning; }
+QPushButton[kind="primary"][tone="warning"]:hover, QPushButton[kind="primary"][tone="warning"]:pressed { background: @warningDeep; }
+QPushButton[kind="primary"][tone="warning"]:disabled { background: @warningDisabled; }
 QPushButton[kind="text"][destructive="true"] { color: @danger; }
 QPushButton[kind="text"][muted="true"] { color: @muted; }
 QPushButton[kind="text"][destructive="true"]:hover { background: @dangerTint; }
@@ -217,6 +223,9 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@dangerTint"), c(ColorRole::DangerTint)},
         {QStringLiteral("@warningBorder"), mix(theme.color(ColorRole::Warning), white, 0.6)},
         {QStringLiteral("@warningTint"), c(ColorRole::WarningTint)},
+        {QStringLiteral("@warningDeep"), mix(theme.color(ColorRole::Warning), QColor(Qt::black), 0.12)},
+        {QStringLiteral("@warningDisabled"), mix(theme.color(ColorRole::Warning), white, 0.45)},
+        {QStringLiteral("@warning"), c(ColorRole::Warning)},
         {QStringLiteral("@infoBorder"), mix(theme.color(ColorRole::AccentBlue), white, 0.6)},
         {QStringLiteral("@infoTint"), c(ColorRole::AccentBlueTint)},
         {QStringLiteral("@primaryWash"), mix(p.primary, white, 0.93)},
@@ -224,6 +233,7 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@dangerTintHover"), mix(theme.color(ColorRole::DangerTint), theme.color(ColorRole::Danger), 0.08)},
         {QStringLiteral("@incomeTint"), c(ColorRole::IncomeTint)},
         {QStringLiteral("@incomeDeep"), mix(theme.color(ColorRole::Income), QColor(Qt::black), 0.12)},
+        {QStringLiteral("@incomeDisabled"), mix(theme.color(ColorRole::Income), white, 0.45)},
         {QStringLiteral("@income"), c(ColorRole::Income)},
         {QStringLiteral("@expenseTint"), c(ColorRole::ExpenseTint)},
         {QStringLiteral("@expenseDeep"), mix(theme.color(ColorRole::Expense), QColor(Qt::black), 0.12)},

@@ -540,6 +540,7 @@ void BudgetsScreen::reactivate(const Budget &b) {
     options.message = budgetsReactivateBody();
     options.confirmText = tr2(QStringLiteral("Reactivar cotización"), QStringLiteral("Reactivate quote"));
     options.cancelText = budgetsCancelText();
+    options.tone = ConfirmTone::Income;
     QPointer<BudgetsScreen> self(this);
     const qint64 id = b.id;
     ConfirmDialog::ask(this, options, this, [self, id](bool yes) {
@@ -574,6 +575,7 @@ void BudgetsScreen::abandon(const Budget &b) {
                           .arg(amount);
     options.confirmText = tr2(QStringLiteral("Marcar abandonada"), QStringLiteral("Mark abandoned"));
     options.cancelText = budgetsCancelText();
+    options.tone = ConfirmTone::Warning;
     QPointer<BudgetsScreen> self(this);
     const qint64 id = b.id;
     ConfirmDialog::ask(this, options, this, [self, id](bool yes) {

@@ -76,6 +76,12 @@ void Button::setDestructive(bool destructive) {
     refreshIcon();
 }
 
+void Button::setTone(Tone tone) {
+    const char *name = tone == Tone::Income ? "income" : tone == Tone::Warning ? "warning" : "";
+    setProperty("tone", QString::fromLatin1(name));
+    repolish();
+}
+
 void Button::setCaption(const QString &text) {
     m_caption = text;
     if (!m_busy)

@@ -13,6 +13,10 @@ class Button : public QPushButton {
     Q_OBJECT
 public:
     enum class Kind { Primary, Gradient, Danger, Outline, Text, Chip, Link, Tonal, Row };
+    // The colour of a primary button when the brand's would say the wrong
+    // thing: green for a move that brings something back, amber for one that
+    // gives up on it.
+    enum class Tone { Brand, Income, Warning };
 
     explicit Button(const QString &text = {}, Kind kind = Kind::Primary, QWidget *parent = nullptr);
 
@@ -23,6 +27,7 @@ public:
     void setCompact(bool compact);
     // A text button in the danger colour (discard, remove).
     void setDestructive(bool destructive);
+    void setTone(Tone tone);
     // While busy the caption gives way to a spinner and clicks are ignored,
     // which guards an action against a second tap.
     void setBusy(bool busy);
