@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <ctime>
 
 #include <functional>
 
@@ -370,6 +371,29 @@ private slots:
             qunsetenv("TZ");
         QVERIFY(zone.check());
         QVERIFY(onLocalClock(*parseIsoLocal(u"2024-07-01T12:00:00Z")));
+    }
+
+    // A wall-clock day read again after TZ changed is on the new clock, not
+    // the instant it had under the old one.
+    void wallClockAfterTzChange() {
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        const QDate day(2024, 7, 1);
+        qputenv("TZ", "America/Lima");
+        tzset();
+        QCOMPARE(localDateTime(day, QTime(0, 0)).toUTC(), QDateTime(day, QTime(5, 0), QTimeZone::utc()));
+        QCOMPARE(localDateTime(day, QTime(0, 0)).toUTC(), QDateTime(day, QTime(5, 0), QTimeZone::utc()));
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        QCOMPARE(localDateTime(day, QTime(0, 0)).toUTC(), QDateTime(day.addDays(-1), QTime(15, 0), QTimeZone::utc()));
+        QCOMPARE(localDateTime(day, QTime(0, 0)).timeSpec(), Qt::LocalTime);
+        QCOMPARE(parseIsoLocal(u"2024-07-01")->toUTC(), QDateTime(day.addDays(-1), QTime(15, 0), QTimeZone::utc()));
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+        LocalZone::instance().check();
     }
 
     // Each way TZ can name a zone reads on the C library's clock: a name, with a colon, a

@@ -2,7 +2,11 @@
 
 #include "core/local_zone.h"
 
+#include <QHash>
+#include <QPair>
 #include <QTimeZone>
+
+#include <cstdlib>
 
 namespace {
 
@@ -96,7 +100,9 @@ std::optional<IsoParts> parseIsoParts(QStringView s) {
     return p;
 }
 
-QDateTime localDateTime(const QDate &date, const QTime &time) {
+namespace {
+
+QDateTime wallClockInstant(const QDate &date, const QTime &time) {
     if (time == QTime(0, 0))
         return date.startOfDay(); // some zones skip midnight itself
     QDateTime dt(date, time);
@@ -107,6 +113,48 @@ QDateTime localDateTime(const QDate &date, const QTime &time) {
     const int before = QDateTime(date.addDays(-1), QTime(12, 0)).offsetFromUtc();
     return QDateTime(date, time, QTimeZone(before)).toLocalTime();
 }
+
+// A wall-clock time read, and the instant it names (which the local time
+// would ask the C library for again).
+struct WallClock {
+    QDateTime local;
+    qint64 utcMs = 0;
+};
+
+struct WallClockMemo {
+    QByteArray tz;
+    bool tzSet = false;
+    quint64 generation = 0;
+    QHash<QPair<qint64, int>, WallClock> read;
+};
+
+// Each reading of a local time asks the C library, which checks the zone
+// file on disk every time; a list of thousands of dated records asks for the
+// same days again and again. What was read stays for as long as the zone is
+// the one it was read in: the same TZ, and no change LocalZone has seen since.
+const WallClock &wallClock(const QDate &date, const QTime &time) {
+    constexpr qsizetype kMemoLimit = 4096;
+    thread_local WallClockMemo memo;
+    const char *tz = std::getenv("TZ");
+    const quint64 generation = LocalZone::generation();
+    if (memo.generation != generation || memo.tzSet != (tz != nullptr) || (tz && memo.tz != tz)) {
+        memo.read.clear();
+        memo.generation = generation;
+        memo.tzSet = tz != nullptr;
+        memo.tz = tz ? QByteArray(tz) : QByteArray();
+    }
+    const QPair<qint64, int> key(date.toJulianDay(), time.msecsSinceStartOfDay());
+    if (const auto it = memo.read.constFind(key); it != memo.read.constEnd())
+        return *it;
+    if (memo.read.size() >= kMemoLimit)
+        memo.read.clear();
+    const QDateTime local = wallClockInstant(date, time);
+    return *memo.read.insert(key, WallClock{local, local.toMSecsSinceEpoch()});
+}
+
+} // namespace
+
+QDateTime localDateTime(const QDate &date, const QTime &time) { return wallClock(date, time).local; }
 
 std::optional<QDateTime> parseIsoInstant(QStringView text) {
     const auto p = parseIsoParts(text);
@@ -120,10 +168,15 @@ std::optional<QDateTime> parseIsoInstant(QStringView text) {
 }
 
 std::optional<QDateTime> parseIsoLocal(QStringView text) {
-    auto dt = parseIsoInstant(text);
-    if (dt)
-        return LocalZone::toLocal(*dt);
-    return dt;
+    const auto p = parseIsoParts(text);
+    if (!p)
+        return std::nullopt;
+    if (p->offsetSecs)
+        return LocalZone::toLocal(QDateTime(p->date, p->time, Qt::UTC).addSecs(-*p->offsetSecs));
+    const WallClock &read = wallClock(p->date, p->time);
+    if (!read.local.isValid())
+        return read.local;
+    return LocalZone::toLocal(QDateTime::fromMSecsSinceEpoch(read.utcMs, Qt::UTC));
 }
 
 QString dayText(const QDate &date) {

@@ -315,6 +315,11 @@ int LocalZone::offsetAt(qint64 utcSecs) {
     return offsetIn(current(), utcSecs);
 }
 
+quint64 LocalZone::generation() {
+    current();
+    return g_generation.load(std::memory_order_acquire);
+}
+
 QByteArray LocalZone::id() {
     return current().id;
 }

@@ -27,6 +27,9 @@ public:
     static int offsetAt(qint64 utcSecs);
     // The zone's name ("America/Lima"), empty when the system names none.
     static QByteArray id();
+    // Grows by one each time the zone is read again: what was worked out
+    // under an older generation may be out of date. Any thread.
+    static quint64 generation();
 
     // Reads the zone again when TZ, the zone file or its target changed since
     // the last read; then emits changed() and returns true. A few system calls.
