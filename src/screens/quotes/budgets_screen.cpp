@@ -74,6 +74,7 @@ QString budgetsReactivateBody() {
 QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort) {
     const QString q = query.trimmed().toLower();
     QList<Budget> out;
+    out.reserve(budgets.size());
     for (const Budget &b : budgets)
         if (q.isEmpty() || b.name.toLower().contains(q) || b.customerName.value_or(QString()).toLower().contains(q))
             out.append(b);
@@ -141,6 +142,12 @@ QStringList BudgetsScreen::actionWords(const Budget &b) {
 }
 
 int BudgetsScreen::columns() const { return m_grid->columns(); }
+
+const QList<Budget> &BudgetsScreen::visible() const {
+    if (!m_visible)
+        m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), m_query, m_sort);
+    return *m_visible;
+}
 
 HomeRoutes::Opener BudgetsScreen::homeOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
@@ -244,6 +251,7 @@ void BudgetsScreen::setupHeader() {
     m_search->setObjectName(QStringLiteral("budgetsSearch"));
     connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) {
         m_query = text.trimmed();
+        m_visible.reset();
         m_paging->resetPaging();
         m_body->scrollArea()->verticalScrollBar()->setValue(0);
         render();
@@ -338,7 +346,7 @@ void BudgetsScreen::render() {
 
 void BudgetsScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<Budget> budgets = shown ? visible() : QList<Budget>();
+    const QList<Budget> &budgets = visible();
     m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(budgets.at(i), m_grid); },
                           QStringLiteral("budgetsFooter"));
 }
@@ -357,6 +365,7 @@ QWidget *BudgetsScreen::card(const Budget &budget, QWidget *parent) {
 
 void BudgetsScreen::setSort(BudgetSort sort) {
     m_sort = sort;
+    m_visible.reset();
     refreshSortMenu();
     render();
 }
@@ -378,7 +387,8 @@ void BudgetsScreen::load(bool quiet) {
         if (!self)
             return;
         if (r.ok()) {
-            self->m_budgets = r.value().items;
+            self->m_budgets = std::move(r.value().items);
+            self->m_visible.reset();
             self->m_archivedCount = r.value().archived;
             self->m_error.reset();
             self->m_paging->resetPaging();
@@ -617,6 +627,7 @@ void BudgetsScreen::archive(const Budget &b) {
             return SnackBar::show(self, errorText(r.error()));
         if (self->m_budgets)
             self->m_budgets->removeIf([id](const Budget &x) { return x.id == id; });
+        self->m_visible.reset();
         self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));
         self->m_paging->resetPaging();
         self->render();

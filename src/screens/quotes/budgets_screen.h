@@ -46,7 +46,7 @@ public:
     qint64 archivedCount() const { return m_archivedCount; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
-    QList<Budget> visible() const { return visibleOf(m_budgets.value_or(QList<Budget>()), m_query, m_sort); }
+    const QList<Budget> &visible() const;
     AutoPaging *paging() const { return m_paging; }
     int columns() const;
 
@@ -97,6 +97,9 @@ private:
     BudgetSort m_sort = BudgetSort::Recent;
     std::optional<QString> m_error;
     bool m_loading = true;
+    // visibleOf over the three above, worked out once for each change of them:
+    // the paging asks for the count several times a layout.
+    mutable std::optional<QList<Budget>> m_visible;
     CallHandle m_load;
 
     AppBar *m_appBar = nullptr;
