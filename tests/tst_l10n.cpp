@@ -255,10 +255,12 @@ private slots:
     // place of use, so the sources are the table of texts.
     void noPhoneWords_data() {
         QTest::addColumn<QString>("pattern");
-        for (const char *word : {"tap", "taps", "tapped", "tapping", "toca", "tocar", "this phone", "your phone",
+        for (const char *word : {"tap", "taps", "tapped", "tapping", "tocar", "this phone", "your phone",
                                  "este teléfono", "del teléfono", "tu teléfono", "gallery", "galería", "hold",
                                  "mantén presionado", "mantén presionada", "long press", "swipe", "desliza"})
             QTest::newRow(word) << QStringLiteral("\\b%1\\b").arg(QString::fromUtf8(word));
+        // "el día que toca" is "the day it is due", not a touch.
+        QTest::newRow("toca, not 'que toca'") << QStringLiteral("(?<!\\bque )\\btoca\\b");
     }
     void noPhoneWords() {
         QFETCH(QString, pattern);

@@ -431,7 +431,7 @@ void BudgetsScreen::newQuote() {
 
 void BudgetsScreen::openMore() {
     SheetOption calendar{QStringLiteral("event"), tr2(QStringLiteral("Calendario"), QStringLiteral("Calendar")),
-                         tr2(QStringLiteral("Los trabajos aprobados, en el día que corresponde"),
+                         tr2(QStringLiteral("Los trabajos aprobados, en el día que toca"),
                              QStringLiteral("Approved work, on the day it happens")),
                          QStringLiteral("moreCalendar"), false, true};
     calendar.tone = ColorRole::AccentBlue;
