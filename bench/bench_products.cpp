@@ -12,7 +12,6 @@
 #include "bench_process.h"
 #include "bench_stats.h"
 
-#include "api/account_api.h"
 #include "api/products_api.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
@@ -109,20 +108,11 @@ int measure(const QStringList &args) {
     const qint64 book = args[4].toLongLong();
     AppSession::isolate();
     Gallery::installTheme();
-    config::setBackendBaseUrlForTests(url);
-    ApiService &api = ApiService::instance();
     standin::MailDrop mail;
     mail.open(dir + QStringLiteral("/mail"), false);
-    auto challenge = AppSession::await<OtpChallenge>([&](QObject *ctx, Callback<OtpChallenge> cb) {
-        return api.account().login(email, password, ctx, std::move(cb));
-    });
-    if (!challenge || !challenge->ok())
+    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
         return 1;
-    auto verified = AppSession::await<void>([&](QObject *ctx, Callback<void> cb) {
-        return api.verifyOtp(challenge->value(), mail.latestCode(email), ctx, std::move(cb));
-    });
-    if (!verified || !verified->ok())
-        return 1;
+    ApiService &api = ApiService::instance();
     api.session().setActiveIssueToTrack(book);
     // As the app wires it at start: product photos come from the backend, and none is cached yet.
     ImageCache::shared().setBackend(url, [&api] { return api.session().authHeaders(); });

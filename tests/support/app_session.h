@@ -44,12 +44,12 @@ std::optional<Result<T>> await(Start start, int timeoutMs = 10000) {
     return out;
 }
 
-// Signs the shared client out, points it at the server and signs in with the
-// mailed code, as the sign-in screens do. False when a step failed.
-inline bool signIn(ServerFixture &server, const QString &email, const QString &password) {
+// Signs the shared client in to the backend at baseUrl with the mailed code
+// that latestCode(email) reads, as the sign-in screens do. False when a step failed.
+template <typename LatestCode>
+bool signIn(const QString &baseUrl, LatestCode latestCode, const QString &email, const QString &password) {
     ApiService &api = ApiService::instance();
-    api.session().logout();
-    config::setBackendBaseUrlForTests(server.baseUrl());
+    config::setBackendBaseUrlForTests(baseUrl);
     auto challenge = await<OtpChallenge>([&](QObject *ctx, Callback<OtpChallenge> cb) {
         return api.account().login(email, password, ctx, std::move(cb));
     });
@@ -57,9 +57,15 @@ inline bool signIn(ServerFixture &server, const QString &email, const QString &p
         return false;
     const OtpChallenge c = challenge->value();
     auto verified = await<void>([&](QObject *ctx, Callback<void> cb) {
-        return api.verifyOtp(c, server.latestCode(email), ctx, std::move(cb));
+        return api.verifyOtp(c, latestCode(email), ctx, std::move(cb));
     });
     return verified && verified->ok() && api.session().isSignedIn();
+}
+
+// Signs the shared client out, then in to the in-process server.
+inline bool signIn(ServerFixture &server, const QString &email, const QString &password) {
+    ApiService::instance().session().logout();
+    return signIn(server.baseUrl(), [&server](const QString &e) { return server.latestCode(e); }, email, password);
 }
 
 } // namespace AppSession
