@@ -1,10 +1,17 @@
-// The quote builder and its pickers: the figures and roundings as tables, and
-// the real page and sheets against the stand-in server (a scripted one where
-// the exact request, a failure or a late answer matters): lines, margin,
-// totals, saving, loading, leaving, currency and rate, customer and event.
+// The quotes area: the quote builder and its pickers, the quotes list and the
+// payments of a quote's instalments, and payment plans. Figures, roundings,
+// orders, looks and action rows as tables; the real pages and sheets against
+// the stand-in server, or a scripted one where the exact request, answer,
+// failure or a late answer matters: lines, margin, totals, saving, loading,
+// leaving, currency and rate, customer and event; the list, its sheets and the
+// wiring from the home screen; the plan panel's sum rule, its plans and due
+// dates, saving a split as a rule, the saved rules screen and its sheet, the
+// templates catalogue and its sheet.
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/plan_sum_cases.h"
+#include "support/read_record.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
@@ -16,24 +23,46 @@
 #include "core/json.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "models/quotes.h"
 #include "models/sales.h"
+#include "platform/url_opener.h"
+#include "screens/ledger/home_routes.h"
+#include "screens/ledger/home_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/budget_calendar_screen.h"
-#include "screens/quotes/budget_share_sheet.h"
+#include "screens/quotes/budget_card.h"
+#include "screens/quotes/budget_catalog_screen.h"
 #include "screens/quotes/budget_figures.h"
+#include "screens/quotes/budget_payment_panel.h"
+#include "screens/quotes/budget_share_sheet.h"
+#include "screens/quotes/budgets_screen.h"
+#include "screens/quotes/edit_payment_term_sheet.h"
+#include "screens/quotes/edit_template_sheet.h"
 #include "screens/quotes/expense_picker_sheet.h"
+#include "screens/quotes/payment_plan.h"
+#include "screens/quotes/payment_terms_screen.h"
+#include "screens/quotes/quote_payments_sheet.h"
+#include "screens/quotes/quote_routes.h"
 #include "screens/quotes/service_picker_sheet.h"
-#include "platform/url_opener.h"
 #include "ui/app_frame.h"
+#include "ui/auto_paging.h"
+#include "ui/catalog_photo_field.h"
 #include "ui/confirm_dialog.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/field_button.h"
 #include "ui/kit/list_row.h"
+#include "ui/kit/pill.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/labelled_action.h"
 #include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
 #include "ui/share_sheet.h"
 #include "ui/toast.h"
 
@@ -44,14 +73,21 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <atomic>
@@ -199,6 +235,174 @@ struct Host {
     }
 };
 
+// A quote as the server lists it, with whatever a case changes.
+QJsonObject listedQuote(qint64 id, const QJsonObject &changes = {}) {
+    QJsonObject q{{"id", id},          {"name", QStringLiteral("Quote %1").arg(id)},
+                  {"kind", "service"}, {"status", "draft"},
+                  {"currency", "PEN"}, {"occurredAt", QStringLiteral("2026-03-%1").arg(10 + id % 18, 2, 10, QChar('0'))},
+                  {"items", QJsonArray{}}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        q.insert(it.key(), it.value());
+    return q;
+}
+
+Budget budgetOf(const QJsonObject &json) {
+    const JsonDocument doc = JsonDocument::parse(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    return Budget::fromJson(JsonReader(doc.root()));
+}
+
+std::string compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
+
+QJsonArray instalments(int count, int paid, bool overdue = false) {
+    QJsonArray out;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject s{{"position", i}, {"amount", 100}, {"dueDate", "2026-04-01"}, {"overdue", overdue && i >= paid}};
+        if (i < paid) {
+            s.insert("paidAt", "2026-03-20");
+            s.insert("paidWith", "Yape");
+        }
+        out.append(s);
+    }
+    return out;
+}
+
+// The client talks to a scripted server answering the list for as long as it lives.
+struct ScriptedList {
+    ScriptServer script;
+    QString before;
+    explicit ScriptedList(const QJsonArray &items = {}, int archived = 0) : before(config::backendBaseUrl()) {
+        answer(items, archived);
+        script.start();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+    }
+    ~ScriptedList() { config::setBackendBaseUrlForTests(before); }
+    void answer(const QJsonArray &items, int archived) {
+        script.on("GET", "/api/budgets",
+                  ScriptServer::reply(200, compact({{"archived", archived}, {"items", items}})));
+    }
+    int count(const char *method, const char *path) const {
+        int n = 0;
+        for (const ScriptServer::Seen &s : script.seen())
+            n += s.method == method && s.path == path;
+        return n;
+    }
+    QJsonObject lastBody(const char *method, const char *path) const {
+        QJsonObject out;
+        for (const ScriptServer::Seen &s : script.seen())
+            if (s.method == method && s.path == path)
+                out = QJsonDocument::fromJson(s.body).object();
+        return out;
+    }
+};
+
+// The list over a blank page.
+struct ListHost {
+    Gallery::Window window;
+    QWidget *base = new QWidget;
+    BudgetsScreen *screen = nullptr;
+
+    explicit ListHost(QSize size = Gallery::kPhone) : window(size) {
+        window.show(base);
+        screen = new BudgetsScreen(AppSession::api(), AppSession::session());
+        window.navigator()->push(screen, base);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+        settle();
+    }
+    BudgetCard *card(qint64 id) const {
+        return screen->findChild<BudgetCard *>(QStringLiteral("budget_%1").arg(id));
+    }
+    QList<BudgetCard *> cards() const {
+        QList<BudgetCard *> out;
+        for (BudgetCard *c : screen->findChildren<BudgetCard *>())
+            if (c->isVisibleTo(screen))
+                out.append(c);
+        return out;
+    }
+    QWidget *top() const { return window.navigator()->topRoute(); }
+    void answerDialog(bool yes) {
+        QTRY_COMPARE(top()->objectName(), QStringLiteral("confirmDialog"));
+        QTest::mouseClick(top()->findChild<QPushButton *>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo")),
+                          Qt::LeftButton);
+    }
+    QString dialogTitle() const {
+        if (!QTest::qWaitFor([this] { return top()->objectName() == QStringLiteral("confirmDialog"); }, 2000))
+            return QStringLiteral("<no dialog>");
+        return top()->findChild<TextLabel *>()->text();
+    }
+};
+
+// The payments sheet over a blank page; result records what it closed with.
+struct SheetHost {
+    Gallery::Window window;
+    QWidget *base = new QWidget;
+    QuotePaymentsSheet *sheet = nullptr;
+    std::optional<std::optional<Budget>> result;
+
+    explicit SheetHost(const Budget &budget, QSize size = Gallery::kPhone) : window(size) {
+        window.show(base);
+        QuotePaymentsSheet::show(AppSession::api(), AppSession::session(), base, budget, base,
+                                 [this](std::optional<Budget> b) { result = b; });
+        sheet = qobject_cast<QuotePaymentsSheet *>(window.navigator()->topRoute());
+        settle();
+    }
+    PaymentDialog *openDialog(qint64 position) {
+        sheet->pay(position);
+        settle();
+        return qobject_cast<PaymentDialog *>(window.navigator()->topRoute());
+    }
+};
+
+void typeInto(QWidget *root, const QString &name, const QString &value) {
+    auto *e = root->findChild<QLineEdit *>(name);
+    QVERIFY2(e, qPrintable(name));
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    if (!value.isEmpty())
+        QTest::keyClicks(e, value);
+}
+
+void click(QWidget *root, const QString &name) {
+    auto *b = root->findChild<QAbstractButton *>(name);
+    QVERIFY2(b, qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+PaymentInstalment share(double percent, const std::optional<QString> &note = std::nullopt) {
+    PaymentInstalment p;
+    p.percent = percent;
+    p.note = note;
+    return p;
+}
+
+QJsonObject ruleBody(const QString &label, const QList<std::pair<double, QString>> &shares) {
+    QJsonArray list;
+    for (const auto &[percent, note] : shares) {
+        QJsonObject o{{QStringLiteral("percent"), percent}};
+        if (!note.isEmpty())
+            o.insert(QStringLiteral("note"), note);
+        list.append(o);
+    }
+    return {{QStringLiteral("label"), label}, {QStringLiteral("instalments"), list}};
+}
+
+template <typename T>
+T *visibleChild(QWidget *root, const QString &name) {
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+template <typename T>
+QList<T *> visibleChildren(QWidget *root, const QString &name) {
+    QList<T *> out;
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisibleTo(root))
+            out.append(w);
+    return out;
+}
+
 } // namespace
 
 class QuotesTest : public QObject {
@@ -215,23 +419,156 @@ class QuotesTest : public QObject {
         return Budget::fromJson(JsonReader(doc.root()));
     }
 
+    // The plan tests work in books of their own, so the rules and templates they
+    // count are only theirs; the book they last started.
+    qint64 m_book = 0;
+
+    ApiService &api() { return AppSession::api(); }
+
+    void freshBook(const QString &name) {
+        m_book = m_server->createBook(m_owner.token, name);
+        QVERIFY(m_book);
+        QVERIFY(AppSession::await<void>([this](QObject *x, Callback<void> cb) {
+                    return api().refreshIssuesToTrack(x, cb);
+                }).has_value());
+        api().session().setActiveIssueToTrack(m_book);
+    }
+    qint64 newRule(const QJsonObject &body) {
+        return m_server->call("POST", QStringLiteral("/api/payment-terms"), body, m_owner.token, m_book)
+            .json.value(QStringLiteral("id"))
+            .toInteger();
+    }
+
+    struct Hosted {
+        std::unique_ptr<Gallery::Window> window;
+        QPointer<BudgetPaymentPanel> panel;
+        std::unique_ptr<QSignalSpy> spy;
+    };
+    // The panel on a page of its own, as the builder will host it, with its rules loaded.
+    Hosted host(const std::optional<QString> &label, const QList<PaymentInstalment> &shares, double total = 1000) {
+        Hosted h{std::make_unique<Gallery::Window>(), nullptr, nullptr};
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        h.panel = new BudgetPaymentPanel(api(), label, shares, page);
+        h.panel->setTotal(total, QStringLiteral("PEN"));
+        column->addWidget(h.panel);
+        column->addStretch();
+        h.spy = std::make_unique<QSignalSpy>(h.panel.data(), &BudgetPaymentPanel::changed);
+        QSignalSpy loaded(h.panel.data(), &BudgetPaymentPanel::savedTermsLoaded);
+        h.window->show(page);
+        [&] { QVERIFY(loaded.wait(10000)); }();
+        return h;
+    }
+    static void clickChip(BudgetPaymentPanel *panel, const QString &name) {
+        auto *chip = visibleChild<Pill>(panel, name);
+        QVERIFY2(chip, qPrintable(name));
+        QTest::mouseClick(chip, Qt::LeftButton);
+    }
+    static QString chosenChips(BudgetPaymentPanel *panel) {
+        QStringList out;
+        for (Pill *p : panel->findChildren<Pill *>())
+            if (p->isVisible() && p->isChosen())
+                out << p->text();
+        return out.join(QLatin1Char('|'));
+    }
+    static QList<std::optional<QDate>> dueDates(const QList<PaymentInstalment> &shares) {
+        QList<std::optional<QDate>> out;
+        for (const PaymentInstalment &s : shares)
+            out << (s.dueDate ? std::optional<QDate>(s.dueDate->date()) : std::nullopt);
+        return out;
+    }
+    // Picks day for share index through its date button and the day picker.
+    static void pickDay(Gallery::Window &window, BudgetPaymentPanel *panel, int index, const QDate &day) {
+        const QList<FieldButton *> buttons = visibleChildren<FieldButton>(panel, QStringLiteral("planDate"));
+        QVERIFY(index < buttons.size());
+        QTest::mouseClick(buttons[index], Qt::LeftButton);
+        auto *dialog = qobject_cast<DatePickerDialog *>(window.navigator()->topRoute());
+        QVERIFY(dialog);
+        dialog->calendar()->setSelectedDate(day);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("dayPickerOk")), Qt::LeftButton);
+        QTRY_VERIFY(window.navigator()->topRoute() != dialog);
+    }
+
+    // A quote that teaches the server these expenses (label and unit cost).
+    void teachExpenses(const QList<std::pair<QString, double>> &lines) {
+        QJsonArray items;
+        for (const auto &[label, cost] : lines)
+            items.append(QJsonObject{{QStringLiteral("label"), label},
+                                     {QStringLiteral("kind"), QStringLiteral("expense")},
+                                     {QStringLiteral("amount"), cost},
+                                     {QStringLiteral("price"), 0},
+                                     {QStringLiteral("quantity"), 1}});
+        const QJsonObject body{{QStringLiteral("name"), QStringLiteral("Boda")},
+                               {QStringLiteral("serviceLabel"), QStringLiteral("Boda")},
+                               {QStringLiteral("kind"), QStringLiteral("service")},
+                               {QStringLiteral("chargeExpenses"), false},
+                               {QStringLiteral("serviceAmount"), 100},
+                               {QStringLiteral("currency"), QStringLiteral("PEN")},
+                               {QStringLiteral("exchangeRate"), 1},
+                               {QStringLiteral("occurredAt"), QStringLiteral("2025-03-05")},
+                               {QStringLiteral("paymentInstalments"), QJsonArray{}},
+                               {QStringLiteral("items"), items}};
+        const int status = m_server->call("POST", QStringLiteral("/api/budgets"), body, m_owner.token, m_book).status;
+        QVERIFY2(status == 200 || status == 201, qPrintable(QString::number(status)));
+    }
+    ServiceSuggestion serverExpense(qint64 id) {
+        for (const ServiceSuggestion &s : serverExpenses())
+            if (s.id == id)
+                return s;
+        return {};
+    }
+    QList<ServiceSuggestion> serverExpenses() {
+        const QJsonArray items = m_server->call("GET", QStringLiteral("/api/budget-templates?kind=expense&limit=80"), {},
+                                            m_owner.token, m_book)
+                                     .json.value(QStringLiteral("items"))
+                                     .toArray();
+        QList<ServiceSuggestion> out;
+        for (const QJsonValue &v : items)
+            out << read<ServiceSuggestion>(QJsonDocument(v.toObject()).toJson());
+        return out;
+    }
+    // How many rows the shown tiles make.
+    static int tileRows(QWidget *screen) {
+        QSet<int> tops;
+        for (QWidget *label : visibleChildren<QWidget>(screen, QStringLiteral("templateLabel")))
+            tops.insert(label->parentWidget()->mapTo(screen, QPoint(0, 0)).y());
+        return int(tops.size());
+    }
+    static QStringList shownLabels(QWidget *screen) {
+        QStringList out;
+        for (QWidget *tile : visibleChildren<QWidget>(screen, QStringLiteral("templateLabel")))
+            out << tile->parentWidget()->accessibleName();
+        return out;
+    }
+
 private slots:
     void initTestCase() {
         AppSession::isolate();
         Gallery::installTheme();
         LocaleController::instance().setCode(QStringLiteral("en"));
         m_server = std::make_unique<ServerFixture>();
+        QVERIFY(m_server->isRunning());
         m_owner = m_server->signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
         QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
         auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
             return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
         });
         QVERIFY(r && r->ok());
+        freshBook(QStringLiteral("Planes"));
+    }
+    void cleanupTestCase() { api().session().logout(); }
+
+    // The builder and list tests work in the owner's book; a plan test picks its own.
+    void init() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
         ApiService::instance().session().setActiveIssueToTrack(m_owner.bookId);
     }
+    void cleanup() {
+        Clock::setFixed(std::nullopt);
+        QuoteRoutes::set(QuoteRoutes::Target::Chat, {});
+        QuoteRoutes::set(QuoteRoutes::Target::ReceiptShare, {});
+    }
 
-    void init() { LocaleController::instance().setCode(QStringLiteral("en")); }
-    void cleanup() { Clock::setFixed(std::nullopt); }
     // The worked example: 100 × 2 at 30 % with a costs line of 50, billed or not.
     void figures_data() {
         QTest::addColumn<bool>("billed");
@@ -1364,6 +1701,1159 @@ private slots:
         QVERIFY(sheet->findChild<ListRow *>(QStringLiteral("template_0"))->isVisible());
         QVERIFY(searched.wait(3000));
         QCOMPARE(sheet->results().first().label, QStringLiteral("Nuevo 4"));
+    }
+
+    // Each order over the same six quotes (ids in the order shown).
+    void sorts_data() {
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<qint64>>("ids");
+        // 1 posted owing, 2 sent, 3 approved (newer than 2), 4 draft, 5 posted paid, 6 cancelled
+        QTest::newRow("by status, ties newest first") << int(BudgetSort::Status) << QString() << QList<qint64>{1, 3, 2, 4, 5, 6};
+        QTest::newRow("outstanding highest first") << int(BudgetSort::Outstanding) << QString() << QList<qint64>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("by name") << int(BudgetSort::Name) << QString() << QList<qint64>{5, 4, 1, 3, 6, 2};
+        QTest::newRow("most recent first") << int(BudgetSort::Recent) << QString() << QList<qint64>{6, 5, 4, 3, 2, 1};
+        QTest::newRow("search trimmed, any case, name or customer")
+            << int(BudgetSort::Recent) << QStringLiteral("  ROSA ") << QList<qint64>{5, 2};
+    }
+    void sorts() {
+        QFETCH(int, sort);
+        QFETCH(QString, query);
+        QFETCH(QList<qint64>, ids);
+        QList<Budget> all;
+        const QStringList names{"Boda Ana", "zeta", "Cena", "bautizo", "Almuerzo Rosa", "Gala"};
+        const QStringList statuses{"posted", "sent", "approved", "draft", "posted", "cancelled"};
+        const QList<double> owing{300, 50, 40, 0, 0, 0};
+        for (int i = 0; i < 6; ++i) {
+            Budget b = budgetOf(listedQuote(i + 1, {{"name", names[i]}, {"status", statuses[i]}, {"outstanding", owing[i]},
+                                                  {"occurredAt", QStringLiteral("2026-03-0%1").arg(i + 1)}}));
+            if (i == 1)
+                b.customerName = QStringLiteral("Rosa Díaz");
+            all.append(b);
+        }
+        QList<qint64> got;
+        for (const Budget &b : BudgetsScreen::visibleOf(all, query, BudgetSort(sort)))
+            got << b.id;
+        QCOMPARE(got, ids);
+    }
+
+    // Pill, colour and tint of each status; only the white card is bordered.
+    void looks_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("outstanding");
+        QTest::addColumn<bool>("overdue");
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<int>("pillRole");
+        QTest::addColumn<int>("tintRole");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<int>("rank");
+        using R = ColorRole;
+        QTest::newRow("posted owing") << "posted" << 10.0 << false << "Recorded" << int(R::Income) << int(R::Warning) << 0.07 << 0;
+        QTest::newRow("posted overdue") << "posted" << 10.0 << true << "Recorded" << int(R::Income) << int(R::Danger) << 0.06 << 0;
+        QTest::newRow("posted paid") << "posted" << 0.0 << false << "Recorded" << int(R::Income) << int(R::Income) << 0.06 << 3;
+        QTest::newRow("sent") << "sent" << 0.0 << false << "Sent" << int(R::Primary) << int(R::Primary) << 0.05 << 1;
+        QTest::newRow("approved") << "approved" << 0.0 << false << "Approved" << int(R::Income) << int(R::Primary) << 0.05 << 1;
+        QTest::newRow("draft") << "draft" << 0.0 << false << "Draft" << int(R::Muted) << int(R::Surface) << 0.0 << 2;
+        QTest::newRow("abandoned") << "abandoned" << 10.0 << false << "Abandoned" << int(R::Warning) << int(R::Warning) << 0.10 << 4;
+        QTest::newRow("declined") << "declined" << 0.0 << false << "Declined" << int(R::Danger) << int(R::Danger) << 0.05 << 5;
+        QTest::newRow("cancelled") << "cancelled" << 0.0 << false << "Cancelled" << int(R::Danger) << int(R::Danger) << 0.07 << 6;
+        QTest::newRow("unknown") << "archived?" << 0.0 << false << "Draft" << int(R::Muted) << int(R::Surface) << 0.0 << 7;
+    }
+    void looks() {
+        QFETCH(QString, status);
+        QFETCH(double, outstanding);
+        QFETCH(bool, overdue);
+        QFETCH(QString, pill);
+        QFETCH(int, pillRole);
+        QFETCH(int, tintRole);
+        QFETCH(double, alpha);
+        QFETCH(int, rank);
+        const Budget b = budgetOf(listedQuote(1, {{"status", status}, {"outstanding", outstanding},
+                                                {"instalments", instalments(2, 0, overdue)}}));
+        const BudgetLook look = BudgetCard::look(b);
+        QCOMPARE(look.pill, pill);
+        QCOMPARE(int(look.pillRole), pillRole);
+        QCOMPARE(int(look.tintRole), tintRole);
+        QCOMPARE(look.tintAlpha, alpha);
+        QCOMPARE(BudgetsScreen::statusRank(b), rank);
+    }
+
+    // The payments row's two lines, and no row at all without instalments.
+    void paymentsRow_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("outstanding");
+        QTest::addColumn<bool>("overdue");
+        QTest::addColumn<int>("paid");
+        QTest::addColumn<QString>("terms");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("abandoned") << "abandoned" << 200.0 << false << 1 << "" << "Uncollected: S/200.00"
+                                   << int(ColorRole::Hint) << "1 of 3 instalments collected";
+        QTest::newRow("overdue") << "posted" << 200.0 << true << 1 << "30/30/40" << "Outstanding: S/200.00"
+                                 << int(ColorRole::Danger) << "30/30/40 · 1 of 3 instalments collected";
+        QTest::newRow("owing, on time") << "posted" << 200.0 << false << 1 << "  " << "Outstanding: S/200.00"
+                                        << int(ColorRole::Muted) << "1 of 3 instalments collected";
+        QTest::newRow("collected") << "posted" << 0.0 << false << 3 << "" << "Fully collected" << int(ColorRole::Income)
+                                   << "3 of 3 instalments collected";
+    }
+    void paymentsRow() {
+        QFETCH(QString, status);
+        QFETCH(double, outstanding);
+        QFETCH(bool, overdue);
+        QFETCH(int, paid);
+        QFETCH(QString, terms);
+        QFETCH(QString, state);
+        QFETCH(int, role);
+        QFETCH(QString, line);
+        const Budget b = budgetOf(listedQuote(1, {{"status", status}, {"outstanding", outstanding}, {"onBooks", true},
+                                                {"paymentTermsLabel", terms},
+                                                {"instalments", instalments(3, paid, overdue)}}));
+        QCOMPARE(BudgetCard::collection(b, QStringLiteral("PEN")).text, state);
+        QCOMPARE(int(BudgetCard::collection(b, QStringLiteral("PEN")).role), role);
+        QCOMPARE(BudgetCard::collectionLine(b), line);
+        BudgetCard card(b, QStringLiteral("PEN"), false);
+        QVERIFY(card.findChild<QWidget *>(QStringLiteral("budgetPayments")));
+        BudgetCard bare(budgetOf(listedQuote(2, {{"status", "posted"}, {"onBooks", true}})), QStringLiteral("PEN"), false);
+        QVERIFY(!bare.findChild<QWidget *>(QStringLiteral("budgetPayments")));
+    }
+
+    // The sheet's rows, in order, by status; the last row names itself after the archive mark.
+    void actionRows_data() {
+        QTest::addColumn<QJsonObject>("quote");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("draft") << QJsonObject{{"status", "draft"}} << QStringList{"duplicate", "delete", "archive"};
+        QTest::newRow("sent") << QJsonObject{{"status", "sent"}} << QStringList{"duplicate", "cancel", "archive"};
+        QTest::newRow("posted owing")
+            << QJsonObject{{"status", "posted"}, {"onBooks", true}, {"outstanding", 50}}
+            << QStringList{"duplicate", "abandon", "cancel", "archive"};
+        QTest::newRow("posted collected") << QJsonObject{{"status", "posted"}, {"onBooks", true}}
+                                          << QStringList{"duplicate", "cancel", "archive"};
+        QTest::newRow("abandoned") << QJsonObject{{"status", "abandoned"}, {"onBooks", true}, {"outstanding", 50}}
+                                   << QStringList{"duplicate", "reactivate", "archive"};
+        QTest::newRow("cancelled") << QJsonObject{{"status", "cancelled"}} << QStringList{"duplicate", "reactivate", "archive"};
+        QTest::newRow("draft on the books") << QJsonObject{{"status", "draft"}, {"onBooks", true}}
+                                            << QStringList{"duplicate", "archive"};
+    }
+    void actionRows() {
+        QFETCH(QJsonObject, quote);
+        QFETCH(QStringList, words);
+        QCOMPARE(BudgetsScreen::actionWords(budgetOf(listedQuote(1, quote))), words);
+    }
+
+    // Card i goes to column i mod 2: five quotes at 600 px, three left and
+    // two right with no footer; at 599, one column.
+    void twoColumns() {
+        QJsonArray items;
+        for (int i = 1; i <= 5; ++i)
+            items.append(listedQuote(i, {{"occurredAt", QStringLiteral("2026-03-0%1").arg(6 - i)}}));
+        ScriptedList scripted(items);
+        ListHost host(QSize(600, 900));
+        QCOMPARE(host.screen->columns(), 2);
+        QCOMPARE(host.cards().size(), 5);
+        QVERIFY(!host.screen->findChild<QWidget *>(QStringLiteral("budgetsFooter")));
+        const int left = host.card(1)->mapTo(host.screen, QPoint()).x();
+        QList<qint64> inLeft, inRight;
+        for (qint64 id = 1; id <= 5; ++id)
+            (host.card(id)->mapTo(host.screen, QPoint()).x() == left ? inLeft : inRight) << id;
+        QCOMPARE(inLeft, (QList<qint64>{1, 3, 5}));
+        QCOMPARE(inRight, (QList<qint64>{2, 4}));
+        host.window.frame()->resize(599, 900);
+        settle();
+        QCOMPARE(host.screen->columns(), 1);
+    }
+
+    // Each row of the More sheet closes the sheet, then opens its screen over
+    // the list; coming back reloads nothing.
+    void moreSheetRows_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("calendar") << "moreCalendar" << "budgetCalendar";
+        QTest::newRow("payment rules") << "morePaymentRules" << "paymentTermsScreen";
+    }
+    void moreSheetRows() {
+        QFETCH(QString, row);
+        QFETCH(QString, page);
+        ScriptedList scripted({listedQuote(7)});
+        ListHost host;
+        const int depth = host.window.navigator()->depth();
+        click(host.screen, QStringLiteral("budgetsMore"));
+        QTRY_COMPARE(host.top()->objectName(), QStringLiteral("optionsSheet"));
+        QStringList rows;
+        for (QWidget *r : host.top()->findChildren<QAbstractButton *>())
+            rows << r->objectName();
+        QCOMPARE(rows, (QStringList{"moreCalendar", "morePaymentRules"}));
+        click(host.top(), row);
+        QTRY_COMPARE(host.top()->objectName(), page);
+        QCOMPARE(host.window.navigator()->depth(), depth + 1);
+        settle();
+        host.window.navigator()->pop();
+        QTRY_COMPARE(host.top(), host.screen);
+        settle();
+        // The calendar reads the quotes for itself; the list's one load stays one.
+        QCOMPARE(scripted.count("GET", "/api/budgets"), page == u"budgetCalendar" ? 2 : 1);
+    }
+
+    // The messages pill shows only once the messages screen is registered,
+    // with its count; tapping it opens that screen for the quote.
+    void messagesPill() {
+        QJsonArray items{listedQuote(1, {{"status", "sent"}}),
+                         listedQuote(2, {{"status", "posted"}, {"messageCount", 3}, {"unreadMessages", 2},
+                                       {"customerName", "Ana"}}),
+                         listedQuote(3, {{"messageCount", 3}}), listedQuote(4)};
+        ScriptedList scripted(items);
+        {
+            ListHost host;
+            QVERIFY(!host.screen->findChild<QWidget *>(QStringLiteral("budgetMessages")));
+        }
+        QVariant opened;
+        QuoteRoutes::set(QuoteRoutes::Target::Chat, [&opened](QWidget *, const QVariant &arg, QObject *, Navigator::ResultFn) {
+            opened = arg;
+        });
+        ListHost host;
+        auto pill = [&](qint64 id) { return host.card(id)->findChild<Button *>(QStringLiteral("budgetMessages")); };
+        QCOMPARE(pill(1)->text(), QStringLiteral("Messages"));
+        QCOMPARE(pill(2)->text(), QStringLiteral("2"));
+        QCOMPARE(pill(2)->property("unread").toBool(), true);
+        QCOMPARE(pill(3)->text(), QStringLiteral("3"));
+        QCOMPARE(pill(3)->property("unread").toBool(), false);
+        QVERIFY(!pill(4));
+        QTest::mouseClick(pill(2), Qt::LeftButton);
+        QCOMPARE(opened.toList(), (QVariantList{qint64(2), QStringLiteral("Ana"), QStringLiteral("Quote 2")}));
+    }
+
+    // Archiving takes the card out and raises the count without a reload;
+    // taking out lowers it, never below 0.
+    void archiveWithoutReload() {
+        QJsonArray items{listedQuote(7), listedQuote(8)};
+        ScriptedList scripted(items, 0);
+        scripted.script.on("POST", "/api/budgets/7/archive", ScriptServer::reply(200, compact(listedQuote(7))));
+        scripted.script.on("POST", "/api/budgets/8/archive", ScriptServer::reply(200, compact(listedQuote(8))));
+        ListHost host;
+        QVERIFY(!host.screen->findChild<LabelledAction *>(QStringLiteral("budgetsArchive"))->isVisible());
+        host.screen->runAction(host.card(7)->budget(), QStringLiteral("archive"));
+        QTRY_COMPARE(toastText(host.window), QStringLiteral("Archived"));
+        QCOMPARE(host.screen->archivedCount(), 1);
+        QCOMPARE(host.cards().size(), 1);
+        QCOMPARE(scripted.count("GET", "/api/budgets"), 1);
+        QCOMPARE(scripted.lastBody("POST", "/api/budgets/7/archive").value("archived").toBool(), true);
+        auto *action = host.screen->findChild<LabelledAction *>(QStringLiteral("budgetsArchive"));
+        QVERIFY(action->isVisible());
+        QCOMPARE(action->label(), QStringLiteral("Archive 1"));
+
+        Budget filed = host.card(8)->budget();
+        filed.archivedAt = QDateTime::currentDateTimeUtc();
+        host.screen->runAction(filed, QStringLiteral("archive"));
+        QTRY_COMPARE(toastText(host.window), QStringLiteral("Back on the list"));
+        QCOMPARE(host.screen->archivedCount(), 0);
+        host.screen->runAction(filed, QStringLiteral("archive"));
+        QTRY_COMPARE(scripted.count("POST", "/api/budgets/8/archive"), 2);
+        settle();
+        QVERIFY(host.cards().isEmpty());
+        QCOMPARE(host.screen->archivedCount(), 0);
+        QCOMPARE(scripted.count("GET", "/api/budgets"), 1);
+    }
+
+    // The cancel snack bar by the server's voided count; a word the sheet
+    // does not know runs cancel too.
+    void cancelSnackBar_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("voided");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none voided") << "cancel" << 0 << "Quote cancelled";
+        QTest::newRow("two voided") << "cancel" << 2 << "Cancelled · 2 receipts being voided";
+        QTest::newRow("unknown word") << "refund" << 0 << "Quote cancelled";
+    }
+    void cancelSnackBar() {
+        QFETCH(QString, word);
+        QFETCH(int, voided);
+        QFETCH(QString, message);
+        QJsonObject answer = listedQuote(7, {{"status", "cancelled"}});
+        answer.insert("reversedEntries", 3);
+        answer.insert("voidedReceipts", voided);
+        ScriptedList scripted({listedQuote(7, {{"status", "posted"}, {"onBooks", true}})});
+        scripted.script.on("POST", "/api/budgets/7/cancel", ScriptServer::reply(200, compact(answer)));
+        ListHost host;
+        host.screen->runAction(host.card(7)->budget(), word);
+        QCOMPARE(host.dialogTitle(), QStringLiteral("Cancel this quote?"));
+        host.answerDialog(true);
+        QTRY_COMPARE(toastText(host.window), message);
+        QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
+    }
+
+    // Each question's filled button is painted in its move's colour: green to
+    // reactivate, amber to abandon, red to cancel or delete.
+    void confirmColours_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QJsonObject>("quote");
+        QTest::addColumn<int>("role");
+        QTest::newRow("reactivate") << "reactivate" << QJsonObject{{"status", "cancelled"}} << int(ColorRole::Income);
+        QTest::newRow("abandon") << "abandon" << QJsonObject{{"status", "posted"}, {"onBooks", true}, {"outstanding", 50}}
+                                 << int(ColorRole::Warning);
+        QTest::newRow("cancel") << "cancel" << QJsonObject{{"status", "sent"}} << int(ColorRole::Danger);
+        QTest::newRow("delete") << "delete" << QJsonObject{{"status", "draft"}} << int(ColorRole::Danger);
+    }
+    void confirmColours() {
+        QFETCH(QString, word);
+        QFETCH(QJsonObject, quote);
+        QFETCH(int, role);
+        ScriptedList scripted({listedQuote(7, quote)});
+        ListHost host;
+        host.screen->runAction(host.card(7)->budget(), word);
+        QTRY_COMPARE(host.top()->objectName(), QStringLiteral("confirmDialog"));
+        settle();
+        auto *yes = host.top()->findChild<QPushButton *>(QStringLiteral("confirmYes"));
+        const QImage face = yes->grab().toImage();
+        // Above the caption, midway along: the button's fill and nothing else.
+        QCOMPARE(face.pixelColor(face.width() / 2, face.height() / 6).name(), themeColor(ColorRole(role)).name());
+        host.answerDialog(false);
+    }
+
+    // A refused move shows the failure's own text and reloads nothing; a
+    // reactivation refused with "cancel_failed" says so in its own words.
+    void refusedMoves_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reactivate cancel_failed")
+            << "reactivate" << "/api/budgets/7/reactivate"
+            << QByteArray(R"({"error":"cancel_failed","message":"Receipt F001-9 could not be voided"})")
+            << "The quote could not be cancelled. Try again, and tell us if it keeps failing.";
+        QTest::newRow("reactivate other")
+            << "reactivate" << "/api/budgets/7/reactivate" << QByteArray(R"({"error":"Ya es un borrador"})")
+            << "Ya es un borrador";
+        QTest::newRow("abandon") << "abandon" << "/api/budgets/7/abandon"
+                                 << QByteArray(R"({"error":"Nothing is outstanding"})") << "Nothing is outstanding";
+        QTest::newRow("delete") << "delete" << "/api/budgets/7" << QByteArray(R"({"error":"No se pudo borrar"})")
+                                << "No se pudo borrar";
+    }
+    void refusedMoves() {
+        QFETCH(QString, word);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
+        ScriptedList scripted({listedQuote(7, {{"status", "abandoned"}, {"onBooks", true}, {"outstanding", 50}})});
+        scripted.script.on(word == u"delete" ? "DELETE" : "POST", path.toStdString(),
+                           ScriptServer::reply(409, answer.toStdString()));
+        ListHost host;
+        host.screen->runAction(host.card(7)->budget(), word);
+        host.answerDialog(true);
+        QTRY_COMPARE(toastText(host.window), message);
+        QCOMPARE(scripted.count("GET", "/api/budgets"), 1);
+        QVERIFY(host.card(7));
+    }
+
+    // A long press on a posted quote asks to delete it; yes sends the delete
+    // and reloads, no sends nothing.
+    void longPressDeletes() {
+        ScriptedList scripted({listedQuote(7, {{"status", "posted"}, {"onBooks", true}})});
+        scripted.script.on("DELETE", "/api/budgets/7", ScriptServer::reply(204, ""));
+        ListHost host;
+        BudgetCard *card = host.card(7);
+        QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(700);
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(host.dialogTitle(), QStringLiteral("Delete this quote?"));
+        host.answerDialog(false);
+        settle();
+        QCOMPARE(scripted.count("DELETE", "/api/budgets/7"), 0);
+        QCOMPARE(host.window.navigator()->topRoute(), host.screen);
+        host.screen->askDelete(host.card(7)->budget());
+        host.answerDialog(true);
+        QTRY_COMPARE(toastText(host.window), QStringLiteral("Quote deleted"));
+        QCOMPARE(scripted.count("DELETE", "/api/budgets/7"), 1);
+        QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
+    }
+
+    // A cancel whose answer comes after the list closed says nothing.
+    void lateAnswerIsDropped() {
+        ScriptedList scripted({listedQuote(7, {{"status", "sent"}})});
+        scripted.script.on("POST", "/api/budgets/7/cancel", [](const httplib::Request &, httplib::Response &res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            res.set_content(compact(listedQuote(7, {{"status", "cancelled"}})), "application/json");
+        });
+        ListHost host;
+        host.screen->runAction(host.card(7)->budget(), QStringLiteral("cancel"));
+        host.answerDialog(true);
+        host.window.navigator()->finish(host.screen);
+        QTest::qWait(600);
+        QCOMPARE(toastText(host.window), QString());
+    }
+
+    // The home screen's Quote tile and its "instalments_overdue" alert row
+    // open the list once the route is registered.
+    void homeOpensTheList() {
+        auto call = [this](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+            return m_server->call(method, path, body, m_owner.token, m_owner.bookId);
+        };
+        const QJsonArray items{QJsonObject{{"label", "Flores"}, {"kind", "item"}, {"amount", 40}, {"price", 300}, {"quantity", 1}}};
+        const QJsonArray shares{QJsonObject{{"percent", 50}, {"dueDate", "2025-03-10"}}, QJsonObject{{"percent", 50}}};
+        const qint64 id = call("POST", "/api/budgets",
+                               {{"name", "Boda"}, {"serviceLabel", "Boda"}, {"kind", "service"}, {"serviceAmount", 0},
+                                {"currency", "PEN"}, {"exchangeRate", 1}, {"occurredAt", "2025-03-05"},
+                                {"paymentInstalments", shares}, {"items", items}})
+                              .json.value("id")
+                              .toInteger();
+        QVERIFY(id > 0);
+        const QString at = QStringLiteral("/api/budgets/%1").arg(id);
+        QCOMPARE(call("POST", at + "/send").status, 200);
+        const QString token = call("POST", at + "/preview").json.value("publicUrl").toString().section(u'/', -1);
+        QCOMPARE(m_server->callRaw("POST", QStringLiteral("/m/quotes/%1/approve").arg(token), "signerName=Ana",
+                                   "application/x-www-form-urlencoded").status, 303);
+        QCOMPARE(call("POST", at + "/post").status, 200);
+
+        HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(AppSession::api(), AppSession::session()));
+        Gallery::Window window;
+        auto *home = new HomeScreen(AppSession::api(), AppSession::session());
+        window.show(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget *>(QStringLiteral("quickQuote")), 5000);
+        QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("quickQuote")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<BudgetsScreen *>(window.navigator()->currentPage()));
+        window.navigator()->pop();
+        QTRY_COMPARE(window.navigator()->currentPage(), home);
+
+        auto *bell = home->findChild<QWidget *>(QStringLiteral("bellButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(bell && bell->isVisible(), 5000);
+        QWidget *row = nullptr;
+        for (int attempt = 0; attempt < 20 && !row; ++attempt) {
+            QTest::mouseClick(bell, Qt::LeftButton);
+            settle(150);
+            row = window.navigator()->findChild<QWidget *>(QStringLiteral("alert_instalments_overdue"));
+            if (!row && window.navigator()->topRoute() != home)
+                window.navigator()->pop();
+        }
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<BudgetsScreen *>(window.navigator()->currentPage()));
+        HomeRoutes::set(HomeRoutes::Target::Quotes, {});
+    }
+
+    // Three instalments with the first paid: a check mark, its day and how;
+    // the others their numbers and each a Register payment button.
+    void paymentsSheetRows() {
+        const Budget b = budgetOf(listedQuote(7, {{"status", "posted"}, {"onBooks", true}, {"paidTotal", 100},
+                                                {"outstanding", 200}, {"instalments", instalments(3, 1)}}));
+        SheetHost host(b);
+        QVERIFY(host.sheet);
+        QWidget *first = host.sheet->findChild<QWidget *>(QStringLiteral("instalment0"));
+        QVERIFY(first->findChild<QWidget *>(QStringLiteral("instalmentPaidMark")));
+        QVERIFY(!first->findChild<QWidget *>(QStringLiteral("instalmentPay")));
+        const QString subtitle = first->findChild<ElidedText *>(QStringLiteral("instalmentSubtitle"))->text();
+        QCOMPARE(subtitle, QStringLiteral("Paid %1 · Yape").arg(DateText::date(*b.instalments[0].paidAt)));
+        for (int i : {1, 2}) {
+            QWidget *row = host.sheet->findChild<QWidget *>(QStringLiteral("instalment%1").arg(i));
+            QVERIFY(row->findChild<QWidget *>(QStringLiteral("instalmentNumber")));
+            QVERIFY(row->findChild<QWidget *>(QStringLiteral("instalmentPay")));
+            QCOMPARE(row->findChild<ElidedText *>(QStringLiteral("instalmentTitle"))->text(),
+                     QStringLiteral("Instalment %1").arg(i + 1));
+        }
+        QCOMPARE(host.sheet->findChild<TextLabel *>(QStringLiteral("paymentsCollected"))->text(), QStringLiteral("S/100.00"));
+        QCOMPARE(host.sheet->findChild<TextLabel *>(QStringLiteral("paymentsOutstanding"))->text(), QStringLiteral("S/200.00"));
+    }
+
+    // A cancelled quote: the red notice and no buttons; an abandoned one:
+    // the amber notice and the buttons.
+    void closedQuoteNotices() {
+        {
+            SheetHost host(budgetOf(listedQuote(7, {{"status", "cancelled"}, {"instalments", instalments(2, 0)}})));
+            QVERIFY(host.sheet->findChild<QWidget *>(QStringLiteral("paymentsCancelled")));
+            QVERIFY(!host.sheet->findChild<QWidget *>(QStringLiteral("instalmentPay")));
+            host.sheet->pay(0);
+            settle();
+            QCOMPARE(host.window.navigator()->topRoute(), host.sheet);
+        }
+        SheetHost host(budgetOf(listedQuote(7, {{"status", "abandoned"}, {"instalments", instalments(2, 0)}})));
+        QVERIFY(host.sheet->findChild<QWidget *>(QStringLiteral("paymentsAbandoned")));
+        QCOMPARE(host.sheet->findChildren<QWidget *>(QStringLiteral("instalmentPay")).size(), 2);
+    }
+
+    // The dialog's answers: a book without receipts sends only the day and,
+    // when typed, how; a Peruvian book the receipt's type, treatment and the
+    // document as typed; a factura without an 11-digit RUC stays in the dialog.
+    void paymentDialog_data() {
+        QTest::addColumn<bool>("receipt");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("openType");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QJsonObject>("sent");
+        const QString today = Clock::todayDate().toString(Qt::ISODate);
+        QTest::newRow("no receipt, nothing typed") << false << "" << "" << QStringList{} << ""
+                                                   << QJsonObject{{"paidAt", today}};
+        QTest::newRow("no receipt, how typed") << false << "" << "" << QStringList{"paid:transfer"} << ""
+                                               << QJsonObject{{"paidAt", today}, {"paidWith", "Transfer"}};
+        QTest::newRow("ruc opens on factura")
+            << true << "20123456789" << "01" << QStringList{} << ""
+            << QJsonObject{{"paidAt", today}, {"documentType", "01"}, {"affectation", "10"}, {"customerDoc", "20123456789"}};
+        QTest::newRow("shortened ruc refused, then boleta")
+            << true << "20123456789" << "01" << QStringList{"doc:2012345678", "register", "factura", "boleta"}
+            << "" << QJsonObject{{"paidAt", today}, {"documentType", "03"}, {"affectation", "10"}, {"customerDoc", "2012345678"}};
+        QTest::newRow("dashes sent as typed")
+            << true << "" << "03" << QStringList{"doc: 20-123456-789 ", "factura", "exempt"} << ""
+            << QJsonObject{{"paidAt", today}, {"documentType", "01"}, {"affectation", "20"}, {"customerDoc", "20-123456-789"}};
+        QTest::newRow("empty document sends none")
+            << true << "" << "03" << QStringList{} << ""
+            << QJsonObject{{"paidAt", today}, {"documentType", "03"}, {"affectation", "10"}};
+    }
+    void paymentDialog() {
+        QFETCH(bool, receipt);
+        QFETCH(QString, document);
+        QFETCH(QString, openType);
+        QFETCH(QStringList, steps);
+        QFETCH(QJsonObject, sent);
+        ScriptedList scripted;
+        QJsonObject paid = listedQuote(7, {{"status", "posted"}, {"instalments", instalments(2, 1)}});
+        scripted.script.on("POST", "/api/budgets/7/instalments/1/pay",
+                           ScriptServer::reply(200, compact({{"budget", paid}})));
+        Gallery::Window window;
+        auto *base = new QWidget;
+        window.show(base);
+        std::optional<InstalmentPayment> answer;
+        bool done = false;
+        PaymentDialog::ask(base, QStringLiteral("S/100.00"), receipt,
+                           document.isEmpty() ? std::nullopt : std::optional<QString>(document), base,
+                           [&](std::optional<InstalmentPayment> a) {
+                               answer = a;
+                               done = true;
+                           });
+        auto *dialog = qobject_cast<PaymentDialog *>(window.navigator()->topRoute());
+        QVERIFY(dialog);
+        QCOMPARE(bool(dialog->findChild<QWidget *>(QStringLiteral("receiptFactura"))), receipt);
+        if (receipt)
+            QCOMPARE(dialog->type(), openType);
+        for (const QString &step : steps) {
+            if (step.startsWith(u"paid:"))
+                typeInto(dialog, QStringLiteral("paidWith"), step.mid(5));
+            else if (step.startsWith(u"doc:"))
+                typeInto(dialog, QStringLiteral("customerDoc"), step.mid(4));
+            else if (step == u"register") {
+                click(dialog, QStringLiteral("paymentRegister"));
+                QCOMPARE(dialog->error(), QStringLiteral("A factura needs the customer's RUC: 11 digits."));
+                QCOMPARE(dialog->type(), QStringLiteral("01"));
+            } else if (step == u"factura")
+                click(dialog, QStringLiteral("receiptFactura"));
+            else if (step == u"boleta") {
+                click(dialog, QStringLiteral("receiptBoleta"));
+                QCOMPARE(dialog->error(), QString());
+                QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("receiptFactura"))->isEnabled());
+            } else if (step == u"exempt")
+                click(dialog, QStringLiteral("affectation20"));
+        }
+        click(dialog, QStringLiteral("paymentRegister"));
+        QTRY_VERIFY(done);
+        QVERIFY(answer);
+        // What the client sends for it.
+        auto r = AppSession::await<InstalmentPaid>([&](QObject *ctx, Callback<InstalmentPaid> cb) {
+            return ApiService::instance().quotes().payInstalment(7, 1, *answer, ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        QCOMPARE(scripted.lastBody("POST", "/api/budgets/7/instalments/1/pay"), sent);
+    }
+
+    // The day's picker runs from 1 January three years back to today; a
+    // later or earlier day is not taken.
+    void paymentDayBounds() {
+        Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(12, 0), Qt::UTC));
+        QCOMPARE(PaymentDialog::firstDay(), QDate(2023, 1, 1));
+        QCOMPARE(PaymentDialog::lastDay(), Clock::todayDate());
+        PaymentDialog dialog(QStringLiteral("S/1.00"), false, std::nullopt);
+        QCOMPARE(dialog.date(), Clock::todayDate());
+        dialog.setDate(Clock::todayDate().addDays(1));
+        QCOMPARE(dialog.date(), Clock::todayDate());
+        dialog.setDate(QDate(2022, 12, 31));
+        QCOMPARE(dialog.date(), Clock::todayDate());
+        dialog.setDate(QDate(2023, 1, 1));
+        QCOMPARE(dialog.date(), QDate(2023, 1, 1));
+    }
+
+    // A registered payment, then Close, hands back the server's quote; a
+    // dismissed sheet hands back nothing; a refusal keeps the sheet as it was.
+    void closeAndDismiss() {
+        ScriptedList scripted;
+        QJsonObject after = listedQuote(7, {{"status", "posted"}, {"paidTotal", 200}, {"outstanding", 100},
+                                          {"instalments", instalments(3, 2)}});
+        scripted.script.on("POST", "/api/budgets/7/instalments/1/pay",
+                           ScriptServer::reply(200, compact({{"budget", after}})));
+        scripted.script.on("POST", "/api/budgets/7/instalments/2/pay",
+                           ScriptServer::reply(400, R"({"error":"The day cannot be after today"})"));
+        const Budget before = budgetOf(listedQuote(7, {{"status", "posted"}, {"paidTotal", 100}, {"outstanding", 200},
+                                                     {"instalments", instalments(3, 1)}}));
+        {
+            SheetHost host(before);
+            PaymentDialog *dialog = host.openDialog(1);
+            QVERIFY(dialog);
+            click(dialog, QStringLiteral("paymentRegister"));
+            QTRY_COMPARE(toastText(host.window), QStringLiteral("Payment registered"));
+            QCOMPARE(host.sheet->budget().paidTotal, 200.0);
+            dialog = host.openDialog(2);
+            click(dialog, QStringLiteral("paymentRegister"));
+            QTRY_COMPARE(toastText(host.window), QStringLiteral("The day cannot be after today"));
+            QVERIFY(!host.sheet->isBusy());
+            QCOMPARE(host.sheet->budget().paidTotal, 200.0);
+            click(host.sheet, QStringLiteral("paymentsClose"));
+            QTRY_VERIFY(host.result.has_value());
+            QVERIFY(host.result->has_value());
+            QCOMPARE((*host.result)->paidTotal, 200.0);
+        }
+        SheetHost host(before);
+        QTest::keyClick(host.sheet, Qt::Key_Escape);
+        QTRY_VERIFY(host.result.has_value());
+        QVERIFY(!host.result->has_value());
+    }
+
+    // The sum rule is the server's table: the sum line, its colour and "Save for reuse" follow it.
+    void sumRule_data() {
+        QTest::addColumn<QList<double>>("percents");
+        QTest::addColumn<bool>("addsUp");
+        QTest::addColumn<QString>("sumText");
+        for (const PlanSumCase &c : planSumCases())
+            QTest::newRow(c.name) << c.percents << c.addsUp << c.sumText;
+    }
+    void sumRule() {
+        api().session().setActiveIssueToTrack(m_book);
+        QFETCH(QList<double>, percents);
+        QFETCH(bool, addsUp);
+        QFETCH(QString, sumText);
+        QList<PaymentInstalment> shares;
+        for (double p : percents)
+            shares << share(p);
+        QCOMPARE(planAddsUp(shares), addsUp);
+        Hosted h = host(std::nullopt, shares);
+        clickChip(h.panel, QStringLiteral("planCustom"));
+        auto *sum = h.panel->findChild<TextLabel *>(QStringLiteral("planSum"));
+        QVERIFY(sum->isVisible());
+        const QString expected =
+            QStringLiteral("They add up to %1%").arg(sumText) +
+            (addsUp ? QString() : QStringLiteral(" · The instalments must add up to 100% before this can be saved."));
+        QCOMPARE(sum->text(), expected);
+        QCOMPARE(sum->colorRole(), addsUp ? ColorRole::Income : ColorRole::Danger);
+        QCOMPARE(h.panel->findChild<QWidget *>(QStringLiteral("planSaveRule"))->isEnabled(), addsUp);
+    }
+
+    // Dates stay with their position across plans and are dropped where the new plan has no share.
+    void datesFollowPositions() {
+        api().session().setActiveIssueToTrack(m_book);
+        Hosted h = host(std::nullopt, {});
+        QCOMPARE(chosenChips(h.panel), QStringLiteral("Not set"));
+        QVERIFY(!h.panel->findChild<QWidget *>(QStringLiteral("planShare")));
+        QCOMPARE(h.spy->count(), 0);
+
+        clickChip(h.panel, QStringLiteral("planPaidInFull"));
+        pickDay(*h.window, h.panel, 0, QDate(2026, 3, 1));
+        clickChip(h.panel, QStringLiteral("planFiftyFifty"));
+        QCOMPARE(dueDates(h.panel->instalments()), (QList<std::optional<QDate>>{QDate(2026, 3, 1), std::nullopt}));
+        pickDay(*h.window, h.panel, 1, QDate(2026, 6, 1));
+        QCOMPARE(dueDates(h.panel->instalments()), (QList<std::optional<QDate>>{QDate(2026, 3, 1), QDate(2026, 6, 1)}));
+        clickChip(h.panel, QStringLiteral("planPaidInFull"));
+        QCOMPARE(dueDates(h.panel->instalments()), (QList<std::optional<QDate>>{QDate(2026, 3, 1)}));
+        clickChip(h.panel, QStringLiteral("planFiftyFifty"));
+        QCOMPARE(dueDates(h.panel->instalments()), (QList<std::optional<QDate>>{QDate(2026, 3, 1), std::nullopt}));
+
+        // Every change was reported, the last with the plan's name and shares.
+        const QList<QVariant> last = h.spy->last();
+        QCOMPARE(last[0].value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("50-50")));
+        QCOMPARE(last[1].value<QList<PaymentInstalment>>(), h.panel->instalments());
+        QCOMPARE(h.panel->instalments()[1].note, std::optional<QString>(QStringLiteral("On delivery")));
+        QCOMPARE(visibleChildren<FieldButton>(h.panel, QStringLiteral("planDate"))[0]->value(),
+                 QStringLiteral("Mar 1, 2026"));
+        QCOMPARE(visibleChildren<FieldButton>(h.panel, QStringLiteral("planDate"))[1]->value(), QString());
+
+        // Back to no plan: no shares, no name.
+        clickChip(h.panel, QStringLiteral("planNotSet"));
+        QCOMPARE(h.spy->last()[0].value<std::optional<QString>>(), std::nullopt);
+        QVERIFY(h.panel->instalments().isEmpty());
+    }
+
+    // "Paid in full" is named in the language shown when it was chosen; the other language does not select it.
+    void paidInFullFollowsTheLanguage() {
+        api().session().setActiveIssueToTrack(m_book);
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        Hosted h = host(std::nullopt, {});
+        clickChip(h.panel, QStringLiteral("planPaidInFull"));
+        QCOMPARE(h.spy->last()[0].value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("Al contado")));
+        QCOMPARE(h.panel->instalments()[0].note, std::optional<QString>(QStringLiteral("A la firma")));
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        QCOMPARE(chosenChips(h.panel), QString());
+        Hosted reopened = host(QStringLiteral("Al contado"), {share(100)});
+        QCOMPARE(chosenChips(reopened.panel), QString());
+        QCOMPARE(visibleChildren<TextLabel>(reopened.panel, QStringLiteral("planPercentText"))[0]->text(),
+                 QStringLiteral("100%"));
+    }
+
+    // Custom starts from 50-50 when empty and from the shares otherwise; percents read commas; one share stays.
+    void customSplit() {
+        api().session().setActiveIssueToTrack(m_book);
+        Hosted h = host(std::nullopt, {});
+        clickChip(h.panel, QStringLiteral("planCustom"));
+        QCOMPARE(h.panel->instalments(), (QList<PaymentInstalment>{share(50, QStringLiteral("On signing")),
+                                                                   share(50, QStringLiteral("On delivery"))}));
+        QCOMPARE(h.spy->last()[0].value<std::optional<QString>>(), std::nullopt);
+        QCOMPARE(chosenChips(h.panel), QStringLiteral("Custom"));
+
+        QLineEdit *first = visibleChildren<QLineEdit>(h.panel, QStringLiteral("planPercent"))[0];
+        first->selectAll();
+        QTest::keyClicks(first, QStringLiteral("12,5"));
+        QCOMPARE(h.panel->instalments()[0].percent, 12.5);
+        QCOMPARE(first->text(), QStringLiteral("12,5"));
+        QCOMPARE(h.panel->findChild<TextLabel *>(QStringLiteral("planSum"))->text().left(23),
+                 QStringLiteral("They add up to 62.50% ·"));
+        QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(),
+                 QStringLiteral("S/125.00"));
+        // Amounts follow the quote's total and currency; the percentages stay.
+        h.panel->setTotal(2000, QStringLiteral("USD"));
+        QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(), QStringLiteral("$250.00"));
+        first->clear();
+        QTest::keyClicks(first, QStringLiteral("ab"));
+        QCOMPARE(h.panel->instalments()[0].percent, 0.0);
+
+        QTest::mouseClick(h.panel->findChild<QAbstractButton *>(QStringLiteral("planAddShare")), Qt::LeftButton);
+        QCOMPARE(h.panel->instalments().size(), 3);
+        QCOMPARE(h.panel->instalments()[2], PaymentInstalment{});
+        QTest::keyClicks(visibleChildren<TextField>(h.panel, QStringLiteral("planNoteField"))[2]->edit(),
+                         QStringLiteral("  Day before  "));
+        QCOMPARE(h.panel->instalments()[2].note, std::optional<QString>(QStringLiteral("Day before")));
+        QCOMPARE(visibleChildren<QWidget>(h.panel, QStringLiteral("planRemoveShare")).size(), 3);
+        QTest::mouseClick(visibleChildren<QAbstractButton>(h.panel, QStringLiteral("planRemoveShare"))[0],
+                          Qt::LeftButton);
+        QCOMPARE(h.panel->instalments().size(), 2);
+        QCOMPARE(h.panel->instalments()[1].note, std::optional<QString>(QStringLiteral("Day before")));
+
+        // From "Paid in full": the one share, date and all, that cannot be removed.
+        clickChip(h.panel, QStringLiteral("planPaidInFull"));
+        pickDay(*h.window, h.panel, 0, QDate(2026, 2, 2));
+        clickChip(h.panel, QStringLiteral("planCustom"));
+        QCOMPARE(dueDates(h.panel->instalments()), (QList<std::optional<QDate>>{QDate(2026, 2, 2)}));
+        QVERIFY(visibleChildren<QWidget>(h.panel, QStringLiteral("planRemoveShare")).isEmpty());
+        h.panel->removeRow(0);
+        QCOMPARE(h.panel->instalments().size(), 1);
+        // Custom again changes nothing but reports again.
+        const int reports = h.spy->count();
+        clickChip(h.panel, QStringLiteral("planCustom"));
+        QCOMPARE(h.spy->count(), reports + 1);
+        QCOMPARE(h.panel->instalments().size(), 1);
+    }
+
+    // A rule saved under a name the book has: the server's rule shows once, first and chosen, and names the plan.
+    void savingARuleKeepsOneChip() {
+        freshBook(QStringLiteral("Reglas del panel"));
+        newRule(ruleBody(QStringLiteral("Señal"), {{40, {}}, {60, {}}}));
+        const qint64 existing = newRule(
+            ruleBody(QStringLiteral("30-40-30"), {{30, QStringLiteral("On signing")}, {40, {}}, {30, {}}}));
+        Hosted h = host(std::nullopt, {share(20), share(80)});
+        QCOMPARE(h.panel->savedTerms().size(), 2);
+        QVERIFY(visibleChild<Pill>(h.panel, QStringLiteral("planSaved_1")));
+        clickChip(h.panel, QStringLiteral("planCustom"));
+        pickDay(*h.window, h.panel, 1, QDate(2026, 5, 5));
+
+        QTest::mouseClick(h.panel->findChild<QAbstractButton *>(QStringLiteral("planSaveRule")), Qt::LeftButton);
+        QWidget *dialog = h.window->navigator()->topRoute();
+        QCOMPARE(dialog->objectName(), QStringLiteral("ruleNameDialog"));
+        // A name of blanks does nothing.
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("ruleNameInput")), QStringLiteral("   "));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("ruleNameSave")), Qt::LeftButton);
+        QTRY_VERIFY(h.window->navigator()->topRoute() != dialog);
+        QVERIFY(h.panel->isCustom());
+
+        QSignalSpy ended(h.panel.data(), &BudgetPaymentPanel::ruleSaveEnded);
+        QTest::mouseClick(h.panel->findChild<QAbstractButton *>(QStringLiteral("planSaveRule")), Qt::LeftButton);
+        dialog = h.window->navigator()->topRoute();
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("ruleNameInput")), QStringLiteral(" 30-40-30 "));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("ruleNameSave")), Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.last()[0].toBool(), true);
+        QCOMPARE(h.panel->savedTerms().size(), 2);
+        QCOMPARE(h.panel->savedTerms()[0].id, std::optional<qint64>(existing));
+        QCOMPARE(h.panel->savedTerms()[1].label, QStringLiteral("Señal"));
+        QCOMPARE(chosenChips(h.panel), QStringLiteral("30-40-30"));
+        QCOMPARE(visibleChild<Pill>(h.panel, QStringLiteral("planSaved_0"))->text(), QStringLiteral("30-40-30"));
+        QCOMPARE(h.spy->last()[0].value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("30-40-30")));
+        // The shares stay as they were, dates included; the server keeps the split without dates.
+        QCOMPARE(dueDates(h.panel->instalments()), (QList<std::optional<QDate>>{std::nullopt, QDate(2026, 5, 5)}));
+        QCOMPARE(toastText(*h.window), QStringLiteral("Rule saved"));
+        const QJsonArray stored = m_server->call("GET", QStringLiteral("/api/payment-terms"), {}, m_owner.token, m_book)
+                                      .json.value(QStringLiteral("items"))
+                                      .toArray();
+        QCOMPARE(stored.size(), 2);
+
+        // Locked: the chosen chip still shows, nothing can be clicked.
+        h.panel->setEnabled(false);
+        QCOMPARE(chosenChips(h.panel), QStringLiteral("30-40-30"));
+        QVERIFY(!visibleChild<Pill>(h.panel, QStringLiteral("planCustom"))->isEnabled());
+        QVERIFY(!visibleChildren<FieldButton>(h.panel, QStringLiteral("planDate"))[0]->isEnabled());
+    }
+
+    // A refused rule save shows the failure's own text; the split stays custom.
+    void refusedRuleKeepsTheSplit() {
+        api().session().setActiveIssueToTrack(m_book);
+        Hosted h = host(std::nullopt, {});
+        clickChip(h.panel, QStringLiteral("planCustom"));
+        QSignalSpy ended(h.panel.data(), &BudgetPaymentPanel::ruleSaveEnded);
+        h.panel->saveRuleAs(QString(120, QLatin1Char('x')));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.last()[0].toBool(), false);
+        QVERIFY(h.panel->isCustom());
+        QVERIFY(!toastText(*h.window).isEmpty());
+        QVERIFY(toastText(*h.window) != QStringLiteral("Rule saved"));
+    }
+    // The builder's payment section hosts the panel: amounts follow the quote's total, a change marks the
+    // quote, the save sends the shares as last reported, and the reopened quote shows its plan.
+    void builderCarriesThePlan() {
+        freshBook(QStringLiteral("Plan del presupuesto"));
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *builder = new BudgetBuilderScreen(api(), api().session(), std::nullopt, QStringLiteral("service"));
+        BudgetPaymentPanel *panel = builder->paymentPanel();
+        QVERIFY(panel);
+        QSignalSpy rules(panel, &BudgetPaymentPanel::savedTermsLoaded);
+        window.navigator()->push(builder);
+        QVERIFY(rules.wait(10000));
+        QVERIFY(visibleChild<QWidget>(builder, QStringLiteral("budgetPaymentPanel")));
+        bool titled = false;
+        for (TextLabel *l : builder->findChildren<TextLabel *>())
+            titled = titled || (l->isVisible() && l->text() == QStringLiteral("Payment"));
+        QVERIFY(titled);
+        const auto type = [builder](const char *name, const QString &text) {
+            QLineEdit *edit = visibleChild<QLineEdit>(builder, QString::fromLatin1(name));
+            QVERIFY2(edit, name);
+            edit->setText(text);
+        };
+        type("serviceLabel", QStringLiteral("Serenata"));
+        type("itemLabel0", QStringLiteral("Saxofonista"));
+        type("itemPrice0", QStringLiteral("400"));
+        QVERIFY(builder->isDirty());
+        clickChip(panel, QStringLiteral("planFiftyFifty"));
+        QCOMPARE(builder->form().paymentTermsLabel, std::optional<QString>(QStringLiteral("50-50")));
+        QCOMPARE(visibleChildren<TextLabel>(panel, QStringLiteral("planAmount"))[1]->text(), QStringLiteral("S/200.00"));
+        type("itemPrice0", QStringLiteral("500"));
+        QCOMPARE(visibleChildren<TextLabel>(panel, QStringLiteral("planAmount"))[1]->text(), QStringLiteral("S/250.00"));
+        pickDay(window, panel, 1, QDate(2026, 7, 1));
+        QCOMPARE(builder->form().paymentInstalments, panel->instalments());
+
+        QSignalSpy saved(builder, &BudgetBuilderScreen::saveFinished);
+        builder->save(true);
+        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.first().first().toBool());
+        const qint64 id = *builder->id();
+        const Budget stored = read<Budget>(
+            m_server->call("GET", QStringLiteral("/api/budgets/%1").arg(id), {}, m_owner.token, m_book).body);
+        QCOMPARE(stored.paymentTermsLabel, std::optional<QString>(QStringLiteral("50-50")));
+        QCOMPARE(stored.paymentInstalments.size(), 2);
+        QCOMPARE(stored.paymentInstalments[0].note, std::optional<QString>(QStringLiteral("On signing")));
+        QCOMPARE(stored.paymentInstalments[1].dueDate->date(), QDate(2026, 7, 1));
+
+        auto *reopened = new BudgetBuilderScreen(api(), api().session(), id, QStringLiteral("service"));
+        QSignalSpy loaded(reopened, &BudgetBuilderScreen::loadFinished);
+        window.navigator()->push(reopened);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(reopened->paymentPanel());
+        QCOMPARE(chosenChips(reopened->paymentPanel()), QStringLiteral("50-50"));
+        QCOMPARE(dueDates(reopened->paymentPanel()->instalments()),
+                 (QList<std::optional<QDate>>{std::nullopt, QDate(2026, 7, 1)}));
+        QCOMPARE(visibleChildren<TextLabel>(reopened->paymentPanel(), QStringLiteral("planAmount"))[0]->text(),
+                 QStringLiteral("S/250.00"));
+        QVERIFY(!reopened->isDirty());
+    }
+
+    // The rules screen: the empty view, each rule's summary, and a failed reload that wins over the list.
+    void rulesScreenViews() {
+        freshBook(QStringLiteral("Reglas de la pantalla"));
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *screen = new PaymentTermsScreen(api());
+        QSignalSpy loaded(screen, &PaymentTermsScreen::loaded);
+        window.navigator()->push(screen);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(screen->findChild<EmptyState *>(QStringLiteral("paymentTermsEmpty"))->isVisible());
+
+        newRule(ruleBody(QStringLiteral("30-40-30"),
+                         {{30, QStringLiteral("On signing")}, {40, {}}, {30, QStringLiteral("On delivery")}}));
+        newRule(ruleBody(QStringLiteral("Mitad y algo"), {{12.5, {}}, {87.5, {}}}));
+        screen->load();
+        QVERIFY(loaded.wait(10000));
+        QStringList summaries;
+        for (ElidedText *t : visibleChildren<ElidedText>(screen, QStringLiteral("termSummary")))
+            summaries << t->text();
+        QCOMPARE(summaries, (QStringList{QStringLiteral("30% On signing  ·  40%  ·  30% On delivery"),
+                                         QStringLiteral("12.50%  ·  87.50%")}));
+
+        // A book the user is not in: the error view replaces the rules until a retry succeeds.
+        api().session().setActiveIssueToTrack(m_book + 100000);
+        screen->load();
+        QVERIFY(loaded.wait(10000));
+        auto *error = screen->findChild<ErrorState *>(QStringLiteral("paymentTermsError"));
+        QVERIFY(error->isVisible());
+        QVERIFY(!error->message().isEmpty());
+        QVERIFY(visibleChildren<ElidedText>(screen, QStringLiteral("termSummary")).isEmpty());
+        api().session().setActiveIssueToTrack(m_book);
+        QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!error->isVisible());
+        QCOMPARE(visibleChildren<ElidedText>(screen, QStringLiteral("termSummary")).size(), 2);
+    }
+
+    // The rule sheet saves only a named split that adds up; a save and a delete reload the list.
+    void ruleSheetSavesAndDeletes() {
+        freshBook(QStringLiteral("Reglas del sheet"));
+        const qint64 id = newRule(ruleBody(QStringLiteral("Mitades"), {{50, QStringLiteral("On signing")}, {50, {}}}));
+        newRule(ruleBody(QStringLiteral("Al contado"), {{100, {}}}));
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *screen = new PaymentTermsScreen(api());
+        QSignalSpy loaded(screen, &PaymentTermsScreen::loaded);
+        window.navigator()->push(screen);
+        QVERIFY(loaded.wait(10000));
+        QTest::mouseClick(visibleChild<QWidget>(screen, QStringLiteral("term_%1").arg(id)), Qt::LeftButton);
+        auto *sheet = qobject_cast<EditPaymentTermSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        auto *save = sheet->findChild<QAbstractButton *>(QStringLiteral("saveTerm"));
+        auto *sentence = sheet->findChild<QWidget *>(QStringLiteral("termSentence"));
+        QVERIFY(save->isEnabled());
+        QVERIFY(!sentence->isVisible());
+
+        QLineEdit *name = sheet->findChild<QLineEdit *>(QStringLiteral("termName"));
+        name->setText(QStringLiteral("   "));
+        QVERIFY(!save->isEnabled());
+        name->setText(QStringLiteral("50-40-10"));
+        QList<QLineEdit *> percents = visibleChildren<QLineEdit>(sheet, QStringLiteral("termPercent"));
+        percents[1]->setText(QStringLiteral("40"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(sentence->isVisible());
+        QCOMPARE(sheet->findChild<TextLabel *>(QStringLiteral("termSum"))->colorRole(), ColorRole::Danger);
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("termAddShare")), Qt::LeftButton);
+        percents = visibleChildren<QLineEdit>(sheet, QStringLiteral("termPercent"));
+        QCOMPARE(percents.size(), 3);
+        percents[2]->setText(QStringLiteral("letters"));
+        QCOMPARE(sheet->rows()[2].percent, 0.0);
+        percents[2]->setText(QStringLiteral("9,5"));
+        QCOMPARE(sheet->rows()[2].percent, 9.5);
+        QVERIFY(!save->isEnabled());
+        percents[2]->setText(QStringLiteral("10"));
+        QVERIFY(save->isEnabled());
+        QCOMPARE(sheet->findChild<TextLabel *>(QStringLiteral("termSum"))->text(), QStringLiteral("They add up to 100%"));
+        QCOMPARE(visibleChildren<QWidget>(sheet, QStringLiteral("termRemoveShare")).size(), 3);
+
+        // Enter in the name saves, as the button does.
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(loaded.wait(10000));
+        QTRY_COMPARE(toastText(window), QStringLiteral("Rule saved"));
+        QCOMPARE(screen->terms()->size(), 2);
+        const PaymentTerm saved = screen->terms()->at(0);
+        QCOMPARE(saved.label, QStringLiteral("50-40-10"));
+        QCOMPARE(saved.instalments.size(), 3);
+        QCOMPARE(saved.instalments[0].note, std::optional<QString>(QStringLiteral("On signing")));
+
+        // Delete: Cancel keeps the rule, Delete removes it and the list reloads.
+        screen->edit(saved);
+        sheet = qobject_cast<EditPaymentTermSheet *>(window.navigator()->topRoute());
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("deleteTerm")), Qt::LeftButton);
+        QWidget *ask = window.navigator()->topRoute();
+        QVERIFY(ask != sheet);
+        window.navigator()->pop();
+        QCOMPARE(window.navigator()->topRoute(), sheet);
+        QVERIFY(!sheet->isSaving());
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("deleteTerm")), Qt::LeftButton);
+        ask = window.navigator()->topRoute();
+        QAbstractButton *yes = nullptr;
+        for (QAbstractButton *b : ask->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Delete"))
+                yes = b;
+        QVERIFY(yes);
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QVERIFY(loaded.wait(10000));
+        QTRY_COMPARE(toastText(window), QStringLiteral("Rule deleted"));
+        QCOMPARE(screen->terms()->size(), 1);
+        QCOMPARE(screen->terms()->at(0).label, QStringLiteral("Al contado"));
+
+        // A single share offers no remove button; a refused save keeps the sheet open with its input.
+        screen->edit(screen->terms()->at(0));
+        sheet = qobject_cast<EditPaymentTermSheet *>(window.navigator()->topRoute());
+        QVERIFY(visibleChildren<QWidget>(sheet, QStringLiteral("termRemoveShare")).isEmpty());
+        sheet->findChild<QLineEdit *>(QStringLiteral("termName"))->setText(QString(120, QLatin1Char('x')));
+        QSignalSpy failed(sheet, &EditPaymentTermSheet::failed);
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("saveTerm")), Qt::LeftButton);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(window.navigator()->topRoute(), sheet);
+        QVERIFY(!sheet->isSaving());
+        QVERIFY(!toastText(window).isEmpty());
+    }
+
+    // The catalogue asks for 80, waits for the typing to stop, and applies only the newest query's answer.
+    void catalogueSearchIsDebounced() {
+        ScriptServer script;
+        script.on("GET", "/api/budget-templates", [](const httplib::Request &rq, httplib::Response &rp) {
+            const std::string q = rq.has_param("q") ? rq.get_param_value("q") : std::string();
+            // The older query answers last.
+            if (q == "old")
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            rp.set_content(R"({"items":[{"id":1,"label":")" + (q.empty() ? std::string("Todo") : q) + R"(","amount":5}]})",
+                           "application/json");
+        });
+        QVERIFY(script.start());
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto restore = qScopeGuard([before] { config::setBackendBaseUrlForTests(before); });
+
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *screen = new BudgetCatalogScreen(api(), BudgetCatalogKind::Expense);
+        QSignalSpy started(screen, &BudgetCatalogScreen::fetchStarted);
+        QSignalSpy ended(screen, &BudgetCatalogScreen::fetchEnded);
+        window.navigator()->push(screen);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(script.count(), 1);
+        QCOMPARE(script.last().param("limit"), QStringLiteral("80"));
+        QCOMPARE(script.last().param("kind"), QStringLiteral("expense"));
+        QCOMPARE(shownLabels(screen), QStringList{QStringLiteral("Todo")});
+
+        // A letter typed and taken back, or only blanks: nothing goes out.
+        QLineEdit *field = screen->findChild<SearchSortBar *>(QStringLiteral("catalogSearch"))->edit();
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("   "));
+        QTest::qWait(500);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(script.count(), 1);
+
+        // Two overlapping searches: the newer answer stays.
+        field->clear();
+        screen->search(QStringLiteral("old"));
+        screen->search(QStringLiteral("new"));
+        QTRY_COMPARE_WITH_TIMEOUT(script.count(), 3, 5000);
+        QTest::qWait(1000);
+        QCOMPARE(screen->lastQuery(), QStringLiteral("new"));
+        QCOMPARE(shownLabels(screen), QStringList{QStringLiteral("new")});
+    }
+
+    // Tiles in two columns on a wide window, the three orders, and the empty lines.
+    void catalogueOrdersAndViews() {
+        freshBook(QStringLiteral("Plantillas"));
+        Gallery::Window window(QSize(900, 700));
+        window.show(new QWidget);
+        auto *empty = new BudgetCatalogScreen(api(), BudgetCatalogKind::Expense);
+        QSignalSpy emptyEnded(empty, &BudgetCatalogScreen::fetchEnded);
+        window.navigator()->push(empty);
+        QVERIFY(emptyEnded.wait(10000));
+        QCOMPARE(empty->findChild<EmptyState *>(QStringLiteral("catalogEmpty"))->title(),
+                 QStringLiteral("No expenses recorded yet"));
+        window.navigator()->pop();
+
+        teachExpenses({{QStringLiteral("taxi"), 25},
+                       {QStringLiteral("Hielo"), 10},
+                       {QStringLiteral("Bocaditos"), 80},
+                       {QStringLiteral("Mozo"), 60},
+                       {QStringLiteral("Alquiler de sillas"), 150},
+                       {QStringLiteral("Flores"), 45},
+                       {QStringLiteral("Vajilla"), 30}});
+        auto *screen = new BudgetCatalogScreen(api(), BudgetCatalogKind::Expense);
+        QSignalSpy ended(screen, &BudgetCatalogScreen::fetchEnded);
+        window.navigator()->push(screen);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(screen->columns(), 2);
+        QCOMPARE(shownLabels(screen),
+                 (QStringList{QStringLiteral("Alquiler de sillas"), QStringLiteral("Bocaditos"),
+                              QStringLiteral("Flores"), QStringLiteral("Hielo"), QStringLiteral("Mozo"),
+                              QStringLiteral("taxi"), QStringLiteral("Vajilla")}));
+        // Seven tiles make four rows, the last with one tile.
+        QTRY_COMPARE(tileRows(screen), 4);
+        screen->setSort(BudgetCatalogScreen::Sort::PriceHigh);
+        QCOMPARE(shownLabels(screen).first(), QStringLiteral("Alquiler de sillas"));
+        QCOMPARE(shownLabels(screen).last(), QStringLiteral("Hielo"));
+        screen->setSort(BudgetCatalogScreen::Sort::PriceLow);
+        QCOMPARE(shownLabels(screen).first(), QStringLiteral("Hielo"));
+        window.frame()->window()->resize(500, 700);
+        QTRY_COMPARE(screen->columns(), 1);
+        QTRY_COMPARE(tileRows(screen), 7);
+
+        QTest::keyClicks(screen->findChild<SearchSortBar *>(QStringLiteral("catalogSearch"))->edit(),
+                         QStringLiteral("zzz"));
+        QVERIFY(ended.wait(10000));
+        auto *noMatch = screen->findChild<EmptyState *>(QStringLiteral("catalogEmpty"));
+        QCOMPARE(noMatch->title(), QStringLiteral("No products match"));
+        QVERIFY(noMatch->isVisible());
+    }
+
+    // The sheet: a price read with a comma, Save kept off by a bad name or price, a photo stored at once, delete asked first.
+    void templateSheetEdits() {
+        freshBook(QStringLiteral("Plantilla editada"));
+        teachExpenses({{QStringLiteral("Hielo"), 10}, {QStringLiteral("Taxi"), 25}});
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *screen = new BudgetCatalogScreen(api(), BudgetCatalogKind::Expense);
+        QSignalSpy started(screen, &BudgetCatalogScreen::fetchStarted);
+        QSignalSpy ended(screen, &BudgetCatalogScreen::fetchEnded);
+        window.navigator()->push(screen);
+        QVERIFY(ended.wait(10000));
+        const ServiceSuggestion ice = screen->ordered().first();
+        QTest::mouseClick(visibleChild<QWidget>(screen, QStringLiteral("template_%1").arg(*ice.id)), Qt::LeftButton);
+        auto *sheet = qobject_cast<EditTemplateSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        QLineEdit *name = sheet->findChild<QLineEdit *>(QStringLiteral("templateName"));
+        QLineEdit *price = sheet->findChild<QLineEdit *>(QStringLiteral("templatePrice"));
+        auto *save = sheet->findChild<QAbstractButton *>(QStringLiteral("saveTemplate"));
+        QCOMPARE(price->text(), QStringLiteral("10.00"));
+        for (const QString &bad : {QStringLiteral("0"), QString(), QStringLiteral("1,200.50")}) {
+            price->setText(bad);
+            QVERIFY2(!save->isEnabled(), qPrintable(bad));
+        }
+        price->setText(QStringLiteral("12,5"));
+        QCOMPARE(sheet->parsedPrice(), 12.5);
+        name->setText(QStringLiteral("  "));
+        QVERIFY(!save->isEnabled());
+        name->setText(QStringLiteral("Hielo en bolsa"));
+        QVERIFY(save->isEnabled());
+
+        // The photo goes up and comes off at once, before and without Save.
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("p.png"));
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(png));
+        QSignalSpy photo(sheet, &EditTemplateSheet::photoDone);
+        sheet->usePhoto(png);
+        QVERIFY(sheet->isPhotoBusy());
+        QVERIFY(photo.wait(10000));
+        QVERIFY(sheet->imageUrl());
+        QCOMPARE(sheet->findChild<CatalogPhotoField *>(QStringLiteral("templatePhoto"))->preview(),
+                 CatalogPhotoField::Preview::Server);
+        QVERIFY(serverExpense(*ice.id).imageUrl);
+        sheet->removePhoto();
+        QVERIFY(photo.wait(10000));
+        QVERIFY(!sheet->imageUrl());
+        QVERIFY(!serverExpense(*ice.id).imageUrl);
+        sheet->usePhoto(png);
+        QVERIFY(photo.wait(10000));
+
+        // Saving closes the sheet and fetches the same query again, with the spinner.
+        const int fetches = started.count();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(started.count(), fetches + 1);
+        QTRY_COMPARE(toastText(window), QStringLiteral("Saved"));
+        QCOMPARE(shownLabels(screen), (QStringList{QStringLiteral("Hielo en bolsa"), QStringLiteral("Taxi")}));
+        const ServiceSuggestion stored = serverExpense(*ice.id);
+        QCOMPARE(stored.amount, 12.5);
+        QVERIFY(stored.imageUrl);
+
+        // Delete asks with the name; Cancel keeps it, Delete removes it.
+        screen->edit(screen->ordered().first());
+        sheet = qobject_cast<EditTemplateSheet *>(window.navigator()->topRoute());
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("deleteTemplate")), Qt::LeftButton);
+        QWidget *ask = window.navigator()->topRoute();
+        bool titled = false;
+        for (QLabel *l : ask->findChildren<QLabel *>())
+            titled = titled || l->text() == QStringLiteral("Hielo en bolsa");
+        QVERIFY(titled);
+        window.navigator()->pop();
+        QCOMPARE(window.navigator()->topRoute(), sheet);
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("deleteTemplate")), Qt::LeftButton);
+        ask = window.navigator()->topRoute();
+        for (QAbstractButton *b : ask->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Delete"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+        QTRY_COMPARE(toastText(window), QStringLiteral("Removed from catalog"));
+        QCOMPARE(shownLabels(screen), QStringList{QStringLiteral("Taxi")});
     }
 };
 
