@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -57,6 +58,7 @@
 #include <QtTest>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -526,6 +528,40 @@ private slots:
         restarted.setBackend(base, sessionHeaders);
         QCOMPARE(loadNow(restarted, url).size(), QSize(30, 20));
         QVERIFY(loadNow(restarted, restarted.imageUrlAt(QStringLiteral("/img/b.png"), 44)).isNull());
+    }
+
+    // An index and pictures left on disk by an earlier version are served as
+    // they are, without the backend; the index becomes owner-only once opened.
+    void imageCacheReadsEarlierIndex() {
+        QTemporaryDir dir;
+        const QUrl url(QStringLiteral("http://127.0.0.1:9/img/old.png?w=44"));
+        const QString key = url.toString(QUrl::FullyEncoded);
+        const QString name = QString::fromLatin1(
+            QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+        QFile picture(QDir(dir.path()).filePath(name));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(pngBytes(12, 7, Qt::red));
+        picture.close();
+        const QString indexPath = QDir(dir.path()).filePath(QStringLiteral("index.sqlite"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(indexPath).constData(), &db), SQLITE_OK);
+        const QByteArray fill = QStringLiteral("CREATE TABLE images (key TEXT PRIMARY KEY, file TEXT NOT NULL,"
+                                               " stored_at INTEGER NOT NULL, bytes INTEGER NOT NULL);"
+                                               "INSERT INTO images VALUES ('%1', '%2', %3, %4);")
+                                    .arg(key, name)
+                                    .arg(QDateTime::currentSecsSinceEpoch())
+                                    .arg(picture.size())
+                                    .toUtf8();
+        QCOMPARE(sqlite3_exec(db, fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        ImageCache cache(dir.path());
+        cache.setBackend(QStringLiteral("http://127.0.0.1:9"), sessionHeaders);
+        QVERIFY(cache.isStored(url));
+        QCOMPARE(loadNow(cache, url).size(), QSize(12, 7));
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(indexPath) & others, QFileDevice::Permissions());
     }
 
     // Refused and undecodable answers are failures and are not kept; a stale copy still beats nothing.

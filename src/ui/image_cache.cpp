@@ -11,10 +11,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -41,25 +40,51 @@ int portOf(const QUrl &url) {
 
 qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
+// How long a statement waits for another connection's lock on the index.
+constexpr int kImageIndexBusyMs = 5000;
+
+// One statement on the index, finalized when it goes out of scope. A statement
+// on a missing index prepares to nothing and steps to an error.
+class ImageIndexStatement {
+public:
+    ImageIndexStatement(sqlite3 *db, const char *sql) {
+        if (db)
+            sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~ImageIndexStatement() { sqlite3_finalize(m_stmt); }
+    ImageIndexStatement(const ImageIndexStatement &) = delete;
+    ImageIndexStatement &operator=(const ImageIndexStatement &) = delete;
+
+    void bind(int index, const QString &text) {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
+    // True while there is a row to read.
+    bool next() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW; }
+    // True when a statement that returns no rows ran.
+    bool run() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_DONE; }
+    QString text(int column) const {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
+                                 sqlite3_column_bytes(m_stmt, column));
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
 } // namespace
 
 ImageCache::ImageCache(const QString &directory, QObject *parent)
     : QObject(parent), m_directory(directory), m_network(new QNetworkAccessManager(this)) {
-    static int counter = 0;
-    m_connection = QStringLiteral("tarvik_image_cache_%1").arg(++counter);
     m_memory.setMaxCost(kMemoryKiB);
     // Headers must never follow a redirect to another host.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 ImageCache::~ImageCache() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isValid())
-            db.close();
-    }
-    if (QSqlDatabase::contains(m_connection))
-        QSqlDatabase::removeDatabase(m_connection);
+    sqlite3_close(m_db);
     if (g_sharedCache == this)
         g_sharedCache = nullptr;
 }
@@ -87,27 +112,40 @@ QUrl ImageCache::imageUrlAt(const QString &path, std::optional<int> width) const
 }
 
 // Opened on the first picture asked for, not when the cache is made at start:
-// the first frame shows no backend picture.
-QSqlDatabase ImageCache::index() const {
+// the first frame shows no backend picture. Null when it cannot be opened; the
+// cache then still fetches, it only keeps nothing.
+sqlite3 *ImageCache::index() const {
     if (!m_indexOpened) {
         m_indexOpened = true;
         const_cast<ImageCache *>(this)->openIndex();
     }
-    return QSqlDatabase::database(m_connection, false);
+    return m_db;
 }
 
 void ImageCache::openIndex() {
+    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QDir().mkpath(m_directory);
-    QFile::setPermissions(m_directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(QDir(m_directory).filePath(QStringLiteral("index.sqlite")));
-    if (!db.open()) {
-        qWarning("image cache: cannot open its index: %s", qPrintable(db.lastError().text()));
+    QFile::setPermissions(m_directory, ownerOnly | QFileDevice::ExeOwner);
+    const QString path = QDir(m_directory).filePath(QStringLiteral("index.sqlite"));
+    // Made owner-only before SQLite opens it; its journal takes the same permissions.
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite))
+            file.setPermissions(ownerOnly);
+    }
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_exec(m_db,
+                     "CREATE TABLE IF NOT EXISTS images ("
+                     " key TEXT PRIMARY KEY, file TEXT NOT NULL, stored_at INTEGER NOT NULL,"
+                     " bytes INTEGER NOT NULL)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        qWarning("image cache: cannot open its index: %s", m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
         return;
     }
-    QSqlQuery(db).exec(QStringLiteral("CREATE TABLE IF NOT EXISTS images ("
-                                      " key TEXT PRIMARY KEY, file TEXT NOT NULL, stored_at INTEGER NOT NULL,"
-                                      " bytes INTEGER NOT NULL)"));
+    sqlite3_busy_timeout(m_db, kImageIndexBusyMs);
 }
 
 QString ImageCache::fileFor(const QString &key) const {
@@ -116,12 +154,11 @@ QString ImageCache::fileFor(const QString &key) const {
 }
 
 std::optional<ImageCache::Stored> ImageCache::lookup(const QString &key) const {
-    QSqlQuery query(index());
-    query.prepare(QStringLiteral("SELECT file, stored_at FROM images WHERE key = ?"));
-    query.addBindValue(key);
-    if (!query.exec() || !query.next())
+    ImageIndexStatement query(index(), "SELECT file, stored_at FROM images WHERE key = ?");
+    query.bind(1, key);
+    if (!query.next())
         return std::nullopt;
-    return Stored{query.value(0).toString(), query.value(1).toLongLong()};
+    return Stored{query.text(0), query.integer(1)};
 }
 
 bool ImageCache::isStored(const QUrl &url) const { return lookup(url.toString(QUrl::FullyEncoded)).has_value(); }
@@ -138,38 +175,35 @@ QImage ImageCache::readStored(const QString &key, const Stored &stored) {
 }
 
 void ImageCache::store(const QString &key, const QByteArray &bytes) {
-    const QSqlDatabase db = index(); // makes the folder the file goes in
+    sqlite3 *db = index(); // makes the folder the file goes in
     const QString path = fileFor(key);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO images (key, file, stored_at, bytes) VALUES (?, ?, ?, ?)"));
-    query.addBindValue(key);
-    query.addBindValue(QFileInfo(path).fileName());
-    query.addBindValue(nowSeconds());
-    query.addBindValue(qint64(bytes.size()));
-    if (query.exec())
+    ImageIndexStatement query(db, "INSERT OR REPLACE INTO images (key, file, stored_at, bytes) VALUES (?, ?, ?, ?)");
+    query.bind(1, key);
+    query.bind(2, QFileInfo(path).fileName());
+    query.bind(3, nowSeconds());
+    query.bind(4, qint64(bytes.size()));
+    if (query.run())
         evict();
 }
 
 void ImageCache::evict() {
-    QSqlDatabase db = index();
-    QSqlQuery old(db);
-    old.prepare(QStringLiteral("SELECT key, file FROM images ORDER BY stored_at DESC, rowid DESC LIMIT -1 OFFSET ?"));
-    old.addBindValue(m_maxEntries);
-    if (!old.exec())
-        return;
+    sqlite3 *db = index();
     QStringList keys;
-    while (old.next()) {
-        keys << old.value(0).toString();
-        QFile::remove(QDir(m_directory).filePath(QFileInfo(old.value(1).toString()).fileName()));
+    {
+        ImageIndexStatement old(db, "SELECT key, file FROM images ORDER BY stored_at DESC, rowid DESC LIMIT -1 OFFSET ?");
+        old.bind(1, qint64(m_maxEntries));
+        while (old.next()) {
+            keys << old.text(0);
+            QFile::remove(QDir(m_directory).filePath(QFileInfo(old.text(1)).fileName()));
+        }
     }
     for (const QString &key : keys) {
-        QSqlQuery remove(db);
-        remove.prepare(QStringLiteral("DELETE FROM images WHERE key = ?"));
-        remove.addBindValue(key);
-        remove.exec();
+        ImageIndexStatement remove(db, "DELETE FROM images WHERE key = ?");
+        remove.bind(1, key);
+        remove.run();
         m_memory.remove(key);
     }
 }

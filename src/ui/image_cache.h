@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-class QSqlDatabase;
+struct sqlite3;
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -77,7 +77,7 @@ private:
         qint64 storedAt = 0;
     };
 
-    QSqlDatabase index() const;
+    sqlite3 *index() const;
     void openIndex();
     std::optional<Stored> lookup(const QString &key) const;
     QImage readStored(const QString &key, const Stored &stored);
@@ -89,7 +89,6 @@ private:
     bool sameOriginAsBackend(const QUrl &url) const;
 
     QString m_directory;
-    QString m_connection;
     QString m_baseUrl;
     std::function<Headers()> m_headers;
     QNetworkAccessManager *m_network;
@@ -97,5 +96,6 @@ private:
     QHash<QString, QList<Waiter>> m_waiting;
     qint64 m_maxAgeSeconds = 30LL * 24 * 3600;
     int m_maxEntries = 500;
+    sqlite3 *m_db = nullptr;
     mutable bool m_indexOpened = false;
 };
