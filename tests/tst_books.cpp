@@ -306,7 +306,7 @@ private slots:
         Gallery::Window window;
         IssuesToTrackScreen *screen = showChooser(window);
         auto *search = screen->findChild<SearchSortBar *>(QStringLiteral("bookSearch"));
-        QCOMPARE(search->isVisible(), bar);
+        QCOMPARE(search && search->isVisible(), bar);
         if (bar) {
             QVERIFY(search->findChild<QWidget *>(QStringLiteral("sortButton"))->isVisible());
             QCOMPARE(search->sortMenu()->actions().size(), 4);

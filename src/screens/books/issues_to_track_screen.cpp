@@ -252,43 +252,12 @@ void IssuesToTrackScreen::setupList() {
     headerRow->addWidget(setupHeader());
     m_column->addWidget(header);
 
-    m_spinner = new Spinner(24, ColorRole::Primary, content);
-    m_spinner->setObjectName(QStringLiteral("refreshSpinner"));
-    m_spinner->hide();
-    m_column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-
-    m_search = new SearchSortBar(QString(), content);
-    m_search->setObjectName(QStringLiteral("bookSearch"));
-    connect(m_search, &SearchSortBar::changed, this, &IssuesToTrackScreen::onSearchEdited);
-    m_column->addWidget(m_search);
-
-    m_errorRow = new QWidget(content);
-    auto *errorLine = new QHBoxLayout(m_errorRow);
-    errorLine->setContentsMargins(kIssuesSide + Metrics::kSpace4, 0, kIssuesSide, 0);
-    m_errorLine = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorRow);
-    m_errorLine->setObjectName(QStringLiteral("booksError"));
-    m_errorLine->setWordWrap(true);
-    errorLine->addWidget(m_errorLine, 1);
-    m_retry = new Button({}, Button::Kind::Link, m_errorRow);
-    m_retry->setObjectName(QStringLiteral("booksRetry"));
-    connect(m_retry, &QAbstractButton::clicked, this, [this] { refresh(false); });
-    errorLine->addWidget(m_retry);
-    m_column->addWidget(m_errorRow);
-
+    // The spinner, the search bar, the error line, the no-match line and the
+    // footer are made when first shown: most starts show none of them.
     m_grid = new QWidget(content);
     m_grid->setObjectName(QStringLiteral("bookGrid"));
     new CardGridLayout(m_grid);
     m_column->addWidget(m_grid);
-    m_noMatch = new TextLabel({}, TextStyle::Body, ColorRole::Muted, content);
-    m_noMatch->setObjectName(QStringLiteral("booksNoMatch"));
-    m_noMatch->setAlignment(Qt::AlignCenter);
-    m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(kIssuesSide, Metrics::kSpace24, kIssuesSide, Metrics::kSpace24);
-    m_column->addWidget(m_noMatch);
-    m_footer = new QWidget(content);
-    auto *footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(kIssuesSide, 0, kIssuesSide, 0);
-    m_column->addWidget(m_footer);
     m_column->addStretch();
 
     m_paging = new AutoPaging([this] { return int(matching().size()); }, this);
@@ -384,8 +353,35 @@ void IssuesToTrackScreen::render() {
     renderHeader();
     renderSearch();
     setError(m_error);
-    m_retry->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
+    if (m_retry)
+        m_retry->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
     renderCards();
+}
+
+void IssuesToTrackScreen::placeInColumn(QWidget *widget, Qt::Alignment alignment) {
+    // The column's order, top to bottom; a part not made yet takes no place.
+    const QWidget *const order[] = {m_spinner, m_search, m_errorRow, m_grid, m_noMatch, m_footer};
+    int index = m_column->count() - 1; // before the closing stretch
+    bool after = false;
+    for (const QWidget *part : order) {
+        if (part == widget)
+            after = true;
+        else if (after && part) {
+            index = m_column->indexOf(part);
+            break;
+        }
+    }
+    m_column->insertWidget(index, widget, 0, alignment);
+}
+
+Spinner *IssuesToTrackScreen::spinner() {
+    if (!m_spinner) {
+        m_spinner = new Spinner(24, ColorRole::Primary, m_scroll->widget());
+        m_spinner->setObjectName(QStringLiteral("refreshSpinner"));
+        m_spinner->hide();
+        placeInColumn(m_spinner, Qt::AlignHCenter);
+    }
+    return m_spinner;
 }
 
 void IssuesToTrackScreen::renderHeader() {
@@ -417,8 +413,17 @@ void IssuesToTrackScreen::renderSearch() {
     if (!shown && !m_searchText.isEmpty()) {
         // A filter the user can no longer see or clear would hide books.
         m_searchText.clear();
-        m_search->edit()->clear();
+        if (m_search)
+            m_search->edit()->clear();
         m_paging->resetPaging();
+    }
+    if (!m_search) {
+        if (!shown)
+            return;
+        m_search = new SearchSortBar(QString(), m_scroll->widget());
+        m_search->setObjectName(QStringLiteral("bookSearch"));
+        connect(m_search, &SearchSortBar::changed, this, &IssuesToTrackScreen::onSearchEdited);
+        placeInColumn(m_search);
     }
     m_search->setVisible(shown);
     m_search->setHint(tr2(QStringLiteral("Buscar asunto a controlar"), QStringLiteral("Search issues to track")));
@@ -431,49 +436,92 @@ void IssuesToTrackScreen::renderCards() {
     const QList<IssueToTrack> books = matching();
     const int shown = m_paging->shownCount();
     const std::optional<qint64> active = m_session.activeIssueToTrackId();
-
-    QLayout *grid = m_grid->layout();
-    while (QLayoutItem *item = grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const bool noMatch = books.isEmpty() && !m_searchText.isEmpty();
     m_grid->setVisible(!noMatch);
-    m_noMatch->setVisible(noMatch);
-    m_noMatch->setText(tr2(QStringLiteral("Ningún movimiento coincide con lo que buscas"),
-                           QStringLiteral("No movement matches what you are looking for")));
-    if (!noMatch) {
-        for (int i = 0; i < shown; ++i) {
-            const IssueToTrack &book = books[i];
-            auto *card = new ActivityCard(book, activityPigmentFor(book.themeColor, book.id),
-                                          active && *active == book.id, m_grid);
-            connect(card, &ActivityCard::openRequested, this, &IssuesToTrackScreen::open);
-            connect(card, &ActivityCard::favouriteRequested, this, &IssuesToTrackScreen::toggleFavourite);
-            grid->addWidget(card);
-        }
-        if (shown >= books.size()) {
-            auto *add = new NewActivityCard(m_grid);
-            connect(add, &QAbstractButton::clicked, this, &IssuesToTrackScreen::create);
-            grid->addWidget(add);
-        }
+    if (noMatch && !m_noMatch) {
+        m_noMatch = new TextLabel({}, TextStyle::Body, ColorRole::Muted, m_scroll->widget());
+        m_noMatch->setObjectName(QStringLiteral("booksNoMatch"));
+        m_noMatch->setAlignment(Qt::AlignCenter);
+        m_noMatch->setWordWrap(true);
+        m_noMatch->setContentsMargins(kIssuesSide, Metrics::kSpace24, kIssuesSide, Metrics::kSpace24);
+        placeInColumn(m_noMatch);
     }
+    if (m_noMatch) {
+        m_noMatch->setVisible(noMatch);
+        m_noMatch->setText(tr2(QStringLiteral("Ningún movimiento coincide con lo que buscas"),
+                               QStringLiteral("No movement matches what you are looking for")));
+    }
+    renderGrid(noMatch ? QList<IssueToTrack>() : books.mid(0, shown), !noMatch && shown >= books.size(), active);
 
+    const bool more = m_paging->hasMore();
+    if (more && !m_footer) {
+        m_footer = new QWidget(m_scroll->widget());
+        auto *footer = new QVBoxLayout(m_footer);
+        footer->setContentsMargins(kIssuesSide, 0, kIssuesSide, 0);
+        placeInColumn(m_footer);
+    }
+    if (!m_footer)
+        return;
     QLayout *footer = m_footer->layout();
     while (QLayoutItem *item = footer->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    if (m_paging->hasMore()) {
-        auto *more = new ShowMoreFooter(shown, int(books.size()), m_footer);
-        more->setObjectName(QStringLiteral("showMoreFooter"));
-        footer->addWidget(more);
+    if (more) {
+        auto *footerLine = new ShowMoreFooter(shown, int(books.size()), m_footer);
+        footerLine->setObjectName(QStringLiteral("showMoreFooter"));
+        footer->addWidget(footerLine);
         m_paging->scheduleFillCheck();
     }
-    m_footer->setVisible(m_paging->hasMore());
+    m_footer->setVisible(more);
+}
+
+void IssuesToTrackScreen::renderGrid(const QList<IssueToTrack> &books, bool createCard, std::optional<qint64> active) {
+    // The session tells of every change to it, often of nothing the cards
+    // show: the cards stay when they would be built again the same.
+    if (m_gridBuilt && books == m_gridBooks && createCard == m_gridCreate && active == m_gridActive)
+        return;
+    m_gridBuilt = true;
+    m_gridBooks = books;
+    m_gridCreate = createCard;
+    m_gridActive = active;
+    QLayout *grid = m_grid->layout();
+    while (QLayoutItem *item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const IssueToTrack &book : books) {
+        auto *card = new ActivityCard(book, activityPigmentFor(book.themeColor, book.id), active && *active == book.id,
+                                      m_grid);
+        connect(card, &ActivityCard::openRequested, this, &IssuesToTrackScreen::open);
+        connect(card, &ActivityCard::favouriteRequested, this, &IssuesToTrackScreen::toggleFavourite);
+        grid->addWidget(card);
+    }
+    if (createCard) {
+        auto *add = new NewActivityCard(m_grid);
+        connect(add, &QAbstractButton::clicked, this, &IssuesToTrackScreen::create);
+        grid->addWidget(add);
+    }
 }
 
 void IssuesToTrackScreen::setError(std::optional<QString> text) {
     m_error = std::move(text);
+    if (!m_errorRow) {
+        if (!m_error)
+            return;
+        m_errorRow = new QWidget(m_scroll->widget());
+        auto *errorLine = new QHBoxLayout(m_errorRow);
+        errorLine->setContentsMargins(kIssuesSide + Metrics::kSpace4, 0, kIssuesSide, 0);
+        m_errorLine = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorRow);
+        m_errorLine->setObjectName(QStringLiteral("booksError"));
+        m_errorLine->setWordWrap(true);
+        errorLine->addWidget(m_errorLine, 1);
+        m_retry = new Button(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")), Button::Kind::Link, m_errorRow);
+        m_retry->setObjectName(QStringLiteral("booksRetry"));
+        connect(m_retry, &QAbstractButton::clicked, this, [this] { refresh(false); });
+        errorLine->addWidget(m_retry);
+        placeInColumn(m_errorRow);
+    }
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorRow->setVisible(m_error.has_value());
 }
@@ -498,7 +546,7 @@ void IssuesToTrackScreen::refresh(bool quiet, std::function<void()> after) {
     if (!quiet) {
         setError(std::nullopt);
         ++m_loudRefreshes;
-        m_spinner->show();
+        spinner()->show();
     }
     // Refreshes are not serialised: each one runs to its end (the last answer
     // decides the session's list), so none of them loses its follow-up.

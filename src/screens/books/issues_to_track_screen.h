@@ -64,6 +64,9 @@ private:
     void renderHeader();
     void renderSearch();
     void renderCards();
+    void renderGrid(const QList<IssueToTrack> &books, bool createCard, std::optional<qint64> active);
+    void placeInColumn(QWidget *widget, Qt::Alignment alignment = {});
+    Spinner *spinner();
     void setError(std::optional<QString> text);
     void onSearchEdited(const QString &text);
     void signOut();
@@ -97,4 +100,9 @@ private:
     QWidget *m_grid = nullptr;
     TextLabel *m_noMatch = nullptr;
     QWidget *m_footer = nullptr;
+    // What the cards on the grid were built from.
+    bool m_gridBuilt = false;
+    QList<IssueToTrack> m_gridBooks;
+    bool m_gridCreate = false;
+    std::optional<qint64> m_gridActive;
 };
