@@ -38,6 +38,15 @@ TarvikApp::~TarvikApp() {
 
 Navigator *TarvikApp::navigator() const { return m_frame->navigator(); }
 
+void TarvikApp::afterFirstFrame(QWidget *widget, std::function<void()> task) {
+    auto *app = qobject_cast<TarvikApp *>(widget->window());
+    if (!app || app->m_painted) {
+        task();
+        return;
+    }
+    connect(app, &TarvikApp::firstFrameShown, widget, std::move(task), Qt::SingleShotConnection);
+}
+
 void TarvikApp::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     AppLifecycle::instance().watch(windowHandle());

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class ApiService;
 class AppFrame;
 class Navigator;
@@ -22,6 +24,12 @@ public:
     AppFrame *frame() const { return m_frame; }
     Navigator *navigator() const;
     OfflineBanner *banner() const { return m_banner; }
+
+    // Runs task once the window holding widget has drawn its first frame: at
+    // once when it has, or when that window is not the root view. For work a
+    // screen starts as it shows that its first frame does not need (a
+    // background refresh). Dropped when widget goes first.
+    static void afterFirstFrame(QWidget *widget, std::function<void()> task);
 
 signals:
     // Once, right after the first frame has been drawn.

@@ -14,6 +14,7 @@
 #include "screens/books/new_activity_card.h"
 #include "screens/signin/login_screen.h"
 #include "shell/shared_intake.h"
+#include "shell/tarvik_app.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/icon.h"
@@ -222,7 +223,9 @@ IssuesToTrackScreen::IssuesToTrackScreen(ApiService &api, Session &session, QWid
     onLanguageChange(this, [this] { render(); });
 
     addRefreshKeys(this, [this] { refresh(false); });
-    refresh(true);
+    // The stored books are on the cards already (rendered above); the quiet
+    // refresh starts as the screen first shows, after the window's first frame.
+
     // A file or text shared while signed out or locked is asked about now.
     SharedIntake::instance().resume();
 }
@@ -335,6 +338,14 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     m_pick->setWordWrap(true);
     body->addWidget(m_pick);
     return panel;
+}
+
+void IssuesToTrackScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_refreshStarted)
+        return;
+    m_refreshStarted = true;
+    TarvikApp::afterFirstFrame(this, [this] { refresh(true); });
 }
 
 void IssuesToTrackScreen::resizeEvent(QResizeEvent *event) {

@@ -56,6 +56,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *setupHeader();
@@ -79,6 +80,7 @@ private:
     std::optional<QString> m_error;
     AutoPaging *m_paging = nullptr;
     int m_loudRefreshes = 0;
+    bool m_refreshStarted = false;
 
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
