@@ -102,6 +102,14 @@ protected:
             return QAbstractScrollArea::event(event);
         return QScrollArea::event(event);
     }
+    void showEvent(QShowEvent *event) override {
+        QScrollArea::showEvent(event);
+        // Sized for the window as it showed, the list may no longer need the
+        // scroll bar it needed while hidden; the area would take it away
+        // only after painting it once. Placing the bars again (same policy)
+        // settles that before the first paint.
+        setVerticalScrollBarPolicy(verticalScrollBarPolicy());
+    }
 };
 
 // The greeting group, tapped as one: it opens the account sheet.
