@@ -352,6 +352,27 @@ private slots:
         QCOMPARE(cardNames(screen), (QStringList{"Zapatería", "Colegio", "Bodega", "Ahorro USD", "Casa"}));
     }
 
+    // The list scrolls only when its cards do not fit: a wide window lays them
+    // out in columns, with no room below them to scroll into.
+    void scrollsOnlyWhenNeeded_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("phone") << QSize(390, 700) << true;
+        QTest::newRow("laptop") << QSize(1024, 700) << false;
+        QTest::newRow("desktop") << QSize(1400, 900) << false;
+    }
+    void scrollsOnlyWhenNeeded() {
+        QFETCH(QSize, size);
+        QFETCH(bool, scrolls);
+        QVERIFY(makeAccount(numbered(7)));
+        Gallery::Window window(size);
+        IssuesToTrackScreen *screen = showChooser(window);
+        QCOMPARE(cardsOf(screen).size(), 7);
+        QScrollBar *bar = screen->findChild<QScrollArea *>(QStringLiteral("booksScroll"))->verticalScrollBar();
+        QCOMPARE(bar->maximum() > 0, scrolls);
+        QCOMPARE(bar->isVisible(), scrolls);
+    }
+
     // 11 books: 10 cards, a footer reading 10 of 11 and no create card, until scrolling shows the rest.
     void paging() {
         QVERIFY(makeAccount(numbered(11)));

@@ -182,7 +182,10 @@ public:
         return place(QRect(m.left(), m.top(), width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
     }
     QSize sizeHint() const override { return {kCellStep - kIssuesGap, heightForWidth(kCellStep - kIssuesGap)}; }
-    QSize minimumSize() const override { return {0, heightForWidth(kCellStep - kIssuesGap)}; }
+    // One row: the height the cards need follows the width (heightForWidth).
+    // The one-column height here would keep a wide list as tall as a narrow
+    // one, scrolling into empty room below its cards.
+    QSize minimumSize() const override { return {0, rowHeight()}; }
     void setGeometry(const QRect &rect) override {
         QLayout::setGeometry(rect);
         place(rect.marginsRemoved(contentsMargins()), true);
