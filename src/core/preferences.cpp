@@ -1,5 +1,7 @@
 #include "core/preferences.h"
 
+#include "core/sqlite_file.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -7,13 +9,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <sqlite3.h>
-
 namespace {
 // Stored type tags, so a text "1" never reads back as the integer 1.
 enum Kind { KindString = 1, KindInteger = 2, KindFlag = 3 };
 
-constexpr auto kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr auto kOwnerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 int kindOf(const QVariant &v) {
@@ -37,28 +36,6 @@ QVariant fromStored(int kind, sqlite3_stmt *row, int column) {
 // How long a write waits for another connection's lock before giving up.
 constexpr int kBusyTimeoutMs = 5000;
 
-// One statement, finalized when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_stmt; }
-    // Runs a statement that returns no rows, ready to be bound and run again.
-    void run() {
-        sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    void bindText(int index, const QString &text) {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 } // namespace
 
 bool Preferences::makePrivateFolder(const QString &path) {
@@ -113,18 +90,9 @@ Preferences::Preferences(const QString &folder, QObject *parent)
 }
 
 Preferences::Opened Preferences::open(const QString &path) {
-    // Create the file owner-only before SQLite opens it; SQLite gives its
-    // journal files the same permissions.
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
-            return Opened::Unavailable;
-        file.setPermissions(kOwnerOnlyFile);
-    }
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK)
+    m_db = SqliteFile::openOwnerOnly(path, kBusyTimeoutMs);
+    if (!m_db)
         return Opened::Unavailable;
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // What SQLite says about the file's contents tells a damaged store from
     // one that is only out of reach for now (locked, disk trouble).
     auto verdict = [this] {
@@ -139,7 +107,7 @@ Preferences::Opened Preferences::open(const QString &path) {
                      nullptr, nullptr, nullptr)
         != SQLITE_OK)
         return verdict();
-    Statement select(m_db, "SELECT key, kind, value FROM prefs");
+    SqliteStatement select(m_db, "SELECT key, kind, value FROM prefs");
     if (!select.get())
         return verdict();
     int step = SQLITE_ROW;
@@ -250,22 +218,22 @@ void Preferences::flush() {
     if (m_pendingClear)
         sqlite3_exec(m_db, "DELETE FROM prefs", nullptr, nullptr, nullptr);
     {
-        Statement upsert(m_db, "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
-                               "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
-        Statement del(m_db, "DELETE FROM prefs WHERE key = ?");
+        SqliteStatement upsert(m_db, "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+                                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+        SqliteStatement del(m_db, "DELETE FROM prefs WHERE key = ?");
         for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
             if (!it->isValid()) {
-                del.bindText(1, it.key());
+                del.bind(1, it.key());
                 del.run();
                 continue;
             }
             const int kind = kindOf(*it);
-            upsert.bindText(1, it.key());
-            sqlite3_bind_int(upsert.get(), 2, kind);
+            upsert.bind(1, it.key());
+            upsert.bind(2, qint64(kind));
             if (kind == KindString)
-                upsert.bindText(3, it->toString());
+                upsert.bind(3, it->toString());
             else
-                sqlite3_bind_int64(upsert.get(), 3, it->toLongLong());
+                upsert.bind(3, it->toLongLong());
             upsert.run();
         }
     }

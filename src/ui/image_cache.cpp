@@ -1,5 +1,7 @@
 #include "ui/image_cache.h"
 
+#include "core/sqlite_file.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -12,8 +14,6 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -42,37 +42,6 @@ qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
 // How long a statement waits for another connection's lock on the index.
 constexpr int kImageIndexBusyMs = 5000;
-
-// One statement on the index, finalized when it goes out of scope. A statement
-// on a missing index prepares to nothing and steps to an error.
-class ImageIndexStatement {
-public:
-    ImageIndexStatement(sqlite3 *db, const char *sql) {
-        if (db)
-            sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-    }
-    ~ImageIndexStatement() { sqlite3_finalize(m_stmt); }
-    ImageIndexStatement(const ImageIndexStatement &) = delete;
-    ImageIndexStatement &operator=(const ImageIndexStatement &) = delete;
-
-    void bind(int index, const QString &text) {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
-    // True while there is a row to read.
-    bool next() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW; }
-    // True when a statement that returns no rows ran.
-    bool run() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_DONE; }
-    QString text(int column) const {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
-                                 sqlite3_column_bytes(m_stmt, column));
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 } // namespace
 
@@ -123,29 +92,18 @@ sqlite3 *ImageCache::index() const {
 }
 
 void ImageCache::openIndex() {
-    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QDir().mkpath(m_directory);
-    QFile::setPermissions(m_directory, ownerOnly | QFileDevice::ExeOwner);
-    const QString path = QDir(m_directory).filePath(QStringLiteral("index.sqlite"));
-    // Made owner-only before SQLite opens it; its journal takes the same permissions.
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite))
-            file.setPermissions(ownerOnly);
-    }
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK ||
-        sqlite3_exec(m_db,
-                     "CREATE TABLE IF NOT EXISTS images ("
-                     " key TEXT PRIMARY KEY, file TEXT NOT NULL, stored_at INTEGER NOT NULL,"
-                     " bytes INTEGER NOT NULL)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-        qWarning("image cache: cannot open its index: %s", m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    QFile::setPermissions(m_directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_db = SqliteFile::openOwnerOnly(QDir(m_directory).filePath(QStringLiteral("index.sqlite")), kImageIndexBusyMs);
+    if (!m_db || sqlite3_exec(m_db,
+                              "CREATE TABLE IF NOT EXISTS images ("
+                              " key TEXT PRIMARY KEY, file TEXT NOT NULL, stored_at INTEGER NOT NULL,"
+                              " bytes INTEGER NOT NULL)",
+                              nullptr, nullptr, nullptr) != SQLITE_OK) {
+        qWarning("image cache: cannot open its index: %s", m_db ? sqlite3_errmsg(m_db) : "the file is out of reach");
         sqlite3_close(m_db);
         m_db = nullptr;
-        return;
     }
-    sqlite3_busy_timeout(m_db, kImageIndexBusyMs);
 }
 
 QString ImageCache::fileFor(const QString &key) const {
@@ -154,7 +112,7 @@ QString ImageCache::fileFor(const QString &key) const {
 }
 
 std::optional<ImageCache::Stored> ImageCache::lookup(const QString &key) const {
-    ImageIndexStatement query(index(), "SELECT file, stored_at FROM images WHERE key = ?");
+    SqliteStatement query(index(), "SELECT file, stored_at FROM images WHERE key = ?");
     query.bind(1, key);
     if (!query.next())
         return std::nullopt;
@@ -180,7 +138,7 @@ void ImageCache::store(const QString &key, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return;
-    ImageIndexStatement query(db, "INSERT OR REPLACE INTO images (key, file, stored_at, bytes) VALUES (?, ?, ?, ?)");
+    SqliteStatement query(db, "INSERT OR REPLACE INTO images (key, file, stored_at, bytes) VALUES (?, ?, ?, ?)");
     query.bind(1, key);
     query.bind(2, QFileInfo(path).fileName());
     query.bind(3, nowSeconds());
@@ -193,7 +151,7 @@ void ImageCache::evict() {
     sqlite3 *db = index();
     QStringList keys;
     {
-        ImageIndexStatement old(db, "SELECT key, file FROM images ORDER BY stored_at DESC, rowid DESC LIMIT -1 OFFSET ?");
+        SqliteStatement old(db, "SELECT key, file FROM images ORDER BY stored_at DESC, rowid DESC LIMIT -1 OFFSET ?");
         old.bind(1, qint64(m_maxEntries));
         while (old.next()) {
             keys << old.text(0);
@@ -201,7 +159,7 @@ void ImageCache::evict() {
         }
     }
     for (const QString &key : keys) {
-        ImageIndexStatement remove(db, "DELETE FROM images WHERE key = ?");
+        SqliteStatement remove(db, "DELETE FROM images WHERE key = ?");
         remove.bind(1, key);
         remove.run();
         m_memory.remove(key);
