@@ -233,9 +233,9 @@ IssuesToTrackScreen::IssuesToTrackScreen(ApiService &api, Session &session, QWid
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &IssuesToTrackScreen::renderCards);
     onLanguageChange(this, [this] { render(); });
 
-    addRefreshKeys(this, [this] { refresh(false); });
     // The stored books are on the cards already (rendered above); the quiet
     // refresh starts as the screen first shows, after the window's first frame.
+    addRefreshKeys(this, [this] { refresh(false); });
 
     // A file or text shared while signed out or locked is asked about now.
     SharedIntake::instance().resume();
@@ -501,12 +501,10 @@ void IssuesToTrackScreen::renderCards() {
 void IssuesToTrackScreen::renderGrid(const QList<IssueToTrack> &books, bool createCard, std::optional<qint64> active) {
     // The session tells of every change to it, often of nothing the cards
     // show: the cards stay when they would be built again the same.
-    if (m_gridBuilt && books == m_gridBooks && createCard == m_gridCreate && active == m_gridActive)
+    GridShown shown{books, createCard, active};
+    if (m_gridShown == shown)
         return;
-    m_gridBuilt = true;
-    m_gridBooks = books;
-    m_gridCreate = createCard;
-    m_gridActive = active;
+    m_gridShown = std::move(shown);
     QLayout *grid = m_grid->layout();
     while (QLayoutItem *item = grid->takeAt(0)) {
         delete item->widget();

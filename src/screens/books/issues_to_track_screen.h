@@ -103,8 +103,11 @@ private:
     TextLabel *m_noMatch = nullptr;
     QWidget *m_footer = nullptr;
     // What the cards on the grid were built from.
-    bool m_gridBuilt = false;
-    QList<IssueToTrack> m_gridBooks;
-    bool m_gridCreate = false;
-    std::optional<qint64> m_gridActive;
+    struct GridShown {
+        QList<IssueToTrack> books;
+        bool createCard = false;
+        std::optional<qint64> active;
+        bool operator==(const GridShown &) const = default;
+    };
+    std::optional<GridShown> m_gridShown;
 };
