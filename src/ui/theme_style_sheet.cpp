@@ -147,13 +147,12 @@ QPushButton[kind="tonal"][destructive="true"] {
 QPushButton[kind="tonal"][destructive="true"]:hover { background: @dangerTintHover; }
 QPushButton[kind="tonal"][compact="true"] { font-size: 14px; }
 QPushButton[kind="tonal"]:disabled { color: @hint; }
-QPushButton[kind="primary"][side="income"] { background: @income; }
-QPushButton[kind="primary"][side="expense"] { background: @expense; }
-QPushButton[kind="primary"][side="income"]:hover, QPushButton[kind="primary"][side="income"]:pressed { background: @incomeDeep; }
-QPushButton[kind="primary"][side="expense"]:hover, QPushButton[kind="primary"][side="expense"]:pressed { background: @expenseDeep; }
 QPushButton[kind="primary"][tone="income"] { background: @income; }
 QPushButton[kind="primary"][tone="income"]:hover, QPushButton[kind="primary"][tone="income"]:pressed { background: @incomeDeep; }
 QPushButton[kind="primary"][tone="income"]:disabled { background: @incomeDisabled; }
+QPushButton[kind="primary"][tone="expense"] { background: @expense; }
+QPushButton[kind="primary"][tone="expense"]:hover, QPushButton[kind="primary"][tone="expense"]:pressed { background: @expenseDeep; }
+QPushButton[kind="primary"][tone="expense"]:disabled { background: @expenseDisabled; }
 QPushButton[kind="primary"][tone="warning"] { background: @warning; }
 QPushButton[kind="primary"][tone="warning"]:hover, QPushButton[kind="primary"][tone="warning"]:pressed { background: @warningDeep; }
 QPushButton[kind="primary"][tone="warning"]:disabled { background: @warningDisabled; }
@@ -237,6 +236,7 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@income"), c(ColorRole::Income)},
         {QStringLiteral("@expenseTint"), c(ColorRole::ExpenseTint)},
         {QStringLiteral("@expenseDeep"), mix(theme.color(ColorRole::Expense), QColor(Qt::black), 0.12)},
+        {QStringLiteral("@expenseDisabled"), mix(theme.color(ColorRole::Expense), white, 0.45)},
         {QStringLiteral("@expense"), c(ColorRole::Expense)},
         {QStringLiteral("@scrollHandle"), mix(theme.color(ColorRole::Hint), white, 0.35)},
         {QStringLiteral("@onPrimary"), c(ColorRole::OnPrimary)},

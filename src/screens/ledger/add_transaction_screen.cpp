@@ -319,7 +319,7 @@ void AddTransactionScreen::render() {
     renderSpread();
     renderAttachment();
     m_saveButton->setCaption(income ? tr2("Guardar ingreso", "Save income") : tr2("Guardar gasto", "Save expense"));
-    paintSide(m_saveButton, m_type);
+    m_saveButton->setTone(m_type == TxnType::Income ? Button::Tone::Income : Button::Tone::Expense);
     m_saveButton->setBusy(m_saving);
 }
 

@@ -125,7 +125,7 @@ void PaymentMethodsScreen::setupActions() {
     m_addAccount = new Button(QString(), Button::Kind::Primary, this);
     m_addAccount->setObjectName(QStringLiteral("addAccount"));
     m_addAccount->setIconName(QStringLiteral("account_balance"));
-    m_addAccount->setProperty("side", QStringLiteral("income"));
+    m_addAccount->setTone(Button::Tone::Income);
     for (Button *b : {m_addQr, m_addAccount}) {
         b->setCompact(true);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

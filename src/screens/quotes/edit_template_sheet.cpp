@@ -91,7 +91,7 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     m_save = new Button(tr2(QStringLiteral("Guardar cambios"), QStringLiteral("Save changes")), Button::Kind::Primary,
                         this);
     m_save->setObjectName(QStringLiteral("saveTemplate"));
-    m_save->setProperty("side", m_isService ? QStringLiteral("income") : QStringLiteral("expense"));
+    m_save->setTone(m_isService ? Button::Tone::Income : Button::Tone::Expense);
     m_save->setFixedHeight(kTemplateButtonHeight);
     m_save->setDefault(true);
     connect(m_save, &QAbstractButton::clicked, this, &EditTemplateSheet::save);

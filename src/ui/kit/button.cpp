@@ -77,8 +77,14 @@ void Button::setDestructive(bool destructive) {
 }
 
 void Button::setTone(Tone tone) {
-    const char *name = tone == Tone::Income ? "income" : tone == Tone::Warning ? "warning" : "";
-    setProperty("tone", QString::fromLatin1(name));
+    const char *name = tone == Tone::Income    ? "income"
+                       : tone == Tone::Expense ? "expense"
+                       : tone == Tone::Warning ? "warning"
+                                               : "";
+    const QString value = QString::fromLatin1(name);
+    if (property("tone").toString() == value)
+        return;
+    setProperty("tone", value);
     repolish();
 }
 

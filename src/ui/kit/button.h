@@ -14,9 +14,10 @@ class Button : public QPushButton {
 public:
     enum class Kind { Primary, Gradient, Danger, Outline, Text, Chip, Link, Tonal, Row };
     // The colour of a primary button when the brand's would say the wrong
-    // thing: green for a move that brings something back, amber for one that
-    // gives up on it.
-    enum class Tone { Brand, Income, Warning };
+    // thing: the entry side's green or red (saving an income or an expense),
+    // green for a move that brings something back, amber for one that gives
+    // up on it.
+    enum class Tone { Brand, Income, Expense, Warning };
 
     explicit Button(const QString &text = {}, Kind kind = Kind::Primary, QWidget *parent = nullptr);
 
