@@ -21,6 +21,7 @@
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"
@@ -235,7 +236,8 @@ private slots:
         QCOMPARE(stops[2], QGradientStop(1.0, QColor(0x14161A)));
     }
 
-    // A palette switch repaints live widgets and recolours the styled buttons.
+    // A palette switch repaints live widgets and recolours the styled buttons
+    // and the labels in a brand colour, faded ones at 80 %.
     void switchRepaints() {
         Gallery::Window window(QSize(360, 300));
         auto *page = new QWidget;
@@ -244,15 +246,34 @@ private slots:
         counter->setGeometry(0, 0, 40, 40);
         auto *button = new Button(QStringLiteral("Guardar"), Button::Kind::Primary, page);
         button->setGeometry(10, 100, 300, 54);
+        auto *label = new TextLabel(QStringLiteral("Total"), TextStyle::Title, ColorRole::Primary, page);
+        auto *faded = new TextLabel(QStringLiteral("Total"), TextStyle::Title, ColorRole::Text, page);
+        faded->setFaded(true);
+        faded->setColorRole(ColorRole::Primary);
+        faded->move(0, 200);
+        auto ink = [](QLabel *l) { return l->palette().color(QPalette::WindowText); };
         window.show(page);
         QTRY_VERIFY(counter->paints > 0);
         auto buttonColour = [button] { return button->grab().toImage().pixelColor(8, 27); };
         QVERIFY(close(buttonColour(), QColor(0x038554)));
+        QCOMPARE(ink(label), QColor(0x038554));
+        QCOMPARE(ink(faded), QColor::fromRgb(0x03, 0x85, 0x54, 204));
 
         const int before = counter->paints;
         Theme::instance().applyPalette(QStringLiteral("purple"));
         QTRY_VERIFY(counter->paints > before);
         QVERIFY2(close(buttonColour(), QColor(0x6B46C1)), qPrintable(buttonColour().name()));
+        QCOMPARE(ink(label), QColor(0x6B46C1));
+        QCOMPARE(ink(faded), QColor::fromRgb(0x6B, 0x46, 0xC1, 204));
+        faded->setFaded(false);
+        QCOMPARE(ink(faded), QColor(0x6B46C1));
+        // The text is painted in that colour.
+        const QImage shot = label->grab().toImage();
+        bool painted = false;
+        for (int y = 0; y < shot.height() && !painted; ++y)
+            for (int x = 0; x < shot.width() && !painted; ++x)
+                painted = close(shot.pixelColor(x, y), QColor(0x6B46C1));
+        QVERIFY(painted);
         QVERIFY(Theme::instance().styleSheet().contains(QStringLiteral("#6b46c1")));
     }
 

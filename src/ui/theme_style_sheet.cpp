@@ -261,16 +261,5 @@ QString buildStyleSheet(const Theme &theme) {
     for (const auto &[token, value] : tokens)
         sheet.replace(token, value);
 
-    // Labels take their colour from a role property (TextLabel sets it as the
-    // role's number), so a palette switch recolours them with the rest.
-    for (int i = 0; i < int(ColorRole::RoleCount); ++i)
-        sheet += QStringLiteral("QLabel[colorRole=\"%1\"] { color: %2; }\n").arg(i).arg(hex(theme.color(ColorRole(i))));
-    // Faded text (a figure not yet counted, a caption on the brand gradient)
-    // is its role's colour at 80 %.
-    for (int i = 0; i < int(ColorRole::RoleCount); ++i) {
-        const QColor c = theme.color(ColorRole(i));
-        sheet += QStringLiteral("QLabel[colorRole=\"%1\"][faded=\"true\"] { color: rgba(%2, %3, %4, 80%); }\n")
-                     .arg(i).arg(c.red()).arg(c.green()).arg(c.blue());
-    }
     return sheet;
 }

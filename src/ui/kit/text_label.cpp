@@ -1,12 +1,12 @@
 #include "ui/kit/text_label.h"
 
-#include <QStyle>
+#include <QEvent>
 
 TextLabel::TextLabel(const QString &text, TextStyle style, ColorRole role, QWidget *parent)
     : QLabel(parent), m_role(role) {
     setTextFormat(Qt::PlainText);
     setFont(themeFont(style));
-    setProperty("colorRole", int(role));
+    applyColour();
     setText(text);
 }
 
@@ -16,15 +16,31 @@ void TextLabel::setColorRole(ColorRole role) {
     if (role == m_role)
         return;
     m_role = role;
-    setProperty("colorRole", int(role));
-    style()->unpolish(this);
-    style()->polish(this);
-    update();
+    applyColour();
 }
 
 void TextLabel::setFaded(bool faded) {
-    setProperty("faded", faded);
-    style()->unpolish(this);
-    style()->polish(this);
-    update();
+    if (faded == m_faded)
+        return;
+    m_faded = faded;
+    applyColour();
+}
+
+// The colour is the label's own palette rather than a style-sheet rule: one
+// rule per role made every label of the app match them all when polished. A
+// palette switch re-applies the style sheet, which tells every widget with a
+// StyleChange, and the label takes the new palette's colour then.
+void TextLabel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::StyleChange)
+        applyColour();
+    QLabel::changeEvent(event);
+}
+
+void TextLabel::applyColour() {
+    QColor colour = themeColor(m_role);
+    if (m_faded)
+        colour.setAlphaF(0.8f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colour);
+    setPalette(p);
 }

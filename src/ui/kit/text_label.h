@@ -19,6 +19,12 @@ public:
     // brand gradient.
     void setFaded(bool faded);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void applyColour();
+
     ColorRole m_role;
+    bool m_faded = false;
 };
