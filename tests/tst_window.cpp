@@ -5,6 +5,7 @@
 #include "support/server_fixture.h"
 
 #include "core/preferences.h"
+#include "platform/window_surface.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
@@ -29,6 +30,7 @@
 #include "ui/search_sort_bar.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,6 +143,31 @@ private slots:
         WindowPlacement::restore(&window, prefs);
         QCOMPARE(window.geometry(), expected);
         QVERIFY(!(window.windowState() & Qt::WindowMaximized));
+    }
+
+    // The surface mapped ahead of the first frame is the one that frame paints, whole.
+    void surfaceMappedBeforeFirstFrame() {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+        window.setPalette(palette);
+        window.resize(640, 480);
+        QVERIFY(!WindowSurface::prefault(&window)); // not made yet
+        window.winId();
+        QVERIFY(WindowSurface::prefault(&window));
+        QCOMPARE(window.backingStore()->size(), QSize(640, 480));
+        const auto *before = dynamic_cast<const QImage *>(window.backingStore()->paintDevice());
+        QVERIFY(before);
+        const uchar *bits = before->constBits();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto *after = dynamic_cast<const QImage *>(window.backingStore()->paintDevice());
+        QVERIFY(after && after->constBits() == bits);
+        QTRY_COMPARE(after->pixelColor(639, 479), QColor(0x12, 0x34, 0x56));
+        for (const QPoint &at : {QPoint(0, 0), QPoint(320, 240), QPoint(639, 0), QPoint(0, 479)})
+            QCOMPARE(after->pixelColor(at), QColor(0x12, 0x34, 0x56));
+        QVERIFY(after && after->constBits() == bits);
     }
 
     // Size, place and the maximised state are written when the window closes and read back by the next run.

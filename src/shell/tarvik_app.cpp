@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/session.h"
+#include "platform/window_surface.h"
 #include "shell/app_lifecycle.h"
 #include "shell/offline_banner.h"
 #include "shell/root_screens.h"
@@ -50,6 +51,10 @@ void TarvikApp::afterFirstFrame(QWidget *widget, std::function<void()> task) {
 void TarvikApp::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     AppLifecycle::instance().watch(windowHandle());
+    // The window is made and placed: its surface is mapped in one go before
+    // the first frame writes all of it.
+    if (!m_painted)
+        WindowSurface::prefault(this);
 }
 
 void TarvikApp::paintEvent(QPaintEvent *) {
