@@ -699,6 +699,35 @@ private slots:
         QVERIFY(qAlpha(wide.pixel(60, 20)) > 200);
     }
 
+    // Covers are painted on the thread pool from the moment their views are
+    // made; each view still shows exactly its own book's picture, whether its
+    // painting was done, under way or not begun when it first paints.
+    void coversPaintedAhead() {
+        struct Shown {
+            ActivityBook *view;
+            qint64 id;
+        };
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        QList<Shown> shown;
+        auto add = [&](qint64 id, const QSize &size, bool selected) {
+            shown.append({new ActivityBook(book(id), size, selected), id});
+            row->addWidget(shown.last().view);
+        };
+        for (qint64 id = 9001; id < 9013; ++id)
+            add(id, id % 2 ? QSize(52, 62) : QSize(38, 46), id % 3 == 0);
+        // The same book twice at once shares one painting.
+        add(9001, QSize(52, 62), false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const Shown &s : std::as_const(shown)) {
+            const QImage expected = BookFacePainter(s.view->coverColor(), s.id, s.view->isSelected())
+                                        .render(s.view->size(), s.view->devicePixelRatioF());
+            const QImage painted = s.view->grab().toImage().convertToFormat(expected.format());
+            QCOMPARE(painted, expected);
+        }
+    }
+
     // Suggestions wait 350 ms after the last keystroke and need three characters.
     void addressDebounce() {
         FakePlaces places;

@@ -3,9 +3,13 @@
 #include "ui/theme.h"
 
 #include <QCache>
+#include <QFuture>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <cmath>
@@ -193,16 +197,62 @@ size_t qHash(const CoverKey &k, size_t seed = 0) {
 }
 
 // A cover is painted once per colour, id, selection and size, and every view
-// showing that book in that size reuses the picture (a few kB each).
+// showing that book in that size reuses the picture (a few kB each). Views
+// made before their first paint start theirs on the thread pool, so a window
+// with several covers does not paint them one after the other while it shows.
+struct CoverPictures {
+    QMutex mutex;
+    QCache<CoverKey, QImage> painted{4 * 1024 * 1024};
+    QHash<CoverKey, QFuture<QImage>> underWay;
+};
+
+CoverPictures &coverPictures() {
+    // Never destroyed: the application waits for the pool's paintings as it
+    // ends, and they must find their store still there.
+    static auto *pictures = new CoverPictures;
+    return *pictures;
+}
+
+CoverKey coverKey(const QColor &colour, qint64 id, bool selected, const QSize &size, qreal dpr) {
+    return {colour.rgba(), ((id % 10007) + 10007) % 10007, selected, (QSizeF(size) * dpr).toSize(), dpr};
+}
+
+QImage paintCover(const CoverKey &key, const QColor &colour, qint64 id, bool selected, const QSize &size, qreal dpr) {
+    const QImage picture = BookFacePainter(colour, id, selected).render(size, dpr);
+    CoverPictures &pictures = coverPictures();
+    const QMutexLocker lock(&pictures.mutex);
+    pictures.painted.insert(key, new QImage(picture), qMax<qsizetype>(1, picture.sizeInBytes()));
+    pictures.underWay.remove(key);
+    return picture;
+}
+
+void startCover(const QColor &colour, qint64 id, bool selected, const QSize &size, qreal dpr) {
+    CoverPictures &pictures = coverPictures();
+    const CoverKey key = coverKey(colour, id, selected, size, dpr);
+    const QMutexLocker lock(&pictures.mutex);
+    if (pictures.painted.contains(key) || pictures.underWay.contains(key))
+        return;
+    pictures.underWay.insert(key, QtConcurrent::run([key, colour, id, selected, size, dpr] {
+                                 return paintCover(key, colour, id, selected, size, dpr);
+                             }));
+}
+
 QImage cover(const QColor &colour, qint64 id, bool selected, const QSize &size, qreal dpr) {
-    static QCache<CoverKey, QImage> pictures(4 * 1024 * 1024);
-    const CoverKey key{colour.rgba(), ((id % 10007) + 10007) % 10007, selected, (QSizeF(size) * dpr).toSize(), dpr};
-    if (const QImage *picture = pictures.object(key))
-        return *picture;
-    auto *picture = new QImage(BookFacePainter(colour, id, selected).render(size, dpr));
-    const QImage copy = *picture;
-    pictures.insert(key, picture, qMax<qsizetype>(1, picture->sizeInBytes()));
-    return copy;
+    CoverPictures &pictures = coverPictures();
+    const CoverKey key = coverKey(colour, id, selected, size, dpr);
+    QFuture<QImage> started;
+    bool underWay = false;
+    {
+        const QMutexLocker lock(&pictures.mutex);
+        if (const QImage *picture = pictures.painted.object(key))
+            return *picture;
+        if (const auto it = pictures.underWay.constFind(key); it != pictures.underWay.cend()) {
+            started = *it;
+            underWay = true;
+        }
+    }
+    // A painting the pool has not begun is taken off it and run here.
+    return underWay ? started.result() : paintCover(key, colour, id, selected, size, dpr);
 }
 
 QPen flatPen(const QColor &color, double width) {
@@ -380,6 +430,7 @@ ActivityBook::ActivityBook(const IssueToTrack &book, const QSize &size, bool sel
     setObjectName(QStringLiteral("activityBook"));
     setFixedSize(size);
     setAttribute(Qt::WA_TranslucentBackground);
+    startCover(coverColor(), m_book.id, m_selected, m_size, devicePixelRatioF());
 }
 
 void ActivityBook::setBook(const IssueToTrack &book) {
