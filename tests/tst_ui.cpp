@@ -31,6 +31,7 @@
 #include "ui/two_line_text.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -246,7 +247,10 @@ private slots:
         counter->setGeometry(0, 0, 40, 40);
         auto *button = new Button(QStringLiteral("Guardar"), Button::Kind::Primary, page);
         button->setGeometry(10, 100, 300, 54);
-        auto *label = new TextLabel(QStringLiteral("Total"), TextStyle::Title, ColorRole::Primary, page);
+        // Inside a button, as on a tappable card, a label writes in the button's text role.
+        auto *card = new QPushButton(page);
+        card->setGeometry(0, 160, 200, 40);
+        auto *label = new TextLabel(QStringLiteral("Total"), TextStyle::Title, ColorRole::Primary, card);
         auto *faded = new TextLabel(QStringLiteral("Total"), TextStyle::Title, ColorRole::Text, page);
         faded->setFaded(true);
         faded->setColorRole(ColorRole::Primary);

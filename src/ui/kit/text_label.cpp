@@ -40,7 +40,10 @@ void TextLabel::applyColour() {
     QColor colour = themeColor(m_role);
     if (m_faded)
         colour.setAlphaF(0.8f);
+    // Every role a label may write its text in: inside a button it takes the
+    // button's background role, and so writes in ButtonText.
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, colour);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, foregroundRole()})
+        p.setColor(role, colour);
     setPalette(p);
 }
