@@ -1,8 +1,8 @@
 #include "core/stand_in_server.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -40,7 +40,8 @@ int main(int argc, char **argv) {
                                               QStringLiteral("Give this account the super-administrator flag."),
                                               QStringLiteral("email"));
     const QCommandLineOption aiOption(QStringLiteral("ai"), QStringLiteral("Tell the app the assistant is enabled."));
-    parser.addOptions({portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption, aiOption});
+    parser.addOptions(
+        {portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption, aiOption});
     parser.process(app);
 
     standin::StandInOptions options;

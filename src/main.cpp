@@ -75,8 +75,8 @@ int main(int argc, char **argv) {
     // Every call carries the token: an address that would expose it is refused
     // before anything is sent, in the language the user last chose.
     if (!backend.check.ok())
-        return StartNotices::refuseBackend(backend, Preferences::shared().string(QStringLiteral("auth_locale"))
-                                                        .value_or(QStringLiteral("es")));
+        return StartNotices::refuseBackend(
+            backend, Preferences::shared().string(QStringLiteral("auth_locale")).value_or(QStringLiteral("es")));
     config::setBackendBaseUrl(backend.check.origin);
     UrlOpener::setLocalBackend(config::isLoopbackHost(QUrl(backend.check.origin).host()));
     // Copies handed to other programs in an earlier run have served.

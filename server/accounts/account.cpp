@@ -3,11 +3,11 @@
 
 #include "accounts/accounts.h"
 #include "core/api_router.h"
-#include "core/text_reader.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/otp_codes.h"
 #include "core/security.h"
+#include "core/text_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,8 +36,8 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
         if (body.contains(QStringLiteral("email"))) {
             const QString email = body.text(QStringLiteral("email")).trimmed();
             if (!isValidEmail(email))
-                throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
-                               QStringLiteral("email"));
+                throw ApiError(400, QStringLiteral("invalid_email"),
+                               rq.tr("Ingresa un correo válido", "Enter a valid email"), QStringLiteral("email"));
             if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, rq.userId()}) > 0)
                 throw ApiError(409, QStringLiteral("email_taken"),
                                rq.tr("Este correo ya está registrado", "This email is already registered"),
@@ -47,8 +47,8 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
         if (body.has(QStringLiteral("password"))) {
             const QString password = body.text(QStringLiteral("password"));
             if (password.size() < 6 || password.size() > 1024)
-                throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
-                               QStringLiteral("password"));
+                throw ApiError(400, QStringLiteral("weak_password"),
+                               rq.tr("Al menos 6 caracteres", "At least 6 characters"), QStringLiteral("password"));
             db.exec("UPDATE users SET password_hash = ? WHERE id = ?",
                     {security::hashPassword(password, ctx.options().passwordIterations), rq.userId()});
         }
@@ -59,7 +59,8 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
             db.exec("UPDATE users SET last_name = ? WHERE id = ?",
                     {trimmedOrNull(body, QStringLiteral("lastName"), 80), rq.userId()});
         if (body.contains(QStringLiteral("phone")))
-            db.exec("UPDATE users SET phone = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("phone"), 40), rq.userId()});
+            db.exec("UPDATE users SET phone = ? WHERE id = ?",
+                    {trimmedOrNull(body, QStringLiteral("phone"), 40), rq.userId()});
         if (body.has(QStringLiteral("locale"))) {
             const QString locale = body.text(QStringLiteral("locale"));
             if (locale != QLatin1String("es") && locale != QLatin1String("en"))
@@ -99,9 +100,10 @@ void userPhoto(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const qint64 userId = rq.idParam(1);
     const bool allowed = userId == rq.userId() || rq.caller().superAdmin ||
-        ctx.db().scalar("SELECT COUNT(*) FROM memberships a JOIN memberships b ON a.issue_to_track_id = b.issue_to_track_id "
-                        "WHERE a.user_id = ? AND b.user_id = ?",
-                        {rq.userId(), userId}) > 0;
+                         ctx.db().scalar(
+                             "SELECT COUNT(*) FROM memberships a JOIN memberships b ON a.issue_to_track_id = b.issue_to_track_id "
+                             "WHERE a.user_id = ? AND b.user_id = ?",
+                             {rq.userId(), userId}) > 0;
     const auto row = allowed ? ctx.db().queryOne("SELECT photo_file_id FROM users WHERE id = ?", {userId}) : std::nullopt;
     if (!row || row->isNull("photo_file_id"))
         throw ApiError(404, QStringLiteral("not_found"));
@@ -119,7 +121,8 @@ void requestAccountDeleteCode(ApiRequest &rq, ApiReply &rp) {
 void deleteOwnAccount(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const QString code = rq.body().text(QStringLiteral("code"));
-    const DbRow challenge = ctx.codes().consume(rq.caller().email, QStringLiteral("account_delete"), code, 0, rq.caller().locale);
+    const DbRow challenge = ctx.codes().consume(rq.caller().email, QStringLiteral("account_delete"), code, 0,
+                                                rq.caller().locale);
     if (challenge.integer("user_id") != rq.userId())
         throw ApiError(400, QStringLiteral("bad_code"));
     deleteAccount(ctx, rq.userId());
@@ -157,7 +160,7 @@ void aiStatus(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("enabled"), rq.ctx().options().aiEnabled || textReaderReady()}});
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(account) {
     ApiRouter &r = area.routes();
@@ -173,4 +176,4 @@ TARVIK_SERVER_AREA(account) {
     r.get("/api/ai/status", Access::Signed, aiStatus);
 }
 
-}  // namespace standin
+} // namespace standin

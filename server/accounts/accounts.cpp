@@ -61,7 +61,7 @@ bool isIdentifier(const QString &s) {
     return re.match(s).hasMatch();
 }
 
-}  // namespace
+} // namespace
 
 QJsonObject userJson(Db &db, qint64 userId) {
     const auto u = db.queryOne(
@@ -78,11 +78,11 @@ QJsonObject userJson(Db &db, qint64 userId) {
         {QStringLiteral("locale"), u->text("locale")},
         {QStringLiteral("isSuperAdmin"), u->flag("is_super_admin")},
         // The file id in the address changes with every new photo, so image caches refetch it.
-        {QStringLiteral("photoUrl"), u->isNull("photo_file_id")
-                                         ? QJsonValue(QJsonValue::Null)
-                                         : QJsonValue(QStringLiteral("/api/users/%1/photo?v=%2")
-                                                          .arg(u->integer("id"))
-                                                          .arg(u->integer("photo_file_id")))},
+        {QStringLiteral("photoUrl"),
+         u->isNull("photo_file_id")
+             ? QJsonValue(QJsonValue::Null)
+             : QJsonValue(
+                   QStringLiteral("/api/users/%1/photo?v=%2").arg(u->integer("id")).arg(u->integer("photo_file_id")))},
         {QStringLiteral("issuesToTrack"), booksJson(db, userId)},
     };
 }
@@ -124,8 +124,10 @@ qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book) {
 QJsonObject deleteBook(ServerContext &ctx, qint64 bookId) {
     Db &db = ctx.db();
     QStringList storedNames;
-    QJsonObject counts{{QStringLiteral("transactions"), 0}, {QStringLiteral("sales"), 0},
-                       {QStringLiteral("tickets"), 0}, {QStringLiteral("files"), 0}};
+    QJsonObject counts{{QStringLiteral("transactions"), 0},
+                       {QStringLiteral("sales"), 0},
+                       {QStringLiteral("tickets"), 0},
+                       {QStringLiteral("files"), 0}};
     db.transaction([&] {
         // Rows of different areas point at each other; checking those links at
         // commit lets the clean-up below go table by table in any order.
@@ -168,11 +170,11 @@ void deleteAccount(ServerContext &ctx, qint64 userId) {
     QList<qint64> soleBooks;
     QStringList storedNames;
     db.transaction([&] {
-        for (const DbRow &m : db.query("SELECT issue_to_track_id AS book, is_admin FROM memberships WHERE user_id = ?",
-                                       {userId})) {
+        for (const DbRow &m :
+             db.query("SELECT issue_to_track_id AS book, is_admin FROM memberships WHERE user_id = ?", {userId})) {
             const qint64 book = m.integer("book");
-            const qint64 others =
-                db.scalar("SELECT COUNT(*) FROM memberships WHERE issue_to_track_id = ? AND user_id <> ?", {book, userId});
+            const qint64 others = db.scalar(
+                "SELECT COUNT(*) FROM memberships WHERE issue_to_track_id = ? AND user_id <> ?", {book, userId});
             if (others == 0) {
                 soleBooks << book;
                 continue;
@@ -202,9 +204,9 @@ QString startSession(ServerContext &ctx, qint64 userId) {
     const QString token = security::newToken();
     const qint64 now = ctx.nowMs();
     ctx.db().exec("DELETE FROM sessions WHERE expires_ms <= ?", {now});
-    ctx.db().exec("INSERT INTO sessions (token_hash, user_id, created_ms, expires_ms) VALUES (?, ?, ?, ?)",
-                  {security::sha256Hex(token.toUtf8()), userId, now,
-                   now + qint64(ctx.options().sessionDays) * 24 * 3600 * 1000});
+    ctx.db().exec(
+        "INSERT INTO sessions (token_hash, user_id, created_ms, expires_ms) VALUES (?, ?, ?, ?)",
+        {security::sha256Hex(token.toUtf8()), userId, now, now + qint64(ctx.options().sessionDays) * 24 * 3600 * 1000});
     return token;
 }
 
@@ -218,4 +220,4 @@ bool isCurrencyCode(const QString &code) {
     return re.match(code).hasMatch();
 }
 
-}  // namespace standin
+} // namespace standin

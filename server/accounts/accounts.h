@@ -42,4 +42,4 @@ QString startSession(ServerContext &ctx, qint64 userId);
 bool isValidEmail(const QString &email);
 bool isCurrencyCode(const QString &code);
 
-}  // namespace standin
+} // namespace standin

@@ -40,7 +40,8 @@ void login(ApiRequest &rq, ApiReply &rp) {
     const QString password = body.text(QStringLiteral("password"));
     const auto user = ctx.db().queryOne("SELECT id, email, password_hash, locale FROM users WHERE email = ?", {email});
     // Unknown addresses cost the same time as wrong passwords, so timing does not tell accounts apart.
-    static const QString dummy = security::hashPassword(QStringLiteral("not a password"), ctx.options().passwordIterations);
+    static const QString dummy = security::hashPassword(QStringLiteral("not a password"),
+                                                        ctx.options().passwordIterations);
     const bool ok = security::verifyPassword(password, user ? user->text("password_hash") : dummy) && user &&
                     password.size() <= kMaxPassword;
     if (!ok)
@@ -66,7 +67,8 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
         JsonBody::invalid(QStringLiteral("locale"));
     if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
         throw ApiError(409, QStringLiteral("email_taken"),
-                       rq.tr("Este correo ya está registrado", "This email is already registered"), QStringLiteral("email"));
+                       rq.tr("Este correo ya está registrado", "This email is already registered"),
+                       QStringLiteral("email"));
     // The account is made only once the code comes back; until then the form waits here, password already hashed.
     const QJsonObject pending{
         {QStringLiteral("issueToTrackName"), bookName},
@@ -163,7 +165,7 @@ void emailAvailable(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("available"), available}});
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(sign_in) {
     ApiRouter &r = area.routes();
@@ -174,4 +176,4 @@ TARVIK_SERVER_AREA(sign_in) {
     r.get("/api/email/available", Access::Public, emailAvailable);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -14,11 +14,13 @@ namespace standin {
 
 namespace {
 
-const QStringList kPalettes{QStringLiteral("green"), QStringLiteral("blue"),   QStringLiteral("red"),
+const QStringList kPalettes{QStringLiteral("green"),  QStringLiteral("blue"), QStringLiteral("red"),
                             QStringLiteral("purple"), QStringLiteral("pink"), QStringLiteral("yellow"),
                             QStringLiteral("black")};
 
-bool matches(const char *pattern, const QString &text) { return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch(); }
+bool matches(const char *pattern, const QString &text) {
+    return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch();
+}
 
 void listBooks(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("items"), booksJson(rq.ctx().db(), rq.userId())}});
@@ -43,7 +45,8 @@ void setFavourite(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
     const auto favourite = body.optFlag(QStringLiteral("favourite"));
     if (!favourite)
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("favourite is required."), QStringLiteral("favourite"));
+        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("favourite is required."),
+                       QStringLiteral("favourite"));
     if (rq.ctx().db().exec("UPDATE memberships SET favourite = ? WHERE user_id = ? AND issue_to_track_id = ?",
                            {*favourite, rq.userId(), bookId}) == 0)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -55,7 +58,7 @@ struct Setting {
     const char *key;
     const char *column;
     enum Kind { Text, Flag, Coordinate } kind;
-    const char *pattern = nullptr;  // for texts; null: any text up to maxLength
+    const char *pattern = nullptr; // for texts; null: any text up to maxLength
     int maxLength = 200;
     bool nullable = true;
 };
@@ -96,8 +99,7 @@ QVariant settingValue(const Setting &s, const JsonBody &body) {
         return QVariant();
     }
     switch (s.kind) {
-    case Setting::Flag:
-        return QVariant(*body.optFlag(key));
+    case Setting::Flag: return QVariant(*body.optFlag(key));
     case Setting::Coordinate: {
         const double v = *body.optNumber(key);
         const double limit = key == QLatin1String("latitude") ? 90.0 : 180.0;
@@ -105,8 +107,7 @@ QVariant settingValue(const Setting &s, const JsonBody &body) {
             JsonBody::invalid(key);
         return QVariant(v);
     }
-    case Setting::Text:
-        break;
+    case Setting::Text: break;
     }
     QString v = body.text(key).trimmed();
     if (key == QLatin1String("currency") || key == QLatin1String("country") || key == QLatin1String("salesTaxState"))
@@ -138,7 +139,8 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     db.transaction([&] {
         for (const auto &[setting, value] : changes)
-            db.exec(std::string("UPDATE issues_to_track SET ") + setting->column + " = ? WHERE id = ?", {value, rq.bookId()});
+            db.exec(std::string("UPDATE issues_to_track SET ") + setting->column + " = ? WHERE id = ?",
+                    {value, rq.bookId()});
         const auto b = db.queryOne("SELECT collects_sales_tax, sales_tax_state, sales_tax_states, listed, latitude "
                                    "FROM issues_to_track WHERE id = ?",
                                    {rq.bookId()});
@@ -166,7 +168,8 @@ void refuseLastBook(ApiRequest &rq) {
 
 void requestBookDeleteCode(ApiRequest &rq, ApiReply &rp) {
     refuseLastBook(rq);
-    rq.ctx().codes().issue(rq.caller().email, QStringLiteral("book_delete"), rq.userId(), rq.bookId(), {}, rq.caller().locale);
+    rq.ctx().codes().issue(rq.caller().email, QStringLiteral("book_delete"), rq.userId(), rq.bookId(), {},
+                           rq.caller().locale);
     rp.json(QJsonObject{{QStringLiteral("email"), rq.caller().email}});
 }
 
@@ -179,7 +182,8 @@ void deleteBookRoute(ApiRequest &rq, ApiReply &rp) {
 
 void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId) {
     const auto old = ctx.db().queryOne("SELECT logo_file_id FROM issues_to_track WHERE id = ?", {bookId});
-    ctx.db().exec("UPDATE issues_to_track SET logo_file_id = ? WHERE id = ?", {fileId > 0 ? QVariant(fileId) : QVariant(), bookId});
+    ctx.db().exec("UPDATE issues_to_track SET logo_file_id = ? WHERE id = ?",
+                  {fileId > 0 ? QVariant(fileId) : QVariant(), bookId});
     if (old && !old->isNull("logo_file_id"))
         ctx.files().remove(old->integer("logo_file_id"));
 }
@@ -188,8 +192,10 @@ void uploadLogo(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const auto upload = rq.file("logo");
     if (!upload)
-        throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta el logo.", "The logo is missing."), QStringLiteral("logo"));
-    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(), rq.userId());
+        throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta el logo.", "The logo is missing."),
+                       QStringLiteral("logo"));
+    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(),
+                                                rq.userId());
     setLogo(ctx, rq.bookId(), stored.id);
     rp.json(bookJson(ctx.db(), rq.bookId(), rq.userId()));
 }
@@ -208,7 +214,7 @@ void logo(ApiRequest &rq, ApiReply &rp) {
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(books) {
     ApiRouter &r = area.routes();
@@ -223,4 +229,4 @@ TARVIK_SERVER_AREA(books) {
     r.del("/api/issue-to-track/logo", Access::Admin, deleteLogo);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -36,4 +36,4 @@ public:
     SumOverflow() : std::overflow_error("sum of amounts overflows") {}
 };
 
-}  // namespace standin
+} // namespace standin

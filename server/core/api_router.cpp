@@ -11,8 +11,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -37,7 +37,7 @@ std::vector<AreaRegistration> &areaList() {
     return list;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<qint64> centsFromNumber(double value) {
     // The double check keeps llround() in range; the exact one decides.
@@ -185,7 +185,8 @@ JsonBody ApiRequest::body() const {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(rawBody(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
-        throw ApiError(400, QStringLiteral("invalid_json"), tr("El cuerpo no es un objeto JSON.", "The body is not a JSON object."));
+        throw ApiError(400, QStringLiteral("invalid_json"),
+                       tr("El cuerpo no es un objeto JSON.", "The body is not a JSON object."));
     return JsonBody(doc.object());
 }
 
@@ -232,7 +233,9 @@ bool StreamSink::writeEvent(const QJsonObject &object) {
     return write("data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n");
 }
 
-bool StreamSink::isOpen() const { return !m_failed && !m_ctx.stopping() && (!m_sink.is_writable || m_sink.is_writable()); }
+bool StreamSink::isOpen() const {
+    return !m_failed && !m_ctx.stopping() && (!m_sink.is_writable || m_sink.is_writable());
+}
 
 bool StreamSink::sleep(int ms) {
     for (int waited = 0; waited < ms; waited += 20) {
@@ -373,10 +376,9 @@ void ApiRouter::authorize(const Route &route, ApiRequest &req) {
         throw ApiError(401, QStringLiteral("unauthorized"));
 
     Db &db = m_ctx.db();
-    const auto row = db.queryOne(
-        "SELECT u.id, u.email, u.locale, u.is_super_admin, s.expires_ms FROM sessions s "
-        "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ?",
-        {security::sha256Hex(token.toUtf8())});
+    const auto row = db.queryOne("SELECT u.id, u.email, u.locale, u.is_super_admin, s.expires_ms FROM sessions s "
+                                 "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ?",
+                                 {security::sha256Hex(token.toUtf8())});
     if (!row)
         throw ApiError(401, QStringLiteral("unauthorized"));
     if (row->integer("expires_ms") <= m_ctx.nowMs()) {
@@ -407,13 +409,14 @@ void ApiRouter::authorize(const Route &route, ApiRequest &req) {
     bool ok = false;
     const qint64 bookId = bookText.toLongLong(&ok);
     const auto member = ok && bookId > 0
-        ? db.queryOne("SELECT is_admin FROM memberships WHERE user_id = ? AND issue_to_track_id = ?",
-                      {req.m_caller.userId, bookId})
-        : std::nullopt;
+                            ? db.queryOne("SELECT is_admin FROM memberships WHERE user_id = ? AND issue_to_track_id = ?",
+                                          {req.m_caller.userId, bookId})
+                            : std::nullopt;
     if (!member) {
         if (needsBook)
-            throw ApiError(403, QStringLiteral("not_a_member"),
-                           req.tr("No perteneces a este asunto a controlar.", "You are not a member of this issue to track."));
+            throw ApiError(
+                403, QStringLiteral("not_a_member"),
+                req.tr("No perteneces a este asunto a controlar.", "You are not a member of this issue to track."));
         return;
     }
     req.m_bookId = bookId;
@@ -439,4 +442,4 @@ std::vector<AreaRegistration> registeredAreas() {
     return list;
 }
 
-}  // namespace standin
+} // namespace standin

@@ -55,8 +55,8 @@
 #include <QString>
 
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace httplib {
@@ -64,7 +64,7 @@ struct Request;
 struct Response;
 class Server;
 class DataSink;
-}  // namespace httplib
+} // namespace httplib
 
 namespace standin {
 
@@ -114,9 +114,9 @@ public:
     bool flag(const QString &key, bool fallback = false) const;
     std::optional<bool> optFlag(const QString &key) const;
     std::optional<double> optNumber(const QString &key) const;
-    std::optional<qint64> optInteger(const QString &key) const;  // whole numbers only
+    std::optional<qint64> optInteger(const QString &key) const; // whole numbers only
     qint64 integer(const QString &key, qint64 fallback = 0) const;
-    std::optional<qint64> optCents(const QString &key) const;    // a number or decimal text
+    std::optional<qint64> optCents(const QString &key) const; // a number or decimal text
     QJsonValue value(const QString &key) const { return m_object.value(key); }
 
     [[noreturn]] static void invalid(const QString &key);
@@ -273,9 +273,9 @@ struct AreaRegistrar {
 // Every registered area, sorted by name.
 std::vector<AreaRegistration> registeredAreas();
 
-#define TARVIK_SERVER_AREA(name)                                                             \
-    static void tarvikServerArea_##name(::standin::ServerArea &area);                         \
-    static const ::standin::AreaRegistrar tarvikServerAreaRegistrar_##name(#name, &tarvikServerArea_##name); \
+#define TARVIK_SERVER_AREA(name)                                                                                       \
+    static void tarvikServerArea_##name(::standin::ServerArea &area);                                                  \
+    static const ::standin::AreaRegistrar tarvikServerAreaRegistrar_##name(#name, &tarvikServerArea_##name);           \
     static void tarvikServerArea_##name([[maybe_unused]] ::standin::ServerArea &area)
 
-}  // namespace standin
+} // namespace standin

@@ -97,13 +97,9 @@ Db::Stmt Db::prepare(std::string_view sql, const QVariantList &params) {
             case QMetaType::ULongLong:
             case QMetaType::Long:
             case QMetaType::Short:
-            case QMetaType::UShort:
-                rc = sqlite3_bind_int64(raw, i + 1, v.toLongLong());
-                break;
+            case QMetaType::UShort: rc = sqlite3_bind_int64(raw, i + 1, v.toLongLong()); break;
             case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(raw, i + 1, v.toDouble());
-                break;
+            case QMetaType::Float: rc = sqlite3_bind_double(raw, i + 1, v.toDouble()); break;
             case QMetaType::QByteArray: {
                 const QByteArray b = v.toByteArray();
                 rc = sqlite3_bind_blob64(raw, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
@@ -135,12 +131,8 @@ std::vector<DbRow> Db::query(std::string_view sql, const QVariantList &params) {
         values.reserve(n);
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(st.s, c)) {
-            case SQLITE_INTEGER:
-                values.append(QVariant(qint64(sqlite3_column_int64(st.s, c))));
-                break;
-            case SQLITE_FLOAT:
-                values.append(QVariant(sqlite3_column_double(st.s, c)));
-                break;
+            case SQLITE_INTEGER: values.append(QVariant(qint64(sqlite3_column_int64(st.s, c)))); break;
+            case SQLITE_FLOAT: values.append(QVariant(sqlite3_column_double(st.s, c))); break;
             case SQLITE_TEXT:
                 values.append(QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)),
                                                          sqlite3_column_bytes(st.s, c))));
@@ -149,8 +141,7 @@ std::vector<DbRow> Db::query(std::string_view sql, const QVariantList &params) {
                 values.append(QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st.s, c)),
                                                   sqlite3_column_bytes(st.s, c))));
                 break;
-            default:
-                values.append(QVariant());
+            default: values.append(QVariant());
             }
         }
         rows.emplace_back(columns, std::move(values));
@@ -274,4 +265,4 @@ void Db::rollback() {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-}  // namespace standin
+} // namespace standin

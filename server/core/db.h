@@ -78,7 +78,7 @@ public:
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
 
-    void open(const QString &path);  // throws DbError
+    void open(const QString &path); // throws DbError
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
@@ -138,4 +138,4 @@ private:
     int m_depth = 0;
 };
 
-}  // namespace standin
+} // namespace standin

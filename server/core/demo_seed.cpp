@@ -27,7 +27,7 @@ void addEntries(ServerContext &ctx, qint64 bookId, qint64 userId, std::initializ
     }
 }
 
-}  // namespace
+} // namespace
 
 DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString &password) {
     Db &db = ctx.db();
@@ -92,4 +92,4 @@ DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString
     return seed;
 }
 
-}  // namespace standin
+} // namespace standin

@@ -9,4 +9,4 @@ namespace standin {
 // Returns the made ids; userId 0 when nothing was made.
 DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString &password);
 
-}  // namespace standin
+} // namespace standin

@@ -12,9 +12,9 @@ struct UsdRate {
     double perUsd;
 };
 const UsdRate kRates[] = {
-    {"USD", 1.0},    {"PEN", 3.75},   {"EUR", 0.92},  {"GBP", 0.79}, {"MXN", 17.10}, {"COP", 3950.0},
-    {"CLP", 925.0},  {"ARS", 870.0},  {"BRL", 5.05},  {"BOB", 6.91}, {"CAD", 1.36},  {"JPY", 150.0},
-    {"CNY", 7.20},   {"UYU", 39.0},   {"PYG", 7300.0}, {"CRC", 515.0}, {"DOP", 59.0}, {"GTQ", 7.80},
+    {"USD", 1.0},   {"PEN", 3.75},  {"EUR", 0.92},   {"GBP", 0.79},  {"MXN", 17.10}, {"COP", 3950.0},
+    {"CLP", 925.0}, {"ARS", 870.0}, {"BRL", 5.05},   {"BOB", 6.91},  {"CAD", 1.36},  {"JPY", 150.0},
+    {"CNY", 7.20},  {"UYU", 39.0},  {"PYG", 7300.0}, {"CRC", 515.0}, {"DOP", 59.0},  {"GTQ", 7.80},
 };
 const char *const kSource = "Tarvik stand-in table";
 const char *const kDate = "2024-06-01";
@@ -26,7 +26,7 @@ std::optional<double> perUsd(const QString &code) {
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ExchangeRate> exchangeRate(const QString &from, const QString &to) {
     const auto a = perUsd(from);
@@ -36,4 +36,4 @@ std::optional<ExchangeRate> exchangeRate(const QString &from, const QString &to)
     return ExchangeRate{std::round(*b / *a * 1e6) / 1e6, QString::fromLatin1(kSource), QString::fromLatin1(kDate)};
 }
 
-}  // namespace standin
+} // namespace standin

@@ -35,10 +35,8 @@ QByteArray FileStore::sniff(const QByteArray &b, FileKind kind) {
         type = "application/pdf";
 
     switch (kind) {
-    case FileKind::Image:
-        return type.startsWith("image/") ? type : QByteArray();
-    case FileKind::ImageOrPdf:
-        return type;
+    case FileKind::Image: return type.startsWith("image/") ? type : QByteArray();
+    case FileKind::ImageOrPdf: return type;
     case FileKind::Any:
         // Served as a download, never rendered as the client claimed.
         return type.isEmpty() ? QByteArray("application/octet-stream") : type;
@@ -117,4 +115,4 @@ void FileStore::removeFromDisk(const QStringList &storedNames) {
     }
 }
 
-}  // namespace standin
+} // namespace standin

@@ -18,7 +18,7 @@ enum class FileKind { Image, ImageOrPdf, Any };
 
 struct StoredFile {
     qint64 id = 0;
-    qint64 bookId = 0;       // 0: not tied to a book (a profile photo)
+    qint64 bookId = 0; // 0: not tied to a book (a profile photo)
     qint64 ownerUserId = 0;
     QString storedName;
     QString originalName;
@@ -47,4 +47,4 @@ private:
     QString m_dir;
 };
 
-}  // namespace standin
+} // namespace standin

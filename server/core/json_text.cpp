@@ -40,8 +40,8 @@ bool plainUtf8(std::string_view s) {
                 return false;
             p += 2;
         } else if (c >= 0xe0 && c <= 0xef) {
-            if (!tail(2) || (c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] >= 0xa0)
-                || (c == 0xef && p[1] == 0xbb && p[2] == 0xbf))
+            if (!tail(2) || (c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] >= 0xa0) ||
+                (c == 0xef && p[1] == 0xbb && p[2] == 0xbf))
                 return false;
             p += 3;
         } else if (c >= 0xf0 && c <= 0xf4) {
@@ -84,23 +84,21 @@ qsizetype plainUtf8Size(QStringView text) {
 // The string as Qt writes it, quotes included.
 QByteArray qtEscaped(const QString &text) {
     const QByteArray one = QJsonDocument(QJsonArray{QJsonValue(text)}).toJson(QJsonDocument::Compact);
-    return one.mid(1, one.size() - 2);  // inside [ and ]
+    return one.mid(1, one.size() - 2); // inside [ and ]
 }
 
 // 2^53: every whole double below it in size is an exact integer, which
 // QJsonValue keeps and writes as one.
 constexpr double kExactWhole = 9007199254740992.0;
 
-}  // namespace
+} // namespace
 
 void JsonText::reserve(size_t bytes) {
     if (m_out.size() < bytes)
         m_out.resize(bytes);
 }
 
-void JsonText::grow(size_t n) {
-    m_out.resize(std::max(m_used + n, m_out.size() * 2 + 256));
-}
+void JsonText::grow(size_t n) { m_out.resize(std::max(m_used + n, m_out.size() * 2 + 256)); }
 
 std::string JsonText::take() {
     m_out.resize(m_used);
@@ -205,9 +203,7 @@ void JsonText::putInteger(qint64 value) {
     m_used = size_t(std::to_chars(p, p + 20, value).ptr - m_out.data());
 }
 
-void JsonText::putBytes(const QByteArray &bytes) {
-    put(std::string_view(bytes.constData(), size_t(bytes.size())));
-}
+void JsonText::putBytes(const QByteArray &bytes) { put(std::string_view(bytes.constData(), size_t(bytes.size()))); }
 
 void JsonText::integer(qint64 value) {
     separate();
@@ -243,4 +239,4 @@ void JsonText::boolean(bool value) {
     put(value ? "true" : "false");
 }
 
-}  // namespace standin
+} // namespace standin

@@ -76,4 +76,4 @@ private:
     bool m_afterKey = false;
 };
 
-}  // namespace standin
+} // namespace standin

@@ -30,7 +30,9 @@ void MailDrop::send(const QString &to, const QString &subject, const QString &te
                              .arg(security::randomName().left(8));
     // A subject is made from stored texts (a quote's name): a line break in it
     // would start a header of its own.
-    const auto oneLine = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
+    const auto oneLine = [](QString s) {
+        return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    };
     QString message;
     QTextStream(&message) << "To: " << QString(to).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')) << "\n"
                           << "Subject: " << oneLine(subject) << "\n"
@@ -95,4 +97,4 @@ std::optional<MailMessage> MailDrop::latestMessage(const QString &email) const {
     return newest;
 }
 
-}  // namespace standin
+} // namespace standin

@@ -37,4 +37,4 @@ private:
     mutable std::mutex m_mutex;
 };
 
-}  // namespace standin
+} // namespace standin

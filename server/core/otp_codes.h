@@ -38,4 +38,4 @@ private:
     ServerContext &m_ctx;
 };
 
-}  // namespace standin
+} // namespace standin

@@ -37,4 +37,4 @@ QByteArray qrPng(const QString &text, int moduleSize) {
     return buffer.data();
 }
 
-}  // namespace standin
+} // namespace standin

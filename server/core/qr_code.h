@@ -9,4 +9,4 @@ namespace standin {
 // need around it; empty when the text is too long for a QR code.
 QByteArray qrPng(const QString &text, int moduleSize = 8);
 
-}  // namespace standin
+} // namespace standin

@@ -25,7 +25,7 @@ QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iteration
         throw std::runtime_error("PBKDF2 failed");
     return out;
 }
-}  // namespace
+} // namespace
 
 QByteArray randomBytes(int count) {
     QByteArray out(count, Qt::Uninitialized);
@@ -47,7 +47,7 @@ QString sixDigitCode() {
         quint32 v = 0;
         for (char c : b)
             v = (v << 8) | quint8(c);
-        constexpr quint32 kLimit = 4294000000u;  // a multiple of 1,000,000
+        constexpr quint32 kLimit = 4294000000u; // a multiple of 1,000,000
         if (v < kLimit)
             return QStringLiteral("%1").arg(v % 1000000u, 6, 10, QLatin1Char('0'));
     }
@@ -75,7 +75,8 @@ bool verifyPassword(const QString &password, const QString &stored) {
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
     const QByteArray actual = pbkdf2(password, salt, iterations);
-    return expected.size() == actual.size() && CRYPTO_memcmp(expected.constData(), actual.constData(), size_t(actual.size())) == 0;
+    return expected.size() == actual.size() &&
+           CRYPTO_memcmp(expected.constData(), actual.constData(), size_t(actual.size())) == 0;
 }
 
 bool sameText(const QString &a, const QString &b) {
@@ -83,6 +84,6 @@ bool sameText(const QString &a, const QString &b) {
     return x.size() == y.size() && CRYPTO_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
 }
 
-}  // namespace security
+} // namespace security
 
-}  // namespace standin
+} // namespace standin

@@ -23,6 +23,6 @@ bool verifyPassword(const QString &password, const QString &stored);
 // Compares in time independent of where the inputs differ.
 bool sameText(const QString &a, const QString &b);
 
-}  // namespace security
+} // namespace security
 
-}  // namespace standin
+} // namespace standin

@@ -121,7 +121,7 @@ CREATE TABLE IF NOT EXISTS transactions (
 );
 CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
 )";
-}  // namespace
+} // namespace
 
 ServerContext::ServerContext(StandInOptions options)
     : m_options(std::move(options)), m_db(std::make_unique<Db>()), m_files(std::make_unique<FileStore>(*this)),
@@ -149,8 +149,6 @@ void ServerContext::open() {
 
 QString isoInstant(const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
-QString isoInstantMs(qint64 msSinceEpoch) {
-    return isoInstant(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC));
-}
+QString isoInstantMs(qint64 msSinceEpoch) { return isoInstant(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC)); }
 
-}  // namespace standin
+} // namespace standin

@@ -23,10 +23,10 @@ class OtpCodes;
 // can drive the app's line rules end to end. Set only through the options,
 // never by a request.
 struct CatalogueStreamFaults {
-    int errorAfterItems = -1;  // >= 0: an "error" line after that many items ends the answer
-    QString errorText;         // the error line's "error"; empty leaves the key out
-    bool noiseLines = false;   // a blank line and a line that is not JSON before each item
-    int refuseStatus = 0;      // not 0: no stream, this status with refuseBody
+    int errorAfterItems = -1; // >= 0: an "error" line after that many items ends the answer
+    QString errorText;        // the error line's "error"; empty leaves the key out
+    bool noiseLines = false;  // a blank line and a line that is not JSON before each item
+    int refuseStatus = 0;     // not 0: no stream, this status with refuseBody
     QByteArray refuseBody;
 };
 
@@ -35,13 +35,13 @@ struct CatalogueStreamFaults {
 // one is made and printed.
 struct StandInOptions {
     QString dataDir;
-    quint16 port = 0;  // 0 picks a free port
+    quint16 port = 0; // 0 picks a free port
     bool seedDemo = false;
     QString demoEmail = QStringLiteral("demo@example.com");
     QString demoPassword;
-    QStringList superAdmins;  // e-mails whose accounts get the super-administrator flag at start
+    QStringList superAdmins; // e-mails whose accounts get the super-administrator flag at start
     bool aiEnabled = false;
-    bool echoMail = true;     // print e-mailed codes on the console
+    bool echoMail = true; // print e-mailed codes on the console
     int codeTtlSeconds = 600;
     int codeMaxAttempts = 5;
     // Wrong codes one address may send in a window, over all its codes: a new
@@ -125,4 +125,4 @@ private:
 QString isoInstant(const QDateTime &t);
 QString isoInstantMs(qint64 msSinceEpoch);
 
-}  // namespace standin
+} // namespace standin

@@ -57,7 +57,7 @@ void answerAndClose(httplib::Response &res, int status, const QByteArray &body) 
                              });
 }
 
-}  // namespace
+} // namespace
 
 struct StandInServer::Impl {
     std::unique_ptr<ServerContext> ctx;
@@ -112,8 +112,9 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
         http.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
             if (!bodyWithoutLength(req))
                 return httplib::Server::HandlerResponse::Unhandled;
-            answerAndClose(res, 411,
-                           errorText(QStringLiteral("length_required"), QStringLiteral("Send the body with a Content-Length.")));
+            answerAndClose(
+                res, 411,
+                errorText(QStringLiteral("length_required"), QStringLiteral("Send the body with a Content-Length.")));
             return httplib::Server::HandlerResponse::Handled;
         });
         http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
@@ -126,8 +127,9 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
             }
             // The library's own refusals (a head cut short by the read time-out,
             // a body past the limit) leave the stream in no known state.
-            answerAndClose(res, res.status,
-                           errorText(res.status == 413 ? QStringLiteral("file_too_large") : QStringLiteral("request_failed")));
+            answerAndClose(
+                res, res.status,
+                errorText(res.status == 413 ? QStringLiteral("file_too_large") : QStringLiteral("request_failed")));
             return httplib::Server::HandlerResponse::Handled;
         }));
 
@@ -219,4 +221,4 @@ QString StandInServer::demoPassword() const { return d->demoPassword; }
 
 ServerContext *StandInServer::context() { return d->ctx.get(); }
 
-}  // namespace standin
+} // namespace standin

@@ -29,7 +29,7 @@ public:
 
     bool isRunning() const;
     quint16 port() const;
-    QString baseUrl() const;  // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
     QString errorString() const;
 
     // The six-digit code most recently written to the mail drop for this address; empty when none.
@@ -51,4 +51,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace standin
+} // namespace standin

@@ -17,17 +17,16 @@ void streamCheck(ApiRequest &rq, ApiReply &rp) {
     rp.stream(events ? "text/event-stream" : "application/x-ndjson", [count, events](StreamSink &out) {
         auto send = [&](const QJsonObject &o) { return events ? out.writeEvent(o) : out.writeLine(o); };
         for (int i = 1; i <= count; ++i) {
-            if (!send(QJsonObject{{QStringLiteral("type"), QStringLiteral("item")}, {QStringLiteral("n"), i}}) || !out.sleep(10))
+            if (!send(QJsonObject{{QStringLiteral("type"), QStringLiteral("item")}, {QStringLiteral("n"), i}}) ||
+                !out.sleep(10))
                 return;
         }
         send(QJsonObject{{QStringLiteral("type"), QStringLiteral("done")}});
     });
 }
 
-}  // namespace
+} // namespace
 
-TARVIK_SERVER_AREA(stream_check) {
-    area.routes().get("/api/stream-check", Access::Signed, streamCheck);
-}
+TARVIK_SERVER_AREA(stream_check) { area.routes().get("/api/stream-check", Access::Signed, streamCheck); }
 
-}  // namespace standin
+} // namespace standin

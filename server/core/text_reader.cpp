@@ -66,8 +66,9 @@ Run run(const QString &program, const QStringList &args, int timeoutMs) {
 }
 
 QString ocr(const QString &imagePath) {
-    const Run r = run(tool("tesseract"), {imagePath, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("spa+eng"),
-                                          QStringLiteral("--psm"), QStringLiteral("4")},
+    const Run r = run(tool("tesseract"),
+                      {imagePath, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("spa+eng"),
+                       QStringLiteral("--psm"), QStringLiteral("4")},
                       kOcrTimeoutMs);
     return r.finished && r.exitCode == 0 ? QString::fromUtf8(r.out) : QString();
 }
@@ -86,7 +87,7 @@ bool preparePicture(const QString &source, const QString &target) {
     return image.save(target, "PNG");
 }
 
-}  // namespace
+} // namespace
 
 QString readText(const QByteArray &bytes, const QByteArray &type) {
     QTemporaryDir dir;
@@ -100,17 +101,18 @@ QString readText(const QByteArray &bytes, const QByteArray &type) {
 
     ReaderSlot slot;
     if (type == "application/pdf") {
-        const Run text = run(tool("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"), QStringLiteral("3"),
-                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), source, QStringLiteral("-")},
+        const Run text = run(tool("pdftotext"),
+                             {QStringLiteral("-layout"), QStringLiteral("-l"), QStringLiteral("3"),
+                              QStringLiteral("-enc"), QStringLiteral("UTF-8"), source, QStringLiteral("-")},
                              kPdfTimeoutMs);
         const QString found = text.finished && text.exitCode == 0 ? QString::fromUtf8(text.out) : QString();
         if (found.simplified().size() >= 10)
             return found;
         // A scanned PDF holds only pictures: read its first page as one.
-        const Run page = run(tool("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
-                                                QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                QStringLiteral("1"), QStringLiteral("-singlefile"), source,
-                                                dir.filePath(QStringLiteral("page"))},
+        const Run page = run(tool("pdftoppm"),
+                             {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), QStringLiteral("-f"),
+                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                              QStringLiteral("-singlefile"), source, dir.filePath(QStringLiteral("page"))},
                              kPdfTimeoutMs);
         const QString png = dir.filePath(QStringLiteral("page.png"));
         return page.finished && page.exitCode == 0 && QFile::exists(png) ? ocr(png) : QString();
@@ -137,4 +139,4 @@ bool textReaderReady() {
     return ready;
 }
 
-}  // namespace standin
+} // namespace standin

@@ -19,4 +19,4 @@ bool textReaderReady();
 // ApiError 504 "reading_timed_out".
 QString readText(const QByteArray &bytes, const QByteArray &type);
 
-}  // namespace standin
+} // namespace standin

@@ -39,7 +39,7 @@ struct Buyer {
 
 struct LinkedBuyer {
     qint64 id = 0;
-    QString name;  // the name the sale keeps: the one given, else the stored one
+    QString name; // the name the sale keeps: the one given, else the stored one
     std::optional<QString> ruc;
     std::optional<QString> dni;
 };
@@ -51,5 +51,5 @@ struct LinkedBuyer {
 // Call inside the sale's transaction.
 std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Buyer &buyer);
 
-}  // namespace customers
-}  // namespace standin
+} // namespace customers
+} // namespace standin

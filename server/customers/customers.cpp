@@ -65,7 +65,7 @@ struct TextField {
     int maxLength;
 };
 const TextField kTexts[] = {
-    {"firstName", "first_name", 120}, {"lastName", "last_name", 120}, {"taxId", "ruc", 32},
+    {"firstName", "first_name", 120}, {"lastName", "last_name", 120},   {"taxId", "ruc", 32},
     {"documentId", "dni", 32},        {"legalName", "legal_name", 200}, {"email", "email", 254},
     {"phone", "phone", 40},           {"address", "address", 300},
 };
@@ -132,7 +132,8 @@ Changes readFields(const JsonBody &body, bool creating) {
 // Keys compared in Unicode case folding, so "ÑANDÚ" finds "ñandú"; the search
 // key joins the searchable fields with a line break no query holds.
 void refreshKeys(Db &db, qint64 id) {
-    const auto r = db.queryOne("SELECT name, first_name, last_name, ruc, dni, email, phone FROM customers WHERE id = ?", {id});
+    const auto r = db.queryOne("SELECT name, first_name, last_name, ruc, dni, email, phone FROM customers WHERE id = ?",
+                               {id});
     QStringList parts;
     for (const char *c : {"name", "first_name", "last_name", "ruc", "dni", "email", "phone"})
         parts << r->text(c).toCaseFolded();
@@ -179,7 +180,8 @@ void updateCustomer(ServerContext &ctx, qint64 bookId, qint64 id, const JsonBody
             values << value;
         }
         values << id;
-        db.exec(QStringLiteral("UPDATE customers SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))).toStdString(), values);
+        db.exec(QStringLiteral("UPDATE customers SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))).toStdString(),
+                values);
         refreshKeys(db, id);
     });
 }
@@ -219,7 +221,8 @@ QJsonObject rowJson(const DbRow &r, const QDate &today, bool peru) {
         {QStringLiteral("exemptionExpiresAt"), r.textOrNull("exemption_expires_at")},
         {QStringLiteral("exemptionExpired"), expired(r, today)},
         {QStringLiteral("hasExemptionFile"), hasFile},
-        {QStringLiteral("exemptionFileName"), hasFile ? r.textOrNull("exemption_file_name") : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("exemptionFileName"),
+         hasFile ? r.textOrNull("exemption_file_name") : QJsonValue(QJsonValue::Null)},
     };
     // Elsewhere the app keeps its own neutral pair of labels.
     if (peru)
@@ -230,7 +233,8 @@ QJsonObject rowJson(const DbRow &r, const QDate &today, bool peru) {
 // The client's file name is kept only to be shown: no folders, no control or
 // direction characters.
 QString displayName(const QString &fileName) {
-    QString name = fileName.mid(std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
+    QString name = fileName.mid(
+        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
     name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
     name = name.trimmed().left(120);
     return name.isEmpty() ? QStringLiteral("certificate") : name;
@@ -239,7 +243,8 @@ QString displayName(const QString &fileName) {
 void storeCertificate(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 id, const UploadedFile &upload) {
     Db &db = ctx.db();
     requireLive(db, bookId, id);
-    const StoredFile stored = ctx.files().store(upload, FileKind::ImageOrPdf, ctx.options().maxUploadBytes, bookId, userId);
+    const StoredFile stored = ctx.files().store(upload, FileKind::ImageOrPdf, ctx.options().maxUploadBytes, bookId,
+                                                userId);
     qint64 previous = 0;
     try {
         db.transaction([&] {
@@ -276,7 +281,8 @@ void listCustomers(ApiRequest &rq, ApiReply &rp) {
     const QString q = rq.query("q").trimmed().toCaseFolded();
 
     // instr() matches the text as it is: "%" and "_" are plain characters here.
-    QString sql = QStringLiteral("SELECT %1 FROM customers WHERE issue_to_track_id = ? AND deleted_at IS NULL").arg(QLatin1String(kColumns));
+    QString sql = QStringLiteral("SELECT %1 FROM customers WHERE issue_to_track_id = ? AND deleted_at IS NULL")
+                      .arg(QLatin1String(kColumns));
     QVariantList params{rq.bookId()};
     if (!everybody)
         sql += QStringLiteral(" AND is_customer = 1");
@@ -394,25 +400,40 @@ void seedCustomers(ServerContext &ctx, const DemoSeed &demo) {
     const QString nextYear = ctx.now().date().addYears(1).toString(Qt::ISODate);
     const QString lastMonth = ctx.now().date().addMonths(-1).toString(Qt::ISODate);
 
-    add(demo.peruBookId, {{"name", "Distribuidora El Sol S.A.C."}, {"isCompany", true},
-                          {"legalName", "Distribuidora El Sol S.A.C."}, {"taxId", "20512345678"},
-                          {"email", "compras@elsol.example"}, {"phone", "+51 1 456 7890"},
+    add(demo.peruBookId, {{"name", "Distribuidora El Sol S.A.C."},
+                          {"isCompany", true},
+                          {"legalName", "Distribuidora El Sol S.A.C."},
+                          {"taxId", "20512345678"},
+                          {"email", "compras@elsol.example"},
+                          {"phone", "+51 1 456 7890"},
                           {"address", "Jr. Huallaga 455, Lima"}});
-    add(demo.peruBookId, {{"name", QStringLiteral("María Quispe Huamán")}, {"firstName", QStringLiteral("María")},
-                          {"lastName", QStringLiteral("Quispe Huamán")}, {"documentId", "41234567"},
+    add(demo.peruBookId, {{"name", QStringLiteral("María Quispe Huamán")},
+                          {"firstName", QStringLiteral("María")},
+                          {"lastName", QStringLiteral("Quispe Huamán")},
+                          {"documentId", "41234567"},
                           {"phone", "+51 987 654 321"}});
-    add(demo.peruBookId, {{"name", QStringLiteral("Jorge Ramírez")}, {"firstName", "Jorge"},
-                          {"lastName", QStringLiteral("Ramírez")}, {"documentId", "09876543"},
-                          {"email", "jorge.ramirez@example.com"}, {"birthDate", "1988-07-14"}});
-    add(demo.peruBookId, {{"name", QStringLiteral("Rosa Chávez")}, {"documentId", "72345678"}, {"phone", "+51 912 345 678"}});
-    add(demo.peruBookId, {{"name", "Luis Torres"}, {"isCustomer", false}, {"phone", "+51 945 111 222"},
+    add(demo.peruBookId, {{"name", QStringLiteral("Jorge Ramírez")},
+                          {"firstName", "Jorge"},
+                          {"lastName", QStringLiteral("Ramírez")},
+                          {"documentId", "09876543"},
+                          {"email", "jorge.ramirez@example.com"},
+                          {"birthDate", "1988-07-14"}});
+    add(demo.peruBookId,
+        {{"name", QStringLiteral("Rosa Chávez")}, {"documentId", "72345678"}, {"phone", "+51 912 345 678"}});
+    add(demo.peruBookId, {{"name", "Luis Torres"},
+                          {"isCustomer", false},
+                          {"phone", "+51 945 111 222"},
                           {"address", QStringLiteral("Mercado Mayorista, puesto 38")}});
 
-    const qint64 catering = add(demo.usBookId, {{"name", "Hill Country Catering"}, {"isCompany", true},
+    const qint64 catering = add(demo.usBookId, {{"name", "Hill Country Catering"},
+                                                {"isCompany", true},
                                                 {"legalName", "Hill Country Catering LLC"},
-                                                {"email", "orders@hillcountry.example"}, {"phone", "+1 512 555 0188"},
-                                                {"taxExempt", true}, {"exemptionReason", "resale"},
-                                                {"exemptionNumber", "32045678901"}, {"exemptionState", "TX"},
+                                                {"email", "orders@hillcountry.example"},
+                                                {"phone", "+1 512 555 0188"},
+                                                {"taxExempt", true},
+                                                {"exemptionReason", "resale"},
+                                                {"exemptionNumber", "32045678901"},
+                                                {"exemptionState", "TX"},
                                                 {"exemptionExpiresAt", nextYear}});
     storeCertificate(ctx, demo.usBookId, demo.userId, catering,
                      UploadedFile{QStringLiteral("resale-certificate.pdf"), QStringLiteral("application/pdf"),
@@ -420,20 +441,28 @@ void seedCustomers(ServerContext &ctx, const DemoSeed &demo) {
                                             QStringLiteral("Purchaser: Hill Country Catering LLC"),
                                             QStringLiteral("Texas taxpayer number: 32045678901"),
                                             QStringLiteral("Seller: Sunny Side Cafe LLC")})});
-    add(demo.usBookId, {{"name", "Emily Carter"}, {"firstName", "Emily"}, {"lastName", "Carter"},
-                        {"email", "emily.carter@example.com"}, {"phone", "+1 512 555 0142"}});
-    add(demo.usBookId, {{"name", "Lakeside Elementary PTA"}, {"isCompany", true}, {"taxExempt", true},
-                        {"exemptionReason", "nonprofit"}, {"exemptionNumber", "NP-118204"}, {"exemptionState", "TX"},
+    add(demo.usBookId, {{"name", "Emily Carter"},
+                        {"firstName", "Emily"},
+                        {"lastName", "Carter"},
+                        {"email", "emily.carter@example.com"},
+                        {"phone", "+1 512 555 0142"}});
+    add(demo.usBookId, {{"name", "Lakeside Elementary PTA"},
+                        {"isCompany", true},
+                        {"taxExempt", true},
+                        {"exemptionReason", "nonprofit"},
+                        {"exemptionNumber", "NP-118204"},
+                        {"exemptionState", "TX"},
                         {"exemptionExpiresAt", lastMonth}});
 }
 
-}  // namespace
+} // namespace
 
 namespace customers {
 
 QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     Db &db = ctx.db();
-    const auto row = db.queryOne(std::string("SELECT ") + kColumns + " FROM customers WHERE id = ? AND issue_to_track_id = ?",
+    const auto row = db.queryOne(std::string("SELECT ") + kColumns +
+                                     " FROM customers WHERE id = ? AND issue_to_track_id = ?",
                                  {customerId, bookId});
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -491,7 +520,8 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
             return linked(*r);
     if (name.isEmpty())
         return std::nullopt;
-    if (const auto r = db.queryOne(std::string(live) + "AND name_key = ? ORDER BY id LIMIT 1", {bookId, name.toCaseFolded()}))
+    if (const auto r = db.queryOne(std::string(live) + "AND name_key = ? ORDER BY id LIMIT 1",
+                                   {bookId, name.toCaseFolded()}))
         return linked(*r);
 
     QJsonObject fields{{QStringLiteral("name"), name}, {QStringLiteral("isCustomer"), true}};
@@ -509,7 +539,7 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
     return LinkedBuyer{id, name, ruc, dni};
 }
 
-}  // namespace customers
+} // namespace customers
 
 TARVIK_SERVER_AREA(customers) {
     area.db().script(kCustomersSchema);
@@ -524,4 +554,4 @@ TARVIK_SERVER_AREA(customers) {
     area.onSeedDemo(seedCustomers);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -32,14 +32,15 @@ ReaderContext readerContext(ServerContext &ctx, qint64 bookId) {
 }
 
 QJsonObject draftJson(const MovementGuess &g, bool read, const QStringList &notes) {
-    return QJsonObject{{QStringLiteral("kind"), g.kind.isEmpty() ? QStringLiteral("expense") : g.kind},
-                       {QStringLiteral("amount"), centsJson(g.cents.value_or(0))},
-                       {QStringLiteral("description"), g.description},
-                       {QStringLiteral("category"), g.category},
-                       {QStringLiteral("currency"), g.currency},
-                       {QStringLiteral("paidOn"), g.day ? QJsonValue(g.day->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
-                       {QStringLiteral("read"), read},
-                       {QStringLiteral("notes"), notes.join(QLatin1Char(' '))}};
+    return QJsonObject{
+        {QStringLiteral("kind"), g.kind.isEmpty() ? QStringLiteral("expense") : g.kind},
+        {QStringLiteral("amount"), centsJson(g.cents.value_or(0))},
+        {QStringLiteral("description"), g.description},
+        {QStringLiteral("category"), g.category},
+        {QStringLiteral("currency"), g.currency},
+        {QStringLiteral("paidOn"), g.day ? QJsonValue(g.day->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("read"), read},
+        {QStringLiteral("notes"), notes.join(QLatin1Char(' '))}};
 }
 
 void draftMovement(ApiRequest &rq, ApiReply &rp) {
@@ -57,7 +58,8 @@ void draftMovement(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(400, QStringLiteral("missing_field"), rq.tr("Cuéntame qué pasó.", "Tell me what happened."),
                        QStringLiteral("said"));
     const ReaderContext context = readerContext(ctx, rq.bookId());
-    const std::optional<MovementGuess> spoken = said.isEmpty() ? std::nullopt : std::optional(readSentence(said, context));
+    const std::optional<MovementGuess> spoken = said.isEmpty() ? std::nullopt
+                                                               : std::optional(readSentence(said, context));
 
     if (!upload) {
         QStringList notes;
@@ -70,7 +72,8 @@ void draftMovement(ApiRequest &rq, ApiReply &rp) {
     if (upload->content.isEmpty())
         throw ApiError(400, QStringLiteral("file_missing"), rq.tr("El archivo está vacío.", "The file is empty."));
     if (upload->content.size() > ctx.options().maxUploadBytes)
-        throw ApiError(413, QStringLiteral("file_too_large"), rq.tr("El archivo es muy grande.", "The file is too large."));
+        throw ApiError(413, QStringLiteral("file_too_large"),
+                       rq.tr("El archivo es muy grande.", "The file is too large."));
     const QByteArray type = FileStore::sniff(upload->content, FileKind::ImageOrPdf);
     if (type.isEmpty())
         throw ApiError(415, QStringLiteral("unsupported_file"),
@@ -121,7 +124,7 @@ struct Proposal {
 };
 
 struct Trade {
-    const char *keywords;  // folded words of the trade in both languages
+    const char *keywords; // folded words of the trade in both languages
     std::vector<Proposal> proposals;
 };
 
@@ -213,7 +216,8 @@ void draftCategories(ApiRequest &rq, ApiReply &rp) {
         businessType = bookFacts(db, rq.bookId()).businessType.trimmed();
     if (businessType.isEmpty())
         throw ApiError(400, QStringLiteral("missing_field"),
-                       rq.tr("Dime qué vende el negocio.", "Tell me what the business sells."), QStringLiteral("businessType"));
+                       rq.tr("Dime qué vende el negocio.", "Tell me what the business sells."),
+                       QStringLiteral("businessType"));
     if (businessType.size() > 200)
         JsonBody::invalid(QStringLiteral("businessType"));
 
@@ -246,7 +250,7 @@ void draftCategories(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(ledger_assistant) {
     ApiRouter &r = area.routes();
@@ -254,4 +258,4 @@ TARVIK_SERVER_AREA(ledger_assistant) {
     r.post("/api/ai/categories", Access::Admin, draftCategories);
 }
 
-}  // namespace standin
+} // namespace standin

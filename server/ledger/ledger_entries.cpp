@@ -45,12 +45,13 @@ void migrateLedger(Db &db) {
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_kind"), QStringLiteral("TEXT"));
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_id"), QStringLiteral("INTEGER"));
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_label"), QStringLiteral("TEXT"));
-    db.script("CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
-              "WHERE client_uuid IS NOT NULL;"
-              "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
-              "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);"
-              // The totals by type read this index alone, not every entry's row.
-              "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions (issue_to_track_id, type, amount_cents);");
+    db.script(
+        "CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
+        "WHERE client_uuid IS NOT NULL;"
+        "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
+        "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);"
+        // The totals by type read this index alone, not every entry's row.
+        "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions (issue_to_track_id, type, amount_cents);");
 }
 
 QString typeField(const QString &text, bool required) {
@@ -76,7 +77,8 @@ std::optional<qint64> categoryField(Db &db, qint64 bookId, const QString &text) 
         return std::nullopt;
     bool ok = false;
     const qint64 id = t.toLongLong(&ok);
-    if (!ok || id <= 0 || db.scalar("SELECT COUNT(*) FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, bookId}) == 0)
+    if (!ok || id <= 0 ||
+        db.scalar("SELECT COUNT(*) FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, bookId}) == 0)
         JsonBody::invalid(QStringLiteral("categoryId"));
     return id;
 }
@@ -132,8 +134,8 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
         if (category)
             params << *category;
     }
-    const DayWindow w = dayWindow(queryDay(rq.query("from"), QStringLiteral("from")), queryDay(rq.query("to"), QStringLiteral("to")),
-                                  book.zone);
+    const DayWindow w = dayWindow(queryDay(rq.query("from"), QStringLiteral("from")),
+                                  queryDay(rq.query("to"), QStringLiteral("to")), book.zone);
     if (!w.fromUtc.isEmpty()) {
         where += QStringLiteral(" AND t.occurred_at >= ?");
         params << w.fromUtc;
@@ -164,8 +166,8 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
 
 void summary(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
-    const qint64 income = db.scalar("SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'income'",
-                                    {rq.bookId()});
+    const qint64 income = db.scalar(
+        "SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'income'", {rq.bookId()});
     const qint64 expense = db.scalar(
         "SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'expense'", {rq.bookId()});
     const OwedCents owed = owedOf(db, rq.bookId());
@@ -191,12 +193,14 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
         JsonBody::invalid(QStringLiteral("amount"));
     const QString clientUuid = clientUuidField(rq.field("clientUuid"));
     const QVariant description = descriptionField(rq.field("description"));
-    const QDateTime occurredAt = rq.field("occurredAt").trimmed().isEmpty() ? ctx.now()
-                                                                            : instantField(rq.field("occurredAt"), QStringLiteral("occurredAt"));
+    const QDateTime occurredAt = rq.field("occurredAt").trimmed().isEmpty()
+                                     ? ctx.now()
+                                     : instantField(rq.field("occurredAt"), QStringLiteral("occurredAt"));
     const int days = spreadField(rq.field("spreadDays"));
     if (*cents < days)
         throw ApiError(400, QStringLiteral("invalid_field"),
-                       rq.tr("El monto es muy pequeño para repartirlo en tantos días.", "The amount is too small to spread over that many days."),
+                       rq.tr("El monto es muy pequeño para repartirlo en tantos días.",
+                             "The amount is too small to spread over that many days."),
                        QStringLiteral("spreadDays"));
     const auto upload = rq.file("photo");
 
@@ -205,7 +209,8 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
     db.transaction([&] {
         if (!clientUuid.isEmpty()) {
             // The outbox may post the same entry again after a lost answer: give back the first one.
-            firstId = db.scalar("SELECT id FROM transactions WHERE issue_to_track_id = ? AND client_uuid = ?", {bookId, clientUuid});
+            firstId = db.scalar("SELECT id FROM transactions WHERE issue_to_track_id = ? AND client_uuid = ?",
+                                {bookId, clientUuid});
             if (firstId > 0) {
                 existed = true;
                 return;
@@ -221,7 +226,11 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
             for (int i = 0; i < days; ++i) {
                 QVariant text = description;
                 if (days > 1)
-                    text = QStringLiteral("%1 (%2/%3)").arg(description.isValid() ? description.toString() : QString()).arg(i + 1).arg(days).trimmed();
+                    text = QStringLiteral("%1 (%2/%3)")
+                               .arg(description.isValid() ? description.toString() : QString())
+                               .arg(i + 1)
+                               .arg(days)
+                               .trimmed();
                 const qint64 id = db.insert(
                     "INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category_id, occurred_at, "
                     "photo_file_id, client_uuid, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -255,13 +264,15 @@ void updateEntry(ApiRequest &rq, ApiReply &rp) {
 
     qint64 released = 0;
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?", {id, bookId});
+        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?",
+                                     {id, bookId});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         if (rq.hasField("type") && !rq.field("type").trimmed().isEmpty())
             db.exec("UPDATE transactions SET type = ? WHERE id = ?", {typeField(rq.field("type"), true), id});
         if (rq.hasField("description"))
-            db.exec("UPDATE transactions SET description = ? WHERE id = ?", {descriptionField(rq.field("description")), id});
+            db.exec("UPDATE transactions SET description = ? WHERE id = ?",
+                    {descriptionField(rq.field("description")), id});
         if (rq.hasField("categoryId")) {
             const auto category = categoryField(db, bookId, rq.field("categoryId"));
             db.exec("UPDATE transactions SET category_id = ?, category = NULL WHERE id = ?",
@@ -287,7 +298,8 @@ void deleteEntry(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?",
+                                     {id, rq.bookId()});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         db.exec("DELETE FROM transactions WHERE id = ?", {id});
@@ -298,8 +310,8 @@ void deleteEntry(ApiRequest &rq, ApiReply &rp) {
 
 void attachment(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?",
-                                          {rq.idParam(1), rq.bookId()});
+    const qint64 fileId = ctx.db().scalar(
+        "SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?", {rq.idParam(1), rq.bookId()});
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -308,9 +320,11 @@ void attachment(ApiRequest &rq, ApiReply &rp) {
     QString name = file->originalName.isEmpty() ? QStringLiteral("file") : file->originalName;
     QString ascii;
     for (const QChar c : name)
-        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\')) ? c : QLatin1Char('_');
-    rp.header("Content-Disposition", (inlineOk ? "inline" : "attachment") + QByteArray("; filename=\"") + ascii.toLatin1() +
-                                         "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name));
+        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
+                     ? c
+                     : QLatin1Char('_');
+    rp.header("Content-Disposition", (inlineOk ? "inline" : "attachment") + QByteArray("; filename=\"") +
+                                         ascii.toLatin1() + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name));
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 
@@ -387,8 +401,9 @@ void deleteCategory(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
         // Entries keep their history and are left without a category.
-        db.exec("UPDATE transactions SET category_id = NULL, category = NULL WHERE category_id = ? AND issue_to_track_id = ?",
-                {id, rq.bookId()});
+        db.exec(
+            "UPDATE transactions SET category_id = NULL, category = NULL WHERE category_id = ? AND issue_to_track_id = ?",
+            {id, rq.bookId()});
         if (db.exec("DELETE FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()}) == 0)
             throw ApiError(404, QStringLiteral("not_found"));
     });
@@ -421,7 +436,7 @@ void invoiceRate(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}, {QStringLiteral("rate"), rate->rate}});
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(ledger) {
     migrateLedger(area.db());
@@ -447,4 +462,4 @@ TARVIK_SERVER_AREA(ledger) {
     area.onSeedDemo([](ServerContext &ctx, const DemoSeed &) { adoptCategoryNames(ctx.db(), ctx.nowText()); });
 }
 
-}  // namespace standin
+} // namespace standin

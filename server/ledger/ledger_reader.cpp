@@ -37,7 +37,7 @@ QString stem(QString w) {
 }
 
 struct Word {
-    QString text;  // folded
+    QString text; // folded
     Span span;
 };
 
@@ -54,8 +54,8 @@ std::vector<Word> wordsOf(const QString &folded) {
 // ---- categories
 
 struct CategoryGroup {
-    QStringList keywords;  // folded, stemmed
-    QStringList names;     // category names that fit, folded, stemmed
+    QStringList keywords; // folded, stemmed
+    QStringList names;    // category names that fit, folded, stemmed
 };
 
 const std::vector<CategoryGroup> &categoryGroups() {
@@ -99,9 +99,10 @@ const std::vector<CategoryGroup> &categoryGroups() {
 }
 
 const QStringList &nameStopWords() {
-    static const QStringList words{QStringLiteral("de"), QStringLiteral("del"), QStringLiteral("y"), QStringLiteral("and"),
-                                   QStringLiteral("the"), QStringLiteral("la"), QStringLiteral("el"), QStringLiteral("los"),
-                                   QStringLiteral("las"), QStringLiteral("of"), QStringLiteral("otros"), QStringLiteral("other")};
+    static const QStringList words{QStringLiteral("de"),  QStringLiteral("del"),   QStringLiteral("y"),
+                                   QStringLiteral("and"), QStringLiteral("the"),   QStringLiteral("la"),
+                                   QStringLiteral("el"),  QStringLiteral("los"),   QStringLiteral("las"),
+                                   QStringLiteral("of"),  QStringLiteral("otros"), QStringLiteral("other")};
     return words;
 }
 
@@ -127,7 +128,7 @@ std::optional<qint64> centsOfDigits(QString s) {
         const QChar sep = dot >= 0 ? QLatin1Char('.') : QLatin1Char(',');
         const qsizetype at = std::max(dot, comma);
         if (s.count(sep) > 1 || s.size() - at - 1 == 3)
-            s.remove(sep);  // 1.500 and 1,500 group thousands
+            s.remove(sep); // 1.500 and 1,500 group thousands
         else
             s.replace(sep, QLatin1Char('.'));
     }
@@ -137,15 +138,16 @@ std::optional<qint64> centsOfDigits(QString s) {
 const QHash<QString, int> &numberWords() {
     static const QHash<QString, int> words = [] {
         QHash<QString, int> h;
-        const char *es[] = {"cero", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve", "diez",
-                            "once", "doce", "trece", "catorce", "quince", "dieciseis", "diecisiete", "dieciocho",
-                            "diecinueve", "veinte", "veintiuno", "veintidos", "veintitres", "veinticuatro", "veinticinco",
-                            "veintiseis", "veintisiete", "veintiocho", "veintinueve"};
+        const char *es[] = {"cero",         "uno",         "dos",        "tres",        "cuatro",     "cinco",
+                            "seis",         "siete",       "ocho",       "nueve",       "diez",       "once",
+                            "doce",         "trece",       "catorce",    "quince",      "dieciseis",  "diecisiete",
+                            "dieciocho",    "diecinueve",  "veinte",     "veintiuno",   "veintidos",  "veintitres",
+                            "veinticuatro", "veinticinco", "veintiseis", "veintisiete", "veintiocho", "veintinueve"};
         for (int i = 0; i < 30; ++i)
             h.insert(QString::fromLatin1(es[i]), i);
-        const char *en[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
-                            "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen",
-                            "nineteen"};
+        const char *en[] = {"zero",     "one",     "two",     "three",     "four",     "five",    "six",
+                            "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+                            "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
         for (int i = 0; i < 20; ++i)
             h.insert(QString::fromLatin1(en[i]), i);
         const char *esTens[] = {"treinta", "cuarenta", "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
@@ -154,8 +156,8 @@ const QHash<QString, int> &numberWords() {
             h.insert(QString::fromLatin1(esTens[i]), 30 + 10 * i);
         for (int i = 0; i < 8; ++i)
             h.insert(QString::fromLatin1(enTens[i]), 20 + 10 * i);
-        const char *esHundreds[] = {"doscientos", "trescientos", "cuatrocientos", "quinientos", "seiscientos",
-                                    "setecientos", "ochocientos", "novecientos"};
+        const char *esHundreds[] = {"doscientos",  "trescientos", "cuatrocientos", "quinientos",
+                                    "seiscientos", "setecientos", "ochocientos",   "novecientos"};
         for (int i = 0; i < 8; ++i) {
             h.insert(QString::fromLatin1(esHundreds[i]), 200 + 100 * i);
             QString fem = QString::fromLatin1(esHundreds[i]);
@@ -176,15 +178,16 @@ const QHash<QString, int> &numberWords() {
 }
 
 struct Amount {
-    Span span;          // the number and its currency mark
+    Span span; // the number and its currency mark
     Span number;
     qint64 cents = 0;
     QString currencyWord;
-    bool priced = false;  // follows "por", "for", "at"...
+    bool priced = false; // follows "por", "for", "at"...
 };
 
 QString currencyOfWord(const QString &w, const QString &bookCurrency) {
-    static const QStringList pesoBooks{QStringLiteral("MXN"), QStringLiteral("COP"), QStringLiteral("CLP"), QStringLiteral("ARS")};
+    static const QStringList pesoBooks{QStringLiteral("MXN"), QStringLiteral("COP"), QStringLiteral("CLP"),
+                                       QStringLiteral("ARS")};
     const QString m = w.trimmed();
     if (m.startsWith(QLatin1String("s/")) || m == QLatin1String("pen") || m.startsWith(QLatin1String("sol")) ||
         m.contains(QLatin1String("soles")) || m.startsWith(QLatin1String("luca")))
@@ -203,8 +206,8 @@ QString currencyOfWord(const QString &w, const QString &bookCurrency) {
 
 void attachCurrency(const QString &f, Amount &a) {
     static const QRegularExpression before = rx("(?:^|[^a-z])(s/\\.?|us\\$|\\$|€|usd|pen|eur)\\s*$");
-    static const QRegularExpression after =
-        rx("^\\s*(nuevos soles|soles|sol|dolares|dolar|dollars|dollar|bucks|euros|euro|usd|pen|eur|pesos|peso|lucas|luca)(?![a-z])");
+    static const QRegularExpression after = rx(
+        "^\\s*(nuevos soles|soles|sol|dolares|dolar|dollars|dollar|bucks|euros|euro|usd|pen|eur|pesos|peso|lucas|luca)(?![a-z])");
     const auto b = before.match(f.left(a.number.start));
     if (b.hasMatch()) {
         a.currencyWord = b.captured(1);
@@ -216,13 +219,15 @@ void attachCurrency(const QString &f, Amount &a) {
             a.currencyWord = c.captured(1);
         a.span.end = a.number.end + c.capturedEnd(1);
     }
-    static const QRegularExpression price = rx("(?:^|[^a-z])(por|for|at|a|de|of|costo|costaron|cost|total)\\s*(?:s/\\.?|\\$|€)?\\s*$");
+    static const QRegularExpression price = rx(
+        "(?:^|[^a-z])(por|for|at|a|de|of|costo|costaron|cost|total)\\s*(?:s/\\.?|\\$|€)?\\s*$");
     a.priced = price.match(f.left(a.span.start)).hasMatch();
 }
 
 std::vector<Amount> amountsIn(const QString &f, const std::vector<Span> &taken) {
     std::vector<Amount> out;
-    static const QRegularExpression digits = rx("(?<![\\d.,])(\\d{1,3}(?:[.,]\\d{3})+(?:[.,]\\d{1,2})?|\\d+(?:[.,]\\d{1,2})?)(?![\\d])");
+    static const QRegularExpression digits = rx(
+        "(?<![\\d.,])(\\d{1,3}(?:[.,]\\d{3})+(?:[.,]\\d{1,2})?|\\d+(?:[.,]\\d{1,2})?)(?![\\d])");
     for (auto it = digits.globalMatch(f); it.hasNext();) {
         const auto m = it.next();
         Amount a;
@@ -250,8 +255,8 @@ std::vector<Amount> amountsIn(const QString &f, const std::vector<Span> &taken) 
         Span span{words[i].span.start, words[i].span.end};
         for (; j < words.size(); ++j) {
             const QString &w = words[j].text;
-            if ((w == QLatin1String("y") || w == QLatin1String("and")) && j + 1 < words.size() && table.contains(words[j + 1].text) &&
-                j > i)
+            if ((w == QLatin1String("y") || w == QLatin1String("and")) && j + 1 < words.size() &&
+                table.contains(words[j + 1].text) && j > i)
                 continue;
             if (!table.contains(w))
                 break;
@@ -294,10 +299,10 @@ std::vector<Amount> amountsIn(const QString &f, const std::vector<Span> &taken) 
 const QStringList &monthNames() {
     // Index / 3 + 1 is the month: Spanish name, English name, short form.
     static const QStringList names{
-        "enero",     "january",   "jan", "febrero",   "february", "feb", "marzo",     "march",     "mar",
-        "abril",     "april",     "apr", "mayo",      "may",      "may", "junio",     "june",      "jun",
-        "julio",     "july",      "jul", "agosto",    "august",   "aug", "septiembre", "september", "sep",
-        "octubre",   "october",   "oct", "noviembre", "november", "nov", "diciembre", "december",  "dec"};
+        "enero",   "january", "jan", "febrero",   "february", "feb", "marzo",      "march",     "mar",
+        "abril",   "april",   "apr", "mayo",      "may",      "may", "junio",      "june",      "jun",
+        "julio",   "july",    "jul", "agosto",    "august",   "aug", "septiembre", "september", "sep",
+        "octubre", "october", "oct", "noviembre", "november", "nov", "diciembre",  "december",  "dec"};
     return names;
 }
 
@@ -353,10 +358,11 @@ std::vector<FoundDay> daysIn(const QString &f, const ReaderContext &ctx, bool re
     static const QRegularExpression iso = rx("(?<!\\d)(\\d{4})-(\\d{1,2})-(\\d{1,2})(?!\\d)");
     for (auto it = iso.globalMatch(f); it.hasNext();) {
         const auto m = it.next();
-        add(m.capturedStart(), m.capturedEnd(), QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()));
+        add(m.capturedStart(), m.capturedEnd(),
+            QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()));
     }
-    static const QRegularExpression numeric =
-        rx("(?<![\\d.,/])(\\d{1,2})([/.-])(\\d{1,2})(?:\\2(\\d{4}|\\d{2}))?(?![\\d/]|[.,]\\d)");
+    static const QRegularExpression numeric = rx(
+        "(?<![\\d.,/])(\\d{1,2})([/.-])(\\d{1,2})(?:\\2(\\d{4}|\\d{2}))?(?![\\d/]|[.,]\\d)");
     for (auto it = numeric.globalMatch(f); it.hasNext();) {
         const auto m = it.next();
         const bool hasYear = !m.captured(4).isEmpty();
@@ -395,7 +401,8 @@ std::vector<FoundDay> daysIn(const QString &f, const ReaderContext &ctx, bool re
     if (!relativeWords)
         return out;
 
-    static const QRegularExpression twoBack = rx("(?<![a-z])(anteayer|antier|antes de ayer|(?:the )?day before yesterday)(?![a-z])");
+    static const QRegularExpression twoBack = rx(
+        "(?<![a-z])(anteayer|antier|antes de ayer|(?:the )?day before yesterday)(?![a-z])");
     for (auto it = twoBack.globalMatch(f); it.hasNext();) {
         const auto m = it.next();
         add(m.capturedStart(), m.capturedEnd(), ctx.today.addDays(-2));
@@ -410,7 +417,8 @@ std::vector<FoundDay> daysIn(const QString &f, const ReaderContext &ctx, bool re
         const auto m = it.next();
         add(m.capturedStart(), m.capturedEnd(), ctx.today);
     }
-    static const QRegularExpression ago = rx("(?<![a-z])(?:hace\\s+(\\d{1,3})\\s+dias?|(\\d{1,3})\\s+days?\\s+ago)(?![a-z])");
+    static const QRegularExpression ago = rx(
+        "(?<![a-z])(?:hace\\s+(\\d{1,3})\\s+dias?|(\\d{1,3})\\s+days?\\s+ago)(?![a-z])");
     for (auto it = ago.globalMatch(f); it.hasNext();) {
         const auto m = it.next();
         const int n = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
@@ -419,7 +427,7 @@ std::vector<FoundDay> daysIn(const QString &f, const ReaderContext &ctx, bool re
     static const QRegularExpression weekday = rx(
         "(?<![a-z])(?:(?:el|este|el pasado|last|on|this)\\s+)?(lunes|martes|miercoles|jueves|viernes|sabado|domingo|"
         "monday|tuesday|wednesday|thursday|friday|saturday|sunday)(?:\\s+pasado)?(?![a-z])");
-    static const QStringList weekdays{"lunes",  "martes",   "miercoles", "jueves",   "viernes", "sabado",   "domingo",
+    static const QStringList weekdays{"lunes",  "martes",  "miercoles", "jueves",   "viernes", "sabado",   "domingo",
                                       "monday", "tuesday", "wednesday", "thursday", "friday",  "saturday", "sunday"};
     for (auto it = weekday.globalMatch(f); it.hasNext();) {
         const auto m = it.next();
@@ -444,13 +452,15 @@ KindHit kindIn(const QString &f) {
     static const QRegularExpression expenseVerb = rx(
         "(?<![a-z])(gaste|gastamos|gasto en|pague|pagamos|pago de|compre|compramos|invertimos|invertir|spent|paid|bought|"
         "purchased)(?![a-z])");
-    static const QRegularExpression incomeNoun =
-        rx("(?<![a-z])(ventas?|ingresos?|sueldo|salario|cobranza|sales?|income|salary|revenue|earnings)(?![a-z])");
-    static const QRegularExpression expenseNoun = rx("(?<![a-z])(gastos?|compras?|pago|expenses?|purchases?|bill)(?![a-z])");
+    static const QRegularExpression incomeNoun = rx(
+        "(?<![a-z])(ventas?|ingresos?|sueldo|salario|cobranza|sales?|income|salary|revenue|earnings)(?![a-z])");
+    static const QRegularExpression expenseNoun = rx(
+        "(?<![a-z])(gastos?|compras?|pago|expenses?|purchases?|bill)(?![a-z])");
     for (const auto *re : {&incomeVerb, &expenseVerb}) {
         const auto m = re->match(f);
         if (m.hasMatch())
-            return {re == &incomeVerb ? QStringLiteral("income") : QStringLiteral("expense"), {m.capturedStart(1), m.capturedEnd(1)}};
+            return {re == &incomeVerb ? QStringLiteral("income") : QStringLiteral("expense"),
+                    {m.capturedStart(1), m.capturedEnd(1)}};
     }
     for (const auto *re : {&incomeNoun, &expenseNoun}) {
         const auto m = re->match(f);
@@ -467,10 +477,11 @@ QString describe(const QString &said, const std::vector<Span> &used) {
     for (const Span &s : used)
         if (s.valid())
             rest.replace(s.start, s.end - s.start, QString(s.end - s.start, QLatin1Char(' ')));
-    static const QStringList edge{"en",  "de",  "del", "por", "para", "con", "el",  "la",  "los",  "las", "lo", "un",
-                                  "una", "unos", "unas", "y",  "e",   "a",   "al",  "mi",  "mis",  "me",  "yo", "nos",
-                                  "se",  "le",  "que", "on",  "for", "the", "an",  "of",  "to",   "i",   "my", "we",
-                                  "our", "and", "at",  "in",  "with", "just", "ive", "from", "desde", "by"};
+    static const QStringList edge{"en",   "de",   "del", "por",  "para",  "con", "el",  "la",  "los", "las",
+                                  "lo",   "un",   "una", "unos", "unas",  "y",   "e",   "a",   "al",  "mi",
+                                  "mis",  "me",   "yo",  "nos",  "se",    "le",  "que", "on",  "for", "the",
+                                  "an",   "of",   "to",  "i",    "my",    "we",  "our", "and", "at",  "in",
+                                  "with", "just", "ive", "from", "desde", "by"};
     QStringList words = rest.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto bare = [](const QString &w) {
         QString f = fold(w);
@@ -490,7 +501,7 @@ QString describe(const QString &said, const std::vector<Span> &used) {
     return out.left(200);
 }
 
-}  // namespace
+} // namespace
 
 QString matchCategory(const QString &text, const QStringList &categories) {
     const std::vector<Word> words = wordsOf(fold(text));
@@ -503,7 +514,8 @@ QString matchCategory(const QString &text, const QStringList &categories) {
     std::sort(byLength.begin(), byLength.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &c : byLength) {
         const QStringList parts = stemmedWords(c);
-        if (!parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [&](const QString &p) { return stems.contains(p); }))
+        if (!parts.isEmpty() &&
+            std::all_of(parts.begin(), parts.end(), [&](const QString &p) { return stems.contains(p); }))
             return c;
     }
     // Else the first word of the text that a trade's keywords know, if the book has a fitting category.
@@ -528,8 +540,8 @@ MovementGuess readSentence(const QString &said, const ReaderContext &ctx) {
 
     const auto days = daysIn(f, ctx, true, false);
     if (!days.empty()) {
-        const auto first = std::min_element(days.begin(), days.end(),
-                                            [](const FoundDay &a, const FoundDay &b) { return a.span.start < b.span.start; });
+        const auto first = std::min_element(
+            days.begin(), days.end(), [](const FoundDay &a, const FoundDay &b) { return a.span.start < b.span.start; });
         g.day = first->day;
         used.push_back(first->span);
     }
@@ -553,8 +565,8 @@ MovementGuess readSentence(const QString &said, const ReaderContext &ctx) {
         used.push_back(chosen->span);
     }
     if (g.currency.isEmpty()) {
-        static const QRegularExpression anyCurrency =
-            rx("(?:^|[^a-z])(s/\\.?|us\\$|€|usd|soles|dolares|dollars|euros|bucks)(?![a-z])");
+        static const QRegularExpression anyCurrency = rx(
+            "(?:^|[^a-z])(s/\\.?|us\\$|€|usd|soles|dolares|dollars|euros|bucks)(?![a-z])");
         const auto m = anyCurrency.match(f);
         if (m.hasMatch())
             g.currency = currencyOfWord(m.captured(1), ctx.bookCurrency);
@@ -614,8 +626,8 @@ MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx) {
     }
     g.cents = strongCents ? strongCents : plainCents;
 
-    static const QRegularExpression currencyMark =
-        rx("(?:^|[^a-z])(s/\\.?|us\\$|usd|pen|soles|eur|euros?|€|dolares|dollars?|\\$)(?![a-z])");
+    static const QRegularExpression currencyMark = rx(
+        "(?:^|[^a-z])(s/\\.?|us\\$|usd|pen|soles|eur|euros?|€|dolares|dollars?|\\$)(?![a-z])");
     const auto onTotal = currencyMark.match(totalLine);
     const auto anywhere = currencyMark.match(f);
     if (onTotal.hasMatch())
@@ -657,6 +669,6 @@ MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx) {
     return g;
 }
 
-}  // namespace ledger
+} // namespace ledger
 
-}  // namespace standin
+} // namespace standin

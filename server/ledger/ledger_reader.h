@@ -15,17 +15,17 @@ namespace standin {
 namespace ledger {
 
 struct ReaderContext {
-    QDate today;                 // in the book's zone
-    QString bookCurrency;        // upper case
-    bool monthFirst = false;     // 03/04 is March 4th (United States books)
-    QStringList categories;      // the book's category names
+    QDate today;             // in the book's zone
+    QString bookCurrency;    // upper case
+    bool monthFirst = false; // 03/04 is March 4th (United States books)
+    QStringList categories;  // the book's category names
 };
 
 struct MovementGuess {
-    QString kind;                // "income", "expense", or empty when nothing says which
+    QString kind; // "income", "expense", or empty when nothing says which
     std::optional<qint64> cents;
     QString currency;
-    QString category;            // one of the book's categories, or empty
+    QString category; // one of the book's categories, or empty
     std::optional<QDate> day;
     QString description;
 };
@@ -36,6 +36,6 @@ MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx);
 // The book category that the words of the text point to, or empty.
 QString matchCategory(const QString &text, const QStringList &categories);
 
-}  // namespace ledger
+} // namespace ledger
 
-}  // namespace standin
+} // namespace standin

@@ -113,9 +113,9 @@ private:
             text(0, m_width, 14, m_data.book.businessName);
             m_y += 14;
         }
-        for (const QString &line : {t("Periodo: ", "Period: ") + m_data.period, t("Tipo: ", "Type: ") + m_data.type,
-                                    t("Moneda: ", "Currency: ") + m_data.book.currency,
-                                    t("Generado: ", "Generated: ") + m_data.generated}) {
+        for (const QString &line :
+             {t("Periodo: ", "Period: ") + m_data.period, t("Tipo: ", "Type: ") + m_data.type,
+              t("Moneda: ", "Currency: ") + m_data.book.currency, t("Generado: ", "Generated: ") + m_data.generated}) {
             text(0, m_width, 14, line);
             m_y += 14;
         }
@@ -193,7 +193,9 @@ private:
             text(col(3).x, col(3).w, 16, line.income ? t("Ingreso", "Income") : t("Gasto", "Expense"));
             font(9, true, line.income ? pdf::kGood : pdf::kBad);
             amount(col(4).x, col(4).w, 16,
-                   (line.income ? QStringLiteral("+") : QStringLiteral("-")) + pdf::money(line.cents, m_data.book.currency), Qt::AlignRight);
+                   (line.income ? QStringLiteral("+") : QStringLiteral("-")) +
+                       pdf::money(line.cents, m_data.book.currency),
+                   Qt::AlignRight);
             m_y += 16;
             m_p.setPen(QPen(pdf::kRule, 0.5));
             m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
@@ -280,15 +282,17 @@ void report(ApiRequest &rq, ApiReply &rp) {
     const QString images = rq.query("includeImages").trimmed();
     const bool withPictures = images == QLatin1String("1") || images == QLatin1String("true");
 
-    data.type = type.isEmpty() ? t("Todos", "All") : type == QLatin1String("income") ? t("Ingresos", "Income") : t("Gastos", "Expense");
+    data.type = type.isEmpty()                    ? t("Todos", "All")
+                : type == QLatin1String("income") ? t("Ingresos", "Income")
+                                                  : t("Gastos", "Expense");
     if (!from && !to)
         data.period = t("Todo el historial", "All time");
     else
         data.period = t("%1 al %2", "%1 to %2")
                           .arg(from ? from->toString(Qt::ISODate) : t("el inicio", "the start"),
                                to ? to->toString(Qt::ISODate) : t("hoy", "today"));
-    data.generated = ctx.now().toTimeZone(data.book.zone).toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') +
-                     QString::fromUtf8(data.book.zone.id());
+    data.generated = ctx.now().toTimeZone(data.book.zone).toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+                     QLatin1Char(' ') + QString::fromUtf8(data.book.zone.id());
 
     const DayWindow w = dayWindow(from, to, data.book.zone);
     const auto rows = db.query(
@@ -315,15 +319,16 @@ void report(ApiRequest &rq, ApiReply &rp) {
     }
 
     const QByteArray pdf = drawReport(data);
-    const QString name = QStringLiteral("tarvik-%1-%2.pdf").arg(slug(data.book.name), ctx.now().toString(QStringLiteral("yyyyMMdd")));
+    const QString name =
+        QStringLiteral("tarvik-%1-%2.pdf").arg(slug(data.book.name), ctx.now().toString(QStringLiteral("yyyyMMdd")));
     rp.header("Content-Disposition", "attachment; filename=\"" + name.toLatin1() + '"');
     rp.bytes(pdf, "application/pdf");
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(ledger_report) {
     area.routes().get("/api/transactions/report", Access::Member, report, RouteOptions{.tokenInQuery = true});
 }
 
-}  // namespace standin
+} // namespace standin

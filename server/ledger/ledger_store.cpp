@@ -53,7 +53,7 @@ bool canonicalInstant(std::string_view s) {
     return hour < 24 && s[14] < '6' && s[17] < '6';
 }
 
-}  // namespace
+} // namespace
 
 BookFacts bookFacts(Db &db, qint64 bookId) {
     const auto row = db.queryOne("SELECT id, name, business_name, business_type, currency, country, timezone "
@@ -91,29 +91,33 @@ QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId) {
     o.insert(QStringLiteral("type"), row->text("type"));
     o.insert(QStringLiteral("amount"), centsJson(row->integer("amount_cents")));
     o.insert(QStringLiteral("description"), row->textOrNull("description"));
-    const QJsonValue category = row->isNull("category_name") ? row->textOrNull("category") : row->textOrNull("category_name");
+    const QJsonValue category = row->isNull("category_name") ? row->textOrNull("category")
+                                                             : row->textOrNull("category_name");
     o.insert(QStringLiteral("category"), category);
     o.insert(QStringLiteral("categoryId"),
              row->isNull("category_id") ? QJsonValue(QJsonValue::Null) : QJsonValue(row->integer("category_id")));
     o.insert(QStringLiteral("occurredAt"), instantText(row->text("occurred_at")));
 
     const bool hasFile = !row->isNull("photo_file_id") && !row->isNull("content_type");
-    o.insert(QStringLiteral("photoUrl"), hasFile ? QJsonValue(QStringLiteral("/api/transactions/%1/attachment").arg(entryId))
-                                                 : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("photoUrl"), hasFile
+                                             ? QJsonValue(QStringLiteral("/api/transactions/%1/attachment").arg(entryId))
+                                             : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("attachmentName"), hasFile ? row->textOrNull("original_name") : QJsonValue(QJsonValue::Null));
-    o.insert(QStringLiteral("attachmentType"), hasFile ? QJsonValue(attachmentKind(row->text("content_type").toLatin1()))
-                                                       : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("attachmentType"),
+             hasFile ? QJsonValue(attachmentKind(row->text("content_type").toLatin1())) : QJsonValue(QJsonValue::Null));
 
     if (row->isNull("created_by") || row->isNull("email")) {
         o.insert(QStringLiteral("registeredBy"), QJsonValue::Null);
         o.insert(QStringLiteral("registeredById"), QJsonValue::Null);
     } else {
-        const QString name = (row->text("first_name").trimmed() + QLatin1Char(' ') + row->text("last_name").trimmed()).trimmed();
+        const QString name =
+            (row->text("first_name").trimmed() + QLatin1Char(' ') + row->text("last_name").trimmed()).trimmed();
         o.insert(QStringLiteral("registeredBy"), name.isEmpty() ? row->text("email") : name);
         o.insert(QStringLiteral("registeredById"), row->integer("created_by"));
     }
 
-    QJsonObject origin{{QStringLiteral("kind"), row->isNull("origin_kind") ? QStringLiteral("manual") : row->text("origin_kind")}};
+    QJsonObject origin{
+        {QStringLiteral("kind"), row->isNull("origin_kind") ? QStringLiteral("manual") : row->text("origin_kind")}};
     if (!row->isNull("origin_id"))
         origin.insert(QStringLiteral("id"), row->integer("origin_id"));
     if (!row->isNull("origin_label"))
@@ -125,12 +129,12 @@ QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId) {
 }
 
 EntryTotals entryTotals(Db &db, const QString &where, const QVariantList &params) {
-    const QByteArray sql =
-        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN t.type = 'income' THEN t.amount_cents END), 0), "
-                       "COALESCE(SUM(CASE WHEN t.type = 'income' THEN 0 ELSE t.amount_cents END), 0) "
-                       "FROM transactions t WHERE t.issue_to_track_id = ?%1")
-            .arg(where)
-            .toUtf8();
+    const QByteArray sql = QStringLiteral(
+                               "SELECT COUNT(*), COALESCE(SUM(CASE WHEN t.type = 'income' THEN t.amount_cents END), 0), "
+                               "COALESCE(SUM(CASE WHEN t.type = 'income' THEN 0 ELSE t.amount_cents END), 0) "
+                               "FROM transactions t WHERE t.issue_to_track_id = ?%1")
+                               .arg(where)
+                               .toUtf8();
     EntryTotals totals;
     db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
         totals = {r.integer(0), r.integer(1), r.integer(2)};
@@ -140,18 +144,35 @@ EntryTotals entryTotals(Db &db, const QString &where, const QVariantList &params
 
 void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantList &params) {
     enum Column {
-        Id, Type, AmountCents, Description, Category, CategoryId, CategoryName, OccurredAt, PhotoFileId, OriginalName,
-        ContentType, CreatedBy, FirstName, LastName, Email, OriginKind, OriginId, OriginLabel, ClientUuid
+        Id,
+        Type,
+        AmountCents,
+        Description,
+        Category,
+        CategoryId,
+        CategoryName,
+        OccurredAt,
+        PhotoFileId,
+        OriginalName,
+        ContentType,
+        CreatedBy,
+        FirstName,
+        LastName,
+        Email,
+        OriginKind,
+        OriginId,
+        OriginLabel,
+        ClientUuid
     };
-    const QByteArray sql =
-        QStringLiteral("SELECT t.id, t.type, t.amount_cents, t.description, t.category, t.category_id, c.name, "
-                       "t.occurred_at, t.photo_file_id, f.original_name, f.content_type, t.created_by, u.first_name, "
-                       "u.last_name, u.email, t.origin_kind, t.origin_id, t.origin_label, t.client_uuid "
-                       "FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
-                       "LEFT JOIN files f ON f.id = t.photo_file_id LEFT JOIN users u ON u.id = t.created_by "
-                       "WHERE t.issue_to_track_id = ?%1 ORDER BY t.occurred_at DESC, t.id DESC")
-            .arg(where)
-            .toUtf8();
+    const QByteArray sql = QStringLiteral(
+                               "SELECT t.id, t.type, t.amount_cents, t.description, t.category, t.category_id, c.name, "
+                               "t.occurred_at, t.photo_file_id, f.original_name, f.content_type, t.created_by, u.first_name, "
+                               "u.last_name, u.email, t.origin_kind, t.origin_id, t.origin_label, t.client_uuid "
+                               "FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
+                               "LEFT JOIN files f ON f.id = t.photo_file_id LEFT JOIN users u ON u.id = t.created_by "
+                               "WHERE t.issue_to_track_id = ?%1 ORDER BY t.occurred_at DESC, t.id DESC")
+                               .arg(where)
+                               .toUtf8();
 
     // Written field by field in entryJson()'s key order; keep the two in step.
     auto textOrNull = [&out](const DbCursor &r, int c) {
@@ -222,7 +243,8 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
             const qint64 user = r.integer(CreatedBy);
             auto name = names.constFind(user);
             if (name == names.constEnd()) {
-                const QString full = (r.text(FirstName).trimmed() + QLatin1Char(' ') + r.text(LastName).trimmed()).trimmed();
+                const QString full =
+                    (r.text(FirstName).trimmed() + QLatin1Char(' ') + r.text(LastName).trimmed()).trimmed();
                 name = names.insert(user, full.isEmpty() ? r.text(Email) : full);
             }
             out.key("registeredBy").string(*name);
@@ -236,8 +258,8 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
 
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {
     std::vector<CategoryName> out;
-    for (const DbRow &r : db.query("SELECT id, name FROM categories WHERE issue_to_track_id = ? ORDER BY name COLLATE NOCASE, id",
-                                   {bookId}))
+    for (const DbRow &r : db.query(
+             "SELECT id, name FROM categories WHERE issue_to_track_id = ? ORDER BY name COLLATE NOCASE, id", {bookId}))
         out.push_back({r.integer("id"), r.text("name")});
     return out;
 }
@@ -306,7 +328,8 @@ QString fold(const QString &text) {
 }
 
 void setAlertSource(const QString &kind, AlertSource source) {
-    setTimedAlertSource(kind, [source = std::move(source)](Db &db, qint64 bookId, const QDateTime &) { return source(db, bookId); });
+    setTimedAlertSource(
+        kind, [source = std::move(source)](Db &db, qint64 bookId, const QDateTime &) { return source(db, bookId); });
 }
 
 void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
@@ -349,7 +372,8 @@ OwedCents owedOf(Db &db, qint64 bookId) {
     return sum;
 }
 
-qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry, const QString &nowText) {
+qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry,
+                        const QString &nowText) {
     if (entry.type != QLatin1String("income") && entry.type != QLatin1String("expense"))
         throw std::invalid_argument("a linked entry is income or expense");
     return db.transaction([&] {
@@ -379,6 +403,6 @@ qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qin
                    {bookId, originKind, originId});
 }
 
-}  // namespace ledger
+} // namespace ledger
 
-}  // namespace standin
+} // namespace standin

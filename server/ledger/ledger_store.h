@@ -108,23 +108,24 @@ OwedCents owedOf(Db &db, qint64 bookId);
 // taken out with it, so no area keeps SQL on the entries of its own. Call both
 // inside the record's own transaction.
 struct EntryOrigin {
-    QString kind;   // "sale", "quote", "debt"...
+    QString kind; // "sale", "quote", "debt"...
     qint64 id = 0;
-    QString label;  // how the entry names its record, e.g. the document's label
+    QString label; // how the entry names its record, e.g. the document's label
 };
 struct LinkedEntry {
-    QString type;          // "income" or "expense"
+    QString type; // "income" or "expense"
     qint64 cents = 0;
     QString description;
-    QString category;      // the book's category of this name, made when missing; empty for none
-    QString occurredAt;    // instant text (isoInstant)
-    qint64 createdBy = 0;  // 0: nobody in particular
+    QString category;     // the book's category of this name, made when missing; empty for none
+    QString occurredAt;   // instant text (isoInstant)
+    qint64 createdBy = 0; // 0: nobody in particular
 };
 // Returns the new entry's id.
-qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry, const QString &nowText);
+qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry,
+                        const QString &nowText);
 // Takes out every entry of the book that came from that record; returns how many went.
 qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qint64 originId);
 
-}  // namespace ledger
+} // namespace ledger
 
-}  // namespace standin
+} // namespace standin

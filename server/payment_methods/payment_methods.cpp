@@ -40,7 +40,7 @@ QJsonValue jsonText(const QString &text) { return text.isEmpty() ? QJsonValue(QJ
 PaymentMethodRow rowOf(const DbRow &r) {
     PaymentMethodRow m;
     m.id = r.integer("id");
-    m.fields = {r.text("kind"), r.text("label"), r.text("bank_name"), r.text("account_number"),
+    m.fields = {r.text("kind"), r.text("label"),  r.text("bank_name"), r.text("account_number"),
                 r.text("cci"),  r.text("holder"), r.text("phone")};
     m.imageFileId = r.integer("image_file_id");
     m.position = r.integer("position");
@@ -55,8 +55,9 @@ QJsonObject methodJson(const PaymentMethodRow &m) {
         {QStringLiteral("id"), m.id},
         {QStringLiteral("kind"), m.fields.kind},
         {QStringLiteral("label"), m.fields.label},
-        {QStringLiteral("imageUrl"), m.imageFileId > 0 ? QJsonValue(QStringLiteral("/api/payment-methods/%1/image?v=%2").arg(m.id).arg(m.imageFileId))
-                                                       : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("imageUrl"),
+         m.imageFileId > 0 ? QJsonValue(QStringLiteral("/api/payment-methods/%1/image?v=%2").arg(m.id).arg(m.imageFileId))
+                           : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("bankName"), jsonText(m.fields.bankName)},
         {QStringLiteral("accountNumber"), jsonText(m.fields.accountNumber)},
         {QStringLiteral("cci"), jsonText(m.fields.cci)},
@@ -88,7 +89,8 @@ PaymentMethodInput methodInput(const ApiRequest &rq) {
         JsonBody::invalid(QStringLiteral("kind"));
     in.label = textField(body, "label");
     if (in.label.isEmpty())
-        throw ApiError(400, QStringLiteral("missing_field"), rq.tr("Ponle un nombre.", "Give it a name."), QStringLiteral("label"));
+        throw ApiError(400, QStringLiteral("missing_field"), rq.tr("Ponle un nombre.", "Give it a name."),
+                       QStringLiteral("label"));
     in.bankName = textField(body, "bankName");
     in.accountNumber = textField(body, "accountNumber");
     in.cci = textField(body, "cci");
@@ -140,7 +142,8 @@ void uploadPicture(ApiRequest &rq, ApiReply &rp) {
     if (!upload)
         throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta el QR.", "The QR picture is missing."),
                        QStringLiteral("image"));
-    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(), rq.userId());
+    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(),
+                                                rq.userId());
     try {
         setMethodPicture(ctx, rq.bookId(), id, stored.id);
     } catch (...) {
@@ -162,18 +165,29 @@ void methodPicture(ApiRequest &rq, ApiReply &rp) {
 void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
     // The wallet's picture is a real QR code, of a text that says what it is.
     const qint64 wallet = createMethod(ctx, demo.peruBookId,
-                                       {QStringLiteral("qr"), QStringLiteral("Yape"), {}, {}, {}, QStringLiteral("Bodega Santa Rosa S.A.C."),
+                                       {QStringLiteral("qr"),
+                                        QStringLiteral("Yape"),
+                                        {},
+                                        {},
+                                        {},
+                                        QStringLiteral("Bodega Santa Rosa S.A.C."),
                                         QStringLiteral("999 888 777")});
     const QByteArray png = qrPng(QStringLiteral("Yape · Bodega Santa Rosa · 999 888 777 (demo)"));
-    const StoredFile stored = ctx.files().store(UploadedFile{QStringLiteral("yape.png"), QStringLiteral("image/png"), png},
-                                                FileKind::Image, ctx.options().maxImageBytes, demo.peruBookId, demo.userId);
+    const StoredFile stored = ctx.files().store(
+        UploadedFile{QStringLiteral("yape.png"), QStringLiteral("image/png"), png}, FileKind::Image,
+        ctx.options().maxImageBytes, demo.peruBookId, demo.userId);
     setMethodPicture(ctx, demo.peruBookId, wallet, stored.id);
     createMethod(ctx, demo.peruBookId,
-                 {QStringLiteral("bank"), QStringLiteral("BCP soles"), QStringLiteral("BCP"), QStringLiteral("191-2345678-0-12"),
-                  QStringLiteral("00219100234567801255"), QStringLiteral("Bodega Santa Rosa S.A.C."), {}});
+                 {QStringLiteral("bank"),
+                  QStringLiteral("BCP soles"),
+                  QStringLiteral("BCP"),
+                  QStringLiteral("191-2345678-0-12"),
+                  QStringLiteral("00219100234567801255"),
+                  QStringLiteral("Bodega Santa Rosa S.A.C."),
+                  {}});
 }
 
-}  // namespace
+} // namespace
 
 std::vector<PaymentMethodRow> methodsOf(Db &db, qint64 bookId) {
     std::vector<PaymentMethodRow> out;
@@ -185,11 +199,14 @@ std::vector<PaymentMethodRow> methodsOf(Db &db, qint64 bookId) {
 qint64 createMethod(ServerContext &ctx, qint64 bookId, const PaymentMethodInput &in) {
     Db &db = ctx.db();
     return db.transaction([&] {
-        const qint64 position = db.scalar("SELECT MAX(position) FROM payment_methods WHERE issue_to_track_id = ?", {bookId}, 0) + 1;
-        return db.insert("INSERT INTO payment_methods (issue_to_track_id, kind, label, bank_name, account_number, cci, holder, "
-                         "phone, position, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         {bookId, in.kind, in.label, textOrNull(in.bankName), textOrNull(in.accountNumber), textOrNull(in.cci),
-                          textOrNull(in.holder), textOrNull(in.phone), position, ctx.nowText()});
+        const qint64 position = db.scalar("SELECT MAX(position) FROM payment_methods WHERE issue_to_track_id = ?",
+                                          {bookId}, 0) +
+                                1;
+        return db.insert(
+            "INSERT INTO payment_methods (issue_to_track_id, kind, label, bank_name, account_number, cci, holder, "
+            "phone, position, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {bookId, in.kind, in.label, textOrNull(in.bankName), textOrNull(in.accountNumber), textOrNull(in.cci),
+             textOrNull(in.holder), textOrNull(in.phone), position, ctx.nowText()});
     });
 }
 
@@ -197,7 +214,8 @@ void setMethodPicture(ServerContext &ctx, qint64 bookId, qint64 methodId, qint64
     Db &db = ctx.db();
     db.transaction([&] {
         const PaymentMethodRow m = findMethod(db, bookId, methodId);
-        db.exec("UPDATE payment_methods SET image_file_id = ? WHERE id = ?", {fileId > 0 ? QVariant(fileId) : QVariant(), methodId});
+        db.exec("UPDATE payment_methods SET image_file_id = ? WHERE id = ?",
+                {fileId > 0 ? QVariant(fileId) : QVariant(), methodId});
         if (m.imageFileId > 0 && m.imageFileId != fileId)
             ctx.files().remove(m.imageFileId);
     });
@@ -207,7 +225,8 @@ QString accountLine(const PaymentMethodInput &m) {
     QStringList parts;
     // A wallet has no account number: its phone stands in for it.
     const QString number = m.accountNumber.isEmpty() ? m.phone : m.accountNumber;
-    for (const QString &part : {m.bankName, number, m.cci.trimmed().isEmpty() ? QString() : QStringLiteral("CCI ") + m.cci, m.holder})
+    for (const QString &part :
+         {m.bankName, number, m.cci.trimmed().isEmpty() ? QString() : QStringLiteral("CCI ") + m.cci, m.holder})
         if (!part.trimmed().isEmpty())
             parts << part;
     return parts.join(QStringLiteral(" · "));
@@ -225,4 +244,4 @@ TARVIK_SERVER_AREA(payment_methods) {
     area.onSeedDemo(seedPaymentMethods);
 }
 
-}  // namespace standin::payment_methods
+} // namespace standin::payment_methods

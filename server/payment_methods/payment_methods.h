@@ -15,7 +15,7 @@ class ServerContext;
 namespace payment_methods {
 
 struct PaymentMethodInput {
-    QString kind = QStringLiteral("qr");  // "qr" or "bank"
+    QString kind = QStringLiteral("qr"); // "qr" or "bank"
     QString label;
     QString bankName;
     QString accountNumber;
@@ -27,7 +27,7 @@ struct PaymentMethodInput {
 struct PaymentMethodRow {
     qint64 id = 0;
     PaymentMethodInput fields;
-    qint64 imageFileId = 0;  // 0: no picture
+    qint64 imageFileId = 0; // 0: no picture
     qint64 position = 0;
 };
 
@@ -43,5 +43,5 @@ void setMethodPicture(ServerContext &ctx, qint64 bookId, qint64 methodId, qint64
 // account number, blank parts left out.
 QString accountLine(const PaymentMethodInput &m);
 
-}  // namespace payment_methods
-}  // namespace standin
+} // namespace payment_methods
+} // namespace standin

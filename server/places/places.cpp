@@ -32,9 +32,12 @@ const KnownPlace kKnownPlaces[] = {
     {"pe-lima-pardo-620", "Av. José Pardo 620", "Miraflores, Lima, Perú", "Miraflores, Lima, Peru", -12.1175, -77.0382},
     {"pe-lima-arequipa-2450", "Av. Arequipa 2450", "Lince, Lima, Perú", "Lince, Lima, Peru", -12.0853, -77.0350},
     {"pe-lima-grau-155", "Jr. Grau 155", "Barranco, Lima, Perú", "Barranco, Lima, Peru", -12.1490, -77.0215},
-    {"pe-lima-union-850", "Jr. de la Unión 850", "Cercado de Lima, Lima, Perú", "Cercado de Lima, Lima, Peru", -12.0493, -77.0335},
-    {"pe-lima-benavides-1555", "Av. Alfredo Benavides 1555", "Miraflores, Lima, Perú", "Miraflores, Lima, Peru", -12.1270, -77.0185},
-    {"pe-lima-javier-prado-4200", "Av. Javier Prado Este 4200", "Santiago de Surco, Lima, Perú", "Santiago de Surco, Lima, Peru", -12.0860, -76.9750},
+    {"pe-lima-union-850", "Jr. de la Unión 850", "Cercado de Lima, Lima, Perú", "Cercado de Lima, Lima, Peru", -12.0493,
+     -77.0335},
+    {"pe-lima-benavides-1555", "Av. Alfredo Benavides 1555", "Miraflores, Lima, Perú", "Miraflores, Lima, Peru",
+     -12.1270, -77.0185},
+    {"pe-lima-javier-prado-4200", "Av. Javier Prado Este 4200", "Santiago de Surco, Lima, Perú",
+     "Santiago de Surco, Lima, Peru", -12.0860, -76.9750},
     {"pe-lima-brasil-1200", "Av. Brasil 1200", "Jesús María, Lima, Perú", "Jesús María, Lima, Peru", -12.0725, -77.0520},
     {"pe-aqp-mercaderes-210", "Calle Mercaderes 210", "Arequipa, Perú", "Arequipa, Peru", -16.3995, -71.5355},
     {"us-nyc-broadway-1600", "1600 Broadway", "Nueva York, NY, EE. UU.", "New York, NY, USA", 40.7608, -73.9845},
@@ -164,4 +167,4 @@ TARVIK_SERVER_AREA(places) {
     area.routes().get("/api/places/reverse", Access::Signed, reverse);
 }
 
-}  // namespace standin
+} // namespace standin

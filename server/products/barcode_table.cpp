@@ -45,7 +45,7 @@ const Row *find(const QString &code) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<BarcodeArticle> barcodeArticle(const QString &code) {
     const Row *r = find(code.trimmed());
@@ -116,4 +116,4 @@ QStringList readBarcodes(const QImage &picture) {
     return codes;
 }
 
-}  // namespace standin::products
+} // namespace standin::products

@@ -19,7 +19,7 @@ struct BarcodeArticle {
     QString name;
     QString brand;
     QString quantity;
-    bool pictured = false;  // the table has a picture of the packet
+    bool pictured = false; // the table has a picture of the packet
 };
 
 std::optional<BarcodeArticle> barcodeArticle(const QString &code);
@@ -32,4 +32,4 @@ QByteArray barcodePicture(const BarcodeArticle &article);
 // the order it finds them.
 QStringList readBarcodes(const QImage &image);
 
-}  // namespace standin::products
+} // namespace standin::products

@@ -41,11 +41,11 @@ struct Item {
     QString description;
     qint64 saleCents = 0;
     qint64 packSize = 0;
-    qint64 packCents = 0;  // the whole pack's price, set or worked out
+    qint64 packCents = 0; // the whole pack's price, set or worked out
     QString packLabel;
-    QString picturePath;   // empty: no picture
+    QString picturePath; // empty: no picture
     qint64 pictureFileId = 0;
-    QStringList variants;  // "Rojo · M", with an own price when it has one
+    QStringList variants; // "Rojo · M", with an own price when it has one
 };
 
 struct Method {
@@ -69,7 +69,7 @@ QString money(qint64 cents, const QString &currency) {
         const char *symbol;
         int decimals;
     };
-    static const Row rows[] = {{"PEN", "S/", 2}, {"USD", "$", 2},      {"EUR", "€", 2},
+    static const Row rows[] = {{"PEN", "S/", 2},  {"USD", "$", 2},    {"EUR", "€", 2},
                                {"MXN", "MX$", 2}, {"CLP", "CLP$", 0}, {"COP", "COL$", 0}};
     QString symbol = currency + QLatin1Char(' ');
     int decimals = 2;
@@ -112,10 +112,11 @@ Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
     c.book = ledger::bookFacts(db, bookId);
     c.english = english;
     const auto lock = db.lock();
-    for (const DbRow &r : db.query("SELECT id, name, description, sale_cents, pack_size, pack_cents, pack_label, image_file_id "
-                                   "FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL AND active = 1 "
-                                   "ORDER BY name COLLATE NOCASE, id",
-                                   {bookId})) {
+    for (const DbRow &r :
+         db.query("SELECT id, name, description, sale_cents, pack_size, pack_cents, pack_label, image_file_id "
+                  "FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL AND active = 1 "
+                  "ORDER BY name COLLATE NOCASE, id",
+                  {bookId})) {
         Item item;
         item.id = r.integer("id");
         item.name = r.text("name");
@@ -133,9 +134,10 @@ Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
         item.packLabel = r.text("pack_label");
         item.pictureFileId = r.integer("image_file_id");
         item.picturePath = pathOf(ctx, item.pictureFileId);
-        for (const DbRow &v : db.query("SELECT colour, size, own_cents FROM product_variants WHERE product_id = ? AND active = 1 "
-                                       "ORDER BY position, id",
-                                       {item.id})) {
+        for (const DbRow &v :
+             db.query("SELECT colour, size, own_cents FROM product_variants WHERE product_id = ? AND active = 1 "
+                      "ORDER BY position, id",
+                      {item.id})) {
             QStringList parts;
             for (const char *column : {"colour", "size"})
                 if (!v.text(column).trimmed().isEmpty())
@@ -148,13 +150,17 @@ Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
         c.items.push_back(item);
     }
     for (const payment_methods::PaymentMethodRow &m : payment_methods::methodsOf(db, bookId))
-        c.methods.push_back({m.id, m.fields.label, payment_methods::accountLine(m.fields), pathOf(ctx, m.imageFileId), m.imageFileId});
+        c.methods.push_back(
+            {m.id, m.fields.label, payment_methods::accountLine(m.fields), pathOf(ctx, m.imageFileId), m.imageFileId});
     return c;
 }
 
 QString packText(const Catalogue &c, const Item &item) {
     const QString label = item.packLabel.isEmpty() ? t(c, "Paquete", "Pack") : item.packLabel;
-    return t(c, "%1 de %2 unidades: %3", "%1, %2 units: %3").arg(label).arg(item.packSize).arg(money(item.packCents, c.book.currency));
+    return t(c, "%1 de %2 unidades: %3", "%1, %2 units: %3")
+        .arg(label)
+        .arg(item.packSize)
+        .arg(money(item.packCents, c.book.currency));
 }
 
 // ---- the page
@@ -165,31 +171,36 @@ QByteArray pageHtml(const Catalogue &c, const QString &token) {
     const QString base = QStringLiteral("/m/catalog/") + token;
     const QString lang = c.english ? QStringLiteral("en") : QStringLiteral("es");
     QString h;
-    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">"
-                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                        "<title>%2</title><style>"
-                        "body{font-family:system-ui,sans-serif;margin:0;background:#f5f6fa;color:#1d2333}"
-                        "header{background:#fff;padding:24px 16px;border-bottom:1px solid #e7eaf3}"
-                        "h1{margin:0;font-size:1.5em}.sub{color:#6a7184;margin:4px 0 0}"
-                        "main{max-width:760px;margin:0 auto;padding:16px}"
-                        ".item,.method{display:flex;gap:14px;background:#fff;border-radius:12px;padding:12px;margin:0 0 10px}"
-                        ".item img,.method img{width:88px;height:88px;object-fit:cover;border-radius:8px;flex:none}"
-                        ".method img{object-fit:contain}"
-                        "h2{font-size:1.1em;margin:0 0 4px}h3{margin:24px 0 10px}"
-                        "p{margin:2px 0}.muted{color:#6a7184}.price{font-weight:600;color:#12b76a}"
-                        "footer{text-align:center;padding:16px}a{color:#2f80ed}"
-                        "</style></head><body>")
+    h += QStringLiteral(
+             "<!DOCTYPE html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+             "<title>%2</title><style>"
+             "body{font-family:system-ui,sans-serif;margin:0;background:#f5f6fa;color:#1d2333}"
+             "header{background:#fff;padding:24px 16px;border-bottom:1px solid #e7eaf3}"
+             "h1{margin:0;font-size:1.5em}.sub{color:#6a7184;margin:4px 0 0}"
+             "main{max-width:760px;margin:0 auto;padding:16px}"
+             ".item,.method{display:flex;gap:14px;background:#fff;border-radius:12px;padding:12px;margin:0 0 10px}"
+             ".item img,.method img{width:88px;height:88px;object-fit:cover;border-radius:8px;flex:none}"
+             ".method img{object-fit:contain}"
+             "h2{font-size:1.1em;margin:0 0 4px}h3{margin:24px 0 10px}"
+             "p{margin:2px 0}.muted{color:#6a7184}.price{font-weight:600;color:#12b76a}"
+             "footer{text-align:center;padding:16px}a{color:#2f80ed}"
+             "</style></head><body>")
              .arg(lang, esc(c.book.name + QStringLiteral(" · ") + t(c, "Catálogo", "Catalogue")));
     h += QStringLiteral("<header><h1>%1</h1>").arg(esc(c.book.name));
     if (!c.book.businessName.isEmpty() && c.book.businessName != c.book.name)
         h += QStringLiteral("<p class=\"sub\">%1</p>").arg(esc(c.book.businessName));
     h += QStringLiteral("</header><main>");
     if (c.items.empty())
-        h += QStringLiteral("<p class=\"muted\">%1</p>").arg(t(c, "Este catálogo aún no tiene productos.", "This catalogue has no products yet."));
+        h += QStringLiteral("<p class=\"muted\">%1</p>")
+                 .arg(t(c, "Este catálogo aún no tiene productos.", "This catalogue has no products yet."));
     for (const Item &item : c.items) {
         h += QStringLiteral("<div class=\"item\">");
         if (item.pictureFileId > 0)
-            h += QStringLiteral("<img src=\"%1/products/%2/image?v=%3\" alt=\"\">").arg(base).arg(item.id).arg(item.pictureFileId);
+            h += QStringLiteral("<img src=\"%1/products/%2/image?v=%3\" alt=\"\">")
+                     .arg(base)
+                     .arg(item.id)
+                     .arg(item.pictureFileId);
         h += QStringLiteral("<div><h2>%1</h2>").arg(esc(item.name));
         if (!item.description.isEmpty())
             h += QStringLiteral("<p class=\"muted\">%1</p>").arg(esc(item.description));
@@ -205,7 +216,10 @@ QByteArray pageHtml(const Catalogue &c, const QString &token) {
         for (const Method &m : c.methods) {
             h += QStringLiteral("<div class=\"method\">");
             if (m.pictureFileId > 0)
-                h += QStringLiteral("<img src=\"%1/payment-methods/%2/image?v=%3\" alt=\"QR\">").arg(base).arg(m.id).arg(m.pictureFileId);
+                h += QStringLiteral("<img src=\"%1/payment-methods/%2/image?v=%3\" alt=\"QR\">")
+                         .arg(base)
+                         .arg(m.id)
+                         .arg(m.pictureFileId);
             h += QStringLiteral("<div><h2>%1</h2>").arg(esc(m.label));
             if (!m.line.isEmpty())
                 h += QStringLiteral("<p class=\"muted\">%1</p>").arg(esc(m.line));
@@ -266,7 +280,8 @@ private:
     }
 
     void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
-        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w)));
+        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter),
+                     m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w)));
     }
 
     void line(const QString &s, double h) {
@@ -276,7 +291,8 @@ private:
 
     void footer() {
         font(8, false, kMuted);
-        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tarvik · %1").arg(m_c.book.name));
+        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Tarvik · %1").arg(m_c.book.name));
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter,
                      t(m_c, "Página %1", "Page %1").arg(m_page));
     }
@@ -299,13 +315,16 @@ private:
         if (image.width() > 600)
             image = image.scaledToWidth(600, Qt::SmoothTransformation);
         const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
-        m_p.drawImage(QRectF(box.topLeft() + QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size), image);
+        m_p.drawImage(
+            QRectF(box.topLeft() + QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size),
+            image);
     }
 
     void product(const Item &item) {
         const QStringList details = {item.description, item.packSize > 1 ? packText(m_c, item) : QString(),
                                      item.variants.join(QStringLiteral(" / "))};
-        const double textHeight = 18 + 14 * double(std::count_if(details.begin(), details.end(), [](const QString &s) { return !s.isEmpty(); }));
+        const double textHeight = 18 + 14 * double(std::count_if(details.begin(), details.end(),
+                                                                 [](const QString &s) { return !s.isEmpty(); }));
         const double side = item.picturePath.isEmpty() ? 0 : 72;
         const double h = std::max(side, textHeight);
         ensure(h + 10);
@@ -370,7 +389,8 @@ QByteArray cataloguePdf(const Catalogue &c, const ApiRequest &rq) {
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36), QPageLayout::Point));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
+                                         QPageLayout::Point));
         writer.setTitle(QStringLiteral("%1 · %2").arg(c.book.name, t(c, "Catálogo", "Catalogue")));
         writer.setCreator(QStringLiteral("Tarvik"));
         CataloguePainter(writer, c).paint();
@@ -387,15 +407,19 @@ QString tokenOf(ServerContext &ctx, qint64 bookId) {
             return row->text("token");
         // 256 random bits, made once per book: the link stays the same each time it is shared.
         const QString token = security::newToken();
-        db.exec("INSERT INTO catalog_links (issue_to_track_id, token, created_at) VALUES (?, ?, ?)", {bookId, token, ctx.nowText()});
+        db.exec("INSERT INTO catalog_links (issue_to_track_id, token, created_at) VALUES (?, ?, ?)",
+                {bookId, token, ctx.nowText()});
         return token;
     });
 }
 
-QString listUrl(ServerContext &ctx, qint64 bookId) { return ctx.origin() + QStringLiteral("/m/catalog/") + tokenOf(ctx, bookId); }
+QString listUrl(ServerContext &ctx, qint64 bookId) {
+    return ctx.origin() + QStringLiteral("/m/catalog/") + tokenOf(ctx, bookId);
+}
 
 qint64 bookOfToken(const ApiRequest &rq) {
-    const qint64 bookId = rq.ctx().db().scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?", {rq.param(1)});
+    const qint64 bookId = rq.ctx().db().scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?",
+                                               {rq.param(1)});
     if (bookId == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     return bookId;
@@ -449,8 +473,9 @@ void publicProductPicture(ApiRequest &rq, ApiReply &rp) {
 
 void publicMethodPicture(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar("SELECT image_file_id FROM payment_methods WHERE id = ? AND issue_to_track_id = ?",
-                                          {rq.idParam(2), bookOfToken(rq)});
+    const qint64 fileId = ctx.db().scalar(
+        "SELECT image_file_id FROM payment_methods WHERE id = ? AND issue_to_track_id = ?",
+        {rq.idParam(2), bookOfToken(rq)});
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -459,7 +484,7 @@ void publicMethodPicture(ApiRequest &rq, ApiReply &rp) {
 
 std::string tokenRoute(const char *tail) { return std::string("/m/catalog/") + kTokenPattern + tail; }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(products_catalogue) {
     area.db().script(kSchema);
@@ -474,4 +499,4 @@ TARVIK_SERVER_AREA(products_catalogue) {
     r.get(tokenRoute(R"(/payment-methods/(\d+)/image)").c_str(), Access::Public, publicMethodPicture);
 }
 
-}  // namespace standin::products
+} // namespace standin::products

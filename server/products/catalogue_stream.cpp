@@ -51,11 +51,12 @@ Choice chooseTrade(const QString &businessType) {
 // ni cigarros" gives licor and cigarro.
 QStringList droppedStems(const QString &brief) {
     static const QRegularExpression phrase(QStringLiteral(R"(\b(?:sin|no|without)\s+([^,.;:!?()]+))"));
-    static const QSet<QString> filler{QStringLiteral("de"),  QStringLiteral("del"), QStringLiteral("la"),  QStringLiteral("las"),
-                                      QStringLiteral("el"),  QStringLiteral("los"), QStringLiteral("the"), QStringLiteral("any"),
-                                      QStringLiteral("con"), QStringLiteral("en"),  QStringLiteral("mas"), QStringLiteral("more"),
-                                      QStringLiteral("ni"),  QStringLiteral("y"),   QStringLiteral("o"),   QStringLiteral("or"),
-                                      QStringLiteral("nor"), QStringLiteral("and"), QStringLiteral("nada"), QStringLiteral("nothing")};
+    static const QSet<QString> filler{
+        QStringLiteral("de"),  QStringLiteral("del"), QStringLiteral("la"),   QStringLiteral("las"),
+        QStringLiteral("el"),  QStringLiteral("los"), QStringLiteral("the"),  QStringLiteral("any"),
+        QStringLiteral("con"), QStringLiteral("en"),  QStringLiteral("mas"),  QStringLiteral("more"),
+        QStringLiteral("ni"),  QStringLiteral("y"),   QStringLiteral("o"),    QStringLiteral("or"),
+        QStringLiteral("nor"), QStringLiteral("and"), QStringLiteral("nada"), QStringLiteral("nothing")};
     QStringList stems;
     auto it = phrase.globalMatch(ledger::fold(brief));
     while (it.hasNext()) {
@@ -76,9 +77,9 @@ QStringList droppedStems(const QString &brief) {
 bool dropped(const TradeArticle &a, const QStringList &stems) {
     if (stems.isEmpty())
         return false;
-    const QStringList words = foldedWords(QString::fromUtf8(a.es) + QLatin1Char(' ') + QString::fromUtf8(a.en) + QLatin1Char(' ') +
-                                          QString::fromUtf8(a.categoryEs) + QLatin1Char(' ') + QString::fromUtf8(a.categoryEn) +
-                                          QLatin1Char(' ') + QString::fromUtf8(a.tags));
+    const QStringList words = foldedWords(QString::fromUtf8(a.es) + QLatin1Char(' ') + QString::fromUtf8(a.en) +
+                                          QLatin1Char(' ') + QString::fromUtf8(a.categoryEs) + QLatin1Char(' ') +
+                                          QString::fromUtf8(a.categoryEn) + QLatin1Char(' ') + QString::fromUtf8(a.tags));
     for (const QString &stem : stems)
         for (const QString &w : words)
             if (w.startsWith(stem))
@@ -103,7 +104,8 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
     const QString businessType = body.text(QStringLiteral("businessType")).simplified();
     if (businessType.isEmpty())
         throw ApiError(400, QStringLiteral("missing_field"),
-                       rq.tr("Dime qué vende la tienda.", "Tell me what the shop sells."), QStringLiteral("businessType"));
+                       rq.tr("Dime qué vende la tienda.", "Tell me what the shop sells."),
+                       QStringLiteral("businessType"));
     const QString brief = body.text(QStringLiteral("brief")).simplified();
     if (businessType.size() > 200)
         JsonBody::invalid(QStringLiteral("businessType"));
@@ -118,8 +120,8 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
     const bool usd = currency == QLatin1String("USD");
 
     QSet<QString> have;
-    for (const DbRow &r : ctx.db().query("SELECT name FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL",
-                                         {rq.bookId()}))
+    for (const DbRow &r :
+         ctx.db().query("SELECT name FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL", {rq.bookId()}))
         have.insert(nameKey(r.text("name")));
     const QStringList stems = droppedStems(brief);
 
@@ -140,16 +142,17 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
         }
         const qint64 cost = pen ? a.costPen : usd ? a.costUsd : 0;
         const qint64 sale = pen ? a.salePen : usd ? a.saleUsd : 0;
-        items.push_back(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("item")},
-            {QStringLiteral("item"), QJsonObject{{QStringLiteral("name"), name},
-                                                 {QStringLiteral("description"), QString()},
-                                                 {QStringLiteral("sku"), QString()},
-                                                 {QStringLiteral("category"), QString::fromUtf8(en ? a.categoryEn : a.categoryEs)},
-                                                 {QStringLiteral("salePrice"), centsJson(sale)},
-                                                 {QStringLiteral("costPrice"), centsJson(cost)},
-                                                 {QStringLiteral("stockQty"), 0},
-                                                 {QStringLiteral("notes"), QString()}}}});
+        items.push_back(
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("item")},
+                        {QStringLiteral("item"),
+                         QJsonObject{{QStringLiteral("name"), name},
+                                     {QStringLiteral("description"), QString()},
+                                     {QStringLiteral("sku"), QString()},
+                                     {QStringLiteral("category"), QString::fromUtf8(en ? a.categoryEn : a.categoryEs)},
+                                     {QStringLiteral("salePrice"), centsJson(sale)},
+                                     {QStringLiteral("costPrice"), centsJson(cost)},
+                                     {QStringLiteral("stockQty"), 0},
+                                     {QStringLiteral("notes"), QString()}}}});
     }
 
     QStringList notes;
@@ -157,7 +160,8 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
     if (choice.known)
         notes << t("Usé la lista de %1 del servidor.", "I used the server's %1 list.").arg(list);
     else
-        notes << t("No reconocí el rubro «%1»: usé una lista general.", "I did not recognise \"%1\": I used a general list.")
+        notes << t("No reconocí el rubro «%1»: usé una lista general.",
+                   "I did not recognise \"%1\": I used a general list.")
                      .arg(businessType);
     if (pen || usd)
         notes << t("Los precios son de referencia en %1: revísalos antes de vender.",
@@ -172,7 +176,8 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
         notes << t("Quité %1 por lo que pediste evitar.", "I left out %1 you asked to avoid.").arg(refused);
     if (qint64(items.size()) < count)
         notes << t("Solo pude proponer %1.", "I could only propose %1.").arg(items.size());
-    const QJsonObject done{{QStringLiteral("type"), QStringLiteral("done")}, {QStringLiteral("notes"), notes.join(QLatin1Char(' '))}};
+    const QJsonObject done{{QStringLiteral("type"), QStringLiteral("done")},
+                           {QStringLiteral("notes"), notes.join(QLatin1Char(' '))}};
 
     // The producer runs after this handler returns: it holds copies only.
     const int pacing = ctx.options().catalogueLinePacingMs;
@@ -198,10 +203,8 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
     });
 }
 
-}  // namespace
+} // namespace
 
-TARVIK_SERVER_AREA(products_stream) {
-    area.routes().post("/api/ai/catalogue/stream", Access::Member, catalogueStream);
-}
+TARVIK_SERVER_AREA(products_stream) { area.routes().post("/api/ai/catalogue/stream", Access::Member, catalogueStream); }
 
-}  // namespace standin::products
+} // namespace standin::products

@@ -73,7 +73,8 @@ const std::vector<TradeArticle> kHardware = {
 };
 
 const std::vector<TradeArticle> kPharmacy = {
-    {"Paracetamol 500 mg, caja de 100", "Paracetamol 500 mg, box of 100", "Analgésicos", "Pain relief", 600, 1000, 300, 599},
+    {"Paracetamol 500 mg, caja de 100", "Paracetamol 500 mg, box of 100", "Analgésicos", "Pain relief", 600, 1000, 300,
+     599},
     {"Ibuprofeno 400 mg, caja de 100", "Ibuprofen 400 mg, box of 100", "Analgésicos", "Pain relief", 1000, 1600, 400, 799},
     {"Naproxeno 550 mg, blíster", "Naproxen 550 mg, blister", "Analgésicos", "Pain relief", 250, 500, 200, 449},
     {"Antigripal, sobre", "Cold and flu sachet", "Resfrío", "Cold and flu", 120, 250, 80, 179},
@@ -194,7 +195,8 @@ const std::vector<TradeArticle> kStationery = {
 };
 
 const std::vector<TradeArticle> kMotorbikeParts = {
-    {"Aceite de motor 4T 20W-50, 1 L", "4-stroke engine oil 20W-50, 1 L", "Lubricantes", "Lubricants", 1800, 2500, 500, 999},
+    {"Aceite de motor 4T 20W-50, 1 L", "4-stroke engine oil 20W-50, 1 L", "Lubricantes", "Lubricants", 1800, 2500, 500,
+     999},
     {"Aceite 2T, 1 L", "2-stroke oil, 1 L", "Lubricantes", "Lubricants", 1600, 2300, 600, 1099},
     {"Lubricante de cadena", "Chain lube", "Lubricantes", "Lubricants", 1200, 1900, 500, 999},
     {"Bujía", "Spark plug", "Motor", "Engine", 900, 1500, 300, 699},
@@ -248,7 +250,7 @@ const std::vector<TradeArticle> kGeneral = {
     {"Foco LED 9 W", "LED bulb 9 W", "Electrónica", "Electronics", 450, 750, 200, 399},
 };
 
-}  // namespace
+} // namespace
 
 const std::vector<Trade> &catalogueTrades() {
     // Specific trades first: "tienda de ropa" must land on clothing, not on a general shop.
@@ -276,4 +278,4 @@ const Trade &generalTrade() {
     return general;
 }
 
-}  // namespace standin::products
+} // namespace standin::products

@@ -25,7 +25,7 @@ struct TradeArticle {
 };
 
 struct Trade {
-    const char *nameEs;  // how the notes name the list
+    const char *nameEs; // how the notes name the list
     const char *nameEn;
     // Folded (lower case, no accents) words that pick the trade, one set per language.
     const char *keywordsEs;
@@ -38,4 +38,4 @@ const std::vector<Trade> &catalogueTrades();
 // The list for a business type no trade recognises.
 const Trade &generalTrade();
 
-}  // namespace standin::products
+} // namespace standin::products

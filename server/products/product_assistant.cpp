@@ -30,7 +30,7 @@ std::optional<qint64> spokenCents(const QString &text) {
 const QString kAmount = QStringLiteral(R"((?:s\/\.?|\$|usd|pen|soles)?\s*(\d+(?:[.,]\d+)*))");
 
 struct Said {
-    QString rest;  // the words left once every phrase read was taken out
+    QString rest; // the words left once every phrase read was taken out
     std::optional<qint64> costCents;
     std::optional<qint64> saleCents;
     std::optional<qint64> stock;
@@ -41,7 +41,8 @@ struct Said {
 
 // Finds the first phrase of the pattern, keeps its number and cuts it out of the text.
 std::optional<QString> take(QString &text, const QString &pattern) {
-    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::UseUnicodePropertiesOption);
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -50,17 +51,19 @@ std::optional<QString> take(QString &text, const QString &pattern) {
     return value;
 }
 
-const char *const kColoursEs[] = {"rojo", "roja", "azul", "verde", "amarillo", "amarilla", "negro", "negra", "blanco", "blanca",
-                                  "gris", "morado", "morada", "rosado", "rosada", "naranja", "marrón", "celeste", "beige",
-                                  "dorado", "dorada", "plateado", "plateada", "turquesa", "fucsia", "lila"};
-const char *const kColoursEn[] = {"red", "blue", "green", "yellow", "black", "white", "grey", "gray", "purple", "pink",
-                                  "orange", "brown", "beige", "gold", "silver", "navy", "turquoise", "lilac"};
+const char *const kColoursEs[] = {"rojo",     "roja",     "azul",     "verde",   "amarillo", "amarilla", "negro",
+                                  "negra",    "blanco",   "blanca",   "gris",    "morado",   "morada",   "rosado",
+                                  "rosada",   "naranja",  "marrón",   "celeste", "beige",    "dorado",   "dorada",
+                                  "plateado", "plateada", "turquesa", "fucsia",  "lila"};
+const char *const kColoursEn[] = {"red",  "blue",   "green", "yellow", "black", "white",  "grey", "gray",      "purple",
+                                  "pink", "orange", "brown", "beige",  "gold",  "silver", "navy", "turquoise", "lilac"};
 
 Said readSaid(const QString &prompt, bool callerEnglish) {
     Said s;
     QString text = prompt.simplified();
-    static const QRegularExpression englishWords(QStringLiteral(R"(\b(costs?|sell|sells|size|i have|units|price|the|and)\b)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression englishWords(
+        QStringLiteral(R"(\b(costs?|sell|sells|size|i have|units|price|the|and)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression spanishWords(
         QStringLiteral(R"(\b(cuesta|costo|costó|vendo|talla|tengo|unidades|precio|de|con|y)\b)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
@@ -69,23 +72,29 @@ Said readSaid(const QString &prompt, bool callerEnglish) {
     s.english = en == es ? callerEnglish : en;
 
     // Longer phrases first: "me cuesta" before "cost", "precio de venta" before "precio".
-    const QString costWords = QStringLiteral("me cuesta|me costó|me costo|costo|lo compro a|lo compro en|compro a|it costs me|"
-                                             "costs me|cost me|my cost is|cost price|cost|i buy it at|i buy it for|"
-                                             "bought it for|bought at");
-    const QString saleWords = QStringLiteral("lo vendo a|lo vendo en|vendo a|se vende a|precio de venta|precio|i sell it at|"
-                                             "i sell it for|sell it at|sell it for|sells for|sell for|sale price|price");
+    const QString costWords = QStringLiteral(
+        "me cuesta|me costó|me costo|costo|lo compro a|lo compro en|compro a|it costs me|"
+        "costs me|cost me|my cost is|cost price|cost|i buy it at|i buy it for|"
+        "bought it for|bought at");
+    const QString saleWords = QStringLiteral(
+        "lo vendo a|lo vendo en|vendo a|se vende a|precio de venta|precio|i sell it at|"
+        "i sell it for|sell it at|sell it for|sells for|sell for|sale price|price");
     if (const auto v = take(text, QStringLiteral("\\b(?:%1)\\s*").arg(costWords) + kAmount))
         s.costCents = spokenCents(*v);
     if (const auto v = take(text, QStringLiteral("\\b(?:%1)\\s*(?:de|es|is|of)?\\s*").arg(saleWords) + kAmount))
         s.saleCents = spokenCents(*v);
-    if (auto v = take(text, QStringLiteral(R"(\b(?:tengo|hay|stock de|stock|i have|we have)\s*(\d+)\b(?:\s*(?:unidades|units|en stock|in stock))?)")))
+    if (auto v = take(
+            text,
+            QStringLiteral(
+                R"(\b(?:tengo|hay|stock de|stock|i have|we have)\s*(\d+)\b(?:\s*(?:unidades|units|en stock|in stock))?)")))
         s.stock = v->toLongLong();
     else if ((v = take(text, QStringLiteral(R"(\b(\d+)\s*(?:unidades|units|piezas|pieces|en stock|in stock)\b)"))))
         s.stock = v->toLongLong();
     if (const auto v = take(text, QStringLiteral(R"(\b(?:talla|size|medida)\s+([A-Za-z0-9]{1,4})\b)")))
         s.size = v->toUpper();
 
-    for (const QString &word : text.toLower().split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts)) {
+    for (const QString &word :
+         text.toLower().split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts)) {
         for (const char *c : kColoursEs)
             if (word == QString::fromUtf8(c) && !s.colours.contains(word))
                 s.colours << word;
@@ -164,10 +173,12 @@ void draftProduct(ApiRequest &rq, ApiReply &rp) {
 
     if (photo) {
         if (photo->content.size() > ctx.options().maxUploadBytes)
-            throw ApiError(413, QStringLiteral("file_too_large"), rq.tr("La foto es muy grande.", "The photo is too large."));
+            throw ApiError(413, QStringLiteral("file_too_large"),
+                           rq.tr("La foto es muy grande.", "The photo is too large."));
         const QByteArray type = FileStore::sniff(photo->content, FileKind::Image);
         if (type.isEmpty())
-            throw ApiError(415, QStringLiteral("unsupported_file"), rq.tr("Solo se leen fotos.", "Only photos can be read."));
+            throw ApiError(415, QStringLiteral("unsupported_file"),
+                           rq.tr("Solo se leen fotos.", "Only photos can be read."));
         const QImage image = QImage::fromData(photo->content);
         const QStringList codes = readBarcodes(image);
         std::optional<BarcodeArticle> article;
@@ -175,7 +186,8 @@ void draftProduct(ApiRequest &rq, ApiReply &rp) {
             if ((article = barcodeArticle(code)))
                 break;
         if (article) {
-            notes << t("Leí el código de barras %1 en %2.", "I read the barcode %1 in %2.").arg(article->code, barcodeSource(en));
+            notes << t("Leí el código de barras %1 en %2.", "I read the barcode %1 in %2.")
+                         .arg(article->code, barcodeSource(en));
             if (name.isEmpty())
                 name = (article->name + QLatin1Char(' ') + article->quantity).trimmed();
             if (description.isEmpty())
@@ -186,8 +198,9 @@ void draftProduct(ApiRequest &rq, ApiReply &rp) {
         }
         if (name.isEmpty()) {
             if (!textReaderReady()) {
-                notes << t("El lector de texto no está instalado en el servidor: de la foto solo se buscó un código de barras.",
-                           "The text reader is not installed on the server: the photo was only searched for a barcode.");
+                notes << t(
+                    "El lector de texto no está instalado en el servidor: de la foto solo se buscó un código de barras.",
+                    "The text reader is not installed on the server: the photo was only searched for a barcode.");
             } else if (const QString label = labelName(readText(photo->content, type)); !label.isEmpty()) {
                 name = label;
                 notes << t("El nombre se leyó de la etiqueta: revísalo.", "The name was read from the label: check it.");
@@ -212,10 +225,8 @@ void draftProduct(ApiRequest &rq, ApiReply &rp) {
                         {QStringLiteral("notes"), notes.join(QLatin1Char(' '))}});
 }
 
-}  // namespace
+} // namespace
 
-TARVIK_SERVER_AREA(products_assistant) {
-    area.routes().post("/api/ai/product", Access::Member, draftProduct);
-}
+TARVIK_SERVER_AREA(products_assistant) { area.routes().post("/api/ai/product", Access::Member, draftProduct); }
 
-}  // namespace standin::products
+} // namespace standin::products

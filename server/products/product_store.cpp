@@ -82,19 +82,39 @@ void setSumOfVariants(Db &db, qint64 productId) {
 }
 
 enum Column {
-    PId, PName, PSku, PDescription, PCategory, PBarcode, PSale, PCost, PStock, PActive, PTaxable, PPackSize, PPackCents,
-    PPackLabel, PImage, VId, VColour, VSize, VSku, VBarcode, VOwn, VStock, VActive
+    PId,
+    PName,
+    PSku,
+    PDescription,
+    PCategory,
+    PBarcode,
+    PSale,
+    PCost,
+    PStock,
+    PActive,
+    PTaxable,
+    PPackSize,
+    PPackCents,
+    PPackLabel,
+    PImage,
+    VId,
+    VColour,
+    VSize,
+    VSku,
+    VBarcode,
+    VOwn,
+    VStock,
+    VActive
 };
 
 QByteArray productSql(const QString &where, bool limited) {
-    return QStringLiteral(
-               "SELECT p.id, p.name, p.sku, p.description, p.category, p.barcode, p.sale_cents, p.cost_cents, "
-               "p.stock_qty, p.active, p.taxable, p.pack_size, p.pack_cents, p.pack_label, p.image_file_id, "
-               "v.id, v.colour, v.size, v.sku, v.barcode, v.own_cents, v.stock_qty, v.active "
-               "FROM (SELECT * FROM products p WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL%1 "
-               "ORDER BY p.name COLLATE NOCASE, p.id%2) p "
-               "LEFT JOIN product_variants v ON v.product_id = p.id "
-               "ORDER BY p.name COLLATE NOCASE, p.id, v.position, v.id")
+    return QStringLiteral("SELECT p.id, p.name, p.sku, p.description, p.category, p.barcode, p.sale_cents, p.cost_cents, "
+                          "p.stock_qty, p.active, p.taxable, p.pack_size, p.pack_cents, p.pack_label, p.image_file_id, "
+                          "v.id, v.colour, v.size, v.sku, v.barcode, v.own_cents, v.stock_qty, v.active "
+                          "FROM (SELECT * FROM products p WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL%1 "
+                          "ORDER BY p.name COLLATE NOCASE, p.id%2) p "
+                          "LEFT JOIN product_variants v ON v.product_id = p.id "
+                          "ORDER BY p.name COLLATE NOCASE, p.id, v.position, v.id")
         .arg(where, limited ? QStringLiteral(" LIMIT ?") : QString())
         .toUtf8();
 }
@@ -188,7 +208,7 @@ qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantLis
     return written;
 }
 
-}  // namespace
+} // namespace
 
 void migrate(Db &db) { db.script(kProductsSchema); }
 
@@ -197,7 +217,8 @@ QString productImageUrl(qint64 productId, qint64 fileId) {
 }
 
 void requireProduct(Db &db, qint64 bookId, qint64 productId, bool allowDeleted) {
-    const auto row = db.queryOne("SELECT deleted_at FROM products WHERE id = ? AND issue_to_track_id = ?", {productId, bookId});
+    const auto row = db.queryOne("SELECT deleted_at FROM products WHERE id = ? AND issue_to_track_id = ?",
+                                 {productId, bookId});
     if (!row || (!allowDeleted && !row->isNull("deleted_at")))
         notFound();
 }
@@ -231,9 +252,9 @@ qint64 createProduct(ServerContext &ctx, qint64 bookId, const ProductInput &in) 
         "INSERT INTO products (issue_to_track_id, name, sku, description, category, barcode, sale_cents, cost_cents, "
         "stock_qty, active, taxable, pack_size, pack_cents, pack_label, search_key, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {bookId, in.name, textOrNull(in.sku), textOrNull(in.description), textOrNull(in.category), textOrNull(in.barcode),
-         in.saleCents, in.costCents, in.stockQty, in.active.value_or(true), in.taxable, optional(in.packSize),
-         optional(in.packCents), textOrNull(in.packLabel), searchKey(in), ctx.nowText()});
+        {bookId, in.name, textOrNull(in.sku), textOrNull(in.description), textOrNull(in.category),
+         textOrNull(in.barcode), in.saleCents, in.costCents, in.stockQty, in.active.value_or(true), in.taxable,
+         optional(in.packSize), optional(in.packCents), textOrNull(in.packLabel), searchKey(in), ctx.nowText()});
 }
 
 void updateProduct(ServerContext &ctx, qint64 bookId, qint64 productId, const ProductInput &in) {
@@ -256,7 +277,8 @@ void setProductPicture(ServerContext &ctx, qint64 bookId, qint64 productId, qint
                                      {productId, bookId});
         if (!row)
             notFound();
-        db.exec("UPDATE products SET image_file_id = ? WHERE id = ?", {fileId > 0 ? QVariant(fileId) : QVariant(), productId});
+        db.exec("UPDATE products SET image_file_id = ? WHERE id = ?",
+                {fileId > 0 ? QVariant(fileId) : QVariant(), productId});
         const qint64 old = row->integer("image_file_id");
         if (old > 0 && old != fileId)
             ctx.files().remove(old);
@@ -273,8 +295,9 @@ void saveVariants(Db &db, qint64 bookId, qint64 productId, const std::vector<Var
         QSet<qint64> kept;
         int position = 0;
         for (const VariantInput &v : variants) {
-            const QVariantList values{textOrNull(v.colour), textOrNull(v.size), textOrNull(v.sku), textOrNull(v.barcode),
-                                      optional(v.ownCents), v.stockQty, v.active, position++};
+            const QVariantList values{
+                textOrNull(v.colour), textOrNull(v.size), textOrNull(v.sku), textOrNull(v.barcode),
+                optional(v.ownCents), v.stockQty,         v.active,          position++};
             const qint64 id = stored.value(variantKey(v.colour, v.size));
             if (id > 0) {
                 db.exec("UPDATE product_variants SET colour = ?, size = ?, sku = ?, barcode = ?, own_cents = ?, "
@@ -310,4 +333,4 @@ bool writeProduct(JsonText &out, Db &db, qint64 bookId, qint64 productId) {
     return writeRows(out, db, productSql(QStringLiteral(" AND p.id = ?"), false), {bookId, productId}) > 0;
 }
 
-}  // namespace standin::products
+} // namespace standin::products

@@ -25,8 +25,8 @@ class ServerContext;
 namespace products {
 
 enum class StockMiss {
-    Refuse,  // a product or variant that is not the book's: ApiError 404 "not_found"
-    Skip,    // ... returns false instead (a cancelled sale whose variant has gone since)
+    Refuse, // a product or variant that is not the book's: ApiError 404 "not_found"
+    Skip,   // ... returns false instead (a cancelled sale whose variant has gone since)
 };
 
 // Moves `delta` units into stock (negative: out of it) for a product, or for
@@ -49,11 +49,11 @@ struct ProductInput {
     QString packLabel;
     qint64 saleCents = 0;
     qint64 costCents = 0;
-    std::optional<qint64> packSize;   // none: not sold in packs
-    std::optional<qint64> packCents;  // none: a pack costs sale price x size
+    std::optional<qint64> packSize;  // none: not sold in packs
+    std::optional<qint64> packCents; // none: a pack costs sale price x size
     bool taxable = true;
-    std::optional<bool> active;       // none: unchanged (new products are active)
-    qint64 stockQty = 0;              // creation only
+    std::optional<bool> active; // none: unchanged (new products are active)
+    qint64 stockQty = 0;        // creation only
 };
 
 // Schema of the catalogue's tables; run at every start.
@@ -71,7 +71,7 @@ void setProductPicture(ServerContext &ctx, qint64 bookId, qint64 productId, qint
 
 // One colour and size combination as a save gives it.
 struct VariantInput {
-    QString colour;  // empty: none
+    QString colour; // empty: none
     QString size;
     QString sku;
     QString barcode;
@@ -97,5 +97,5 @@ bool writeProduct(JsonText &out, Db &db, qint64 bookId, qint64 productId);
 // since the app's picture cache keys pictures by address.
 QString productImageUrl(qint64 productId, qint64 fileId);
 
-}  // namespace products
-}  // namespace standin
+} // namespace products
+} // namespace standin

@@ -121,8 +121,9 @@ void updateProductRoute(ApiRequest &rq, ApiReply &rp) {
 
 // Past sales name the product by its id: the row stays, marked deleted.
 void deleteProductRoute(ApiRequest &rq, ApiReply &rp) {
-    if (rq.ctx().db().exec("UPDATE products SET deleted_at = ? WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
-                           {rq.ctx().nowText(), rq.idParam(1), rq.bookId()}) == 0)
+    if (rq.ctx().db().exec(
+            "UPDATE products SET deleted_at = ? WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
+            {rq.ctx().nowText(), rq.idParam(1), rq.bookId()}) == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     rp.noContent();
 }
@@ -195,7 +196,8 @@ void uploadPicture(ApiRequest &rq, ApiReply &rp) {
     if (!upload)
         throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta la foto.", "The picture is missing."),
                        QStringLiteral("image"));
-    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(), rq.userId());
+    const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(),
+                                                rq.userId());
     try {
         setProductPicture(ctx, rq.bookId(), id, stored.id);
     } catch (...) {
@@ -229,8 +231,9 @@ bool pictureFromBarcode(ServerContext &ctx, qint64 bookId, qint64 userId, qint64
     const QByteArray png = article ? barcodePicture(*article) : QByteArray();
     if (png.isEmpty())
         return false;
-    const StoredFile stored = ctx.files().store(UploadedFile{article->code + QStringLiteral(".png"), QStringLiteral("image/png"), png},
-                                                FileKind::Image, ctx.options().maxImageBytes, bookId, userId);
+    const StoredFile stored = ctx.files().store(
+        UploadedFile{article->code + QStringLiteral(".png"), QStringLiteral("image/png"), png}, FileKind::Image,
+        ctx.options().maxImageBytes, bookId, userId);
     try {
         setProductPicture(ctx, bookId, productId, stored.id);
     } catch (...) {
@@ -265,10 +268,11 @@ void findByBarcode(ApiRequest &rq, ApiReply &rp) {
                                  {rq.bookId(), code});
     qint64 variantId = 0;
     if (productId == 0) {
-        const auto row = db.queryOne("SELECT v.product_id, v.id FROM product_variants v JOIN products p ON p.id = v.product_id "
-                                     "WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL AND v.barcode = ? "
-                                     "ORDER BY p.active DESC, v.active DESC, p.id, v.position LIMIT 1",
-                                     {rq.bookId(), code});
+        const auto row = db.queryOne(
+            "SELECT v.product_id, v.id FROM product_variants v JOIN products p ON p.id = v.product_id "
+            "WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL AND v.barcode = ? "
+            "ORDER BY p.active DESC, v.active DESC, p.id, v.position LIMIT 1",
+            {rq.bookId(), code});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         productId = row->integer("product_id");
@@ -292,13 +296,14 @@ void lookupBarcode(ApiRequest &rq, ApiReply &rp) {
     if (!article)
         throw ApiError(404, QStringLiteral("not_found"));
     const bool english = rq.caller().locale == QLatin1String("en");
-    rp.json(QJsonObject{
-        {QStringLiteral("name"), article->name},
-        {QStringLiteral("brand"), article->brand},
-        {QStringLiteral("quantity"), article->quantity},
-        {QStringLiteral("source"), barcodeSource(english)},
-        {QStringLiteral("imageUrl"), article->pictured ? QJsonValue(QStringLiteral("/api/products/barcode/%1/picture").arg(article->code))
-                                                       : QJsonValue(QJsonValue::Null)}});
+    rp.json(QJsonObject{{QStringLiteral("name"), article->name},
+                        {QStringLiteral("brand"), article->brand},
+                        {QStringLiteral("quantity"), article->quantity},
+                        {QStringLiteral("source"), barcodeSource(english)},
+                        {QStringLiteral("imageUrl"),
+                         article->pictured
+                             ? QJsonValue(QStringLiteral("/api/products/barcode/%1/picture").arg(article->code))
+                             : QJsonValue(QJsonValue::Null)}});
 }
 
 void barcodePictureRoute(ApiRequest &rq, ApiReply &rp) {
@@ -392,7 +397,7 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
         seedProduct(ctx, demo.usBookId, demo.userId, d);
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(products) {
     migrate(area.db());
@@ -416,4 +421,4 @@ TARVIK_SERVER_AREA(products) {
     area.onSeedDemo(seedDemo);
 }
 
-}  // namespace standin::products
+} // namespace standin::products

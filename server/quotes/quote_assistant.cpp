@@ -20,13 +20,14 @@ namespace {
 constexpr int kMaxBrief = 2000;
 constexpr int kMaxLabel = 80;
 
-const QRegularExpression::PatternOptions kI =
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+const QRegularExpression::PatternOptions kI = QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::UseUnicodePropertiesOption;
 const QRegularExpression::PatternOptions kU = QRegularExpression::UseUnicodePropertiesOption;
 
 const char *const kCurrencyBefore = R"((S/\.?|US\$|\$|€|USD|PEN|EUR))";
 const char *const kCurrencyAfter = R"((soles?|d[oó]lares|dollars?|euros?|usd|pen|eur|bucks))";
-const char *const kEach = R"((?:por\s+persona|por\s+cabeza|por\s+invitad[oa]|c/u|cada\s+un[oa]|per\s+person|per\s+head|a\s+head|per\s+guest|each))";
+const char *const kEach =
+    R"((?:por\s+persona|por\s+cabeza|por\s+invitad[oa]|c/u|cada\s+un[oa]|per\s+person|per\s+head|a\s+head|per\s+guest|each))";
 
 // "2,000", "2.000", "1.500,50", "25.5": the last separator is the decimal one
 // unless it is followed by exactly three digits.
@@ -65,20 +66,22 @@ QString capitalized(QString s) {
 }
 
 bool isCalendarWord(const QString &word) {
-    static const QStringList words = QStringLiteral(
-        "enero febrero marzo abril mayo junio julio agosto septiembre setiembre octubre noviembre diciembre "
-        "lunes martes miercoles jueves viernes sabado domingo january february march april may june july august "
-        "september october november december monday tuesday wednesday thursday friday saturday sunday")
-                                         .split(QLatin1Char(' '));
+    static const QStringList words =
+        QStringLiteral(
+            "enero febrero marzo abril mayo junio julio agosto septiembre setiembre octubre noviembre diciembre "
+            "lunes martes miercoles jueves viernes sabado domingo january february march april may june july august "
+            "september october november december monday tuesday wednesday thursday friday saturday sunday")
+            .split(QLatin1Char(' '));
     return words.contains(ledger::fold(word));
 }
 
 bool isCost(const QString &label) {
-    static const QStringList words = QStringLiteral(
-        "transporte movilidad taxi taxis pasaje pasajes flete fletes gasolina combustible estacionamiento peaje "
-        "peajes viaticos traslado traslados envio envios transport transportation fuel gas parking toll tolls travel "
-        "shipping mileage")
-                                         .split(QLatin1Char(' '));
+    static const QStringList words =
+        QStringLiteral(
+            "transporte movilidad taxi taxis pasaje pasajes flete fletes gasolina combustible estacionamiento peaje "
+            "peajes viaticos traslado traslados envio envios transport transportation fuel gas parking toll tolls travel "
+            "shipping mileage")
+            .split(QLatin1Char(' '));
     const QStringList have = ledger::fold(label).split(QRegularExpression(QStringLiteral("[^a-z]+")), Qt::SkipEmptyParts);
     return std::any_of(have.begin(), have.end(), [](const QString &w) { return words.contains(w); });
 }
@@ -88,9 +91,9 @@ struct Draft {
     QString customer;
     QString place;
     std::optional<qint64> people;
-    std::optional<qint64> each;   // price per person, cents
-    std::optional<qint64> total;  // cents
-    QString currency;             // of the amounts found
+    std::optional<qint64> each;  // price per person, cents
+    std::optional<qint64> total; // cents
+    QString currency;            // of the amounts found
     QStringList extras;
     QStringList costs;
 };
@@ -100,20 +103,23 @@ Draft read(const QString &brief, const QString &bookCurrency) {
     const QString text = brief.simplified();
 
     static const QRegularExpression people(
-        QStringLiteral(R"((\d{1,6})\s+(?:personas?|invitad[oa]s|comensales|asistentes|niñ[oa]s|adult[oa]s|pax|people|persons|guests|attendees|adults|kids|children)\b)"),
+        QStringLiteral(
+            R"((\d{1,6})\s+(?:personas?|invitad[oa]s|comensales|asistentes|niñ[oa]s|adult[oa]s|pax|people|persons|guests|attendees|adults|kids|children)\b)"),
         kI);
     if (const auto m = people.match(text); m.hasMatch())
         d.people = m.captured(1).toLongLong();
 
     // Prices: with a currency before or after, or with "per person" after.
     static const QRegularExpression money(
-        QStringLiteral(R"((?:%1\s*(\d[\d.,]*))|(?:(\d[\d.,]*)\s*%2\b)|(?:(\d[\d.,]*)(?=\s*%3))|(?:(?:total(?:\s+de)?|presupuesto\s+de|budget\s+of|total\s+of)\s+(\d[\d.,]*)))")
+        QStringLiteral(
+            R"((?:%1\s*(\d[\d.,]*))|(?:(\d[\d.,]*)\s*%2\b)|(?:(\d[\d.,]*)(?=\s*%3))|(?:(?:total(?:\s+de)?|presupuesto\s+de|budget\s+of|total\s+of)\s+(\d[\d.,]*)))")
             .arg(QString::fromUtf8(kCurrencyBefore), QString::fromUtf8(kCurrencyAfter), QString::fromUtf8(kEach)),
         kI);
-    static const QRegularExpression eachAfter(QStringLiteral(R"(^\s*(?:%1\s*)?%2)").arg(QString::fromUtf8(kCurrencyAfter), QString::fromUtf8(kEach)), kI);
+    static const QRegularExpression eachAfter(
+        QStringLiteral(R"(^\s*(?:%1\s*)?%2)").arg(QString::fromUtf8(kCurrencyAfter), QString::fromUtf8(kEach)), kI);
     for (auto it = money.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        const QString number = !m.captured(2).isEmpty() ? m.captured(2)
+        const QString number = !m.captured(2).isEmpty()   ? m.captured(2)
                                : !m.captured(3).isEmpty() ? m.captured(3)
                                : !m.captured(5).isEmpty() ? m.captured(5)
                                                           : m.captured(6);
@@ -131,7 +137,9 @@ Draft read(const QString &brief, const QString &bookCurrency) {
     }
 
     static const QRegularExpression customer(
-        QStringLiteral(R"(\b(?i:para|for)\s+(?:(?i:el|la|the)\s+)?(\p{Lu}[\p{L}'’-]*(?:\s+(?:(?:de|del|y|and)\s+)?\p{Lu}[\p{L}'’-]*)*))"), kU);
+        QStringLiteral(
+            R"(\b(?i:para|for)\s+(?:(?i:el|la|the)\s+)?(\p{Lu}[\p{L}'’-]*(?:\s+(?:(?:de|del|y|and)\s+)?\p{Lu}[\p{L}'’-]*)*))"),
+        kU);
     for (auto it = customer.globalMatch(text); it.hasNext();) {
         QString name = it.next().captured(1);
         name.remove(QRegularExpression(QStringLiteral("['’]s$")));
@@ -142,7 +150,8 @@ Draft read(const QString &brief, const QString &bookCurrency) {
     }
 
     static const QRegularExpression place(
-        QStringLiteral(R"(\b(?i:en|in|at)\s+(?:(?i:el|la|los|las|the)\s+)?(\p{Lu}[\p{L}\d.'’-]*(?:\s+(?:(?i:de|del|la|las|los|of|the)\s+)?(?:\p{Lu}[\p{L}\d.'’-]*|\d+[\p{L}]?))*))"),
+        QStringLiteral(
+            R"(\b(?i:en|in|at)\s+(?:(?i:el|la|los|las|the)\s+)?(\p{Lu}[\p{L}\d.'’-]*(?:\s+(?:(?i:de|del|la|las|los|of|the)\s+)?(?:\p{Lu}[\p{L}\d.'’-]*|\d+[\p{L}]?))*))"),
         kU);
     for (auto it = place.globalMatch(text); it.hasNext();) {
         const QString found = it.next().captured(1);
@@ -154,9 +163,12 @@ Draft read(const QString &brief, const QString &bookCurrency) {
     }
 
     static const QRegularExpression named(
-        QStringLiteral(R"(\b(?:con|with|incluye|incluyendo|including|includes|plus)\s+(.+?)(?=[.;:!?]|,?\s+(?:para|for|en|in|at|el|on|por|a\s+las|total|presupuesto|budget)\s|$))"), kI);
+        QStringLiteral(
+            R"(\b(?:con|with|incluye|incluyendo|including|includes|plus)\s+(.+?)(?=[.;:!?]|,?\s+(?:para|for|en|in|at|el|on|por|a\s+las|total|presupuesto|budget)\s|$))"),
+        kI);
     static const QRegularExpression split(QStringLiteral(R"(\s*(?:,|\by\b|\be\b|\band\b|&|\+)\s*)"), kI);
-    static const QRegularExpression article(QStringLiteral(R"(^(?:un|una|unos|unas|el|la|los|las|a|an|the|some|sus?|their)\s+)"), kI);
+    static const QRegularExpression article(
+        QStringLiteral(R"(^(?:un|una|unos|unas|el|la|los|las|a|an|the|some|sus?|their)\s+)"), kI);
     for (auto it = named.globalMatch(text); it.hasNext();) {
         for (QString part : it.next().captured(1).split(split, Qt::SkipEmptyParts)) {
             part.remove(article);
@@ -168,7 +180,8 @@ Draft read(const QString &brief, const QString &bookCurrency) {
     }
 
     static const QRegularExpression leadIn(
-        QStringLiteral(R"(^(?:(?:quiero|necesito|cotiza(?:r|me)?|haz(?:me)?|arma(?:me)?)\s+(?:una\s+)?(?:cotizaci[oó]n\s+|presupuesto\s+)?(?:de\s+|para\s+)?|(?:i\s+need|i\s+want|make|quote|draft)\s+(?:an?\s+)?(?:quote\s+)?(?:for\s+)?)|^(?:una\s+)?(?:cotizaci[oó]n|presupuesto|quote)\s+(?:de|para|for)\s+)"),
+        QStringLiteral(
+            R"(^(?:(?:quiero|necesito|cotiza(?:r|me)?|haz(?:me)?|arma(?:me)?)\s+(?:una\s+)?(?:cotizaci[oó]n\s+|presupuesto\s+)?(?:de\s+|para\s+)?|(?:i\s+need|i\s+want|make|quote|draft)\s+(?:an?\s+)?(?:quote\s+)?(?:for\s+)?)|^(?:una\s+)?(?:cotizaci[oó]n|presupuesto|quote)\s+(?:de|para|for)\s+)"),
         kI);
     static const QRegularExpression stop(
         QStringLiteral(R"(\s(?:para|for|en|in|at|con|with|el|on|this|este|esta|por|de\s+\d)\s|[,.;:!?]|\d)"), kI);
@@ -193,7 +206,8 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
     const Voice tr = voiceOf(rq);
     const QString brief = rq.body().text(QStringLiteral("brief")).trimmed();
     if (brief.isEmpty())
-        throw ApiError(400, QStringLiteral("missing_field"), tr("Describe el trabajo.", "Describe the job."), QStringLiteral("brief"));
+        throw ApiError(400, QStringLiteral("missing_field"), tr("Describe el trabajo.", "Describe the job."),
+                       QStringLiteral("brief"));
     if (brief.size() > kMaxBrief)
         JsonBody::invalid(QStringLiteral("brief"));
     const QString bookCurrency = ledger::bookFacts(rq.ctx().db(), rq.bookId()).currency;
@@ -218,7 +232,8 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
                         "There is a price per person but not how many people: I put 1.");
     } else if (d.total) {
         service = *d.total;
-        notes << tr("Tomé %1 como precio del servicio.", "I took %1 as the service's price.").arg(moneyText(service, currency));
+        notes << tr("Tomé %1 como precio del servicio.", "I took %1 as the service's price.")
+                     .arg(moneyText(service, currency));
         if (d.people)
             notes << tr("Son %1 personas.", "It is for %1 people.").arg(*d.people);
     } else {
@@ -232,14 +247,16 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
             notes << tr("Son %1 personas.", "It is for %1 people.").arg(*d.people);
     }
     if (!d.currency.isEmpty() && d.currency != bookCurrency)
-        notes << tr("Los montos están en %1: revisa la moneda de la cotización.", "The amounts are in %1: check the quote's currency.")
+        notes << tr("Los montos están en %1: revisa la moneda de la cotización.",
+                    "The amounts are in %1: check the quote's currency.")
                      .arg(d.currency);
     for (const QString &extra : d.extras)
         items.append(line(extra, "extra", 0, 1));
     for (const QString &cost : d.costs)
         items.append(line(cost, "expense", 0, 1));
     if (!d.extras.isEmpty() || !d.costs.isEmpty())
-        notes << tr("Los extras y gastos van sin precio: complétalos.", "The extras and costs have no prices yet: fill them in.");
+        notes << tr("Los extras y gastos van sin precio: complétalos.",
+                    "The extras and costs have no prices yet: fill them in.");
     if (d.customer.isEmpty())
         notes << tr("No encontré el nombre del cliente.", "I found no customer name.");
 
@@ -253,8 +270,8 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
                         {QStringLiteral("notes"), notes.join(QLatin1Char(' '))}});
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(quotes_assistant) { area.routes().post("/api/ai/budget", Access::Member, draftQuote); }
 
-}  // namespace standin
+} // namespace standin

@@ -126,8 +126,9 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
                               {"customerName", QStringLiteral("Colegio San Andrés")},
                               {"eventDate", dayText(today.addDays(12))},
                               {"eventLocation", QStringLiteral("Jr. de la Unión 850, Cercado de Lima")}},
-                             {demoLine("Equipo de sonido", "item", 350, 500, 1), demoLine("Luces robóticas", "item", 200, 300, 1),
-                              demoLine("DJ", "item", 250, 400, 1), demoLine("Movilidad", "expense", 60, 0, 1)});
+                             {demoLine("Equipo de sonido", "item", 350, 500, 1),
+                              demoLine("Luces robóticas", "item", 200, 300, 1), demoLine("DJ", "item", 250, 400, 1),
+                              demoLine("Movilidad", "expense", 60, 0, 1)});
     sendQuote(ctx, book, sent, es);
     publicToken(ctx, sent);
 
@@ -141,8 +142,8 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
                                   {"paymentInstalments", QJsonArray{share(30, "A la firma", today.addDays(3)),
                                                                     share(40, "A mitad del trabajo", today.addDays(10)),
                                                                     share(30, "Contra entrega", today.addDays(25))}}},
-                                 {demoLine("Menú ejecutivo", "item", 22, 32, 40), demoLine("Bebidas", "extra", 4, 7, 40),
-                                  demoLine("Movilidad", "expense", 70, 0, 1)});
+                                 {demoLine("Menú ejecutivo", "item", 22, 32, 40),
+                                  demoLine("Bebidas", "extra", 4, 7, 40), demoLine("Movilidad", "expense", 70, 0, 1)});
     sendQuote(ctx, book, approved, es);
     publicToken(ctx, approved);
     decideQuote(ctx, approved, true, QStringLiteral("María Quispe"), es);
@@ -159,14 +160,17 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
                                                                   share(40, "A mitad del trabajo", today.addDays(-5)),
                                                                   share(30, "Contra entrega", today.addDays(15))}}},
                                {demoLine("Buffet", "item", 28, 40, 120), demoLine("Bar abierto", "item", 10, 15, 120),
-                                demoLine("Torta de boda", "extra", 180, 300, 1), demoLine("Movilidad", "expense", 150, 0, 1),
+                                demoLine("Torta de boda", "extra", 180, 300, 1),
+                                demoLine("Movilidad", "expense", 150, 0, 1),
                                 demoLine("Personal de apoyo", "expense", 600, 0, 1)});
     sendQuote(ctx, book, posted, es);
     publicToken(ctx, posted);
     decideQuote(ctx, posted, true, QStringLiteral("Lucía Rojas"), es);
     postQuote(ctx, book, user, posted, es);
-    payInstalment(ctx, book, user, posted, 0,
-                  JsonBody(QJsonObject{{"paidAt", dayText(today.addDays(-20))}, {"paidWith", QStringLiteral("Transferencia")}}), es);
+    payInstalment(
+        ctx, book, user, posted, 0,
+        JsonBody(QJsonObject{{"paidAt", dayText(today.addDays(-20))}, {"paidWith", QStringLiteral("Transferencia")}}),
+        es);
 
     const struct {
         const char *kind;
@@ -178,15 +182,16 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
                     {"expense", "Canasta premium", QColor(0x12, 0xB7, 0x6A)}};
     int seed = 0;
     for (const auto &p : pictured) {
-        const qint64 id = ctx.db().scalar("SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
-                                          {book, QString::fromLatin1(p.kind), labelKey(QString::fromUtf8(p.label))});
+        const qint64 id = ctx.db().scalar(
+            "SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
+            {book, QString::fromLatin1(p.kind), labelKey(QString::fromUtf8(p.label))});
         if (id > 0)
             setTemplateImage(ctx, book, user, id, picture(p.tint, ++seed));
     }
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(quotes_demo) { area.onSeedDemo(seedQuotes); }
 
-}  // namespace standin
+} // namespace standin

@@ -71,10 +71,11 @@ void cancel(ApiRequest &rq, ApiReply &rp) {
     db.transaction([&] {
         const Quote q = quoteOf(db, rq.bookId(), rq.idParam(1));
         if (q.status == u"draft" || q.status == u"cancelled" || q.status == u"abandoned")
-            refuse(QStringLiteral("invalid_status"),
-                   tr("Esta cotización no se puede cancelar en su estado.", "This quote cannot be cancelled in its status."));
+            refuse(QStringLiteral("invalid_status"), tr("Esta cotización no se puede cancelar en su estado.",
+                                                        "This quote cannot be cancelled in its status."));
         reversed = ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
-        db.exec("UPDATE quotes SET status = 'cancelled', on_books = 0, updated_at = ? WHERE id = ?", {ctx.nowText(), q.id});
+        db.exec("UPDATE quotes SET status = 'cancelled', on_books = 0, updated_at = ? WHERE id = ?",
+                {ctx.nowText(), q.id});
     });
     QJsonObject answer = answerOf(ctx, rq.bookId(), rq.idParam(1));
     answer.insert(QStringLiteral("reversedEntries"), reversed);
@@ -109,8 +110,8 @@ void reactivate(ApiRequest &rq, ApiReply &rp) {
     db.transaction([&] {
         const Quote q = quoteOf(db, rq.bookId(), rq.idParam(1));
         if (q.status != u"cancelled" && q.status != u"abandoned")
-            refuse(QStringLiteral("invalid_status"),
-                   tr("Solo se reactiva una cotización cancelada o abandonada.", "Only a cancelled or abandoned quote can be reactivated."));
+            refuse(QStringLiteral("invalid_status"), tr("Solo se reactiva una cotización cancelada o abandonada.",
+                                                        "Only a cancelled or abandoned quote can be reactivated."));
         // Nothing of it stays on the books, as the confirmation tells the user.
         ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
         db.exec("DELETE FROM quote_instalments WHERE quote_id = ?", {q.id});
@@ -208,17 +209,18 @@ void pay(ApiRequest &rq, ApiReply &rp) {
 std::optional<ledger::AlertCount> overdueQuotes(Db &db, qint64 bookId, const QDateTime &now) {
     const QString today = dayText(now.toTimeZone(ledger::bookFacts(db, bookId).zone).date());
     ledger::AlertCount counted;
-    for (const DbRow &r : db.query("SELECT q.name, MIN(i.due_date) AS due FROM quotes q JOIN quote_instalments i ON i.quote_id = q.id "
-                                   "WHERE q.issue_to_track_id = ? AND q.status = 'posted' AND i.paid_on IS NULL "
-                                   "AND i.due_date IS NOT NULL AND i.due_date < ? GROUP BY q.id ORDER BY due, q.id",
-                                   {bookId, today})) {
+    for (const DbRow &r :
+         db.query("SELECT q.name, MIN(i.due_date) AS due FROM quotes q JOIN quote_instalments i ON i.quote_id = q.id "
+                  "WHERE q.issue_to_track_id = ? AND q.status = 'posted' AND i.paid_on IS NULL "
+                  "AND i.due_date IS NOT NULL AND i.due_date < ? GROUP BY q.id ORDER BY due, q.id",
+                  {bookId, today})) {
         ++counted.count;
         counted.names << r.text("name");
     }
     return counted;
 }
 
-}  // namespace
+} // namespace
 
 namespace quotes {
 
@@ -233,17 +235,20 @@ void sendQuote(ServerContext &ctx, qint64 bookId, qint64 quoteId, const Voice &t
             refuse(QStringLiteral("invalid_status"),
                    tr("Solo se marca como enviada una cotización en borrador o rechazada.",
                       "Only a draft or declined quote can be marked as sent."));
-        db.exec("UPDATE quotes SET status = 'sent', sent_at = ?, updated_at = ? WHERE id = ?", {ctx.nowText(), ctx.nowText(), q.id});
+        db.exec("UPDATE quotes SET status = 'sent', sent_at = ?, updated_at = ? WHERE id = ?",
+                {ctx.nowText(), ctx.nowText(), q.id});
         if (q.customerEmail)
             mailFor = q;
     });
     if (!mailFor)
         return;
     // Nothing is mailed for real: the message waits in the mail drop.
-    const QString link = publicUrl(ctx, publicToken(ctx, quoteId)) + (tr.english ? QStringLiteral("?lang=en") : QStringLiteral("?lang=es"));
+    const QString link = publicUrl(ctx, publicToken(ctx, quoteId)) +
+                         (tr.english ? QStringLiteral("?lang=en") : QStringLiteral("?lang=es"));
     const ledger::BookFacts book = ledger::bookFacts(db, bookId);
     const QString from = book.businessName.trimmed().isEmpty() ? book.name : book.businessName.trimmed();
-    const QString greeting = mailFor->customerName ? tr("Hola %1,", "Hello %1,").arg(*mailFor->customerName) : tr("Hola,", "Hello,");
+    const QString greeting = mailFor->customerName ? tr("Hola %1,", "Hello %1,").arg(*mailFor->customerName)
+                                                   : tr("Hola,", "Hello,");
     const QString text = greeting + QStringLiteral("\n\n") +
                          tr("%1 te envía la cotización «%2». Puedes verla, aprobarla o rechazarla aquí:",
                             "%1 sends you the quote \"%2\". You can see it, approve it or decline it here:")
@@ -275,7 +280,9 @@ QString publicToken(ServerContext &ctx, qint64 quoteId) {
     });
 }
 
-QString publicUrl(ServerContext &ctx, const QString &token) { return ctx.origin() + QStringLiteral("/m/quotes/") + token; }
+QString publicUrl(ServerContext &ctx, const QString &token) {
+    return ctx.origin() + QStringLiteral("/m/quotes/") + token;
+}
 
 void decideQuote(ServerContext &ctx, qint64 quoteId, bool approve, const QString &signer, const Voice &tr) {
     Db &db = ctx.db();
@@ -284,8 +291,8 @@ void decideQuote(ServerContext &ctx, qint64 quoteId, bool approve, const QString
         if (!status)
             throw ApiError(404, QStringLiteral("not_found"));
         if (status->text("status") != QLatin1String("sent"))
-            refuse(QStringLiteral("invalid_status"),
-                   tr("Esta cotización ya no se puede aprobar ni rechazar.", "This quote can no longer be approved or declined."));
+            refuse(QStringLiteral("invalid_status"), tr("Esta cotización ya no se puede aprobar ni rechazar.",
+                                                        "This quote can no longer be approved or declined."));
         if (approve)
             db.exec("UPDATE quotes SET status = 'approved', signer_name = ?, approved_at = ?, updated_at = ? WHERE id = ?",
                     {signer, ctx.nowText(), ctx.nowText(), quoteId});
@@ -301,8 +308,8 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
     db.transaction([&] {
         const Quote q = quoteOf(db, bookId, quoteId);
         if (q.status != u"approved")
-            refuse(QStringLiteral("invalid_status"),
-                   tr("Solo se registra en el libro una cotización aprobada.", "Only an approved quote can be recorded in the ledger."));
+            refuse(QStringLiteral("invalid_status"), tr("Solo se registra en el libro una cotización aprobada.",
+                                                        "Only an approved quote can be recorded in the ledger."));
         std::vector<double> percents;
         for (const PlanShare &s : q.shares)
             percents.push_back(s.percent);
@@ -321,13 +328,15 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
         for (const QuoteLine &l : q.lines) {
             const qint64 cents = inBookCurrency(q, book.currency, l.cost());
             if (l.kind == u"expense" && cents > 0)
-                ledger::writeLinkedEntry(db, bookId, origin, {QStringLiteral("expense"), cents, l.label, {}, isoInstant(now), userId},
+                ledger::writeLinkedEntry(db, bookId, origin,
+                                         {QStringLiteral("expense"), cents, l.label, {}, isoInstant(now), userId},
                                          ctx.nowText());
         }
         const qint64 total = figuresOf(q, book.currency).totalInBook;
         if (percents.size() < 2) {
             if (total > 0) {
-                ledger::writeLinkedEntry(db, bookId, origin, {QStringLiteral("income"), total, q.name, {}, isoInstant(now), userId},
+                ledger::writeLinkedEntry(db, bookId, origin,
+                                         {QStringLiteral("income"), total, q.name, {}, isoInstant(now), userId},
                                          ctx.nowText());
                 posting.incomes = 1;
             }
@@ -349,13 +358,13 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
     return posting;
 }
 
-void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position, const JsonBody &body,
-                   const Voice &tr) {
+void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
+                   const JsonBody &body, const Voice &tr) {
     Db &db = ctx.db();
     const ledger::BookFacts book = ledger::bookFacts(db, bookId);
     if (!body.has(QStringLiteral("paidAt")))
-        throw ApiError(400, QStringLiteral("missing_field"), tr("Falta la fecha del pago.", "The payment's date is missing."),
-                       QStringLiteral("paidAt"));
+        throw ApiError(400, QStringLiteral("missing_field"),
+                       tr("Falta la fecha del pago.", "The payment's date is missing."), QStringLiteral("paidAt"));
     const QDate paidOn = dayField(body.text(QStringLiteral("paidAt")), QStringLiteral("paidAt"));
     const QString paidWith = body.text(QStringLiteral("paidWith")).trimmed();
     if (paidWith.size() > kMaxPaidWith)
@@ -374,9 +383,8 @@ void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quot
     db.transaction([&] {
         const Quote q = quoteOf(db, bookId, quoteId);
         if (q.status == u"cancelled")
-            refuse(QStringLiteral("quote_cancelled"),
-                   tr("La cotización está cancelada: no se pueden registrar pagos.",
-                      "The quote is cancelled, so payments cannot be registered."));
+            refuse(QStringLiteral("quote_cancelled"), tr("La cotización está cancelada: no se pueden registrar pagos.",
+                                                         "The quote is cancelled, so payments cannot be registered."));
         const auto it = std::find_if(q.instalments.begin(), q.instalments.end(),
                                      [&](const Instalment &i) { return i.position == position; });
         if (it == q.instalments.end())
@@ -392,7 +400,8 @@ void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quot
                                       .arg(q.name)
                                       .arg(position + 1)
                                       .arg(q.instalments.size());
-            ledger::writeLinkedEntry(db, bookId, originOf(q), {QStringLiteral("income"), it->cents, label, {}, isoInstant(at), userId},
+            ledger::writeLinkedEntry(db, bookId, originOf(q),
+                                     {QStringLiteral("income"), it->cents, label, {}, isoInstant(at), userId},
                                      ctx.nowText());
         }
         // A customer who turns up with the money makes the quote active again.
@@ -401,7 +410,7 @@ void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quot
     });
 }
 
-}  // namespace quotes
+} // namespace quotes
 
 TARVIK_SERVER_AREA(quotes_moves) {
     ApiRouter &r = area.routes();
@@ -419,4 +428,4 @@ TARVIK_SERVER_AREA(quotes_moves) {
     ledger::setTimedAlertSource(QStringLiteral("instalments_overdue"), overdueQuotes);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -34,5 +34,5 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
 void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
                    const JsonBody &body, const Voice &tr);
 
-}  // namespace quotes
-}  // namespace standin
+} // namespace quotes
+} // namespace standin

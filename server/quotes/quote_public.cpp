@@ -55,7 +55,8 @@ QString table(const std::vector<ViewRow> &rows, const QString &currency) {
             out += QStringLiteral(" <span class=\"muted\">× %1</span>").arg(r.quantity);
         if (r.unit && r.quantity > 1)
             out += QStringLiteral("<br><span class=\"muted\">%1</span>").arg(esc(moneyText(*r.unit, currency)));
-        out += QStringLiteral("</td><td class=\"n\">%1</td></tr>").arg(r.total ? esc(moneyText(*r.total, currency)) : QString());
+        out += QStringLiteral("</td><td class=\"n\">%1</td></tr>")
+                   .arg(r.total ? esc(moneyText(*r.total, currency)) : QString());
     }
     return out + QStringLiteral("</table>");
 }
@@ -85,7 +86,8 @@ QString pageOf(const CustomerView &v, const QString &token, const QString &notic
                 body += QStringLiteral("<div>%1</div>").arg(esc(line));
         }
         if (!v.event.isEmpty()) {
-            body += QStringLiteral("<h2 style=\"margin-top:14px\">%1</h2>").arg(esc(v.product ? tr("Entrega", "Delivery") : tr("Evento", "Event")));
+            body += QStringLiteral("<h2 style=\"margin-top:14px\">%1</h2>")
+                        .arg(esc(v.product ? tr("Entrega", "Delivery") : tr("Evento", "Event")));
             for (const QString &line : v.event)
                 body += QStringLiteral("<div>%1</div>").arg(esc(line));
         }
@@ -106,7 +108,8 @@ QString pageOf(const CustomerView &v, const QString &token, const QString &notic
     if (!v.extras.empty())
         body += QStringLiteral("<h2 style=\"margin-top:14px\">Extras</h2>") + table(v.extras, v.currency);
     if (!v.costs.empty())
-        body += QStringLiteral("<h2 style=\"margin-top:14px\">%1</h2>").arg(esc(tr("Gastos", "Costs"))) + table(v.costs, v.currency);
+        body += QStringLiteral("<h2 style=\"margin-top:14px\">%1</h2>").arg(esc(tr("Gastos", "Costs"))) +
+                table(v.costs, v.currency);
     body += QStringLiteral("<table><tr class=\"total\"><td>Total</td><td class=\"n\">%1</td></tr></table></div>")
                 .arg(esc(moneyText(v.total, v.currency)));
 
@@ -117,19 +120,21 @@ QString pageOf(const CustomerView &v, const QString &token, const QString &notic
         for (const ViewShare &s : v.plan)
             body += QStringLiteral("<tr><td>%1%2%3</td><td class=\"n\">%4</td></tr>")
                         .arg(esc(s.percent), s.note.isEmpty() ? QString() : QStringLiteral(" · ") + esc(s.note),
-                             s.due.isEmpty() ? QString() : QStringLiteral("<br><span class=\"muted\">%1</span>").arg(esc(s.due)),
+                             s.due.isEmpty() ? QString()
+                                             : QStringLiteral("<br><span class=\"muted\">%1</span>").arg(esc(s.due)),
                              esc(moneyText(s.cents, v.currency)));
         body += QStringLiteral("</table></div>");
     }
 
     if (v.canAnswer) {
-        body += QStringLiteral("<div class=\"card\"><h2>%1</h2>"
-                               "<form method=\"post\" action=\"/m/quotes/%2/approve?lang=%3\">"
-                               "<label for=\"signer\">%4</label>"
-                               "<input type=\"text\" id=\"signer\" name=\"signerName\" maxlength=\"%5\" required autocomplete=\"name\">"
-                               "<button class=\"approve\" type=\"submit\">%6</button></form>"
-                               "<form method=\"post\" action=\"/m/quotes/%2/decline?lang=%3\">"
-                               "<button class=\"decline\" type=\"submit\">%7</button></form></div>")
+        body += QStringLiteral(
+                    "<div class=\"card\"><h2>%1</h2>"
+                    "<form method=\"post\" action=\"/m/quotes/%2/approve?lang=%3\">"
+                    "<label for=\"signer\">%4</label>"
+                    "<input type=\"text\" id=\"signer\" name=\"signerName\" maxlength=\"%5\" required autocomplete=\"name\">"
+                    "<button class=\"approve\" type=\"submit\">%6</button></form>"
+                    "<form method=\"post\" action=\"/m/quotes/%2/decline?lang=%3\">"
+                    "<button class=\"decline\" type=\"submit\">%7</button></form></div>")
                     .arg(esc(tr("Tu respuesta", "Your answer")), esc(token), lang,
                          esc(tr("Escribe tu nombre para firmar", "Type your name to sign")))
                     .arg(kMaxSigner)
@@ -146,9 +151,10 @@ QString pageOf(const CustomerView &v, const QString &token, const QString &notic
 }
 
 QString messagePage(bool english, const QString &title, const QString &text) {
-    return QStringLiteral("<!DOCTYPE html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
-                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>%2</title>"
-                          "<style>%3</style></head><body><main><div class=\"card\"><h1>%2</h1><p>%4</p></div></main></body></html>")
+    return QStringLiteral(
+               "<!DOCTYPE html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>%2</title>"
+               "<style>%3</style></head><body><main><div class=\"card\"><h1>%2</h1><p>%4</p></div></main></body></html>")
         .arg(english ? QStringLiteral("en") : QStringLiteral("es"), esc(title), QLatin1String(kStyle), esc(text));
 }
 
@@ -157,9 +163,10 @@ std::optional<Quote> quoteOfToken(ApiRequest &rq, ApiReply &rp) {
     auto q = quoteByToken(rq.ctx().db(), rq.param(1));
     if (!q) {
         const bool en = englishQuery(rq);
-        html(rp, messagePage(en, en ? QStringLiteral("Not found") : QStringLiteral("No encontrada"),
-                             en ? QStringLiteral("This quote does not exist or its link has changed.")
-                                : QStringLiteral("Esta cotización no existe o su enlace cambió.")),
+        html(rp,
+             messagePage(en, en ? QStringLiteral("Not found") : QStringLiteral("No encontrada"),
+                         en ? QStringLiteral("This quote does not exist or its link has changed.")
+                            : QStringLiteral("Esta cotización no existe o su enlace cambió.")),
              404);
     }
     return q;
@@ -198,7 +205,9 @@ void answer(ApiRequest &rq, ApiReply &rp, bool approve) {
         return;
     }
     // Back to the page, so a reload does not send the answer again.
-    rp.header("Location", QStringLiteral("/m/quotes/%1?lang=%2").arg(q->token, tr.english ? QStringLiteral("en") : QStringLiteral("es")).toUtf8());
+    rp.header("Location", QStringLiteral("/m/quotes/%1?lang=%2")
+                              .arg(q->token, tr.english ? QStringLiteral("en") : QStringLiteral("es"))
+                              .toUtf8());
     rp.noContent(303);
 }
 
@@ -232,7 +241,7 @@ void quoteLogo(ApiRequest &rq, ApiReply &rp) {
 
 QByteArray route(const char *tail) { return QByteArray("/m/quotes/") + kTokenPattern + tail; }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(quotes_public) {
     ApiRouter &r = area.routes();
@@ -246,4 +255,4 @@ TARVIK_SERVER_AREA(quotes_public) {
     r.get(R"(/api/budgets/(\d+)/pdf)", Access::Member, memberPdf);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -124,10 +124,36 @@ constexpr qint64 kMaxQuantity = 1'000'000;
 // ---- reading the tables
 
 enum QuoteColumn {
-    Id, BookId, Name, ServiceLabel, Kind, ChargeExpenses, ServiceCents, MarginPct, Currency, Rate, OccurredOn,
-    CustomerId, CustomerName, CustomerFirstName, CustomerLastName, CustomerEmail, CustomerPhone, CustomerDocument,
-    CustomerAddress, EventDate, EventLocation, PaymentTermsLabel, Status, SignerName, SentAt, ApprovedAt, PostedAt,
-    ArchivedAt, OnBooks, Token
+    Id,
+    BookId,
+    Name,
+    ServiceLabel,
+    Kind,
+    ChargeExpenses,
+    ServiceCents,
+    MarginPct,
+    Currency,
+    Rate,
+    OccurredOn,
+    CustomerId,
+    CustomerName,
+    CustomerFirstName,
+    CustomerLastName,
+    CustomerEmail,
+    CustomerPhone,
+    CustomerDocument,
+    CustomerAddress,
+    EventDate,
+    EventLocation,
+    PaymentTermsLabel,
+    Status,
+    SignerName,
+    SentAt,
+    ApprovedAt,
+    PostedAt,
+    ArchivedAt,
+    OnBooks,
+    Token
 };
 
 const char *const kQuoteColumns =
@@ -203,7 +229,8 @@ std::vector<Quote> load(Db &db, const QString &where, const QVariantList &params
     if (out.empty())
         return out;
 
-    auto children = [&](const char *columns, const char *table, const std::function<void(Quote &, const DbCursor &)> &add) {
+    auto children = [&](const char *columns, const char *table,
+                        const std::function<void(Quote &, const DbCursor &)> &add) {
         const QByteArray childSql = QStringLiteral("SELECT c.quote_id, %1 FROM %2 c JOIN quotes q ON q.id = c.quote_id "
                                                    "WHERE %3 ORDER BY c.quote_id, c.position")
                                         .arg(QLatin1String(columns), QLatin1String(table), where)
@@ -339,8 +366,9 @@ void learnTemplates(Db &db, qint64 bookId, const Quote &q, const QString &now) {
         const QString key = labelKey(label);
         if (key.isEmpty())
             return;
-        const qint64 id = db.scalar("SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
-                                    {bookId, QString::fromLatin1(kind), key});
+        const qint64 id = db.scalar(
+            "SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
+            {bookId, QString::fromLatin1(kind), key});
         const QVariant pct = margin ? QVariant(*margin) : QVariant();
         if (id > 0) {
             db.exec(withMargin ? "UPDATE budget_templates SET amount_cents = ?, used_at = ?, margin_pct = ? WHERE id = ?"
@@ -384,14 +412,15 @@ void checkAmounts(const Quote &q, const QString &bookCurrency, const Voice &tr) 
     const __int128 total = q.serviceCents + extras + (q.chargeExpenses ? billed : 0);
     const long double rate = q.currency == bookCurrency ? 1.0L : static_cast<long double>(q.rate);
     for (const __int128 figure : {expenses, extras, billed, total})
-        if (figure > kMaxAmountCents || static_cast<long double>(figure) * rate > static_cast<long double>(kMaxAmountCents))
+        if (figure > kMaxAmountCents ||
+            static_cast<long double>(figure) * rate > static_cast<long double>(kMaxAmountCents))
             tooLarge();
 }
 
 QVariant orNull(const std::optional<QString> &t) { return t ? QVariant(*t) : QVariant(); }
 QVariant orNull(const std::optional<QDate> &d) { return d ? QVariant(dayText(*d)) : QVariant(); }
 
-}  // namespace
+} // namespace
 
 void migrate(Db &db) { db.script(kQuotesSchema); }
 
@@ -641,8 +670,9 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
     q.rate = body.optNumber(QStringLiteral("exchangeRate")).value_or(1);
     if (!(q.rate > 0) || q.rate > 1e9)
         JsonBody::invalid(QStringLiteral("exchangeRate"));
-    q.occurredOn = body.has(QStringLiteral("occurredAt")) ? dayField(body.text(QStringLiteral("occurredAt")), QStringLiteral("occurredAt"))
-                                                          : ctx.now().toTimeZone(book.zone).date();
+    q.occurredOn = body.has(QStringLiteral("occurredAt"))
+                       ? dayField(body.text(QStringLiteral("occurredAt")), QStringLiteral("occurredAt"))
+                       : ctx.now().toTimeZone(book.zone).date();
     q.customerId = body.optInteger(QStringLiteral("customerId"));
     // A customer of the book, also one deleted since: past quotes still name it.
     if (q.customerId &&
@@ -666,21 +696,36 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
     const QString now = ctx.nowText();
     return db.transaction([&] {
         qint64 quoteId = 0;
-        const QVariantList fields{q.name, q.serviceLabel, q.kind, q.chargeExpenses, q.serviceCents,
-                                  q.marginPct ? QVariant(*q.marginPct) : QVariant(), q.currency, q.rate,
-                                  dayText(q.occurredOn), q.customerId ? QVariant(*q.customerId) : QVariant(),
-                                  orNull(q.customerName), orNull(q.customerFirstName), orNull(q.customerLastName),
-                                  orNull(q.customerEmail), orNull(q.customerPhone), orNull(q.customerDocument),
-                                  orNull(q.customerAddress), orNull(q.eventDate), orNull(q.eventLocation),
-                                  orNull(q.paymentTermsLabel), now};
+        const QVariantList fields{q.name,
+                                  q.serviceLabel,
+                                  q.kind,
+                                  q.chargeExpenses,
+                                  q.serviceCents,
+                                  q.marginPct ? QVariant(*q.marginPct) : QVariant(),
+                                  q.currency,
+                                  q.rate,
+                                  dayText(q.occurredOn),
+                                  q.customerId ? QVariant(*q.customerId) : QVariant(),
+                                  orNull(q.customerName),
+                                  orNull(q.customerFirstName),
+                                  orNull(q.customerLastName),
+                                  orNull(q.customerEmail),
+                                  orNull(q.customerPhone),
+                                  orNull(q.customerDocument),
+                                  orNull(q.customerAddress),
+                                  orNull(q.eventDate),
+                                  orNull(q.eventLocation),
+                                  orNull(q.paymentTermsLabel),
+                                  now};
         if (id) {
             const auto stored = findQuote(db, bookId, *id);
             if (!stored)
                 throw ApiError(404, QStringLiteral("not_found"));
             if (stored->locked())
-                throw ApiError(409, QStringLiteral("quote_locked"),
-                               tr("La cotización ya fue aprobada o registrada en el libro: ya no se puede editar.",
-                                  "The quote has been approved or recorded in the ledger, so it can no longer be edited."));
+                throw ApiError(
+                    409, QStringLiteral("quote_locked"),
+                    tr("La cotización ya fue aprobada o registrada en el libro: ya no se puede editar.",
+                       "The quote has been approved or recorded in the ledger, so it can no longer be edited."));
             quoteId = *id;
             db.exec("UPDATE quotes SET name = ?, service_label = ?, kind = ?, charge_expenses = ?, service_cents = ?, "
                     "margin_pct = ?, currency = ?, exchange_rate = ?, occurred_on = ?, customer_id = ?, customer_name = ?, "
@@ -691,13 +736,14 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
             db.exec("DELETE FROM quote_lines WHERE quote_id = ?", {quoteId});
             db.exec("DELETE FROM quote_shares WHERE quote_id = ?", {quoteId});
         } else {
-            quoteId = db.insert("INSERT INTO quotes (name, service_label, kind, charge_expenses, service_cents, margin_pct, "
-                                "currency, exchange_rate, occurred_on, customer_id, customer_name, customer_first_name, "
-                                "customer_last_name, customer_email, customer_phone, customer_document, customer_address, "
-                                "event_date, event_location, payment_terms_label, updated_at, issue_to_track_id, "
-                                "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?)",
-                                fields + QVariantList{bookId, userId > 0 ? QVariant(userId) : QVariant(), now});
+            quoteId = db.insert(
+                "INSERT INTO quotes (name, service_label, kind, charge_expenses, service_cents, margin_pct, "
+                "currency, exchange_rate, occurred_on, customer_id, customer_name, customer_first_name, "
+                "customer_last_name, customer_email, customer_phone, customer_document, customer_address, "
+                "event_date, event_location, payment_terms_label, updated_at, issue_to_track_id, "
+                "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?)",
+                fields + QVariantList{bookId, userId > 0 ? QVariant(userId) : QVariant(), now});
         }
         for (size_t i = 0; i < q.lines.size(); ++i) {
             const QuoteLine &l = q.lines[i];
@@ -728,4 +774,4 @@ QString dayText(const QDate &day) { return day.toString(Qt::ISODate); }
 
 QString labelKey(const QString &label) { return ledger::fold(label.simplified()); }
 
-}  // namespace standin::quotes
+} // namespace standin::quotes

@@ -32,10 +32,10 @@ struct Voice {
 Voice voiceOf(const ApiRequest &rq);
 
 struct QuoteLine {
-    QString kind;  // "item", "extra" or "expense"
+    QString kind; // "item", "extra" or "expense"
     QString label;
-    qint64 costCents = 0;   // unit cost
-    qint64 priceCents = 0;  // unit price
+    qint64 costCents = 0;  // unit cost
+    qint64 priceCents = 0; // unit price
     qint64 quantity = 1;
 
     qint64 cost() const { return costCents * quantity; }
@@ -43,7 +43,7 @@ struct QuoteLine {
 };
 
 struct PlanShare {
-    double percent = 0;  // kept as typed: the sum rule looks at the doubles themselves
+    double percent = 0; // kept as typed: the sum rule looks at the doubles themselves
     std::optional<QString> note;
     std::optional<QDate> due;
 };
@@ -51,7 +51,7 @@ struct PlanShare {
 struct Instalment {
     qint64 position = 0;
     double percent = 0;
-    qint64 cents = 0;  // in the book's currency
+    qint64 cents = 0; // in the book's currency
     std::optional<QString> note;
     std::optional<QDate> due;
     std::optional<QDate> paidOn;
@@ -65,7 +65,7 @@ struct Quote {
     QString serviceLabel;
     QString kind = QStringLiteral("service");
     bool chargeExpenses = false;
-    qint64 serviceCents = 0;  // the item lines' sale as the builder sent it
+    qint64 serviceCents = 0; // the item lines' sale as the builder sent it
     std::optional<double> marginPct;
     QString currency;
     double rate = 1;
@@ -78,9 +78,9 @@ struct Quote {
     std::optional<QString> paymentTermsLabel;
     QString status = QStringLiteral("draft");
     std::optional<QString> signerName;
-    QString sentAt, approvedAt, postedAt, archivedAt;  // instants; empty when not so
+    QString sentAt, approvedAt, postedAt, archivedAt; // instants; empty when not so
     bool onBooks = false;
-    QString token;  // of the public page; empty until a link is asked for
+    QString token; // of the public page; empty until a link is asked for
     std::vector<QuoteLine> lines;
     std::vector<PlanShare> shares;
     std::vector<Instalment> instalments;
@@ -91,13 +91,13 @@ struct Quote {
 
 // The builder's figures, worked out from the stored quote in cents.
 struct Figures {
-    qint64 service = 0;      // the item lines, as sent
-    qint64 extras = 0;       // the extras' sale
-    qint64 billedCosts = 0;  // the cost lines at their price, else at their cost
-    qint64 total = 0;        // what the customer pays, in the quote's currency
-    qint64 expenses = 0;     // every line's cost
-    qint64 margin = 0;       // total less expenses
-    qint64 totalInBook = 0;  // total in the book's currency, rounded once
+    qint64 service = 0;     // the item lines, as sent
+    qint64 extras = 0;      // the extras' sale
+    qint64 billedCosts = 0; // the cost lines at their price, else at their cost
+    qint64 total = 0;       // what the customer pays, in the quote's currency
+    qint64 expenses = 0;    // every line's cost
+    qint64 margin = 0;      // total less expenses
+    qint64 totalInBook = 0; // total in the book's currency, rounded once
 };
 Figures figuresOf(const Quote &quote, const QString &bookCurrency);
 // An amount of the quote's currency in the book's, rounded once.
@@ -113,8 +113,8 @@ std::vector<qint64> splitByShares(qint64 totalCents, const std::vector<double> &
 // What an answer needs besides the quote.
 struct AnswerContext {
     QString bookCurrency;
-    QDate today;     // in the book's zone: what is overdue
-    QString origin;  // for the public link
+    QDate today;    // in the book's zone: what is overdue
+    QString origin; // for the public link
 };
 AnswerContext answerContext(ServerContext &ctx, qint64 bookId);
 
@@ -142,5 +142,5 @@ QString dayText(const QDate &day);
 // Lower case, without the Spanish accents, spaces simplified: how labels match.
 QString labelKey(const QString &label);
 
-}  // namespace quotes
-}  // namespace standin
+} // namespace quotes
+} // namespace standin

@@ -30,11 +30,10 @@ QJsonObject templateJson(Db &db, qint64 bookId, qint64 id) {
     if (!r)
         throw ApiError(404, QStringLiteral("not_found"));
     // The picture's file changes with every upload, so its id tells caches apart.
-    const QJsonValue image = r->isNull("image_file_id")
-                                 ? QJsonValue(QJsonValue::Null)
-                                 : QJsonValue(QStringLiteral("/api/budget-templates/%1/image?v=%2")
-                                                  .arg(id)
-                                                  .arg(r->integer("image_file_id")));
+    const QJsonValue image =
+        r->isNull("image_file_id")
+            ? QJsonValue(QJsonValue::Null)
+            : QJsonValue(QStringLiteral("/api/budget-templates/%1/image?v=%2").arg(id).arg(r->integer("image_file_id")));
     return QJsonObject{{QStringLiteral("id"), r->integer("id")},
                        {QStringLiteral("label"), r->text("label")},
                        {QStringLiteral("amount"), centsJson(r->integer("amount_cents"))},
@@ -77,14 +76,17 @@ void updateTemplate(ApiRequest &rq, ApiReply &rp) {
     if (!cents || *cents < 0)
         JsonBody::invalid(QStringLiteral("unitPrice"));
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT kind FROM budget_templates WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        const auto row = db.queryOne("SELECT kind FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
+                                     {id, rq.bookId()});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
-        if (db.scalar("SELECT COUNT(*) FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ? AND id <> ?",
-                      {rq.bookId(), row->text("kind"), labelKey(label), id}) > 0)
-            throw ApiError(409, QStringLiteral("template_exists"),
-                           rq.tr("Ya hay otro con ese nombre en el catálogo.", "Another one in the catalogue has that name."),
-                           QStringLiteral("label"));
+        if (db.scalar(
+                "SELECT COUNT(*) FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ? AND id <> ?",
+                {rq.bookId(), row->text("kind"), labelKey(label), id}) > 0)
+            throw ApiError(
+                409, QStringLiteral("template_exists"),
+                rq.tr("Ya hay otro con ese nombre en el catálogo.", "Another one in the catalogue has that name."),
+                QStringLiteral("label"));
         db.exec("UPDATE budget_templates SET label = ?, label_key = ?, amount_cents = ? WHERE id = ?",
                 {label, labelKey(label), *cents, id});
     });
@@ -95,8 +97,8 @@ void deleteTemplate(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const qint64 id = rq.idParam(1);
     ctx.db().transaction([&] {
-        const auto row = ctx.db().queryOne("SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
-                                           {id, rq.bookId()});
+        const auto row = ctx.db().queryOne(
+            "SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         ctx.db().exec("DELETE FROM budget_templates WHERE id = ?", {id});
@@ -121,8 +123,8 @@ void removeImage(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const qint64 id = rq.idParam(1);
     ctx.db().transaction([&] {
-        const auto row = ctx.db().queryOne("SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
-                                           {id, rq.bookId()});
+        const auto row = ctx.db().queryOne(
+            "SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         ctx.db().exec("UPDATE budget_templates SET image_file_id = NULL WHERE id = ?", {id});
@@ -134,8 +136,9 @@ void removeImage(ApiRequest &rq, ApiReply &rp) {
 
 void templateImage(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar("SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
-                                          {rq.idParam(1), rq.bookId()});
+    const qint64 fileId = ctx.db().scalar(
+        "SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
+        {rq.idParam(1), rq.bookId()});
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -145,13 +148,18 @@ void templateImage(ApiRequest &rq, ApiReply &rp) {
 // ---- payment rules
 
 QJsonObject ruleJson(Db &db, qint64 bookId, qint64 id) {
-    const auto r = db.queryOne("SELECT id, label FROM payment_terms WHERE id = ? AND issue_to_track_id = ?", {id, bookId});
+    const auto r = db.queryOne("SELECT id, label FROM payment_terms WHERE id = ? AND issue_to_track_id = ?",
+                               {id, bookId});
     if (!r)
         throw ApiError(404, QStringLiteral("not_found"));
     QJsonArray shares;
-    for (const DbRow &s : db.query("SELECT percent, note FROM payment_term_shares WHERE term_id = ? ORDER BY position", {id}))
-        shares.append(QJsonObject{{QStringLiteral("percent"), s.real("percent")}, {QStringLiteral("note"), textOrNull(s, "note")}});
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("label"), r->text("label")}, {QStringLiteral("instalments"), shares}};
+    for (const DbRow &s :
+         db.query("SELECT percent, note FROM payment_term_shares WHERE term_id = ? ORDER BY position", {id}))
+        shares.append(QJsonObject{{QStringLiteral("percent"), s.real("percent")},
+                                  {QStringLiteral("note"), textOrNull(s, "note")}});
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("label"), r->text("label")},
+                       {QStringLiteral("instalments"), shares}};
 }
 
 struct RuleBody {
@@ -202,7 +210,8 @@ void listRules(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     QJsonArray items;
     db.transaction([&] {
-        for (const DbRow &r : db.query("SELECT id FROM payment_terms WHERE issue_to_track_id = ? ORDER BY id", {rq.bookId()}))
+        for (const DbRow &r :
+             db.query("SELECT id FROM payment_terms WHERE issue_to_track_id = ? ORDER BY id", {rq.bookId()}))
             items.append(ruleJson(db, rq.bookId(), r.integer("id")));
     });
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
@@ -234,12 +243,13 @@ void updateRule(ApiRequest &rq, ApiReply &rp) {
 }
 
 void deleteRule(ApiRequest &rq, ApiReply &rp) {
-    if (rq.ctx().db().exec("DELETE FROM payment_terms WHERE id = ? AND issue_to_track_id = ?", {rq.idParam(1), rq.bookId()}) == 0)
+    if (rq.ctx().db().exec("DELETE FROM payment_terms WHERE id = ? AND issue_to_track_id = ?",
+                           {rq.idParam(1), rq.bookId()}) == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     rp.noContent();
 }
 
-}  // namespace
+} // namespace
 
 namespace quotes {
 
@@ -254,8 +264,9 @@ qint64 saveRule(ServerContext &ctx, qint64 bookId, const QString &label, const s
         if (existed)
             *existed = found > 0;
         if (found == 0)
-            found = db.insert("INSERT INTO payment_terms (issue_to_track_id, label, label_key, created_at) VALUES (?, ?, ?, ?)",
-                              {bookId, label, labelKey(label), ctx.nowText()});
+            found = db.insert(
+                "INSERT INTO payment_terms (issue_to_track_id, label, label_key, created_at) VALUES (?, ?, ?, ?)",
+                {bookId, label, labelKey(label), ctx.nowText()});
         writeShares(db, found, percents, notes);
         return found;
     });
@@ -275,7 +286,7 @@ void setTemplateImage(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 t
     });
 }
 
-}  // namespace quotes
+} // namespace quotes
 
 TARVIK_SERVER_AREA(quotes_templates) {
     ApiRouter &r = area.routes();
@@ -292,4 +303,4 @@ TARVIK_SERVER_AREA(quotes_templates) {
     r.del(R"(/api/payment-terms/(\d+))", Access::Member, deleteRule);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -20,5 +20,5 @@ qint64 saveRule(ServerContext &ctx, qint64 bookId, const QString &label, const s
 // when the template is not the book's.
 void setTemplateImage(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 templateId, const UploadedFile &file);
 
-}  // namespace quotes
-}  // namespace standin
+} // namespace quotes
+} // namespace standin

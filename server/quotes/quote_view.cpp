@@ -28,7 +28,7 @@ struct Symbol {
     int decimals;
 };
 // The app's currency table, so the customer reads the amounts the user saw.
-const Symbol kSymbols[] = {{"PEN", "S/", 2}, {"USD", "$", 2},     {"EUR", "€", 2},
+const Symbol kSymbols[] = {{"PEN", "S/", 2},  {"USD", "$", 2},    {"EUR", "€", 2},
                            {"MXN", "MX$", 2}, {"CLP", "CLP$", 0}, {"COP", "COL$", 0}};
 
 QString dayLong(const QDate &day, bool english) {
@@ -44,7 +44,7 @@ QString percentText(double percent) {
 
 ViewRow priced(const QuoteLine &l, qint64 unit) { return ViewRow{l.label, l.quantity, unit, unit * l.quantity}; }
 
-}  // namespace
+} // namespace
 
 QString moneyText(qint64 cents, const QString &currency) {
     QString symbol = currency + QLatin1Char(' ');
@@ -73,16 +73,19 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
                                   {q.bookId});
     CustomerView v;
     v.english = english;
-    v.business = book->text("business_name").trimmed().isEmpty() ? book->text("name") : book->text("business_name").trimmed();
+    v.business = book->text("business_name").trimmed().isEmpty() ? book->text("name")
+                                                                 : book->text("business_name").trimmed();
     if (book->text("kind") == QLatin1String("company")) {
         if (!book->text("tax_id").trimmed().isEmpty())
-            v.businessLines << (book->text("country") == QLatin1String("PE") ? QStringLiteral("RUC ") : tr("Id. fiscal ", "Tax ID "))
-                                   + book->text("tax_id").trimmed();
+            v.businessLines << (book->text("country") == QLatin1String("PE") ? QStringLiteral("RUC ")
+                                                                             : tr("Id. fiscal ", "Tax ID ")) +
+                                   book->text("tax_id").trimmed();
         if (!book->text("location").trimmed().isEmpty())
             v.businessLines << book->text("location").trimmed();
     }
     if (!book->isNull("logo_file_id")) {
-        if (const auto logo = ctx.files().find(book->integer("logo_file_id")); logo && logo->contentType.startsWith("image/")) {
+        if (const auto logo = ctx.files().find(book->integer("logo_file_id"));
+            logo && logo->contentType.startsWith("image/")) {
             v.hasLogo = true;
             v.logoPath = ctx.files().pathOf(*logo);
         }
@@ -98,9 +101,12 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
     } else if (q.status == u"approved" || q.status == u"posted" || q.status == u"abandoned") {
         v.statusTone = "ok";
         const QDateTime at = QDateTime::fromString(q.approvedAt, Qt::ISODateWithMs);
-        const QString day = at.isValid() ? dayLong(at.toTimeZone(zone.isValid() ? zone : QTimeZone::utc()).date(), english) : QString();
+        const QString day = at.isValid()
+                                ? dayLong(at.toTimeZone(zone.isValid() ? zone : QTimeZone::utc()).date(), english)
+                                : QString();
         if (q.signerName && !day.isEmpty())
-            v.statusLine = tr("Aprobada y firmada por %1 el %2.", "Approved and signed by %1 on %2.").arg(*q.signerName, day);
+            v.statusLine =
+                tr("Aprobada y firmada por %1 el %2.", "Approved and signed by %1 on %2.").arg(*q.signerName, day);
         else
             v.statusLine = tr("Aprobada por el cliente.", "Approved by the customer.");
     } else if (q.status == u"declined") {
@@ -110,10 +116,12 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
         v.statusTone = "bad";
         v.statusLine = tr("Esta cotización fue cancelada.", "This quote was cancelled.");
     } else {
-        v.statusLine = tr("Esta cotización todavía no está lista para firmar.", "This quote is not ready to be signed yet.");
+        v.statusLine = tr("Esta cotización todavía no está lista para firmar.",
+                          "This quote is not ready to be signed yet.");
     }
 
-    const QString fullName = (q.customerFirstName.value_or(QString()) + QLatin1Char(' ') + q.customerLastName.value_or(QString())).trimmed();
+    const QString fullName =
+        (q.customerFirstName.value_or(QString()) + QLatin1Char(' ') + q.customerLastName.value_or(QString())).trimmed();
     if (q.customerName || !fullName.isEmpty())
         v.customer << q.customerName.value_or(fullName);
     for (const auto *field : {&q.customerDocument, &q.customerEmail, &q.customerPhone, &q.customerAddress})
@@ -129,7 +137,8 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
     v.currency = q.currency;
     for (const QuoteLine &l : q.lines) {
         if (l.kind == u"item")
-            v.items.push_back(v.product ? priced(l, l.priceCents) : ViewRow{l.label, l.quantity, std::nullopt, std::nullopt});
+            v.items.push_back(v.product ? priced(l, l.priceCents)
+                                        : ViewRow{l.label, l.quantity, std::nullopt, std::nullopt});
         else if (l.kind == u"extra")
             v.extras.push_back(priced(l, l.priceCents));
         else if (q.chargeExpenses)
@@ -214,7 +223,8 @@ private:
     void footer() {
         font(8, false, pdf::kMuted);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter, m_v.business);
-        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter, t("Página %1", "Page %1").arg(m_page));
+        m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter,
+                     t("Página %1", "Page %1").arg(m_page));
     }
 
     void header() {
@@ -239,7 +249,9 @@ private:
         font(9, false, pdf::kMuted);
         para(m_v.date);
         m_y += 6;
-        const QColor tone = qstrcmp(m_v.statusTone, "ok") == 0 ? pdf::kGood : qstrcmp(m_v.statusTone, "bad") == 0 ? pdf::kBad : kAmber;
+        const QColor tone = qstrcmp(m_v.statusTone, "ok") == 0    ? pdf::kGood
+                            : qstrcmp(m_v.statusTone, "bad") == 0 ? pdf::kBad
+                                                                  : kAmber;
         font(9, true, tone);
         para(m_v.statusLine);
     }
@@ -290,7 +302,8 @@ private:
             heading(t("Servicio", "Service"));
             QString label = m_v.serviceLabel;
             for (const ViewRow &r : m_v.items)
-                label += QStringLiteral("\n· ") + r.label + (r.quantity > 1 ? QStringLiteral(" × %1").arg(r.quantity) : QString());
+                label += QStringLiteral("\n· ") + r.label +
+                         (r.quantity > 1 ? QStringLiteral(" × %1").arg(r.quantity) : QString());
             row(label, moneyText(m_v.service, m_v.currency));
         }
         if (!m_v.extras.empty()) {
@@ -332,7 +345,7 @@ private:
     int m_page = 1;
 };
 
-}  // namespace
+} // namespace
 
 QByteArray quotePdf(ServerContext &ctx, const Quote &quote, bool english) {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -356,4 +369,4 @@ QByteArray quotePdf(ServerContext &ctx, const Quote &quote, bool english) {
     return buffer.data();
 }
 
-}  // namespace standin::quotes
+} // namespace standin::quotes

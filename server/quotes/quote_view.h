@@ -17,12 +17,12 @@ namespace quotes {
 struct ViewRow {
     QString label;
     qint64 quantity = 1;
-    std::optional<qint64> unit;   // unit price, when the customer sees prices
-    std::optional<qint64> total;  // line total, likewise
+    std::optional<qint64> unit;  // unit price, when the customer sees prices
+    std::optional<qint64> total; // line total, likewise
 };
 
 struct ViewShare {
-    QString percent;  // "30%"
+    QString percent; // "30%"
     QString note;
     QString due;
     qint64 cents = 0;
@@ -31,19 +31,19 @@ struct ViewShare {
 struct CustomerView {
     bool english = false;
     QString business;
-    QStringList businessLines;  // tax id and address of a company book
-    QString logoPath;           // empty when the book has no logo
+    QStringList businessLines; // tax id and address of a company book
+    QString logoPath;          // empty when the book has no logo
     bool hasLogo = false;
     QString title;
     QString date;
     QString statusLine;
-    const char *statusTone = "warn";  // "ok", "warn" or "bad"
-    bool canAnswer = false;           // the page offers Approve and Decline
+    const char *statusTone = "warn"; // "ok", "warn" or "bad"
+    bool canAnswer = false;          // the page offers Approve and Decline
     bool product = false;
     QString serviceLabel;
-    std::vector<ViewRow> items;  // a service's parts (no prices) or the products (with prices)
+    std::vector<ViewRow> items; // a service's parts (no prices) or the products (with prices)
     std::vector<ViewRow> extras;
-    std::vector<ViewRow> costs;  // only when billed to the customer
+    std::vector<ViewRow> costs; // only when billed to the customer
     qint64 service = 0;
     qint64 total = 0;
     QString currency;
@@ -60,5 +60,5 @@ QByteArray quotePdf(ServerContext &ctx, const Quote &quote, bool english);
 // "S/1,234.50", in the currency's own decimals, as the app writes amounts.
 QString moneyText(qint64 cents, const QString &currency);
 
-}  // namespace quotes
-}  // namespace standin
+} // namespace quotes
+} // namespace standin

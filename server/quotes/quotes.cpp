@@ -37,8 +37,8 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
     JsonText out;
     {
         const auto lock = db.lock();
-        const qint64 archivedCount =
-            db.scalar("SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {rq.bookId()});
+        const qint64 archivedCount = db.scalar(
+            "SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {rq.bookId()});
         const std::vector<Quote> list = quotesOf(db, rq.bookId(), archived);
         out.reserve(list.size() * 2048 + 64);
         out.beginObject();
@@ -115,7 +115,7 @@ void locations(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(quotes) {
     migrate(area.db());
@@ -128,4 +128,4 @@ TARVIK_SERVER_AREA(quotes) {
     r.get("/api/budgets/locations", Access::Member, locations);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -19,7 +19,6 @@ namespace standin {
 
 namespace {
 
-
 // 8.25 for 82500; no trailing zeros.
 QString rateText(qint64 rate) {
     QString t = QString::number(rate / sales::kRateScale);
@@ -224,7 +223,8 @@ void document(ApiRequest &rq, ApiReply &rp) {
     doc.taxId = s->text("tax_id");
     doc.location = s->text("location");
     doc.label = s->text("label");
-    doc.when = QDateTime::fromString(s->text("occurred_at"), Qt::ISODateWithMs).toTimeZone(book.zone)
+    doc.when = QDateTime::fromString(s->text("occurred_at"), Qt::ISODateWithMs)
+                   .toTimeZone(book.zone)
                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     doc.customer = s->text("customer_name");
     if (!s->isNull("customer_ruc"))
@@ -244,7 +244,8 @@ void document(ApiRequest &rq, ApiReply &rp) {
     for (const DbRow &r : db.query("SELECT quantity, name, unit_price_cents, line_total_cents FROM sale_items "
                                    "WHERE sale_id = ? ORDER BY position",
                                    {id}))
-        doc.lines.push_back({r.integer("quantity"), r.text("name"), r.integer("unit_price_cents"), r.integer("line_total_cents")});
+        doc.lines.push_back(
+            {r.integer("quantity"), r.text("name"), r.integer("unit_price_cents"), r.integer("line_total_cents")});
 
     const QByteArray pdf = draw(doc);
     QString fileName = doc.label.toLower();
@@ -253,10 +254,8 @@ void document(ApiRequest &rq, ApiReply &rp) {
     rp.bytes(pdf, "application/pdf");
 }
 
-}  // namespace
+} // namespace
 
-TARVIK_SERVER_AREA(sales_document) {
-    area.routes().get(R"(/api/sales/(\d+)/document)", Access::Member, document);
-}
+TARVIK_SERVER_AREA(sales_document) { area.routes().get(R"(/api/sales/(\d+)/document)", Access::Member, document); }
 
-}  // namespace standin
+} // namespace standin

@@ -176,7 +176,8 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
             refuseLine(index, QStringLiteral("pack"), QStringLiteral("the product is not sold in packs."));
         unitsEach = *product->packSize;
         unitPrice = product->packPrice ? *product->packPrice : times(product->salePrice, unitsEach, index);
-        line.name += QStringLiteral(" · %1 ×%2").arg(product->packLabel.isEmpty() ? QStringLiteral("Pack") : product->packLabel)
+        line.name += QStringLiteral(" · %1 ×%2")
+                         .arg(product->packLabel.isEmpty() ? QStringLiteral("Pack") : product->packLabel)
                          .arg(unitsEach);
     }
     line.units = times(req.quantity, unitsEach, index);
@@ -261,12 +262,13 @@ QJsonObject saleObject(const DbRow &r, const QJsonArray &items, const QJsonObjec
         {QStringLiteral("documentType"), orNull(r, "document_type")},
         {QStringLiteral("costTotal"), centsJson(cost)},
         {QStringLiteral("profit"), centsJson(r.integer("net_cents") - cost)},
-        {QStringLiteral("customerId"), r.isNull("customer_id") ? QJsonValue(QJsonValue::Null) : QJsonValue(r.integer("customer_id"))},
+        {QStringLiteral("customerId"),
+         r.isNull("customer_id") ? QJsonValue(QJsonValue::Null) : QJsonValue(r.integer("customer_id"))},
         {QStringLiteral("customerName"), orNull(r, "customer_name")},
         {QStringLiteral("customerRuc"), orNull(r, "customer_ruc")},
         {QStringLiteral("customerDni"), orNull(r, "customer_dni")},
-        {QStringLiteral("document"), QJsonObject{{QStringLiteral("number"), r.integer("number")},
-                                                 {QStringLiteral("label"), r.text("label")}}},
+        {QStringLiteral("document"),
+         QJsonObject{{QStringLiteral("number"), r.integer("number")}, {QStringLiteral("label"), r.text("label")}}},
         {QStringLiteral("items"), items},
     };
     if (!receipt.isEmpty())
@@ -281,7 +283,7 @@ QJsonObject itemObject(const DbRow &r) {
                        {QStringLiteral("lineTotal"), centsJson(r.integer("line_total_cents"))}};
 }
 
-}  // namespace
+} // namespace
 
 qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
     Db &db = ctx.db();
@@ -321,8 +323,8 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
             tax = roundedDivision(__int128(taxable) * rate->rate, __int128(100) * kRateScale * coin) * coin;
         const qint64 total = subtotal + tax;
         if (total > kMaxCents)
-            throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("The sale's total with its tax is too large."),
-                           QStringLiteral("items"));
+            throw ApiError(400, QStringLiteral("invalid_field"),
+                           QStringLiteral("The sale's total with its tax is too large."), QStringLiteral("items"));
 
         // Peru: with affectation "10" the prices hold IGV at 18 %.
         qint64 net = subtotal;
@@ -341,19 +343,37 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
             "customer_dni, currency, subtotal_cents, taxable_cents, tax_cents, tax_rate, tax_state, tax_exempt, total_cents, "
             "net_cents, igv_cents, affectation, document_type, cost_cents, occurred_at, created_by, created_at) "
             "VALUES (?, ?, ?, ?, 'completed', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {bookId, number, label, request.source, buyer ? QVariant(buyer->id) : QVariant(),
-             buyer ? QVariant(buyer->name) : QVariant(), buyer ? text(buyer->ruc) : QVariant(),
-             buyer ? text(buyer->dni) : QVariant(), book.currency, subtotal, taxable, tax,
-             rate ? QVariant(rate->rate) : QVariant(), rate ? QVariant(rate->state) : QVariant(), exempt, total, net, igv,
-             peru ? text(affectation) : QVariant(), peru ? text(documentType) : QVariant(), cost, occurredAt,
-             request.userId > 0 ? QVariant(request.userId) : QVariant(), ctx.nowText()});
+            {bookId,
+             number,
+             label,
+             request.source,
+             buyer ? QVariant(buyer->id) : QVariant(),
+             buyer ? QVariant(buyer->name) : QVariant(),
+             buyer ? text(buyer->ruc) : QVariant(),
+             buyer ? text(buyer->dni) : QVariant(),
+             book.currency,
+             subtotal,
+             taxable,
+             tax,
+             rate ? QVariant(rate->rate) : QVariant(),
+             rate ? QVariant(rate->state) : QVariant(),
+             exempt,
+             total,
+             net,
+             igv,
+             peru ? text(affectation) : QVariant(),
+             peru ? text(documentType) : QVariant(),
+             cost,
+             occurredAt,
+             request.userId > 0 ? QVariant(request.userId) : QVariant(),
+             ctx.nowText()});
 
         for (size_t i = 0; i < lines.size(); ++i) {
             const PricedLine &l = lines[i];
             db.exec("INSERT INTO sale_items (sale_id, position, product_id, variant_id, pack, quantity, units, name, "
                     "unit_price_cents, line_total_cents, cost_cents, taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {saleId, qint64(i), l.productId, l.variantId ? QVariant(*l.variantId) : QVariant(), l.pack, l.quantity,
-                     l.units, l.name, l.unitPrice, l.lineTotal, l.cost, l.taxable});
+                    {saleId, qint64(i), l.productId, l.variantId ? QVariant(*l.variantId) : QVariant(), l.pack,
+                     l.quantity, l.units, l.name, l.unitPrice, l.lineTotal, l.cost, l.taxable});
             // The counter limits each line by itself, so a count may go below 0 here.
             products::moveStock(db, bookId, l.productId, l.variantId, -l.units);
         }
@@ -368,15 +388,18 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
 void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     Db &db = ctx.db();
     db.transaction([&] {
-        const auto sale = db.queryOne("SELECT status FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId});
+        const auto sale = db.queryOne("SELECT status FROM sales WHERE id = ? AND issue_to_track_id = ?",
+                                      {saleId, bookId});
         if (!sale)
             throw ApiError(404, QStringLiteral("not_found"));
         if (sale->text("status") == QLatin1String("cancelled"))
             throw ApiError(409, QStringLiteral("already_cancelled"), QStringLiteral("The sale was already cancelled."));
-        for (const DbRow &item : db.query("SELECT product_id, variant_id, units FROM sale_items WHERE sale_id = ?", {saleId})) {
+        for (const DbRow &item :
+             db.query("SELECT product_id, variant_id, units FROM sale_items WHERE sale_id = ?", {saleId})) {
             const qint64 product = item.integer("product_id");
-            const std::optional<qint64> variant =
-                item.isNull("variant_id") ? std::nullopt : std::optional<qint64>(item.integer("variant_id"));
+            const std::optional<qint64> variant = item.isNull("variant_id")
+                                                      ? std::nullopt
+                                                      : std::optional<qint64>(item.integer("variant_id"));
             // Units sold before the product was split into colours and sizes belong to no combination now,
             // and a combination removed since has no count left: neither can take them back.
             if (!variant && db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ?", {product}) > 0)
@@ -392,8 +415,8 @@ void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
 
 QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     Db &db = ctx.db();
-    const auto row = db.queryOne(std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ? AND issue_to_track_id = ?",
-                                 {saleId, bookId});
+    const auto row = db.queryOne(
+        std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId});
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
     QJsonArray items;
@@ -424,16 +447,18 @@ QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QSt
 
     const ReceiptDesk d = desk();
     QJsonArray list;
-    for (const DbRow &r : db.query(QStringLiteral("SELECT %1 FROM sales WHERE %2 AND archived_at IS %3 NULL "
-                                                  "ORDER BY occurred_at DESC, id DESC")
-                                       .arg(QLatin1String(kSaleColumns), where, archived ? QStringLiteral("NOT") : QString())
-                                       .toStdString(),
-                                   params)) {
+    for (const DbRow &r :
+         db.query(QStringLiteral("SELECT %1 FROM sales WHERE %2 AND archived_at IS %3 NULL "
+                                 "ORDER BY occurred_at DESC, id DESC")
+                      .arg(QLatin1String(kSaleColumns), where, archived ? QStringLiteral("NOT") : QString())
+                      .toStdString(),
+                  params)) {
         const qint64 id = r.integer("id");
         list.append(saleObject(r, items.value(id), d.receipt ? d.receipt(db, id) : QJsonObject()));
     }
-    const qint64 archivedCount =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales WHERE %1 AND archived_at IS NOT NULL").arg(where).toStdString(), params);
+    const qint64 archivedCount = db.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM sales WHERE %1 AND archived_at IS NOT NULL").arg(where).toStdString(),
+        params);
     return QJsonObject{{QStringLiteral("items"), list}, {QStringLiteral("archived"), archivedCount}};
 }
 
@@ -444,7 +469,8 @@ void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived
             throw ApiError(404, QStringLiteral("not_found"));
         if (archived) {
             const ReceiptDesk d = desk();
-            const QString status = d.receipt ? d.receipt(db, saleId).value(QStringLiteral("status")).toString() : QString();
+            const QString status = d.receipt ? d.receipt(db, saleId).value(QStringLiteral("status")).toString()
+                                             : QString();
             if (status == QLatin1String("pending") || status == QLatin1String("sent"))
                 throw ApiError(409, QStringLiteral("document_unfinished"),
                                QStringLiteral("The receipt is still with the tax authority."));
@@ -460,4 +486,4 @@ void setReceiptDesk(ReceiptDesk d) {
     deskSlot() = std::move(d);
 }
 
-}  // namespace standin::sales
+} // namespace standin::sales

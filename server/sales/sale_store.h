@@ -23,18 +23,18 @@ namespace sales {
 struct SaleLineRequest {
     qint64 productId = 0;
     std::optional<qint64> variantId;
-    bool pack = false;       // whole packs of the product
-    qint64 quantity = 0;     // units, or packs
+    bool pack = false;   // whole packs of the product
+    qint64 quantity = 0; // units, or packs
 };
 
 struct SaleRequest {
     QList<SaleLineRequest> lines;
     customers::Buyer buyer;
-    std::optional<QString> affectation;   // Peruvian IGV treatment: "10", "20", "30" or "40"
-    std::optional<QString> documentType;  // the receipt asked for: "01" factura, "03" boleta
+    std::optional<QString> affectation;  // Peruvian IGV treatment: "10", "20", "30" or "40"
+    std::optional<QString> documentType; // the receipt asked for: "01" factura, "03" boleta
     QString source = QStringLiteral("counter");
     qint64 userId = 0;
-    std::optional<QDateTime> occurredAt;  // now unless given
+    std::optional<QDateTime> occurredAt; // now unless given
 };
 
 // Checks and prices the lines, works out the tax, links the customer, takes
@@ -74,5 +74,5 @@ struct ReceiptDesk {
 };
 void setReceiptDesk(ReceiptDesk desk);
 
-}  // namespace sales
-}  // namespace standin
+} // namespace sales
+} // namespace standin

@@ -70,7 +70,8 @@ sales::SaleRequest readSale(const JsonBody &body, qint64 userId) {
     sales::SaleRequest req;
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (items.isUndefined() || items.isNull())
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("items is required."), QStringLiteral("items"));
+        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("items is required."),
+                       QStringLiteral("items"));
     if (!items.isArray() || items.toArray().size() > kMaxLines)
         JsonBody::invalid(QStringLiteral("items"));
     for (const QJsonValue item : items.toArray()) {
@@ -126,7 +127,8 @@ void archiveSaleRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     const auto archived = rq.body().optFlag(QStringLiteral("archived"));
     if (!archived)
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("archived is required."), QStringLiteral("archived"));
+        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("archived is required."),
+                       QStringLiteral("archived"));
     sales::setArchived(rq.ctx(), rq.bookId(), id, *archived);
     rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id));
 }
@@ -148,12 +150,12 @@ struct DemoSale {
     QString name;
     QString ruc;
     QString dni;
-    QString affectation;   // empty: not said
+    QString affectation; // empty: not said
     QString documentType;
 };
 
-DemoSale demoSale(int daysAgo, QList<DemoLine> lines, const QString &name, const QString &ruc = {}, const QString &dni = {},
-                  const QString &affectation = {}, const QString &documentType = {}) {
+DemoSale demoSale(int daysAgo, QList<DemoLine> lines, const QString &name, const QString &ruc = {},
+                  const QString &dni = {}, const QString &affectation = {}, const QString &documentType = {}) {
     return DemoSale{daysAgo, std::move(lines), name, ruc, dni, affectation, documentType};
 }
 
@@ -169,7 +171,8 @@ DemoShelf demoShelf(Db &db, qint64 bookId) {
     const char *const live = "SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.active = 1 "
                              "AND p.deleted_at IS NULL AND p.stock_qty > 0 ";
     for (const DbRow &r : db.query(std::string(live) + "AND NOT EXISTS (SELECT 1 FROM product_variants v "
-                                                       "WHERE v.product_id = p.id) ORDER BY p.id", {bookId}))
+                                                       "WHERE v.product_id = p.id) ORDER BY p.id",
+                                   {bookId}))
         shelf.plain << r.integer("id");
     shelf.packed = db.scalar(std::string(live) + "AND p.pack_size IS NOT NULL ORDER BY p.id LIMIT 1", {bookId});
     if (const auto v = db.queryOne("SELECT v.id, v.product_id FROM product_variants v JOIN products p ON p.id = v.product_id "
@@ -215,22 +218,25 @@ void recordDemoSales(ServerContext &ctx, const DemoSeed &demo, qint64 bookId, co
 void seedSales(ServerContext &ctx, const DemoSeed &demo) {
     const QString now = ctx.nowText();
     Db &db = ctx.db();
-    sales::setStateRate(db, demo.usBookId, QStringLiteral("TX"), 82500, QStringLiteral("Austin: 6.25% state + 2% local"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("TX"), 82500,
+                        QStringLiteral("Austin: 6.25% state + 2% local"), now);
     sales::setStateRate(db, demo.usBookId, QStringLiteral("CA"), 72500, QStringLiteral("Statewide base rate"), now);
     sales::setStateRate(db, demo.usBookId, QStringLiteral("NY"), 88750, QStringLiteral("New York City"), now);
-    sales::setStateRate(db, demo.usBookId, QStringLiteral("FL"), 60000, QStringLiteral("State rate, before county surtax"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("FL"), 60000,
+                        QStringLiteral("State rate, before county surtax"), now);
 
     using L = DemoLine;
     const QString taxed = QStringLiteral("10");
     const QString boleta = QStringLiteral("03");
-    recordDemoSales(ctx, demo, demo.peruBookId,
-                    {demoSale(9, {{L::Plain, 0, 2}}, QStringLiteral("Rosa Chávez"), {}, QStringLiteral("72345678"), taxed, boleta),
-                     demoSale(6, {{L::Plain, 1, 1}, {L::Variant, 0, 1}}, QStringLiteral("Jorge Ramírez"), {}, {}, taxed, boleta),
-                     demoSale(3, {{L::Pack, 0, 2}, {L::Plain, 0, 6}}, QStringLiteral("Distribuidora El Sol S.A.C."),
-                              QStringLiteral("20512345678"), {}, taxed, QStringLiteral("01")),
-                     demoSale(1, {{L::Plain, 2, 1}, {L::Plain, 0, 1}}, QStringLiteral("María Quispe Huamán"), {},
-                              QStringLiteral("41234567"), taxed, boleta),
-                     demoSale(0, {{L::Plain, 3, 3}}, QStringLiteral("Carmen Flores"), {}, {}, QStringLiteral("20"), boleta)});
+    recordDemoSales(
+        ctx, demo, demo.peruBookId,
+        {demoSale(9, {{L::Plain, 0, 2}}, QStringLiteral("Rosa Chávez"), {}, QStringLiteral("72345678"), taxed, boleta),
+         demoSale(6, {{L::Plain, 1, 1}, {L::Variant, 0, 1}}, QStringLiteral("Jorge Ramírez"), {}, {}, taxed, boleta),
+         demoSale(3, {{L::Pack, 0, 2}, {L::Plain, 0, 6}}, QStringLiteral("Distribuidora El Sol S.A.C."),
+                  QStringLiteral("20512345678"), {}, taxed, QStringLiteral("01")),
+         demoSale(1, {{L::Plain, 2, 1}, {L::Plain, 0, 1}}, QStringLiteral("María Quispe Huamán"), {},
+                  QStringLiteral("41234567"), taxed, boleta),
+         demoSale(0, {{L::Plain, 3, 3}}, QStringLiteral("Carmen Flores"), {}, {}, QStringLiteral("20"), boleta)});
     recordDemoSales(ctx, demo, demo.usBookId,
                     {demoSale(8, {{L::Plain, 0, 1}}, QStringLiteral("Emily Carter")),
                      demoSale(5, {{L::Plain, 1, 2}}, QStringLiteral("Olivia Martinez")),
@@ -239,7 +245,7 @@ void seedSales(ServerContext &ctx, const DemoSeed &demo) {
                      demoSale(0, {{L::Plain, 1, 1}, {L::Plain, 3, 1}}, QStringLiteral("Daniel Brooks"))});
 }
 
-}  // namespace
+} // namespace
 
 TARVIK_SERVER_AREA(sales) {
     area.db().script(kSalesSchema);
@@ -251,4 +257,4 @@ TARVIK_SERVER_AREA(sales) {
     area.onSeedDemo(seedSales);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -34,8 +34,8 @@ void settings(ApiRequest &rq, ApiReply &rp) {
     if (!b)
         throw ApiError(404, QStringLiteral("not_found"));
     QJsonArray items;
-    for (const DbRow &r : db.query("SELECT state, rate, note FROM sales_tax_rates WHERE issue_to_track_id = ? ORDER BY state",
-                                   {rq.bookId()}))
+    for (const DbRow &r : db.query(
+             "SELECT state, rate, note FROM sales_tax_rates WHERE issue_to_track_id = ? ORDER BY state", {rq.bookId()}))
         items.append(QJsonObject{{QStringLiteral("state"), r.text("state")},
                                  {QStringLiteral("rate"), rateJson(r.integer("rate"))},
                                  {QStringLiteral("note"), r.textOrNull("note")}});
@@ -54,16 +54,15 @@ void settings(ApiRequest &rq, ApiReply &rp) {
     });
 }
 
-}  // namespace
+} // namespace
 
 namespace sales {
 
 std::optional<StateRate> homeRate(Db &db, qint64 bookId) {
-    const auto r = db.queryOne(
-        "SELECT b.sales_tax_state AS state, t.rate AS rate FROM issues_to_track b "
-        "JOIN sales_tax_rates t ON t.issue_to_track_id = b.id AND t.state = b.sales_tax_state "
-        "WHERE b.id = ? AND b.country = 'US' AND b.collects_sales_tax = 1",
-        {bookId});
+    const auto r = db.queryOne("SELECT b.sales_tax_state AS state, t.rate AS rate FROM issues_to_track b "
+                               "JOIN sales_tax_rates t ON t.issue_to_track_id = b.id AND t.state = b.sales_tax_state "
+                               "WHERE b.id = ? AND b.country = 'US' AND b.collects_sales_tax = 1",
+                               {bookId});
     if (!r)
         return std::nullopt;
     return StateRate{r->text("state"), r->integer("rate")};
@@ -76,11 +75,11 @@ void setStateRate(Db &db, qint64 bookId, const QString &state, qint64 rate, cons
             {bookId, state, rate, note.isEmpty() ? QVariant() : QVariant(note), nowText});
 }
 
-}  // namespace sales
+} // namespace sales
 
 TARVIK_SERVER_AREA(sales_tax) {
     area.db().script(kSalesTaxSchema);
     area.routes().get("/api/issue-to-track/sales-tax", Access::Member, settings);
 }
 
-}  // namespace standin
+} // namespace standin

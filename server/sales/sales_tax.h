@@ -18,7 +18,7 @@ constexpr qint64 kRateScale = 10000;
 
 struct StateRate {
     QString state;
-    qint64 rate = 0;  // percent × kRateScale
+    qint64 rate = 0; // percent × kRateScale
 };
 
 // The rate a sale of the book is taxed at: a United States book that collects
@@ -28,5 +28,5 @@ std::optional<StateRate> homeRate(Db &db, qint64 bookId);
 // Puts or replaces a state's rate (the demo books and, later, the tax settings).
 void setStateRate(Db &db, qint64 bookId, const QString &state, qint64 rate, const QString &note, const QString &nowText);
 
-}  // namespace sales
-}  // namespace standin
+} // namespace sales
+} // namespace standin

@@ -53,9 +53,9 @@ CallHandle ApiService::downloadFile(ApiRequest req, const QString &fileName, Fil
     return send<DownloadedFile>(std::move(req), ctx, std::move(cb), [name, check](const ApiAnswer &a) {
         if (a.status() != 200)
             throw a.failure();
-        const bool wantPdf = check == FileCheck::Pdf
-                             || (check == FileCheck::PdfByName
-                                 && (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) || isPdfAnswer(a)));
+        const bool wantPdf = check == FileCheck::Pdf ||
+                             (check == FileCheck::PdfByName &&
+                              (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) || isPdfAnswer(a)));
         if (wantPdf && !a.bytes().startsWith("%PDF-"))
             throw AnswerFormatError("the downloaded document is not a PDF");
         const std::optional<QString> path = PrivateFiles::write(name, a.bytes());
@@ -78,7 +78,8 @@ StreamHandle ApiService::openLineStream(const QByteArray &verb, const QString &p
         request.setRawHeader(name, value);
     if (json)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-    QNetworkReply *reply = json ? m_net->sendCustomRequest(request, verb, *json) : m_net->sendCustomRequest(request, verb);
+    QNetworkReply *reply = json ? m_net->sendCustomRequest(request, verb, *json)
+                                : m_net->sendCustomRequest(request, verb);
     auto *stream = new LineStream(reply, std::move(sink), this);
     if (ctx)
         connect(ctx, &QObject::destroyed, stream, &LineStream::close);

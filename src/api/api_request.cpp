@@ -8,9 +8,7 @@
 #include <QStringDecoder>
 
 namespace {
-QByteArray jsonBytes(const QJsonObject &body) {
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
-}
+QByteArray jsonBytes(const QJsonObject &body) { return QJsonDocument(body).toJson(QJsonDocument::Compact); }
 
 bool english(const QString &locale) { return locale == u"en"; }
 
@@ -37,9 +35,7 @@ std::pair<QByteArray, QByteArray> parseContentType(const QByteArray &value) {
     return {media, charset};
 }
 
-bool isJsonMedia(const QByteArray &media) {
-    return media == "application/json" || media.endsWith("+json");
-}
+bool isJsonMedia(const QByteArray &media) { return media == "application/json" || media.endsWith("+json"); }
 
 QString decodeStrictUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -218,10 +214,11 @@ QString apiErrorMessage(const JsonReader &body, int status, const QString &local
         return *detail;
     if ((code && *code == u"otp_mail_unavailable") || (error && *error == u"otp_mail_unavailable")) {
         return english(locale)
-                   ? QStringLiteral("We could not send your code right now. Try again in a few minutes, or write to ")
-                         + config::supportEmail() + u'.'
-                   : QStringLiteral("No pudimos enviarte el código ahora mismo. Vuelve a intentar en unos minutos, o escríbenos a ")
-                         + config::supportEmail() + u'.';
+                   ? QStringLiteral("We could not send your code right now. Try again in a few minutes, or write to ") +
+                         config::supportEmail() + u'.'
+                   : QStringLiteral(
+                         "No pudimos enviarte el código ahora mismo. Vuelve a intentar en unos minutos, o escríbenos a ") +
+                         config::supportEmail() + u'.';
     }
     if (error && isCodeShaped(*error) && message)
         return *message;

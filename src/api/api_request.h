@@ -62,10 +62,10 @@ struct ApiRequest {
     QString path; // begins with "/"; may carry a query of its own
     ApiQuery query;
     Headers headers = Headers::Auth;
-    std::optional<QByteArray> json;   // a JSON body, sent as UTF-8
+    std::optional<QByteArray> json; // a JSON body, sent as UTF-8
     bool multipart = false;
-    ApiQuery fields;                  // multipart text fields, in order
-    QList<UploadFile> files;          // multipart file parts, in order
+    ApiQuery fields;         // multipart text fields, in order
+    QList<UploadFile> files; // multipart file parts, in order
     std::chrono::milliseconds timeout = kNormalTimeout;
     // Cached reads answer from the stored copy when the network fails.
     bool cached = false;
@@ -85,12 +85,31 @@ struct ApiRequest {
     static ApiRequest del(QString path, const QJsonObject &body); // JSON headers
     static ApiRequest upload(QString path, ApiQuery fields, QList<UploadFile> files);
 
-    ApiRequest withHeaders(Headers h) && { headers = h; return std::move(*this); }
-    ApiRequest withTimeout(std::chrono::milliseconds t) && { timeout = t; return std::move(*this); }
-    ApiRequest withQuery(ApiQuery q) && { query = std::move(q); return std::move(*this); }
-    ApiRequest withVerb(QByteArray v) && { verb = std::move(v); return std::move(*this); }
-    ApiRequest unguarded() && { guarded = false; cached = false; return std::move(*this); }
-    ApiRequest forIssueToTrack(qint64 id) && { issueToTrackId = id; return std::move(*this); }
+    ApiRequest withHeaders(Headers h) && {
+        headers = h;
+        return std::move(*this);
+    }
+    ApiRequest withTimeout(std::chrono::milliseconds t) && {
+        timeout = t;
+        return std::move(*this);
+    }
+    ApiRequest withQuery(ApiQuery q) && {
+        query = std::move(q);
+        return std::move(*this);
+    }
+    ApiRequest withVerb(QByteArray v) && {
+        verb = std::move(v);
+        return std::move(*this);
+    }
+    ApiRequest unguarded() && {
+        guarded = false;
+        cached = false;
+        return std::move(*this);
+    }
+    ApiRequest forIssueToTrack(qint64 id) && {
+        issueToTrackId = id;
+        return std::move(*this);
+    }
 };
 
 // An answer that arrived (whatever its status), or one rebuilt from the cache.

@@ -87,10 +87,11 @@ QByteArray formEncode(const QString &text) {
 
 // Errors that mean an answer arrived (its status says the rest).
 bool isAnswerError(QNetworkReply::NetworkError e) {
-    return e == QNetworkReply::NoError || (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
-           || e == QNetworkReply::ProtocolInvalidOperationError
-           || (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError)
-           || e == QNetworkReply::InsecureRedirectError || e == QNetworkReply::TooManyRedirectsError;
+    return e == QNetworkReply::NoError ||
+           (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError) ||
+           e == QNetworkReply::InsecureRedirectError || e == QNetworkReply::TooManyRedirectsError;
 }
 
 // Text and file names go into a Content-Disposition value: keep its quoting intact.
@@ -290,8 +291,8 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
             const UploadFile &f = req.files[i];
             const QString name = !f.fileName.isEmpty() ? f.fileName : QFileInfo(f.path).fileName();
             QHttpPart part;
-            part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionText(f.part)
-                                                         + "\"; filename=\"" + dispositionText(name) + '"');
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionText(f.part) +
+                                                         "\"; filename=\"" + dispositionText(name) + '"');
             part.setRawHeader("Content-Type", "application/octet-stream");
             part.setBody(fileBytes[i]);
             multi->append(part);
@@ -355,42 +356,42 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
         else
             takeAvailable(reply, *body);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, settled, body, done, fail, key, guarded, cached, generation] {
-        reply->deleteLater();
-        if (*settled)
-            return;
-        *settled = true;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || !isAnswerError(reply->error())) {
-            fail();
-            return;
-        }
-        takeAvailable(reply, *body);
-        ApiAnswer answer(status.toInt(), std::move(*body), reply->rawHeader("Content-Type"), m_session->locale());
-        if (guarded)
-            setOffline(false);
-        if (generation != m_session->generation()) {
-            done(sessionEndedError());
-            return;
-        }
-        // A UTF-8 body of more than three bytes per code unit of the limit can
-        // never fit the cache: don't decode megabytes only to drop them.
-        if (cached && answer.status() == 200 && answer.bytes().size() / 3 <= kCacheLimit) {
-            try {
-                writeCache(key, answer.text());
-            } catch (const AnswerFormatError &) {
-                // Bytes that cannot be read back are not worth keeping.
-            }
-        }
-        done(std::move(answer));
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, settled, body, done, fail, key, guarded, cached, generation] {
+                reply->deleteLater();
+                if (*settled)
+                    return;
+                *settled = true;
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (!status.isValid() || !isAnswerError(reply->error())) {
+                    fail();
+                    return;
+                }
+                takeAvailable(reply, *body);
+                ApiAnswer answer(status.toInt(), std::move(*body), reply->rawHeader("Content-Type"), m_session->locale());
+                if (guarded)
+                    setOffline(false);
+                if (generation != m_session->generation()) {
+                    done(sessionEndedError());
+                    return;
+                }
+                // A UTF-8 body of more than three bytes per code unit of the limit can
+                // never fit the cache: don't decode megabytes only to drop them.
+                if (cached && answer.status() == 200 && answer.bytes().size() / 3 <= kCacheLimit) {
+                    try {
+                        writeCache(key, answer.text());
+                    } catch (const AnswerFormatError &) {
+                        // Bytes that cannot be read back are not worth keeping.
+                    }
+                }
+                done(std::move(answer));
+            });
     deadline->start(scaled(req.timeout));
 }
 
-CallHandle ApiService::downloadDocument(const QString &path, const QString &fileName, QObject *ctx,
-                                        Callback<QString> cb) {
-    return downloadFile(ApiRequest::get(path).withTimeout(kUploadTimeout), openableName(fileName),
-                        FileCheck::PdfByName, ctx, [cb = std::move(cb)](Result<DownloadedFile> r) {
+CallHandle ApiService::downloadDocument(const QString &path, const QString &fileName, QObject *ctx, Callback<QString> cb) {
+    return downloadFile(ApiRequest::get(path).withTimeout(kUploadTimeout), openableName(fileName), FileCheck::PdfByName,
+                        ctx, [cb = std::move(cb)](Result<DownloadedFile> r) {
                             if (!cb)
                                 return;
                             if (r.ok())

@@ -156,8 +156,7 @@ public:
 
     template <typename T, typename Decode>
     CallHandle send(ApiRequest req, QObject *ctx, Callback<T> cb, Decode decode) {
-        return send<T>(std::move(req), ctx, std::move(cb), std::move(decode),
-                       [](CallError e) -> Result<T> { return e; });
+        return send<T>(std::move(req), ctx, std::move(cb), std::move(decode), [](CallError e) -> Result<T> { return e; });
     }
     // `recover` turns an error (a refused status included) into the result,
     // for the calls that give none or a default instead of failing.

@@ -20,29 +20,27 @@ void ApiService::loadSession(QObject *ctx, std::function<void()> done) {
     });
 }
 
-CallHandle ApiService::verifyOtp(const OtpChallenge &challenge, const QString &code, QObject *ctx,
-                                 Callback<void> cb) {
+CallHandle ApiService::verifyOtp(const OtpChallenge &challenge, const QString &code, QObject *ctx, Callback<void> cb) {
     const QJsonObject body{{QStringLiteral("email"), challenge.email},
                            {QStringLiteral("code"), code},
                            {QStringLiteral("purpose"), challenge.purpose}};
-    return send<void>(ApiRequest::post(QStringLiteral("/api/verify-otp"), body)
-                          .withHeaders(ApiRequest::Headers::ContentTypeOnly),
-                      ctx, std::move(cb), [this](const ApiAnswer &a) {
-                          const JsonReader &r = a.expect(200);
-                          const QString token = r.requiredText("token");
-                          const SessionUser user = SessionUser::fromJson(r.requiredObject("user"));
-                          const std::optional<qint64> active = r.integerOpt("activeIssueToTrackId");
-                          m_session->begin(token, user, active);
-                          sendChosenLocale();
-                      });
+    return send<void>(
+        ApiRequest::post(QStringLiteral("/api/verify-otp"), body).withHeaders(ApiRequest::Headers::ContentTypeOnly),
+        ctx, std::move(cb), [this](const ApiAnswer &a) {
+            const JsonReader &r = a.expect(200);
+            const QString token = r.requiredText("token");
+            const SessionUser user = SessionUser::fromJson(r.requiredObject("user"));
+            const std::optional<qint64> active = r.integerOpt("activeIssueToTrackId");
+            m_session->begin(token, user, active);
+            sendChosenLocale();
+        });
 }
 
 CallHandle ApiService::refreshUser(QObject *ctx, Callback<void> cb) {
-    return send<void>(ApiRequest::cachedGet(QStringLiteral("/api/me")), ctx, std::move(cb),
-                      [this](const ApiAnswer &a) {
-                          m_session->refreshUser(SessionUser::fromJson(a.expect(200)));
-                          sendChosenLocale();
-                      });
+    return send<void>(ApiRequest::cachedGet(QStringLiteral("/api/me")), ctx, std::move(cb), [this](const ApiAnswer &a) {
+        m_session->refreshUser(SessionUser::fromJson(a.expect(200)));
+        sendChosenLocale();
+    });
 }
 
 void ApiService::dropChosenLocale() {

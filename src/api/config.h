@@ -32,10 +32,10 @@ AddressCheck checkBackendAddress(const QString &text);
 bool isLoopbackHost(const QString &host);
 
 struct BackendChoice {
-    QString given;     // the address as given
-    QString source;    // "--backend", "TARVIK_BACKEND" or "build default"
+    QString given;  // the address as given
+    QString source; // "--backend", "TARVIK_BACKEND" or "build default"
     AddressCheck check;
-    QStringList rest;  // the arguments without the backend option
+    QStringList rest; // the arguments without the backend option
 };
 
 // Picks and checks the address from the program's arguments (the program

@@ -29,12 +29,8 @@ QList<T> strictList(const JsonReader &r, std::string_view key) {
     return r.list<T>(key);
 }
 
-inline QJsonValue orNull(const std::optional<QString> &v) {
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-inline QJsonValue orNull(const std::optional<double> &v) {
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
+inline QJsonValue orNull(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+inline QJsonValue orNull(const std::optional<double> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
 // An amount as a multipart field: two decimals and a point, no grouping.
 QString amountField(double amount);

@@ -43,6 +43,4 @@ QString errorText(const CallError &error, const QString &languageCode) {
     return api->message;
 }
 
-QString errorText(const CallError &error) {
-    return errorText(error, LocaleController::instance().code());
-}
+QString errorText(const CallError &error) { return errorText(error, LocaleController::instance().code()); }

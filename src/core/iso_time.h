@@ -12,7 +12,7 @@
 // and gives invalid values for local times in a daylight-saving gap.
 struct IsoParts {
     QDate date;
-    QTime time;                   // midnight for a plain date
+    QTime time; // midnight for a plain date
     bool hasTime = false;
     std::optional<int> offsetSecs; // set when the text names a zone
 };

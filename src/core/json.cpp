@@ -32,13 +32,9 @@ struct JsonValueAccess {
 
 namespace {
 
-QString fromView(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-[[noreturn]] void typeError(const char *expected) {
-    throw JsonReadError(std::string("expected ") + expected);
-}
+[[noreturn]] void typeError(const char *expected) { throw JsonReadError(std::string("expected ") + expected); }
 
 // The texts sharedTextOpt() handed out on this thread, by their UTF-8 bytes.
 // Only short texts repeat across records; the set is emptied once it is full,
@@ -65,8 +61,8 @@ QString sharedFromView(std::string_view s) {
 template <typename F>
 auto withTextView(std::string_view s, F f) {
     char16_t wide[48];
-    if (s.size() <= std::size(wide)
-        && std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (s.size() <= std::size(wide) &&
+        std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::copy(s.begin(), s.end(), wide);
         return f(QStringView(wide, qsizetype(s.size())));
     }
@@ -132,9 +128,7 @@ QList<JsonValue> JsonValue::toArray() const {
     return out;
 }
 
-JsonReader JsonValue::toObject() const {
-    return JsonReader(*this);
-}
+JsonReader JsonValue::toObject() const { return JsonReader(*this); }
 
 QList<std::pair<QString, JsonValue>> JsonValue::members() const {
     dom::object obj;
@@ -278,9 +272,7 @@ std::optional<qint64> JsonReader::integerOpt(std::string_view key) const {
     return v->toInteger();
 }
 
-qint64 JsonReader::integer(std::string_view key, qint64 fallback) const {
-    return integerOpt(key).value_or(fallback);
-}
+qint64 JsonReader::integer(std::string_view key, qint64 fallback) const { return integerOpt(key).value_or(fallback); }
 
 std::optional<qint64> JsonReader::wholeOpt(std::string_view key) const {
     const auto v = value(key);
@@ -296,9 +288,7 @@ std::optional<qint64> JsonReader::wholeOpt(std::string_view key) const {
     return qint64(d);
 }
 
-qint64 JsonReader::whole(std::string_view key, qint64 fallback) const {
-    return wholeOpt(key).value_or(fallback);
-}
+qint64 JsonReader::whole(std::string_view key, qint64 fallback) const { return wholeOpt(key).value_or(fallback); }
 
 std::optional<double> JsonReader::amountOpt(std::string_view key) const {
     const auto v = value(key);
@@ -309,9 +299,7 @@ std::optional<double> JsonReader::amountOpt(std::string_view key) const {
     return v->toNumber();
 }
 
-double JsonReader::amount(std::string_view key, double fallback) const {
-    return amountOpt(key).value_or(fallback);
-}
+double JsonReader::amount(std::string_view key, double fallback) const { return amountOpt(key).value_or(fallback); }
 
 // texts
 
@@ -384,9 +372,7 @@ std::optional<bool> JsonReader::flagOpt(std::string_view key) const {
     return v->toBool();
 }
 
-bool JsonReader::flag(std::string_view key, bool fallback) const {
-    return flagOpt(key).value_or(fallback);
-}
+bool JsonReader::flag(std::string_view key, bool fallback) const { return flagOpt(key).value_or(fallback); }
 
 bool JsonReader::exactTrue(std::string_view key) const {
     const auto v = value(key);

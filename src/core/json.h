@@ -42,8 +42,8 @@ public:
 
     // Each throws JsonReadError when the value is of another type.
     QString toText() const;
-    qint64 toInteger() const;      // JSON integer only (5, never 5.0)
-    double toNumber() const;       // any JSON number
+    qint64 toInteger() const; // JSON integer only (5, never 5.0)
+    double toNumber() const;  // any JSON number
     bool toBool() const;
     QList<JsonValue> toArray() const;
     JsonReader toObject() const;

@@ -33,9 +33,9 @@ struct FileIdentity {
 struct Signature {
     bool tzSet = false;
     QByteArray tz;
-    FileIdentity link;   // the zone file itself (usually a link)
-    QByteArray target;   // where the link points
-    FileIdentity data;   // the file the link leads to
+    FileIdentity link; // the zone file itself (usually a link)
+    QByteArray target; // where the link points
+    FileIdentity data; // the file the link leads to
 
     friend bool operator==(const Signature &, const Signature &) = default;
 };
@@ -121,8 +121,8 @@ QTimeZone systemZone(const QString &zoneFile, const Signature &s) {
     if (s.tzSet && tz.isEmpty())
         return QTimeZone(QByteArrayLiteral("UTC"));
     if (s.tzSet && !tz.startsWith('/')) {
-        if (zoneinfoFolder() != "/usr/share/zoneinfo" || tz.contains("..")
-            || !QFileInfo(QFile::decodeName(zoneinfoFolder() + '/' + tz)).isFile())
+        if (zoneinfoFolder() != "/usr/share/zoneinfo" || tz.contains("..") ||
+            !QFileInfo(QFile::decodeName(zoneinfoFolder() + '/' + tz)).isFile())
             return QTimeZone();
         return QTimeZone(tz);
     }
@@ -147,8 +147,8 @@ int tableOffset(const ZoneTable &t, qint64 utcSecs) {
 bool agreesWithLibc(const ZoneTable &t) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     constexpr qint64 kDay = 86400;
-    for (const qint64 at : {now, now + 91 * kDay, now + 182 * kDay, now + 273 * kDay, now + 365 * kDay, now - 3652 * kDay,
-                            now - 3652 * kDay + 182 * kDay}) {
+    for (const qint64 at : {now, now + 91 * kDay, now + 182 * kDay, now + 273 * kDay, now + 365 * kDay,
+                            now - 3652 * kDay, now - 3652 * kDay + 182 * kDay}) {
         if (at < t.from || (!t.openEnded && at >= t.until))
             continue;
         if (tableOffset(t, at) != QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toLocalTime().offsetFromUtc())
@@ -178,8 +178,8 @@ std::shared_ptr<const ZoneTable> buildTable(const QString &zoneFile, const Signa
     }
     const int last = t->offset.empty() ? t->before : t->offset.back();
     t->until = t->at.empty() ? t->from : t->at.back();
-    t->openEnded = t->zone.offsetFromUtc(QDateTime(QDate(2099, 1, 15), QTime(12, 0), Qt::UTC)) == last
-                   && t->zone.offsetFromUtc(QDateTime(QDate(2099, 7, 15), QTime(12, 0), Qt::UTC)) == last;
+    t->openEnded = t->zone.offsetFromUtc(QDateTime(QDate(2099, 1, 15), QTime(12, 0), Qt::UTC)) == last &&
+                   t->zone.offsetFromUtc(QDateTime(QDate(2099, 7, 15), QTime(12, 0), Qt::UTC)) == last;
     if (zoneFile == QLatin1String(kSystemZoneFile) && !agreesWithLibc(*t)) {
         // Qt's reading of the zone and the C library's differ (a copied zone
         // file that /etc/timezone names otherwise): the C library's wins, as
@@ -241,7 +241,8 @@ void ensureWatching() {
     if (QThread::currentThread() == app->thread())
         LocalZone::instance();
     else
-        QMetaObject::invokeMethod(app, [] { LocalZone::instance(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { LocalZone::instance(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -311,18 +312,14 @@ void LocalZone::setZoneFileForTests(const QString &path) {
     check();
 }
 
-int LocalZone::offsetAt(qint64 utcSecs) {
-    return offsetIn(current(), utcSecs);
-}
+int LocalZone::offsetAt(qint64 utcSecs) { return offsetIn(current(), utcSecs); }
 
 quint64 LocalZone::generation() {
     current();
     return g_generation.load(std::memory_order_acquire);
 }
 
-QByteArray LocalZone::id() {
-    return current().id;
-}
+QByteArray LocalZone::id() { return current().id; }
 
 QDateTime LocalZone::toLocal(const QDateTime &instant) {
     if (!instant.isValid())

@@ -23,11 +23,13 @@ QString groupThousands(const QString &digits) {
 const QList<CurrencyInfo> &currencyTable() {
     static const QList<CurrencyInfo> table = {
         {QStringLiteral("PEN"), QStringLiteral("S/"), QStringLiteral("Sol peruano"), 2, QStringLiteral("Peruvian sol")},
-        {QStringLiteral("USD"), QStringLiteral("$"), QStringLiteral("Dólar estadounidense"), 2, QStringLiteral("US dollar")},
+        {QStringLiteral("USD"), QStringLiteral("$"), QStringLiteral("Dólar estadounidense"), 2,
+         QStringLiteral("US dollar")},
         {QStringLiteral("EUR"), QStringLiteral("€"), QStringLiteral("Euro"), 2, QStringLiteral("Euro")},
         {QStringLiteral("MXN"), QStringLiteral("MX$"), QStringLiteral("Peso mexicano"), 2, QStringLiteral("Mexican peso")},
         {QStringLiteral("CLP"), QStringLiteral("CLP$"), QStringLiteral("Peso chileno"), 0, QStringLiteral("Chilean peso")},
-        {QStringLiteral("COP"), QStringLiteral("COL$"), QStringLiteral("Peso colombiano"), 0, QStringLiteral("Colombian peso")},
+        {QStringLiteral("COP"), QStringLiteral("COL$"), QStringLiteral("Peso colombiano"), 0,
+         QStringLiteral("Colombian peso")},
     };
     return table;
 }
@@ -41,9 +43,7 @@ const CurrencyInfo &currencyInfo(const QString &code) {
     return table.first();
 }
 
-void setDefaultCurrency(const QString &code) {
-    s_defaultCurrency = code.isEmpty() ? QStringLiteral("PEN") : code;
-}
+void setDefaultCurrency(const QString &code) { s_defaultCurrency = code.isEmpty() ? QStringLiteral("PEN") : code; }
 
 QString defaultCurrency() { return s_defaultCurrency; }
 

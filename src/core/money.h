@@ -5,11 +5,11 @@
 
 // One row of the fixed currency table.
 struct CurrencyInfo {
-    QString code;     // ISO 4217, upper case
-    QString symbol;   // written before the amount, no space
-    QString name;     // Spanish name
+    QString code;   // ISO 4217, upper case
+    QString symbol; // written before the amount, no space
+    QString name;   // Spanish name
     int decimals = 2;
-    QString nameEn;   // English name
+    QString nameEn; // English name
 
     friend bool operator==(const CurrencyInfo &, const CurrencyInfo &) = default;
 };

@@ -44,9 +44,7 @@ bool Preferences::makePrivateFolder(const QString &path) {
     return QFile::setPermissions(path, kOwnerOnlyFolder);
 }
 
-QString Preferences::defaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
+QString Preferences::defaultFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
 Preferences &Preferences::shared() {
     static Preferences *store = [] {
@@ -59,8 +57,7 @@ Preferences &Preferences::shared() {
     return *store;
 }
 
-Preferences::Preferences(const QString &folder, QObject *parent)
-    : QObject(parent), m_folder(folder) {
+Preferences::Preferences(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder) {
     if (!makePrivateFolder(folder)) {
         m_health = Health::InMemory;
         return;
@@ -103,9 +100,9 @@ Preferences::Opened Preferences::open(const QString &path) {
     if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         return verdict();
     sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
-                     nullptr, nullptr, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_exec(m_db,
+                     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
         return verdict();
     SqliteStatement select(m_db, "SELECT key, kind, value FROM prefs");
     if (!select.get())

@@ -11,8 +11,8 @@
 namespace {
 
 struct State {
-    QString location;  // empty: the app's own
-    QSet<QString> emptied;  // the folders already emptied in this run
+    QString location;      // empty: the app's own
+    QSet<QString> emptied; // the folders already emptied in this run
 };
 
 State &state() {

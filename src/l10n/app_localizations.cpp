@@ -44,10 +44,9 @@ QString AppLocalizationsEs::payerHistory(int paid, int late, int lost) const {
     const QString first = paid == 0 ? QStringLiteral("Sin deudas cerradas")
                                     : plural(paid, QStringLiteral("1 deuda pagada"),
                                              QString::number(paid) + QStringLiteral(" deudas pagadas"));
-    const QString second =
-        plural(late, QStringLiteral("1 con demora"), QString::number(late) + QStringLiteral(" con demora"));
-    const QString third =
-        plural(lost, QStringLiteral("1 perdida"), QString::number(lost) + QStringLiteral(" perdidas"));
+    const QString second = plural(late, QStringLiteral("1 con demora"),
+                                  QString::number(late) + QStringLiteral(" con demora"));
+    const QString third = plural(lost, QStringLiteral("1 perdida"), QString::number(lost) + QStringLiteral(" perdidas"));
     return first + kJoin + second + kJoin + third;
 }
 

@@ -19,6 +19,5 @@ QString tr2(const QString &es, const QString &en) { return isSpanish() ? es : en
 void onLanguageChange(QObject *ctx, std::function<void()> fn, bool runNow) {
     if (runNow)
         fn();
-    QObject::connect(&LocaleController::instance(), &LocaleController::changed, ctx,
-                     [fn = std::move(fn)] { fn(); });
+    QObject::connect(&LocaleController::instance(), &LocaleController::changed, ctx, [fn = std::move(fn)] { fn(); });
 }

@@ -31,9 +31,7 @@ DebtInstalment DebtInstalment::fromJson(const JsonReader &r) {
     return i;
 }
 
-bool DebtInstalment::dueNow() const {
-    return outstanding > 0 && dueAt <= Clock::today();
-}
+bool DebtInstalment::dueNow() const { return outstanding > 0 && dueAt <= Clock::today(); }
 
 Debt Debt::fromJson(const JsonReader &r) {
     Debt d;

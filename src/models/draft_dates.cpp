@@ -16,8 +16,8 @@ std::optional<QDateTime> startOfDayFromToday(qint64 days) {
 }
 
 std::optional<QDateTime> nextWeekdayStart(const QString &weekday) {
-    static const std::array<QStringView, 7> names = {
-        u"monday", u"tuesday", u"wednesday", u"thursday", u"friday", u"saturday", u"sunday"};
+    static const std::array<QStringView, 7> names = {u"monday", u"tuesday",  u"wednesday", u"thursday",
+                                                     u"friday", u"saturday", u"sunday"};
     for (int i = 0; i < 7; ++i) {
         if (weekday != names[i])
             continue;

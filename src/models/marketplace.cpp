@@ -57,9 +57,7 @@ MarketplaceShop MarketplaceShop::fromJson(const JsonReader &r) {
     return s;
 }
 
-QString MarketplaceShop::token() const {
-    return url.section(QLatin1Char('/'), -1);
-}
+QString MarketplaceShop::token() const { return url.section(QLatin1Char('/'), -1); }
 
 MarketplaceVariant MarketplaceVariant::fromJson(const JsonReader &r) {
     MarketplaceVariant v;

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool isShown(const std::optional<QString> &part) {
-    return part && !part->trimmed().isEmpty();
-}
+bool isShown(const std::optional<QString> &part) { return part && !part->trimmed().isEmpty(); }
 
 } // namespace
 
@@ -138,8 +136,8 @@ QString PaymentMethod::accountLine() const {
     // empty number is the business's own choice and does not fall back.
     const std::optional<QString> number = accountNumber ? accountNumber : phone;
     // A blank code would leave a bare "CCI" with nothing after it.
-    const std::optional<QString> cciPart =
-        isShown(cci) ? std::optional<QString>(QStringLiteral("CCI ") + *cci) : std::nullopt;
+    const std::optional<QString> cciPart = isShown(cci) ? std::optional<QString>(QStringLiteral("CCI ") + *cci)
+                                                        : std::nullopt;
     QStringList parts;
     for (const std::optional<QString> &part : {bankName, number, cciPart, holder})
         if (isShown(part))

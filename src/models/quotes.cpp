@@ -16,11 +16,8 @@ BudgetItem BudgetItem::fromJson(const JsonReader &r) {
 
 QJsonObject BudgetItem::toJson() const {
     return QJsonObject{
-        {QStringLiteral("label"), label},
-        {QStringLiteral("kind"), kind},
-        {QStringLiteral("amount"), amount},
-        {QStringLiteral("price"), price},
-        {QStringLiteral("quantity"), quantity},
+        {QStringLiteral("label"), label}, {QStringLiteral("kind"), kind},         {QStringLiteral("amount"), amount},
+        {QStringLiteral("price"), price}, {QStringLiteral("quantity"), quantity},
     };
 }
 

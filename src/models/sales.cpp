@@ -4,8 +4,7 @@
 #include "models/label_dot.h"
 
 QString SaleLine::key() const {
-    QString k = variant && variant->id ? QStringLiteral("v%1").arg(*variant->id)
-                                       : QStringLiteral("p%1").arg(product.id);
+    QString k = variant && variant->id ? QStringLiteral("v%1").arg(*variant->id) : QStringLiteral("p%1").arg(product.id);
     if (asPack)
         k += QStringLiteral("-pack");
     return k;
@@ -51,9 +50,7 @@ SaleReceipt SaleReceipt::fromJson(const JsonReader &r) {
     return s;
 }
 
-QString SaleReceipt::pdfUrl() const {
-    return QStringLiteral("/api/sunat/documents/%1/pdf").arg(id);
-}
+QString SaleReceipt::pdfUrl() const { return QStringLiteral("/api/sunat/documents/%1/pdf").arg(id); }
 
 SaleItemLine SaleItemLine::fromJson(const JsonReader &r) {
     SaleItemLine l;
@@ -96,9 +93,7 @@ Sale Sale::fromJson(const JsonReader &r) {
     return s;
 }
 
-QStringList Customer::defaultDocumentLabels() {
-    return {QStringLiteral("Documento"), QStringLiteral("ID fiscal")};
-}
+QStringList Customer::defaultDocumentLabels() { return {QStringLiteral("Documento"), QStringLiteral("ID fiscal")}; }
 
 Customer Customer::fromJson(const JsonReader &r) {
     Customer c;

@@ -6,16 +6,11 @@ namespace {
 
 QJsonValue toQJson(const JsonValue &v) {
     switch (v.type()) {
-    case JsonValue::Type::Null:
-        return QJsonValue(QJsonValue::Null);
-    case JsonValue::Type::Bool:
-        return v.toBool();
-    case JsonValue::Type::Integer:
-        return v.toInteger();
-    case JsonValue::Type::Double:
-        return v.toNumber();
-    case JsonValue::Type::String:
-        return v.toText();
+    case JsonValue::Type::Null: return QJsonValue(QJsonValue::Null);
+    case JsonValue::Type::Bool: return v.toBool();
+    case JsonValue::Type::Integer: return v.toInteger();
+    case JsonValue::Type::Double: return v.toNumber();
+    case JsonValue::Type::String: return v.toText();
     case JsonValue::Type::Array: {
         QJsonArray out;
         for (const JsonValue &item : v.toArray())

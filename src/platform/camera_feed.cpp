@@ -102,8 +102,7 @@ void CameraFeed::offerForDecoding(const QImage &frame) {
             emit captured(capture);
     });
     // The worker holds its own copies: it outlives nothing it points at.
-    watcher->setFuture(QtConcurrent::run(
-        [frame, formats = m_formats] { return BarcodeReader::decode(frame, formats); }));
+    watcher->setFuture(QtConcurrent::run([frame, formats = m_formats] { return BarcodeReader::decode(frame, formats); }));
 }
 
 bool CameraFeed::hasFrame() const {

@@ -15,13 +15,13 @@ struct GeoPoint {
 class DeviceLocation {
 public:
     enum class Failure {
-        ServicesOff,  // no position source on this system, or it is switched off
-        Denied,       // the system refused access
-        Other,        // a time-out or any other error
+        ServicesOff, // no position source on this system, or it is switched off
+        Denied,      // the system refused access
+        Other,       // a time-out or any other error
     };
     struct Result {
         std::optional<GeoPoint> point;
-        Failure failure = Failure::Other;  // meaningful only without a point
+        Failure failure = Failure::Other; // meaningful only without a point
     };
     using Done = std::function<void(const Result &)>;
 

@@ -44,7 +44,8 @@ std::optional<QString> copyAsItIs(const QString &source, const QString &folder, 
 }
 
 std::optional<QString> encode(const QImage &image, const QString &folder, const char *format, int quality) {
-    const QString path = newPath(folder, format == QByteArrayView("JPEG") ? QStringLiteral("jpg") : QStringLiteral("png"));
+    const QString path = newPath(folder,
+                                 format == QByteArrayView("JPEG") ? QStringLiteral("jpg") : QStringLiteral("png"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format, quality) || !file.commit())
         return std::nullopt;

@@ -15,8 +15,8 @@ class QWidget;
 class ImagePicker {
 public:
     struct Options {
-        int maxWidth = 1600;  // pixels; narrower pictures are never enlarged
-        int quality = 80;     // JPEG quality, 0 to 100, when it must be scaled down
+        int maxWidth = 1600; // pixels; narrower pictures are never enlarged
+        int quality = 80;    // JPEG quality, 0 to 100, when it must be scaled down
     };
     using Done = std::function<void(std::optional<QString> path)>;
 

@@ -64,12 +64,8 @@ int converse(int count, const struct pam_message **messages, struct pam_response
     for (int i = 0; i < count; ++i) {
         const pam_message *m = messages[i];
         switch (m->msg_style) {
-        case PAM_PROMPT_ECHO_OFF:
-            out[i].resp = strdup(conv->password);
-            break;
-        case PAM_PROMPT_ECHO_ON:
-            out[i].resp = strdup(conv->user);
-            break;
+        case PAM_PROMPT_ECHO_OFF: out[i].resp = strdup(conv->password); break;
+        case PAM_PROMPT_ECHO_ON: out[i].resp = strdup(conv->user); break;
         case PAM_ERROR_MSG:
         case PAM_TEXT_INFO:
             if (m->msg) {

@@ -211,8 +211,8 @@ std::optional<uid_t> ShareChannel::peerUid(qintptr socketDescriptor) {
         return std::nullopt;
     struct ucred credentials {};
     socklen_t size = sizeof credentials;
-    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
-        || size != sizeof credentials)
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof credentials)
         return std::nullopt;
     return credentials.uid;
 }

@@ -32,9 +32,9 @@ public:
     static constexpr int kReadTimeoutMs = 5000;
 
     enum class Claim {
-        Listening,   // this is the running instance now
-        HandedOver,  // another instance took the items: this launch should leave
-        Alone,       // no socket could be made: run without the single-instance rule
+        Listening,  // this is the running instance now
+        HandedOver, // another instance took the items: this launch should leave
+        Alone,      // no socket could be made: run without the single-instance rule
     };
 
     explicit ShareChannel(QString socketPath = defaultSocketPath(), QObject *parent = nullptr);

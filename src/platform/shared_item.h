@@ -26,10 +26,10 @@ Q_DECLARE_METATYPE(SharedItem)
 // Why a shared file is not taken.
 enum class SharedFileRefusal {
     None,
-    Missing,     // nothing there, or a link that points nowhere
-    NotAFile,    // a folder, a device, a fifo or a socket
-    TooLarge,    // above the upload limit of the backend
-    Unreadable,  // there, but this user may not read it
+    Missing,    // nothing there, or a link that points nowhere
+    NotAFile,   // a folder, a device, a fifo or a socket
+    TooLarge,   // above the upload limit of the backend
+    Unreadable, // there, but this user may not read it
 };
 Q_DECLARE_METATYPE(SharedFileRefusal)
 

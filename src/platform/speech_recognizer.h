@@ -12,13 +12,13 @@ class SpeechRecognizer : public QObject {
     Q_OBJECT
 public:
     struct ListenOptions {
-        QString languageCode;          // "es" or "en"
+        QString languageCode; // "es" or "en"
         bool partialResults = true;
         bool onDeviceOnly = false;
         QString mode = QStringLiteral("confirmation");
         bool autoPunctuation = false;
-        int pauseForSeconds = 120;     // stop after this long without speech
-        int listenForSeconds = 300;    // stop after this long in any case
+        int pauseForSeconds = 120;  // stop after this long without speech
+        int listenForSeconds = 300; // stop after this long in any case
     };
     // The whole best reading so far; each result replaces the previous one.
     using ResultFn = std::function<void(const QString &words, bool final)>;

@@ -43,8 +43,8 @@ void EntryRecorder::record(const NewEntry &entry, QObject *context, std::functio
         queue(save, std::move(reply));
         return;
     }
-    const std::optional<QString> description =
-        entry.description.isEmpty() ? std::nullopt : std::optional<QString>(entry.description);
+    const std::optional<QString> description = entry.description.isEmpty() ? std::nullopt
+                                                                           : std::optional<QString>(entry.description);
     // The recorder is the call's context: the answer is handled even when the
     // screen that saved has closed.
     (void)m_api.ledger().createTransaction(
@@ -56,8 +56,8 @@ void EntryRecorder::record(const NewEntry &entry, QObject *context, std::functio
             if (r.ok()) {
                 outcome.kind = RecordOutcome::Kind::Saved;
                 outcome.saved = std::move(r.value());
-            } else if (r.error().isOffline() || r.error().kind() == CallError::Kind::Read
-                       || r.error().kind() == CallError::Kind::Format) {
+            } else if (r.error().isOffline() || r.error().kind() == CallError::Kind::Read ||
+                       r.error().kind() == CallError::Kind::Format) {
                 // The server may have recorded it all the same (an answer
                 // that cannot be read came back from a server that took the
                 // entry): queued under the same id, it cannot become a second
@@ -76,7 +76,8 @@ void EntryRecorder::queue(const Save &save, std::function<void(RecordOutcome)> r
     outcome.clientUuid = *save.extras.clientUuid;
     // Another user signed in meanwhile: this entry is not theirs to send.
     if (!m_api.session().isSignedIn() || m_api.session().userId() != save.userId) {
-        outcome.error = CallError(CallError::Kind::Other, QStringLiteral("The session ended before the entry was saved."));
+        outcome.error = CallError(CallError::Kind::Other,
+                                  QStringLiteral("The session ended before the entry was saved."));
         reply(std::move(outcome));
         return;
     }

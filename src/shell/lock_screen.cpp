@@ -33,7 +33,8 @@ QString methodIcon(LockKind kind) {
 }
 } // namespace
 
-LockBadge::LockBadge(QWidget *parent) : QWidget(parent), m_spinner(new Spinner(kCircle - 60, ColorRole::Primary, this)) {
+LockBadge::LockBadge(QWidget *parent)
+    : QWidget(parent), m_spinner(new Spinner(kCircle - 60, ColorRole::Primary, this)) {
     setFixedSize(sizeHint());
     m_spinner->hide();
     Theme::repaintOnChange(this);
@@ -171,8 +172,8 @@ void LockScreen::render() {
         m_message->setColorRole(ColorRole::Danger);
         m_badge->setState(QStringLiteral("lock"), ColorRole::Danger, m_busy);
     } else {
-        m_message->setText(l.text(QStringLiteral("Tus cuentas están detrás de "), QStringLiteral("Your books are behind "))
-                           + name);
+        m_message->setText(
+            l.text(QStringLiteral("Tus cuentas están detrás de "), QStringLiteral("Your books are behind ")) + name);
         m_message->setColorRole(ColorRole::Muted);
         m_badge->setState(methodIcon(m_kind), ColorRole::Primary, m_busy);
     }
@@ -181,7 +182,8 @@ void LockScreen::render() {
     m_unlock->setIconName(methodIcon(m_kind));
     fitUnlockButton();
     m_unlock->setEnabled(!m_busy);
-    m_signOut->setCaption(l.text(QStringLiteral("Entrar con otra cuenta"), QStringLiteral("Sign in with another account")));
+    m_signOut->setCaption(
+        l.text(QStringLiteral("Entrar con otra cuenta"), QStringLiteral("Sign in with another account")));
     m_signOut->setEnabled(!m_busy);
 }
 

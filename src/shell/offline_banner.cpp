@@ -24,7 +24,10 @@ OfflineBanner::OfflineBanner(ApiService &api, QWidget *parent) : QWidget(parent)
         update();
     });
     connect(&api, &ApiService::offlineChanged, this, &QWidget::setVisible);
-    connect(&Theme::instance(), &Theme::changed, this, [this] { updateGeometry(); update(); });
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
     setVisible(api.offline());
 }
 
@@ -55,6 +58,5 @@ void OfflineBanner::paintEvent(QPaintEvent *) {
     Icon::paint(&p, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), QStringLiteral("cloud_off"), white);
     p.setFont(font);
     p.setPen(white);
-    p.drawText(QRect(x + kIcon + kGap, 0, width() - x - kIcon - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               shown);
+    p.drawText(QRect(x + kIcon + kGap, 0, width() - x - kIcon - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

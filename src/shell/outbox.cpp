@@ -102,9 +102,8 @@ void Outbox::keepAside(const QString &raw) {
     m_prefs.setString(key, raw);
 }
 
-PendingTransaction Outbox::add(TxnType type, double amount, const QString &description,
-                               std::optional<qint64> categoryId, const QDateTime &occurredAt,
-                               const std::optional<QString> &attachmentPath,
+PendingTransaction Outbox::add(TxnType type, double amount, const QString &description, std::optional<qint64> categoryId,
+                               const QDateTime &occurredAt, const std::optional<QString> &attachmentPath,
                                const std::optional<QString> &attachmentName, const NewTransactionExtras &extras) {
     const auto book = extras.issueToTrackId ? extras.issueToTrackId : m_session.activeIssueToTrackId();
     if (!book)
@@ -182,7 +181,8 @@ void Outbox::sendNext(QStringList snapshot, int index, quint64 generation, std::
     extras.spreadDays = e.spreadDays;
     m_send = m_api.ledger().createTransaction(
         e.type, e.amount, e.description, e.categoryId, e.occurredAt, e.attachmentPath, e.attachmentName, extras, this,
-        [this, e, snapshot = std::move(snapshot), index, generation, done = std::move(done)](Result<Transaction> r) mutable {
+        [this, e, snapshot = std::move(snapshot), index, generation,
+         done = std::move(done)](Result<Transaction> r) mutable {
             if (generation != m_generation) {
                 endFlush(generation, done);
                 return;
@@ -286,8 +286,8 @@ bool Outbox::isOwnCopy(const QString &path) const {
     // nor "..", nor a link can make a user's own file look like our copy.
     const QFileInfo file(path);
     const QString folder = QFileInfo(m_folder).canonicalFilePath();
-    return !folder.isEmpty() && file.exists() && !file.isSymLink() && file.isFile()
-           && QFileInfo(file.absolutePath()).canonicalFilePath() == folder;
+    return !folder.isEmpty() && file.exists() && !file.isSymLink() && file.isFile() &&
+           QFileInfo(file.absolutePath()).canonicalFilePath() == folder;
 }
 
 void Outbox::deleteAttachment(const PendingTransaction &entry) const {

@@ -21,7 +21,8 @@ OverlayStack *OverlayStack::of(QWidget *widget) {
 void OverlayStack::add(QWidget *layer, int level) {
     if (layer->parentWidget() != m_host)
         layer->setParent(m_host);
-    const bool known = std::any_of(m_layers.begin(), m_layers.end(), [layer](const Layer &l) { return l.widget == layer; });
+    const bool known = std::any_of(m_layers.begin(), m_layers.end(),
+                                   [layer](const Layer &l) { return l.widget == layer; });
     m_layers.removeIf([layer](const Layer &l) { return l.widget == layer || !l.widget; });
     m_layers.append({layer, level});
     std::stable_sort(m_layers.begin(), m_layers.end(), [](const Layer &a, const Layer &b) { return a.level < b.level; });
@@ -55,7 +56,8 @@ void OverlayStack::update() {
             auto *w = qobject_cast<QWidget *>(child);
             if (!w || w->isWindow() || !w->isEnabled())
                 continue;
-            const bool isLayer = std::any_of(m_layers.begin(), m_layers.end(), [w](const Layer &l) { return l.widget == w; });
+            const bool isLayer = std::any_of(m_layers.begin(), m_layers.end(),
+                                             [w](const Layer &l) { return l.widget == w; });
             if (isLayer)
                 continue;
             w->setEnabled(false);

@@ -34,9 +34,7 @@ void ReconnectWatch::follow(bool offline) {
         scheduleNext();
 }
 
-void ReconnectWatch::scheduleNext() {
-    m_timer->start(delayBefore(m_attempt, m_backOff));
-}
+void ReconnectWatch::scheduleNext() { m_timer->start(delayBefore(m_attempt, m_backOff)); }
 
 void ReconnectWatch::tryNow() {
     if (!m_api.offline())

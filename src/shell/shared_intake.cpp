@@ -152,8 +152,7 @@ void SharedIntake::proceed(std::shared_ptr<Handling> h, const ShareAnswer &answe
 
 void SharedIntake::draftFrom(std::shared_ptr<Handling> h, std::function<void(std::optional<MovementDraft>)> then) {
     const QString said = h->item.isText() ? h->item.location.trimmed() : QString();
-    const std::optional<QString> filePath =
-        h->item.isText() ? std::nullopt : std::optional<QString>(h->item.location);
+    const std::optional<QString> filePath = h->item.isText() ? std::nullopt : std::optional<QString>(h->item.location);
     if (!filePath && said.isEmpty())
         return then(std::nullopt);
     ReadingNotice notice = ReadingNotice::show(h->navigator);
@@ -213,8 +212,7 @@ SharedEntry SharedIntake::entryFor(const SharedItem &item, const ShareAnswer &an
 
 QString SharedIntake::refusalText(SharedFileRefusal refusal) {
     switch (refusal) {
-    case SharedFileRefusal::None:
-        return {};
+    case SharedFileRefusal::None: return {};
     case SharedFileRefusal::Missing:
         return tr2(QStringLiteral("No se encontró el archivo compartido."),
                    QStringLiteral("The shared file could not be found."));
@@ -255,8 +253,7 @@ bool SharedIntake::eventFilter(QObject *watched, QEvent *event) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

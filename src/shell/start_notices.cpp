@@ -33,8 +33,7 @@ QString reason(config::AddressProblem problem, bool es) {
         return es ? QStringLiteral("La dirección no debe llevar usuario ni contraseña.")
                   : QStringLiteral("The address must not carry a user name or password.");
     case P::NotAnAddress:
-    case P::None:
-        break;
+    case P::None: break;
     }
     return es ? QStringLiteral("Usa una dirección https, como https://api.ejemplo.com, o http hacia este equipo, "
                                "como http://127.0.0.1:8787.")
@@ -45,16 +44,16 @@ QString reason(config::AddressProblem problem, bool es) {
 // Platforms with nobody to see a window: the message goes to stderr only.
 bool hasDisplay() {
     const QString platform = QGuiApplication::platformName();
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && platform != u"offscreen"
-           && platform != u"minimal";
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && platform != u"offscreen" &&
+           platform != u"minimal";
 }
 } // namespace
 
 QString StartNotices::backendRefusal(const config::BackendChoice &choice, const QString &language) {
     const bool es = language != u"en";
-    const QString source = choice.source == u"build default" ? (es ? QStringLiteral("la de esta compilación")
-                                                                   : QStringLiteral("this build's default"))
-                                                             : choice.source;
+    const QString source = choice.source == u"build default"
+                               ? (es ? QStringLiteral("la de esta compilación") : QStringLiteral("this build's default"))
+                               : choice.source;
     const QString head = es ? QStringLiteral("Tarvik no puede iniciar: no acepta la dirección del servidor “%1” (%2).")
                             : QStringLiteral("Tarvik cannot start: it refuses the backend address “%1” (%2).");
     const QString tail = es ? QStringLiteral("Cámbiala con la opción --backend=URL o la variable TARVIK_BACKEND.")

@@ -25,8 +25,7 @@ struct Services {
 
 // trace, when given, hears the name of each step as it runs ("session",
 // "lock", "language", "outbox", "flush", "assistant", "ready").
-void run(const Services &services, std::function<void()> ready,
-         std::function<void(const QString &step)> trace = {});
+void run(const Services &services, std::function<void()> ready, std::function<void(const QString &step)> trace = {});
 
 // Keeps the rest of the app following the session for the whole run: the
 // theme follows the active book's palette, the language follows the

@@ -65,8 +65,8 @@ void TarvikApp::paintEvent(QPaintEvent *) {
 bool TarvikApp::eventFilter(QObject *watched, QEvent *event) {
     // The frame covers this widget, which then never paints itself: the first
     // paint of anything in the window marks the first frame.
-    if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this) {
+    if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
         m_painted = true;
         qApp->removeEventFilter(this);
         // Queued: the frame is on screen once this paint pass has been flushed.

@@ -58,7 +58,8 @@ UnlockPrompt::UnlockPrompt(const QString &reason, std::function<void(bool)> done
     body->addWidget(why);
 
     const QString user = PamAuthenticator().userName();
-    m_password = new TextField(tr2(QStringLiteral("Contraseña de %1"), QStringLiteral("Password for %1")).arg(user), card);
+    m_password = new TextField(tr2(QStringLiteral("Contraseña de %1"), QStringLiteral("Password for %1")).arg(user),
+                               card);
     m_password->setName(QStringLiteral("unlockPassword"));
     m_password->setPassword(true);
     m_password->setLeadingIcon(QStringLiteral("lock"));

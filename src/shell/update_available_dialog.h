@@ -27,9 +27,8 @@ class UpdateAvailableDialog : public QWidget {
 public:
     // Shows the dialog over the navigator and returns it (null without a
     // navigator); closed runs when it has closed.
-    static UpdateAvailableDialog *open(Navigator *navigator, const QString &installed,
-                                       const VersionManifest &manifest, bool required,
-                                       std::function<void()> closed = {});
+    static UpdateAvailableDialog *open(Navigator *navigator, const QString &installed, const VersionManifest &manifest,
+                                       bool required, std::function<void()> closed = {});
 
     // The update address when it may be opened: an absolute https address with
     // a host, or http while the backend itself is on this machine (a local

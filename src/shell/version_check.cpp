@@ -89,10 +89,13 @@ void VersionCheck::maybePrompt(std::function<void()> finished) {
             if (m_restoreQueued)
                 return;
             m_restoreQueued = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_restoreQueued = false;
-                keepRequiredOnTop();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_restoreQueued = false;
+                    keepRequiredOnTop();
+                },
+                Qt::QueuedConnection);
         });
     });
 }

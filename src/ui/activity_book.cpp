@@ -321,7 +321,8 @@ void BookFacePainter::paint(QPainter &p, const QSizeF &size) const {
         const QPointF off(-3, 7);
         const QPainterPath outline = shape({c0 + off, c1 + off, c2 + off, c3 + off}, 40);
         const QColor tone = withOpacity(blend(m_cover, QColor(kShadowTone), 0.72), m_selected ? 0.3 : 0.2);
-        blurred(p, m_selected ? 9 : 6, tone, [&](QPainter &lp, const QColor &ink) { lp.fillPath(outline, ink); }, true);
+        blurred(
+            p, m_selected ? 9 : 6, tone, [&](QPainter &lp, const QColor &ink) { lp.fillPath(outline, ink); }, true);
     }
 
     // Pages.

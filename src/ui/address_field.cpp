@@ -10,10 +10,10 @@
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -5,7 +5,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
-AutoPaging::AutoPaging(std::function<int()> pagedTotal, QObject *host) : QObject(host), m_total(std::move(pagedTotal)) {}
+AutoPaging::AutoPaging(std::function<int()> pagedTotal, QObject *host)
+    : QObject(host), m_total(std::move(pagedTotal)) {}
 
 void AutoPaging::attach(QAbstractScrollArea *view) {
     disconnect(m_scrollConnection);

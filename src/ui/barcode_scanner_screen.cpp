@@ -39,10 +39,10 @@ BarcodeScannerScreen::PictureChooser &pictureChooser() {
 QString choosePicture(QWidget *parent) {
     if (const auto &chooser = pictureChooser())
         return chooser(parent);
-    return QFileDialog::getOpenFileName(
-        parent, tr2(QStringLiteral("Abrir imagen"), QStringLiteral("Open picture")), UserFolders::pictures(),
-        tr2(QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"),
-            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.bmp *.gif)")));
+    return QFileDialog::getOpenFileName(parent, tr2(QStringLiteral("Abrir imagen"), QStringLiteral("Open picture")),
+                                        UserFolders::pictures(),
+                                        tr2(QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"),
+                                            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.bmp *.gif)")));
 }
 
 // The guide frame and the hint under it. Only a guide: clicks go through.
@@ -115,8 +115,8 @@ void BarcodeScannerScreen::setupHeader() {
     m_appBar = new AppBar(tr2(QStringLiteral("Escanear"), QStringLiteral("Scan")), this);
     m_appBar->setForeground(ColorRole::OnPrimary);
     m_appBar->setBackVisible(true);
-    m_torch = m_appBar->addAction(QStringLiteral("flashlight_on"), tr2(QStringLiteral("Linterna"), QStringLiteral("Torch")),
-                                  QStringLiteral("scanTorch"));
+    m_torch = m_appBar->addAction(QStringLiteral("flashlight_on"),
+                                  tr2(QStringLiteral("Linterna"), QStringLiteral("Torch")), QStringLiteral("scanTorch"));
     connect(m_torch, &QAbstractButton::clicked, this, &BarcodeScannerScreen::toggleTorch);
     column->addWidget(m_appBar);
 }
@@ -151,11 +151,13 @@ void BarcodeScannerScreen::setupFallback() {
     fallback->addWidget(m_typed);
     connect(m_typed, &TextField::submitted, this, &BarcodeScannerScreen::submitTyped);
     connect(m_typed, &TextField::textChanged, this, [this] { m_typed->setError({}); });
-    auto *use = new Button(tr2(QStringLiteral("Usar este código"), QStringLiteral("Use this code")), Button::Kind::Primary, this);
+    auto *use = new Button(tr2(QStringLiteral("Usar este código"), QStringLiteral("Use this code")),
+                           Button::Kind::Primary, this);
     use->setObjectName(QStringLiteral("scanUseCode"));
     connect(use, &QAbstractButton::clicked, this, &BarcodeScannerScreen::submitTyped);
     fallback->addWidget(use);
-    m_openPicture = new Button(tr2(QStringLiteral("Abrir imagen…"), QStringLiteral("Open picture…")), Button::Kind::Outline, this);
+    m_openPicture = new Button(tr2(QStringLiteral("Abrir imagen…"), QStringLiteral("Open picture…")),
+                               Button::Kind::Outline, this);
     m_openPicture->setObjectName(QStringLiteral("scanOpenPicture"));
     m_openPicture->setIconName(QStringLiteral("image"));
     connect(m_openPicture, &QAbstractButton::clicked, this, &BarcodeScannerScreen::openPicture);
@@ -226,8 +228,8 @@ void BarcodeScannerScreen::openPicture() {
         showPictureResult(watcher->result());
     });
     // A large photo takes a moment to search: off the window's thread.
-    watcher->setFuture(QtConcurrent::run(
-        [path] { return BarcodeReader::decodeFile(path, BarcodeReader::productFormats()); }));
+    watcher->setFuture(
+        QtConcurrent::run([path] { return BarcodeReader::decodeFile(path, BarcodeReader::productFormats()); }));
 }
 
 void BarcodeScannerScreen::showPictureResult(const std::optional<BarcodeReader::Capture> &capture) {
@@ -235,11 +237,11 @@ void BarcodeScannerScreen::showPictureResult(const std::optional<BarcodeReader::
         return;
     if (m_handled)
         return;
-    m_pictureError->setText(
-        !capture ? tr2(QStringLiteral("Este archivo no se pudo leer como imagen."),
-                       QStringLiteral("This file could not be read as a picture."))
-                 : tr2(QStringLiteral("No se encontró un código de barras de producto en esta imagen."),
-                       QStringLiteral("No product barcode was found in this picture.")));
+    m_pictureError->setText(!capture
+                                ? tr2(QStringLiteral("Este archivo no se pudo leer como imagen."),
+                                      QStringLiteral("This file could not be read as a picture."))
+                                : tr2(QStringLiteral("No se encontró un código de barras de producto en esta imagen."),
+                                      QStringLiteral("No product barcode was found in this picture.")));
     m_pictureError->show();
 }
 

@@ -108,14 +108,16 @@ CameraCaptureScreen::CameraCaptureScreen(const ImagePicker::Options &options, QW
         m_shutter->setEnabled(m_camera->isLive());
         const std::optional<QString> path = ImagePicker::prepare(image, m_options);
         if (!path) {
-            SnackBar::show(this, tr2(QStringLiteral("No se pudo tomar la foto."), QStringLiteral("The photo could not be taken.")));
+            SnackBar::show(this, tr2(QStringLiteral("No se pudo tomar la foto."),
+                                     QStringLiteral("The photo could not be taken.")));
             return;
         }
         finishWith(*path);
     });
 
     // Only while the camera runs, so the keys still press the fallback's button.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setEnabled(m_camera->isLive());

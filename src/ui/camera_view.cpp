@@ -19,9 +19,10 @@ QString unavailableText(CameraFeed::State state) {
     if (state == CameraFeed::State::NoCamera)
         return tr2(QStringLiteral("No se encontró una cámara en esta computadora."),
                    QStringLiteral("No camera was found on this computer."));
-    return tr2(QStringLiteral("No se pudo iniciar la cámara: puede estar en uso por otro programa o sin permiso de acceso."),
-               QStringLiteral("The camera could not be started: another program may be using it, or access to it "
-                              "was refused."));
+    return tr2(
+        QStringLiteral("No se pudo iniciar la cámara: puede estar en uso por otro programa o sin permiso de acceso."),
+        QStringLiteral("The camera could not be started: another program may be using it, or access to it "
+                       "was refused."));
 }
 
 } // namespace

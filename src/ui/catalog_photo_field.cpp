@@ -86,7 +86,7 @@ public:
         m_spinner->hide();
     }
     void present(Preview preview, const std::optional<QString> &local, const std::optional<QString> &server,
-              ImageCache *cache) {
+                 ImageCache *cache) {
         m_preview = preview;
         m_spinner->setVisible(preview == Preview::Busy);
         if (preview == Preview::Local && (!m_localPath || *m_localPath != *local)) {
@@ -100,8 +100,8 @@ public:
                 delete m_remote;
                 m_serverPath = server;
                 auto *empty = new EmptyIcon;
-                m_remote = new RemoteImage(*server, {double(kPreviewSide - 2), double(kPreviewSide - 2),
-                                                     kServerRequestWidth},
+                m_remote = new RemoteImage(*server,
+                                           {double(kPreviewSide - 2), double(kPreviewSide - 2), kServerRequestWidth},
                                            empty, this, cache);
                 m_remote->setCornerRadius(kPhotoRadius - 1);
                 m_remote->move(1, 1);

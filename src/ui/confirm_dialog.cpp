@@ -31,10 +31,9 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
     no->setCompact(true);
     no->setVisible(!options.notice);
     const QString yesText = !options.confirmText.isEmpty() ? options.confirmText
-                            : options.notice ? tr2(QStringLiteral("Entendido"), QStringLiteral("OK"))
-                                             : tr2(QStringLiteral("Sí"), QStringLiteral("Yes"));
-    auto *yes = new Button(yesText,
-                           options.destructive ? Button::Kind::Danger : Button::Kind::Primary, this);
+                            : options.notice               ? tr2(QStringLiteral("Entendido"), QStringLiteral("OK"))
+                                                           : tr2(QStringLiteral("Sí"), QStringLiteral("Yes"));
+    auto *yes = new Button(yesText, options.destructive ? Button::Kind::Danger : Button::Kind::Primary, this);
     yes->setObjectName(QStringLiteral("confirmYes"));
     if (!options.destructive)
         yes->setTone(options.tone == ConfirmTone::Income    ? Button::Tone::Income
@@ -58,8 +57,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
     });
 }
 
-void ConfirmDialog::ask(QWidget *from, const ConfirmOptions &options, QObject *context,
-                        std::function<void(bool)> done) {
+void ConfirmDialog::ask(QWidget *from, const ConfirmOptions &options, QObject *context, std::function<void(bool)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;

@@ -12,11 +12,11 @@ enum class ConfirmTone { Brand, Income, Warning };
 struct ConfirmOptions {
     QString title;
     QString message;
-    QString confirmText;  // empty: "Yes" / "Sí"
-    QString cancelText;   // empty: "Cancel" / "Cancelar"
-    bool destructive = false;  // the confirm button in red
+    QString confirmText;      // empty: "Yes" / "Sí"
+    QString cancelText;       // empty: "Cancel" / "Cancelar"
+    bool destructive = false; // the confirm button in red
     ConfirmTone tone = ConfirmTone::Brand;
-    bool notice = false;       // nothing to choose: one button ("OK" / "Entendido" when confirmText is empty)
+    bool notice = false; // nothing to choose: one button ("OK" / "Entendido" when confirmText is empty)
 };
 
 // The yes-or-no question asked before a destructive action, or a notice the
@@ -25,8 +25,7 @@ struct ConfirmOptions {
 class ConfirmDialog : public QWidget {
     Q_OBJECT
 public:
-    static void ask(QWidget *from, const ConfirmOptions &options, QObject *context,
-                    std::function<void(bool yes)> done);
+    static void ask(QWidget *from, const ConfirmOptions &options, QObject *context, std::function<void(bool yes)> done);
 
 private:
     explicit ConfirmDialog(const ConfirmOptions &options);

@@ -70,7 +70,8 @@ void DatePickerDialog::dress(QCalendarWidget *calendar) {
             line->setSpacing(Metrics::kSpace8);
         }
     const QColor ink = calendar->palette().color(QPalette::HighlightedText);
-    for (const auto &[name, icon] : {std::pair{"qt_calendar_prevmonth", "chevron_left"}, std::pair{"qt_calendar_nextmonth", "chevron_right"}})
+    for (const auto &[name, icon] :
+         {std::pair{"qt_calendar_prevmonth", "chevron_left"}, std::pair{"qt_calendar_nextmonth", "chevron_right"}})
         if (auto *button = calendar->findChild<QToolButton *>(QLatin1String(name)))
             button->setIcon(Icon::icon(QLatin1String(icon), ink, 20));
 }

@@ -30,9 +30,7 @@ void ElidedText::setFontOverride(const QFont &font) {
     update();
 }
 
-QString ElidedText::shownText() const {
-    return QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, width());
-}
+QString ElidedText::shownText() const { return QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, width()); }
 
 QSize ElidedText::sizeHint() const {
     const QFontMetrics fm(m_font);

@@ -19,8 +19,8 @@ namespace {
 const char *kSearchProperty = "searchField";
 
 bool isTextInput(const QWidget *w) {
-    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w)
-        || qobject_cast<const QAbstractSpinBox *>(w))
+    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+        qobject_cast<const QAbstractSpinBox *>(w))
         return true;
     if (auto *text = qobject_cast<const QTextEdit *>(w))
         return !text->isReadOnly();

@@ -15,8 +15,8 @@ namespace {
 
 const QString kAppFamily = QStringLiteral("Plus Jakarta Sans");
 const QString kIconFamily = QStringLiteral("Material Icons");
-const QString kIconFontPath =
-    QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+const QString kIconFontPath = QStringLiteral(
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
 
 bool s_loaded = false;
 bool s_appFont = false;
@@ -84,8 +84,8 @@ void setUpFontMatching(const QString &folder) {
     FcConfig *config = FcInitLoadConfig();
     if (!config)
         return;
-    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.toUtf8().constData()), FcTrue)
-        && FcConfigBuildFonts(config))
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.toUtf8().constData()), FcTrue) &&
+        FcConfigBuildFonts(config))
         FcConfigSetCurrent(config);
     FcConfigDestroy(config);
 }

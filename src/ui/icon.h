@@ -25,8 +25,7 @@ public:
 class IconView : public QWidget {
     Q_OBJECT
 public:
-    explicit IconView(const QString &name, int size = 24, ColorRole role = ColorRole::Muted,
-                      QWidget *parent = nullptr);
+    explicit IconView(const QString &name, int size = 24, ColorRole role = ColorRole::Muted, QWidget *parent = nullptr);
     void setName(const QString &name);
     void setRole(ColorRole role);
     QString name() const { return m_name; }

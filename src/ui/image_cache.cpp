@@ -107,8 +107,8 @@ void ImageCache::openIndex() {
 }
 
 QString ImageCache::fileFor(const QString &key) const {
-    return QDir(m_directory).filePath(
-        QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    return QDir(m_directory)
+        .filePath(QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex()));
 }
 
 std::optional<ImageCache::Stored> ImageCache::lookup(const QString &key) const {
@@ -200,7 +200,8 @@ void ImageCache::load(const QUrl &url, QObject *context, Done done) {
 void ImageCache::fetch(const QString &key, const QUrl &url) {
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        QMetaObject::invokeMethod(this, [this, key] { answer(key, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { answer(key, {}); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);

@@ -102,12 +102,13 @@ void LocationPickerSheet::pick(QWidget *from, LocationsFetch fetch, QObject *con
     SheetOptions options;
     options.scrollable = false;
     options.maxHeightFraction = 0.7;
-    navigator->showSheet(sheet, context,
-                         [done = std::move(done)](const QVariant &result) {
-                             if (done)
-                                 done(result.isValid() ? std::optional<QString>(result.toString()) : std::nullopt);
-                         },
-                         options);
+    navigator->showSheet(
+        sheet, context,
+        [done = std::move(done)](const QVariant &result) {
+            if (done)
+                done(result.isValid() ? std::optional<QString>(result.toString()) : std::nullopt);
+        },
+        options);
 }
 
 LocationPickerSheet::LocationPickerSheet(LocationsFetch fetch, QWidget *parent)
@@ -233,12 +234,11 @@ void LocationPickerSheet::renderList() {
         return;
     }
     if (m_locations.isEmpty()) {
-        auto *empty = new TextLabel(m_edit->text().isEmpty()
-                                        ? tr2(QStringLiteral("Aún no has usado ubicaciones"),
-                                              QStringLiteral("No locations used yet"))
-                                        : tr2(QStringLiteral("Ningún producto coincide"),
-                                              QStringLiteral("No products match")),
-                                    TextStyle::Body, ColorRole::Muted, m_listBody);
+        auto *empty = new TextLabel(
+            m_edit->text().isEmpty()
+                ? tr2(QStringLiteral("Aún no has usado ubicaciones"), QStringLiteral("No locations used yet"))
+                : tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")),
+            TextStyle::Body, ColorRole::Muted, m_listBody);
         empty->setObjectName(QStringLiteral("locationsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);

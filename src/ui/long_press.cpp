@@ -35,8 +35,9 @@ bool LongPress::eventFilter(QObject *watched, QEvent *event) {
         break;
     }
     case QEvent::MouseMove:
-        if (m_timer->isActive() && (static_cast<QMouseEvent *>(event)->position().toPoint() - m_pressAt).manhattanLength() >
-                                       QApplication::startDragDistance())
+        if (m_timer->isActive() &&
+            (static_cast<QMouseEvent *>(event)->position().toPoint() - m_pressAt).manhattanLength() >
+                QApplication::startDragDistance())
             m_timer->stop();
         break;
     case QEvent::MouseButtonRelease:
@@ -48,17 +49,14 @@ bool LongPress::eventFilter(QObject *watched, QEvent *event) {
         break;
     case QEvent::Leave:
     case QEvent::Hide:
-    case QEvent::EnabledChange:
-        m_timer->stop();
-        break;
+    case QEvent::EnabledChange: m_timer->stop(); break;
     case QEvent::ContextMenu:
         if (m_target->isEnabled()) {
             showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -33,19 +33,19 @@ inline constexpr int kRadius24 = 24;
 inline constexpr int kRadius28 = 28;
 
 // What the steps are used for across the app.
-inline constexpr int kPagePadding = kSpace20;  // left and right of a page's column
-inline constexpr int kSectionGap = kSpace14;   // between the blocks of a page
+inline constexpr int kPagePadding = kSpace20; // left and right of a page's column
+inline constexpr int kSectionGap = kSpace14;  // between the blocks of a page
 inline constexpr int kCardPadding = kSpace16;
-inline constexpr int kRowGap = kSpace12;       // between an icon and its texts
-inline constexpr int kTextGap = kSpace2;       // between a title and its caption
+inline constexpr int kRowGap = kSpace12; // between an icon and its texts
+inline constexpr int kTextGap = kSpace2; // between a title and its caption
 inline constexpr int kCardRadius = kRadius20;
-inline constexpr int kControlRadius = kRadius14;  // fields, tiles and rows that open a chooser
+inline constexpr int kControlRadius = kRadius14; // fields, tiles and rows that open a chooser
 
 // Heights of the controls a form is made of.
-inline constexpr int kControlHeight = 52;  // a field, a row that opens a chooser
-inline constexpr int kFabHeight = 52;      // the least height of a floating action button
-inline constexpr int kPillHeight = 44;     // a choice pill
-inline constexpr int kChipHeight = 34;     // a chip
+inline constexpr int kControlHeight = 52; // a field, a row that opens a chooser
+inline constexpr int kFabHeight = 52;     // the least height of a floating action button
+inline constexpr int kPillHeight = 44;    // a choice pill
+inline constexpr int kChipHeight = 34;    // a chip
 
 // Icon sizes.
 inline constexpr int kIconSmall = 16;

@@ -251,8 +251,8 @@ void ModalLayer::relayout() {
         const int maxHeight = qMin(area.height() - 2 * kDialogMargin, int(area.height() * m_options.maxHeightFraction));
         const int height = qMin(maxHeight, top + contentHeightFor(width));
         const int lift = int((1.0 - m_progress) * 16);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2,
-                             area.top() + (area.height() - height) / 2 + lift, width, height);
+        m_panel->setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2 + lift,
+                             width, height);
         break;
     }
     case Presentation::Popover: {
@@ -265,8 +265,8 @@ void ModalLayer::relayout() {
         const int width = qMin(area.width() - 2 * kDialogMargin, kDialogWidth);
         const int height = qMin(area.height() - 2 * kDialogMargin, contentHeightFor(width));
         const int lift = int((1.0 - m_progress) * 16);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2,
-                             area.top() + (area.height() - height) / 2 + lift, width, height);
+        m_panel->setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2 + lift,
+                             width, height);
         break;
     }
     }

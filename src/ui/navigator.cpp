@@ -93,8 +93,7 @@ void Navigator::replaceTop(QWidget *page, Handover handover) {
         return;
     }
     // The replaced page and the overlays above it go without a word.
-    std::vector<Route> removed(std::make_move_iterator(m_routes.begin() + top),
-                               std::make_move_iterator(m_routes.end()));
+    std::vector<Route> removed(std::make_move_iterator(m_routes.begin() + top), std::make_move_iterator(m_routes.end()));
     m_routes.erase(m_routes.begin() + top, m_routes.end());
     if (handover == Handover::Keep && removed.front().hasContext && !removed.front().context)
         handover = Handover::Drop; // its caller is gone already
@@ -182,8 +181,8 @@ QWidget *Navigator::topRoute() const { return m_routes.empty() ? nullptr : m_rou
 void Navigator::showSheet(QWidget *content, QObject *context, ResultFn done, const SheetOptions &given) {
     SheetOptions options = given;
     // Opened "from" a whole page rather than a control: nothing to drop down from.
-    if (options.anchorWidget && (options.anchorWidget == this || routeIndexOf(options.anchorWidget) < 0
-                                 || m_routes[routeIndexOf(options.anchorWidget)].widget == options.anchorWidget))
+    if (options.anchorWidget && (options.anchorWidget == this || routeIndexOf(options.anchorWidget) < 0 ||
+                                 m_routes[routeIndexOf(options.anchorWidget)].widget == options.anchorWidget))
         options.anchorWidget = nullptr;
     auto *layer = new ModalLayer(ModalLayer::Kind::Sheet, content, options, this);
     addRoute(content, layer, context, std::move(done));
@@ -295,8 +294,8 @@ void Navigator::keyPressEvent(QKeyEvent *event) {
                 line->selectAll();
             return;
         }
-    } else if (pageOnTop && ((key == Qt::Key_Escape && mods == Qt::NoModifier)
-                             || (key == Qt::Key_Left && mods == Qt::AltModifier) || key == Qt::Key_Back)) {
+    } else if (pageOnTop && ((key == Qt::Key_Escape && mods == Qt::NoModifier) ||
+                             (key == Qt::Key_Left && mods == Qt::AltModifier) || key == Qt::Key_Back)) {
         if (back())
             return;
     } else if (pageOnTop && (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {

@@ -16,9 +16,9 @@ class ModalLayer;
 // a wider window it is a centred card, or, when it has an anchor (a menu or a
 // short choice), a popover that drops down from the control that opened it.
 struct SheetOptions {
-    bool dismissible = true;     // a click outside it or Escape closes it with no result
-    bool scrollable = true;      // content taller than the room left scrolls inside the sheet
-    bool handle = true;          // the grab handle above the content (bottom sheets only)
+    bool dismissible = true; // a click outside it or Escape closes it with no result
+    bool scrollable = true;  // content taller than the room left scrolls inside the sheet
+    bool handle = true;      // the grab handle above the content (bottom sheets only)
     int maxWidth = 640;
     double maxHeightFraction = 0.9;
     // What the sheet came from: the control is followed as the window
@@ -82,8 +82,7 @@ public:
     // The topmost route's widget: a page, or the content of a sheet or dialog.
     QWidget *topRoute() const;
 
-    void showSheet(QWidget *content, QObject *context = nullptr, ResultFn done = {},
-                   const SheetOptions &options = {});
+    void showSheet(QWidget *content, QObject *context = nullptr, ResultFn done = {}, const SheetOptions &options = {});
     void showDialog(QWidget *content, QObject *context = nullptr, ResultFn done = {}, bool dismissible = true);
 
     // Toasts and snack bars: children of the navigator kept above every route.
@@ -109,7 +108,7 @@ protected:
 private:
     struct Route {
         QPointer<QWidget> widget;
-        ModalLayer *layer = nullptr;  // null for a page
+        ModalLayer *layer = nullptr; // null for a page
         QPointer<QObject> context;
         bool hasContext = false;
         ResultFn done;

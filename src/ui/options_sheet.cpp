@@ -38,12 +38,15 @@ void OptionsSheet::pick(QWidget *from, const QString &heading, const QList<Sheet
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    navigator->showSheet(new OptionsSheet(heading, options), context, [done = std::move(done)](const QVariant &r) {
-        if (done)
-            done(r.isValid() ? r.toInt() : -1);
-    }, [from] {
-        SheetOptions sheet = SheetOptions::menuFrom(from);
-        sheet.popoverWidth = 300;
-        return sheet;
-    }());
+    navigator->showSheet(
+        new OptionsSheet(heading, options), context,
+        [done = std::move(done)](const QVariant &r) {
+            if (done)
+                done(r.isValid() ? r.toInt() : -1);
+        },
+        [from] {
+            SheetOptions sheet = SheetOptions::menuFrom(from);
+            sheet.popoverWidth = 300;
+            return sheet;
+        }());
 }

@@ -14,7 +14,7 @@ struct SheetOption {
     QString title;
     QString subtitle;
     QString objectName;
-    bool danger = false;   // drawn in red (sign out, delete)
+    bool danger = false; // drawn in red (sign out, delete)
     bool chevron = false;
     // The icon's colour on its pale companion; the brand's when unset. A
     // danger row is red whatever this says.

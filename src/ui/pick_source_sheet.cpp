@@ -104,14 +104,15 @@ void showPickSourceSheet(QWidget *from, const PickSourceLabels &labels, QObject 
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    navigator->showSheet(new PickSourceSheet(labels, ImagePicker::hasCamera()), context,
-                         [done = std::move(done)](const QVariant &result) {
-                             if (!done)
-                                 return;
-                             if (result.isValid())
-                                 done(PickSource(result.toInt()));
-                             else
-                                 done(std::nullopt);
-                         },
-                         SheetOptions::menuFrom(from));
+    navigator->showSheet(
+        new PickSourceSheet(labels, ImagePicker::hasCamera()), context,
+        [done = std::move(done)](const QVariant &result) {
+            if (!done)
+                return;
+            if (result.isValid())
+                done(PickSource(result.toInt()));
+            else
+                done(std::nullopt);
+        },
+        SheetOptions::menuFrom(from));
 }

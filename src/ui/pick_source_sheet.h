@@ -15,8 +15,8 @@ struct PickSourceLabels {
     QString camera;
     QString gallery;
     QString title;
-    std::optional<QString> file;    // the file row shows only when given
-    std::optional<QString> remove;  // the removal row shows only when given
+    std::optional<QString> file;   // the file row shows only when given
+    std::optional<QString> remove; // the removal row shows only when given
 };
 
 // The bottom sheet in which the user picks a source. done gets the choice, or

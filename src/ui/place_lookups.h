@@ -16,9 +16,8 @@
 // must come on the UI thread; none runs once its context is gone. None of
 // them fails: they answer an empty list, nothing, or an address-less place.
 struct PlaceLookups {
-    using SuggestFn = std::function<void(const QString &query, const QString &languageCode,
-                                         std::optional<GeoPoint> origin, QObject *context,
-                                         std::function<void(const QList<PlaceSuggestion> &)> done)>;
+    using SuggestFn = std::function<void(const QString &query, const QString &languageCode, std::optional<GeoPoint> origin,
+                                         QObject *context, std::function<void(const QList<PlaceSuggestion> &)> done)>;
     using DetailFn = std::function<void(const QString &placeId, QObject *context,
                                         std::function<void(const std::optional<PlaceDetail> &)> done)>;
     using ReverseFn = std::function<void(const QString &languageCode, double lat, double lng, QObject *context,

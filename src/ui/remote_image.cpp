@@ -77,7 +77,7 @@ void RemoteImage::paintEvent(QPaintEvent *) {
     }
     // Fill the box and crop what overflows, centred.
     const QSizeF scaled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
-                        scaled.width(), scaled.height());
+    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(),
+                        scaled.height());
     painter.drawImage(target, m_image);
 }

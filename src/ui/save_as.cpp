@@ -26,7 +26,8 @@ Outcome save(QWidget *parent, const Request &request, const QByteArray &bytes, c
     else if (const PathChooser &fallback = defaultChooser())
         path = fallback(parent, suggested);
     else
-        path = QFileDialog::getSaveFileName(parent ? parent->window() : nullptr, request.title, suggested, request.filter);
+        path = QFileDialog::getSaveFileName(parent ? parent->window() : nullptr, request.title, suggested,
+                                            request.filter);
     if (path.isEmpty())
         return {Status::Cancelled, {}};
     if (!request.suffix.isEmpty() && QFileInfo(path).suffix().isEmpty())

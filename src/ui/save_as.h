@@ -18,16 +18,16 @@ namespace SaveAs {
 using PathChooser = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
 
 struct Request {
-    QString suggestedName;  // "tarvik-casa-20260305-101500.pdf"
-    QString title;          // the dialog's title
-    QString filter;         // "PDF document (*.pdf)"; empty for any file
-    QString suffix;         // added to a bare name: "pdf"
+    QString suggestedName; // "tarvik-casa-20260305-101500.pdf"
+    QString title;         // the dialog's title
+    QString filter;        // "PDF document (*.pdf)"; empty for any file
+    QString suffix;        // added to a bare name: "pdf"
 };
 
 enum class Status { Saved, Cancelled, Failed };
 struct Outcome {
     Status status = Status::Cancelled;
-    QString path;  // where it was saved (Saved), or where it could not be (Failed)
+    QString path; // where it was saved (Saved), or where it could not be (Failed)
 };
 
 // Asks where and writes bytes there. chooser replaces the dialog when given.

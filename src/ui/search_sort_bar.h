@@ -41,10 +41,13 @@ public:
             if (current && options[i] == *current)
                 index = i;
         }
-        setSortLabels(labels, index, [options, onSelected](int picked) {
-            if (onSelected && picked >= 0 && picked < options.size())
-                onSelected(options[picked]);
-        }, tooltip);
+        setSortLabels(
+            labels, index,
+            [options, onSelected](int picked) {
+                if (onSelected && picked >= 0 && picked < options.size())
+                    onSelected(options[picked]);
+            },
+            tooltip);
     }
     // The same with plain indices.
     void setSortLabels(const QStringList &labels, int current, std::function<void(int)> onSelected,

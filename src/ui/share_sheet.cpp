@@ -22,8 +22,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTextLayout>
-#include <QtMath>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -201,7 +201,8 @@ void ShareSheet::setupHeader() {
         row->setContentsMargins(4, 0, 4, 0);
         row->setSpacing(8);
         row->addWidget(new IconView(fileIcon(m_content), 20, ColorRole::Muted, file));
-        auto *name = new TextLabel(QFileInfo(m_content.filePath).fileName(), TextStyle::BodyStrong, ColorRole::Text, file);
+        auto *name = new TextLabel(QFileInfo(m_content.filePath).fileName(), TextStyle::BodyStrong, ColorRole::Text,
+                                   file);
         name->setObjectName(QStringLiteral("shareFileName"));
         name->setWordWrap(true);
         row->addWidget(name, 1);
@@ -251,12 +252,14 @@ void ShareSheet::run(Channel channel) {
         if (!UrlOpener::isOwnFile(c.filePath) || !file.open(QIODevice::ReadOnly))
             return say(tr2(QStringLiteral("No se pudo leer el archivo"), QStringLiteral("Could not read the file")));
         const QString suffix = QFileInfo(c.filePath).suffix();
-        const SaveAs::Outcome saved =
-            SaveAs::save(navigator, {QFileInfo(c.filePath).fileName(), tr2(QStringLiteral("Guardar como"), QStringLiteral("Save as")),
-                                     filterFor(suffix), suffix},
-                         file.readAll());
+        const SaveAs::Outcome saved = SaveAs::save(navigator,
+                                                   {QFileInfo(c.filePath).fileName(),
+                                                    tr2(QStringLiteral("Guardar como"), QStringLiteral("Save as")),
+                                                    filterFor(suffix), suffix},
+                                                   file.readAll());
         if (saved.status == SaveAs::Status::Saved)
-            say(tr2(QStringLiteral("Guardado en %1"), QStringLiteral("Saved to %1")).arg(QDir::toNativeSeparators(saved.path)));
+            say(tr2(QStringLiteral("Guardado en %1"), QStringLiteral("Saved to %1"))
+                    .arg(QDir::toNativeSeparators(saved.path)));
         else if (saved.status == SaveAs::Status::Failed)
             say(tr2(QStringLiteral("No se pudo guardar el archivo ahí. Elige otra carpeta."),
                     QStringLiteral("Could not save the file there. Choose another folder.")));
@@ -267,8 +270,9 @@ void ShareSheet::run(Channel channel) {
             say(tr2(QStringLiteral("No se pudo abrir el archivo"), QStringLiteral("Could not open the file")));
         return;
     case Channel::CopyPicture: {
-        const std::optional<QImage> picture =
-            UrlOpener::isOwnFile(c.filePath) ? PictureReader::read(c.filePath, kMaxPictureSide) : std::nullopt;
+        const std::optional<QImage> picture = UrlOpener::isOwnFile(c.filePath)
+                                                  ? PictureReader::read(c.filePath, kMaxPictureSide)
+                                                  : std::nullopt;
         if (!picture)
             return say(tr2(QStringLiteral("No se pudo copiar la imagen"), QStringLiteral("Could not copy the picture")));
         QGuiApplication::clipboard()->setImage(*picture);
@@ -299,10 +303,11 @@ void ShareSheet::show(QWidget *from, const ShareContent &content, const QRect &a
     SheetOptions options;
     if (anchor.isValid())
         options.anchor = anchor;
-    navigator->showSheet(new ShareSheet(content), context,
-                         [done = std::move(done)](const QVariant &result) {
-                             if (done)
-                                 done(result.toBool());
-                         },
-                         options);
+    navigator->showSheet(
+        new ShareSheet(content), context,
+        [done = std::move(done)](const QVariant &result) {
+            if (done)
+                done(result.toBool());
+        },
+        options);
 }

@@ -8,11 +8,11 @@
 
 // What goes to the share sheet: a text, a file, or both.
 struct ShareContent {
-    QString text;      // the message; may be empty when a file goes alone
-    QString filePath;  // a file the app wrote itself (its private folder); may be empty
-    QString mimeType;  // the file's type: "application/pdf", "image/png"
-    QString subject;   // the e-mail's subject; may be empty
-    QString phone;     // a WhatsApp number; its digits go in the address
+    QString text;     // the message; may be empty when a file goes alone
+    QString filePath; // a file the app wrote itself (its private folder); may be empty
+    QString mimeType; // the file's type: "application/pdf", "image/png"
+    QString subject;  // the e-mail's subject; may be empty
+    QString phone;    // a WhatsApp number; its digits go in the address
 };
 
 // The desktop's stand-in for the system share sheet: a bottom sheet with the

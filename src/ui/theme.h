@@ -27,14 +27,14 @@ const BrandPalette &brandPalette(const QString &themeColorName);
 // What a colour is for. Painting code asks for a role at paint time, never for
 // a literal, so a palette switch recolours everything.
 enum class ColorRole {
-    Background,    // screen and top bars
-    Surface,       // cards, sheets, dialogs
+    Background, // screen and top bars
+    Surface,    // cards, sheets, dialogs
     Text,
-    Muted,         // labels, secondary text, leading icons
+    Muted, // labels, secondary text, leading icons
     Hint,
-    Divider,       // card borders, dividers, outlined buttons
+    Divider, // card borders, dividers, outlined buttons
     FieldFill,
-    Primary,       // the palette's colours
+    Primary, // the palette's colours
     PrimaryDark,
     PrimaryBright,
     Tint,
@@ -47,8 +47,8 @@ enum class ColorRole {
     DangerTint,
     Warning,
     WarningTint,
-    Snack,         // toasts and snack bars
-    Scrim,         // behind sheets and dialogs
+    Snack, // toasts and snack bars
+    Scrim, // behind sheets and dialogs
     Shadow,
     AccentBlue,
     AccentBlueTint,
@@ -67,30 +67,30 @@ enum class ColorRole {
     Camera,        // behind a camera's picture
     Paper,         // the new-book card: a sheet of paper rather than a book
     PaperEdge,
-    Star,          // a favourite's star
-    Backdrop,      // behind a photo shown whole
-    RoleCount,     // keep last: the number of roles
+    Star,      // a favourite's star
+    Backdrop,  // behind a photo shown whole
+    RoleCount, // keep last: the number of roles
 };
 
 enum class TextStyle {
-    Display,      // 28, extra-bold: big amounts
-    Headline,     // 22, extra-bold
-    Title,        // 20, bold: top bars
-    TitleMedium,  // 16, bold: buttons, card titles
-    Body,         // 14
-    BodyStrong,   // 14, semi-bold
-    Small,        // 13
-    Label,        // 12, semi-bold: field labels, chips
-    Caption,      // 12
-    Overline,     // 11, bold: section titles (upper-cased by the caller)
+    Display,     // 28, extra-bold: big amounts
+    Headline,    // 22, extra-bold
+    Title,       // 20, bold: top bars
+    TitleMedium, // 16, bold: buttons, card titles
+    Body,        // 14
+    BodyStrong,  // 14, semi-bold
+    Small,       // 13
+    Label,       // 12, semi-bold: field labels, chips
+    Caption,     // 12
+    Overline,    // 11, bold: section titles (upper-cased by the caller)
 };
 
 // The four rewritable brand colours of the active palette.
 namespace AppColors {
-QColor indigo();        // primary
-QColor navy();          // dark
-QColor indigoBright();  // bright
-QColor brandTint();     // tint
+QColor indigo();       // primary
+QColor navy();         // dark
+QColor indigoBright(); // bright
+QColor brandTint();    // tint
 // Top-left to bottom-right through bright, primary and dark (0, 0.55, 1).
 QLinearGradient brandGradient(const QRectF &rect);
 } // namespace AppColors

@@ -13,8 +13,8 @@
 class TwoLineText : public QWidget {
     Q_OBJECT
 public:
-    explicit TwoLineText(const QString &text = {}, TextStyle style = TextStyle::Body,
-                         ColorRole role = ColorRole::Text, QWidget *parent = nullptr);
+    explicit TwoLineText(const QString &text = {}, TextStyle style = TextStyle::Body, ColorRole role = ColorRole::Text,
+                         QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString &text);

@@ -12,8 +12,7 @@ class RemoteImage;
 class AccountAvatar : public QWidget {
     Q_OBJECT
 public:
-    AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size = 40,
-                  QWidget *parent = nullptr);
+    AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size = 40, QWidget *parent = nullptr);
 
     QString initial() const { return m_initial; }
     RemoteImage *photo() const { return m_photo; }

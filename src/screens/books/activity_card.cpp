@@ -2,8 +2,8 @@
 
 #include "l10n/locale_controller.h"
 #include "screens/books/book_query.h"
-#include "ui/elided_text.h"
 #include "ui/activity_book.h"
+#include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
@@ -24,8 +24,9 @@ FavouriteStar::FavouriteStar(bool favourite, QWidget *parent) : QAbstractButton(
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     onLanguageChange(this, [this] {
-        const QString tip = m_favourite ? tr2(QStringLiteral("Quitar de favoritos"), QStringLiteral("Remove from favourites"))
-                                        : tr2(QStringLiteral("Marcar como favorito"), QStringLiteral("Mark as favourite"));
+        const QString tip = m_favourite
+                                ? tr2(QStringLiteral("Quitar de favoritos"), QStringLiteral("Remove from favourites"))
+                                : tr2(QStringLiteral("Marcar como favorito"), QStringLiteral("Mark as favourite"));
         setToolTip(tip);
         setAccessibleName(tip);
     });

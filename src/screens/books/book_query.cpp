@@ -25,7 +25,7 @@ int compareCodePoints(const QString &a, const QString &b) {
 
 struct Keyed {
     IssueToTrack book;
-    QString name;  // lower-cased
+    QString name; // lower-cased
 };
 
 } // namespace

@@ -13,7 +13,7 @@
 namespace BookRoutes {
 
 enum class Target {
-    Home,           // the home screen of the active book
+    Home, // the home screen of the active book
     Profile,
     About,
     Settings,       // the active book's settings; closes with true when they changed

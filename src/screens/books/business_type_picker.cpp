@@ -3,18 +3,18 @@
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
 #include "ui/kit/text_field.h"
-#include "ui/navigator.h"
 #include "ui/metrics.h"
+#include "ui/navigator.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -127,7 +127,7 @@ BusinessTypePicker::BusinessTypePicker(const QString &current) : m_current(curre
     column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace16, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace12);
     m_title = new QLabel(tr2(QStringLiteral("¿Qué vende tu negocio?"), QStringLiteral("What does the business sell?")),
-                             this);
+                         this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(themeFont(TextStyle::TitleMedium));
     m_title->setContentsMargins(Metrics::kSpace4, 0, Metrics::kSpace4, 0);
@@ -214,7 +214,6 @@ void BusinessTypePicker::pick(const QString &trade) {
         navigator->finish(this, trade);
 }
 
-
 void BusinessTypePicker::show(QWidget *from, const QString &current, QObject *context,
                               std::function<void(std::optional<QString>)> done) {
     Navigator *navigator = Navigator::of(from);
@@ -223,14 +222,15 @@ void BusinessTypePicker::show(QWidget *from, const QString &current, QObject *co
     SheetOptions options;
     options.scrollable = false;
     options.maxHeightFraction = 0.85;
-    navigator->showSheet(new BusinessTypePicker(current), context,
-                         [done = std::move(done)](const QVariant &result) {
-                             if (!done)
-                                 return;
-                             if (result.isValid())
-                                 done(result.toString());
-                             else
-                                 done(std::nullopt);
-                         },
-                         options);
+    navigator->showSheet(
+        new BusinessTypePicker(current), context,
+        [done = std::move(done)](const QVariant &result) {
+            if (!done)
+                return;
+            if (result.isValid())
+                done(result.toString());
+            else
+                done(std::nullopt);
+        },
+        options);
 }

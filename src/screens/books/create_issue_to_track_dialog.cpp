@@ -39,8 +39,8 @@ CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api)
     m_currencyBox = new QComboBox(this);
     m_currencyBox->setObjectName(QStringLiteral("bookCurrency"));
     for (const CurrencyInfo &info : currencyTable())
-        m_currencyBox->addItem(AppLocalizations::current().currencyName(info.code) + QStringLiteral(" (") + info.symbol +
-                                   QLatin1Char(')'),
+        m_currencyBox->addItem(AppLocalizations::current().currencyName(info.code) + QStringLiteral(" (") +
+                                   info.symbol + QLatin1Char(')'),
                                info.code);
     m_currencyBox->setCurrentIndex(0);
     connect(m_currencyBox, &QComboBox::currentIndexChanged, this, [this](int index) {

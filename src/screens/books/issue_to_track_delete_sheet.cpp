@@ -32,8 +32,10 @@ constexpr int kSummaryMs = 5000;
 
 // The sheet's result travels as a map of the server's keys.
 QVariantMap countsMap(const DeletedCounts &c) {
-    return {{QStringLiteral("transactions"), c.transactions}, {QStringLiteral("sales"), c.sales},
-            {QStringLiteral("tickets"), c.tickets}, {QStringLiteral("files"), c.files}};
+    return {{QStringLiteral("transactions"), c.transactions},
+            {QStringLiteral("sales"), c.sales},
+            {QStringLiteral("tickets"), c.tickets},
+            {QStringLiteral("files"), c.files}};
 }
 
 std::optional<DeletedCounts> countsFrom(const QVariant &result) {
@@ -41,8 +43,8 @@ std::optional<DeletedCounts> countsFrom(const QVariant &result) {
         return std::nullopt;
     const QVariantMap m = result.toMap();
     return DeletedCounts{m.value(QStringLiteral("transactions")).toLongLong(),
-                         m.value(QStringLiteral("sales")).toLongLong(),
-                         m.value(QStringLiteral("tickets")).toLongLong(), m.value(QStringLiteral("files")).toLongLong()};
+                         m.value(QStringLiteral("sales")).toLongLong(), m.value(QStringLiteral("tickets")).toLongLong(),
+                         m.value(QStringLiteral("files")).toLongLong()};
 }
 
 // A button caption is read for "&" shortcuts; a book's name is shown as typed.
@@ -202,23 +204,25 @@ void IssueToTrackDeleteSheet::setupCode() {
 }
 
 void IssueToTrackDeleteSheet::retranslate() {
-    m_title->setText(tr2(QStringLiteral("Eliminar este asunto a controlar"), QStringLiteral("Delete this issue to track")));
-    m_warningText->setText(
-        tr2(QStringLiteral("Vas a eliminar «%1» para siempre. Con él se va todo esto:"),
-            QStringLiteral("You are about to delete “%1” for good. This goes with it:"))
-            .arg(m_name));
+    m_title->setText(
+        tr2(QStringLiteral("Eliminar este asunto a controlar"), QStringLiteral("Delete this issue to track")));
+    m_warningText->setText(tr2(QStringLiteral("Vas a eliminar «%1» para siempre. Con él se va todo esto:"),
+                               QStringLiteral("You are about to delete “%1” for good. This goes with it:"))
+                               .arg(m_name));
     const QStringList goes{
         tr2(QStringLiteral("Los ingresos y gastos, con sus fotos"),
             QStringLiteral("The income and expenses, with their photographs")),
         tr2(QStringLiteral("Los productos, las ventas y las facturas"),
             QStringLiteral("The products, the sales and the invoices")),
-        tr2(QStringLiteral("Los eventos, sus tickets y las deudas"), QStringLiteral("The events, their tickets and the debts")),
+        tr2(QStringLiteral("Los eventos, sus tickets y las deudas"),
+            QStringLiteral("The events, their tickets and the debts")),
         tr2(QStringLiteral("Los clientes y las personas invitadas al libro"),
             QStringLiteral("The customers and anybody invited to the book")),
     };
     for (int i = 0; i < m_goesLines.size(); ++i)
         m_goesLines[i]->setText(goes[i]);
-    m_typeCaption->setText(tr2(QStringLiteral("ESCRIBE EL NOMBRE PARA CONFIRMAR"), QStringLiteral("TYPE THE NAME TO CONFIRM")));
+    m_typeCaption->setText(
+        tr2(QStringLiteral("ESCRIBE EL NOMBRE PARA CONFIRMAR"), QStringLiteral("TYPE THE NAME TO CONFIRM")));
     m_sendCode->setCaption(tr2(QStringLiteral("Enviarme el código"), QStringLiteral("Send me the code")));
     const QString cancel = tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel"));
     m_cancelWarning->setCaption(cancel);
@@ -308,7 +312,8 @@ void IssueToTrackDeleteSheet::deleteBook() {
     const QString code = m_codeEdit->text().trimmed();
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (code.size() < kMinCodeDigits || !digits.match(code).hasMatch()) {
-        m_error = tr2(QStringLiteral("Escribe los 6 dígitos del código."), QStringLiteral("Type the six digits of the code."));
+        m_error = tr2(QStringLiteral("Escribe los 6 dígitos del código."),
+                      QStringLiteral("Type the six digits of the code."));
         render();
         return;
     }
@@ -342,12 +347,13 @@ void IssueToTrackDeleteSheet::show(ApiService &api, QWidget *from, const QString
     SheetOptions options;
     // Neither the scrim nor Escape closes it: only Cancel, or the deletion.
     options.dismissible = false;
-    navigator->showSheet(new IssueToTrackDeleteSheet(api, name), context,
-                         [done = std::move(done)](const QVariant &result) {
-                             if (done)
-                                 done(countsFrom(result));
-                         },
-                         options);
+    navigator->showSheet(
+        new IssueToTrackDeleteSheet(api, name), context,
+        [done = std::move(done)](const QVariant &result) {
+            if (done)
+                done(countsFrom(result));
+        },
+        options);
 }
 
 void IssueToTrackDeleteSheet::confirmDelete(ApiService &api, QWidget *settingsScreen, const QString &name) {

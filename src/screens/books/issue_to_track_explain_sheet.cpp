@@ -5,8 +5,8 @@
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
-#include "ui/navigator.h"
 #include "ui/metrics.h"
+#include "ui/navigator.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -36,7 +36,8 @@ QList<Line> examples() {
          QStringLiteral("La casa por su lado, para que no se mezcle con lo del negocio."),
          QStringLiteral("The household on its own, so it never mixes with the business.")},
         {QStringLiteral("storefront"), QStringLiteral("La bodega de la esquina"), QStringLiteral("The corner shop"),
-         QStringLiteral("Con su stock, su fiado y sus boletas."), QStringLiteral("With its stock, its tab and its receipts.")},
+         QStringLiteral("Con su stock, su fiado y sus boletas."),
+         QStringLiteral("With its stock, its tab and its receipts.")},
         {QStringLiteral("celebration"), QStringLiteral("La pollada del colegio"), QStringLiteral("The school fundraiser"),
          QStringLiteral("Un evento con su propia caja, que se cierra cuando termina."),
          QStringLiteral("One event with its own till, closed when it is over.")},
@@ -64,13 +65,15 @@ QList<Line> features() {
         {QStringLiteral("receipt_long"), QStringLiteral("Boletas y facturas"), QStringLiteral("Receipts and invoices"),
          QStringLiteral("Electrónicas, contra SUNAT, desde la misma venta."),
          QStringLiteral("Electronic, filed with the tax office, straight from the sale.")},
-        {QStringLiteral("qr_code_2"), QStringLiteral("Catálogo y Marketplace"), QStringLiteral("Catalogue and Marketplace"),
+        {QStringLiteral("qr_code_2"), QStringLiteral("Catálogo y Marketplace"),
+         QStringLiteral("Catalogue and Marketplace"),
          QStringLiteral("Tu lista de precios en un QR, y clientes que te encuentran cerca."),
          QStringLiteral("Your price list behind a QR, and customers who find you nearby.")},
-        {QStringLiteral("picture_as_pdf"), QStringLiteral("Reportes con tu marca"), QStringLiteral("Reports in your colours"),
-         QStringLiteral("PDF con tu logo, tu RUC y tus colores."),
+        {QStringLiteral("picture_as_pdf"), QStringLiteral("Reportes con tu marca"),
+         QStringLiteral("Reports in your colours"), QStringLiteral("PDF con tu logo, tu RUC y tus colores."),
          QStringLiteral("PDFs with your logo, your tax id and your brand.")},
-        {QStringLiteral("cloud_off"), QStringLiteral("Sin señal y en equipo"), QStringLiteral("Offline and with your team"),
+        {QStringLiteral("cloud_off"), QStringLiteral("Sin señal y en equipo"),
+         QStringLiteral("Offline and with your team"),
          QStringLiteral("Sigue registrando sin internet, y comparte con quien trabaja contigo."),
          QStringLiteral("Keep recording with no signal, and share with whoever works with you.")},
     };
@@ -176,9 +179,8 @@ void IssueToTrackExplainSheet::setupTop(QVBoxLayout *column) {
 }
 
 void IssueToTrackExplainSheet::setupExamples(QVBoxLayout *column) {
-    column->addWidget(heading(tr2(QStringLiteral("¿Qué es un asunto a controlar?"),
-                                  QStringLiteral("What is an issue to track?")),
-                              this));
+    column->addWidget(heading(
+        tr2(QStringLiteral("¿Qué es un asunto a controlar?"), QStringLiteral("What is an issue to track?")), this));
     auto *what = new TextLabel(tr2(QStringLiteral("Cualquier cosa cuyo dinero quieras llevar aparte. No tiene que ser "
                                                   "un negocio."),
                                    QStringLiteral("Anything whose money you want to keep separate. It does not have to "
@@ -210,7 +212,6 @@ void IssueToTrackExplainSheet::setupFeatures(QVBoxLayout *column) {
     for (const Line &line : features())
         column->addWidget(lineRow(line, new IconView(line.icon, 24, ColorRole::Primary), this));
 }
-
 
 void IssueToTrackExplainSheet::show(QWidget *from) {
     Navigator *navigator = Navigator::of(from);

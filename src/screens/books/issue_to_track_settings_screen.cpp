@@ -440,9 +440,9 @@ void IssueToTrackSettingsScreen::retranslate() {
     m_name->setLabel(QString());
     m_tradeRow->setTitle(t("¿Tienes un negocio?", "Do you have a business?"));
     m_tradeRow->setCaption(t("Actívalo y la IA podrá proponerte artículos y categorías de tu rubro. Sin activar, "
-                               "Tarvik es solo tu dinero.",
-                               "Turn this on and the assistant can propose articles and categories for your trade. "
-                               "Off, Tarvik is just your own money."));
+                             "Tarvik es solo tu dinero.",
+                             "Turn this on and the assistant can propose articles and categories for your trade. "
+                             "Off, Tarvik is just your own money."));
     for (int i = 0; i < m_countryTiles.size(); ++i) {
         const CountryRow &row = kCountries[i];
         m_countryTiles[i]->setTexts(t(row.nameEs, row.nameEn), t(row.captionEs, row.captionEn));
@@ -451,8 +451,9 @@ void IssueToTrackSettingsScreen::retranslate() {
     m_kindTiles[1]->setTexts(t("Empresa", "Company"), {});
     const QList<CurrencyInfo> &table = currencyTable();
     for (int i = 0; i < m_currencyTiles.size(); ++i)
-        m_currencyTiles[i]->setTexts(AppLocalizations::current().currencyName(table[i].code), table[i].code + QStringLiteral(" · ") + t("ejemplo ", "example ") +
-                                                         money(1234.5, table[i].code));
+        m_currencyTiles[i]->setTexts(AppLocalizations::current().currencyName(table[i].code),
+                                     table[i].code + QStringLiteral(" · ") + t("ejemplo ", "example ") +
+                                         money(1234.5, table[i].code));
     m_businessName->setLabel(t("Nombre de la empresa", "Business name"));
     m_location->setLabel(t("Ciudad / ubicación", "City / location"));
     m_ownerName->setLabel(t("Nombre del propietario", "Owner full name"));
@@ -500,9 +501,9 @@ void IssueToTrackSettingsScreen::render() {
                        static_cast<QWidget *>(m_currencyGrid), static_cast<QWidget *>(m_timezoneBox)})
         w->setEnabled(!m_readOnly);
     if (m_readOnly) {
-        for (QWidget *w : {static_cast<QWidget *>(m_logoButton), static_cast<QWidget *>(m_removeLogo),
-                           m_clearLocation, static_cast<QWidget *>(m_locationButton),
-                           static_cast<QWidget *>(m_save), static_cast<QWidget *>(m_dangerZone), m_linksHolder})
+        for (QWidget *w : {static_cast<QWidget *>(m_logoButton), static_cast<QWidget *>(m_removeLogo), m_clearLocation,
+                           static_cast<QWidget *>(m_locationButton), static_cast<QWidget *>(m_save),
+                           static_cast<QWidget *>(m_dangerZone), m_linksHolder})
             w->hide();
     }
 }

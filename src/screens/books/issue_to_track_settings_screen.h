@@ -132,8 +132,8 @@ private:
     CallHandle m_saveCall, m_logoCall;
 
     // Widgets
-    QMap<QString, TextLabel *> m_labels;  // block labels by key
-    QMap<QString, TextLabel *> m_helps;   // block help texts by key
+    QMap<QString, TextLabel *> m_labels; // block labels by key
+    QMap<QString, TextLabel *> m_helps;  // block help texts by key
     QMap<QString, QWidget *> m_blocks;
     NoticeBox *m_memberNotice = nullptr;
     TextField *m_name = nullptr;
@@ -142,7 +142,7 @@ private:
     TextField *m_location = nullptr;
     TextField *m_ownerName = nullptr;
     TextField *m_ownerDni = nullptr;
-    TextField *m_businessType = nullptr;  // holds the trade's text; never shown
+    TextField *m_businessType = nullptr; // holds the trade's text; never shown
     QList<ChoiceTile *> m_countryTiles;
     QList<ChoiceTile *> m_kindTiles;
     QList<ChoiceTile *> m_currencyTiles;

@@ -9,18 +9,18 @@
 #include "screens/books/book_query.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/create_issue_to_track_dialog.h"
-#include "ui/elided_text.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
+#include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
-#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@
 namespace {
 
 constexpr int kSwitcherSide = Metrics::kSpace16;
-constexpr int kTop = Metrics::kSpace2;  // below the sheet's handle
+constexpr int kTop = Metrics::kSpace2; // below the sheet's handle
 constexpr int kSwitcherBottom = Metrics::kSpace16;
 constexpr int kReloadDiameter = 34;
 constexpr qreal kSwitcherRadius = Metrics::kRadius16;
@@ -374,7 +374,6 @@ void IssueToTrackSwitcherSheet::close(bool changed) {
         navigator->finish(this, changed);
 }
 
-
 void IssueToTrackSwitcherSheet::show(ApiService &api, Session &session, QWidget *from, QObject *context,
                                      std::function<void(bool)> done) {
     Navigator *navigator = Navigator::of(from);
@@ -383,8 +382,11 @@ void IssueToTrackSwitcherSheet::show(ApiService &api, Session &session, QWidget 
     SheetOptions options = SheetOptions::menuFrom(from);
     options.scrollable = false;
     options.popoverWidth = 420;
-    navigator->showSheet(new IssueToTrackSwitcherSheet(api, session), context, [done = std::move(done)](const QVariant &result) {
-        if (done)
-            done(result.toBool());
-    }, options);
+    navigator->showSheet(
+        new IssueToTrackSwitcherSheet(api, session), context,
+        [done = std::move(done)](const QVariant &result) {
+            if (done)
+                done(result.toBool());
+        },
+        options);
 }

@@ -9,7 +9,6 @@
 #include "screens/books/activity_card.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/create_issue_to_track_dialog.h"
-#include "ui/elided_text.h"
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
 #include "screens/signin/login_screen.h"
@@ -17,6 +16,7 @@
 #include "shell/tarvik_app.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
+#include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -26,10 +26,10 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
+#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
-#include "ui/refresh_keys.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -57,7 +57,8 @@ constexpr int kRingRoom = 3; // between the avatar and the ring drawn round it
 // icon, or outlined in grey with a grey icon.
 class InkButton : public QAbstractButton {
 public:
-    InkButton(const QString &icon, bool filled, QWidget *parent) : QAbstractButton(parent), m_icon(icon), m_filled(filled) {
+    InkButton(const QString &icon, bool filled, QWidget *parent)
+        : QAbstractButton(parent), m_icon(icon), m_filled(filled) {
         setCursor(Qt::PointingHandCursor);
         setFixedSize(38, 38);
         Theme::repaintOnChange(this);
@@ -410,7 +411,8 @@ void IssuesToTrackScreen::renderHeader() {
     const QString name = BookQuery::greetingName(m_session.displayName(), m_session.email());
     const std::optional<QString> photo = m_session.photoUrl();
     if (!m_avatar || m_avatar->initial() != BookQuery::initial(name) ||
-        (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) || m_avatar->property("path") != photo.value_or(QString())) {
+        (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) ||
+        m_avatar->property("path") != photo.value_or(QString())) {
         delete m_avatar;
         m_avatar = new AccountAvatar(photo, name, 40, m_avatarRing);
         m_avatar->setProperty("path", photo.value_or(QString()));
@@ -449,9 +451,9 @@ void IssuesToTrackScreen::renderSearch() {
     }
     m_search->setVisible(shown);
     m_search->setHint(tr2(QStringLiteral("Buscar asunto a controlar"), QStringLiteral("Search issues to track")));
-    m_search->setSort<BookSort>(BookQuery::sortOrders(), m_sort, &BookQuery::sortLabel,
-                                [this](const BookSort &sort) { setSort(sort); },
-                                tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    m_search->setSort<BookSort>(
+        BookQuery::sortOrders(), m_sort, &BookQuery::sortLabel, [this](const BookSort &sort) { setSort(sort); },
+        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
 }
 
 void IssuesToTrackScreen::renderCards() {
@@ -589,9 +591,8 @@ void IssuesToTrackScreen::open(const IssueToTrack &book) {
     m_busy = true;
     if (m_session.activeIssueToTrackId() != book.id)
         m_session.setActiveIssueToTrack(book.id);
-    const bool pushed = BookRoutes::open(BookRoutes::Target::Home, Navigator::of(this), this, [this](const QVariant &) {
-        refresh(true, [this] { m_busy = false; });
-    });
+    const bool pushed = BookRoutes::open(BookRoutes::Target::Home, Navigator::of(this), this,
+                                         [this](const QVariant &) { refresh(true, [this] { m_busy = false; }); });
     if (!pushed)
         m_busy = false;
 }
@@ -621,17 +622,24 @@ void IssuesToTrackScreen::account() {
     QList<SheetOption> options;
     QList<Action> actions;
     if (BookRoutes::has(BookRoutes::Target::Profile)) {
-        options.append({QStringLiteral("person_outline"), tr2(QStringLiteral("Perfil"), QStringLiteral("Profile")), {},
+        options.append({QStringLiteral("person_outline"),
+                        tr2(QStringLiteral("Perfil"), QStringLiteral("Profile")),
+                        {},
                         QStringLiteral("accountProfile")});
         actions.append(Action::Profile);
     }
     if (BookRoutes::has(BookRoutes::Target::About)) {
-        options.append({QStringLiteral("info_outline"), tr2(QStringLiteral("Acerca de"), QStringLiteral("About")), {},
+        options.append({QStringLiteral("info_outline"),
+                        tr2(QStringLiteral("Acerca de"), QStringLiteral("About")),
+                        {},
                         QStringLiteral("accountAbout")});
         actions.append(Action::About);
     }
-    options.append({QStringLiteral("logout"), tr2(QStringLiteral("Cerrar sesión"), QStringLiteral("Sign out")), {},
-                    QStringLiteral("accountSignOut"), true});
+    options.append({QStringLiteral("logout"),
+                    tr2(QStringLiteral("Cerrar sesión"), QStringLiteral("Sign out")),
+                    {},
+                    QStringLiteral("accountSignOut"),
+                    true});
     actions.append(Action::SignOut);
     // On a wide window the menu drops down from the account chip.
     QWidget *from = m_accountChip ? static_cast<QWidget *>(m_accountChip) : this;

@@ -143,8 +143,7 @@ QSize SwatchGrid::sizeHint() const { return {320, heightForWidth(320)}; }
 void SwatchGrid::resizeEvent(QResizeEvent *) {
     const int w = qMax(1, (width() - 3 * kSwatchGap) / 4);
     for (int i = 0; i < m_swatches.size(); ++i)
-        m_swatches[i]->setGeometry((i % 4) * (w + kSwatchGap), (i / 4) * (kSwatchHeight + kSwatchGap), w,
-                                   kSwatchHeight);
+        m_swatches[i]->setGeometry((i % 4) * (w + kSwatchGap), (i / 4) * (kSwatchHeight + kSwatchGap), w, kSwatchHeight);
 }
 
 // ---- LinkCard -----------------------------------------------------------------
@@ -197,8 +196,7 @@ void LinkCard::paintEvent(QPaintEvent *) {
     const QFont titleFont = boldFont(TextStyle::BodyStrong);
     const QFont captionFont = themeFont(TextStyle::Caption);
     const QFontMetrics tm(titleFont), cm(captionFont);
-    const int captionHeight =
-        cm.boundingRect(QRect(0, 0, int(r.width()), 1000), Qt::TextWordWrap, m_caption).height();
+    const int captionHeight = cm.boundingRect(QRect(0, 0, int(r.width()), 1000), Qt::TextWordWrap, m_caption).height();
     qreal y = (height() - (tm.height() + 2 + captionHeight)) / 2.0;
     p.setFont(titleFont);
     p.setPen(themeColor(ColorRole::Text));
@@ -284,8 +282,8 @@ void ActionButton::paintEvent(QPaintEvent *) {
         Icon::paint(&p, iconBox, m_icon, color);
     p.setPen(color);
     p.setFont(font());
-    p.drawText(QRectF(iconBox.right() + 8, 0, width() - iconBox.right() - 8, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               caption);
+    p.drawText(QRectF(iconBox.right() + 8, 0, width() - iconBox.right() - 8, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, caption);
 }
 
 // ---- LogoPreview --------------------------------------------------------------

@@ -126,7 +126,7 @@ private:
     QUrl m_url;
     QImage m_image;
     State m_state = State::None;
-    QObject *m_load = nullptr;  // context of the fetch in flight; replaced by a newer one
+    QObject *m_load = nullptr; // context of the fetch in flight; replaced by a newer one
 };
 
 } // namespace settings_detail

@@ -11,8 +11,8 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
-#include "ui/search_sort_bar.h"
 #include "ui/refresh_keys.h"
+#include "ui/search_sort_bar.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -17,9 +17,9 @@
 #include "ui/long_press.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/snack_bar.h"
-#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -196,7 +196,7 @@ void CustomersScreen::renderEmpty() {
     const bool searching = !query().isEmpty();
     EmptyState *empty = m_body->emptyState();
     empty->setTitle(searching ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
-                                : tr2(QStringLiteral("Aún no hay clientes"), QStringLiteral("No customers yet")));
+                              : tr2(QStringLiteral("Aún no hay clientes"), QStringLiteral("No customers yet")));
     empty->setMessage(searching ? QString()
                                 : tr2(QStringLiteral("Agrega las personas y negocios a los que vendes, o se van "
                                                      "creando al registrar ventas."),
@@ -207,8 +207,8 @@ void CustomersScreen::renderEmpty() {
 void CustomersScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
     const QList<Customer> customers = shown ? shownOrder() : QList<Customer>();
-    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(customers.at(i), m_grid); },
-                          QStringLiteral("customersFooter"));
+    m_grid->setPagedCards(
+        shown, *m_paging, [&](int i) { return card(customers.at(i), m_grid); }, QStringLiteral("customersFooter"));
 }
 
 QWidget *CustomersScreen::card(const Customer &customer, QWidget *parent) {

@@ -27,8 +27,8 @@
 namespace {
 
 // One card of a sheet: icon square, bold title, grey line; closes the sheet with value.
-QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, ColorRole iconRole,
-                  ColorRole squareRole, const QString &title, const QString &line, bool tinted, bool chevron, const QString &value) {
+QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, ColorRole iconRole, ColorRole squareRole,
+                  const QString &title, const QString &line, bool tinted, bool chevron, const QString &value) {
     auto *button = new QPushButton(sheet);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
@@ -72,23 +72,21 @@ AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace12);
-    column->addWidget(new TextLabel(tr2("Agregar transacción", "Add transaction"), TextStyle::TitleMedium,
-                                    ColorRole::Text, this));
-    column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), ColorRole::Income, ColorRole::IncomeTint,
-                           tr2("Ingresos", "Income"), tr2("Dinero que entra", "Money coming in"),
+    column->addWidget(
+        new TextLabel(tr2("Agregar transacción", "Add transaction"), TextStyle::TitleMedium, ColorRole::Text, this));
+    column->addWidget(card(this, QStringLiteral("addIncome"), QStringLiteral("south_west"), ColorRole::Income,
+                           ColorRole::IncomeTint, tr2("Ingresos", "Income"), tr2("Dinero que entra", "Money coming in"),
                            false, true, QStringLiteral("income")));
-    column->addWidget(card(this, QStringLiteral("addExpense"), QStringLiteral("north_east"), ColorRole::Expense, ColorRole::ExpenseTint,
-                           tr2("Gastos", "Expense"), tr2("Dinero que sale", "Money going out"),
+    column->addWidget(card(this, QStringLiteral("addExpense"), QStringLiteral("north_east"), ColorRole::Expense,
+                           ColorRole::ExpenseTint, tr2("Gastos", "Expense"), tr2("Dinero que sale", "Money going out"),
                            false, true, QStringLiteral("expense")));
-    column->addWidget(card(this, QStringLiteral("addScan"), QStringLiteral("document_scanner"),
-                           ColorRole::Primary, ColorRole::Tint,
-                           tr2("Escanear un comprobante", "Scan a receipt"),
+    column->addWidget(card(this, QStringLiteral("addScan"), QStringLiteral("document_scanner"), ColorRole::Primary,
+                           ColorRole::Tint, tr2("Escanear un comprobante", "Scan a receipt"),
                            tr2("Yape, Plin, boletas y facturas: se lee el monto solo",
                                "Yape, Plin, boletas and facturas: the amount reads itself"),
                            true, false, QStringLiteral("scan")));
-    column->addWidget(card(this, QStringLiteral("addSay"), QStringLiteral("auto_awesome"),
-                           ColorRole::Primary, ColorRole::Tint,
-                           tr2("Dilo y yo lo anoto", "Say it and I write it down"),
+    column->addWidget(card(this, QStringLiteral("addSay"), QStringLiteral("auto_awesome"), ColorRole::Primary,
+                           ColorRole::Tint, tr2("Dilo y yo lo anoto", "Say it and I write it down"),
                            tr2("Habla y se llena solo: monto, categoría y descripción",
                                "Speak and it fills in: amount, category and description"),
                            true, false, QStringLiteral("say")));
@@ -100,29 +98,31 @@ void AddChooser::install(ApiService &api, Session &session) {
     });
 }
 
-void AddChooser::run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload,
-                     QWidget *anchor) {
+void AddChooser::run(ApiService &api, Session &session, QWidget *home, std::function<void()> reload, QWidget *anchor) {
     Navigator *nav = Navigator::of(home);
     if (!nav)
         return;
     QPointer<QWidget> guard(home);
-    nav->showSheet(new AddChooser, home, [&api, &session, guard, reload](const QVariant &result) {
-        if (!guard)
-            return;
-        const QString choice = result.toString();
-        if (choice == u"income")
-            openAdd(api, session, guard, int(TxnType::Income), reload);
-        else if (choice == u"expense")
-            openAdd(api, session, guard, int(TxnType::Expense), reload);
-        else if (choice == u"scan")
-            scanReceipt(api, session, guard, reload);
-        else if (choice == u"say")
-            speakMovement(api, session, guard, reload);
-    }, [anchor] {
-        SheetOptions options = SheetOptions::menuFrom(anchor);
-        options.popoverWidth = 440;
-        return options;
-    }());
+    nav->showSheet(
+        new AddChooser, home,
+        [&api, &session, guard, reload](const QVariant &result) {
+            if (!guard)
+                return;
+            const QString choice = result.toString();
+            if (choice == u"income")
+                openAdd(api, session, guard, int(TxnType::Income), reload);
+            else if (choice == u"expense")
+                openAdd(api, session, guard, int(TxnType::Expense), reload);
+            else if (choice == u"scan")
+                scanReceipt(api, session, guard, reload);
+            else if (choice == u"say")
+                speakMovement(api, session, guard, reload);
+        },
+        [anchor] {
+            SheetOptions options = SheetOptions::menuFrom(anchor);
+            options.popoverWidth = 440;
+            return options;
+        }());
 }
 
 void AddChooser::openAdd(ApiService &api, Session &session, QWidget *home, int type, std::function<void()> reload) {
@@ -146,16 +146,16 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
     column->addWidget(new TextLabel(tr2("Escanear un comprobante", "Scan a receipt"), TextStyle::TitleMedium,
                                     ColorRole::Text, sheet));
     if (ImagePicker::hasCamera())
-        column->addWidget(card(sheet, QStringLiteral("scanCamera"), QStringLiteral("photo_camera"), ColorRole::Primary, ColorRole::FieldFill,
-                               tr2("Tomar una foto", "Take a photo"),
+        column->addWidget(card(sheet, QStringLiteral("scanCamera"), QStringLiteral("photo_camera"), ColorRole::Primary,
+                               ColorRole::FieldFill, tr2("Tomar una foto", "Take a photo"),
                                tr2("Apunta a la boleta o a la pantalla", "Point at the receipt or at the screen"),
                                false, false, QStringLiteral("camera")));
-    column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), ColorRole::Primary, ColorRole::FieldFill,
-                           tr2("Elegir de los archivos", "Choose from the files"),
+    column->addWidget(card(sheet, QStringLiteral("scanGallery"), QStringLiteral("photo_library"), ColorRole::Primary,
+                           ColorRole::FieldFill, tr2("Elegir de los archivos", "Choose from the files"),
                            tr2("Una captura que ya tienes guardada", "A screenshot you already have"), false, false,
                            QStringLiteral("gallery")));
-    column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), ColorRole::Primary, ColorRole::FieldFill,
-                           tr2("Buscar un archivo", "Find a file"),
+    column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), ColorRole::Primary,
+                           ColorRole::FieldFill, tr2("Buscar un archivo", "Find a file"),
                            tr2("La factura en PDF que te llegó por correo", "The PDF factura that arrived by email"),
                            false, false, QStringLiteral("file")));
     QPointer<QWidget> guard(home);
@@ -175,9 +175,9 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
             });
         };
         if (result.toString() == u"file") {
-            openWith(QFileDialog::getOpenFileName(guard, tr2("Buscar un archivo", "Find a file"), UserFolders::documents(),
-                                                  tr2("Comprobantes", "Receipts") +
-                                                      QStringLiteral(" (*.pdf *.jpg *.jpeg *.png *.webp)")));
+            openWith(QFileDialog::getOpenFileName(
+                guard, tr2("Buscar un archivo", "Find a file"), UserFolders::documents(),
+                tr2("Comprobantes", "Receipts") + QStringLiteral(" (*.pdf *.jpg *.jpeg *.png *.webp)")));
             return;
         }
         ImagePicker::Options options;

@@ -62,8 +62,8 @@ std::optional<qint64> categoryNamed(const QList<Category> &categories, const QSt
 AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, const AddTransactionArgs &args,
                                            EntryRecorder *recorder, QWidget *parent)
     : Page(QString(), parent), m_api(api), m_session(session),
-      m_recorder(recorder ? *recorder : EntryRecorder::instance()), m_args(args),
-      m_type(args.type), m_date(QDateTime::currentDateTime()), m_categoryId(args.categoryId) {
+      m_recorder(recorder ? *recorder : EntryRecorder::instance()), m_args(args), m_type(args.type),
+      m_date(QDateTime::currentDateTime()), m_categoryId(args.categoryId) {
     setObjectName(QStringLiteral("addTransactionScreen"));
     body()->setSpacing(Metrics::kSpace10);
     setupNotices();
@@ -354,7 +354,8 @@ void AddTransactionScreen::renderSide() {
     const bool income = m_type == TxnType::Income;
     m_sides->setSide(m_type);
     paintSide(m_amountCard, m_type);
-    m_amountCaption->setText(income ? tr2("MONTO DEL INGRESO", "INCOME AMOUNT") : tr2("MONTO DEL GASTO", "EXPENSE AMOUNT"));
+    m_amountCaption->setText(income ? tr2("MONTO DEL INGRESO", "INCOME AMOUNT")
+                                    : tr2("MONTO DEL GASTO", "EXPENSE AMOUNT"));
     m_amountCaption->setColorRole(sideRole(m_type));
     m_amount->setPlaceholderText(currencySymbol(currencyCode()) + QStringLiteral("0.00"));
     QPalette p = m_amount->palette();
@@ -543,26 +544,27 @@ void AddTransactionScreen::readReceipt(bool isRetry) {
     auto notice = std::make_shared<ReadingNotice>(ReadingNotice::show(this));
     QPointer<AddTransactionScreen> self(this);
     const QString path = *m_attachmentPath;
-    m_readCall = m_api.ledger().draftMovement(QString(), path, this, [self, notice, path, isRetry](Result<MovementDraft> r) {
-        notice->dismiss();
-        if (!self)
-            return;
-        if (r.ok()) {
-            self->applyDraft(r.value(), path);
-            return;
-        }
-        self->m_reading = false;
-        // One quiet retry before the failure is told.
-        if (!isRetry) {
-            self->readReceipt(true);
-            return;
-        }
-        self->m_lastReadPath = path;
-        self->m_readFailed = true;
-        self->render();
-        SnackBar::show(self, errorText(r.error()));
-        emit self->readFinished();
-    });
+    m_readCall = m_api.ledger().draftMovement(QString(), path, this,
+                                              [self, notice, path, isRetry](Result<MovementDraft> r) {
+                                                  notice->dismiss();
+                                                  if (!self)
+                                                      return;
+                                                  if (r.ok()) {
+                                                      self->applyDraft(r.value(), path);
+                                                      return;
+                                                  }
+                                                  self->m_reading = false;
+                                                  // One quiet retry before the failure is told.
+                                                  if (!isRetry) {
+                                                      self->readReceipt(true);
+                                                      return;
+                                                  }
+                                                  self->m_lastReadPath = path;
+                                                  self->m_readFailed = true;
+                                                  self->render();
+                                                  SnackBar::show(self, errorText(r.error()));
+                                                  emit self->readFinished();
+                                              });
 }
 
 void AddTransactionScreen::applyDraft(const MovementDraft &d, const QString &path) {
@@ -697,8 +699,7 @@ void AddTransactionScreen::doSave() {
         if (!self)
             return;
         switch (outcome.kind) {
-        case RecordOutcome::Kind::Saved:
-            break;
+        case RecordOutcome::Kind::Saved: break;
         case RecordOutcome::Kind::Queued:
             SnackBar::show(self, tr2("Guardado en esta computadora. Se enviará cuando vuelva la conexión.",
                                      "Saved on this computer. It will be sent when the connection is back."));

@@ -58,8 +58,8 @@ public:
 
     // Pushes the screen; done(true) after a save or a queueing, done(false)
     // when the user left it.
-    static void open(ApiService &api, Session &session, QWidget *from, const AddTransactionArgs &args,
-                     QObject *context, std::function<void(bool)> done);
+    static void open(ApiService &api, Session &session, QWidget *from, const AddTransactionArgs &args, QObject *context,
+                     std::function<void(bool)> done);
 
     TxnType type() const { return m_type; }
     std::optional<qint64> categoryId() const { return m_categoryId; }

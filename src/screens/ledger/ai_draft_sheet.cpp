@@ -79,7 +79,8 @@ void AiDraftSheet::run() {
     const AppLocalizations &l = AppLocalizations::current();
     const QString said = m_brief->toPlainText().trimmed();
     if (said.isEmpty()) {
-        showError(l.text(QStringLiteral("Escribe una descripción primero."), QStringLiteral("Write a description first.")));
+        showError(
+            l.text(QStringLiteral("Escribe una descripción primero."), QStringLiteral("Write a description first.")));
         return;
     }
     showError({});
@@ -95,8 +96,9 @@ void AiDraftSheet::run() {
             return;
         }
         const AppLocalizations &l = AppLocalizations::current();
-        self->showError(l.text(QStringLiteral("La IA no pudo responder ahora. Inténtalo de nuevo o llena el formulario a mano."),
-                               QStringLiteral("The assistant could not answer just now. Try again, or fill the form in by hand.")));
+        self->showError(
+            l.text(QStringLiteral("La IA no pudo responder ahora. Inténtalo de nuevo o llena el formulario a mano."),
+                   QStringLiteral("The assistant could not answer just now. Try again, or fill the form in by hand.")));
     });
 }
 
@@ -134,10 +136,11 @@ void AiDraftSheet::showErased(ApiService &api, QWidget *from, Draft draft, const
         return;
     SheetOptions options;
     options.maxHeightFraction = 0.92;
-    nav->showSheet(new AiDraftSheet(title, hint, withPhoto, std::move(draft)), context,
-                   [done](const QVariant &result) {
-                       if (done)
-                           done(result);
-                   },
-                   options);
+    nav->showSheet(
+        new AiDraftSheet(title, hint, withPhoto, std::move(draft)), context,
+        [done](const QVariant &result) {
+            if (done)
+                done(result);
+        },
+        options);
 }

@@ -26,19 +26,19 @@ public:
     // The caller's drafting call, type-erased: it gets the brief and the photo
     // path and must answer exactly once through reply (the value, or the error).
     using Reply = std::function<void(Result<QVariant>)>;
-    using Draft = std::function<CallHandle(const QString &said, const std::optional<QString> &photo, QObject *ctx,
-                                           Reply reply)>;
+    using Draft =
+        std::function<CallHandle(const QString &said, const std::optional<QString> &photo, QObject *ctx, Reply reply)>;
 
     AiDraftSheet(QString title, QString hint, bool withPhoto, Draft draft, QWidget *parent = nullptr);
 
     // Offline: a snack bar and nothing, at once. Otherwise the sheet, and done
     // gets the draft, or nothing when the user dismissed it.
     template <typename T>
-    static void show(ApiService &api, QWidget *from,
-                     std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<T>)>
-                         draft,
-                     const QString &hint, const QString &title, QObject *context,
-                     std::function<void(std::optional<T>)> done, bool withPhoto = false) {
+    static void
+    show(ApiService &api, QWidget *from,
+         std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<T>)> draft,
+         const QString &hint, const QString &title, QObject *context, std::function<void(std::optional<T>)> done,
+         bool withPhoto = false) {
         Draft erased = [draft](const QString &said, const std::optional<QString> &photo, QObject *ctx, Reply reply) {
             return draft(said, photo, ctx, [reply](Result<T> r) {
                 if (r.ok())

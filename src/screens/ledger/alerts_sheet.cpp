@@ -100,8 +100,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override {
         QAbstractButton::resizeEvent(e);
         if (m_namesLabel)
-            m_namesLabel->setText(m_namesLabel->fontMetrics().elidedText(m_names, Qt::ElideRight,
-                                                                          qMax(0, m_namesLabel->width())));
+            m_namesLabel->setText(
+                m_namesLabel->fontMetrics().elidedText(m_names, Qt::ElideRight, qMax(0, m_namesLabel->width())));
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -138,8 +138,7 @@ QString AlertsSheet::titleFor(const Alert &alert) {
         return pick("1 cotización con cuota vencida", " cotizaciones con cuotas vencidas",
                     "1 quote with an overdue instalment", " quotes with overdue instalments");
     if (alert.kind == u"stock_out")
-        return pick("1 producto sin stock", " productos sin stock", "1 product out of stock",
-                    " products out of stock");
+        return pick("1 producto sin stock", " productos sin stock", "1 product out of stock", " products out of stock");
     return alert.kind;
 }
 
@@ -179,13 +178,16 @@ void AlertsSheet::show(QWidget *from, const QList<Alert> &alerts, QObject *conte
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return;
-    nav->showSheet(new AlertsSheet(alerts), context, [done](const QVariant &result) {
-        if (done)
-            done(result.toString());
-    }, [from] {
-        // Wide enough for the longest count's title on one line beside its icon.
-        SheetOptions options = SheetOptions::menuFrom(from);
-        options.popoverWidth = 440;
-        return options;
-    }());
+    nav->showSheet(
+        new AlertsSheet(alerts), context,
+        [done](const QVariant &result) {
+            if (done)
+                done(result.toString());
+        },
+        [from] {
+            // Wide enough for the longest count's title on one line beside its icon.
+            SheetOptions options = SheetOptions::menuFrom(from);
+            options.popoverWidth = 440;
+            return options;
+        }());
 }

@@ -109,7 +109,8 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
     m_owedText->setObjectName(QStringLiteral("owedText"));
     owed->addWidget(m_owedText, 1);
     auto *chevron = new QLabel(m_owed);
-    chevron->setPixmap(Icon::pixmap(QStringLiteral("chevron_right"), themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
+    chevron->setPixmap(
+        Icon::pixmap(QStringLiteral("chevron_right"), themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
     owed->addWidget(chevron);
     for (QWidget *w : m_owed->findChildren<QWidget *>())
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -132,7 +133,8 @@ void BalanceCard::setTotals(const Summary &totals, std::optional<double> usdRate
                         money(*usdRate));
     QStringList owed;
     if (totals.owedToUs > 0)
-        owed << l.text(QStringLiteral("Me deben"), QStringLiteral("Owed to me")) + QLatin1Char(' ') + money(totals.owedToUs);
+        owed << l.text(QStringLiteral("Me deben"), QStringLiteral("Owed to me")) + QLatin1Char(' ') +
+                    money(totals.owedToUs);
     if (totals.owedByUs > 0)
         owed << l.text(QStringLiteral("Debo"), QStringLiteral("I owe")) + QLatin1Char(' ') + money(totals.owedByUs);
     m_owedText->setText(owed.join(QStringLiteral("  ·  ")));

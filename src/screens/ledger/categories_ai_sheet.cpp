@@ -96,9 +96,9 @@ public:
         if (!w)
             return QScrollArea::sizeHint();
         const int width = qMax(viewport()->width(), 200);
-        const int height = w->hasHeightForWidth() ? w->heightForWidth(width)
+        const int height = w->hasHeightForWidth()                            ? w->heightForWidth(width)
                            : w->layout() && w->layout()->hasHeightForWidth() ? w->layout()->totalHeightForWidth(width)
-                                                                              : w->sizeHint().height();
+                                                                             : w->sizeHint().height();
         return {width, height};
     }
     QSize minimumSizeHint() const override { return {0, 96}; }
@@ -124,8 +124,9 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
     auto *head = new QHBoxLayout;
     head->setSpacing(Metrics::kSpace10);
     head->addWidget(new IconView(QStringLiteral("auto_awesome"), 24, ColorRole::Primary, this));
-    auto *title = new TextLabel(tr2(QStringLiteral("Categorías para este negocio"), QStringLiteral("Categories for this business")),
-                                TextStyle::Title, ColorRole::Text, this);
+    auto *title = new TextLabel(
+        tr2(QStringLiteral("Categorías para este negocio"), QStringLiteral("Categories for this business")),
+        TextStyle::Title, ColorRole::Text, this);
     title->setWordWrap(true);
     head->addWidget(title, 1);
     column->addLayout(head);
@@ -193,16 +194,18 @@ void CategoriesAiSheet::render() {
     } else if (!m_proposals) {
         box->addSpacing(Metrics::kSpace12);
         box->addWidget(new Spinner(28, ColorRole::Primary, m_stateBox), 0, Qt::AlignHCenter);
-        auto *thinking = new TextLabel(tr2(QStringLiteral("Pensando en este negocio…"), QStringLiteral("Thinking about this business…")),
-                                       TextStyle::Small, ColorRole::Muted, m_stateBox);
+        auto *thinking = new TextLabel(
+            tr2(QStringLiteral("Pensando en este negocio…"), QStringLiteral("Thinking about this business…")),
+            TextStyle::Small, ColorRole::Muted, m_stateBox);
         thinking->setObjectName(QStringLiteral("proposalsThinking"));
         thinking->setAlignment(Qt::AlignCenter);
         box->addWidget(thinking);
         box->addSpacing(Metrics::kSpace12);
     } else if (m_proposals->isEmpty()) {
-        auto *none = new TextLabel(tr2(QStringLiteral("Nada nuevo — ya tienes las categorías que este tipo de negocio necesita."),
-                                       QStringLiteral("Nothing new — you already have the categories this kind of business needs.")),
-                                   TextStyle::Body, ColorRole::Muted, m_stateBox);
+        auto *none = new TextLabel(
+            tr2(QStringLiteral("Nada nuevo — ya tienes las categorías que este tipo de negocio necesita."),
+                QStringLiteral("Nothing new — you already have the categories this kind of business needs.")),
+            TextStyle::Body, ColorRole::Muted, m_stateBox);
         none->setObjectName(QStringLiteral("proposalsNothingNew"));
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
@@ -305,10 +308,11 @@ void CategoriesAiSheet::show(ApiService &api, QWidget *from, const QString &busi
     options.maxHeightFraction = 0.85;
     // The proposals scroll on their own, so the create button stays in view.
     options.scrollable = false;
-    navigator->showSheet(new CategoriesAiSheet(api, businessType), context,
-                         [done = std::move(done)](const QVariant &result) {
-                             if (done)
-                                 done(result.isValid() ? std::optional<int>(result.toInt()) : std::nullopt);
-                         },
-                         options);
+    navigator->showSheet(
+        new CategoriesAiSheet(api, businessType), context,
+        [done = std::move(done)](const QVariant &result) {
+            if (done)
+                done(result.isValid() ? std::optional<int>(result.toInt()) : std::nullopt);
+        },
+        options);
 }

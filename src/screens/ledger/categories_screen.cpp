@@ -23,10 +23,10 @@
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
-#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -103,7 +103,8 @@ protected:
             m_stats->setGeometry(width() - b.width(), height() - b.height(), b.width(), b.height());
         } else {
             m_balance->setGeometry(0, 0, qMin(a.width(), width()), a.height());
-            m_stats->setGeometry(qMax(0, width() - b.width()), a.height() + kStackGap, qMin(b.width(), width()), b.height());
+            m_stats->setGeometry(qMax(0, width() - b.width()), a.height() + kStackGap, qMin(b.width(), width()),
+                                 b.height());
         }
     }
 
@@ -129,10 +130,12 @@ QList<Category> CategoriesScreen::visibleOf(const QList<Category> &categories, c
                          [](const Category &a, const Category &b) { return a.name.toLower() < b.name.toLower(); });
         break;
     case CategorySort::BalanceHigh:
-        std::stable_sort(out.begin(), out.end(), [](const Category &a, const Category &b) { return a.balance > b.balance; });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Category &a, const Category &b) { return a.balance > b.balance; });
         break;
     case CategorySort::SpentHigh:
-        std::stable_sort(out.begin(), out.end(), [](const Category &a, const Category &b) { return a.expense > b.expense; });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Category &a, const Category &b) { return a.expense > b.expense; });
         break;
     }
     return out;
@@ -141,7 +144,8 @@ QList<Category> CategoriesScreen::visibleOf(const QList<Category> &categories, c
 QString CategoriesScreen::sortLabel(CategorySort sort) {
     switch (sort) {
     case CategorySort::Name: return tr2(QStringLiteral("Por nombre (A-Z)"), QStringLiteral("By name (A-Z)"));
-    case CategorySort::BalanceHigh: return tr2(QStringLiteral("Mayor saldo primero"), QStringLiteral("Highest balance first"));
+    case CategorySort::BalanceHigh:
+        return tr2(QStringLiteral("Mayor saldo primero"), QStringLiteral("Highest balance first"));
     case CategorySort::SpentHigh: return tr2(QStringLiteral("Más gastado primero"), QStringLiteral("Most spent first"));
     }
     return {};
@@ -283,8 +287,8 @@ void CategoriesScreen::renderEmpty(bool noMatch) {
 void CategoriesScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
     const QList<Category> categories = shown ? visible() : QList<Category>();
-    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(categories.at(i), m_grid); },
-                          QStringLiteral("categoriesFooter"));
+    m_grid->setPagedCards(
+        shown, *m_paging, [&](int i) { return card(categories.at(i), m_grid); }, QStringLiteral("categoriesFooter"));
 }
 
 QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
@@ -303,7 +307,8 @@ QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
     name->setMinimumWidth(60);
     top->addWidget(name, 1);
     if (m_session.isAdmin()) {
-        auto *more = new IconButton(QStringLiteral("more_horiz"), tr2(QStringLiteral("Más"), QStringLiteral("More")), box);
+        auto *more = new IconButton(QStringLiteral("more_horiz"), tr2(QStringLiteral("Más"), QStringLiteral("More")),
+                                    box);
         more->setObjectName(QStringLiteral("categoryMore"));
         more->setRole(ColorRole::Muted);
         QPointer<QWidget> anchor(more);
@@ -319,10 +324,12 @@ QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
     auto *statsLine = new QHBoxLayout(stats);
     statsLine->setContentsMargins(0, 0, 0, 0);
     statsLine->setSpacing(Metrics::kSpace16);
-    statsLine->addWidget(figure(tr2(QStringLiteral("Entra"), QStringLiteral("In")), money(category.income), TextStyle::Body,
-                                ColorRole::Income, Qt::AlignRight, QStringLiteral("categoryIncome"), stats));
-    statsLine->addWidget(figure(tr2(QStringLiteral("Sale"), QStringLiteral("Out")), money(category.expense), TextStyle::Body,
-                                ColorRole::Expense, Qt::AlignRight, QStringLiteral("categoryExpense"), stats));
+    statsLine->addWidget(figure(tr2(QStringLiteral("Entra"), QStringLiteral("In")), money(category.income),
+                                TextStyle::Body, ColorRole::Income, Qt::AlignRight, QStringLiteral("categoryIncome"),
+                                stats));
+    statsLine->addWidget(figure(tr2(QStringLiteral("Sale"), QStringLiteral("Out")), money(category.expense),
+                                TextStyle::Body, ColorRole::Expense, Qt::AlignRight, QStringLiteral("categoryExpense"),
+                                stats));
     body->addWidget(new FigureRow(balance, stats, box));
     return box;
 }
@@ -384,34 +391,36 @@ void CategoriesScreen::load(bool quiet) {
 void CategoriesScreen::addOrRename(const std::optional<Category> &existing) {
     QPointer<CategoriesScreen> self(this);
     const std::optional<QString> initial = existing ? std::optional<QString>(existing->name) : std::nullopt;
-    CategoryNameDialog::ask(this, initial, std::nullopt, std::nullopt, this, [self, existing](std::optional<QString> answer) {
-        if (!self || !answer)
-            return;
-        const QString name = answer->trimmed();
-        if (name.isEmpty())
-            return;
-        auto done = [self](const CallError *error) {
-            if (!self)
-                return;
-            if (error)
-                SnackBar::show(self, errorText(*error));
-            else
-                self->load();
-        };
-        auto onCategory = [done](Result<Category> r) { done(r.ok() ? nullptr : &r.error()); };
-        // Each change keeps its own handle: a second change must not drop the first one's answer.
-        if (existing)
-            self->m_api.ledger().renameCategory(existing->id, name, self, onCategory);
-        else
-            self->m_api.ledger().createCategory(name, self, onCategory);
-    });
+    CategoryNameDialog::ask(this, initial, std::nullopt, std::nullopt, this,
+                            [self, existing](std::optional<QString> answer) {
+                                if (!self || !answer)
+                                    return;
+                                const QString name = answer->trimmed();
+                                if (name.isEmpty())
+                                    return;
+                                auto done = [self](const CallError *error) {
+                                    if (!self)
+                                        return;
+                                    if (error)
+                                        SnackBar::show(self, errorText(*error));
+                                    else
+                                        self->load();
+                                };
+                                auto onCategory = [done](Result<Category> r) { done(r.ok() ? nullptr : &r.error()); };
+                                // Each change keeps its own handle: a second change must not drop the first one's answer.
+                                if (existing)
+                                    self->m_api.ledger().renameCategory(existing->id, name, self, onCategory);
+                                else
+                                    self->m_api.ledger().createCategory(name, self, onCategory);
+                            });
 }
 
 void CategoriesScreen::confirmDelete(const Category &category) {
     ConfirmOptions options;
     options.title = deleteTitle(category.name);
-    options.message = tr2(QStringLiteral("Las transacciones conservan su historial pero ya no estarán asignadas a esta categoría."),
-                          QStringLiteral("Transactions keep their history but will no longer be assigned to this category."));
+    options.message = tr2(
+        QStringLiteral("Las transacciones conservan su historial pero ya no estarán asignadas a esta categoría."),
+        QStringLiteral("Transactions keep their history but will no longer be assigned to this category."));
     options.confirmText = tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete"));
     options.cancelText = tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel"));
     options.destructive = true;
@@ -436,22 +445,22 @@ void CategoriesScreen::businessType(std::function<void(std::optional<QString>)> 
     if (book && book->businessType && !book->businessType->trimmed().isEmpty())
         return done(book->businessType->trimmed());
     QPointer<CategoriesScreen> self(this);
-    CategoryNameDialog::ask(
-        this, QString(), tr2(QStringLiteral("¿Qué vende la tienda?"), QStringLiteral("What does the shop sell?")),
-        tr2(QStringLiteral("ej. abarrotes, ferretería, farmacia, repuestos de moto"),
-            QStringLiteral("e.g. groceries, hardware, pharmacy, motorbike parts")),
-        this, [self, done](std::optional<QString> answer) {
-            if (!self)
-                return;
-            const QString type = answer.value_or(QString()).trimmed();
-            if (type.isEmpty())
-                return done(std::nullopt);
-            IssueToTrackChanges changes;
-            changes.businessType = type;
-            // Saved for next time; a failure only means the question comes back then.
-            self->m_saveType = self->m_api.books().updateIssueToTrack(changes, self,
-                                                                      [done, type](Result<void>) { done(type); });
-        });
+    CategoryNameDialog::ask(this, QString(),
+                            tr2(QStringLiteral("¿Qué vende la tienda?"), QStringLiteral("What does the shop sell?")),
+                            tr2(QStringLiteral("ej. abarrotes, ferretería, farmacia, repuestos de moto"),
+                                QStringLiteral("e.g. groceries, hardware, pharmacy, motorbike parts")),
+                            this, [self, done](std::optional<QString> answer) {
+                                if (!self)
+                                    return;
+                                const QString type = answer.value_or(QString()).trimmed();
+                                if (type.isEmpty())
+                                    return done(std::nullopt);
+                                IssueToTrackChanges changes;
+                                changes.businessType = type;
+                                // Saved for next time; a failure only means the question comes back then.
+                                self->m_saveType = self->m_api.books().updateIssueToTrack(
+                                    changes, self, [done, type](Result<void>) { done(type); });
+                            });
 }
 
 void CategoriesScreen::proposeWithAi() {

@@ -36,7 +36,8 @@ CategoryNameDialog::CategoryNameDialog(const std::optional<QString> &initial, co
     m_field = new TextField(QString(), this);
     m_field->setName(QStringLiteral("categoryNameInput"));
     m_field->setLeadingIcon(QStringLiteral("label"));
-    m_field->setPlaceholder(hint ? *hint : tr2(QStringLiteral("ej. Entradas, Catering"), QStringLiteral("e.g. Tickets, Catering")));
+    m_field->setPlaceholder(
+        hint ? *hint : tr2(QStringLiteral("ej. Entradas, Catering"), QStringLiteral("e.g. Tickets, Catering")));
     m_field->edit()->setText(initial.value_or(QString()));
     column->addWidget(m_field);
 

@@ -66,9 +66,8 @@ QWidget *CategoryPickerSheet::row(const QString &name, const QString &icon, bool
     line->addWidget(label, 1);
     if (current)
         line->addWidget(new IconView(QStringLiteral("check"), 20, ColorRole::Primary, button));
-    connect(button, &QPushButton::clicked, this, [this, id] {
-        Navigator::of(this)->finish(this, id ? QVariant(*id) : QVariant(QStringLiteral("none")));
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this, id] { Navigator::of(this)->finish(this, id ? QVariant(*id) : QVariant(QStringLiteral("none"))); });
     return button;
 }
 
@@ -90,9 +89,9 @@ void CategoryPickerSheet::render() {
         m_rowsLayout->addWidget(r);
     }
     if (shown.isEmpty()) {
-        auto *empty = new TextLabel(l.text(QStringLiteral("Ninguna categoría coincide."),
-                                           QStringLiteral("No category matches that.")),
-                                    TextStyle::Small, ColorRole::Muted, m_rows);
+        auto *empty = new TextLabel(
+            l.text(QStringLiteral("Ninguna categoría coincide."), QStringLiteral("No category matches that.")),
+            TextStyle::Small, ColorRole::Muted, m_rows);
         empty->setObjectName(QStringLiteral("categoryNoMatch"));
         empty->setAlignment(Qt::AlignCenter);
         m_rowsLayout->addWidget(empty);
@@ -106,15 +105,16 @@ void CategoryPickerSheet::pick(QWidget *from, const QList<Category> &categories,
         return;
     SheetOptions options = SheetOptions::menuFrom(from);
     options.maxHeightFraction = 0.72;
-    nav->showSheet(new CategoryPickerSheet(categories, currentId), context,
-                   [done](const QVariant &result) {
-                       if (!done)
-                           return;
-                       if (!result.isValid())
-                           return done(std::nullopt);
-                       if (result.typeId() == QMetaType::QString)
-                           return done(CategoryPick{});
-                       done(CategoryPick{result.toLongLong()});
-                   },
-                   options);
+    nav->showSheet(
+        new CategoryPickerSheet(categories, currentId), context,
+        [done](const QVariant &result) {
+            if (!done)
+                return;
+            if (!result.isValid())
+                return done(std::nullopt);
+            if (result.typeId() == QMetaType::QString)
+                return done(CategoryPick{});
+            done(CategoryPick{result.toLongLong()});
+        },
+        options);
 }

@@ -41,7 +41,9 @@ namespace {
 using RangePreset = DownloadReportSheet::RangePreset;
 using DaySpan = DownloadReportSheet::DaySpan;
 
-QString couldNotOpen() { return tr2(QStringLiteral("No se pudo abrir el PDF."), QStringLiteral("Could not open the PDF.")); }
+QString couldNotOpen() {
+    return tr2(QStringLiteral("No se pudo abrir el PDF."), QStringLiteral("Could not open the PDF."));
+}
 
 // The white PDF mark on the book's gradient.
 class PdfTile : public QWidget {
@@ -62,7 +64,6 @@ protected:
                     themeColor(ColorRole::OnPrimary));
     }
 };
-
 
 // A calendar on which the first tap marks the start day and the second the
 // end day, the days between shaded in the book's tint.
@@ -159,17 +160,13 @@ bool openWithSystem(const QUrl &file) { return UrlOpener::open(file); }
 } // namespace
 
 DownloadReportSheet::DayRange DownloadReportSheet::rangeFor(RangePreset preset, const std::optional<DaySpan> &custom,
-                                                             const QDate &today) {
+                                                            const QDate &today) {
     const QDate monthStart(today.year(), today.month(), 1);
     switch (preset) {
-    case RangePreset::ThisMonth:
-        return {monthStart, today};
-    case RangePreset::Last3Months:
-        return {monthStart.addMonths(-2), today};
-    case RangePreset::ThisYear:
-        return {QDate(today.year(), 1, 1), today};
-    case RangePreset::AllTime:
-        return {};
+    case RangePreset::ThisMonth: return {monthStart, today};
+    case RangePreset::Last3Months: return {monthStart.addMonths(-2), today};
+    case RangePreset::ThisYear: return {QDate(today.year(), 1, 1), today};
+    case RangePreset::AllTime: return {};
     case RangePreset::Custom:
         if (!custom || !custom->start.isValid() || !custom->end.isValid())
             return {};
@@ -237,10 +234,10 @@ void DownloadReportSheet::setupChoices() {
                                             tr2(QStringLiteral("Gastos"), QStringLiteral("Expense"))},
                                            this);
     m_typeSegmented->setObjectName(QStringLiteral("reportType"));
-    m_typeSegmented->setSegmentNames({QStringLiteral("reportTypeAll"), QStringLiteral("reportTypeIncome"),
-                                      QStringLiteral("reportTypeExpense")});
+    m_typeSegmented->setSegmentNames(
+        {QStringLiteral("reportTypeAll"), QStringLiteral("reportTypeIncome"), QStringLiteral("reportTypeExpense")});
     connect(m_typeSegmented, &SegmentedControl::currentChanged, this, [this](int index) {
-        m_type = index == 1 ? std::optional(TxnType::Income)
+        m_type = index == 1   ? std::optional(TxnType::Income)
                  : index == 2 ? std::optional(TxnType::Expense)
                               : std::nullopt;
     });
@@ -280,8 +277,8 @@ void DownloadReportSheet::setupChoices() {
     column->addWidget(m_customRangeRow);
     column->addSpacing(Metrics::kSpace4);
 
-    auto *pictures = new LabelledRow(tr2(QStringLiteral("Incluir imágenes adjuntas"), QStringLiteral("Include attached images")),
-                                     this);
+    auto *pictures = new LabelledRow(
+        tr2(QStringLiteral("Incluir imágenes adjuntas"), QStringLiteral("Include attached images")), this);
     pictures->setObjectName(QStringLiteral("includeImagesRow"));
     pictures->setCaption(tr2(QStringLiteral("Solo funciona con fotos (JPG, PNG, WEBP). El PDF será más pesado."),
                              QStringLiteral("Only works for photos (JPG, PNG, WEBP). The PDF will be larger.")));
@@ -315,7 +312,8 @@ void DownloadReportSheet::render() {
     // The chip's icon takes the colour of its state.
     m_chips.last()->setIconName(QStringLiteral("calendar_today"));
     m_customRangeRow->setVisible(m_preset == RangePreset::Custom);
-    m_customRangeRow->setCaption(m_custom ? DateText::date(m_custom->start) + QStringLiteral("  →  ") + DateText::date(m_custom->end)
+    m_customRangeRow->setCaption(m_custom ? DateText::date(m_custom->start) + QStringLiteral("  →  ") +
+                                                DateText::date(m_custom->end)
                                           : tr2(QStringLiteral("Elegir fechas"), QStringLiteral("Pick dates")));
     m_includeImagesRow->setChecked(m_includeImages);
     m_downloadButton->setBusy(m_busy);
@@ -336,19 +334,20 @@ void DownloadReportSheet::pickCustomRange(std::function<void()> then) {
     const DaySpan initial = m_custom.value_or(DaySpan{QDate(today.year(), today.month(), 1), today});
     m_picking = true;
     QPointer<DownloadReportSheet> self(this);
-    m_hooks.pickRange(this, initial, QDate(today.year() - 5, 1, 1), QDate(today.year() + 1, 1, 1),
-                      [self, then](std::optional<DaySpan> picked) {
-                          if (!self)
-                              return;
-                          self->m_picking = false;
-                          if (picked && picked->start.isValid() && picked->end.isValid()) {
-                              self->m_custom = DaySpan{qMin(picked->start, picked->end), qMax(picked->start, picked->end)};
-                              self->m_preset = RangePreset::Custom;
-                          }
-                          self->render();
-                          if (then)
-                              then();
-                      });
+    m_hooks.pickRange(
+        this, initial, QDate(today.year() - 5, 1, 1), QDate(today.year() + 1, 1, 1),
+        [self, then](std::optional<DaySpan> picked) {
+            if (!self)
+                return;
+            self->m_picking = false;
+            if (picked && picked->start.isValid() && picked->end.isValid()) {
+                self->m_custom = DaySpan{qMin(picked->start, picked->end), qMax(picked->start, picked->end)};
+                self->m_preset = RangePreset::Custom;
+            }
+            self->render();
+            if (then)
+                then();
+        });
 }
 
 void DownloadReportSheet::download() {
@@ -455,9 +454,12 @@ HomeRoutes::Opener DownloadReportSheet::homeOpener(ApiService &api, Session &ses
             type = TxnType::Income;
         else if (kind == u"expense")
             type = TxnType::Expense;
-        show(api, session, home, type, context, [done] {
-            if (done)
-                done({});
-        }, hooks);
+        show(
+            api, session, home, type, context,
+            [done] {
+                if (done)
+                    done({});
+            },
+            hooks);
     };
 }

@@ -18,8 +18,8 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
-#include "ui/theme.h"
 #include "ui/refresh_keys.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -84,8 +84,8 @@ QPixmap localThumbnail(const QString &path) {
 } // namespace
 
 EditTransactionScreen::EditTransactionScreen(ApiService &api, const Transaction &entry, QWidget *parent)
-    : Page(QString(), parent), m_api(api), m_entry(entry), m_type(entry.type),
-      m_categoryId(entry.categoryId), m_occurredAt(entry.occurredAt.toLocalTime()) {
+    : Page(QString(), parent), m_api(api), m_entry(entry), m_type(entry.type), m_categoryId(entry.categoryId),
+      m_occurredAt(entry.occurredAt.toLocalTime()) {
     setObjectName(QStringLiteral("editTransactionScreen"));
     setMaxContentWidth(560);
     appBar()->setTitle(tr2("Editar transacción", "Edit entry"));

@@ -38,8 +38,8 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Metrics::kSpace4);
-    row->addWidget(new TimelineRail(income ? TimelineRail::Node::Income : TimelineRail::Node::Expense, true,
-                                    lowerLine, this));
+    row->addWidget(
+        new TimelineRail(income ? TimelineRail::Node::Income : TimelineRail::Node::Expense, true, lowerLine, this));
 
     m_body = new QWidget(this);
     m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -121,8 +121,7 @@ void EntryCard::resizeEvent(QResizeEvent *event) {
     layout.endLayout();
     QString shown = full;
     if (secondStart > 0 && secondStart + second.textLength() < full.size())
-        shown = full.left(secondStart) +
-                m_title->fontMetrics().elidedText(full.mid(secondStart), Qt::ElideRight, width);
+        shown = full.left(secondStart) + m_title->fontMetrics().elidedText(full.mid(secondStart), Qt::ElideRight, width);
     if (m_title->text() != shown)
         m_title->setText(shown);
     // The row's height follows the lines the title takes at this width.

@@ -42,7 +42,8 @@ void pickFile(QWidget *from, const std::function<void(std::optional<PickedFile>)
     const QString path = QFileDialog::getOpenFileName(
         from, tr2("Subir un archivo", "Upload a file"), UserFolders::documents(),
         tr2("Documentos", "Documents") +
-            QStringLiteral(" (*.pdf *.doc *.docx *.xls *.xlsx *.ppt *.pptx *.txt *.csv *.jpg *.jpeg *.png *.webp *.heic)"));
+            QStringLiteral(
+                " (*.pdf *.doc *.docx *.xls *.xlsx *.ppt *.pptx *.txt *.csv *.jpg *.jpeg *.png *.webp *.heic)"));
     if (!path.isEmpty())
         done(PickedFile{path, QFileInfo(path).fileName()});
 }
@@ -196,9 +197,7 @@ void pickReceipt(QWidget *from, bool offerRemove, std::function<void(std::option
         case PickSource::Remove: done(std::nullopt); break;
         case PickSource::File: pickFile(owner, done); break;
         case PickSource::Camera:
-        case PickSource::Gallery:
-            pickImage(owner, *source, done);
-            break;
+        case PickSource::Gallery: pickImage(owner, *source, done); break;
         }
     });
 }

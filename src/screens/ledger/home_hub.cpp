@@ -140,8 +140,7 @@ QWidget *HomeScreen::setupHeader() {
     m_bell = round(QStringLiteral("notifications"), QStringLiteral("bellButton"));
     m_account = round(QStringLiteral("more_horiz"), QStringLiteral("accountButton"));
     connect(m_shelf, &QAbstractButton::clicked, this, &HomeScreen::openShelf);
-    connect(m_inbox, &QAbstractButton::clicked, this,
-            [this] { openHub(int(Target::Conversations), {}, -1); });
+    connect(m_inbox, &QAbstractButton::clicked, this, [this] { openHub(int(Target::Conversations), {}, -1); });
     connect(m_bell, &QAbstractButton::clicked, this, &HomeScreen::openAlerts);
     connect(m_account, &QAbstractButton::clicked, this, &HomeScreen::openAccountMenu);
     column->addLayout(greeting);
@@ -196,11 +195,15 @@ QWidget *HomeScreen::setupHeader() {
         int onClose;
     };
     const Action actions[] = {
-        {Target::Debts, "handshake", "Deudas", "Debts", "quickDebts", ColorRole::AccentPurple, ColorRole::AccentPurpleTint, Reload},
+        {Target::Debts, "handshake", "Deudas", "Debts", "quickDebts", ColorRole::AccentPurple,
+         ColorRole::AccentPurpleTint, Reload},
         {Target::Sell, "point_of_sale", "Vender", "Sell", "quickSell", ColorRole::Income, ColorRole::IncomeTint, Reload},
-        {Target::Quotes, "request_quote", "Cotizar", "Quote", "quickQuote", ColorRole::AccentBlue, ColorRole::AccentBlueTint, Reload},
-        {Target::Invoices, "receipt_long", "Facturas", "Invoices", "quickInvoices", ColorRole::AccentOrange, ColorRole::AccentOrangeTint, Reload},
-        {Target::Tickets, "confirmation_number", "Tickets", "Tickets", "quickTickets", ColorRole::AccentPink, ColorRole::AccentPinkTint, Nothing},
+        {Target::Quotes, "request_quote", "Cotizar", "Quote", "quickQuote", ColorRole::AccentBlue,
+         ColorRole::AccentBlueTint, Reload},
+        {Target::Invoices, "receipt_long", "Facturas", "Invoices", "quickInvoices", ColorRole::AccentOrange,
+         ColorRole::AccentOrangeTint, Reload},
+        {Target::Tickets, "confirmation_number", "Tickets", "Tickets", "quickTickets", ColorRole::AccentPink,
+         ColorRole::AccentPinkTint, Nothing},
     };
     int shown = 0;
     for (const Action &a : actions) {
@@ -208,8 +211,7 @@ QWidget *HomeScreen::setupHeader() {
             continue;
         auto *tile = new ActionTile(QString::fromLatin1(a.icon), pickText(a.es, a.en), a.fg, a.bg, m_quick);
         tile->setObjectName(QString::fromLatin1(a.name));
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, a] { openHub(int(a.target), {}, a.onClose); });
+        connect(tile, &QAbstractButton::clicked, this, [this, a] { openHub(int(a.target), {}, a.onClose); });
         quick->addWidget(tile, 1);
         ++shown;
     }
@@ -366,14 +368,15 @@ void HomeScreen::openMore() {
     add(Target::Report, "download", "Reporte", "Report", "moreReport", Nothing);
     QPointer<HomeScreen> self(this);
     QWidget *tile = m_quick ? m_quick->findChild<QWidget *>(QStringLiteral("quickMore")) : nullptr;
-    OptionsSheet::pick(tile ? tile : this, pickText("Más opciones", "More options"), options, this, [self, actions](int index) {
-        if (!self || index < 0 || index >= actions.size())
-            return;
-        QVariant arg;
-        if (actions[index].first == Target::Report && self->m_filter)
-            arg = *self->m_filter == TxnType::Income ? QStringLiteral("income") : QStringLiteral("expense");
-        self->openHub(int(actions[index].first), arg, actions[index].second);
-    });
+    OptionsSheet::pick(
+        tile ? tile : this, pickText("Más opciones", "More options"), options, this, [self, actions](int index) {
+            if (!self || index < 0 || index >= actions.size())
+                return;
+            QVariant arg;
+            if (actions[index].first == Target::Report && self->m_filter)
+                arg = *self->m_filter == TxnType::Income ? QStringLiteral("income") : QStringLiteral("expense");
+            self->openHub(int(actions[index].first), arg, actions[index].second);
+        });
 }
 
 void HomeScreen::openAccountMenu() {
@@ -405,14 +408,14 @@ void HomeScreen::openAccountMenu() {
         hub(Target::Members, "group", "Miembros", "Members", "menuMembers", Nothing);
         hub(Target::EmailInbox, "mail", "Mensajes", "Messages", "menuMessages", ReloadOnTrue);
         if (BookRoutes::has(BookRoutes::Target::Settings)) {
-            options.append({QStringLiteral("settings"), pickText("Configuración", "Settings"), {}, QStringLiteral("menuSettings")});
+            options.append(
+                {QStringLiteral("settings"), pickText("Configuración", "Settings"), {}, QStringLiteral("menuSettings")});
             actions.append([self] {
                 if (self)
-                    BookRoutes::open(BookRoutes::Target::Settings, Navigator::of(self), self,
-                                     [self](const QVariant &r) {
-                                         if (self && r.toBool())
-                                             self->render();
-                                     });
+                    BookRoutes::open(BookRoutes::Target::Settings, Navigator::of(self), self, [self](const QVariant &r) {
+                        if (self && r.toBool())
+                            self->render();
+                    });
             });
         }
     }
@@ -425,7 +428,8 @@ void HomeScreen::openAccountMenu() {
                 BookRoutes::open(BookRoutes::Target::About, Navigator::of(self), self);
         });
     }
-    options.append({QStringLiteral("logout"), pickText("Cerrar sesión", "Sign out"), {}, QStringLiteral("menuSignOut"), true});
+    options.append(
+        {QStringLiteral("logout"), pickText("Cerrar sesión", "Sign out"), {}, QStringLiteral("menuSignOut"), true});
     actions.append([self] {
         if (self)
             self->logout();

@@ -14,7 +14,7 @@
 namespace HomeRoutes {
 
 enum class Target {
-    EntryDetail,  // arg: the entry id; closes with true when the entry changed
+    EntryDetail, // arg: the entry id; closes with true when the entry changed
     Debts,
     Sell,
     Quotes,
@@ -22,9 +22,9 @@ enum class Target {
     Tickets,
     Customers,
     Categories,
-    Report,       // arg: "income", "expense" or nothing for all types
+    Report, // arg: "income", "expense" or nothing for all types
     Conversations,
-    EmailInbox,   // closes with true when an invoice was recorded
+    EmailInbox, // closes with true when an invoice was recorded
     Members,
     Marketplace,
     Platform,

@@ -26,10 +26,10 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
-#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -75,7 +75,8 @@ HomeScreen::HomeScreen(ApiService &api, Session &session, QWidget *parent)
     connect(&Theme::instance(), &Theme::changed, this, &HomeScreen::renderHeader);
     // The user travelled or set another zone: days and times follow the new clock.
     connect(&LocalZone::instance(), &LocalZone::changed, this, &HomeScreen::render);
-    onLanguageChange(this, [this] { render(); }, false);
+    onLanguageChange(
+        this, [this] { render(); }, false);
     // Back in the foreground: send what waits, without reloading the list.
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, [this](LifecycleState state) {
         if (state == LifecycleState::Resumed)
@@ -131,8 +132,7 @@ void HomeScreen::setupPanes() {
     top->setSpacing(Metrics::kSpace16);
     top->addWidget(setupHeader());
     m_card = new BalanceCard(m_top);
-    connect(m_card, &BalanceCard::debtsClicked, this,
-            [this] { openHub(int(HomeRoutes::Target::Debts), {}, 1); });
+    connect(m_card, &BalanceCard::debtsClicked, this, [this] { openHub(int(HomeRoutes::Target::Debts), {}, 1); });
     top->addWidget(m_card);
     m_left->hide();
     m_divider->hide();
@@ -152,11 +152,12 @@ void HomeScreen::setupList() {
     list->setSpacing(Metrics::kSpace12);
     m_filterBar = new SegmentedControl({QString(), QString(), QString()}, m_listBox);
     m_filterBar->setObjectName(QStringLiteral("typeFilter"));
-    m_filterBar->setSegmentNames({QStringLiteral("filterAll"), QStringLiteral("filterIncome"),
-                                  QStringLiteral("filterExpense")});
+    m_filterBar->setSegmentNames(
+        {QStringLiteral("filterAll"), QStringLiteral("filterIncome"), QStringLiteral("filterExpense")});
     connect(m_filterBar, &SegmentedControl::currentChanged, this, [this](int index) {
-        setFilter(index == 1 ? std::optional(TxnType::Income)
-                             : index == 2 ? std::optional(TxnType::Expense) : std::nullopt);
+        setFilter(index == 1   ? std::optional(TxnType::Income)
+                  : index == 2 ? std::optional(TxnType::Expense)
+                               : std::nullopt);
     });
     list->addWidget(m_filterBar);
 
@@ -204,10 +205,13 @@ void HomeScreen::setupAdd() {
     m_add->setIconName(QStringLiteral("add"));
     connect(m_add, &QAbstractButton::clicked, this, [this] {
         QPointer<HomeScreen> self(this);
-        HomeRoutes::openAdd(this, [self] {
-            if (self)
-                self->refresh();
-        }, m_add);
+        HomeRoutes::openAdd(
+            this,
+            [self] {
+                if (self)
+                    self->refresh();
+            },
+            m_add);
     });
 }
 
@@ -238,11 +242,11 @@ void HomeScreen::refresh(bool quiet) {
             both->summary.emplace(std::move(r));
             done();
         });
-        self->m_listCall =
-            self->m_api.ledger().listTransactions(self->m_filter, self, [both, done](Result<QList<Transaction>> r) {
-                both->entries.emplace(std::move(r));
-                done();
-            });
+        self->m_listCall = self->m_api.ledger().listTransactions(self->m_filter, self,
+                                                                 [both, done](Result<QList<Transaction>> r) {
+                                                                     both->entries.emplace(std::move(r));
+                                                                     done();
+                                                                 });
     });
 }
 
@@ -338,8 +342,8 @@ void HomeScreen::renderList() {
     m_filterBar->setLabels({l.text(QStringLiteral("Todos"), QStringLiteral("All")),
                             l.text(QStringLiteral("Ingresos"), QStringLiteral("Income")),
                             l.text(QStringLiteral("Gastos"), QStringLiteral("Expense"))});
-    m_filterBar->setSegmentNames({QStringLiteral("filterAll"), QStringLiteral("filterIncome"),
-                                  QStringLiteral("filterExpense")});
+    m_filterBar->setSegmentNames(
+        {QStringLiteral("filterAll"), QStringLiteral("filterIncome"), QStringLiteral("filterExpense")});
     m_filterBar->setCurrentIndex(!m_filter ? 0 : *m_filter == TxnType::Income ? 1 : 2);
 
     m_search->setHint(l.text(QStringLiteral("Buscar en el libro"), QStringLiteral("Search the book")));
@@ -377,12 +381,14 @@ void HomeScreen::renderList() {
 
     m_spinner->setVisible(m_state == ListState::Loading);
     m_errorView->setVisible(m_state == ListState::Error);
-    m_errorView->setTitle(l.text(QStringLiteral("No se pudieron cargar tus datos"), QStringLiteral("Couldn't load your data")));
+    m_errorView->setTitle(
+        l.text(QStringLiteral("No se pudieron cargar tus datos"), QStringLiteral("Couldn't load your data")));
     m_errorView->setMessage(m_error.value_or(QString()));
     m_emptyView->setVisible(m_state == ListState::Empty);
     m_emptyView->setTitle(l.text(QStringLiteral("Aún no hay transacciones"), QStringLiteral("No transactions yet")));
-    m_emptyView->setMessage(l.text(QStringLiteral("Haz clic en el botón Agregar para registrar tu primer ingreso o gasto."),
-                                   QStringLiteral("Click the Add button to record your first income or expense.")));
+    m_emptyView->setMessage(
+        l.text(QStringLiteral("Haz clic en el botón Agregar para registrar tu primer ingreso o gasto."),
+               QStringLiteral("Click the Add button to record your first income or expense.")));
     m_noMatch->setVisible(m_state == ListState::NoMatch);
     m_noMatch->setText(l.text(QStringLiteral("Ningún movimiento coincide con lo que buscas"),
                               QStringLiteral("No movement matches what you are looking for")));
@@ -396,15 +402,16 @@ void HomeScreen::renderList() {
     m_rows->setVisible(m_state == ListState::Rows);
     if (m_state == ListState::Rows) {
         const QList<Transaction> page = m_shown.mid(0, m_paging->shownCount());
-        const QList<LedgerRow> rows =
-            LedgerRows::build(int(pending.size()), page, m_sort, m_paging->hasMore(), QDate::currentDate());
+        const QList<LedgerRow> rows = LedgerRows::build(int(pending.size()), page, m_sort, m_paging->hasMore(),
+                                                        QDate::currentDate());
         for (int i = 0; i < rows.size(); ++i) {
             const LedgerRow &row = rows[i];
             const bool lastOnRail = i + 1 == rows.size() || rows[i + 1].kind == LedgerRow::Kind::More;
             switch (row.kind) {
             case LedgerRow::Kind::Section: {
-                auto *title = new TextLabel(l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")).toUpper(),
-                                            TextStyle::Overline, ColorRole::Muted, m_rows);
+                auto *title = new TextLabel(
+                    l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")).toUpper(),
+                    TextStyle::Overline, ColorRole::Muted, m_rows);
                 title->setObjectName(QStringLiteral("waitingTitle"));
                 QFont f = title->font();
                 f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);

@@ -4,7 +4,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 
-
 #include <algorithm>
 
 QString LedgerRows::fold(const QString &text) {
@@ -36,8 +35,7 @@ QList<Transaction> LedgerRows::shown(const QList<Transaction> &entries, const QS
                 out.append(t);
     }
     switch (sort) {
-    case LedgerSort::Recent:
-        break;
+    case LedgerSort::Recent: break;
     case LedgerSort::Oldest:
         std::stable_sort(out.begin(), out.end(),
                          [](const Transaction &a, const Transaction &b) { return a.occurredAt < b.occurredAt; });

@@ -22,9 +22,9 @@ struct LedgerRow {
         : kind(kind), index(index), label(std::move(label)), net(net) {}
 
     Kind kind = Kind::Entry;
-    int index = -1;     // into the waiting list or the shown entries
-    QString label;      // day label, upper-cased by the caller
-    double net = 0;     // a day's income minus expense on the page
+    int index = -1; // into the waiting list or the shown entries
+    QString label;  // day label, upper-cased by the caller
+    double net = 0; // a day's income minus expense on the page
 };
 
 // The home screen's list logic, kept free of widgets so it is cheap to run

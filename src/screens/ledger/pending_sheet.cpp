@@ -18,11 +18,10 @@ PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : Q
     column->setSpacing(Metrics::kSpace12);
     column->addWidget(new TextLabel(l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")),
                                     TextStyle::TitleMedium, ColorRole::Text, this));
-    auto *line = new TextLabel(l.text(QStringLiteral("Registrado "), QStringLiteral("Typed ")) +
-                                   DateText::dateTime(entry.queuedAt) +
-                                   l.text(QStringLiteral(", sigue en esta computadora."),
-                                          QStringLiteral(", still on this computer.")),
-                               TextStyle::Body, ColorRole::Muted, this);
+    auto *line = new TextLabel(
+        l.text(QStringLiteral("Registrado "), QStringLiteral("Typed ")) + DateText::dateTime(entry.queuedAt) +
+            l.text(QStringLiteral(", sigue en esta computadora."), QStringLiteral(", still on this computer.")),
+        TextStyle::Body, ColorRole::Muted, this);
     line->setObjectName(QStringLiteral("pendingTyped"));
     line->setWordWrap(true);
     column->addWidget(line);
@@ -34,11 +33,11 @@ PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : Q
         box->textLabel()->setObjectName(QStringLiteral("pendingError"));
         column->addWidget(box);
     }
-    auto *send = new Button(l.text(QStringLiteral("Enviar ahora"), QStringLiteral("Send now")), Button::Kind::Primary, this);
+    auto *send = new Button(l.text(QStringLiteral("Enviar ahora"), QStringLiteral("Send now")), Button::Kind::Primary,
+                            this);
     send->setObjectName(QStringLiteral("pendingSend"));
     send->setIconName(QStringLiteral("upload"));
-    connect(send, &QAbstractButton::clicked, this,
-            [this] { Navigator::of(this)->finish(this, QStringLiteral("send")); });
+    connect(send, &QAbstractButton::clicked, this, [this] { Navigator::of(this)->finish(this, QStringLiteral("send")); });
     column->addWidget(send);
     auto *discard = new Button(l.text(QStringLiteral("Descartar"), QStringLiteral("Discard")), Button::Kind::Text, this);
     discard->setObjectName(QStringLiteral("pendingDiscard"));

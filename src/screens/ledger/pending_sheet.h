@@ -12,7 +12,6 @@ class PendingSheet : public QWidget {
     Q_OBJECT
 public:
     enum class Answer { None, Send, Discard };
-    static void show(QWidget *from, const PendingTransaction &entry, QObject *context,
-                     std::function<void(Answer)> done);
+    static void show(QWidget *from, const PendingTransaction &entry, QObject *context, std::function<void(Answer)> done);
     explicit PendingSheet(const PendingTransaction &entry, QWidget *parent = nullptr);
 };

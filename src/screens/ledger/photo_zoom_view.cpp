@@ -119,13 +119,8 @@ void PhotoZoomView::keyPressEvent(QKeyEvent *event) {
             nav->finish(this);
         return;
     case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        setZoom(m_zoom * 1.25, area().center());
-        return;
-    case Qt::Key_Minus:
-        setZoom(m_zoom / 1.25, area().center());
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Equal: setZoom(m_zoom * 1.25, area().center()); return;
+    case Qt::Key_Minus: setZoom(m_zoom / 1.25, area().center()); return;
+    default: QWidget::keyPressEvent(event);
     }
 }

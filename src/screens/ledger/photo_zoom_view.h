@@ -36,7 +36,7 @@ private:
 
     QImage m_image;
     qreal m_zoom = 1.0;
-    QPointF m_pan;  // offset of the picture's centre from the area's centre
+    QPointF m_pan; // offset of the picture's centre from the area's centre
     QPointF m_dragFrom;
     IconButton *m_close;
 };

@@ -27,10 +27,10 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/refresh_keys.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/two_line_text.h"
-#include "ui/refresh_keys.h"
 
 #include <QFile>
 #include <QFrame>
@@ -73,7 +73,8 @@ protected:
 // The receipt picture filling its box, cropped and centred, with rounded corners.
 class PhotoFill : public QWidget {
 public:
-    PhotoFill(QImage image, qreal radius, QWidget *parent) : QWidget(parent), m_image(std::move(image)), m_radius(radius) {
+    PhotoFill(QImage image, qreal radius, QWidget *parent)
+        : QWidget(parent), m_image(std::move(image)), m_radius(radius) {
         setObjectName(QStringLiteral("receiptImage"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -87,9 +88,9 @@ protected:
         clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
         p.setClipPath(clip);
         const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                           scaled.height()),
-                    m_image);
+        p.drawImage(
+            QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height()),
+            m_image);
     }
 
 private:
@@ -100,7 +101,7 @@ private:
 // The local copy's name: the entry's id first, so two entries' "receipt.jpg" never meet.
 QString localName(const Transaction &t) {
     const QString name = t.attachmentName && !t.attachmentName->trimmed().isEmpty() ? *t.attachmentName
-                                                                                      : QStringLiteral("file");
+                                                                                    : QStringLiteral("file");
     return QStringLiteral("entry-%1-%2").arg(t.id).arg(name);
 }
 
@@ -260,14 +261,16 @@ QWidget *TransactionDetailScreen::infoCard() {
         line->titleLabel()->setObjectName(name + QStringLiteral("Value"));
         card->body()->addWidget(line);
     };
-    row(QStringLiteral("rowDescription"), QStringLiteral("notes"), tr2("Descripción", "Description"), orDash(t.description));
+    row(QStringLiteral("rowDescription"), QStringLiteral("notes"), tr2("Descripción", "Description"),
+        orDash(t.description));
     row(QStringLiteral("rowCategory"), QStringLiteral("label"), tr2("Categoría", "Category"), orDash(t.category));
     row(QStringLiteral("rowDate"), QStringLiteral("calendar_today"), tr2("Fecha", "Date"), dateText(t.occurredAt));
     if (t.registeredBy)
         row(QStringLiteral("rowRegisteredBy"), QStringLiteral("person"), tr2("Registrado por", "Registered by"),
             *t.registeredBy);
     if (t.origin)
-        row(QStringLiteral("rowOrigin"), originIcon(*t.origin), tr2("Origen", "Where it came from"), originText(*t.origin));
+        row(QStringLiteral("rowOrigin"), originIcon(*t.origin), tr2("Origen", "Where it came from"),
+            originText(*t.origin));
     return card;
 }
 
@@ -532,9 +535,7 @@ QString TransactionDetailScreen::originIcon(const TransactionOrigin &origin) {
     return QStringLiteral("edit_note");
 }
 
-QString TransactionDetailScreen::dateText(const QDateTime &instant) {
-    return DateText::weekdayDateTime(instant);
-}
+QString TransactionDetailScreen::dateText(const QDateTime &instant) { return DateText::weekdayDateTime(instant); }
 
 void TransactionDetailScreen::open(ApiService &api, Session &session, QWidget *from, qint64 id, QObject *context,
                                    std::function<void(bool)> done) {

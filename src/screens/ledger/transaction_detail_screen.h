@@ -93,7 +93,7 @@ private:
     bool m_changed = false;
     bool m_openingFile = false;
     bool m_firstReadFailed = false;
-    QString m_photoFor;  // the attachment path the picture below belongs to
+    QString m_photoFor; // the attachment path the picture below belongs to
     QImage m_photo;
     bool m_photoFailed = false;
 

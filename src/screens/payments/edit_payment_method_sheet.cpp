@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kQrBoxSide = 76;   // the QR picture's square
+constexpr int kQrBoxSide = 76; // the QR picture's square
 constexpr int kMethodButtonHeight = 50;
 constexpr int kQrBoxIcon = 36;
 const ImagePicker::Options kQrOptions{1200, 92};
@@ -107,8 +107,8 @@ void EditPaymentMethodSheet::setupName() {
     m_holder->setPlaceholder(holderHint);
     m_phone = new TextField(tr2(QStringLiteral("Número de celular"), QStringLiteral("Phone number")), this);
     m_phone->setName(QStringLiteral("methodPhone"));
-    m_phone->setPlaceholder(
-        tr2(QStringLiteral("Al que está afiliado, ej. 999 888 777"), QStringLiteral("The one the wallet is registered to")));
+    m_phone->setPlaceholder(tr2(QStringLiteral("Al que está afiliado, ej. 999 888 777"),
+                                QStringLiteral("The one the wallet is registered to")));
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     for (TextField *f : {m_bank, m_account, m_cci, m_holder, m_phone}) {
         f->setCompact(true);
@@ -146,10 +146,11 @@ void EditPaymentMethodSheet::setupQr() {
         layout()->addWidget(f);
         f->show();
         if (f == m_phone) {
-            auto *note = new TextLabel(tr2(QStringLiteral("Se imprime bajo el QR en los tickets, por si la cámara no lo lee."),
-                                           QStringLiteral("Printed under the code on tickets, for when a camera will not "
-                                                          "read it.")),
-                                       TextStyle::Caption, ColorRole::Muted, this);
+            auto *note = new TextLabel(
+                tr2(QStringLiteral("Se imprime bajo el QR en los tickets, por si la cámara no lo lee."),
+                    QStringLiteral("Printed under the code on tickets, for when a camera will not "
+                                   "read it.")),
+                TextStyle::Caption, ColorRole::Muted, this);
             note->setWordWrap(true);
             layout()->addWidget(note);
         }

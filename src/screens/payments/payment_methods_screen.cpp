@@ -15,8 +15,8 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/remote_image.h"
 #include "ui/refresh_keys.h"
+#include "ui/remote_image.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -35,7 +35,8 @@ constexpr int kMethodsFabRoom = 140; // below the list, so the two floating butt
 QWidget *methodThumbnail(const PaymentMethod &method, QWidget *parent) {
     if (method.imageUrl) {
         auto *picture = new RemoteImage(*method.imageUrl, {kMethodThumb, kMethodThumb, std::nullopt},
-                                        new IconView(QStringLiteral("broken_image"), kMethodThumbIcon, ColorRole::Hint), parent);
+                                        new IconView(QStringLiteral("broken_image"), kMethodThumbIcon, ColorRole::Hint),
+                                        parent);
         picture->setFixedSize(kMethodThumb, kMethodThumb);
         picture->setCornerRadius(Metrics::kRadius8);
         return picture;
@@ -44,8 +45,9 @@ QWidget *methodThumbnail(const PaymentMethod &method, QWidget *parent) {
     box->setFixedSize(kMethodThumb, kMethodThumb);
     auto *centre = new QVBoxLayout(box);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(method.isQr() ? new IconView(QStringLiteral("qr_code_2"), kMethodThumbIcon, ColorRole::Hint, box)
-                                    : new IconView(QStringLiteral("account_balance"), kMethodThumbIcon, ColorRole::Primary, box),
+    centre->addWidget(method.isQr()
+                          ? new IconView(QStringLiteral("qr_code_2"), kMethodThumbIcon, ColorRole::Hint, box)
+                          : new IconView(QStringLiteral("account_balance"), kMethodThumbIcon, ColorRole::Primary, box),
                       0, Qt::AlignCenter);
     return box;
 }

@@ -82,7 +82,9 @@ void shareCatalogFile(ApiService &api, QWidget *from, const CatalogFileShare &sh
         api.products().downloadCatalogQr(from, downloaded);
 }
 
-QString catalogLinkFailed() { return tr2(QStringLiteral("No se pudo generar el enlace"), QStringLiteral("Could not create the link")); }
+QString catalogLinkFailed() {
+    return tr2(QStringLiteral("No se pudo generar el enlace"), QStringLiteral("Could not create the link"));
+}
 
 } // namespace
 
@@ -115,7 +117,8 @@ void shareLink(ApiService &api, QWidget *from) {
         if (!link.ok())
             return SnackBar::show(page, catalogLinkFailed());
         ShareContent content;
-        content.text = tr2(QStringLiteral("Mira nuestra lista de precios:"), QStringLiteral("Have a look at our price list:")) +
+        content.text = tr2(QStringLiteral("Mira nuestra lista de precios:"),
+                           QStringLiteral("Have a look at our price list:")) +
                        QLatin1Char('\n') + link.value();
         presentCatalog(page, content, anchor);
     });
@@ -136,7 +139,8 @@ void copyLink(ApiService &api, QWidget *from) {
 void sharePdf(ApiService &api, QWidget *from) {
     CatalogFileShare share;
     share.preparing = tr2(QStringLiteral("Preparando el catálogo…"), QStringLiteral("Preparing the catalogue…"));
-    share.failed = tr2(QStringLiteral("No se pudo preparar el catálogo"), QStringLiteral("Could not prepare the catalogue"));
+    share.failed = tr2(QStringLiteral("No se pudo preparar el catálogo"),
+                       QStringLiteral("Could not prepare the catalogue"));
     share.debugPrefix = QStringLiteral("catalog: pdf share failed: ");
     share.mimeType = QStringLiteral("application/pdf");
     share.fileName = pdfName(catalogBookName(api));
@@ -147,7 +151,8 @@ void sharePdf(ApiService &api, QWidget *from) {
 void shareQr(ApiService &api, QWidget *from) {
     CatalogFileShare share;
     share.preparing = tr2(QStringLiteral("Preparando el código QR…"), QStringLiteral("Preparing the QR code…"));
-    share.failed = tr2(QStringLiteral("No se pudo preparar el código QR"), QStringLiteral("Could not prepare the QR code"));
+    share.failed = tr2(QStringLiteral("No se pudo preparar el código QR"),
+                       QStringLiteral("Could not prepare the QR code"));
     share.debugPrefix = QStringLiteral("catalog: qr share failed: ");
     share.mimeType = QStringLiteral("image/png");
     share.fileName = qrName(catalogBookName(api));

@@ -51,7 +51,7 @@ TextLabel *catalogueCaption(const QString &name, QWidget *parent) {
 
 // Cancel and a filled confirm, right-aligned, as every dialog ends.
 QHBoxLayout *catalogueDialogButtons(QWidget *dialog, const QString &confirmText, const QString &prefix,
-                           std::function<void()> confirm) {
+                                    std::function<void()> confirm) {
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace10);
     row->addStretch();
@@ -110,9 +110,9 @@ QWidget *catalogueMarginAllDialog() {
         QStringLiteral("marginAllDialog"),
         tr2(QStringLiteral("Aplicar un margen a los marcados"), QStringLiteral("Apply a margin to the ticked ones")),
         column);
-    TextField *field =
-        catalogueNumberField(dialog, QStringLiteral("marginAllInput"), tr2(QStringLiteral("Margen"), QStringLiteral("Margin")),
-                    QStringLiteral("40"));
+    TextField *field = catalogueNumberField(dialog, QStringLiteral("marginAllInput"),
+                                            tr2(QStringLiteral("Margen"), QStringLiteral("Margin")),
+                                            QStringLiteral("40"));
     field->setTrailing(cataloguePercentSuffix(field));
     column->addWidget(field);
     auto *note = new TextLabel(tr2(QStringLiteral("Precio de venta = costo + este margen. Las filas sin costo se dejan "
@@ -126,7 +126,7 @@ QWidget *catalogueMarginAllDialog() {
             nav->finish(dialog, field->edit()->text());
     };
     column->addLayout(catalogueDialogButtons(dialog, tr2(QStringLiteral("Aplicar"), QStringLiteral("Apply")),
-                                    QStringLiteral("marginAll"), answer));
+                                             QStringLiteral("marginAll"), answer));
     QObject::connect(field, &TextField::submitted, dialog, answer);
     catalogueFocusLater(field);
     return dialog;
@@ -138,15 +138,15 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
     QVBoxLayout *column = nullptr;
     QWidget *dialog = catalogueDialogFrame(QStringLiteral("priceDialog"), row.draft.name, column);
     TextField *cost = catalogueNumberField(dialog, QStringLiteral("priceCost"),
-                                  tr2(QStringLiteral("Precio de costo"), QStringLiteral("Cost price")),
-                                  typedAmountText(row.cost));
-    TextField *margin =
-        catalogueNumberField(dialog, QStringLiteral("priceMargin"), tr2(QStringLiteral("Margen"), QStringLiteral("Margin")),
-                    CatalogueAiScreen::_marginOf(row.price, row.cost));
+                                           tr2(QStringLiteral("Precio de costo"), QStringLiteral("Cost price")),
+                                           typedAmountText(row.cost));
+    TextField *margin = catalogueNumberField(dialog, QStringLiteral("priceMargin"),
+                                             tr2(QStringLiteral("Margen"), QStringLiteral("Margin")),
+                                             CatalogueAiScreen::_marginOf(row.price, row.cost));
     margin->setTrailing(cataloguePercentSuffix(margin));
     TextField *sale = catalogueNumberField(dialog, QStringLiteral("priceSale"),
-                                  tr2(QStringLiteral("Precio de venta"), QStringLiteral("Sale price")),
-                                  typedAmountText(row.price));
+                                           tr2(QStringLiteral("Precio de venta"), QStringLiteral("Sale price")),
+                                           typedAmountText(row.price));
     column->addWidget(cost);
     column->addWidget(margin);
     column->addWidget(sale);
@@ -168,7 +168,7 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
             nav->finish(dialog, QStringList{cost->edit()->text(), sale->edit()->text()});
     };
     column->addLayout(catalogueDialogButtons(dialog, tr2(QStringLiteral("Guardar"), QStringLiteral("Save")),
-                                    QStringLiteral("price"), answer));
+                                             QStringLiteral("price"), answer));
     catalogueFocusLater(cost);
     return dialog;
 }
@@ -293,10 +293,11 @@ void CatalogueAiScreen::setupForm() {
         labels << QString::number(c);
     m_countChips = new ChipBar(labels, m_form);
     m_countChips->setObjectName(QStringLiteral("countChips"));
-    m_countChips->setChipNames({QStringLiteral("count25"), QStringLiteral("count50"), QStringLiteral("count100"),
-                                QStringLiteral("count200")});
+    m_countChips->setChipNames(
+        {QStringLiteral("count25"), QStringLiteral("count50"), QStringLiteral("count100"), QStringLiteral("count200")});
     m_countChips->setCurrentIndex(int(kCatalogueCounts.indexOf(m_count)));
-    connect(m_countChips, &ChipBar::currentChanged, this, [this](int i) { m_count = kCatalogueCounts.value(i, m_count); });
+    connect(m_countChips, &ChipBar::currentChanged, this,
+            [this](int i) { m_count = kCatalogueCounts.value(i, m_count); });
     column->addWidget(m_countChips);
     m_briefLabel = catalogueCaption(QStringLiteral("briefLabel"), m_form);
     column->addWidget(m_briefLabel);
@@ -435,8 +436,9 @@ void CatalogueAiScreen::render() {
     const bool listed = m_rows.has_value();
     const int total = listed ? int(m_rows->size()) : 0;
     const int ticked = tickedCount();
-    appBar()->setTitle(listed ? tr2(QStringLiteral("Revisa la lista"), QStringLiteral("Review the list"))
-                              : tr2(QStringLiteral("Llenar la lista de precios"), QStringLiteral("Stock the price list")));
+    appBar()->setTitle(listed
+                           ? tr2(QStringLiteral("Revisa la lista"), QStringLiteral("Review the list"))
+                           : tr2(QStringLiteral("Llenar la lista de precios"), QStringLiteral("Stock the price list")));
     m_all->setVisible(listed && !m_streaming && !m_saving);
     m_none->setVisible(listed && !m_streaming && !m_saving);
 
@@ -450,9 +452,8 @@ void CatalogueAiScreen::render() {
     m_list->setVisible(listed && total > 0);
     m_notesBox->setVisible(!m_notes.isEmpty());
     m_notesBox->setText(m_notes);
-    m_selected->setText(tr2(QStringLiteral("%1 de %2 marcados"), QStringLiteral("%1 of %2 selected"))
-                            .arg(ticked)
-                            .arg(total));
+    m_selected->setText(
+        tr2(QStringLiteral("%1 de %2 marcados"), QStringLiteral("%1 of %2 selected")).arg(ticked).arg(total));
     m_marginAll->setEnabled(!m_saving && ticked > 0);
     m_tailSpinner->setVisible(m_streaming);
     for (int i = 0; i < m_rowWidgets.size(); ++i)
@@ -597,7 +598,7 @@ void CatalogueAiScreen::_applyMarginToAll() {
     nav->showDialog(catalogueMarginAllDialog(), this, [self](const QVariant &result) {
         if (self)
             self->applyMarginToAll(result.typeId() == QMetaType::QString ? std::optional(result.toString())
-                                                                          : std::nullopt);
+                                                                         : std::nullopt);
     });
 }
 
@@ -616,8 +617,7 @@ void CatalogueAiScreen::applyMarginToAll(const std::optional<QString> &typed) {
         }
     }
     render();
-    SnackBar::show(this, tr2(QStringLiteral("%1 precios recalculados"), QStringLiteral("%1 prices recalculated"))
-                             .arg(n));
+    SnackBar::show(this, tr2(QStringLiteral("%1 precios recalculados"), QStringLiteral("%1 prices recalculated")).arg(n));
 }
 
 void CatalogueAiScreen::_editPrices(int index) {
@@ -668,7 +668,7 @@ void CatalogueAiScreen::saveNext() {
             m_failed == 0
                 ? tr2(QStringLiteral("Se agregaron %1 productos."), QStringLiteral("%1 products added.")).arg(m_added)
                 : tr2(QStringLiteral("Se agregaron %1; %2 no se pudieron guardar."),
-                           QStringLiteral("%1 added, %2 could not be saved."))
+                      QStringLiteral("%1 added, %2 could not be saved."))
                       .arg(m_added)
                       .arg(m_failed);
         if (nav) {

@@ -38,8 +38,7 @@ public:
     };
 
     // Pushes the screen; done(true) once products were added.
-    static void open(ApiService &api, Session &session, QWidget *from, QObject *context,
-                     std::function<void(bool)> done);
+    static void open(ApiService &api, Session &session, QWidget *from, QObject *context, std::function<void(bool)> done);
 
     CatalogueAiScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
 

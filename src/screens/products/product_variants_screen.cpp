@@ -36,7 +36,7 @@ constexpr int kVariantStepSide = 34; // the round "−" and "+" buttons
 class VariantPromptDialog : public QWidget {
 public:
     VariantPromptDialog(const QString &title, const QString &hint, const QString &note, const QString &text,
-                 const QString &confirm, bool decimal) {
+                        const QString &confirm, bool decimal) {
         setObjectName(QStringLiteral("promptDialog"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
@@ -103,7 +103,8 @@ void ProductVariantsScreen::open(ApiService &api, QWidget *from, const Product &
         return;
     nav->push(new ProductVariantsScreen(api, product), context, [done](const QVariant &result) {
         if (done)
-            done(result.metaType() == QMetaType::fromType<Product>() ? std::optional<Product>(result.value<Product>()) : std::nullopt);
+            done(result.metaType() == QMetaType::fromType<Product>() ? std::optional<Product>(result.value<Product>())
+                                                                     : std::nullopt);
     });
 }
 
@@ -176,10 +177,11 @@ void ProductVariantsScreen::setupAxes() {
 }
 
 void ProductVariantsScreen::setupRows() {
-    m_hint = new TextLabel(tr2(QStringLiteral("Añade colores, tallas o ambos. Sin eso, el producto se cuenta como uno solo."),
-                               QStringLiteral("Add colours, sizes, or both. Without them the product is counted as "
-                                              "one thing.")),
-                           TextStyle::Body, ColorRole::Muted, this);
+    m_hint = new TextLabel(
+        tr2(QStringLiteral("Añade colores, tallas o ambos. Sin eso, el producto se cuenta como uno solo."),
+            QStringLiteral("Add colours, sizes, or both. Without them the product is counted as "
+                           "one thing.")),
+        TextStyle::Body, ColorRole::Muted, this);
     m_hint->setObjectName(QStringLiteral("variantsHint"));
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignCenter);
@@ -277,29 +279,31 @@ void ProductVariantsScreen::setCount(const Combo &combo, const QString &typed) {
 void ProductVariantsScreen::askValue(bool colour) {
     QPointer<ProductVariantsScreen> self(this);
     variantPrompt(this,
-           new VariantPromptDialog(colour ? tr2(QStringLiteral("Colores"), QStringLiteral("Colours"))
-                                   : tr2(QStringLiteral("Tallas"), QStringLiteral("Sizes")),
-                            colour ? tr2(QStringLiteral("ej. rojo"), QStringLiteral("e.g. red"))
-                                   : tr2(QStringLiteral("ej. M"), QStringLiteral("e.g. M")),
-                            QString(), QString(), tr2(QStringLiteral("Añadir"), QStringLiteral("Add")), false),
-           [self, colour](const QString &text) {
-               if (self)
-                   self->addValue(colour, text);
-           });
+                  new VariantPromptDialog(colour ? tr2(QStringLiteral("Colores"), QStringLiteral("Colours"))
+                                                 : tr2(QStringLiteral("Tallas"), QStringLiteral("Sizes")),
+                                          colour ? tr2(QStringLiteral("ej. rojo"), QStringLiteral("e.g. red"))
+                                                 : tr2(QStringLiteral("ej. M"), QStringLiteral("e.g. M")),
+                                          QString(), QString(), tr2(QStringLiteral("Añadir"), QStringLiteral("Add")),
+                                          false),
+                  [self, colour](const QString &text) {
+                      if (self)
+                          self->addValue(colour, text);
+                  });
 }
 
 void ProductVariantsScreen::askPrice(const Combo &combo) {
     const ProductVariant row = rowFor(combo);
     QPointer<ProductVariantsScreen> self(this);
     variantPrompt(this,
-           new VariantPromptDialog(tr2(QStringLiteral("Precio propio"), QStringLiteral("Own price")), money(m_product.salePrice),
-                            tr2(QStringLiteral("Igual que el producto"), QStringLiteral("Same as the product")),
-                            row.ownPrice ? typedAmountText(*row.ownPrice) : QString(),
-                            tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), true),
-           [self, combo](const QString &text) {
-               if (self)
-                   self->setOwnPrice(combo, text);
-           });
+                  new VariantPromptDialog(
+                      tr2(QStringLiteral("Precio propio"), QStringLiteral("Own price")), money(m_product.salePrice),
+                      tr2(QStringLiteral("Igual que el producto"), QStringLiteral("Same as the product")),
+                      row.ownPrice ? typedAmountText(*row.ownPrice) : QString(),
+                      tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), true),
+                  [self, combo](const QString &text) {
+                      if (self)
+                          self->setOwnPrice(combo, text);
+                  });
 }
 
 // ---- Drawing ---------------------------------------------------------------------------
@@ -404,9 +408,9 @@ QWidget *ProductVariantsScreen::row(const Combo &combo, QWidget *parent) {
     auto *name = new TextLabel(parts.join(QStringLiteral(" · ")), TextStyle::BodyStrong, ColorRole::Text, card);
     name->setObjectName(QStringLiteral("variantName"));
     texts->addWidget(name);
-    auto *price = new Button(variant.ownPrice ? money(*variant.ownPrice)
-                                              : tr2(QStringLiteral("Igual que el producto"),
-                                                    QStringLiteral("Same as the product")),
+    auto *price = new Button(variant.ownPrice
+                                 ? money(*variant.ownPrice)
+                                 : tr2(QStringLiteral("Igual que el producto"), QStringLiteral("Same as the product")),
                              variant.ownPrice ? Button::Kind::Link : Button::Kind::Text, card);
     price->setObjectName(QStringLiteral("variantPrice"));
     price->setProperty("muted", !variant.ownPrice.has_value()); // grey while it follows the product
@@ -475,7 +479,8 @@ void ProductVariantsScreen::send() {
             if (!nav)
                 return;
             nav->finish(self, QVariant::fromValue(r.value()));
-            SnackBar::show(nav, tr2(QStringLiteral("Colores y tallas guardados"), QStringLiteral("Colours and sizes saved")));
+            SnackBar::show(nav,
+                           tr2(QStringLiteral("Colores y tallas guardados"), QStringLiteral("Colours and sizes saved")));
             return;
         }
         const CallError &e = r.error();

@@ -7,8 +7,8 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
-#include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/catalog_share.h"
+#include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/stock_stepper.h"
 #include "screens/products/stock_steps.h"
@@ -30,11 +30,11 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
+#include "ui/refresh_keys.h"
 #include "ui/scan_button.h"
 #include "ui/search_sort_bar.h"
 #include "ui/snack_bar.h"
 #include "ui/two_line_text.h"
-#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -168,20 +168,28 @@ void ProductsScreen::retranslate() {
         tr2(QStringLiteral("No se pudieron cargar los productos"), QStringLiteral("Could not load products")));
     m_fab->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
     m_aiAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
-    m_aiAction->setSemanticLabel(tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
+    m_aiAction->setSemanticLabel(
+        tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
     m_aiAction->setToolTip(tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
 }
 
 void ProductsScreen::openMore() {
-    const QList<SheetOption> options{
-        {QStringLiteral("share"), tr2(QStringLiteral("Compartir enlace"), QStringLiteral("Share link")), {},
-         QStringLiteral("link")},
-        {QStringLiteral("content_copy"), tr2(QStringLiteral("Copiar enlace"), QStringLiteral("Copy link")), {},
-         QStringLiteral("copy")},
-        {QStringLiteral("picture_as_pdf"), tr2(QStringLiteral("Compartir catálogo"), QStringLiteral("Share catalogue")),
-         {}, QStringLiteral("pdf")},
-        {QStringLiteral("qr_code_2"), tr2(QStringLiteral("Compartir código QR"), QStringLiteral("Share QR code")), {},
-         QStringLiteral("qr")}};
+    const QList<SheetOption> options{{QStringLiteral("share"),
+                                      tr2(QStringLiteral("Compartir enlace"), QStringLiteral("Share link")),
+                                      {},
+                                      QStringLiteral("link")},
+                                     {QStringLiteral("content_copy"),
+                                      tr2(QStringLiteral("Copiar enlace"), QStringLiteral("Copy link")),
+                                      {},
+                                      QStringLiteral("copy")},
+                                     {QStringLiteral("picture_as_pdf"),
+                                      tr2(QStringLiteral("Compartir catálogo"), QStringLiteral("Share catalogue")),
+                                      {},
+                                      QStringLiteral("pdf")},
+                                     {QStringLiteral("qr_code_2"),
+                                      tr2(QStringLiteral("Compartir código QR"), QStringLiteral("Share QR code")),
+                                      {},
+                                      QStringLiteral("qr")}};
     QPointer<ProductsScreen> self(this);
     OptionsSheet::pick(m_more, tr2(QStringLiteral("Más"), QStringLiteral("More")), options, this, [self](int index) {
         if (!self)
@@ -300,8 +308,9 @@ void ProductsScreen::renderEmpty(bool noMatch) {
 }
 
 void ProductsScreen::renderList() {
-    m_grid->setPagedCards(m_body->state() == ListPageBody::State::Content, *m_paging,
-                          [this](int i) { return card(m_shown.at(i), m_grid); }, QStringLiteral("productsFooter"));
+    m_grid->setPagedCards(
+        m_body->state() == ListPageBody::State::Content, *m_paging,
+        [this](int i) { return card(m_shown.at(i), m_grid); }, QStringLiteral("productsFooter"));
 }
 
 QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
@@ -397,7 +406,8 @@ void ProductsScreen::load(bool quiet) {
 // ---- Stock -----------------------------------------------------------------------
 
 QList<Product>::iterator ProductsScreen::find(qint64 productId) {
-    return std::find_if(m_products.begin(), m_products.end(), [productId](const Product &p) { return p.id == productId; });
+    return std::find_if(m_products.begin(), m_products.end(),
+                        [productId](const Product &p) { return p.id == productId; });
 }
 
 void ProductsScreen::recompute() { m_shown = visibleOf(m_products, m_query, m_sort); }

@@ -95,8 +95,8 @@ void BudgetBuilderScreen::open(ApiService &api, Session &session, QWidget *from,
 
 BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std::optional<qint64> id,
                                          const QString &kind, QWidget *parent)
-    : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_opensExisting(id.has_value()),
-      m_kind(kind), m_date(Clock::todayDate()) {
+    : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_opensExisting(id.has_value()), m_kind(kind),
+      m_date(Clock::todayDate()) {
     setObjectName(QStringLiteral("budgetBuilder"));
     m_currency = homeCurrency();
     appBar()->setBackHandledByPage(true);
@@ -184,9 +184,7 @@ QString BudgetBuilderScreen::homeCurrency() const {
     return code.isEmpty() ? QStringLiteral("PEN") : code;
 }
 
-bool BudgetBuilderScreen::isLocked() const {
-    return m_status == u"approved" || m_status == u"posted" || m_onBooks;
-}
+bool BudgetBuilderScreen::isLocked() const { return m_status == u"approved" || m_status == u"posted" || m_onBooks; }
 
 QString BudgetBuilderScreen::autoPrefix() const {
     return tr2(QStringLiteral("Cotización · "), QStringLiteral("Quote · "));
@@ -445,13 +443,15 @@ void BudgetBuilderScreen::confirmDiscard(std::function<void(bool)> done) {
         return done(true);
     ConfirmOptions options;
     options.title = tr2(QStringLiteral("¿Descartar este presupuesto?"), QStringLiteral("Discard this quote?"));
-    options.message = tr2(QStringLiteral("Todavía no se ha guardado nada."), QStringLiteral("Nothing has been saved yet."));
+    options.message = tr2(QStringLiteral("Todavía no se ha guardado nada."),
+                          QStringLiteral("Nothing has been saved yet."));
     options.confirmText = tr2(QStringLiteral("Descartar"), QStringLiteral("Discard"));
     options.destructive = true;
     ConfirmDialog::ask(this, options, this, std::move(done));
 }
 
-void BudgetBuilderScreen::setPaymentPlan(const std::optional<QString> &label, const QList<PaymentInstalment> &instalments) {
+void BudgetBuilderScreen::setPaymentPlan(const std::optional<QString> &label,
+                                         const QList<PaymentInstalment> &instalments) {
     m_paymentTermsLabel = label;
     m_paymentInstalments = instalments;
     markDirty();

@@ -128,7 +128,9 @@ BudgetCalendarScreen::BudgetCalendarScreen(ApiService &api, QWidget *parent) : P
     load();
 }
 
-int BudgetCalendarScreen::leadingBlanks(const QDate &month) { return QDate(month.year(), month.month(), 1).dayOfWeek() - 1; }
+int BudgetCalendarScreen::leadingBlanks(const QDate &month) {
+    return QDate(month.year(), month.month(), 1).dayOfWeek() - 1;
+}
 
 int BudgetCalendarScreen::daysIn(const QDate &month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -344,8 +346,9 @@ void BudgetCalendarScreen::renderListing() {
         m_listingLayout->addWidget(label);
     };
     if (shown.isEmpty() && (m_selected || loose.isEmpty())) {
-        auto *none = new TextLabel(tr2(QStringLiteral("Nada aprobado este mes"), QStringLiteral("Nothing approved this month")),
-                                   TextStyle::Body, ColorRole::Muted, m_listing);
+        auto *none = new TextLabel(
+            tr2(QStringLiteral("Nada aprobado este mes"), QStringLiteral("Nothing approved this month")),
+            TextStyle::Body, ColorRole::Muted, m_listing);
         none->setObjectName(QStringLiteral("calendarNothing"));
         none->setAlignment(Qt::AlignCenter);
         m_listingLayout->addWidget(none);

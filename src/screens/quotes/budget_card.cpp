@@ -77,14 +77,12 @@ BudgetLook BudgetCard::look(const Budget &b) {
     if (s == u"sent")
         return {tr2(QStringLiteral("Enviado"), QStringLiteral("Sent")), ColorRole::Primary, ColorRole::Primary, 0.05};
     if (s == u"approved")
-        return {tr2(QStringLiteral("Aprobado"), QStringLiteral("Approved")), ColorRole::Income, ColorRole::Primary,
-                0.05};
+        return {tr2(QStringLiteral("Aprobado"), QStringLiteral("Approved")), ColorRole::Income, ColorRole::Primary, 0.05};
     if (s == u"abandoned")
         return {tr2(QStringLiteral("Abandonada"), QStringLiteral("Abandoned")), ColorRole::Warning, ColorRole::Warning,
                 0.10};
     if (s == u"declined")
-        return {tr2(QStringLiteral("Rechazado"), QStringLiteral("Declined")), ColorRole::Danger, ColorRole::Danger,
-                0.05};
+        return {tr2(QStringLiteral("Rechazado"), QStringLiteral("Declined")), ColorRole::Danger, ColorRole::Danger, 0.05};
     if (s == u"cancelled")
         return {tr2(QStringLiteral("Cancelada"), QStringLiteral("Cancelled")), ColorRole::Danger, ColorRole::Danger,
                 0.07};
@@ -158,8 +156,8 @@ QWidget *BudgetCard::topRow() {
     pill->setObjectName(QStringLiteral("budgetStatus"));
     pill->setWashed(true);
     line->addWidget(pill, 0, Qt::AlignTop);
-    auto *actions = new IconButton(QStringLiteral("more_vert"), tr2(QStringLiteral("Acciones"), QStringLiteral("Actions")),
-                                   row);
+    auto *actions = new IconButton(QStringLiteral("more_vert"),
+                                   tr2(QStringLiteral("Acciones"), QStringLiteral("Actions")), row);
     actions->setObjectName(QStringLiteral("budgetActions"));
     connect(actions, &QAbstractButton::clicked, this, &BudgetCard::actionsClicked);
     line->addWidget(actions, 0, Qt::AlignTop);

@@ -13,6 +13,7 @@
 #include "screens/customers/customer_picker_sheet.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
+#include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/field_button.h"
@@ -20,7 +21,6 @@
 #include "ui/kit/notice_box.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
-#include "ui/icon.h"
 #include "ui/location_picker_sheet.h"
 #include "ui/metrics.h"
 #include "ui/options_sheet.h"
@@ -331,8 +331,8 @@ void BudgetBuilderScreen::setupCustomerDetails(QVBoxLayout *column) {
     m_customerDocument = field(QStringLiteral("customerDocument"), QStringLiteral("badge"));
     m_customerAddress = field(QStringLiteral("customerAddress"), QStringLiteral("place"));
     pairRow(m_customerDocument, m_customerAddress);
-    for (TextField *f : {m_customerFirstName, m_customerLastName, m_customerPhone, m_customerEmail,
-                         m_customerDocument, m_customerAddress})
+    for (TextField *f : {m_customerFirstName, m_customerLastName, m_customerPhone, m_customerEmail, m_customerDocument,
+                         m_customerAddress})
         connect(f->edit(), &QLineEdit::textEdited, this, [this, f] {
             f->setError({});
             markDirty();
@@ -362,17 +362,17 @@ void BudgetBuilderScreen::setupEvent() {
 
 void BudgetBuilderScreen::retranslateCustomer() {
     m_nameLabel->setText(tr2(QStringLiteral("Nombre del presupuesto"), QStringLiteral("Quote name")));
-    m_name->setPlaceholder(tr2(QStringLiteral("ej. Cotización – Pedida de mano"),
-                               QStringLiteral("e.g. Quote – Marriage proposal")));
+    m_name->setPlaceholder(
+        tr2(QStringLiteral("ej. Cotización – Pedida de mano"), QStringLiteral("e.g. Quote – Marriage proposal")));
     m_dateLabel->setText(tr2(QStringLiteral("Fecha"), QStringLiteral("Date")));
     m_currencyTitle->setText(tr2(QStringLiteral("Moneda de la cotización"), QStringLiteral("Quote currency")));
     m_rate->setLabel(tr2(QStringLiteral("Tipo de cambio"), QStringLiteral("Exchange rate")));
     m_customerTitle->setText(tr2(QStringLiteral("Cliente"), QStringLiteral("Customer")));
-    m_customerCaption->setText(tr2(
-        QStringLiteral("Con el número de WhatsApp o el correo puedes enviarle la cotización desde aquí. Ninguno es "
-                       "obligatorio: también puedes copiar el enlace o darle el PDF."),
-        QStringLiteral("With a WhatsApp number or an email you can send the quote from here. Neither is required — "
-                       "you can also copy the link or hand over the PDF.")));
+    m_customerCaption->setText(
+        tr2(QStringLiteral("Con el número de WhatsApp o el correo puedes enviarle la cotización desde aquí. Ninguno es "
+                           "obligatorio: también puedes copiar el enlace o darle el PDF."),
+            QStringLiteral("With a WhatsApp number or an email you can send the quote from here. Neither is required — "
+                           "you can also copy the link or hand over the PDF.")));
     m_customerNameLabel->setText(tr2(QStringLiteral("Nombre del cliente"), QStringLiteral("Customer name")));
     m_customerName->setPlaceholder(tr2(QStringLiteral("ej. María Quispe"), QStringLiteral("e.g. María Quispe")));
     m_pickCustomer->setCaption(tr2(QStringLiteral("Elegir cliente guardado"), QStringLiteral("Pick a saved customer")));
@@ -384,8 +384,7 @@ void BudgetBuilderScreen::retranslateCustomer() {
     m_customerFirstName->setLabel(tr2(QStringLiteral("Nombres (opcional)"), QStringLiteral("First name (optional)")));
     m_customerLastName->setLabel(tr2(QStringLiteral("Apellidos (opcional)"), QStringLiteral("Last name (optional)")));
     m_customerPhone->setLabel(tr2(QStringLiteral("Número de WhatsApp"), QStringLiteral("WhatsApp number")));
-    m_customerEmail->setLabel(
-        tr2(QStringLiteral("Correo electrónico (opcional)"), QStringLiteral("Email (optional)")));
+    m_customerEmail->setLabel(tr2(QStringLiteral("Correo electrónico (opcional)"), QStringLiteral("Email (optional)")));
     m_customerEmail->setPlaceholder(tr2(QStringLiteral("nombre@correo.com"), QStringLiteral("name@example.com")));
     m_customerDocument->setLabel(tr2(QStringLiteral("Documento (opcional)"), QStringLiteral("Document (optional)")));
     m_customerAddress->setLabel(tr2(QStringLiteral("Dirección (opcional)"), QStringLiteral("Address (optional)")));
@@ -397,15 +396,16 @@ void BudgetBuilderScreen::retranslateCustomer() {
                       QStringLiteral("When and where the products are handed over. Shown on the quote."))
                 : tr2(QStringLiteral("Cuándo y dónde se realiza el trabajo. Aparece en la cotización."),
                       QStringLiteral("When and where the job takes place. Shows on the quote.")));
-    m_eventDateLabel->setText(product ? tr2(QStringLiteral("Fecha de entrega"), QStringLiteral("Delivery date"))
-                                      : tr2(QStringLiteral("Fecha del evento (opcional)"),
-                                            QStringLiteral("Event date (optional)")));
-    m_locationLabel->setText(product ? tr2(QStringLiteral("Lugar de entrega"), QStringLiteral("Delivery place"))
-                                     : tr2(QStringLiteral("Ubicación (opcional)"), QStringLiteral("Location (optional)")));
-    m_eventLocation->setPlaceholder(
-        product ? tr2(QStringLiteral("ej. Bodega Santa Rosa, Av. Grau 123"),
-                      QStringLiteral("e.g. Bodega Santa Rosa, Av. Grau 123"))
-                : tr2(QStringLiteral("ej. Playa Agua Dulce, Chorrillos"), QStringLiteral("e.g. Agua Dulce Beach, Chorrillos")));
+    m_eventDateLabel->setText(
+        product ? tr2(QStringLiteral("Fecha de entrega"), QStringLiteral("Delivery date"))
+                : tr2(QStringLiteral("Fecha del evento (opcional)"), QStringLiteral("Event date (optional)")));
+    m_locationLabel->setText(product
+                                 ? tr2(QStringLiteral("Lugar de entrega"), QStringLiteral("Delivery place"))
+                                 : tr2(QStringLiteral("Ubicación (opcional)"), QStringLiteral("Location (optional)")));
+    m_eventLocation->setPlaceholder(product ? tr2(QStringLiteral("ej. Bodega Santa Rosa, Av. Grau 123"),
+                                                  QStringLiteral("e.g. Bodega Santa Rosa, Av. Grau 123"))
+                                            : tr2(QStringLiteral("ej. Playa Agua Dulce, Chorrillos"),
+                                                  QStringLiteral("e.g. Agua Dulce Beach, Chorrillos")));
     m_pickLocation->setCaption(
         tr2(QStringLiteral("Elegir ubicación anterior"), QStringLiteral("Pick a previous location")));
 }

@@ -334,7 +334,8 @@ void BudgetBuilderScreen::retranslateLines() {
     m_serviceLabel->setPlaceholder(tr2(QStringLiteral("ej. Decoración de cumpleaños con globos"),
                                        QStringLiteral("e.g. Birthday balloon decoration")));
     m_marginLabel->setText(tr2(QStringLiteral("Margen %"), QStringLiteral("Margin %")));
-    m_reuseService->setCaption(tr2(QStringLiteral("Reusar servicio anterior"), QStringLiteral("Reuse a previous service")));
+    m_reuseService->setCaption(
+        tr2(QStringLiteral("Reusar servicio anterior"), QStringLiteral("Reuse a previous service")));
     m_marginNote->setText(
         product ? tr2(QStringLiteral("Calcula el precio de cada producto sumándole ese margen a su costo. Después "
                                      "puedes editar cualquiera a mano."),
@@ -345,8 +346,9 @@ void BudgetBuilderScreen::retranslateLines() {
                       QStringLiteral("Prices each item and extra by adding that margin to its cost. You can still edit "
                                      "any of them by hand.")));
     m_itemsHeader->setText(tr2(QStringLiteral("Items del servicio"), QStringLiteral("Service items")));
-    m_itemsCaption->setText(tr2(QStringLiteral("Lo que compone el servicio. El cliente ve el concepto, no el precio."),
-                                QStringLiteral("What makes up the service. The customer sees the concept, not the price.")));
+    m_itemsCaption->setText(
+        tr2(QStringLiteral("Lo que compone el servicio. El cliente ve el concepto, no el precio."),
+            QStringLiteral("What makes up the service. The customer sees the concept, not the price.")));
     m_addItem->setCaption(product ? tr2(QStringLiteral("Agregar producto"), QStringLiteral("Add product"))
                                   : tr2(QStringLiteral("Agregar item"), QStringLiteral("Add item")));
     m_extrasTitle->setText(QStringLiteral("Extras"));
@@ -355,9 +357,11 @@ void BudgetBuilderScreen::retranslateLines() {
     m_addExtra->setCaption(tr2(QStringLiteral("Agregar extra"), QStringLiteral("Add extra")));
     m_expensesTitle->setText(tr2(QStringLiteral("Gastos"), QStringLiteral("Costs")));
     m_paymentTitle->setText(tr2(QStringLiteral("Forma de pago"), QStringLiteral("Payment")));
-    m_paymentCaption->setText(tr2(QStringLiteral("Cómo se paga lo cotizado. Aparece en el contrato que firma el cliente."),
-                                  QStringLiteral("How the quote gets paid. It appears on the contract the customer signs.")));
-    m_chargeRow->setTitle(tr2(QStringLiteral("Cobrar los gastos al cliente"), QStringLiteral("Bill the costs to the customer")));
+    m_paymentCaption->setText(
+        tr2(QStringLiteral("Cómo se paga lo cotizado. Aparece en el contrato que firma el cliente."),
+            QStringLiteral("How the quote gets paid. It appears on the contract the customer signs.")));
+    m_chargeRow->setTitle(
+        tr2(QStringLiteral("Cobrar los gastos al cliente"), QStringLiteral("Bill the costs to the customer")));
     m_chargeRow->setCaption(tr2(
         QStringLiteral("Se suman al total y aparecen detallados. Recuperas ese gasto en vez de asumirlo, así que tu "
                        "ganancia sube."),
@@ -365,7 +369,8 @@ void BudgetBuilderScreen::retranslateLines() {
                        "goes up.")));
     m_addExpense->setCaption(tr2(QStringLiteral("Agregar gasto"), QStringLiteral("Add cost")));
     budget_lines_section::SummaryLabels &s = m_summary->labels;
-    s.whatCustomerSees->setText(tr2(QStringLiteral("Lo que ve el cliente"), QStringLiteral("What the customer sees")).toUpper());
+    s.whatCustomerSees->setText(
+        tr2(QStringLiteral("Lo que ve el cliente"), QStringLiteral("What the customer sees")).toUpper());
     s.serviceWords->setText(tr2(QStringLiteral("Servicio"), QStringLiteral("Service")));
     s.extrasWords->setText(QStringLiteral("Extras"));
     s.totalWords->setText(QStringLiteral("Total"));
@@ -391,10 +396,11 @@ void BudgetBuilderScreen::renderLines() {
     m_itemsCaption->setVisible(!product);
     m_extrasPanel->setVisible(!product);
     m_expensesCaption->setText(
-        m_chargeExpenses ? tr2(QStringLiteral("Se suman al total y el cliente los ve detallados."),
-                               QStringLiteral("Added to the total, and itemised for the customer."))
-                         : tr2(QStringLiteral("Costos sin ganancia: movilidad, otros. No se le cobran al cliente aparte."),
-                               QStringLiteral("Costs with no margin: transport, sundries. Not billed on separately.")));
+        m_chargeExpenses
+            ? tr2(QStringLiteral("Se suman al total y el cliente los ve detallados."),
+                  QStringLiteral("Added to the total, and itemised for the customer."))
+            : tr2(QStringLiteral("Costos sin ganancia: movilidad, otros. No se le cobran al cliente aparte."),
+                  QStringLiteral("Costs with no margin: transport, sundries. Not billed on separately.")));
     {
         const QSignalBlocker block(m_chargeRow->switchButton());
         m_chargeRow->switchButton()->setChecked(m_chargeExpenses);
@@ -406,8 +412,8 @@ void BudgetBuilderScreen::renderLines() {
     }
 
     const QString defaultConcept = tr2(QStringLiteral("Concepto"), QStringLiteral("Concept"));
-    const QString defaultHint =
-        tr2(QStringLiteral("ej. Saxofonista, Botella de vino"), QStringLiteral("e.g. Saxophonist, Bottle of wine"));
+    const QString defaultHint = tr2(QStringLiteral("ej. Saxofonista, Botella de vino"),
+                                    QStringLiteral("e.g. Saxophonist, Bottle of wine"));
     struct Look {
         ListKind list;
         QString prefix;
@@ -466,7 +472,8 @@ void BudgetBuilderScreen::renderLines() {
     const QList<budget_figures::Line> items = lines(ListKind::Items);
     const QList<budget_figures::Line> extras = lines(ListKind::Extras);
     band(m_itemsBand,
-         product ? tr2(QStringLiteral("Total de productos (suma de la lista)"), QStringLiteral("Products total (sum of the list)"))
+         product ? tr2(QStringLiteral("Total de productos (suma de la lista)"),
+                       QStringLiteral("Products total (sum of the list)"))
                  : tr2(QStringLiteral("Precio del servicio (suma de sus items)"),
                        QStringLiteral("Service price (sum of its items)")),
          budget_figures::costOf(items), budget_figures::saleOf(items));

@@ -40,9 +40,11 @@ QString shareTrimmedEmail(const Budget &b) { return b.customerEmail.value_or(QSt
 
 QString BudgetShareSheet::message(const Budget &budget, const QString &link) {
     const QString name = budget.customerName.value_or(QString()).trimmed();
-    const QString greeting = name.isEmpty()
-                                 ? tr2(QStringLiteral("Hola, esta es tu cotización:"), QStringLiteral("Hello, here is your quote:"))
-                                 : tr2(QStringLiteral("Hola %1, esta es tu cotización:"), QStringLiteral("Hello %1, here is your quote:")).arg(name);
+    const QString greeting = name.isEmpty() ? tr2(QStringLiteral("Hola, esta es tu cotización:"),
+                                                  QStringLiteral("Hello, here is your quote:"))
+                                            : tr2(QStringLiteral("Hola %1, esta es tu cotización:"),
+                                                  QStringLiteral("Hello %1, here is your quote:"))
+                                                  .arg(name);
     return greeting + QLatin1Char('\n') + link;
 }
 
@@ -59,7 +61,9 @@ QUrl BudgetShareSheet::mailLink(const Budget &budget, const QString &link) {
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
-QString BudgetShareSheet::pdfName(const QString &quoteName) { return PrivateFiles::slug(quoteName) + QStringLiteral(".pdf"); }
+QString BudgetShareSheet::pdfName(const QString &quoteName) {
+    return PrivateFiles::slug(quoteName) + QStringLiteral(".pdf");
+}
 
 BudgetShareSheet::BudgetShareSheet(ApiService &api, const Budget &budget, const QString &link, QWidget *parent)
     : QWidget(parent), m_api(api), m_budget(budget), m_link(link) {
@@ -77,9 +81,10 @@ void BudgetShareSheet::setupHeader() {
                                 TextStyle::TitleMedium, ColorRole::Text, this);
     title->setObjectName(QStringLiteral("budgetShareTitle"));
     column->addWidget(title);
-    auto *note = new TextLabel(tr2(QStringLiteral("El cliente ve el servicio y el total. Tus gastos y tu margen nunca se incluyen."),
-                                   QStringLiteral("The customer sees the service and the total. Your cost lines and margin are never included.")),
-                               TextStyle::Small, ColorRole::Muted, this);
+    auto *note = new TextLabel(
+        tr2(QStringLiteral("El cliente ve el servicio y el total. Tus gastos y tu margen nunca se incluyen."),
+            QStringLiteral("The customer sees the service and the total. Your cost lines and margin are never included.")),
+        TextStyle::Small, ColorRole::Muted, this);
     note->setWordWrap(true);
     column->addWidget(note);
     auto *box = new QFrame(this);
@@ -118,7 +123,8 @@ ListRow *BudgetShareSheet::channelRow(Channel channel) {
         row->setObjectName(QStringLiteral("budgetSharePdf"));
         row->setTitle(tr2(QStringLiteral("Enviar como PDF"), QStringLiteral("Send as PDF")));
         row->setLeading(QStringLiteral("picture_as_pdf"), ColorRole::Danger, ColorRole::DangerTint);
-        row->setSubtitle(tr2(QStringLiteral("Adjunta la cotización a cualquier app"), QStringLiteral("Attach the quote to any app")));
+        row->setSubtitle(tr2(QStringLiteral("Adjunta la cotización a cualquier app"),
+                             QStringLiteral("Attach the quote to any app")));
         break;
     case Channel::Copy:
         row->setObjectName(QStringLiteral("budgetShareCopy"));
@@ -172,8 +178,7 @@ void BudgetShareSheet::run(Channel channel) {
             say(tr2(QStringLiteral("No se pudo abrir "), QStringLiteral("Could not open ")) + shareEmailTitle());
         return;
     }
-    case Channel::Pdf:
-        return sharePdf();
+    case Channel::Pdf: return sharePdf();
     case Channel::Copy:
         QGuiApplication::clipboard()->setText(message(budget, link));
         if (navigator)
@@ -208,7 +213,8 @@ void BudgetShareSheet::sharePdf() {
             return;
         const std::optional<QString> path = file.ok() ? PrivateFiles::write(name, file.value().bytes) : std::nullopt;
         if (!path)
-            return SnackBar::show(navigator, tr2(QStringLiteral("No se pudo preparar el PDF"), QStringLiteral("Could not prepare the PDF")));
+            return SnackBar::show(navigator, tr2(QStringLiteral("No se pudo preparar el PDF"),
+                                                 QStringLiteral("Could not prepare the PDF")));
         content.filePath = *path;
         QWidget *page = navigator->currentPage();
         ShareSheet::show(page ? page : navigator.data(), content, anchor, navigator);
@@ -223,8 +229,9 @@ void BudgetShareSheet::show(ApiService &api, QWidget *from, const Budget &budget
             done(false);
         return;
     }
-    navigator->showSheet(new BudgetShareSheet(api, budget, link), context, [done = std::move(done)](const QVariant &result) {
-        if (done)
-            done(result.toBool());
-    });
+    navigator->showSheet(new BudgetShareSheet(api, budget, link), context,
+                         [done = std::move(done)](const QVariant &result) {
+                             if (done)
+                                 done(result.toBool());
+                         });
 }

@@ -89,7 +89,8 @@ private:
 // one-line label in the colour; faded while the page is busy.
 class SoftAction : public QAbstractButton {
 public:
-    SoftAction(ColorRole role, const QString &icon, QWidget *parent) : QAbstractButton(parent), m_role(role), m_iconName(icon) {
+    SoftAction(ColorRole role, const QString &icon, QWidget *parent)
+        : QAbstractButton(parent), m_role(role), m_iconName(icon) {
         setCursor(Qt::PointingHandCursor);
         setFont(themeFont(TextStyle::Label));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -244,9 +245,11 @@ void BudgetBuilderScreen::retranslateActions() {
     m_draftAction->setSemanticLabel(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
     m_seeWeb->setLook(ColorRole::Primary, QStringLiteral("travel_explore"),
                       tr2(QStringLiteral("Ver como el cliente"), QStringLiteral("See it as the customer")));
-    m_seePdf->setLook(ColorRole::Danger, QStringLiteral("picture_as_pdf"), tr2(QStringLiteral("Ver el PDF"), QStringLiteral("See the PDF")));
-    m_previewCaption->setText(tr2(QStringLiteral("Se abre en el navegador. No envía nada ni el cliente puede firmar desde aquí."),
-                                  QStringLiteral("Opens in the browser. Nothing is sent, and it cannot be signed from here.")));
+    m_seePdf->setLook(ColorRole::Danger, QStringLiteral("picture_as_pdf"),
+                      tr2(QStringLiteral("Ver el PDF"), QStringLiteral("See the PDF")));
+    m_previewCaption->setText(
+        tr2(QStringLiteral("Se abre en el navegador. No envía nada ni el cliente puede firmar desde aquí."),
+            QStringLiteral("Opens in the browser. Nothing is sent, and it cannot be signed from here.")));
 }
 
 bool BudgetBuilderScreen::canAct() const { return !m_busy && !m_loading && !m_loadFailed; }
@@ -274,31 +277,44 @@ void BudgetBuilderScreen::renderActions() {
                              tr2(QStringLiteral("El cliente rechazó esta cotización. Edítala y envíala de nuevo."),
                                  QStringLiteral("The customer declined this quote. Edit it and send again.")));
     else
-        m_statusBanner->show(std::nullopt, QString(),
-                             isProduct() ? tr2(QStringLiteral("Lista los productos y lo que te cuestan, y Tarvik registra los movimientos."),
-                                               QStringLiteral("List the products and what they cost you, and Tarvik records the entries."))
-                                         : tr2(QStringLiteral("Cotiza el servicio, lista lo que te cuesta y Tarvik registra los movimientos."),
-                                               QStringLiteral("Price the service, list what it costs you, and Tarvik records the entries.")));
+        m_statusBanner->show(
+            std::nullopt, QString(),
+            isProduct()
+                ? tr2(QStringLiteral("Lista los productos y lo que te cuestan, y Tarvik registra los movimientos."),
+                      QStringLiteral("List the products and what they cost you, and Tarvik records the entries."))
+                : tr2(QStringLiteral("Cotiza el servicio, lista lo que te cuesta y Tarvik registra los movimientos."),
+                      QStringLiteral("Price the service, list what it costs you, and Tarvik records the entries.")));
 
     // An approved quote offers recording only, even when it is already on the books.
     m_actions->setVisible(approved || (!isLocked()));
     m_postButton->setVisible(approved);
     m_fullActions->setVisible(!approved);
-    m_postButton->setCaption(m_busy ? tr2(QStringLiteral("Creando movimientos…"), QStringLiteral("Creating entries…"))
-                                    : tr2(QStringLiteral("Registrar en el libro"), QStringLiteral("Record in the ledger")));
+    m_postButton->setCaption(m_busy
+                                 ? tr2(QStringLiteral("Creando movimientos…"), QStringLiteral("Creating entries…"))
+                                 : tr2(QStringLiteral("Registrar en el libro"), QStringLiteral("Record in the ledger")));
     m_postButton->setBusy(m_busy);
     m_postButton->setEnabled(!m_loadFailed);
 
     if (sent) {
-        m_send->setLook(ColorRole::Primary, QStringLiteral("forward_to_inbox"), tr2(QStringLiteral("Reenviar el enlace"), QStringLiteral("Send the link again")));
-        m_mark->setLook(ColorRole::Muted, QStringLiteral("unsubscribe"), tr2(QStringLiteral("Desmarcar enviada"), QStringLiteral("Unmark as sent")));
-        m_sendCaption->setText(tr2(QStringLiteral("El cliente ya puede firmarla desde el enlace. Sus gastos y sus cuotas por cobrar se registran cuando la acepte."),
-                                   QStringLiteral("The customer can sign it from the link. Its costs and instalments are recorded when they accept.")));
+        m_send->setLook(ColorRole::Primary, QStringLiteral("forward_to_inbox"),
+                        tr2(QStringLiteral("Reenviar el enlace"), QStringLiteral("Send the link again")));
+        m_mark->setLook(ColorRole::Muted, QStringLiteral("unsubscribe"),
+                        tr2(QStringLiteral("Desmarcar enviada"), QStringLiteral("Unmark as sent")));
+        m_sendCaption->setText(tr2(
+            QStringLiteral(
+                "El cliente ya puede firmarla desde el enlace. Sus gastos y sus cuotas por cobrar se registran cuando la acepte."),
+            QStringLiteral(
+                "The customer can sign it from the link. Its costs and instalments are recorded when they accept.")));
     } else {
-        m_send->setLook(ColorRole::Primary, QStringLiteral("send"), tr2(QStringLiteral("Enviar al cliente"), QStringLiteral("Send to the customer")));
-        m_mark->setLook(ColorRole::Income, QStringLiteral("mark_email_read"), tr2(QStringLiteral("Marcar como enviada"), QStringLiteral("Mark as sent")));
-        m_sendCaption->setText(tr2(QStringLiteral("Enviar solo entrega el documento. Márcala como enviada cuando el cliente ya la tenga: recién ahí podrá firmarla."),
-                                   QStringLiteral("Sending only hands over the document. Mark it as sent once the customer has it — only then can they sign it.")));
+        m_send->setLook(ColorRole::Primary, QStringLiteral("send"),
+                        tr2(QStringLiteral("Enviar al cliente"), QStringLiteral("Send to the customer")));
+        m_mark->setLook(ColorRole::Income, QStringLiteral("mark_email_read"),
+                        tr2(QStringLiteral("Marcar como enviada"), QStringLiteral("Mark as sent")));
+        m_sendCaption->setText(tr2(
+            QStringLiteral(
+                "Enviar solo entrega el documento. Márcala como enviada cuando el cliente ya la tenga: recién ahí podrá firmarla."),
+            QStringLiteral(
+                "Sending only hands over the document. Mark it as sent once the customer has it — only then can they sign it.")));
     }
     // A form whose quote did not load may not act on it either.
     for (SoftAction *a : {m_seeWeb, m_seePdf, m_send, m_mark}) {
@@ -343,10 +359,14 @@ void BudgetBuilderScreen::markSent() {
     options.title = tr2(QStringLiteral("¿Marcar como enviada?"), QStringLiteral("Mark as sent?"));
     options.message =
         email.isEmpty()
-            ? tr2(QStringLiteral("Desde ahora el cliente podrá abrir y firmar la cotización que le pasaste. Puedes desmarcarla mientras no la haya respondido."),
-                  QStringLiteral("From now on the customer can open and sign the quote you gave them. You can unmark it as long as they have not answered."))
-            : tr2(QStringLiteral("Desde ahora el cliente podrá abrir y firmar la cotización que le pasaste, y le enviaremos el enlace a %1. Puedes desmarcarla mientras no la haya respondido."),
-                  QStringLiteral("From now on the customer can open and sign the quote you gave them, and we will email the link to %1. You can unmark it as long as they have not answered."))
+            ? tr2(QStringLiteral(
+                      "Desde ahora el cliente podrá abrir y firmar la cotización que le pasaste. Puedes desmarcarla mientras no la haya respondido."),
+                  QStringLiteral(
+                      "From now on the customer can open and sign the quote you gave them. You can unmark it as long as they have not answered."))
+            : tr2(QStringLiteral(
+                      "Desde ahora el cliente podrá abrir y firmar la cotización que le pasaste, y le enviaremos el enlace a %1. Puedes desmarcarla mientras no la haya respondido."),
+                  QStringLiteral(
+                      "From now on the customer can open and sign the quote you gave them, and we will email the link to %1. You can unmark it as long as they have not answered."))
                   .arg(email);
     options.confirmText = tr2(QStringLiteral("Marcar como enviada"), QStringLiteral("Mark as sent"));
     QPointer<BudgetBuilderScreen> self(this);
@@ -388,7 +408,8 @@ void BudgetBuilderScreen::unmarkSent() {
         self->m_busy = false;
         self->keepAnswer(r.value());
         self->render();
-        SnackBar::show(self, tr2(QStringLiteral("Ya no figura como enviada"), QStringLiteral("No longer marked as sent")));
+        SnackBar::show(self,
+                       tr2(QStringLiteral("Ya no figura como enviada"), QStringLiteral("No longer marked as sent")));
         emit self->actionFinished(true);
     });
 }
@@ -406,17 +427,18 @@ void BudgetBuilderScreen::sendToCustomer() {
         self->render();
         const qint64 id = *self->m_id;
         auto withRecord = [self, id](const Budget &record) {
-            self->m_actionCall = self->m_api.quotes().fetchBudgetPreviewLinks(id, self, [self, record](Result<BudgetLinks> links) {
-                if (!self)
-                    return;
-                if (!links.ok())
-                    return self->failAction(links.error());
-                self->m_saved = record;
-                self->m_busy = false;
-                self->render();
-                emit self->actionFinished(true);
-                BudgetShareSheet::show(self->m_api, self, record, links.value().web, self);
-            });
+            self->m_actionCall = self->m_api.quotes().fetchBudgetPreviewLinks(
+                id, self, [self, record](Result<BudgetLinks> links) {
+                    if (!self)
+                        return;
+                    if (!links.ok())
+                        return self->failAction(links.error());
+                    self->m_saved = record;
+                    self->m_busy = false;
+                    self->render();
+                    emit self->actionFinished(true);
+                    BudgetShareSheet::show(self->m_api, self, record, links.value().web, self);
+                });
         };
         if (self->m_saved)
             return withRecord(*self->m_saved);
@@ -458,20 +480,21 @@ void BudgetBuilderScreen::preview(bool pdf) {
             return;
         self->m_busy = true;
         self->render();
-        self->m_actionCall = self->m_api.quotes().fetchBudgetPreviewLinks(*self->m_id, self, [self, pdf](Result<BudgetLinks> r) {
-            if (!self)
-                return;
-            self->m_busy = false;
-            self->render();
-            if (!r.ok()) {
-                Haptics::heavy();
-                self->previewFailed(r.error().message());
-                emit self->actionFinished(false);
-                return;
-            }
-            self->openPreview(r.value(), pdf);
-            emit self->actionFinished(true);
-        });
+        self->m_actionCall = self->m_api.quotes().fetchBudgetPreviewLinks(
+            *self->m_id, self, [self, pdf](Result<BudgetLinks> r) {
+                if (!self)
+                    return;
+                self->m_busy = false;
+                self->render();
+                if (!r.ok()) {
+                    Haptics::heavy();
+                    self->previewFailed(r.error().message());
+                    emit self->actionFinished(false);
+                    return;
+                }
+                self->openPreview(r.value(), pdf);
+                emit self->actionFinished(true);
+            });
     });
 }
 
@@ -483,7 +506,8 @@ void BudgetBuilderScreen::openPreview(const BudgetLinks &links, bool pdf) {
     query.addQueryItem(QStringLiteral("lang"), LocaleController::instance().code());
     url.setQuery(query);
     if (!url.isValid() || !UrlOpener::open(url))
-        SnackBar::show(this, tr2(QStringLiteral("No se pudo abrir la vista previa"), QStringLiteral("Could not open the preview")));
+        SnackBar::show(this, tr2(QStringLiteral("No se pudo abrir la vista previa"),
+                                 QStringLiteral("Could not open the preview")));
 }
 
 // ---- Recording ----------------------------------------------------------------------------------------
@@ -497,21 +521,30 @@ QString BudgetBuilderScreen::postQuestion(int shares, int expenses) {
                    .arg(counted) +
                QStringLiteral("\n\n") +
                tr2(QStringLiteral("Si emites comprobantes electrónicos, se emitirá uno por el total y se enviará a SUNAT."),
-                   QStringLiteral("If you issue electronic receipts, one will be issued for the total and sent to SUNAT."));
-    return tr2(QStringLiteral("Se registrarán %1 y %2 cuotas por cobrar. El ingreso entra al libro cuando registres el pago de cada cuota. Después ya no se podrá editar."),
-               QStringLiteral("This records %1 and %2 instalments to collect. The income enters the ledger when you register each instalment's payment. It cannot be edited afterwards."))
+                   QStringLiteral(
+                       "If you issue electronic receipts, one will be issued for the total and sent to SUNAT."));
+    return tr2(QStringLiteral(
+                   "Se registrarán %1 y %2 cuotas por cobrar. El ingreso entra al libro cuando registres el pago de cada cuota. Después ya no se podrá editar."),
+               QStringLiteral(
+                   "This records %1 and %2 instalments to collect. The income enters the ledger when you register each instalment's payment. It cannot be edited afterwards."))
                .arg(counted)
                .arg(shares) +
            QStringLiteral("\n\n") +
-           tr2(QStringLiteral("Ahora no entra dinero ni se emite comprobante. Cada cuota registra su ingreso y su boleta o factura el día que la cobras, desde Cobros."),
-               QStringLiteral("No money is recorded and no receipt is issued now. Each instalment books its income and its boleta or factura on the day you collect it, from Payments."));
+           tr2(QStringLiteral(
+                   "Ahora no entra dinero ni se emite comprobante. Cada cuota registra su ingreso y su boleta o factura el día que la cobras, desde Cobros."),
+               QStringLiteral(
+                   "No money is recorded and no receipt is issued now. Each instalment books its income and its boleta or factura on the day you collect it, from Payments."));
 }
 
 QString BudgetBuilderScreen::postedMessage(const BudgetPosting &posting) {
     if (posting.receipt && !posting.receipt->isEmpty())
-        return tr2(QStringLiteral("Registrado y emitido el comprobante %1"), QStringLiteral("Recorded, receipt %1 issued")).arg(*posting.receipt);
+        return tr2(QStringLiteral("Registrado y emitido el comprobante %1"),
+                   QStringLiteral("Recorded, receipt %1 issued"))
+            .arg(*posting.receipt);
     if (posting.pending >= 1)
-        return tr2(QStringLiteral("Registrado: %1 cuotas por cobrar"), QStringLiteral("Recorded: %1 instalments to collect")).arg(posting.pending);
+        return tr2(QStringLiteral("Registrado: %1 cuotas por cobrar"),
+                   QStringLiteral("Recorded: %1 instalments to collect"))
+            .arg(posting.pending);
     return tr2(QStringLiteral("Presupuesto registrado en el libro"), QStringLiteral("Quote recorded in the ledger"));
 }
 
@@ -597,19 +630,22 @@ void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
         clearLines(list);
     auto amount = [](double value) { return value > 0 ? budget_figures::moneyText(value) : QString(); };
     for (const BudgetDraftLine &line : d.items) {
-        const ListKind list = line.kind == u"item" ? ListKind::Items : line.kind == u"extra" ? ListKind::Extras : ListKind::Expenses;
+        const ListKind list = line.kind == u"item"    ? ListKind::Items
+                              : line.kind == u"extra" ? ListKind::Extras
+                                                      : ListKind::Expenses;
         newLine(list)->setTexts({line.label, amount(line.amount), amount(line.price),
                                  QString::number(line.quantity > 0 ? line.quantity : 1)});
     }
     if (m_items.isEmpty() && d.serviceAmount > 0) {
         const QString label = d.serviceLabel.trimmed().isEmpty() ? d.name.trimmed() : d.serviceLabel.trimmed();
-        newLine(ListKind::Items)->setTexts({label, QString(), budget_figures::moneyText(d.serviceAmount), QStringLiteral("1")});
+        newLine(ListKind::Items)
+            ->setTexts({label, QString(), budget_figures::moneyText(d.serviceAmount), QStringLiteral("1")});
     }
     for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
         if (rowsOf(list).isEmpty())
             newLine(list);
     render();
     if (!d.notes.trimmed().isEmpty())
-        SnackBar::show(this, tr2(QStringLiteral("La IA asumió:"), QStringLiteral("The assistant assumed:")) + QLatin1Char(' ') +
-                                 d.notes.trimmed());
+        SnackBar::show(this, tr2(QStringLiteral("La IA asumió:"), QStringLiteral("The assistant assumed:")) +
+                                 QLatin1Char(' ') + d.notes.trimmed());
 }

@@ -44,8 +44,7 @@ constexpr int kBudgetsFabRoom = 96; // below the last card, so the floating butt
 constexpr int kBudgetsActionWidth = 72;
 constexpr int kBudgetsArchiveWidth = 84; // "Archivar 12" under the icon
 
-const QList<BudgetSort> kBudgetSorts{BudgetSort::Recent, BudgetSort::Name, BudgetSort::Status,
-                                     BudgetSort::Outstanding};
+const QList<BudgetSort> kBudgetSorts{BudgetSort::Recent, BudgetSort::Name, BudgetSort::Status, BudgetSort::Outstanding};
 
 QString budgetsCancelText() { return tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel")); }
 
@@ -319,9 +318,9 @@ void BudgetsScreen::render() {
                                       : tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes")));
     m_archiveAction->setVisible(m_showArchived || m_archivedCount > 0);
     m_archiveAction->setIconName(m_showArchived ? QStringLiteral("inbox") : QStringLiteral("archive"));
-    m_archiveAction->setLabel(m_showArchived ? tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes"))
-                                             : tr2(QStringLiteral("Archivar %1"), QStringLiteral("Archive %1"))
-                                                   .arg(m_archivedCount));
+    m_archiveAction->setLabel(
+        m_showArchived ? tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes"))
+                       : tr2(QStringLiteral("Archivar %1"), QStringLiteral("Archive %1")).arg(m_archivedCount));
 
     const bool failed = !m_loading && m_error.has_value();
     const bool none = !m_loading && !failed && (!m_budgets || m_budgets->isEmpty());
@@ -329,9 +328,9 @@ void BudgetsScreen::render() {
     EmptyState *empty = m_body->emptyState();
     if (noMatch) {
         empty->setIconName(QStringLiteral("search_off"));
-        empty->setTitle(tr2(QStringLiteral("Ninguna cotización coincide con “%1”."),
-                            QStringLiteral("No quote matches “%1”."))
-                            .arg(m_query));
+        empty->setTitle(
+            tr2(QStringLiteral("Ninguna cotización coincide con “%1”."), QStringLiteral("No quote matches “%1”."))
+                .arg(m_query));
         empty->setMessage(QString());
     } else {
         empty->setIconName(QStringLiteral("request_quote"));
@@ -347,16 +346,15 @@ void BudgetsScreen::render() {
 void BudgetsScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
     const QList<Budget> &budgets = visible();
-    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(budgets.at(i), m_grid); },
-                          QStringLiteral("budgetsFooter"));
+    m_grid->setPagedCards(
+        shown, *m_paging, [&](int i) { return card(budgets.at(i), m_grid); }, QStringLiteral("budgetsFooter"));
 }
 
 QWidget *BudgetsScreen::card(const Budget &budget, QWidget *parent) {
     auto *card = new BudgetCard(budget, bookCurrency(), QuoteRoutes::has(QuoteRoutes::Target::Chat), parent);
     connect(card, &BudgetCard::openClicked, this, [this, budget] { openBuilder(budget.id, QStringLiteral("service")); });
-    connect(card, &BudgetCard::actionsClicked, this, [this, budget, card] {
-        openActions(budget, card->findChild<QWidget *>(QStringLiteral("budgetActions")));
-    });
+    connect(card, &BudgetCard::actionsClicked, this,
+            [this, budget, card] { openActions(budget, card->findChild<QWidget *>(QStringLiteral("budgetActions"))); });
     connect(card, &BudgetCard::paymentsClicked, this, [this, budget] { openPayments(budget); });
     connect(card, &BudgetCard::messagesClicked, this, [this, budget] { openMessages(budget); });
     connect(card, &BudgetCard::deleteAsked, this, [this, budget] { askDelete(budget); });
@@ -424,21 +422,27 @@ void BudgetsScreen::newQuote() {
     OptionsSheet::pick(m_fab, tr2(QStringLiteral("¿Qué vas a cotizar?"), QStringLiteral("What are you quoting?")),
                        options, this, [self](int index) {
                            if (self && index >= 0)
-                               self->openBuilder(std::nullopt, index == 0 ? QStringLiteral("service")
-                                                                          : QStringLiteral("product"));
+                               self->openBuilder(std::nullopt,
+                                                 index == 0 ? QStringLiteral("service") : QStringLiteral("product"));
                        });
 }
 
 void BudgetsScreen::openMore() {
-    SheetOption calendar{QStringLiteral("event"), tr2(QStringLiteral("Calendario"), QStringLiteral("Calendar")),
+    SheetOption calendar{QStringLiteral("event"),
+                         tr2(QStringLiteral("Calendario"), QStringLiteral("Calendar")),
                          tr2(QStringLiteral("Los trabajos aprobados, en el día que toca"),
                              QStringLiteral("Approved work, on the day it happens")),
-                         QStringLiteral("moreCalendar"), false, true};
+                         QStringLiteral("moreCalendar"),
+                         false,
+                         true};
     calendar.tone = ColorRole::AccentBlue;
-    SheetOption rules{QStringLiteral("rule"), tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")),
+    SheetOption rules{QStringLiteral("rule"),
+                      tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")),
                       tr2(QStringLiteral("Cómo y cuándo te pagan, guardado una vez"),
                           QStringLiteral("How and when you get paid, saved once")),
-                      QStringLiteral("morePaymentRules"), false, true};
+                      QStringLiteral("morePaymentRules"),
+                      false,
+                      true};
     rules.tone = ColorRole::AccentCyan;
     QPointer<BudgetsScreen> self(this);
     OptionsSheet::pick(m_moreAction, tr2(QStringLiteral("Más"), QStringLiteral("More")), {calendar, rules}, this,
@@ -462,8 +466,9 @@ void BudgetsScreen::openActions(const Budget &b, QWidget *anchor) {
         if (word == u"duplicate") {
             o.iconName = QStringLiteral("content_copy");
             o.title = tr2(QStringLiteral("Duplicar cotización"), QStringLiteral("Duplicate quote"));
-            o.subtitle = tr2(QStringLiteral("Crea un borrador con los mismos precios y costos. No registra nada en el libro."),
-                             QStringLiteral("Creates a draft with the same prices and costs. Nothing is recorded in the ledger."));
+            o.subtitle = tr2(
+                QStringLiteral("Crea un borrador con los mismos precios y costos. No registra nada en el libro."),
+                QStringLiteral("Creates a draft with the same prices and costs. Nothing is recorded in the ledger."));
         } else if (word == u"reactivate") {
             o.iconName = QStringLiteral("restart_alt");
             o.title = tr2(QStringLiteral("Reactivar cotización"), QStringLiteral("Reactivate quote"));
@@ -482,8 +487,9 @@ void BudgetsScreen::openActions(const Budget &b, QWidget *anchor) {
             o.iconName = QStringLiteral("delete_outline");
             o.danger = true;
             o.title = tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete"));
-            o.subtitle = tr2(QStringLiteral("Se borra el presupuesto. Como no llegó al libro, no queda nada más que quitar."),
-                             QStringLiteral("Deletes the quote. It never reached the ledger, so nothing else is left to remove."));
+            o.subtitle = tr2(
+                QStringLiteral("Se borra el presupuesto. Como no llegó al libro, no queda nada más que quitar."),
+                QStringLiteral("Deletes the quote. It never reached the ledger, so nothing else is left to remove."));
         } else {
             const bool filed = b.archivedAt.has_value();
             o.iconName = filed ? QStringLiteral("unarchive") : QStringLiteral("archive");
@@ -535,10 +541,11 @@ void BudgetsScreen::cancel(const Budget &b) {
             if (!r.ok())
                 return SnackBar::show(self, r.error().message());
             const qint64 voided = r.value().voided;
-            SnackBar::show(self, voided < 1 ? tr2(QStringLiteral("Cotización cancelada"), QStringLiteral("Quote cancelled"))
-                                            : tr2(QStringLiteral("Cancelada · %1 comprobantes en anulación"),
-                                                  QStringLiteral("Cancelled · %1 receipts being voided"))
-                                                  .arg(voided));
+            SnackBar::show(self, voided < 1
+                                     ? tr2(QStringLiteral("Cotización cancelada"), QStringLiteral("Quote cancelled"))
+                                     : tr2(QStringLiteral("Cancelada · %1 comprobantes en anulación"),
+                                           QStringLiteral("Cancelled · %1 receipts being voided"))
+                                           .arg(voided));
             self->load();
         });
     });

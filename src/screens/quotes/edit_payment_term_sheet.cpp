@@ -199,7 +199,8 @@ void EditPaymentTermSheet::render() {
     }
     m_name->edit()->setReadOnly(m_saving);
     const bool adds = planAddsUp(m_rows);
-    m_sum->setText(tr2(QStringLiteral("Suman %1%"), QStringLiteral("They add up to %1%")).arg(budget_figures::trimZeros(planSum(m_rows))));
+    m_sum->setText(tr2(QStringLiteral("Suman %1%"), QStringLiteral("They add up to %1%"))
+                       .arg(budget_figures::trimZeros(planSum(m_rows))));
     m_sum->setColorRole(adds ? ColorRole::Income : ColorRole::Danger);
     m_sentence->setVisible(!adds);
     m_add->setEnabled(!m_saving);

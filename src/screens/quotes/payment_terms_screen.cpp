@@ -4,8 +4,8 @@
 #include "api/error_text.h"
 #include "api/quotes_api.h"
 #include "l10n/locale_controller.h"
-#include "screens/quotes/edit_payment_term_sheet.h"
 #include "screens/quotes/budget_figures.h"
+#include "screens/quotes/edit_payment_term_sheet.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
@@ -23,9 +23,7 @@
 
 #include <functional>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QString PaymentTermsScreen::summary(const PaymentTerm &term) {
     QStringList parts;

@@ -49,12 +49,10 @@ QColor paymentsWashed(ColorRole role, double alpha) {
 // Collected on the left and outstanding on the right, on the palette's gradient.
 class QuotePaymentsBand : public QWidget {
 public:
-    QuotePaymentsBand(const QString &collected, const QString &outstanding, QWidget *parent)
-        : QWidget(parent) {
+    QuotePaymentsBand(const QString &collected, const QString &outstanding, QWidget *parent) : QWidget(parent) {
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace14);
-        auto side = [this, line](const QString &caption, const QString &amount, const QString &name,
-                                 Qt::Alignment align) {
+        auto side = [this, line](const QString &caption, const QString &amount, const QString &name, Qt::Alignment align) {
             auto *box = new QVBoxLayout;
             box->setSpacing(Metrics::kTextGap);
             auto *top = new TextLabel(caption, TextStyle::Overline, ColorRole::OnPrimary, this);
@@ -67,8 +65,8 @@ public:
             box->addWidget(value);
             line->addLayout(box, 1);
         };
-        side(tr2(QStringLiteral("COBRADO"), QStringLiteral("COLLECTED")), collected, QStringLiteral("paymentsCollected"),
-             Qt::AlignLeft);
+        side(tr2(QStringLiteral("COBRADO"), QStringLiteral("COLLECTED")), collected,
+             QStringLiteral("paymentsCollected"), Qt::AlignLeft);
         side(tr2(QStringLiteral("POR COBRAR"), QStringLiteral("OUTSTANDING")), outstanding,
              QStringLiteral("paymentsOutstanding"), Qt::AlignRight);
         Theme::repaintOnChange(this);
@@ -181,9 +179,9 @@ PaymentDialog::PaymentDialog(const QString &amountText, bool withReceipt,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
-    auto *title = new TextLabel(tr2(QStringLiteral("Registrar pago de %1"), QStringLiteral("Register a payment of %1"))
-                                    .arg(amountText),
-                                TextStyle::TitleMedium, ColorRole::Text, this);
+    auto *title = new TextLabel(
+        tr2(QStringLiteral("Registrar pago de %1"), QStringLiteral("Register a payment of %1")).arg(amountText),
+        TextStyle::TitleMedium, ColorRole::Text, this);
     title->setObjectName(QStringLiteral("paymentTitle"));
     title->setWordWrap(true);
     column->addWidget(title);
@@ -199,8 +197,8 @@ PaymentDialog::PaymentDialog(const QString &amountText, bool withReceipt,
     m_paidWith = new TextField(tr2(QStringLiteral("Cómo pagó (opcional)"), QStringLiteral("How they paid (optional)")),
                                this);
     m_paidWith->setName(QStringLiteral("paidWith"));
-    m_paidWith->setPlaceholder(tr2(QStringLiteral("Efectivo, transferencia, Yape…"),
-                                   QStringLiteral("Cash, transfer, Yape…")));
+    m_paidWith->setPlaceholder(
+        tr2(QStringLiteral("Efectivo, transferencia, Yape…"), QStringLiteral("Cash, transfer, Yape…")));
     connect(m_paidWith, &TextField::textChanged, this, [this](const QString &text) {
         // A capital at the start of each sentence, as a phone's keyboard would give.
         QString fixed = text;
@@ -222,8 +220,8 @@ PaymentDialog::PaymentDialog(const QString &amountText, bool withReceipt,
     column->addWidget(m_paidWith);
 
     if (m_withReceipt) {
-        column->addWidget(new TextLabel(tr2(QStringLiteral("Comprobante"), QStringLiteral("Receipt")),
-                                        TextStyle::Label, ColorRole::Muted, this));
+        column->addWidget(new TextLabel(tr2(QStringLiteral("Comprobante"), QStringLiteral("Receipt")), TextStyle::Label,
+                                        ColorRole::Muted, this));
         auto *types = new QHBoxLayout;
         types->setSpacing(Metrics::kSpace8);
         m_boleta = new Button(QStringLiteral("Boleta"), Button::Kind::Outline, this);
@@ -239,12 +237,11 @@ PaymentDialog::PaymentDialog(const QString &amountText, bool withReceipt,
         column->addLayout(types);
         column->addWidget(new TextLabel(tr2(QStringLiteral("Afectación IGV"), QStringLiteral("IGV treatment")),
                                         TextStyle::Label, ColorRole::Muted, this));
-        m_affectations = new ChipBar(
-            {tr2(QStringLiteral("Gravado 18%"), QStringLiteral("Taxed 18%")),
-             tr2(QStringLiteral("Exonerado"), QStringLiteral("Exempt")),
-             tr2(QStringLiteral("Inafecto"), QStringLiteral("Out of scope")),
-             tr2(QStringLiteral("Exportación"), QStringLiteral("Export"))},
-            this);
+        m_affectations = new ChipBar({tr2(QStringLiteral("Gravado 18%"), QStringLiteral("Taxed 18%")),
+                                      tr2(QStringLiteral("Exonerado"), QStringLiteral("Exempt")),
+                                      tr2(QStringLiteral("Inafecto"), QStringLiteral("Out of scope")),
+                                      tr2(QStringLiteral("Exportación"), QStringLiteral("Export"))},
+                                     this);
         m_affectations->setChipNames({QStringLiteral("affectation10"), QStringLiteral("affectation20"),
                                       QStringLiteral("affectation30"), QStringLiteral("affectation40")});
         m_affectations->setCurrentIndex(0);
@@ -326,9 +323,9 @@ void PaymentDialog::refresh() {
     m_boleta->setKind(m_type == u"03" ? Button::Kind::Primary : Button::Kind::Outline);
     m_factura->setKind(m_type == u"01" ? Button::Kind::Primary : Button::Kind::Outline);
     m_factura->setEnabled(ruc || m_type == u"01");
-    m_doc->setLabel(m_type == u"01" ? tr2(QStringLiteral("RUC del cliente"), QStringLiteral("Customer's RUC"))
-                                    : tr2(QStringLiteral("DNI del cliente (opcional)"),
-                                          QStringLiteral("Customer's DNI (optional)")));
+    m_doc->setLabel(m_type == u"01"
+                        ? tr2(QStringLiteral("RUC del cliente"), QStringLiteral("Customer's RUC"))
+                        : tr2(QStringLiteral("DNI del cliente (opcional)"), QStringLiteral("Customer's DNI (optional)")));
     m_doc->setPlaceholder(m_type == u"01" ? QStringLiteral("20123456789") : QStringLiteral("45678912"));
 }
 
@@ -353,8 +350,8 @@ void PaymentDialog::submit() {
 
 // ---- QuotePaymentsSheet ----
 
-void QuotePaymentsSheet::show(ApiService &api, Session &session, QWidget *from, const Budget &budget,
-                              QObject *context, std::function<void(std::optional<Budget>)> done) {
+void QuotePaymentsSheet::show(ApiService &api, Session &session, QWidget *from, const Budget &budget, QObject *context,
+                              std::function<void(std::optional<Budget>)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
@@ -415,8 +412,8 @@ void QuotePaymentsSheet::render() {
     }
     QWidget *host = m_content->parentWidget();
     const QString currency = bookCurrency();
-    m_content->addWidget(new QuotePaymentsBand(money(m_budget.paidTotal, currency),
-                                               money(m_budget.outstanding, currency), host));
+    m_content->addWidget(
+        new QuotePaymentsBand(money(m_budget.paidTotal, currency), money(m_budget.outstanding, currency), host));
     if (m_budget.status == u"cancelled" || m_budget.status == u"abandoned") {
         const bool cancelled = m_budget.status == u"cancelled";
         auto *notice = new NoticeBox(cancelled ? NoticeBox::Tone::Danger : NoticeBox::Tone::Warning, host);
@@ -550,12 +547,12 @@ void QuotePaymentsSheet::pay(qint64 position) {
                                        self->m_budget = r.value().budget;
                                        self->m_changed = true;
                                        const std::optional<QString> receipt = r.value().receipt;
-                                       SnackBar::show(
-                                           self, receipt ? tr2(QStringLiteral("Pago registrado · comprobante %1"),
-                                                               QStringLiteral("Payment registered · receipt %1"))
-                                                               .arg(*receipt)
-                                                         : tr2(QStringLiteral("Pago registrado"),
-                                                               QStringLiteral("Payment registered")));
+                                       SnackBar::show(self, receipt
+                                                                ? tr2(QStringLiteral("Pago registrado · comprobante %1"),
+                                                                      QStringLiteral("Payment registered · receipt %1"))
+                                                                      .arg(*receipt)
+                                                                : tr2(QStringLiteral("Pago registrado"),
+                                                                      QStringLiteral("Payment registered")));
                                    } else {
                                        Haptics::heavy();
                                        SnackBar::show(self, r.error().message());

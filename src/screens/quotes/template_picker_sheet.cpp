@@ -115,8 +115,9 @@ QLineEdit *TemplatePickerSheet::searchEdit() const { return m_search->edit(); }
 int TemplatePickerSheet::heightForWidth(int) const { return window() ? window()->height() : 0; }
 
 void TemplatePickerSheet::retranslate() {
-    m_search->setHint(m_kind == Kind::Service ? tr2(QStringLiteral("Buscar servicio…"), QStringLiteral("Search services…"))
-                                              : tr2(QStringLiteral("Buscar gasto…"), QStringLiteral("Search expenses…")));
+    m_search->setHint(m_kind == Kind::Service
+                          ? tr2(QStringLiteral("Buscar servicio…"), QStringLiteral("Search services…"))
+                          : tr2(QStringLiteral("Buscar gasto…"), QStringLiteral("Search expenses…")));
     renderList();
 }
 
@@ -127,9 +128,11 @@ void TemplatePickerSheet::render() {
     if (!m_search->text().trimmed().isEmpty())
         m_emptyLine->setText(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
     else if (m_kind == Kind::Service)
-        m_emptyLine->setText(tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
+        m_emptyLine->setText(
+            tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
     else
-        m_emptyLine->setText(tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
+        m_emptyLine->setText(
+            tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
     m_scroll->setVisible(!m_loading && !empty);
 }
 

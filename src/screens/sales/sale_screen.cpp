@@ -433,9 +433,9 @@ void SaleScreen::renderList() {
     const bool content = m_body->state() == ListPageBody::State::Content;
     m_listSpinner->setVisible(content && m_loading);
     m_noMatch->setVisible(content && !m_loading && m_catalogue.isEmpty());
-    m_grid->setPagedCards(content && !m_loading, *m_paging,
-                          [this](int i) { return catalogueRow(m_catalogue.at(i), m_grid); },
-                          QStringLiteral("saleFooter"));
+    m_grid->setPagedCards(
+        content && !m_loading, *m_paging, [this](int i) { return catalogueRow(m_catalogue.at(i), m_grid); },
+        QStringLiteral("saleFooter"));
 }
 
 QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {

@@ -19,9 +19,9 @@
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/snack_bar.h"
-#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -38,7 +38,7 @@ namespace {
 constexpr int kSalesSide = Metrics::kSpace16;
 constexpr int kSalesGap = Metrics::kSpace10;
 constexpr int kSalesFabRoom = 96; // below the last card, so the floating button never hides it
-constexpr int kActionWidth = 84; // room for "Archivadas" under the icon
+constexpr int kActionWidth = 84;  // room for "Archivadas" under the icon
 
 const QList<SaleSort> kSaleSorts{SaleSort::Recent, SaleSort::Oldest, SaleSort::Highest, SaleSort::Lowest};
 
@@ -218,8 +218,8 @@ void SalesScreen::render() {
 void SalesScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
     const QList<Sale> sales = shown ? visible() : QList<Sale>();
-    m_grid->setPagedCards(shown, *m_paging, [&](int i) { return card(sales.at(i), m_grid); },
-                          QStringLiteral("salesFooter"));
+    m_grid->setPagedCards(
+        shown, *m_paging, [&](int i) { return card(sales.at(i), m_grid); }, QStringLiteral("salesFooter"));
 }
 
 QWidget *SalesScreen::card(const Sale &sale, QWidget *parent) {

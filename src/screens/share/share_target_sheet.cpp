@@ -81,14 +81,14 @@ protected:
         p.setFont(name);
         p.setPen(themeColor(ColorRole::Text));
         const QFontMetrics nameMetrics(name);
-        p.drawText(QRect(texts.left(), texts.top(), texts.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nameMetrics.elidedText(m_book.name, Qt::ElideRight, texts.width()));
+        p.drawText(QRect(texts.left(), texts.top(), texts.width(), nameMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(m_book.name, Qt::ElideRight, texts.width()));
         const QFont caption = themeFont(TextStyle::Caption);
         p.setFont(caption);
         p.setPen(themeColor(ColorRole::Muted));
-        p.drawText(QRect(texts.left(), texts.top() + nameMetrics.height() + 2, texts.width(),
-                         QFontMetrics(caption).height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, currencyInfo(m_book.currency).code);
+        p.drawText(
+            QRect(texts.left(), texts.top() + nameMetrics.height() + 2, texts.width(), QFontMetrics(caption).height()),
+            Qt::AlignLeft | Qt::AlignVCenter, currencyInfo(m_book.currency).code);
         const QRectF mark(width() - end - 12, (height() - end) / 2.0, end, end);
         Icon::paint(&p, mark, m_chosen ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                     m_chosen ? m_color : themeColor(ColorRole::Hint));
@@ -369,8 +369,8 @@ bool ShareTargetSheet::eventFilter(QObject *watched, QEvent *event) {
 
 int ShareTargetSheet::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
-QWidget *ShareTargetSheet::ask(ApiService &api, Session &session, Navigator *navigator, bool isText,
-                              QObject *context, SharedIntake::AskDone done) {
+QWidget *ShareTargetSheet::ask(ApiService &api, Session &session, Navigator *navigator, bool isText, QObject *context,
+                               SharedIntake::AskDone done) {
     if (!navigator)
         return nullptr;
     auto *sheet = new ShareTargetSheet(api, session, isText);
@@ -390,7 +390,7 @@ void ShareTargetSheet::install(ApiService &api, Session &session, SharedIntake &
         return ask(api, session, navigator, isText, context, std::move(done));
     });
     intake.setOpenEntry([&api, &session](Navigator *navigator, const SharedEntry &entry, QObject *context,
-                           std::function<void(bool)> done) -> QWidget * {
+                                         std::function<void(bool)> done) -> QWidget * {
         if (!navigator)
             return nullptr;
         AddTransactionArgs args;

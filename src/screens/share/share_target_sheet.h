@@ -29,7 +29,7 @@ class TextLabel;
 class ShareTargetSheet : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSearchAbove = 8;     // books before the search field shows
+    static constexpr int kSearchAbove = 8; // books before the search field shows
     static constexpr int kBookListHeight = 232;
 
     ShareTargetSheet(ApiService &api, Session &session, bool isText, QWidget *parent = nullptr);

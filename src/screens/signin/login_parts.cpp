@@ -77,7 +77,8 @@ LanguageSwitch::LanguageSwitch(QWidget *parent) : QWidget(parent) {
 
 void LanguageSwitch::setCurrent(const QString &code) {
     for (QAbstractButton *chip : m_chips)
-        chip->setChecked(static_cast<LanguageChip *>(chip)->code() == (code == QLatin1String("en") ? code : QStringLiteral("es")));
+        chip->setChecked(static_cast<LanguageChip *>(chip)->code() ==
+                         (code == QLatin1String("en") ? code : QStringLiteral("es")));
 }
 
 void LanguageSwitch::paintEvent(QPaintEvent *) {
@@ -184,7 +185,7 @@ void StrengthMeter::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int level = qBound(0, m_score - 1, 2);
-    const QColor colour = level == 0 ? themeColor(ColorRole::Danger)
+    const QColor colour = level == 0   ? themeColor(ColorRole::Danger)
                           : level == 1 ? themeColor(ColorRole::Warning)
                                        : themeColor(ColorRole::Income);
     constexpr int kWord = 52;

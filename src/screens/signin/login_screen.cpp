@@ -44,7 +44,9 @@ constexpr int kLoginMaxWidth = 420;
 constexpr int kMinPassword = 6;
 constexpr int kPhoneMaxLength = 20;
 
-void openLegalPage(LegalDocumentType type) { UrlOpener::open(QUrl(legalUrl(type, LocaleController::instance().code()))); }
+void openLegalPage(LegalDocumentType type) {
+    UrlOpener::open(QUrl(legalUrl(type, LocaleController::instance().code())));
+}
 
 } // namespace
 
@@ -189,8 +191,8 @@ void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
     m_phone->setPlaceholder(QStringLiteral("+51 987 654 321"));
     m_phone->edit()->setMaxLength(kPhoneMaxLength);
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_phone->edit()->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9+\\-\\s().]*")), m_phone->edit()));
+    m_phone->edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+\\-\\s().]*")), m_phone->edit()));
     fields->addWidget(m_phone);
 
     auto *currency = new QWidget(m_registerBox);
@@ -220,8 +222,7 @@ void LoginScreen::setupCredentials(QVBoxLayout *column) {
     m_email = new TextField({}, m_credentials);
     m_email->setName(QStringLiteral("loginEmail"));
     m_email->setLeadingIcon(QStringLiteral("mail_outline"));
-    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
-                                         Qt::ImhNoPredictiveText);
+    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     auto *status = new QWidget;
     auto *statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(0, 0, Metrics::kSpace4, 0);
@@ -271,8 +272,11 @@ QWidget *LoginScreen::setupLegalFooter() {
 void LoginScreen::wireFields() {
     // Return moves on to the next field, as the keyboard's "next" would.
     const std::pair<TextField *, TextField *> next[] = {
-        {m_issueToTrackName, m_firstName}, {m_firstName, m_lastName}, {m_lastName, m_phone},
-        {m_phone, m_email},                {m_email, m_password},
+        {m_issueToTrackName, m_firstName},
+        {m_firstName, m_lastName},
+        {m_lastName, m_phone},
+        {m_phone, m_email},
+        {m_email, m_password},
     };
     for (const auto &[from, to] : next)
         connect(from, &TextField::submitted, this, [to] { to->edit()->setFocus(Qt::TabFocusReason); });
@@ -378,9 +382,7 @@ void LoginScreen::renderEmailStatus() {
     mark->setRole(status == EmailStatus::Taken ? ColorRole::Danger : ColorRole::Income);
     m_emailSpinner->parentWidget()->setVisible(status != EmailStatus::Idle);
     switch (status) {
-    case EmailStatus::Idle:
-        m_email->setHelper({});
-        break;
+    case EmailStatus::Idle: m_email->setHelper({}); break;
     case EmailStatus::Checking:
         m_email->setHelper(tr2(QStringLiteral("Verificando correo…"), QStringLiteral("Checking email…")),
                            ColorRole::Muted);
@@ -390,9 +392,9 @@ void LoginScreen::renderEmailStatus() {
                            ColorRole::Income);
         break;
     case EmailStatus::Taken:
-        m_email->setHelper(tr2(QStringLiteral("Este correo ya está registrado"),
-                               QStringLiteral("This email is already registered")),
-                           ColorRole::Danger);
+        m_email->setHelper(
+            tr2(QStringLiteral("Este correo ya está registrado"), QStringLiteral("This email is already registered")),
+            ColorRole::Danger);
         break;
     }
 }
@@ -465,15 +467,19 @@ void LoginScreen::showRuleErrors() {
         case Rule::BookName:
             return tr2(QStringLiteral("Ingresa el nombre de tu asunto a controlar"),
                        QStringLiteral("Enter the issue to track name"));
-        case Rule::FirstName: return tr2(QStringLiteral("Ingresa tus nombres"), QStringLiteral("Enter your first name"));
-        case Rule::LastName: return tr2(QStringLiteral("Ingresa tus apellidos"), QStringLiteral("Enter your last name"));
+        case Rule::FirstName:
+            return tr2(QStringLiteral("Ingresa tus nombres"), QStringLiteral("Enter your first name"));
+        case Rule::LastName:
+            return tr2(QStringLiteral("Ingresa tus apellidos"), QStringLiteral("Enter your last name"));
         case Rule::Phone:
             return tr2(QStringLiteral("Ingresa un número válido con código de país"),
                        QStringLiteral("Enter a valid phone number with country code"));
         case Rule::Email: return tr2(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email"));
         case Rule::EmailTaken:
-            return tr2(QStringLiteral("Este correo ya está registrado"), QStringLiteral("This email is already registered"));
-        case Rule::Password: return tr2(QStringLiteral("Al menos 6 caracteres"), QStringLiteral("At least 6 characters"));
+            return tr2(QStringLiteral("Este correo ya está registrado"),
+                       QStringLiteral("This email is already registered"));
+        case Rule::Password:
+            return tr2(QStringLiteral("Al menos 6 caracteres"), QStringLiteral("At least 6 characters"));
         }
         return {};
     };
@@ -540,7 +546,7 @@ void LoginScreen::resizeEvent(QResizeEvent *event) {
 
 void LoginScreen::applySize() {
     const QSize screen = window() ? window()->size() : size();
-    const SizeClass size = screen.height() < 620 ? SizeClass::Tiny
+    const SizeClass size = screen.height() < 620   ? SizeClass::Tiny
                            : screen.height() < 740 ? SizeClass::Short
                                                    : SizeClass::Regular;
     const bool regular = size == SizeClass::Regular;
@@ -557,7 +563,7 @@ void LoginScreen::applySize() {
     column->invalidate();
 
     const int logoWidth = int(screen.width() * 0.58);
-    m_logo->setLogoWidth(regular ? qBound(178, logoWidth, 232)
+    m_logo->setLogoWidth(regular                    ? qBound(178, logoWidth, 232)
                          : size == SizeClass::Short ? qBound(178, logoWidth, 200)
                                                     : qBound(150, logoWidth, 172));
     QFont subtitle = themeFont(TextStyle::Small);

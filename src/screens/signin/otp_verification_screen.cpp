@@ -40,7 +40,7 @@ namespace {
 int g_secondMs = 1000;
 
 constexpr int kOtpMaxWidth = 460;
-constexpr int kBoxRoom = 3;  // around each box, for its lift and shadow
+constexpr int kBoxRoom = 3; // around each box, for its lift and shadow
 constexpr int kShakeReach = 10;
 constexpr int kRise = 14;
 constexpr int kEntryMs = 520;
@@ -90,10 +90,9 @@ protected:
             }
         }
         const QString typed = event->text();
-        const bool command =
-            event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+        const bool command = event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
         if (!command && !typed.isEmpty() && typed.at(0).isPrint() && digitsOf(typed).isEmpty()) {
-            event->accept();  // a letter or sign is refused; the box stays as it was
+            event->accept(); // a letter or sign is refused; the box stays as it was
             return;
         }
         QLineEdit::keyPressEvent(event);
@@ -197,9 +196,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFont(themeFont(TextStyle::BodyStrong));
     }
-    QSize sizeHint() const override {
-        return {16 + 6 + QFontMetrics(font()).horizontalAdvance(text()) + 24, 40};
-    }
+    QSize sizeHint() const override { return {16 + 6 + QFontMetrics(font()).horizontalAdvance(text()) + 24, 40}; }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -391,7 +388,8 @@ using otp_detail::CodeInput;
 using otp_detail::ShakeBox;
 
 OtpVerificationScreen::OtpVerificationScreen(ApiService &api, const OtpChallenge &challenge, QWidget *parent)
-    : QWidget(parent), m_api(api), m_challenge(challenge), m_timer(new QTimer(this)), m_entry(new QVariantAnimation(this)) {
+    : QWidget(parent), m_api(api), m_challenge(challenge), m_timer(new QTimer(this)),
+      m_entry(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("otpScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -565,7 +563,8 @@ void OtpVerificationScreen::setupFooter() {
 void OtpVerificationScreen::retranslate() {
     m_badge->setText(tr2(QStringLiteral("Paso 2 de 2 · Verificación"), QStringLiteral("Step 2 of 2 · Verification")));
     m_title->setText(tr2(QStringLiteral("Ingresa el código"), QStringLiteral("Enter the code")));
-    m_sent->setText(tr2(QStringLiteral("Enviamos 6 dígitos a este correo:"), QStringLiteral("We sent 6 digits to this email:")));
+    m_sent->setText(
+        tr2(QStringLiteral("Enviamos 6 dígitos a este correo:"), QStringLiteral("We sent 6 digits to this email:")));
     m_resendButton->setCaption(tr2(QStringLiteral("Reenviar código"), QStringLiteral("Resend code")));
     render();
 }

@@ -71,7 +71,7 @@ private:
     ApiService &m_api;
     OtpChallenge m_challenge;
     QList<QLineEdit *> m_boxes;
-    QStringList m_settled;  // each box's text as this screen last left it
+    QStringList m_settled; // each box's text as this screen last left it
     bool m_verifying = false;
     bool m_resending = false;
     bool m_hasError = false;

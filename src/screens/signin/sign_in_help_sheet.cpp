@@ -70,8 +70,8 @@ QList<HelpSection> helpSections() {
                         "propios permisos."),
          QStringLiteral("As admin, invite others — accountants, partners, family. Each one has their own role and "
                         "permissions.")},
-        {QStringLiteral("picture_as_pdf"), ColorRole::Danger, ColorRole::DangerTint,
-         QStringLiteral("Reportes en PDF"), QStringLiteral("PDF reports"),
+        {QStringLiteral("picture_as_pdf"), ColorRole::Danger, ColorRole::DangerTint, QStringLiteral("Reportes en PDF"),
+         QStringLiteral("PDF reports"),
          QStringLiteral("Descarga tu historial en PDF por rango de fechas, con totales por categoría y, si quieres, los "
                         "comprobantes adjuntos incluidos."),
          QStringLiteral("Download your history as a PDF for any date range, with category totals and — if you want — "
@@ -122,8 +122,8 @@ void SignInHelpSheet::setupHeader(QVBoxLayout *column) {
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(kHelpSide, Metrics::kSpace4, kHelpSide, Metrics::kSpace14);
     row->setSpacing(Metrics::kSpace12);
-    row->addWidget(new IconTile(QStringLiteral("menu_book"), ColorRole::Primary, ColorRole::Tint, 44, m_header),
-                   0, Qt::AlignTop);
+    row->addWidget(new IconTile(QStringLiteral("menu_book"), ColorRole::Primary, ColorRole::Tint, 44, m_header), 0,
+                   Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kSpace2);
     auto *title = new TextLabel(tr2(QStringLiteral("Cómo funciona Tarvik"), QStringLiteral("How Tarvik works")),
@@ -192,8 +192,7 @@ void SignInHelpSheet::setupFooter(QVBoxLayout *column) {
     tour->setObjectName(QStringLiteral("helpTour"));
     tour->setIconName(QStringLiteral("play_circle_outline"));
     buttons->addWidget(tour);
-    auto *gotIt = new Button(tr2(QStringLiteral("Entendido"), QStringLiteral("Got it")), Button::Kind::Primary,
-                             m_footer);
+    auto *gotIt = new Button(tr2(QStringLiteral("Entendido"), QStringLiteral("Got it")), Button::Kind::Primary, m_footer);
     gotIt->setObjectName(QStringLiteral("helpGotIt"));
     buttons->addWidget(gotIt);
     column->addWidget(m_footer);
@@ -220,7 +219,6 @@ int SignInHelpSheet::heightForWidth(int width) const {
     return m.top() + m.bottom() + naturalHeight(m_header, width) + m_divider->sizeHint().height() +
            naturalHeight(m_sections, width) + naturalHeight(m_footer, width);
 }
-
 
 void SignInHelpSheet::show(QWidget *from) {
     Navigator *navigator = Navigator::of(from);

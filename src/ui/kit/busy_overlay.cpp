@@ -6,8 +6,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 BusyOverlay::BusyOverlay(QWidget *target) : QWidget(target), m_target(target) {
     setObjectName(QStringLiteral("busyOverlay"));

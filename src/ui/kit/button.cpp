@@ -34,7 +34,8 @@ bool isFilled(Button::Kind kind) {
 
 } // namespace
 
-Button::Button(const QString &text, Kind kind, QWidget *parent) : QPushButton(text, parent), m_kind(kind), m_caption(text) {
+Button::Button(const QString &text, Kind kind, QWidget *parent)
+    : QPushButton(text, parent), m_kind(kind), m_caption(text) {
     setCursor(Qt::PointingHandCursor);
     setKind(kind);
     connect(&Theme::instance(), &Theme::changed, this, &Button::refreshIcon);

@@ -47,8 +47,8 @@ void ErrorState::setTitle(const QString &title) {
 }
 
 void ErrorState::retranslate() {
-    m_title->setText(m_customTitle.isEmpty()
-                         ? tr2(QStringLiteral("No se pudieron cargar tus datos"), QStringLiteral("Couldn't load your data"))
-                         : m_customTitle);
+    m_title->setText(m_customTitle.isEmpty() ? tr2(QStringLiteral("No se pudieron cargar tus datos"),
+                                                   QStringLiteral("Couldn't load your data"))
+                                             : m_customTitle);
     m_retry->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr int kPad = Metrics::kSpace16;
 constexpr int kFieldIcon = Metrics::kIconMedium;
 constexpr int kChevron = 22;
-constexpr int kEnd = Metrics::kSpace14;  // after the chevron
+constexpr int kEnd = Metrics::kSpace14; // after the chevron
 
 } // namespace
 

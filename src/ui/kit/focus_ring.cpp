@@ -55,8 +55,7 @@ protected:
             if (watched == target && watched->isWidgetType())
                 place();
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -123,8 +122,8 @@ bool FocusRing::wantsRing(const QWidget *w) {
         return false;
     if (const QVariant off = w->property("focusRing"); off.isValid() && !off.toBool())
         return false;
-    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
-        || qobject_cast<const QAbstractScrollArea *>(w))
+    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+        qobject_cast<const QAbstractScrollArea *>(w))
         return false;
     if (auto *combo = qobject_cast<const QComboBox *>(w); combo && combo->isEditable())
         return false;

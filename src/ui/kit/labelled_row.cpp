@@ -154,6 +154,7 @@ void LabelledRow::paintEvent(QPaintEvent *) {
     const qreal line = on ? 1.4 : 1.0;
     const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
     p.setBrush(themeColor(on ? ColorRole::Tint : ColorRole::Surface));
-    p.setPen(QPen(themeColor(on || (m_clickable && underMouse() && isEnabled()) ? ColorRole::Primary : ColorRole::Divider), line));
+    p.setPen(QPen(
+        themeColor(on || (m_clickable && underMouse() && isEnabled()) ? ColorRole::Primary : ColorRole::Divider), line));
     p.drawRoundedRect(box, Metrics::kControlRadius, Metrics::kControlRadius);
 }

@@ -115,8 +115,10 @@ void ListPageBody::setState(State state) {
     m_state = state;
     // The one leaving hides before the one coming shows, so the body never
     // holds two states' heights at once.
-    const QList<std::pair<QWidget *, State>> parts{
-        {m_loadingBox, State::Loading}, {m_errorBox, State::Error}, {m_emptyBox, State::Empty}, {m_scroll, State::Content}};
+    const QList<std::pair<QWidget *, State>> parts{{m_loadingBox, State::Loading},
+                                                   {m_errorBox, State::Error},
+                                                   {m_emptyBox, State::Empty},
+                                                   {m_scroll, State::Content}};
     for (const auto &[widget, shownIn] : parts)
         if (shownIn != state)
             widget->setVisible(false);

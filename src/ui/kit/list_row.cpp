@@ -28,8 +28,8 @@ ListRow::ListRow(const QString &title, QWidget *parent) : QAbstractButton(parent
     m_chevron = new IconView(QStringLiteral("chevron_right"), 20, ColorRole::Hint, this);
     m_chevron->hide();
     row->addWidget(m_chevron);
-    for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_subtitle),
-                       static_cast<QWidget *>(m_trailing)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_subtitle), static_cast<QWidget *>(m_trailing)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(title);

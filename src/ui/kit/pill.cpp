@@ -81,7 +81,7 @@ QMargins Pill::raisedRoom() { return {Metrics::kSpace4, Metrics::kSpace2, Metric
 
 QSize Pill::sizeHint() const {
     QFont bold = textFont();
-    bold.setWeight(QFont::Bold);  // room for the chosen look, so choosing moves nothing
+    bold.setWeight(QFont::Bold); // room for the chosen look, so choosing moves nothing
     QSize size(contentWidth(QFontMetrics(bold).horizontalAdvance(text()) + 1), pillHeight());
     if (m_kind == Kind::Action)
         size = size.grownBy(raisedRoom());

@@ -9,7 +9,7 @@ namespace {
 constexpr int kTrackWidth = 48;
 constexpr int kTrackHeight = 24;
 constexpr int kKnob = 20;
-constexpr int kRoom = 4;  // above and below the track, for the focus of a row
+constexpr int kRoom = 4; // above and below the track, for the focus of a row
 
 } // namespace
 

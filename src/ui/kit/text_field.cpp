@@ -5,11 +5,11 @@
 #include "ui/kit/text_label.h"
 
 #include <QEvent>
-#include <QKeyEvent>
-#include <QMetaMethod>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -180,8 +180,8 @@ bool TextField::eventFilter(QObject *watched, QEvent *event) {
         // default button would otherwise be pressed as well.
         if (event->type() == QEvent::KeyPress && isSignalConnected(QMetaMethod::fromSignal(&TextField::submitted))) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
                 emit submitted();
                 return true;
             }

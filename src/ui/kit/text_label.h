@@ -9,8 +9,8 @@
 class TextLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TextLabel(const QString &text = {}, TextStyle style = TextStyle::Body,
-                       ColorRole role = ColorRole::Text, QWidget *parent = nullptr);
+    explicit TextLabel(const QString &text = {}, TextStyle style = TextStyle::Body, ColorRole role = ColorRole::Text,
+                       QWidget *parent = nullptr);
 
     void setTextStyle(TextStyle style);
     void setColorRole(ColorRole role);
