@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/security.h"
+#include "core/voice.h"
 
 #include <httplib.h>
 
@@ -210,6 +211,8 @@ QString ApiRequest::field(const char *name) const {
 bool ApiRequest::hasField(const char *name) const { return m_raw.files.count(name) > 0 || m_raw.has_param(name); }
 
 QString ApiRequest::remoteAddress() const { return fromStd(m_raw.remote_addr); }
+
+Voice voiceOf(const ApiRequest &rq) { return Voice{rq.caller().locale == QLatin1String("en")}; }
 
 QString ApiRequest::tr(const char *spanish, const char *english) const {
     return QString::fromUtf8(m_caller.locale == QLatin1String("en") ? english : spanish);

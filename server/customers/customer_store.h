@@ -25,6 +25,10 @@ QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId);
 // state or by none in particular.
 bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state);
 
+// No more credit for this customer; nothing lifts the block. 404 "not_found"
+// unless it is a live customer of the book.
+void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId);
+
 // The buyer as a sale names it.
 struct Buyer {
     std::optional<qint64> id;

@@ -53,7 +53,7 @@ CREATE INDEX IF NOT EXISTS customers_book_dni ON customers (issue_to_track_id, d
 const char *const kColumns =
     "id, name, first_name, last_name, ruc, dni, email, phone, address, birth_date, is_company, is_customer, "
     "legal_name, tax_exempt, exemption_reason, exemption_number, exemption_state, exemption_expires_at, "
-    "exemption_file_id, exemption_file_name";
+    "exemption_file_id, exemption_file_name, lending_blocked, blocked_note";
 
 constexpr int kMaxName = 200;
 constexpr int kMaxLimit = 500;
@@ -223,6 +223,8 @@ QJsonObject rowJson(const DbRow &r, const QDate &today, bool peru) {
         {QStringLiteral("hasExemptionFile"), hasFile},
         {QStringLiteral("exemptionFileName"),
          hasFile ? r.textOrNull("exemption_file_name") : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("lendingBlocked"), r.flag("lending_blocked")},
+        {QStringLiteral("blockedNote"), r.textOrNull("blocked_note")},
     };
     // Elsewhere the app keeps its own neutral pair of labels.
     if (peru)
@@ -479,6 +481,14 @@ bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, co
     return r->isNull("exemption_state") || r->text("exemption_state") == state;
 }
 
+void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId) {
+    Db &db = ctx.db();
+    db.transaction([&] {
+        requireLive(db, bookId, customerId);
+        db.exec("UPDATE customers SET lending_blocked = 1, updated_at = ? WHERE id = ?", {ctx.nowText(), customerId});
+    });
+}
+
 std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Buyer &buyer) {
     Db &db = ctx.db();
     auto given = [](const std::optional<QString> &v, const char *key, int maxLength) -> std::optional<QString> {
@@ -543,6 +553,10 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
 
 TARVIK_SERVER_AREA(customers) {
     area.db().script(kCustomersSchema);
+    // Debts came after the customer file: the credit block grows the table in place.
+    area.db().ensureColumn(QStringLiteral("customers"), QStringLiteral("lending_blocked"),
+                           QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    area.db().ensureColumn(QStringLiteral("customers"), QStringLiteral("blocked_note"), QStringLiteral("TEXT"));
     ApiRouter &r = area.routes();
     r.get("/api/customers", Access::Member, listCustomers);
     r.post("/api/customers", Access::Member, createCustomer);

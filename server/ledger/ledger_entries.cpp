@@ -170,7 +170,7 @@ void summary(ApiRequest &rq, ApiReply &rp) {
         "SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'income'", {rq.bookId()});
     const qint64 expense = db.scalar(
         "SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'expense'", {rq.bookId()});
-    const OwedCents owed = owedOf(db, rq.bookId());
+    const OwedCents owed = owedOf(db, rq.bookId(), rq.ctx().now());
     rp.json(QJsonObject{{QStringLiteral("income"), centsJson(income)},
                         {QStringLiteral("expense"), centsJson(expense)},
                         {QStringLiteral("balance"), centsJson(income - expense)},

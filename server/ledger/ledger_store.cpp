@@ -357,7 +357,7 @@ std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, cons
     return out;
 }
 
-OwedCents owedOf(Db &db, qint64 bookId) {
+OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now) {
     QMap<QString, OwedSource> sources;
     {
         std::lock_guard guard(hookMutex());
@@ -365,7 +365,7 @@ OwedCents owedOf(Db &db, qint64 bookId) {
     }
     OwedCents sum;
     for (const OwedSource &s : sources) {
-        const OwedCents o = s(db, bookId);
+        const OwedCents o = s(db, bookId, now);
         sum.toUs = addCents(sum.toUs, o.toUs);
         sum.byUs = addCents(sum.byUs, o.byUs);
     }
@@ -388,13 +388,14 @@ qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const 
             categoryId = id;
         }
         return db.insert("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category, "
-                         "category_id, occurred_at, created_by, created_at, origin_kind, origin_id, origin_label) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         "category_id, occurred_at, created_by, created_at, origin_kind, origin_id, origin_label, "
+                         "photo_file_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                          {bookId, entry.type, entry.cents,
                           entry.description.isEmpty() ? QVariant() : QVariant(entry.description),
                           category.isEmpty() ? QVariant() : QVariant(category), categoryId, entry.occurredAt,
                           entry.createdBy > 0 ? QVariant(entry.createdBy) : QVariant(), nowText, origin.kind, origin.id,
-                          origin.label.isEmpty() ? QVariant() : QVariant(origin.label)});
+                          origin.label.isEmpty() ? QVariant() : QVariant(origin.label),
+                          entry.fileId > 0 ? QVariant(entry.fileId) : QVariant()});
     });
 }
 

@@ -97,11 +97,12 @@ struct OwedCents {
     qint64 toUs = 0;
     qint64 byUs = 0;
 };
-using OwedSource = std::function<OwedCents(Db &db, qint64 bookId)>;
+// What is owed can grow with time (late fees), so a source reads the server's clock too.
+using OwedSource = std::function<OwedCents(Db &db, qint64 bookId, const QDateTime &now)>;
 void setOwedSource(const QString &key, OwedSource source);
 
 std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, const QDateTime &now);
-OwedCents owedOf(Db &db, qint64 bookId);
+OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now);
 
 // Entries another record brings into the ledger (a sale, a quote's collected
 // payment, a debt's instalment): written with the record as their origin and
@@ -119,6 +120,7 @@ struct LinkedEntry {
     QString category;     // the book's category of this name, made when missing; empty for none
     QString occurredAt;   // instant text (isoInstant)
     qint64 createdBy = 0; // 0: nobody in particular
+    qint64 fileId = 0;    // a stored file (a receipt) attached to the entry; 0 for none
 };
 // Returns the new entry's id.
 qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry,

@@ -424,8 +424,6 @@ QVariant orNull(const std::optional<QDate> &d) { return d ? QVariant(dayText(*d)
 
 void migrate(Db &db) { db.script(kQuotesSchema); }
 
-Voice voiceOf(const ApiRequest &rq) { return Voice{rq.caller().locale == QLatin1String("en")}; }
-
 Figures figuresOf(const Quote &quote, const QString &bookCurrency) {
     Figures f;
     f.service = quote.serviceCents;

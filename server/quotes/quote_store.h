@@ -4,6 +4,8 @@
 // instalments in integer cents), its figures, its record as the app reads it,
 // and the saving that the builder, the duplicate and the demo data go through.
 
+#include "core/voice.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QString>
@@ -23,13 +25,6 @@ namespace quotes {
 
 // The area's tables; run at every start.
 void migrate(Db &db);
-
-// A text in the caller's language; Spanish unless English was asked for.
-struct Voice {
-    bool english = false;
-    QString operator()(const char *es, const char *en) const { return QString::fromUtf8(english ? en : es); }
-};
-Voice voiceOf(const ApiRequest &rq);
 
 struct QuoteLine {
     QString kind; // "item", "extra" or "expense"

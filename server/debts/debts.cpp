@@ -1,0 +1,105 @@
+// Debts of a book: the list with its totals, a new debt with or without a
+// plan, payments with their receipts, more time, settling, reopening,
+// writing off and deleting. The Parts give debts no role rule: every member
+// of the book may do all of it.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "debts/debt_store.h"
+#include "ledger/ledger_store.h"
+
+#include <QJsonArray>
+
+namespace standin {
+
+using namespace debts;
+
+namespace {
+
+void answerDebt(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
+    Db &db = rq.ctx().db();
+    rp.json(debtJson(debtOf(db, rq.bookId(), id), bookToday(db, rq.bookId(), rq.ctx().now())), status);
+}
+
+void listDebts(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    QJsonArray items;
+    ledger::OwedCents totals;
+    {
+        const auto lock = db.lock();
+        const QDateTime now = ctx.now();
+        const QDate today = bookToday(db, rq.bookId(), now);
+        for (const StoredDebt &d : debtsOf(db, rq.bookId()))
+            items.append(debtJson(d, today));
+        totals = owedTotals(db, rq.bookId(), now);
+    }
+    rp.json(QJsonObject{{QStringLiteral("items"), items},
+                        {QStringLiteral("totals"), QJsonObject{{QStringLiteral("owedToUs"), centsJson(totals.toUs)},
+                                                               {QStringLiteral("owedByUs"), centsJson(totals.byUs)}}}});
+}
+
+void postDebt(ApiRequest &rq, ApiReply &rp) {
+    const Voice tr = voiceOf(rq);
+    const qint64 id = createDebt(rq.ctx(), rq.bookId(), rq.userId(), readNewDebt(rq.body(), tr), tr);
+    answerDebt(rq, rp, id, 201);
+}
+
+// JSON {"amount"}, or a multipart form with the text "amount" and the file "photo".
+void postDebtPayment(ApiRequest &rq, ApiReply &rp) {
+    const Voice tr = voiceOf(rq);
+    std::optional<qint64> cents;
+    std::optional<UploadedFile> receipt;
+    if (rq.isMultipart()) {
+        cents = centsFromText(rq.field("amount"));
+        receipt = rq.file("photo");
+    } else {
+        cents = rq.body().optCents(QStringLiteral("amount"));
+    }
+    if (!cents)
+        throw ApiError(400, QStringLiteral("invalid_field"), tr("Escribe un monto válido.", "Enter a valid amount."),
+                       QStringLiteral("amount"));
+    payDebt(rq.ctx(), rq.bookId(), rq.userId(), rq.idParam(1), *cents, receipt, tr);
+    answerDebt(rq, rp, rq.idParam(1));
+}
+
+void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
+    const JsonBody body = rq.body();
+    Extension e;
+    e.instalmentId = body.optInteger(QStringLiteral("instalment"));
+    if (const auto days = body.optInteger(QStringLiteral("days")))
+        e.days = int(std::clamp<qint64>(*days, -1, 366));
+    e.due = ledger::queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
+    extendDebt(rq.ctx(), rq.bookId(), rq.idParam(1), e, voiceOf(rq));
+    answerDebt(rq, rp, rq.idParam(1));
+}
+
+void postDebtSettling(ApiRequest &rq, ApiReply &rp) {
+    const JsonBody body = rq.body();
+    settleDebt(rq.ctx(), rq.bookId(), rq.idParam(1), body.flag(QStringLiteral("reopen")),
+               body.flag(QStringLiteral("lost")), voiceOf(rq));
+    answerDebt(rq, rp, rq.idParam(1));
+}
+
+// The app takes 200 alone as done, so the answer carries a small body.
+void deleteDebtRoute(ApiRequest &rq, ApiReply &rp) {
+    deleteDebt(rq.ctx(), rq.bookId(), rq.idParam(1));
+    rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
+}
+
+} // namespace
+
+TARVIK_SERVER_AREA(debts) {
+    migrate(area.db());
+    ApiRouter &r = area.routes();
+    r.get("/api/debts", Access::Member, listDebts);
+    r.post("/api/debts", Access::Member, postDebt);
+    r.post(R"(/api/debts/(\d+)/payments)", Access::Member, postDebtPayment);
+    r.post(R"(/api/debts/(\d+)/extend)", Access::Member, postDebtExtension);
+    r.post(R"(/api/debts/(\d+)/settle)", Access::Member, postDebtSettling);
+    r.del(R"(/api/debts/(\d+))", Access::Member, deleteDebtRoute);
+    // The balance card's owed figures are the debts page's totals.
+    ledger::setOwedSource(QStringLiteral("debts"), owedTotals);
+}
+
+} // namespace standin
