@@ -404,6 +404,11 @@ qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qin
                    {bookId, originKind, originId});
 }
 
+bool removeLinkedEntry(Db &db, qint64 bookId, qint64 entryId) {
+    return db.exec("DELETE FROM transactions WHERE id = ? AND issue_to_track_id = ? AND origin_kind IS NOT NULL",
+                   {entryId, bookId}) > 0;
+}
+
 } // namespace ledger
 
 } // namespace standin

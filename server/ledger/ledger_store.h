@@ -127,6 +127,9 @@ qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const 
                         const QString &nowText);
 // Takes out every entry of the book that came from that record; returns how many went.
 qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qint64 originId);
+// Takes out one such entry by its id, for a record that keeps the ids of the
+// entries it made; returns whether it was there.
+bool removeLinkedEntry(Db &db, qint64 bookId, qint64 entryId);
 
 } // namespace ledger
 

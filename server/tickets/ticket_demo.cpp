@@ -1,0 +1,78 @@
+// The demo business's ticketed events, made through the same saving as the
+// routes: a meal with plates and extras, a raffle with its numbers made, an
+// admission night, and a meal already over.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "tickets/ticket_store.h"
+
+#include <QDate>
+#include <QTimeZone>
+
+namespace standin {
+
+using namespace tickets;
+
+namespace {
+
+struct DemoProduct {
+    const char *name;
+    const char *kind;
+    qint64 priceCents;
+    qint64 costCents;
+    qint64 quantity;
+    int parent; // index of the plate among those listed before, -1 for none
+};
+
+qint64 demoEvent(ServerContext &ctx, const DemoSeed &demo, const char *name, const char *kind, const QDate &day,
+                 const char *hours, const char *place, const char *status, std::initializer_list<DemoProduct> products) {
+    EventInput in;
+    in.name = QString::fromUtf8(name);
+    in.kind = QString::fromLatin1(kind);
+    in.heldOn = day.toString(Qt::ISODate);
+    in.heldAtText = QString::fromLatin1(hours);
+    in.location = QString::fromUtf8(place);
+    in.organiser = QStringLiteral("Comité de padres");
+    in.status = QString::fromLatin1(status);
+    const qint64 book = demo.peruBookId;
+    const qint64 id = saveEvent(ctx, book, demo.userId, std::nullopt, in);
+    std::vector<qint64> ids;
+    for (const DemoProduct &p : products) {
+        ProductInput pi;
+        pi.name = QString::fromUtf8(p.name);
+        pi.kind = QString::fromLatin1(p.kind);
+        pi.priceCents = p.priceCents;
+        pi.costCents = p.costCents;
+        pi.quantity = p.quantity;
+        if (p.parent >= 0)
+            pi.parentId = ids.at(size_t(p.parent));
+        ids.push_back(saveProduct(ctx, nullptr, book, id, std::nullopt, pi));
+        if (pi.kind == QLatin1String("plato") && pi.quantity > 0)
+            printSheet(ctx, book, id, ids.back());
+    }
+    return id;
+}
+
+void seedTickets(ServerContext &ctx, const DemoSeed &demo) {
+    if (demo.peruBookId <= 0)
+        return;
+    const QDate today = ctx.now().toTimeZone(QTimeZone("America/Lima")).date();
+    demoEvent(ctx, demo, "Pollada pro fondos", "comida", today.addDays(5), "12:00-16:00", "Local comunal de Surco",
+              "active",
+              {{"Pollada", "plato", 2500, 1200, 120, -1},
+               {"Pachamanca", "plato", 3000, 1500, 0, -1},
+               {"Gaseosa", "extra", 500, 200, 0, -1},
+               {"Papas extra", "extra", 400, 150, 40, 0}});
+    demoEvent(ctx, demo, "Rifa de una bicicleta", "rifa", today.addDays(20), "18:00", "Colegio San Martín", "active",
+              {{"Bicicleta montañera", "plato", 1000, 0, 100, -1}});
+    demoEvent(ctx, demo, "Fiesta de aniversario", "entrada", today.addDays(2), "21:00-23:30", "Club Regatas", "draft",
+              {{"Entrada general", "plato", 3500, 0, 200, -1}, {"Entrada VIP", "plato", 6000, 0, 50, -1}});
+    demoEvent(ctx, demo, "Anticuchada de julio", "comida", today.addDays(-30), "17:00-21:00", "Parroquia del barrio",
+              "done", {{"Anticuchos", "plato", 1500, 700, 0, -1}});
+}
+
+} // namespace
+
+TARVIK_SERVER_AREA(tickets_demo) { area.onSeedDemo(seedTickets); }
+
+} // namespace standin

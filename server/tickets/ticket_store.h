@@ -1,0 +1,151 @@
+#pragma once
+
+// What the ticket routes share: the tables, an event with its products and
+// their figures as stored (money in integer cents), the records the app
+// reads, and the saving that the routes and the demo data both go through.
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace standin {
+
+class ApiRequest;
+class Db;
+class JsonBody;
+class ServerContext;
+
+namespace tickets {
+
+// The area's tables; run at every start.
+void migrate(Db &db);
+
+// Ticket states, as the app compares them.
+inline constexpr const char *kAvailable = "available"; // made, not sold
+inline constexpr const char *kAssigned = "assigned";   // handed to a seller
+inline constexpr const char *kIssued = "issued";       // sold
+inline constexpr const char *kRedeemed = "redeemed";   // handed over or let in
+
+// The kind the form sends becomes the format every screen reads.
+QString formatOfKind(const QString &kind);
+
+struct Product {
+    qint64 id = 0;
+    qint64 eventId = 0;
+    QString kind = QStringLiteral("plato"); // "plato" or "extra"
+    QString name;
+    qint64 priceCents = 0;
+    qint64 costCents = 0;
+    qint64 quantity = 0; // 0: no limit
+    std::optional<qint64> parentId;
+    std::optional<qint64> winningNumber;
+    QString winner;
+    // Figures. A plate counts its tickets; an extra the units riding on them.
+    qint64 printed = 0;  // tickets made for it, whatever their state
+    qint64 sold = 0;     // sold or redeemed
+    qint64 assigned = 0; // with sellers
+    qint64 redeemed = 0;
+
+    bool isPlate() const { return kind != QLatin1String("extra"); }
+    bool limited() const { return quantity >= 1; }
+    // How many more may be sold or handed out; only for a limited product.
+    qint64 remaining() const { return std::max<qint64>(0, quantity - sold - assigned); }
+};
+
+struct Event {
+    qint64 id = 0;
+    qint64 bookId = 0;
+    QString name;
+    std::optional<QString> kind;
+    QString format = QStringLiteral("consumo");
+    QString heldOn; // "yyyy-MM-dd", empty when none
+    QString heldAtText;
+    QString location;
+    QString organiser;
+    QString notes;
+    QString status = QStringLiteral("draft");
+    std::optional<qint64> winningNumber;
+    QString winningHolder;
+    QString drawnAt;
+    std::vector<Product> products;
+
+    bool isRaffle() const { return format == QLatin1String("rifa"); }
+    // Plates' tickets only: extras are never tickets.
+    qint64 onOffer() const;
+    qint64 sold() const;
+    qint64 redeemed() const;
+    const Product *product(qint64 productId) const;
+};
+
+// 404 "not_found" unless the event is the book's.
+Event eventOf(Db &db, qint64 bookId, qint64 eventId);
+std::optional<Event> findEvent(Db &db, qint64 bookId, qint64 eventId);
+// Every event of the book, oldest first, with products and figures read in
+// a few queries over the whole book.
+std::vector<Event> eventsOf(Db &db, qint64 bookId);
+
+// What an event's record needs of its book.
+struct BookSide {
+    QString currency;
+    QStringList howToPay; // one line per payment method
+};
+BookSide bookSide(Db &db, qint64 bookId);
+
+QJsonObject eventJson(const Event &event, const BookSide &book);
+
+// The fields of an event as the form sends them.
+struct EventInput {
+    QString name;
+    QString kind;
+    QString heldOn;
+    QString heldAtText;
+    QString location;
+    QString organiser;
+    QString notes;
+    QString status = QStringLiteral("draft");
+};
+// A body read over `base` (a PATCH keeps what it does not name), checked:
+// 422 "name_required", "date_required", "time_required", "time_backwards",
+// "invalid_field" for a status that is none of the four.
+EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const EventInput &base);
+EventInput inputOf(const Event &event);
+// Creates (no id) or updates the event; returns its id.
+qint64 saveEvent(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional<qint64> eventId,
+                 const EventInput &input);
+
+struct ProductInput {
+    QString kind = QStringLiteral("plato");
+    QString name;
+    qint64 priceCents = 0;
+    qint64 costCents = 0;
+    qint64 quantity = 0;
+    std::optional<qint64> parentId;
+};
+ProductInput productInput(const ApiRequest &rq, const JsonBody &body);
+// Creates (no id) or updates a product of the event; checks the parent and
+// the limit against what is sold and handed out. Returns the product's id.
+qint64 saveProduct(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint64 eventId,
+                   std::optional<qint64> productId, const ProductInput &input);
+
+// Makes the missing numbered tickets of a limited plate, numbered on from the
+// event's sequence; an extra or an unlimited plate makes none. Returns the
+// new tickets' ids.
+std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId, qint64 productId);
+
+// The book's ticket records for these ids, in the given order.
+QJsonObject ticketJson(Db &db, qint64 ticketId);
+QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids);
+
+// Removes the event, its tickets, their sales and the ledger entries those
+// sales made. Without force, refused (409) once anything is sold.
+void deleteEvent(ServerContext &ctx, const ApiRequest &rq, qint64 bookId, qint64 eventId, bool force);
+
+// Times of day in the hours text: "HH:MM" with 0..23 and 0..59; the start
+// and the end split at "-".
+std::optional<int> minuteOfDay(const QString &text);
+
+} // namespace tickets
+} // namespace standin
