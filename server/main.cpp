@@ -40,8 +40,13 @@ int main(int argc, char **argv) {
                                               QStringLiteral("Give this account the super-administrator flag."),
                                               QStringLiteral("email"));
     const QCommandLineOption aiOption(QStringLiteral("ai"), QStringLiteral("Tell the app the assistant is enabled."));
-    parser.addOptions(
-        {portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption, aiOption});
+    const QCommandLineOption sunatOption(
+        QStringLiteral("sunat"),
+        QStringLiteral("How the local SUNAT simulator answers: \"unreachable\" (every sending fails) or "
+                       "\"refuses\" (every receipt and withdrawal is rejected)."),
+        QStringLiteral("fault"));
+    parser.addOptions({portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption,
+                       aiOption, sunatOption});
     parser.process(app);
 
     standin::StandInOptions options;
@@ -63,6 +68,16 @@ int main(int argc, char **argv) {
     const bool passwordGiven = !options.demoPassword.isEmpty() || !qEnvironmentVariableIsEmpty("TARVIK_DEMO_PASSWORD");
     options.superAdmins = parser.values(superAdminOption);
     options.aiEnabled = parser.isSet(aiOption);
+    for (const QString &fault : parser.values(sunatOption)) {
+        if (fault == QLatin1String("unreachable"))
+            options.sunatUnreachable = true;
+        else if (fault == QLatin1String("refuses"))
+            options.sunatRefuses = true;
+        else {
+            std::fprintf(stderr, "--sunat only knows \"unreachable\" and \"refuses\"\n");
+            return 2;
+        }
+    }
 
     standin::StandInServer server;
     if (server.start(options) == 0) {

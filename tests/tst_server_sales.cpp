@@ -588,7 +588,7 @@ void ServerSalesTest::unfinishedReceiptKeepsTheSaleInTheList() {
     const Sale s = read<Sale>(sell(f, a, {line(p.id, 1)}).body);
     QString status = QStringLiteral("pending");
     sales::ReceiptDesk desk;
-    desk.receipt = [&status, id = s.id](Db &, qint64 saleId) {
+    desk.receipt = [&status, id = s.id](ServerContext &, qint64, qint64 saleId) {
         return saleId == id ? QJsonObject{{"id", 7}, {"number", "B001-45"}, {"type", "03"}, {"status", status}} : QJsonObject();
     };
     sales::setReceiptDesk(desk);

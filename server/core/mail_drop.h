@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -9,19 +11,28 @@
 
 namespace standin {
 
+struct MailAttachment {
+    QString fileName;
+    QByteArray contentType;
+    QByteArray content;
+};
+
 struct MailMessage {
     QString to;
     QString subject;
     QString text;
+    QList<MailAttachment> attachments;
 };
 
 // Nothing is ever sent: each message becomes a file in <data>/mail
 // (owner-only) and, when echo is on, a line on the console, so whoever runs
-// the server can read the codes.
+// the server can read the codes. A message with attachments is written as a
+// MIME multipart message, so a mail program opens it with its files.
 class MailDrop {
 public:
     void open(const QString &dir, bool echo);
-    void send(const QString &to, const QString &subject, const QString &text);
+    void send(const QString &to, const QString &subject, const QString &text,
+              const QList<MailAttachment> &attachments = {});
     // The six-digit code of the newest message to that address; empty when none.
     QString latestCode(const QString &email) const;
     // The newest message to that address, whatever it says.

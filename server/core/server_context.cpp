@@ -125,7 +125,8 @@ CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id,
 
 ServerContext::ServerContext(StandInOptions options)
     : m_options(std::move(options)), m_db(std::make_unique<Db>()), m_files(std::make_unique<FileStore>(*this)),
-      m_mail(std::make_unique<MailDrop>()), m_codes(std::make_unique<OtpCodes>(*this)) {}
+      m_mail(std::make_unique<MailDrop>()), m_codes(std::make_unique<OtpCodes>(*this)),
+      m_sunatUnreachable(m_options.sunatUnreachable), m_sunatRefuses(m_options.sunatRefuses) {}
 
 ServerContext::~ServerContext() = default;
 

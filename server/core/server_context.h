@@ -61,6 +61,11 @@ struct StandInOptions {
     // Pause between the lines of the assistant's price list, so rows visibly arrive (tests use 0).
     int catalogueLinePacingMs = 80;
     CatalogueStreamFaults catalogueFaults;
+    // The local SUNAT simulator, which files every receipt: unreachable makes
+    // each attempt fail ("error"); refusing makes it reject what it is sent.
+    // Tests change both on a running server (StandInServer's setters).
+    bool sunatUnreachable = false;
+    bool sunatRefuses = false;
 };
 
 // What every route handler can reach. One per running server; handlers run on
@@ -94,6 +99,12 @@ public:
     int openStreams() const { return m_openStreams.load(); }
     void streamOpened(int change) { m_openStreams += change; }
 
+    // The SUNAT simulator's behaviour now (see StandInOptions).
+    bool sunatUnreachable() const { return m_sunatUnreachable.load(); }
+    bool sunatRefuses() const { return m_sunatRefuses.load(); }
+    void setSunatUnreachable(bool on) { m_sunatUnreachable = on; }
+    void setSunatRefuses(bool on) { m_sunatRefuses = on; }
+
     // Set while the server shuts down, so long-running streams can end.
     bool stopping() const { return m_stopping.load(); }
     void setStopping(bool on) { m_stopping = on; }
@@ -117,6 +128,8 @@ private:
     std::atomic<qint64> m_offsetMs{0};
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_openStreams{0};
+    std::atomic<bool> m_sunatUnreachable{false};
+    std::atomic<bool> m_sunatRefuses{false};
     QString m_origin;
     std::vector<BookDeleteHook> m_bookDeleteHooks;
 };

@@ -215,6 +215,16 @@ bool StandInServer::setSuperAdmin(const QString &email, bool on) {
     return d->ctx && d->ctx->db().exec("UPDATE users SET is_super_admin = ? WHERE email = ?", {on, email}) > 0;
 }
 
+void StandInServer::setSunatUnreachable(bool on) {
+    if (d->ctx)
+        d->ctx->setSunatUnreachable(on);
+}
+
+void StandInServer::setSunatRefuses(bool on) {
+    if (d->ctx)
+        d->ctx->setSunatRefuses(on);
+}
+
 QString StandInServer::demoEmail() const { return d->demoEmail; }
 
 QString StandInServer::demoPassword() const { return d->demoPassword; }

@@ -39,6 +39,9 @@ public:
     // Moves the server's clock forward, to let codes and sessions expire in tests.
     void advanceClock(qint64 seconds);
     bool setSuperAdmin(const QString &email, bool on);
+    // The SUNAT simulator's faults, for receipts queued from now on.
+    void setSunatUnreachable(bool on);
+    void setSunatRefuses(bool on);
     // The demo account made by seedDemo (its password as used), or empty.
     QString demoEmail() const;
     QString demoPassword() const;

@@ -23,6 +23,21 @@ namespace {
 
 constexpr int kMaxPaidWith = 100;
 
+std::mutex &quoteDeskMutex() {
+    static std::mutex m;
+    return m;
+}
+
+ReceiptDesk &quoteDeskSlot() {
+    static ReceiptDesk desk;
+    return desk;
+}
+
+ReceiptDesk quoteDesk() {
+    std::lock_guard guard(quoteDeskMutex());
+    return quoteDeskSlot();
+}
+
 ledger::EntryOrigin originOf(const Quote &q) { return {QStringLiteral("quote"), q.id, q.name}; }
 
 [[noreturn]] void refuse(const QString &code, const QString &message) { throw ApiError(409, code, message); }
@@ -59,7 +74,8 @@ void post(ApiRequest &rq, ApiReply &rp) {
     QJsonObject answer = answerOf(rq.ctx(), rq.bookId(), rq.idParam(1));
     answer.insert(QStringLiteral("postedIncomes"), posting.incomes);
     answer.insert(QStringLiteral("pendingInstalments"), posting.pendingInstalments);
-    answer.insert(QStringLiteral("receiptNumber"), QJsonValue::Null);
+    answer.insert(QStringLiteral("receiptNumber"),
+                  posting.receiptNumber ? QJsonValue(*posting.receiptNumber) : QJsonValue(QJsonValue::Null));
     rp.json(answer);
 }
 
@@ -68,19 +84,21 @@ void cancel(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const Voice tr = voiceOf(rq);
     qint64 reversed = 0;
+    qint64 voided = 0;
     db.transaction([&] {
         const Quote q = quoteOf(db, rq.bookId(), rq.idParam(1));
         if (q.status == u"draft" || q.status == u"cancelled" || q.status == u"abandoned")
             refuse(QStringLiteral("invalid_status"), tr("Esta cotización no se puede cancelar en su estado.",
                                                         "This quote cannot be cancelled in its status."));
         reversed = ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
+        if (const ReceiptDesk d = quoteDesk(); d.withdraw)
+            voided = d.withdraw(ctx, rq.bookId(), q.id);
         db.exec("UPDATE quotes SET status = 'cancelled', on_books = 0, updated_at = ? WHERE id = ?",
                 {ctx.nowText(), q.id});
     });
     QJsonObject answer = answerOf(ctx, rq.bookId(), rq.idParam(1));
     answer.insert(QStringLiteral("reversedEntries"), reversed);
-    // Receipts come with the tax area; until then a quote has none to void.
-    answer.insert(QStringLiteral("voidedReceipts"), 0);
+    answer.insert(QStringLiteral("voidedReceipts"), voided);
     rp.json(answer);
 }
 
@@ -112,6 +130,16 @@ void reactivate(ApiRequest &rq, ApiReply &rp) {
         if (q.status != u"cancelled" && q.status != u"abandoned")
             refuse(QStringLiteral("invalid_status"), tr("Solo se reactiva una cotización cancelada o abandonada.",
                                                         "Only a cancelled or abandoned quote can be reactivated."));
+        // A draft must not leave a receipt standing behind it.
+        const ReceiptDesk d = quoteDesk();
+        if (d.withdraw)
+            d.withdraw(ctx, rq.bookId(), q.id);
+        if (d.withdrawalRefused && d.withdrawalRefused(ctx, rq.bookId(), q.id))
+            refuse(QStringLiteral("cancel_failed"),
+                   tr("SUNAT no aceptó la baja de un comprobante de esta cotización: sigue vigente, así que no se "
+                      "puede reactivar.",
+                      "SUNAT would not withdraw a receipt of this quote; it still stands, so the quote cannot be "
+                      "reactivated."));
         // Nothing of it stays on the books, as the confirmation tells the user.
         ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
         db.exec("DELETE FROM quote_instalments WHERE quote_id = ?", {q.id});
@@ -200,9 +228,9 @@ void pay(ApiRequest &rq, ApiReply &rp) {
     const qint64 position = rq.param(2).toLongLong(&ok);
     if (!ok)
         throw ApiError(404, QStringLiteral("not_found"));
-    payInstalment(ctx, rq.bookId(), rq.userId(), rq.idParam(1), position, rq.body(), voiceOf(rq));
+    const auto receipt = payInstalment(ctx, rq.bookId(), rq.userId(), rq.idParam(1), position, rq.body(), voiceOf(rq));
     rp.json(QJsonObject{{QStringLiteral("budget"), answerOf(ctx, rq.bookId(), rq.idParam(1))},
-                        {QStringLiteral("receiptNumber"), QJsonValue::Null}});
+                        {QStringLiteral("receiptNumber"), receipt ? QJsonValue(*receipt) : QJsonValue(QJsonValue::Null)}});
 }
 
 // Quotes on the books with an instalment due before today in the book's zone.
@@ -339,6 +367,16 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
                                          {QStringLiteral("income"), total, q.name, {}, isoInstant(now), userId},
                                          ctx.nowText());
                 posting.incomes = 1;
+                // Paid at once: the whole quote is one receipt, a factura when its customer gave a RUC.
+                if (const ReceiptDesk d = quoteDesk(); d.issue) {
+                    ReceiptAsk ask;
+                    ask.documentType = QStringLiteral("01");
+                    ask.cents = total;
+                    ask.description = q.name;
+                    ask.issuedAt = now;
+                    if (const auto issued = d.issue(ctx, bookId, q, ask))
+                        posting.receiptNumber = issued->number;
+                }
             }
         } else {
             // The money comes in as each instalment is collected.
@@ -358,8 +396,8 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
     return posting;
 }
 
-void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
-                   const JsonBody &body, const Voice &tr) {
+std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
+                                     const JsonBody &body, const Voice &tr) {
     Db &db = ctx.db();
     const ledger::BookFacts book = ledger::bookFacts(db, bookId);
     if (!body.has(QStringLiteral("paidAt")))
@@ -369,10 +407,14 @@ void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quot
     const QString paidWith = body.text(QStringLiteral("paidWith")).trimmed();
     if (paidWith.size() > kMaxPaidWith)
         JsonBody::invalid(QStringLiteral("paidWith"));
-    // Read for their types; the receipt they describe comes with the tax area.
-    body.optText(QStringLiteral("documentType"));
-    body.optText(QStringLiteral("affectation"));
-    body.optText(QStringLiteral("customerDoc"));
+    // The receipt asked for with the payment, issued in a book that issues receipts.
+    const auto documentType = body.optText(QStringLiteral("documentType"));
+    const auto affectation = body.optText(QStringLiteral("affectation"));
+    const auto customerDoc = body.optText(QStringLiteral("customerDoc"));
+    if (affectation && !QStringList{"10", "20", "30", "40"}.contains(affectation->trimmed()))
+        JsonBody::invalid(QStringLiteral("affectation"));
+    if (documentType && !QStringList{"01", "03"}.contains(documentType->trimmed()))
+        JsonBody::invalid(QStringLiteral("documentType"));
 
     const QDateTime now = ctx.now();
     const QDate today = now.toTimeZone(book.zone).date();
@@ -380,6 +422,7 @@ void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quot
         throw ApiError(400, QStringLiteral("invalid_field"),
                        tr("El pago no puede tener una fecha futura.", "A payment cannot be dated in the future."),
                        QStringLiteral("paidAt"));
+    std::optional<QString> receiptNumber;
     db.transaction([&] {
         const Quote q = quoteOf(db, bookId, quoteId);
         if (q.status == u"cancelled")
@@ -403,11 +446,34 @@ void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quot
             ledger::writeLinkedEntry(db, bookId, originOf(q),
                                      {QStringLiteral("income"), it->cents, label, {}, isoInstant(at), userId},
                                      ctx.nowText());
+            if (const ReceiptDesk d = quoteDesk(); d.issue) {
+                ReceiptAsk ask;
+                ask.position = position;
+                ask.documentType = documentType.value_or(QString()).trimmed();
+                ask.affectation = affectation ? affectation->trimmed() : QStringLiteral("10");
+                if (customerDoc && !customerDoc->trimmed().isEmpty())
+                    ask.customerDoc = customerDoc->trimmed();
+                ask.cents = it->cents;
+                ask.description = label;
+                ask.issuedAt = at;
+                if (const auto issued = d.issue(ctx, bookId, q, ask)) {
+                    db.exec("UPDATE quote_instalments SET document_id = ?, receipt_number = ? "
+                            "WHERE quote_id = ? AND position = ?",
+                            {issued->id, issued->number, q.id, position});
+                    receiptNumber = issued->number;
+                }
+            }
         }
         // A customer who turns up with the money makes the quote active again.
         if (q.status == u"abandoned")
             setStatus(db, q.id, QStringLiteral("posted"), ctx.nowText());
     });
+    return receiptNumber;
+}
+
+void setReceiptDesk(ReceiptDesk desk) {
+    std::lock_guard guard(quoteDeskMutex());
+    quoteDeskSlot() = std::move(desk);
 }
 
 } // namespace quotes

@@ -6,6 +6,10 @@
 
 #include "quotes/quote_store.h"
 
+#include <QDateTime>
+
+#include <functional>
+
 namespace standin {
 
 class JsonBody;
@@ -27,12 +31,39 @@ void decideQuote(ServerContext &ctx, qint64 quoteId, bool approve, const QString
 struct Posting {
     qint64 incomes = 0;
     qint64 pendingInstalments = 0;
+    std::optional<QString> receiptNumber; // of a quote paid at once, in a book that issues receipts
 };
 // Records an approved quote in the ledger.
 Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, const Voice &tr);
-// Registers one instalment's payment (body as the app sends it).
-void payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
-                   const JsonBody &body, const Voice &tr);
+// Registers one instalment's payment (body as the app sends it); the number
+// of the receipt issued for it, if any.
+std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
+                                     const JsonBody &body, const Voice &tr);
+
+// Electronic receipts are issued by the tax area once a book's issuer is set
+// up. The quote paths reach them only through this desk: each member may be
+// left empty, and each runs inside the caller's transaction.
+struct ReceiptAsk {
+    std::optional<qint64> position; // the collected instalment; none for a quote paid at once
+    QString documentType;           // "01" asks for a factura
+    QString affectation = QStringLiteral("10");
+    std::optional<QString> customerDoc; // the document given with the payment, else the quote's
+    qint64 cents = 0;                   // in the book's currency
+    QString description;                // the receipt's one line
+    QDateTime issuedAt;
+};
+struct IssuedReceipt {
+    qint64 id = 0;
+    QString number;
+};
+struct ReceiptDesk {
+    std::function<std::optional<IssuedReceipt>(ServerContext &, qint64 bookId, const Quote &, const ReceiptAsk &)> issue;
+    // Starts withdrawing every receipt of the quote; how many it started.
+    std::function<qint64(ServerContext &, qint64 bookId, qint64 quoteId)> withdraw;
+    // A receipt of the quote that SUNAT would not withdraw, so it still stands.
+    std::function<bool(ServerContext &, qint64 bookId, qint64 quoteId)> withdrawalRefused;
+};
+void setReceiptDesk(ReceiptDesk desk);
 
 } // namespace quotes
 } // namespace standin

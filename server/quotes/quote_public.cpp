@@ -5,6 +5,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/public_page.h"
 #include "quotes/quote_moves.h"
 #include "quotes/quote_view.h"
 
@@ -22,30 +23,6 @@ const char *const kTokenPattern = "([A-Za-z0-9_-]{16,128})";
 QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
 bool englishQuery(const ApiRequest &rq) { return rq.query("lang").trimmed().toLower() == QLatin1String("en"); }
-
-void html(ApiReply &rp, const QString &page, int status = 200) {
-    // Stored texts are escaped; the policy is a second fence: no script, no
-    // frames, and the token in the address never leaves as a referrer.
-    rp.header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; "
-                                         "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
-    rp.header("Referrer-Policy", "no-referrer");
-    rp.bytes(page.toUtf8(), "text/html; charset=utf-8", status);
-}
-
-const char *const kStyle = R"(
-body{margin:0;background:#F5F6FA;color:#1D2333;font:15px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
-main{max-width:720px;margin:0 auto;padding:24px 16px 48px}
-.card{background:#fff;border:1px solid #E7EAF3;border-radius:18px;padding:20px;margin:0 0 14px}
-h1{font-size:22px;margin:0 0 4px}h2{font-size:15px;margin:0 0 10px;color:#6A7184;text-transform:uppercase;letter-spacing:.04em}
-.muted{color:#6A7184}.logo{max-height:56px;max-width:180px;display:block;margin:0 0 10px}
-table{width:100%;border-collapse:collapse}td{padding:6px 0;border-bottom:1px solid #F0F1F6;vertical-align:top}
-td.n{text-align:right;white-space:nowrap;padding-left:12px}.total td{border:0;font-weight:700;font-size:18px}
-.banner{border-radius:14px;padding:12px 14px;margin:0 0 14px;border:1px solid}
-.ok{background:#ECFDF3;border-color:#12B76A}.warn{background:#FFFAEB;border-color:#F79009}.bad{background:#FEF3F2;border-color:#F04438}
-form{margin:12px 0 0}input[type=text]{width:100%;box-sizing:border-box;padding:10px 12px;border:1px solid #D0D5DD;border-radius:10px;font:inherit}
-button{font:inherit;font-weight:600;border:0;border-radius:12px;padding:11px 18px;margin-top:10px;cursor:pointer}
-.approve{background:#12B76A;color:#fff}.decline{background:#fff;color:#F04438;border:1px solid #F04438}
-)";
 
 QString table(const std::vector<ViewRow> &rows, const QString &currency) {
     QString out = QStringLiteral("<table>");
@@ -143,19 +120,13 @@ QString pageOf(const CustomerView &v, const QString &token, const QString &notic
     body += QStringLiteral("<p class=\"muted\" style=\"text-align:center\"><a href=\"/m/quotes/%1/pdf?lang=%2\">%3</a></p>")
                 .arg(esc(token), lang, esc(tr("Descargar PDF", "Download PDF")));
 
-    return QStringLiteral("<!DOCTYPE html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
-                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                          "<meta name=\"robots\" content=\"noindex\"><title>%2</title><style>%3</style></head>"
-                          "<body><main>%4</main></body></html>")
-        .arg(lang, esc(v.title), QLatin1String(kStyle), body);
+    return public_page::document(lang, v.title, body);
 }
 
 QString messagePage(bool english, const QString &title, const QString &text) {
-    return QStringLiteral(
-               "<!DOCTYPE html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>%2</title>"
-               "<style>%3</style></head><body><main><div class=\"card\"><h1>%2</h1><p>%4</p></div></main></body></html>")
-        .arg(english ? QStringLiteral("en") : QStringLiteral("es"), esc(title), QLatin1String(kStyle), esc(text));
+    return public_page::document(
+        english ? QStringLiteral("en") : QStringLiteral("es"), title,
+        QStringLiteral("<div class=\"card\"><h1>%1</h1><p>%2</p></div>").arg(esc(title), esc(text)));
 }
 
 // An unknown token gets the same plain answer as any address that is not there.
@@ -163,11 +134,11 @@ std::optional<Quote> quoteOfToken(ApiRequest &rq, ApiReply &rp) {
     auto q = quoteByToken(rq.ctx().db(), rq.param(1));
     if (!q) {
         const bool en = englishQuery(rq);
-        html(rp,
-             messagePage(en, en ? QStringLiteral("Not found") : QStringLiteral("No encontrada"),
-                         en ? QStringLiteral("This quote does not exist or its link has changed.")
-                            : QStringLiteral("Esta cotización no existe o su enlace cambió.")),
-             404);
+        public_page::send(rp,
+                          messagePage(en, en ? QStringLiteral("Not found") : QStringLiteral("No encontrada"),
+                                      en ? QStringLiteral("This quote does not exist or its link has changed.")
+                                         : QStringLiteral("Esta cotización no existe o su enlace cambió.")),
+                          404);
     }
     return q;
 }
@@ -176,7 +147,7 @@ void page(ApiRequest &rq, ApiReply &rp) {
     const auto q = quoteOfToken(rq, rp);
     if (!q)
         return;
-    html(rp, pageOf(customerView(rq.ctx(), *q, englishQuery(rq)), q->token, {}));
+    public_page::send(rp, pageOf(customerView(rq.ctx(), *q, englishQuery(rq)), q->token, {}));
 }
 
 void answer(ApiRequest &rq, ApiReply &rp, bool approve) {
@@ -201,7 +172,7 @@ void answer(ApiRequest &rq, ApiReply &rp, bool approve) {
     }
     if (!refused.isEmpty()) {
         const auto now = quoteOf(rq.ctx().db(), q->bookId, q->id);
-        html(rp, pageOf(customerView(rq.ctx(), now, tr.english), now.token, refused), status);
+        public_page::send(rp, pageOf(customerView(rq.ctx(), now, tr.english), now.token, refused), status);
         return;
     }
     // Back to the page, so a reload does not send the answer again.

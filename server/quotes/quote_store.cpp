@@ -247,10 +247,12 @@ std::vector<Quote> load(Db &db, const QString &where, const QVariantList &params
     children("c.percent, c.note, c.due_date", "quote_shares", [](Quote &q, const DbCursor &r) {
         q.shares.push_back({r.real(1), optText(r, 2), optDay(r, 3)});
     });
-    children("c.position, c.percent, c.amount_cents, c.note, c.due_date, c.paid_on, c.paid_with", "quote_instalments",
-             [](Quote &q, const DbCursor &r) {
+    children("c.position, c.percent, c.amount_cents, c.note, c.due_date, c.paid_on, c.paid_with, c.document_id, "
+             "c.receipt_number",
+             "quote_instalments", [](Quote &q, const DbCursor &r) {
                  q.instalments.push_back(
-                     {r.integer(1), r.real(2), r.integer(3), optText(r, 4), optDay(r, 5), optDay(r, 6), optText(r, 7)});
+                     {r.integer(1), r.real(2), r.integer(3), optText(r, 4), optDay(r, 5), optDay(r, 6), optText(r, 7),
+                      r.isNull(8) ? std::nullopt : std::optional<qint64>(r.integer(8)), optText(r, 9)});
              });
     return out;
 }
@@ -422,7 +424,11 @@ QVariant orNull(const std::optional<QDate> &d) { return d ? QVariant(dayText(*d)
 
 } // namespace
 
-void migrate(Db &db) { db.script(kQuotesSchema); }
+void migrate(Db &db) {
+    db.script(kQuotesSchema);
+    db.ensureColumn(QStringLiteral("quote_instalments"), QStringLiteral("document_id"), QStringLiteral("INTEGER"));
+    db.ensureColumn(QStringLiteral("quote_instalments"), QStringLiteral("receipt_number"), QStringLiteral("TEXT"));
+}
 
 Figures figuresOf(const Quote &quote, const QString &bookCurrency) {
     Figures f;
@@ -468,7 +474,10 @@ std::vector<qint64> splitByShares(qint64 totalCents, const std::vector<double> &
 
 AnswerContext answerContext(ServerContext &ctx, qint64 bookId) {
     const ledger::BookFacts book = ledger::bookFacts(ctx.db(), bookId);
-    return AnswerContext{book.currency, ctx.now().toTimeZone(book.zone).date(), ctx.origin()};
+    const bool issuesReceipts =
+        ctx.db().scalar("SELECT COUNT(*) FROM issues_to_track WHERE id = ? AND country = 'PE' AND issues_receipts = 1",
+                        {bookId}) > 0;
+    return AnswerContext{book.currency, ctx.now().toTimeZone(book.zone).date(), ctx.origin(), issuesReceipts};
 }
 
 std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id) {
@@ -552,7 +561,11 @@ void writeQuote(JsonText &out, const Quote &q, const AnswerContext &context) {
         out.beginObject();
         out.key("amount");
         money(out, i.cents);
-        out.key("documentId").null();
+        out.key("documentId");
+        if (i.documentId)
+            out.integer(*i.documentId);
+        else
+            out.null();
         out.key("dueDate");
         dayOrNull(out, i.due);
         out.key("note");
@@ -564,13 +577,13 @@ void writeQuote(JsonText &out, const Quote &q, const AnswerContext &context) {
         textOrNull(out, i.paidWith);
         out.key("percent").number(i.percent);
         out.key("position").integer(i.position);
-        out.key("receiptNumber").null();
+        out.key("receiptNumber");
+        textOrNull(out, i.receiptNumber);
         out.endObject();
     }
     out.endArray();
 
-    // Receipts come with the tax area; until then none is issued for a quote.
-    out.key("issuesReceipts").boolean(false);
+    out.key("issuesReceipts").boolean(context.issuesReceipts);
     out.key("items").beginArray();
     for (const QuoteLine &l : q.lines) {
         out.beginObject();

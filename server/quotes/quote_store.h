@@ -51,6 +51,9 @@ struct Instalment {
     std::optional<QDate> due;
     std::optional<QDate> paidOn;
     std::optional<QString> paidWith;
+    // The electronic receipt issued when it was collected, in a Peruvian book.
+    std::optional<qint64> documentId;
+    std::optional<QString> receiptNumber;
 };
 
 struct Quote {
@@ -110,6 +113,7 @@ struct AnswerContext {
     QString bookCurrency;
     QDate today;    // in the book's zone: what is overdue
     QString origin; // for the public link
+    bool issuesReceipts = false; // a Peruvian book whose receipts are issued
 };
 AnswerContext answerContext(ServerContext &ctx, qint64 bookId);
 

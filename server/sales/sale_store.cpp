@@ -192,10 +192,10 @@ QString documentLabel(const BookSide &book, qint64 number) {
     return (book.english() ? QStringLiteral("Sales receipt ") : QStringLiteral("Nota de venta ")) + digits;
 }
 
-// The one place where a sale asks for its electronic receipt.
-void askForReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookSide &book,
-                   const std::optional<QString> &documentType) {
-    if (!documentType || !book.issuesReceipts)
+// The one place where a sale asks for its electronic receipt: every sale of a
+// book that issues them gets one, a factura when it was asked for.
+void askForReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookSide &book) {
+    if (!book.issuesReceipts)
         return;
     if (const ReceiptDesk d = desk(); d.issue)
         d.issue(ctx, bookId, saleId);
@@ -380,7 +380,8 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
 
         writeEntries(ctx, bookId, saleId, book, label, buyer ? buyer->name : QString(), total, cost, occurredAt,
                      request.userId);
-        askForReceipt(ctx, bookId, saleId, book, peru ? documentType : std::nullopt);
+        if (peru)
+            askForReceipt(ctx, bookId, saleId, book);
         return saleId;
     });
 }
@@ -425,7 +426,7 @@ QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
                                       {saleId}))
         items.append(itemObject(item));
     const ReceiptDesk d = desk();
-    return saleObject(*row, items, d.receipt ? d.receipt(db, saleId) : QJsonObject());
+    return saleObject(*row, items, d.receipt ? d.receipt(ctx, bookId, saleId) : QJsonObject());
 }
 
 QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QString> &source, bool archived) {
@@ -454,7 +455,7 @@ QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QSt
                       .toStdString(),
                   params)) {
         const qint64 id = r.integer("id");
-        list.append(saleObject(r, items.value(id), d.receipt ? d.receipt(db, id) : QJsonObject()));
+        list.append(saleObject(r, items.value(id), d.receipt ? d.receipt(ctx, bookId, id) : QJsonObject()));
     }
     const qint64 archivedCount = db.scalar(
         QStringLiteral("SELECT COUNT(*) FROM sales WHERE %1 AND archived_at IS NOT NULL").arg(where).toStdString(),
@@ -469,9 +470,10 @@ void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived
             throw ApiError(404, QStringLiteral("not_found"));
         if (archived) {
             const ReceiptDesk d = desk();
-            const QString status = d.receipt ? d.receipt(db, saleId).value(QStringLiteral("status")).toString()
+            const QString status = d.receipt ? d.receipt(ctx, bookId, saleId).value(QStringLiteral("status")).toString()
                                              : QString();
-            if (status == QLatin1String("pending") || status == QLatin1String("sent"))
+            if (status == QLatin1String("pending") || status == QLatin1String("sent") ||
+                (d.unfinished && d.unfinished(ctx, bookId, saleId)))
                 throw ApiError(409, QStringLiteral("document_unfinished"),
                                QStringLiteral("The receipt is still with the tax authority."));
             db.exec("UPDATE sales SET archived_at = COALESCE(archived_at, ?) WHERE id = ?", {ctx.nowText(), saleId});
@@ -479,6 +481,36 @@ void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived
             db.exec("UPDATE sales SET archived_at = NULL WHERE id = ?", {saleId});
         }
     });
+}
+
+std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId) {
+    const auto s = db.queryOne("SELECT customer_id, customer_name, customer_ruc, customer_dni, currency, total_cents, "
+                               "igv_cents, affectation, document_type, occurred_at FROM sales "
+                               "WHERE id = ? AND issue_to_track_id = ?",
+                               {saleId, bookId});
+    if (!s)
+        return std::nullopt;
+    auto text = [&](std::string_view column) {
+        return s->isNull(column) ? std::nullopt : std::optional<QString>(s->text(column));
+    };
+    SaleFacts f;
+    if (!s->isNull("customer_id"))
+        f.customerId = s->integer("customer_id");
+    f.customerName = s->text("customer_name");
+    f.customerRuc = text("customer_ruc");
+    f.customerDni = text("customer_dni");
+    f.currency = s->text("currency");
+    f.totalCents = s->integer("total_cents");
+    f.igvCents = s->integer("igv_cents");
+    f.affectation = text("affectation");
+    f.documentType = text("document_type");
+    f.occurredAt = QDateTime::fromString(s->text("occurred_at"), Qt::ISODateWithMs);
+    for (const DbRow &l : db.query("SELECT name, quantity, unit_price_cents, line_total_cents FROM sale_items "
+                                   "WHERE sale_id = ? ORDER BY position",
+                                   {saleId}))
+        f.lines.append(
+            {l.text("name"), l.integer("quantity"), l.integer("unit_price_cents"), l.integer("line_total_cents")});
+    return f;
 }
 
 void setReceiptDesk(ReceiptDesk d) {

@@ -56,21 +56,47 @@ QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId);
 QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QString> &source, bool archived);
 
 // Files the sale away or brings it back; filing is refused with 409
-// "document_unfinished" while its receipt is still with the tax authority.
+// "document_unfinished" while its receipt or the receipt's withdrawal is
+// still with the tax authority.
 void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived);
+
+// What a sale's receipt states, as the sale was stored: its buyer, lines and
+// figures. nullopt when the sale is not the book's.
+struct SaleFacts {
+    std::optional<qint64> customerId;
+    QString customerName;
+    std::optional<QString> customerRuc;
+    std::optional<QString> customerDni;
+    QString currency;
+    qint64 totalCents = 0;
+    qint64 igvCents = 0;
+    std::optional<QString> affectation;
+    std::optional<QString> documentType;
+    QDateTime occurredAt;
+    struct Line {
+        QString name;
+        qint64 quantity = 0;
+        qint64 unitCents = 0;
+        qint64 totalCents = 0;
+    };
+    QList<Line> lines;
+};
+std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId);
 
 // Electronic receipts (factura, boleta) are issued by the tax area once a
 // book's issuer is set up. The sale path reaches them only through this desk:
 // each member may be left empty.
 struct ReceiptDesk {
     // Inside the sale's transaction, once the sale is stored, for a book that
-    // issues receipts and a sale that asked for one.
+    // issues receipts.
     std::function<void(ServerContext &, qint64 bookId, qint64 saleId)> issue;
     // Inside the cancellation's transaction.
     std::function<void(ServerContext &, qint64 bookId, qint64 saleId)> withdraw;
     // The sale's receipt as the app reads it ("id", "number", "type",
     // "status"), or an empty object when it has none.
-    std::function<QJsonObject(Db &, qint64 saleId)> receipt;
+    std::function<QJsonObject(ServerContext &, qint64 bookId, qint64 saleId)> receipt;
+    // The receipt, or its withdrawal, is still with the tax authority.
+    std::function<bool(ServerContext &, qint64 bookId, qint64 saleId)> unfinished;
 };
 void setReceiptDesk(ReceiptDesk desk);
 

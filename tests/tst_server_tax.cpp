@@ -1,0 +1,460 @@
+#include "support/read_record.h"
+#include "support/server_fixture.h"
+
+#include "core/db.h"
+#include "core/stand_in_server.h"
+#include "models/quotes.h"
+#include "models/sales.h"
+#include "models/tax.h"
+#include "tax/receipts.h"
+#include "tax/sunat_issuer.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <thread>
+
+using namespace standin;
+
+namespace {
+
+using Account = ServerFixture::Account;
+using Answer = ServerFixture::Answer;
+
+const QString kCertPassword = QStringLiteral("clave del certificado");
+
+QJsonObject fullSettings() {
+    return QJsonObject{{"ruc", "20601234565"},       {"razonSocial", "Bodega Prueba S.A.C."},
+                       {"nombreComercial", ""},      {"ubigeo", "150140"},
+                       {"direccion", "Av. Lima 123"}, {"urbanizacion", ""},
+                       {"distrito", "Surco"},        {"provincia", "Lima"},
+                       {"departamento", "Lima"},     {"solUser", "FACTURA1"},
+                       {"serieBoleta", "B001"},      {"serieFactura", "F001"},
+                       {"production", false},        {"solPass", "sol-secreta"}};
+}
+
+QList<ServerFixture::Part> certificateParts(const QByteArray &file, const QString &name, const QString &password) {
+    return {{"password", {}, password.toUtf8(), {}}, {"certificate", name.toUtf8(), file, "application/x-pkcs12"}};
+}
+
+TaxDocument documentOf(const Answer &a) {
+    const JsonDocument doc = JsonDocument::parse(a.body);
+    return TaxDocument::fromJson(JsonReader(doc.root()).requiredObject("document"));
+}
+
+QList<TaxDocument> documentsOf(const Answer &a) {
+    const JsonDocument doc = JsonDocument::parse(a.body);
+    return JsonReader(doc.root()).list<TaxDocument>("items");
+}
+
+}  // namespace
+
+class ServerTaxTest : public QObject {
+    Q_OBJECT
+
+private:
+    // The account's Peruvian book set up to issue: settings, a certificate, issuing on.
+    static void makeIssuer(ServerFixture &f, const Account &a, qint64 book = 0) {
+        book = book ? book : a.bookId;
+        QCOMPARE(f.call("PUT", "/api/sunat", fullSettings(), a.token, book).status, 200);
+        const auto cert = sunat::makeCertificate("PRUEBA", QDateTime::currentDateTimeUtc().addDays(90), kCertPassword);
+        QCOMPARE(f.upload("/api/sunat/certificate", certificateParts(cert.pkcs12, "cert.pfx", kCertPassword), a.token, book)
+                     .status,
+                 200);
+        QCOMPARE(f.call("PUT", "/api/sunat", {{"enabled", true}}, a.token, book).status, 200);
+    }
+    static qint64 product(ServerFixture &f, const Account &a, qint64 book = 0) {
+        const auto p = f.call("POST", "/api/products", {{"name", "Pan"}, {"salePrice", 11.8}, {"stockQty", 500}}, a.token,
+                              book ? book : a.bookId);
+        return p.json.value("id").toInteger();
+    }
+    static Sale sell(ServerFixture &f, const Account &a, qint64 productId, QJsonObject buyer = {}) {
+        QJsonObject body{{"items", QJsonArray{QJsonObject{{"productId", productId}, {"quantity", 1}}}},
+                         {"affectation", "10"}};
+        if (!buyer.contains("customerName"))
+            buyer.insert("customerName", "Cliente Varios");
+        for (auto it = buyer.begin(); it != buyer.end(); ++it)
+            body.insert(it.key(), it.value());
+        const Answer answer = f.call("POST", "/api/sales", body, a.token, a.bookId);
+        if (answer.status != 201)
+            qWarning("sale answered %d: %s", answer.status, answer.body.constData());
+        return read<Sale>(answer.body);
+    }
+    static TaxDocument document(ServerFixture &f, const Account &a, qint64 id) {
+        return documentOf(f.call("GET", QStringLiteral("/api/sunat/documents/%1").arg(id), {}, a.token, a.bookId));
+    }
+
+private slots:
+    void settingsAreCheckedField_data();
+    void settingsAreCheckedField();
+    void settingsKeepNoPassword();
+    void certificateOpensOnlyWithItsPassword();
+    void issuingNeedsEverything();
+    void correlativesPerSeriesUnderConcurrentSales();
+    void filingFollowsTheClock_data();
+    void filingFollowsTheClock();
+    void retryIsOnlyForAFailedSending();
+    void cancellingASaleWithdrawsItsReceipt();
+    void quotesAndInstalmentsGetReceipts();
+    void documentsAreTheBooksOwn();
+    void demoBookIssues();
+};
+
+void ServerTaxTest::settingsAreCheckedField_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("status");
+    QTest::newRow("valid RUC") << "ruc" << "20601234565" << 200;
+    QTest::newRow("RUC with a wrong check digit") << "ruc" << "20601234567" << 422;
+    QTest::newRow("RUC of 10 digits") << "ruc" << "2060123456" << 422;
+    QTest::newRow("blank RUC") << "ruc" << "  " << 200;
+    QTest::newRow("ubigeo of 6 digits") << "ubigeo" << " 150140 " << 200;
+    QTest::newRow("ubigeo with a letter") << "ubigeo" << "15014A" << 422;
+    QTest::newRow("factura series in lower case") << "serieFactura" << "f002" << 200;
+    QTest::newRow("factura series with a B") << "serieFactura" << "B001" << 422;
+    QTest::newRow("boleta series too long") << "serieBoleta" << "B0001" << 422;
+}
+
+// A given field must be well formed; a blank optional one is fine, so an empty book can save its switches.
+void ServerTaxTest::settingsAreCheckedField() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, status);
+    ServerFixture f;
+    const Account a = f.signUp();
+    const Answer answer = f.call("PUT", "/api/sunat", {{key, value}, {"production", true}}, a.token, a.bookId);
+    QCOMPARE(answer.status, status);
+    if (status == 422) {
+        QCOMPARE(answer.json.value("detail").toString(), key);
+        QVERIFY(!answer.json.value("message").toString().isEmpty());
+        return;
+    }
+    const SunatIssuer issuer = read<SunatIssuer>(QJsonDocument(answer.json.value("issuer").toObject()).toJson());
+    QVERIFY(issuer.production);
+    QVERIFY(!issuer.configured);
+    if (key == u"serieFactura")
+        QCOMPARE(issuer.serieFactura, QStringLiteral("F002"));
+}
+
+// The SOL password is kept only as a hash and never comes back; members read, only admins change.
+void ServerTaxTest::settingsKeepNoPassword() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const Answer empty = f.call("GET", "/api/sunat", {}, a.token, a.bookId);
+    QCOMPARE(empty.status, 200);
+    QVERIFY(empty.json.value("issuer").isNull());
+
+    const Answer saved = f.call("PUT", "/api/sunat", fullSettings(), a.token, a.bookId);
+    QCOMPARE(saved.status, 200);
+    QVERIFY(!saved.body.contains("sol-secreta"));
+    QVERIFY(saved.json.value("issuer").toObject().value("hasSolPass").toBool());
+    const QString stored = f.server().context()->db().queryOne("SELECT sol_pass_hash FROM sunat_issuers")->text("sol_pass_hash");
+    QVERIFY(stored.startsWith("pbkdf2-sha256$"));
+    QVERIFY(!stored.contains("sol-secreta"));
+    // A save without the password keeps the stored one.
+    QJsonObject again = fullSettings();
+    again.remove("solPass");
+    QCOMPARE(f.call("PUT", "/api/sunat", again, a.token, a.bookId).json.value("issuer").toObject().value("hasSolPass").toBool(), true);
+
+    const Account member = f.signUp("Otro");
+    f.addMember(a.bookId, member.userId, false);
+    QCOMPARE(f.call("GET", "/api/sunat", {}, member.token, a.bookId).status, 200);
+    QCOMPARE(f.call("PUT", "/api/sunat", fullSettings(), member.token, a.bookId).status, 403);
+    QCOMPARE(f.upload("/api/sunat/certificate", certificateParts("x", "c.pem", ""), member.token, a.bookId).status, 403);
+}
+
+// A PKCS#12 opens with its password as typed, a PEM without one; anything else is refused.
+void ServerTaxTest::certificateOpensOnlyWithItsPassword() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const QDateTime end = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 30 * 86400, Qt::UTC);
+    const auto cert = sunat::makeCertificate("PRUEBA", end, " con blancos ");
+    auto upload = [&](const QByteArray &file, const QString &password) {
+        return f.upload("/api/sunat/certificate", certificateParts(file, "CERT.PFX", password), a.token, a.bookId);
+    };
+    QCOMPARE(upload(cert.pkcs12, "con blancos").status, 422);
+    QCOMPARE(upload("not a certificate at all", " con blancos ").status, 422);
+    const Answer opened = upload(cert.pkcs12, " con blancos ");
+    QCOMPARE(opened.status, 200);
+    const SunatIssuer issuer = read<SunatIssuer>(QJsonDocument(opened.json.value("issuer").toObject()).toJson());
+    QVERIFY(issuer.hasCertificate);
+    QCOMPARE(issuer.certExpiresAt->toUTC(), end.toUTC());
+    QVERIFY(!opened.body.contains("con blancos"));
+    QCOMPARE(upload(cert.pem, QString()).status, 200);
+    QCOMPARE(upload({}, QString()).status, 400);
+}
+
+// Issuing needs every piece and a certificate not yet expired; the book says whether it issues.
+void ServerTaxTest::issuingNeedsEverything() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    QCOMPARE(f.call("PUT", "/api/sunat", fullSettings(), a.token, a.bookId).status, 200);
+    const Answer refused = f.call("PUT", "/api/sunat", {{"enabled", true}}, a.token, a.bookId);
+    QCOMPARE(refused.status, 422);
+    QCOMPARE(refused.json.value("code").toString(), QStringLiteral("not_configured"));
+    // Turning it off is always taken.
+    QCOMPARE(f.call("PUT", "/api/sunat", {{"enabled", false}}, a.token, a.bookId).status, 200);
+
+    const auto cert = sunat::makeCertificate("PRUEBA", QDateTime::currentDateTimeUtc().addSecs(3600), kCertPassword);
+    QCOMPARE(f.upload("/api/sunat/certificate", certificateParts(cert.pkcs12, "c.p12", kCertPassword), a.token, a.bookId).status,
+             200);
+    const Answer on = f.call("PUT", "/api/sunat", {{"enabled", true}}, a.token, a.bookId);
+    QCOMPARE(on.status, 200);
+    QVERIFY(on.json.value("issuer").toObject().value("configured").toBool());
+    auto issues = [&] {
+        for (const QJsonValue b : f.call("GET", "/api/issues-to-track", {}, a.token).json.value("items").toArray())
+            if (b.toObject().value("id").toInteger() == a.bookId)
+                return b.toObject().value("issuesReceipts").toBool();
+        return false;
+    };
+    QVERIFY(issues());
+    const qint64 p = product(f, a);
+    QVERIFY(sell(f, a, p).receipt.has_value());
+
+    // Two hours on, the certificate has run out: not configured, and a sale gets no receipt.
+    f.server().advanceClock(7200);
+    QVERIFY(!f.call("GET", "/api/sunat", {}, a.token, a.bookId).json.value("issuer").toObject().value("configured").toBool());
+    QVERIFY(!sell(f, a, p).receipt.has_value());
+}
+
+// Each series counts on by one with no gap and no number given twice, however many sales arrive at once.
+void ServerTaxTest::correlativesPerSeriesUnderConcurrentSales() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    const qint64 p = product(f, a);
+    constexpr int kEach = 12;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2 * kEach; ++i)
+        threads.emplace_back([&, i] {
+            QJsonObject body{{"items", QJsonArray{QJsonObject{{"productId", p}, {"quantity", 1}}}},
+                             {"customerName", "Cliente"}, {"affectation", "10"}};
+            if (i % 2) {
+                body.insert("documentType", "01");
+                body.insert("customerRuc", "20512345678");
+            }
+            f.call("POST", "/api/sales", body, a.token, a.bookId);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    QStringList facturas, boletas;
+    for (const TaxDocument &d : documentsOf(f.call("GET", "/api/sunat/documents", {}, a.token, a.bookId)))
+        (d.type == u"01" ? facturas : boletas) << d.number;
+    facturas.sort();
+    boletas.sort();
+    QCOMPARE(facturas.size(), kEach);
+    QCOMPARE(boletas.size(), kEach);
+    for (int i = 0; i < kEach; ++i) {
+        QCOMPARE(facturas.at(i), QStringLiteral("F001-%1").arg(i + 1, 8, 10, QLatin1Char('0')));
+        QCOMPARE(boletas.at(i), QStringLiteral("B001-%1").arg(i + 1, 8, 10, QLatin1Char('0')));
+    }
+}
+
+void ServerTaxTest::filingFollowsTheClock_data() {
+    QTest::addColumn<int>("fault");  // 0 none, 1 unreachable, 2 refuses
+    QTest::addColumn<QStringList>("states");
+    QTest::newRow("answers") << 0 << QStringList{"pending", "sent", "accepted"};
+    QTest::newRow("unreachable") << 1 << QStringList{"pending", "error", "error"};
+    QTest::newRow("refuses") << 2 << QStringList{"pending", "sent", "rejected"};
+}
+
+// Pending, then one step per few seconds of the server's clock; both faults end as the app expects, saying it was a simulation.
+void ServerTaxTest::filingFollowsTheClock() {
+    QFETCH(int, fault);
+    QFETCH(QStringList, states);
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    f.server().setSunatUnreachable(fault == 1);
+    f.server().setSunatRefuses(fault == 2);
+    const Sale sale = sell(f, a, product(f, a), {{"customerName", "Ana"}, {"customerDni", "41234567"}});
+    QVERIFY(sale.receipt);
+    QCOMPARE(sale.receipt->number, QStringLiteral("B001-00000001"));
+    for (int step = 0; step < states.size(); ++step) {
+        const TaxDocument d = document(f, a, sale.receipt->id);
+        QCOMPARE(d.status, states.at(step));
+        QCOMPARE(d.saleId, sale.id);
+        QCOMPARE(d.customerDoc, std::optional<QString>("41234567"));
+        QCOMPARE(d.total, 11.8);
+        QCOMPARE(d.igv, 1.8);
+        f.server().advanceClock(receipts::kStepSeconds);
+    }
+    const TaxDocument last = document(f, a, sale.receipt->id);
+    QCOMPARE(last.attempts, 1);
+    const QString said = last.cdrDescription.value_or(QString()) + last.lastError.value_or(QString());
+    QVERIFY2(said.contains("simulación local", Qt::CaseInsensitive) || said.contains("simulador local"), qPrintable(said));
+    QCOMPARE(last.lastError.has_value(), fault == 1);
+    QCOMPARE(last.cdrCode.has_value(), fault != 1);
+    // The sale carries its receipt's own state.
+    const auto list = f.call("GET", "/api/sales", {}, a.token, a.bookId);
+    QCOMPARE(list.json.value("items").toArray().first().toObject().value("receipt").toObject().value("status").toString(),
+             states.last());
+}
+
+// Only a failed sending goes again; two quick retries make one attempt.
+void ServerTaxTest::retryIsOnlyForAFailedSending() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    f.server().setSunatUnreachable(true);
+    const Sale sale = sell(f, a, product(f, a));
+    const QString retry = QStringLiteral("/api/sunat/documents/%1/retry").arg(sale.receipt->id);
+    QCOMPARE(f.call("POST", retry, {}, a.token, a.bookId).status, 409);  // still pending
+    f.server().advanceClock(receipts::kStepSeconds);
+    QCOMPARE(document(f, a, sale.receipt->id).status, QStringLiteral("error"));
+
+    f.server().setSunatUnreachable(false);
+    const Answer first = f.call("POST", retry, {}, a.token, a.bookId);
+    QCOMPARE(first.status, 200);
+    QCOMPARE(documentOf(first).status, QStringLiteral("pending"));
+    QCOMPARE(f.call("POST", retry, {}, a.token, a.bookId).status, 409);
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    const TaxDocument done = document(f, a, sale.receipt->id);
+    QCOMPARE(done.status, QStringLiteral("accepted"));
+    QCOMPARE(done.attempts, 2);
+}
+
+// An accepted receipt is withdrawn through SUNAT, one never accepted is voided at once; filing the sale waits for SUNAT.
+void ServerTaxTest::cancellingASaleWithdrawsItsReceipt() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    const qint64 p = product(f, a);
+    auto cancel = [&](const Sale &s) { return f.call("POST", QStringLiteral("/api/sales/%1/cancel").arg(s.id), {}, a.token, a.bookId); };
+    auto archive = [&](const Sale &s) {
+        return f.call("POST", QStringLiteral("/api/sales/%1/archive").arg(s.id), {{"archived", true}}, a.token, a.bookId);
+    };
+
+    const Sale early = sell(f, a, p);
+    QCOMPARE(archive(early).json.value("code").toString(), QStringLiteral("document_unfinished"));
+    QCOMPARE(cancel(early).status, 200);
+    QCOMPARE(document(f, a, early.receipt->id).status, QStringLiteral("voided"));
+    QCOMPARE(archive(early).status, 200);
+
+    const Sale accepted = sell(f, a, p);
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    QCOMPARE(cancel(accepted).status, 200);
+    TaxDocument d = document(f, a, accepted.receipt->id);
+    QCOMPARE(d.status, QStringLiteral("accepted"));
+    QVERIFY(d.voidPending());
+    const Answer waiting = archive(accepted);
+    QCOMPARE(waiting.status, 409);
+    QCOMPARE(waiting.json.value("code").toString(), QStringLiteral("document_unfinished"));
+    // The sales book reads the receipt's own state while SUNAT has the withdrawal.
+    for (const QJsonValue s : f.call("GET", "/api/sales", {}, a.token, a.bookId).json.value("items").toArray())
+        if (s.toObject().value("id").toInteger() == accepted.id)
+            QCOMPARE(s.toObject().value("receipt").toObject().value("status").toString(), QStringLiteral("accepted"));
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    QCOMPARE(document(f, a, accepted.receipt->id).status, QStringLiteral("voided"));
+    QCOMPARE(archive(accepted).status, 200);
+
+    // A refusal leaves the receipt standing with the simulator's own answer.
+    const Sale third = sell(f, a, p);
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    f.server().setSunatRefuses(true);
+    QCOMPARE(cancel(third).status, 200);
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    d = document(f, a, third.receipt->id);
+    QCOMPARE(d.status, QStringLiteral("accepted"));
+    QVERIFY(d.voidRefused());
+    QVERIFY(d.voidInfo->problem()->startsWith("SIM-"));
+    QCOMPARE(archive(third).status, 200);
+}
+
+// A quote paid at once gets one receipt, each collected instalment its own; cancelling withdraws them all.
+void ServerTaxTest::quotesAndInstalmentsGetReceipts() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    auto quote = [&](const QJsonArray &shares) {
+        const QJsonObject body{{"name", "Boda"}, {"serviceLabel", "Boda"}, {"kind", "service"},
+                               {"chargeExpenses", false}, {"serviceAmount", 1180}, {"currency", "PEN"},
+                               {"exchangeRate", 1}, {"occurredAt", "2025-03-05"}, {"customerName", "Lucía Torres"},
+                               {"customerDocument", "20512345678"}, {"customerEmail", "lucia@example.com"},
+                               {"paymentInstalments", shares}, {"items", QJsonArray{}}};
+        const qint64 id = f.call("POST", "/api/budgets", body, a.token, a.bookId).json.value("id").toInteger();
+        f.call("POST", QStringLiteral("/api/budgets/%1/send").arg(id), {}, a.token, a.bookId);
+        f.server().context()->db().exec("UPDATE quotes SET status = 'approved' WHERE id = ?", {id});
+        return id;
+    };
+    const qint64 once = quote({});
+    const Answer posted = f.call("POST", QStringLiteral("/api/budgets/%1/post").arg(once), {}, a.token, a.bookId);
+    QCOMPARE(posted.json.value("receiptNumber").toString(), QStringLiteral("F001-00000001"));
+
+    const qint64 plan = quote({QJsonObject{{"percent", 50}}, QJsonObject{{"percent", 50}}});
+    QCOMPARE(f.call("POST", QStringLiteral("/api/budgets/%1/post").arg(plan), {}, a.token, a.bookId).json.value("receiptNumber"),
+             QJsonValue(QJsonValue::Null));
+    const QString today = f.server().context()->now().toTimeZone(QTimeZone("America/Lima")).date().toString(Qt::ISODate);
+    const Answer paid = f.call("POST", QStringLiteral("/api/budgets/%1/instalments/0/pay").arg(plan),
+                               {{"paidAt", today}, {"documentType", "03"}, {"affectation", "10"}, {"customerDoc", "41234567"}},
+                               a.token, a.bookId);
+    QCOMPARE(paid.status, 200);
+    QCOMPARE(paid.json.value("receiptNumber").toString(), QStringLiteral("B001-00000001"));
+    const Budget budget = read<Budget>(QJsonDocument(paid.json.value("budget").toObject()).toJson());
+    QVERIFY(budget.issuesReceipts);
+    QVERIFY(budget.instalments.at(0).documentId);
+    const TaxDocument receipt = document(f, a, *budget.instalments.at(0).documentId);
+    QCOMPARE(receipt.number, QStringLiteral("B001-00000001"));
+    QCOMPARE(receipt.total, 590.0);
+    QCOMPARE(receipt.igv, 90.0);
+    QCOMPARE(receipt.customerEmail, std::optional<QString>("lucia@example.com"));
+
+    // Withdrawn when cancelled; a refused withdrawal keeps the quote from coming back as a draft.
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    f.server().setSunatRefuses(true);
+    const Answer cancelled = f.call("POST", QStringLiteral("/api/budgets/%1/cancel").arg(plan), {}, a.token, a.bookId);
+    QCOMPARE(cancelled.json.value("voidedReceipts").toInteger(), 1);
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    const Answer back = f.call("POST", QStringLiteral("/api/budgets/%1/reactivate").arg(plan), {}, a.token, a.bookId);
+    QCOMPARE(back.status, 409);
+    QCOMPARE(back.json.value("code").toString(), QStringLiteral("cancel_failed"));
+}
+
+// Receipts are listed newest first with their counts, and no other book reads them.
+void ServerTaxTest::documentsAreTheBooksOwn() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    const qint64 p = product(f, a);
+    const Sale first = sell(f, a, p);
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    const Sale second = sell(f, a, p);
+    const Answer page = f.call("GET", "/api/sunat/documents", {}, a.token, a.bookId);
+    const QList<TaxDocument> items = documentsOf(page);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0).id, second.receipt->id);
+    QCOMPARE(items.at(0).pdfUrl, QStringLiteral("/api/sunat/documents/%1/pdf").arg(second.receipt->id));
+    QCOMPARE(page.json.value("counts").toObject(), (QJsonObject{{"accepted", 1}, {"pending", 1}}));
+    QCOMPARE(f.call("GET", "/api/sunat", {}, a.token, a.bookId).json.value("counts").toObject(), page.json.value("counts").toObject());
+
+    const Account other = f.signUp("Ajena");
+    QCOMPARE(f.call("GET", QStringLiteral("/api/sunat/documents/%1").arg(first.receipt->id), {}, other.token, other.bookId).status,
+             404);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/sunat/documents/%1/share").arg(first.receipt->id), {}, other.token, other.bookId)
+                 .status,
+             404);
+}
+
+// The demo's Peruvian book issues, with receipts in several states.
+void ServerTaxTest::demoBookIssues() {
+    StandInOptions options = ServerFixture::defaultOptions();
+    options.seedDemo = true;
+    options.demoPassword = QStringLiteral("demo-pass-tax");
+    ServerFixture f(options);
+    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-tax"));
+    const qint64 book = f.server().context()->db().scalar("SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
+    const Answer overview = f.call("GET", "/api/sunat", {}, token, book);
+    QVERIFY(overview.json.value("issuer").toObject().value("configured").toBool());
+    f.server().advanceClock(2 * receipts::kStepSeconds);
+    const QJsonObject counts = f.call("GET", "/api/sunat", {}, token, book).json.value("counts").toObject();
+    for (const char *state : {"accepted", "error", "rejected", "voided"})
+        QVERIFY2(counts.value(state).toInteger() > 0, state);
+    bool refusedWithdrawal = false;
+    for (const TaxDocument &d : documentsOf(f.call("GET", "/api/sunat/documents", {}, token, book)))
+        refusedWithdrawal |= d.voidRefused();
+    QVERIFY(refusedWithdrawal);
+}
+
+QTEST_MAIN(ServerTaxTest)
+#include "tst_server_tax.moc"
