@@ -742,19 +742,21 @@ void ServerQuotesTest::cancelAbandonReactivate() {
     QCOMPARE(read<Budget>(abandoned.body).outstanding, 45.0);
     QCOMPARE(b.entries().size(), 2);
 
-    const Answer reactivated = b.call("POST", path(q.id, "/reactivate"));
-    QCOMPARE(reactivated.status, 200);
-    const Budget draft = read<Budget>(reactivated.body);
-    QCOMPARE(draft.status, QStringLiteral("draft"));
-    QVERIFY(!draft.onBooks && draft.instalments.isEmpty() && !draft.signerName);
-    QCOMPARE(b.entries().size(), 0);
+    // Money already collected is never taken back by a reactivation: refused with its reason, nothing removed.
+    const Answer refused = b.call("POST", path(q.id, "/reactivate"));
+    QCOMPARE(refused.status, 409);
+    QCOMPARE(refused.json.value("error").toString(), QStringLiteral("instalments_collected"));
+    QVERIFY(refused.json.value("message").toString().contains(QStringLiteral("cobradas")));
+    const Budget kept = b.get(q.id);
+    QCOMPARE(kept.status, QStringLiteral("abandoned"));
+    QVERIFY(kept.onBooks && kept.instalments[0].paidAt);
+    QCOMPARE(b.entries().size(), 2);
 
-    b.approve(q.id);
-    b.call("POST", path(q.id, "/post"));
+    // Once paid again and cancelled, its entries are out of the ledger and it becomes a draft again.
     b.call("POST", path(q.id, "/instalments/1/pay"), {{"paidAt", "2025-01-11"}});
     const Answer cancel = b.call("POST", path(q.id, "/cancel"));
     QCOMPARE(cancel.status, 200);
-    QCOMPARE(cancel.json.value("reversedEntries").toInteger(), 2);
+    QCOMPARE(cancel.json.value("reversedEntries").toInteger(), 3);
     QCOMPARE(cancel.json.value("voidedReceipts").toInteger(), 0);
     const Budget gone = read<Budget>(cancel.body);
     QCOMPARE(gone.status, QStringLiteral("cancelled"));
@@ -763,6 +765,19 @@ void ServerQuotesTest::cancelAbandonReactivate() {
     QCOMPARE(b.entries().size(), 0);
     QCOMPARE(b.call("POST", path(q.id, "/instalments/0/pay"), {{"paidAt", "2025-01-12"}}).status, 409);
     QCOMPARE(b.call("POST", path(q.id, "/cancel")).status, 409);
+    const Answer reactivated = b.call("POST", path(q.id, "/reactivate"));
+    QCOMPARE(reactivated.status, 200);
+    const Budget draft = read<Budget>(reactivated.body);
+    QCOMPARE(draft.status, QStringLiteral("draft"));
+    QVERIFY(!draft.onBooks && draft.instalments.isEmpty() && !draft.signerName);
+
+    // Abandoned with nothing collected: its costs leave the ledger with it.
+    b.approve(q.id);
+    b.call("POST", path(q.id, "/post"));
+    QCOMPARE(b.entries().size(), 1); // the taxi
+    QCOMPARE(b.call("POST", path(q.id, "/abandon")).status, 200);
+    QCOMPARE(b.call("POST", path(q.id, "/reactivate")).status, 200);
+    QCOMPARE(b.entries().size(), 0);
 }
 
 // A duplicate is a fresh draft; archiving files it away; deleting leaves the ledger as it was.

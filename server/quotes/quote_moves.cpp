@@ -130,6 +130,16 @@ void reactivate(ApiRequest &rq, ApiReply &rp) {
         if (q.status != u"cancelled" && q.status != u"abandoned")
             refuse(QStringLiteral("invalid_status"), tr("Solo se reactiva una cotización cancelada o abandonada.",
                                                         "Only a cancelled or abandoned quote can be reactivated."));
+        // Money the customer already paid is never taken back out this way; a
+        // cancelled quote has already given its entries back.
+        const bool collected = std::any_of(q.instalments.begin(), q.instalments.end(),
+                                           [](const Instalment &i) { return i.paidOn.has_value(); });
+        if (q.onBooks && collected)
+            refuse(QStringLiteral("instalments_collected"),
+                   tr("Esta cotización ya tiene cuotas cobradas y ese dinero se queda en el libro: no se puede "
+                      "reactivar.",
+                      "This quote has instalments already collected, and that money stays on the books: it cannot "
+                      "be reactivated."));
         // A draft must not leave a receipt standing behind it.
         const ReceiptDesk d = quoteDesk();
         if (d.withdraw)
