@@ -72,6 +72,7 @@
 
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -2044,25 +2045,38 @@ private slots:
         QVERIFY(host.card(7));
     }
 
-    // A long press on a posted quote asks to delete it; yes sends the delete
-    // and reloads, no sends nothing.
-    void longPressDeletes() {
-        ScriptedList scripted({listedQuote(7, {{"status", "posted"}, {"onBooks", true}})});
-        scripted.script.on("DELETE", "/api/budgets/7", ScriptServer::reply(204, ""));
+    // A long press or a right click offers what the actions button offers:
+    // no delete for a quote on the books; a draft's delete asks, then sends.
+    void longPressOffersTheActions() {
+        ScriptedList scripted({listedQuote(7, {{"status", "posted"}, {"onBooks", true}}), listedQuote(8)});
+        scripted.script.on("DELETE", "/api/budgets/8", ScriptServer::reply(204, ""));
         ListHost host;
-        BudgetCard *card = host.card(7);
-        QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20));
+        auto rows = [&host] {
+            QStringList out;
+            for (QAbstractButton *r : host.top()->findChildren<QAbstractButton *>())
+                if (r->objectName().startsWith(u"action_"))
+                    out << r->objectName();
+            return out;
+        };
+        BudgetCard *posted = host.card(7);
+        QTest::mousePress(posted, Qt::LeftButton, {}, QPoint(20, 20));
         QTest::qWait(700);
-        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(posted, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE(host.top()->objectName(), QStringLiteral("optionsSheet"));
+        QCOMPARE(rows(), (QStringList{"action_duplicate", "action_cancel", "action_archive"}));
+        QTest::keyClick(host.top(), Qt::Key_Escape);
+        QTRY_COMPARE(host.top(), host.screen);
+
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), host.card(8)->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(host.card(8), &menu);
+        QTRY_COMPARE(host.top()->objectName(), QStringLiteral("optionsSheet"));
+        QCOMPARE(rows(), (QStringList{"action_duplicate", "action_delete", "action_archive"}));
+        click(host.top(), QStringLiteral("action_delete"));
         QCOMPARE(host.dialogTitle(), QStringLiteral("Delete this quote?"));
-        host.answerDialog(false);
-        settle();
-        QCOMPARE(scripted.count("DELETE", "/api/budgets/7"), 0);
-        QCOMPARE(host.window.navigator()->topRoute(), host.screen);
-        host.screen->askDelete(host.card(7)->budget());
         host.answerDialog(true);
         QTRY_COMPARE(toastText(host.window), QStringLiteral("Quote deleted"));
-        QCOMPARE(scripted.count("DELETE", "/api/budgets/7"), 1);
+        QCOMPARE(scripted.count("DELETE", "/api/budgets/8"), 1);
+        QCOMPARE(scripted.count("DELETE", "/api/budgets/7"), 0);
         QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
     }
 

@@ -813,22 +813,33 @@ void ServerQuotesTest::duplicateArchiveDelete() {
     QCOMPARE(readItems<Budget>(archive.body)[0].id, q.id);
     QVERIFY(!read<Budget>(b.call("POST", path(q.id, "/archive"), {{"archived", false}}).body).archivedAt);
 
-    const QString link = "/m/quotes/" + b.token(q.id);
     const int entries = b.entries().size();
     QCOMPARE(entries, 2);  // the taxi and the income
+    // Only a draft that never reached the ledger can go: the others keep their entries' owner.
+    const Answer onBooks = b.call("DELETE", path(q.id));
+    QCOMPARE(onBooks.status, 409);
+    QCOMPARE(onBooks.json.value("error").toString(), QStringLiteral("invalid_status"));
+    QVERIFY(!onBooks.json.value("message").toString().isEmpty());
+    QCOMPARE(b.get(q.id).status, QStringLiteral("posted"));
+    QCOMPARE(b.entries().size(), entries);
+    const Budget sent = b.save(quoteBody("Enviada", {line("Flores", "item", 10, 20)}, 20));
+    QCOMPARE(b.call("POST", path(sent.id, "/send")).status, 200);
+    QCOMPARE(b.call("DELETE", path(sent.id)).status, 409);
+    QCOMPARE(b.call("DELETE", path(9999)).status, 404);
+
+    // A cancelled quote gave its entries back; reactivated, it is a draft off the books again and can go.
+    QCOMPARE(b.call("POST", path(q.id, "/cancel")).status, 200);
+    QCOMPARE(b.call("POST", path(q.id, "/reactivate")).status, 200);
+    const QString link = "/m/quotes/" + b.token(q.id);
     QCOMPARE(b.call("DELETE", path(q.id)).status, 204);
     QCOMPARE(b.call("GET", path(q.id)).status, 404);
-    QCOMPARE(b.entries().size(), entries);
+    QCOMPARE(b.entries().size(), 0);
     QCOMPARE(f.call("GET", link).status, 404);
 
-    // The entries name the deleted quote: no later quote takes its id, nor them on cancelling.
+    // No later quote takes a deleted one's id.
     QCOMPARE(b.call("DELETE", path(copy.id)).status, 204);
     const Budget next = b.save(quoteBody("Bautizo", {line("Flores", "item", 10, 20)}, 20));
     QVERIFY(next.id > copy.id);
-    b.approve(next.id);
-    b.call("POST", path(next.id, "/post"));
-    QCOMPARE(b.call("POST", path(next.id, "/cancel")).json.value("reversedEntries").toInteger(), 1);
-    QCOMPARE(b.entries().size(), entries);
 }
 
 // Paying an instalment books its income on its day; refused ones change nothing.

@@ -224,11 +224,20 @@ void archive(ApiRequest &rq, ApiReply &rp) {
     rp.json(answerOf(ctx, rq.bookId(), id));
 }
 
-// Any quote of the book: its lines, plan, instalments and public link go with
-// it; the entries it wrote stay in the ledger, as the delete dialog says.
+// Only a draft that never reached the ledger: its lines, plan and public link
+// go with it. A quote with entries on the books would leave them with no owner,
+// so it is cancelled (which takes them back) or archived instead.
 void remove(ApiRequest &rq, ApiReply &rp) {
-    if (rq.ctx().db().exec("DELETE FROM quotes WHERE id = ? AND issue_to_track_id = ?", {rq.idParam(1), rq.bookId()}) == 0)
-        throw ApiError(404, QStringLiteral("not_found"));
+    Db &db = rq.ctx().db();
+    const Voice tr = voiceOf(rq);
+    db.transaction([&] {
+        const Quote q = quoteOf(db, rq.bookId(), rq.idParam(1));
+        if (q.status != u"draft" || q.onBooks)
+            refuse(QStringLiteral("invalid_status"),
+                   tr("Solo se elimina un borrador que no llegó al libro. Cancélala o archívala.",
+                      "Only a draft that never reached the ledger can be deleted. Cancel or archive it instead."));
+        db.exec("DELETE FROM quotes WHERE id = ?", {q.id});
+    });
     rp.noContent();
 }
 

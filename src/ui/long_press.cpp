@@ -52,7 +52,12 @@ bool LongPress::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::EnabledChange: m_timer->stop(); break;
     case QEvent::ContextMenu:
         if (m_target->isEnabled()) {
-            showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+            if (m_menuLabel.isEmpty()) {
+                if (m_action)
+                    m_action();
+            } else {
+                showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+            }
             return true;
         }
         break;

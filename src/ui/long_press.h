@@ -20,7 +20,9 @@ class LongPress : public QObject {
 public:
     static constexpr int kHoldMs = 500;
 
-    // menuLabel names the context-menu entry ("Delete" / "Eliminar").
+    // menuLabel names the context-menu entry ("Delete" / "Eliminar"). Empty
+    // when the action opens a menu of its own: the context menu then runs it
+    // at once instead of offering one entry that leads to another menu.
     static LongPress *attach(QWidget *target, const QString &menuLabel, std::function<void()> action);
 
     // Called again when the language changes.

@@ -133,7 +133,8 @@ BudgetCard::BudgetCard(const Budget &budget, const QString &bookCurrency, bool t
         column->addWidget(new DividerLine(Qt::Horizontal, 0, this));
         column->addWidget(paymentsRow(bookCurrency));
     }
-    LongPress::attach(this, tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete")), [this] { emit deleteAsked(); });
+    // Offers what the actions button offers, so a quote on the books is never deleted from here.
+    LongPress::attach(this, QString(), [this] { emit actionsClicked(); });
 }
 
 QWidget *BudgetCard::topRow() {

@@ -44,11 +44,10 @@ public:
 
 signals:
     void openClicked();
+    // The actions button, a long press or a right click: the same actions either way.
     void actionsClicked();
     void paymentsClicked();
     void messagesClicked();
-    // A long press: the delete flow, whatever the status.
-    void deleteAsked();
 
 protected:
     void paintEvent(QPaintEvent *) override;

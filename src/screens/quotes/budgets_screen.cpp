@@ -357,7 +357,6 @@ QWidget *BudgetsScreen::card(const Budget &budget, QWidget *parent) {
             [this, budget, card] { openActions(budget, card->findChild<QWidget *>(QStringLiteral("budgetActions"))); });
     connect(card, &BudgetCard::paymentsClicked, this, [this, budget] { openPayments(budget); });
     connect(card, &BudgetCard::messagesClicked, this, [this, budget] { openMessages(budget); });
-    connect(card, &BudgetCard::deleteAsked, this, [this, budget] { askDelete(budget); });
     return card;
 }
 
