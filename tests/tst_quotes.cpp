@@ -2080,6 +2080,25 @@ private slots:
         QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
     }
 
+    // A duplicate opens in the builder; left unsaved, the list still reloads
+    // (quietly, the cards stay on view) and shows the copy the server made.
+    void duplicateJoinsTheList() {
+        ScriptedList scripted({listedQuote(7)});
+        scripted.script.on("POST", "/api/budgets/7/duplicate", ScriptServer::reply(201, compact(listedQuote(9))));
+        scripted.script.on("GET", "/api/budgets/9", ScriptServer::reply(200, compact(listedQuote(9))));
+        ListHost host;
+        host.screen->runAction(host.card(7)->budget(), QStringLiteral("duplicate"));
+        QTRY_VERIFY(qobject_cast<BudgetBuilderScreen *>(host.window.navigator()->currentPage()));
+        auto *builder = qobject_cast<BudgetBuilderScreen *>(host.window.navigator()->currentPage());
+        QTRY_VERIFY(!builder->isLoading());
+        scripted.answer({listedQuote(7), listedQuote(9)}, 0);
+        builder->goBack();
+        QTRY_COMPARE(host.window.navigator()->currentPage(), host.screen);
+        QVERIFY(!host.screen->isLoading());
+        QTRY_VERIFY(host.card(9));
+        QCOMPARE(scripted.count("GET", "/api/budgets"), 2);
+    }
+
     // A cancel whose answer comes after the list closed says nothing.
     void lateAnswerIsDropped() {
         ScriptedList scripted({listedQuote(7, {{"status", "sent"}})});

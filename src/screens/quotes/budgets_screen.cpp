@@ -400,9 +400,11 @@ void BudgetsScreen::load(bool quiet) {
 
 void BudgetsScreen::openBuilder(std::optional<qint64> id, const QString &kind) {
     QPointer<BudgetsScreen> self(this);
+    // Left unsaved, the builder may still have changed the list: a duplicate
+    // is made before it opens. A quiet reload keeps the cards on view then.
     BudgetBuilderScreen::open(m_api, m_session, this, id, kind, this, [self](bool changed) {
-        if (self && changed)
-            self->load();
+        if (self)
+            self->load(!changed);
     });
 }
 
