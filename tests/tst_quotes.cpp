@@ -746,9 +746,9 @@ private slots:
         QCOMPARE(text(s, "itemPrice0"), QStringLiteral("150.00"));
     }
 
-    // What a save sends: filled lines only, items then extras then costs; a priced
-    // line without a concept counted in serviceAmount but not sent; a blank
-    // customer name as null; an unreadable foreign rate as 1.
+    // What a save sends: filled lines only (a blank line is left out), items
+    // then extras then costs; a blank customer name as null; an unreadable
+    // foreign rate as 1.
     void saveBody() {
         Scripted scripted;
         scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
@@ -761,7 +761,6 @@ private slots:
         type(s, "serviceLabel", " Serenata ");
         type(s, "itemLabel0", "Saxo");
         type(s, "itemPrice0", "200");
-        type(s, "itemPrice1", "35");
         type(s, "extraLabel0", "Brindis");
         type(s, "extraCost0", "5");
         type(s, "extraQty0", "4");
@@ -772,7 +771,7 @@ private slots:
         type(s, "exchangeRate", "abc");
         QVERIFY(host.save());
         const QJsonObject body = scripted.lastBody("POST", "/api/budgets");
-        QCOMPARE(body.value("serviceAmount").toDouble(), 235.0);
+        QCOMPARE(body.value("serviceAmount").toDouble(), 200.0);
         QCOMPARE(body.value("serviceLabel").toString(), QStringLiteral("Serenata"));
         QCOMPARE(body.value("currency").toString(), QStringLiteral("USD"));
         QCOMPARE(body.value("exchangeRate").toDouble(), 1.0);
@@ -783,6 +782,48 @@ private slots:
             sent << v["kind"].toString() + ':' + v["label"].toString() + ':' + QString::number(v["amount"].toDouble()) +
                         ':' + QString::number(v["quantity"].toInt());
         QCOMPARE(sent, (QStringList{"item:Saxo:0:1", "extra:Brindis:5:4", "expense:Taxi:25.5:1"}));
+    }
+
+    // A line with an amount and no concept counts in the totals but would not
+    // be stored: its concept field is marked and nothing is sent until it has one.
+    void unnamedLineStopsTheSave_data() {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("serviceAmount");
+        QTest::newRow("item price") << int(ListKind::Items) << "item1"
+                                    << "Price" << 235.0;
+        QTest::newRow("extra cost") << int(ListKind::Extras) << "extra0"
+                                    << "Cost" << 200.0;
+        QTest::newRow("expense cost") << int(ListKind::Expenses) << "expense1"
+                                      << "Cost" << 200.0;
+    }
+    void unnamedLineStopsTheSave() {
+        QFETCH(int, list);
+        QFETCH(QString, line);
+        QFETCH(QString, amount);
+        QFETCH(double, serviceAmount);
+        Scripted scripted;
+        scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "Serenata");
+        type(s, "itemLabel0", "Saxo");
+        type(s, "itemPrice0", "200");
+        s->addLine(ListKind(list));
+        const QString kind = line.chopped(1), index = line.right(1);
+        type(s, kind + amount + index, "35");
+        QVERIFY(!host.save());
+        QCOMPARE(scripted.count("POST", "/api/budgets"), 0);
+        auto *conceptField = s->findChild<TextField *>(kind + "Label" + index + "Field");
+        QVERIFY(conceptField);
+        QCOMPARE(conceptField->error(), QStringLiteral("Write the concept"));
+        type(s, kind + "Label" + index, "Brindis");
+        QCOMPARE(conceptField->error(), QString());
+        QVERIFY(host.save());
+        const QJsonObject body = scripted.lastBody("POST", "/api/budgets");
+        QCOMPARE(body.value("serviceAmount").toDouble(), serviceAmount);
+        QCOMPARE(body.value("items").toArray().size(), 2);
     }
 
     // A product quote sends its name as the service and shows no extras.

@@ -329,6 +329,12 @@ bool BudgetBuilderScreen::validate() {
         m_serviceLabel->setError(tr2(QStringLiteral("Describe el servicio"), QStringLiteral("Describe the service")));
         ok = false;
     }
+    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
+        for (BudgetLineRow *row : rowsOf(list))
+            if (budget_figures::isUnnamed(row->texts())) {
+                row->setConceptError(tr2(QStringLiteral("Escribe el concepto"), QStringLiteral("Write the concept")));
+                ok = false;
+            }
     if (!ok) {
         Haptics::light();
         render();

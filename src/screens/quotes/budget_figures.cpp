@@ -68,6 +68,10 @@ QList<Line> filled(const QList<Line> &lines) {
     return out;
 }
 
+bool isUnnamed(const Line &line) {
+    return line.label.trimmed().isEmpty() && (parse(line.cost) > 0 || parse(line.price) > 0);
+}
+
 bool hasIncompleteExpense(const QList<Line> &expenses) {
     for (const Line &line : expenses) {
         const bool named = !line.label.trimmed().isEmpty();

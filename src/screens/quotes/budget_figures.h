@@ -47,6 +47,10 @@ Totals totals(const QList<Line> &items, const QList<Line> &extras, const QList<L
 // A concept and a cost or a price above 0: the lines a save sends.
 bool isFilled(const Line &line);
 QList<Line> filled(const QList<Line> &lines);
+// A cost or a price above 0 with no concept: it counts in every figure but
+// would not be sent, so a save stops at it rather than store a total its
+// lines do not add up to.
+bool isUnnamed(const Line &line);
 // A costs line with a concept and no cost, or a cost and no concept.
 bool hasIncompleteExpense(const QList<Line> &expenses);
 BudgetItem lineToItem(const Line &line, const QString &kind);

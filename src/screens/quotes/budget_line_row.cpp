@@ -67,6 +67,7 @@ BudgetLineRow::BudgetLineRow(ColorRole accent, QWidget *parent) : QWidget(parent
         connect(f, &TextField::submitted, this, &BudgetLineRow::submitted);
     }
     connect(m_cost->edit(), &QLineEdit::textEdited, this, &BudgetLineRow::costEdited);
+    connect(m_label->edit(), &QLineEdit::textEdited, this, [this] { m_label->setError({}); });
     connect(m_reuse, &QAbstractButton::clicked, this, &BudgetLineRow::reuseClicked);
     connect(m_remove, &QAbstractButton::clicked, this, &BudgetLineRow::removeClicked);
     setNarrow(false);
@@ -112,6 +113,8 @@ void BudgetLineRow::setConcept(const QString &label, const QString &hint) {
     m_label->setLabel(label);
     m_label->setPlaceholder(hint);
 }
+
+void BudgetLineRow::setConceptError(const QString &text) { m_label->setError(text); }
 
 void BudgetLineRow::setCurrency(const QString &code) {
     for (TextField *f : {m_cost, m_price})

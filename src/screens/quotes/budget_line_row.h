@@ -28,6 +28,8 @@ public:
     // Object names "<prefix>Label<index>", "<prefix>Cost<index>" and so on.
     void setNames(const QString &prefix, int index);
     void setConcept(const QString &label, const QString &hint);
+    // Marks the concept field; typing a concept clears it.
+    void setConceptError(const QString &text);
     void setCurrency(const QString &code);
     void setPriceShown(bool shown);
     void setNarrow(bool narrow);
