@@ -439,22 +439,39 @@ private slots:
         QVERIFY(empty.findChild<QWidget *>(QStringLiteral("alertsClear")));
     }
 
-    // Returning to the foreground sends waiting entries without reloading the list.
-    void resumeFlushesWithoutReload() {
+    // Returning to the foreground sends waiting entries; the ones that went
+    // come back from the server in one quiet reload (no spinner), so the entry
+    // and the totals never drop off the screen.
+    void resumeFlushesThenReloadsQuietly() {
         const qint64 book = newBook(QStringLiteral("Resume"));
         QVERIFY(book);
         Opened o = open();
         settle(o.home);
         Outbox::instance().add(TxnType::Income, 8, QStringLiteral("Propina"), std::nullopt, QDateTime::currentDateTime(),
                                std::nullopt, std::nullopt);
-        QCOMPARE(o.home->findChildren<PendingCard *>().size(), 1);
-        QSignalSpy reloads(o.home, &HomeScreen::reloaded);
+        Outbox::instance().add(TxnType::Expense, 3, QStringLiteral("Pasaje"), std::nullopt,
+                               QDateTime::currentDateTime(), std::nullopt, std::nullopt);
+        QCOMPARE(o.home->findChildren<PendingCard *>().size(), 2);
+        QCOMPARE(o.home->balanceCard()->balanceText(), money(5));
+        // What the screen shows each time the queue shrinks or a reload lands.
+        QStringList seen;
+        const auto look = [&] {
+            seen << QStringLiteral("%1 rows, %2%3")
+                        .arg(o.home->waiting().size() + o.home->entries().size())
+                        .arg(o.home->balanceCard()->balanceText(), o.home->isLoading() ? " loading" : "");
+        };
+        connect(&Outbox::instance(), &Outbox::queueChanged, o.home, look);
+        connect(o.home, &HomeScreen::reloaded, o.home, look);
         AppLifecycle::instance().report(LifecycleState::Paused);
         AppLifecycle::instance().report(LifecycleState::Resumed);
-        QTRY_COMPARE(o.home->findChildren<PendingCard *>().size(), 0);
+        QTRY_COMPARE(o.home->entries().size(), 2);
         QTest::qWait(200);
-        QCOMPARE(reloads.size(), 0);
-        QVERIFY(o.home->entries().isEmpty());
+        QVERIFY(!seen.isEmpty());
+        for (const QString &s : std::as_const(seen))
+            QCOMPARE(s, QStringLiteral("2 rows, %1").arg(money(5)));
+        QCOMPARE(o.home->findChildren<PendingCard *>().size(), 0);
+        QVERIFY(o.home->waiting().isEmpty());
+        QCOMPARE(o.home->balanceCard()->balanceText(), money(5));
     }
 
     // The header follows the interface language: greeting, book bar sub-line.

@@ -150,8 +150,10 @@ void Outbox::flush(std::function<void()> done) {
 }
 
 void Outbox::endFlush(quint64 generation, const std::function<void()> &done) {
-    if (generation == m_generation)
+    if (generation == m_generation) {
         m_flushing = false;
+        emit flushed();
+    }
     if (done)
         done();
 }
@@ -188,6 +190,7 @@ void Outbox::sendNext(QStringList snapshot, int index, quint64 generation, std::
                 return;
             }
             if (r.ok()) {
+                emit sent(e);
                 deleteAttachment(e);
                 QList<PendingTransaction> list = m_queue;
                 list.removeIf([&e](const PendingTransaction &p) { return p.clientUuid == e.clientUuid; });

@@ -67,6 +67,11 @@ public:
 
 signals:
     void queueChanged(const QList<PendingTransaction> &queue);
+    // The server accepted the entry: it leaves the queue right after this
+    // (queueChanged follows) and is in the ledger now.
+    void sent(const PendingTransaction &entry);
+    // A flush is over, whatever it sent.
+    void flushed();
 
 private:
     void sendNext(QStringList snapshot, int index, quint64 generation, std::function<void()> done);

@@ -71,13 +71,24 @@ HomeScreen::HomeScreen(ApiService &api, Session &session, QWidget *parent)
 
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &HomeScreen::renderList);
     connect(&m_outbox, &Outbox::queueChanged, this, &HomeScreen::render);
+    // A waiting entry that was sent leaves the queue: it keeps its place in the
+    // list and the totals until a quiet reload, once the flush is over (a list
+    // read meanwhile could hold an entry the queue still holds), brings it back
+    // from the server.
+    connect(&m_outbox, &Outbox::sent, this, [this](const PendingTransaction &entry) {
+        m_sentUnseen.append({++m_sentSerial, entry});
+    });
+    connect(&m_outbox, &Outbox::flushed, this, [this] {
+        if (!m_sentUnseen.isEmpty())
+            refresh(true);
+    });
     connect(&m_session, &Session::sessionChanged, this, &HomeScreen::renderHeader);
     connect(&Theme::instance(), &Theme::changed, this, &HomeScreen::renderHeader);
     // The user travelled or set another zone: days and times follow the new clock.
     connect(&LocalZone::instance(), &LocalZone::changed, this, &HomeScreen::render);
     onLanguageChange(
         this, [this] { render(); }, false);
-    // Back in the foreground: send what waits, without reloading the list.
+    // Back in the foreground: send what waits (what goes reloads the list quietly).
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, [this](LifecycleState state) {
         if (state == LifecycleState::Resumed)
             m_outbox.flush();
@@ -234,9 +245,11 @@ void HomeScreen::refresh(bool quiet) {
         };
         auto both = std::make_shared<Both>();
         const std::optional<qint64> book = self->m_session.activeIssueToTrackId();
-        auto done = [self, ticket, book, both] {
+        // Every entry sent so far is on the server before these are asked.
+        const quint64 sentSoFar = self->m_sentSerial;
+        auto done = [self, ticket, book, both, sentSoFar] {
             if (self && both->summary && both->entries)
-                self->applyReload(ticket, book, *both->summary, *both->entries);
+                self->applyReload(ticket, book, sentSoFar, *both->summary, *both->entries);
         };
         self->m_summaryCall = self->m_api.ledger().summary(self, [both, done](Result<Summary> r) {
             both->summary.emplace(std::move(r));
@@ -250,14 +263,15 @@ void HomeScreen::refresh(bool quiet) {
     });
 }
 
-void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, const Result<Summary> &summary,
-                             const Result<QList<Transaction>> &entries) {
+void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, quint64 sentSoFar,
+                             const Result<Summary> &summary, const Result<QList<Transaction>> &entries) {
     // A newer reload, or a book switch since this one asked, owns the screen now.
     if (ticket != m_reloadTicket || book != m_session.activeIssueToTrackId())
         return;
     if (summary.ok() && entries.ok()) {
         m_summary = summary.value();
         m_entries = entries.value();
+        m_sentUnseen.removeIf([sentSoFar](const SentEntry &sent) { return sent.first <= sentSoFar; });
         m_error.reset();
         m_paging->resetPaging();
     } else {
@@ -318,7 +332,7 @@ QList<PendingTransaction> HomeScreen::waiting() const {
     const std::optional<qint64> book = m_session.activeIssueToTrackId();
     if (!book)
         return {};
-    QList<PendingTransaction> out = m_outbox.forActivity(book);
+    QList<PendingTransaction> out = m_outbox.forActivity(book) + sentUnseen(*book);
     if (m_filter)
         out.removeIf([this](const PendingTransaction &p) { return p.type != *m_filter; });
     return out;
@@ -326,7 +340,16 @@ QList<PendingTransaction> HomeScreen::waiting() const {
 
 Summary HomeScreen::totals() const {
     const std::optional<qint64> book = m_session.activeIssueToTrackId();
-    return LedgerRows::totals(m_summary, book ? m_outbox.forActivity(book) : QList<PendingTransaction>{});
+    return LedgerRows::totals(m_summary,
+                              book ? m_outbox.forActivity(book) + sentUnseen(*book) : QList<PendingTransaction>{});
+}
+
+QList<PendingTransaction> HomeScreen::sentUnseen(qint64 book) const {
+    QList<PendingTransaction> out;
+    for (const auto &[serial, p] : m_sentUnseen)
+        if (p.issueToTrackId == book)
+            out.append(p);
+    return out;
 }
 
 // ---- Drawing -----------------------------------------------------------------

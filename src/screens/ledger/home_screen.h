@@ -94,7 +94,8 @@ private:
     void renderList();
     void recompute();
     void placePanes();
-    void applyReload(quint64 ticket, std::optional<qint64> book, const Result<Summary> &summary,
+    QList<PendingTransaction> sentUnseen(qint64 book) const;
+    void applyReload(quint64 ticket, std::optional<qint64> book, quint64 sentSoFar, const Result<Summary> &summary,
                      const Result<QList<Transaction>> &entries);
 
     void openPending(const PendingTransaction &entry);
@@ -113,6 +114,11 @@ private:
 
     QList<Transaction> m_entries;
     QList<Transaction> m_shown;
+    // Entries the outbox sent that no reload has brought back yet, each with
+    // its place in the order they were sent (m_sentSerial counts them).
+    using SentEntry = std::pair<quint64, PendingTransaction>;
+    QList<SentEntry> m_sentUnseen;
+    quint64 m_sentSerial = 0;
     Summary m_summary;
     std::optional<TxnType> m_filter;
     LedgerSort m_sort = LedgerSort::Recent;
