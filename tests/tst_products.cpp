@@ -283,6 +283,15 @@ private slots:
         QTest::newRow("empty") << QString() << 0.0;
         QTest::newRow("letters") << QStringLiteral("abc") << 0.0;
         QTest::newRow("infinite") << QStringLiteral("inf") << 0.0;
+        QTest::newRow("exponent") << QStringLiteral("1e3") << 0.0;
+        QTest::newRow("exponent with a sign") << QStringLiteral("2.5E+6") << 0.0;
+        QTest::newRow("hexadecimal") << QStringLiteral("0x10") << 0.0;
+        QTest::newRow("two points") << QStringLiteral("1.2.3") << 0.0;
+        QTest::newRow("space inside") << QStringLiteral("1 000") << 0.0;
+        QTest::newRow("negative") << QStringLiteral("-4,5") << -4.5;
+        QTest::newRow("point first") << QStringLiteral(".5") << 0.5;
+        QTest::newRow("point last") << QStringLiteral("12.") << 12.0;
+        QTest::newRow("a sign alone") << QStringLiteral("-") << 0.0;
     }
     void typedAmounts() {
         QFETCH(QString, text);
