@@ -108,6 +108,7 @@ private slots:
     void createWithAndWithoutAttachment();
     void attachmentsAreServedToMembersOnly();
     void sameClientIdGivesOneEntry();
+    void entryIdsAreNeverReused();
     void spreadSplitsTheAmountOverDays();
     void filtersTotalsAndSummary();
     void amountsAreCappedAndTotalsNeverWrap();
@@ -203,6 +204,74 @@ void ServerLedgerTest::attachmentsAreServedToMembersOnly() {
 }
 
 // The outbox may post an entry twice after a lost answer: the second post gives back the first entry.
+// A deleted entry's id never names a new one, in a database made before ids
+// were kept unique too: it is migrated at start with its rows and indexes.
+void ServerLedgerTest::entryIdsAreNeverReused() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto post = [&](const QString &what, const QString &client = {}) {
+        QList<Part> parts{field("type", "expense"), field("amount", "5.00"), field("description", what)};
+        if (!client.isEmpty())
+            parts << field("clientUuid", client);
+        return create(f, a, parts);
+    };
+    const qint64 bread = read<Transaction>(post("Pan", "old-1").body).id;
+    const qint64 milk = read<Transaction>(post("Leche").body).id;
+
+    // The entries' table as the older server made it: no AUTOINCREMENT, so no sqlite_sequence row.
+    f.stop();
+    QStringList indexes;
+    {
+        standin::Db db;
+        db.open(f.dataDir() + QStringLiteral("/tarvik.sqlite3"));
+        QString made =
+            db.queryOne("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'transactions'")->text("sql");
+        QVERIFY(made.contains(QStringLiteral(" AUTOINCREMENT")));
+        made.replace(QStringLiteral(" AUTOINCREMENT"), QString());
+        made.replace(QStringLiteral("CREATE TABLE transactions"), QStringLiteral("CREATE TABLE transactions_old"));
+        for (const standin::DbRow &r : db.query(
+                 "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'transactions' AND sql IS NOT NULL"))
+            indexes << r.text("sql");
+        indexes.sort();
+        QVERIFY(indexes.size() >= 4);
+        db.script("PRAGMA foreign_keys=OFF;");
+        db.script(made.toUtf8().constData());
+        db.script("INSERT INTO transactions_old SELECT * FROM transactions; DROP TABLE transactions; "
+                  "ALTER TABLE transactions_old RENAME TO transactions; "
+                  "DELETE FROM sqlite_sequence WHERE name = 'transactions';");
+        for (const QString &index : indexes)
+            db.script(index.toUtf8().constData());
+        QVERIFY(
+            !db.queryOne("SELECT sql FROM sqlite_master WHERE name = 'transactions'")->text("sql").contains("AUTOINCREMENT"));
+    }
+    QVERIFY(f.restart() != 0);
+
+    standin::Db &db = f.server().context()->db();
+    QVERIFY(
+        db.queryOne("SELECT sql FROM sqlite_master WHERE name = 'transactions'")->text("sql").contains("AUTOINCREMENT"));
+    QStringList indexesNow;
+    for (const standin::DbRow &r :
+         db.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'transactions' AND sql IS NOT NULL"))
+        indexesNow << r.text("sql");
+    indexesNow.sort();
+    QCOMPARE(indexesNow, indexes);
+    QList<Transaction> kept = readItems<Transaction>(
+        f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body);
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].id, milk);
+    QCOMPARE(kept[1].id, bread);
+    QCOMPARE(kept[1].description, std::optional<QString>(QStringLiteral("Pan")));
+    // The client id's unique index came along: a resend is still the same entry.
+    const auto again = post("Pan", "old-1");
+    QCOMPARE(again.status, 200);
+    QCOMPARE(read<Transaction>(again.body).id, bread);
+
+    // The newest entry goes; the next one does not take its id.
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/transactions/%1").arg(milk), {}, a.token, a.bookId).status, 204);
+    const qint64 next = read<Transaction>(post("Huevos").body).id;
+    QVERIFY2(next > milk, qPrintable(QStringLiteral("%1 after %2").arg(next).arg(milk)));
+}
+
 void ServerLedgerTest::sameClientIdGivesOneEntry() {
     ServerFixture f;
     const auto a = f.signUp();

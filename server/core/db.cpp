@@ -250,6 +250,62 @@ void Db::ensureColumn(const QString &table, const QString &column, const QString
     script(sql.constData());
 }
 
+void Db::ensureAutoIncrement(const QString &table) {
+    std::lock_guard guard(m_mutex);
+    if (m_depth > 0)
+        throw DbError("ensureAutoIncrement inside a transaction");
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ident.match(table).hasMatch())
+        throw DbError("bad identifier");
+    const std::optional<DbRow> made = queryOne("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                               {table});
+    if (!made)
+        return;
+    QString sql = made->text("sql");
+    static const QRegularExpression autoKey(QStringLiteral("\\bAUTOINCREMENT\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (autoKey.match(sql).hasMatch())
+        return;
+    static const QRegularExpression key(QStringLiteral("\\bid\\s+INTEGER\\s+PRIMARY\\s+KEY\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch keyAt = key.match(sql);
+    if (!keyAt.hasMatch())
+        throw DbError("no integer key on " + table.toStdString());
+    sql.insert(keyAt.capturedEnd(), QStringLiteral(" AUTOINCREMENT"));
+    // The schema text names the table once, right after CREATE TABLE.
+    const QString rebuilt = table + QStringLiteral("_rebuilt");
+    static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
+                                                        "(\"[^\"]+\"|`[^`]+`|\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch headAt = head.match(sql);
+    if (!headAt.hasMatch())
+        throw DbError("unreadable schema of " + table.toStdString());
+    sql.replace(headAt.capturedStart(1), headAt.capturedLength(1), rebuilt);
+    QStringList extras; // the table's indexes and triggers, made again after it
+    for (const DbRow &r : query("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('index', 'trigger') "
+                                "AND sql IS NOT NULL",
+                                {table}))
+        extras << r.text("sql");
+
+    // Dropping the old table must not run other tables' ON DELETE actions.
+    script("PRAGMA foreign_keys=OFF;");
+    try {
+        transaction([&] {
+            script(sql.toUtf8().constData());
+            script(QStringLiteral("INSERT INTO %1 SELECT * FROM %2; DROP TABLE %2; ALTER TABLE %1 RENAME TO %2;")
+                       .arg(rebuilt, table)
+                       .toUtf8()
+                       .constData());
+            for (const QString &extra : extras)
+                script(extra.toUtf8().constData());
+        });
+    } catch (...) {
+        script("PRAGMA foreign_keys=ON;");
+        throw;
+    }
+    script("PRAGMA foreign_keys=ON;");
+}
+
 void Db::begin() {
     if (m_depth++ == 0)
         exec("BEGIN IMMEDIATE");

@@ -99,6 +99,11 @@ public:
     bool hasColumn(const QString &table, const QString &column);
     // Lets an area grow a table it created earlier without a migration framework.
     void ensureColumn(const QString &table, const QString &column, const QString &declaration);
+    // Gives a table made before its "id INTEGER PRIMARY KEY" became AUTOINCREMENT
+    // that keyword: the table is made again with every column, row, index and
+    // trigger it had, so that the id of a deleted row is never handed out again.
+    // Nothing happens when it already has it. Not inside a transaction.
+    void ensureAutoIncrement(const QString &table);
 
     // Runs f inside BEGIN IMMEDIATE ... COMMIT; an exception rolls back and is
     // rethrown. Nested calls join the outer transaction.

@@ -109,7 +109,7 @@ CREATE TABLE IF NOT EXISTS files (
     created_at TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS transactions (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     type TEXT NOT NULL CHECK (type IN ('income', 'expense')),
     amount_cents INTEGER NOT NULL,
@@ -121,6 +121,9 @@ CREATE TABLE IF NOT EXISTS transactions (
 );
 CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
 )";
+// An entry's id names it in the app's answer cache and on an open detail page:
+// AUTOINCREMENT keeps a deleted entry's id (a voided sale's, a cancelled
+// quote's) from ever naming a new one.
 } // namespace
 
 ServerContext::ServerContext(StandInOptions options)
@@ -144,6 +147,8 @@ void ServerContext::open() {
     m_db->open(dir + QStringLiteral("/tarvik.sqlite3"));
     QFile::setPermissions(dir + QStringLiteral("/tarvik.sqlite3"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_db->script(kCoreSchema);
+    // A database made before the entries' ids were kept unique gets them now.
+    m_db->ensureAutoIncrement(QStringLiteral("transactions"));
     m_files->open(dir + QStringLiteral("/files"));
     m_mail->open(dir + QStringLiteral("/mail"), m_options.echoMail);
 }
