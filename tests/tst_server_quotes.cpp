@@ -849,7 +849,11 @@ void ServerQuotesTest::payingAnInstalment() {
     const Budget q = b.save(quoteBody("Boda", {line("Flores", "item", 40, 300)}, 300, {share(30), share(30), share(40)}));
     b.approve(q.id);
     b.call("POST", path(q.id, "/post"));
+    // 03:30 UTC: the next day already on a UTC clock, still today in the book's Lima.
+    const QDateTime start = f.server().context()->now();
+    f.server().advanceClock(start.secsTo(QDateTime(start.date().addDays(1), QTime(3, 30), Qt::UTC)));
     const QDate today = f.server().context()->now().toTimeZone(QTimeZone("America/Lima")).date();
+    QCOMPARE(today, f.server().context()->now().date().addDays(-1));
     const auto pay = [&](int position, const QDate &day, const QString &with = {}) {
         QJsonObject body{{"paidAt", day.toString(Qt::ISODate)}};
         if (!with.isEmpty())
@@ -857,6 +861,12 @@ void ServerQuotesTest::payingAnInstalment() {
         return b.call("POST", path(q.id, "/instalments/%1/pay").arg(position), body);
     };
     QCOMPARE(pay(0, today.addDays(1)).status, 400);
+    // No earlier than the app's picker offers: 1 January three years back.
+    const QDate firstDay(today.year() - 3, 1, 1);
+    const Answer tooOld = pay(0, firstDay.addDays(-1));
+    QCOMPARE(tooOld.status, 400);
+    QCOMPARE(tooOld.json.value("detail").toString(), QStringLiteral("paidAt"));
+    QVERIFY(tooOld.json.value("message").toString().contains(firstDay.toString(Qt::ISODate)));
     QCOMPARE(pay(7, today).status, 404);
     const Answer paid = pay(0, today.addDays(-3), "Yape");
     QCOMPARE(paid.status, 200);
@@ -874,12 +884,19 @@ void ServerQuotesTest::payingAnInstalment() {
     QCOMPARE(entries[0].amount, 90.0);
     QCOMPARE(entries[0].occurredAt.toTimeZone(QTimeZone("America/Lima")).date(), today.addDays(-3));
 
-    // An abandoned quote whose customer pays is collected again.
+    // An abandoned quote whose customer pays is collected again; paid today,
+    // its income is dated today, the book's day, on any clock.
     b.call("POST", path(q.id, "/abandon"));
     const Budget revived = read<Budget>(QJsonDocument(pay(1, today).json.value("budget").toObject()).toJson());
     QCOMPARE(revived.status, QStringLiteral("posted"));
     QCOMPARE(revived.paidTotal, 180.0);
     QCOMPARE(revived.outstanding, 120.0);
+    QList<QDate> utcDays;
+    for (const Transaction &t : b.entries())
+        utcDays << t.occurredAt.toUTC().date();
+    std::sort(utcDays.begin(), utcDays.end());
+    QCOMPARE(utcDays, (QList<QDate>{today.addDays(-3), today}));
+    QCOMPARE(pay(2, firstDay).status, 200);
 }
 
 // "Overdue" and its alert follow the book's own calendar day, on the server's clock.

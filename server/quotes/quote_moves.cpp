@@ -22,6 +22,7 @@ using namespace quotes;
 namespace {
 
 constexpr int kMaxPaidWith = 100;
+constexpr int kPaymentYearsBack = 3;
 
 std::mutex &quoteDeskMutex() {
     static std::mutex m;
@@ -435,11 +436,17 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
     if (documentType && !QStringList{"01", "03"}.contains(documentType->trimmed()))
         JsonBody::invalid(QStringLiteral("documentType"));
 
-    const QDateTime now = ctx.now();
-    const QDate today = now.toTimeZone(book.zone).date();
+    // The book's day, as the app's payment dialog takes it, and that dialog's first day.
+    const QDate today = ctx.now().toTimeZone(book.zone).date();
+    const QDate firstDay(today.year() - kPaymentYearsBack, 1, 1);
     if (paidOn > today)
         throw ApiError(400, QStringLiteral("invalid_field"),
                        tr("El pago no puede tener una fecha futura.", "A payment cannot be dated in the future."),
+                       QStringLiteral("paidAt"));
+    if (paidOn < firstDay)
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       tr("El pago no puede tener una fecha anterior al %1.", "A payment cannot be dated before %1.")
+                           .arg(dayText(firstDay)),
                        QStringLiteral("paidAt"));
     std::optional<QString> receiptNumber;
     db.transaction([&] {
@@ -456,8 +463,9 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
         db.exec("UPDATE quote_instalments SET paid_on = ?, paid_with = ? WHERE quote_id = ? AND position = ?",
                 {dayText(paidOn), paidWith.isEmpty() ? QVariant() : QVariant(paidWith), q.id, position});
         if (it->cents > 0) {
-            // Dated the day it was paid; a payment of today keeps its time.
-            const QDateTime at = paidOn == today ? now : QDateTime(paidOn, QTime(12, 0), book.zone);
+            // Dated the day it was paid, not the moment it was recorded: midday
+            // in the book's zone falls on that day on any clock within 12 hours of it.
+            const QDateTime at(paidOn, QTime(12, 0), book.zone);
             const QString label = tr("%1 · cuota %2 de %3", "%1 · instalment %2 of %3")
                                       .arg(q.name)
                                       .arg(position + 1)
