@@ -842,7 +842,9 @@ private slots:
         script.on("GET", "/api/transactions/report", ScriptServer::reply(200, "%PDF-1.4\n%%EOF\n", "application/pdf"));
         QVERIFY(script.start());
         config::setBackendBaseUrlForTests(script.baseUrl());
-        Clock::setFixed(QDateTime(QDate(2025, 1, 20), QTime(12, 0), Qt::UTC));
+        // Still 20 January in the book's Lima, already the 21st on a UTC clock:
+        // the presets end on the book's day.
+        Clock::setFixed(QDateTime(QDate(2025, 1, 21), QTime(3, 30), Qt::UTC));
         QTemporaryDir dir;
         {
             reporting::ReportHost host(arg);

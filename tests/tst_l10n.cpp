@@ -1,4 +1,5 @@
 // Language switching, plural texts, dates, the legal links and the words of the shown texts.
+#include "core/clock.h"
 #include "core/local_zone.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
@@ -9,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -248,6 +250,22 @@ private slots:
             qunsetenv("TZ");
         LocalZone::instance().check();
         QCOMPARE(shown, QStringLiteral("Sunday, Jan 5, 2025 · 9:30 PM"));
+    }
+
+    // A book's record is dated on the book's clock, whatever the device's zone
+    // (this suite runs under several): 03:30 UTC is still the evening before in
+    // Lima. An unknown zone name falls back to the device's own clock.
+    void instantsOnABooksClock() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        const QDateTime instant = QDateTime::fromString(QStringLiteral("2026-03-11T03:30:00Z"), Qt::ISODate);
+        QCOMPARE(DateText::dateTime(instant, QStringLiteral("America/Lima")), QStringLiteral("Mar 10, 2026 10:30 PM"));
+        QCOMPARE(DateText::dateTime(instant, QStringLiteral("Nowhere/Atlantis")), DateText::dateTime(instant));
+        QCOMPARE(DateText::dateTime(instant, QString()), DateText::dateTime(instant));
+        Clock::setFixed(instant);
+        const auto unfix = qScopeGuard([] { Clock::setFixed(std::nullopt); });
+        QCOMPARE(Clock::todayIn(QStringLiteral("America/Lima")), QDate(2026, 3, 10));
+        QCOMPARE(Clock::todayIn(QStringLiteral("Asia/Tokyo")), QDate(2026, 3, 11));
+        QCOMPARE(Clock::todayIn(QString()), Clock::todayDate());
     }
 
     // No shown text, in either language, names a phone, a touch or a gallery: the

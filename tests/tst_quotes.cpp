@@ -2252,7 +2252,8 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QJsonObject>("sent");
-        const QString today = Clock::todayDate().toString(Qt::ISODate);
+        // The book's day: the dialog opens on it.
+        const QString today = AppSession::session().today().toString(Qt::ISODate);
         QTest::newRow("no receipt, nothing typed") << false << "" << "" << QStringList{} << ""
                                                    << QJsonObject{{"paidAt", today}};
         QTest::newRow("no receipt, how typed") << false << "" << "" << QStringList{"paid:transfer"} << ""
@@ -2286,8 +2287,8 @@ private slots:
         std::optional<InstalmentPayment> answer;
         bool done = false;
         PaymentDialog::ask(base, QStringLiteral("S/100.00"), receipt,
-                           document.isEmpty() ? std::nullopt : std::optional<QString>(document), base,
-                           [&](std::optional<InstalmentPayment> a) {
+                           document.isEmpty() ? std::nullopt : std::optional<QString>(document),
+                           AppSession::session().today(), base, [&](std::optional<InstalmentPayment> a) {
                                answer = a;
                                done = true;
                            });
@@ -2325,20 +2326,36 @@ private slots:
         QCOMPARE(scripted.lastBody("POST", "/api/budgets/7/instalments/1/pay"), sent);
     }
 
-    // The day's picker runs from 1 January three years back to today; a
-    // later or earlier day is not taken.
+    // The payment's day is the book's: at 03:30 UTC on 11 March it is still
+    // 10 March in Lima, wherever the computer is. The picker runs from
+    // 1 January three years back to that day and offers no later one.
     void paymentDayBounds() {
-        Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(12, 0), Qt::UTC));
-        QCOMPARE(PaymentDialog::firstDay(), QDate(2023, 1, 1));
-        QCOMPARE(PaymentDialog::lastDay(), Clock::todayDate());
-        PaymentDialog dialog(QStringLiteral("S/1.00"), false, std::nullopt);
-        QCOMPARE(dialog.date(), Clock::todayDate());
-        dialog.setDate(Clock::todayDate().addDays(1));
-        QCOMPARE(dialog.date(), Clock::todayDate());
-        dialog.setDate(QDate(2022, 12, 31));
-        QCOMPARE(dialog.date(), Clock::todayDate());
-        dialog.setDate(QDate(2023, 1, 1));
-        QCOMPARE(dialog.date(), QDate(2023, 1, 1));
+        Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(3, 30), Qt::UTC));
+        const QDate today(2026, 3, 10);
+        SheetHost host(budgetOf(listedQuote(7, {{"status", "posted"}, {"instalments", instalments(2, 0)}})));
+        PaymentDialog *dialog = host.openDialog(0);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->date(), today);
+        QCOMPARE(dialog->firstDay(), QDate(2023, 1, 1));
+        QCOMPARE(dialog->lastDay(), today);
+        dialog->setDate(today.addDays(1));
+        QCOMPARE(dialog->date(), today);
+        dialog->setDate(QDate(2022, 12, 31));
+        QCOMPARE(dialog->date(), today);
+        dialog->setDate(QDate(2023, 1, 1));
+        QCOMPARE(dialog->date(), QDate(2023, 1, 1));
+        dialog->pickDate();
+        auto *picker = qobject_cast<DatePickerDialog *>(host.window.navigator()->topRoute());
+        QVERIFY(picker);
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(2023, 1, 1));
+        QCOMPARE(picker->calendar()->maximumDate(), today);
+    }
+
+    // A new quote is dated the book's day, as the server dates its copies.
+    void newQuoteTakesTheBooksDay() {
+        Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(3, 30), Qt::UTC));
+        Host host;
+        QCOMPARE(host.screen->date(), QDate(2026, 3, 10));
     }
 
     // A registered payment, then Close, hands back the server's quote; a

@@ -19,6 +19,7 @@
 #include "screens/sales/sales_screen.h"
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
+#include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/status_pill.h"
@@ -285,6 +286,9 @@ private slots:
         QCOMPARE(labelText(card, "saleReceiptStatus"), receiptPill);
         QCOMPARE(chipTexts(card), chips);
         QCOMPARE(labelText(card, "saleCount"), QStringLiteral("2 items"));
+        // On the book's clock (Lima), as the sale's document dates it, whatever the computer's zone.
+        QCOMPARE(card->findChild<ElidedText *>(QStringLiteral("saleWhen"))->text(),
+                 QStringLiteral("Mar 4, 2026 10:00 AM"));
         // Only a sale with a document of its own opens one from its strip.
         QCOMPARE(card->findChild<QWidget *>(QStringLiteral("saleDocument"))->isEnabled(),
                  card->sale().number.has_value());

@@ -1,5 +1,6 @@
 #include "api/session.h"
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/money.h"
 #include "core/preferences.h"
@@ -283,6 +284,13 @@ QString Session::currencyCode() const {
     const auto book = activeIssueToTrack();
     return book ? book->currency : QStringLiteral("PEN");
 }
+
+QString Session::timeZone() const {
+    const auto book = activeIssueToTrack();
+    return book ? book->timezone : QString();
+}
+
+QDate Session::today() const { return Clock::todayIn(timeZone()); }
 
 std::optional<QString> Session::issueToTrackName() const {
     const auto book = activeIssueToTrack();

@@ -3,6 +3,7 @@
 #include "models/book.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -62,6 +63,10 @@ public:
     std::optional<IssueToTrack> activeIssueToTrack() const;
     std::optional<QString> displayName() const;
     QString currencyCode() const;
+    // The active book's time zone, which says what day it is for the book's
+    // records (empty without a book), and that day now.
+    QString timeZone() const;
+    QDate today() const;
     std::optional<QString> issueToTrackName() const;
     bool isAdmin() const;
 

@@ -12,6 +12,13 @@ public:
     static QDateTime today();
     static QDate todayDate();
 
+    // A book's day lives in the book's own time zone (an IANA name such as
+    // "America/Lima"), not the computer's: the day it is there now, and the
+    // wall clock of an instant there. An empty or unknown name gives the
+    // device's own day and wall clock.
+    static QDate todayIn(const QString &zoneId);
+    static QDateTime inZone(const QDateTime &instant, const QString &zoneId);
+
     // Milliseconds on a clock that never goes back and keeps counting while the
     // machine sleeps (CLOCK_BOOTTIME), for "how long was the user away".
     static qint64 sinceBootMs();

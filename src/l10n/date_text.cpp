@@ -1,5 +1,6 @@
 #include "l10n/date_text.h"
 
+#include "core/clock.h"
 #include "core/local_zone.h"
 #include "l10n/locale_controller.h"
 
@@ -22,11 +23,19 @@ QString DateText::date(const QDate &day) {
 
 QString DateText::date(const QDateTime &instant) { return date(local(instant).date()); }
 
-QString DateText::dateTime(const QDateTime &instant) {
-    const QDateTime at = local(instant);
+namespace {
+QString mediumDateTime(const QDateTime &at) {
     if (!at.isValid())
         return {};
-    return locale().toString(at.date(), mediumDateFormat()) + u' ' + locale().toString(at.time(), shortTimeFormat());
+    return DateText::locale().toString(at.date(), mediumDateFormat()) + u' ' +
+           DateText::locale().toString(at.time(), shortTimeFormat());
+}
+} // namespace
+
+QString DateText::dateTime(const QDateTime &instant) { return mediumDateTime(local(instant)); }
+
+QString DateText::dateTime(const QDateTime &instant, const QString &zoneId) {
+    return zoneId.isEmpty() ? dateTime(instant) : mediumDateTime(Clock::inZone(instant, zoneId));
 }
 
 QString DateText::longDate(const QDate &day) {

@@ -21,6 +21,9 @@ QString date(const QDate &day);
 QString date(const QDateTime &instant);
 // The medium date and the short time: "Jan 5, 2025 3:05 PM" / "5 ene 2025 15:05".
 QString dateTime(const QDateTime &instant);
+// The same on the wall clock of a named zone: a book's record as its
+// document dates it (Clock::inZone; the device's clock for an unknown name).
+QString dateTime(const QDateTime &instant, const QString &zoneId);
 // Weekday, day, full month and year: "Sunday, January 5, 2025" /
 // "domingo, 5 de enero de 2025".
 QString longDate(const QDate &day);

@@ -330,7 +330,7 @@ void DownloadReportSheet::choosePreset(int index) {
 void DownloadReportSheet::pickCustomRange(std::function<void()> then) {
     if (m_picking)
         return;
-    const QDate today = Clock::todayDate();
+    const QDate today = m_session.today();
     const DaySpan initial = m_custom.value_or(DaySpan{QDate(today.year(), today.month(), 1), today});
     m_picking = true;
     QPointer<DownloadReportSheet> self(this);
@@ -368,7 +368,8 @@ void DownloadReportSheet::fetch() {
     if (m_busy)
         return;
     setBusy(true);
-    const DayRange days = rangeFor(m_preset, m_custom, Clock::todayDate());
+    // The book's records are dated by its own day, so its presets end there.
+    const DayRange days = rangeFor(m_preset, m_custom, m_session.today());
     ReportFilter filter;
     filter.type = m_type;
     filter.from = days.from;

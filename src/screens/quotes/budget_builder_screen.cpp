@@ -4,7 +4,6 @@
 #include "api/error_text.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
-#include "core/clock.h"
 #include "core/local_zone.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -96,7 +95,7 @@ void BudgetBuilderScreen::open(ApiService &api, Session &session, QWidget *from,
 BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std::optional<qint64> id,
                                          const QString &kind, QWidget *parent)
     : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_opensExisting(id.has_value()), m_kind(kind),
-      m_date(Clock::todayDate()) {
+      m_date(session.today()) {
     setObjectName(QStringLiteral("budgetBuilder"));
     m_currency = homeCurrency();
     appBar()->setBackHandledByPage(true);

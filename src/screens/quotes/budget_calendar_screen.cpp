@@ -3,7 +3,7 @@
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/quotes_api.h"
-#include "core/clock.h"
+#include "api/session.h"
 #include "core/local_zone.h"
 #include "core/money.h"
 #include "l10n/date_text.h"
@@ -117,7 +117,7 @@ void BudgetCalendarScreen::open(ApiService &api, QWidget *from) {
 
 BudgetCalendarScreen::BudgetCalendarScreen(ApiService &api, QWidget *parent) : Page(QString(), parent), m_api(api) {
     setObjectName(QStringLiteral("budgetCalendar"));
-    const QDate today = Clock::todayDate();
+    const QDate today = m_api.session().today();
     m_month = QDate(today.year(), today.month(), 1);
     setupStates();
     addRefreshKeys(this, [this] { load(); });
@@ -290,7 +290,7 @@ void BudgetCalendarScreen::renderGrid() {
         m_grid->addWidget(head, 0, d - 1);
     }
     const QMap<QDate, QList<Budget>> days = byDay();
-    const QDate today = Clock::todayDate();
+    const QDate today = m_api.session().today();
     const int blanks = leadingBlanks(m_month);
     for (int i = 0; i < blanks; ++i) {
         auto *blank = new QWidget(m_gridBox);

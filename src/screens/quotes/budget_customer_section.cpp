@@ -5,7 +5,6 @@
 #include "api/api_service.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
-#include "core/clock.h"
 #include "core/money.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -126,8 +125,8 @@ constexpr int kCustomerCardIcon = 18;
 const char *const kCustomerCardIcons[] = {"chat", "alternate_email", "badge", "place"};
 
 // The first and last selectable days of the quote's pickers.
-QDate pickerFirstDay() { return QDate(Clock::todayDate().year() - 5, 1, 1); }
-QDate pickerLastDay() { return QDate(Clock::todayDate().year() + 5, 1, 1); }
+QDate pickerFirstDay(const QDate &today) { return QDate(today.year() - 5, 1, 1); }
+QDate pickerLastDay(const QDate &today) { return QDate(today.year() + 5, 1, 1); }
 
 } // namespace
 
@@ -500,18 +499,19 @@ void BudgetBuilderScreen::setMoreCustomerOpen(bool open) {
 
 void BudgetBuilderScreen::pickDate() {
     QPointer<BudgetBuilderScreen> self(this);
-    DatePickerDialog::pick(this, m_date, pickerFirstDay(), pickerLastDay(), this, [self](std::optional<QDate> day) {
-        if (!self || !day)
-            return;
-        self->m_date = *day;
-        self->markDirty();
-    });
+    DatePickerDialog::pick(this, m_date, pickerFirstDay(m_session.today()), pickerLastDay(m_session.today()), this,
+                           [self](std::optional<QDate> day) {
+                               if (!self || !day)
+                                   return;
+                               self->m_date = *day;
+                               self->markDirty();
+                           });
 }
 
 void BudgetBuilderScreen::pickEventDate() {
     QPointer<BudgetBuilderScreen> self(this);
-    DatePickerDialog::pick(this, m_eventDate.value_or(m_date), pickerFirstDay(), pickerLastDay(), this,
-                           [self](std::optional<QDate> day) {
+    DatePickerDialog::pick(this, m_eventDate.value_or(m_date), pickerFirstDay(m_session.today()),
+                           pickerLastDay(m_session.today()), this, [self](std::optional<QDate> day) {
                                if (!self || !day)
                                    return;
                                self->m_eventDate = *day;

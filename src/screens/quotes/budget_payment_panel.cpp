@@ -3,7 +3,6 @@
 #include "api/api_service.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
-#include "core/clock.h"
 #include "core/money.h"
 #include "core/typed_amount.h"
 #include "l10n/date_text.h"
@@ -220,7 +219,7 @@ void BudgetPaymentPanel::removeRow(int index) {
 void BudgetPaymentPanel::pickDate(int index) {
     if (index < 0 || index >= m_rows.size() || !isEnabled())
         return;
-    const QDate today = Clock::todayDate();
+    const QDate today = m_api.session().today();
     const QDate first(today.year() - 1, 1, 1);
     const QDate last(today.year() + 5, 1, 1);
     const QDate start = m_rows[index].dueDate ? m_rows[index].dueDate->date() : today;

@@ -2,7 +2,6 @@
 
 #include "api/api_service.h"
 #include "api/session.h"
-#include "core/clock.h"
 #include "core/money.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -149,17 +148,17 @@ QString paymentsDigits(const QString &text) {
 
 bool PaymentDialog::isRuc(const QString &document) { return paymentsDigits(document).size() == 11; }
 
-QDate PaymentDialog::firstDay() { return QDate(Clock::todayDate().year() - kPaymentsYearsBack, 1, 1); }
+QDate PaymentDialog::firstDay() const { return QDate(m_today.year() - kPaymentsYearsBack, 1, 1); }
 
-QDate PaymentDialog::lastDay() { return Clock::todayDate(); }
+QDate PaymentDialog::lastDay() const { return m_today; }
 
 void PaymentDialog::ask(QWidget *from, const QString &amountText, bool withReceipt,
-                        const std::optional<QString> &customerDocument, QObject *context,
+                        const std::optional<QString> &customerDocument, const QDate &today, QObject *context,
                         std::function<void(std::optional<InstalmentPayment>)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    navigator->showDialog(new PaymentDialog(amountText, withReceipt, customerDocument), context,
+    navigator->showDialog(new PaymentDialog(amountText, withReceipt, customerDocument, today), context,
                           [done = std::move(done)](const QVariant &result) {
                               if (!done)
                                   return;
@@ -171,8 +170,8 @@ void PaymentDialog::ask(QWidget *from, const QString &amountText, bool withRecei
 }
 
 PaymentDialog::PaymentDialog(const QString &amountText, bool withReceipt,
-                             const std::optional<QString> &customerDocument, QWidget *parent)
-    : QWidget(parent), m_withReceipt(withReceipt), m_date(Clock::todayDate()) {
+                             const std::optional<QString> &customerDocument, const QDate &today, QWidget *parent)
+    : QWidget(parent), m_withReceipt(withReceipt), m_today(today), m_date(today) {
     setObjectName(QStringLiteral("paymentDialog"));
     const QString document = customerDocument.value_or(QString()).trimmed();
     m_type = isRuc(document) ? QStringLiteral("01") : QStringLiteral("03");
@@ -532,8 +531,8 @@ void QuotePaymentsSheet::pay(qint64 position) {
     if (!instalment || instalment->isPaid())
         return;
     QPointer<QuotePaymentsSheet> self(this);
-    PaymentDialog::ask(this, money(instalment->amount, bookCurrency()), withReceipt(), m_budget.customerDocument, this,
-                       [self, position](std::optional<InstalmentPayment> answer) {
+    PaymentDialog::ask(this, money(instalment->amount, bookCurrency()), withReceipt(), m_budget.customerDocument,
+                       m_session.today(), this, [self, position](std::optional<InstalmentPayment> answer) {
                            if (!self || !answer)
                                return;
                            self->m_busy = true;

@@ -24,22 +24,23 @@ class TextLabel;
 // The dialog that asks how an instalment was paid: the day (no later than
 // today), how, and in a Peruvian book the receipt's type, IGV treatment and
 // the customer's document. A factura without an 11-digit RUC never leaves it.
+// Today is the book's day (Session::today()), which the server checks too.
 class PaymentDialog : public QWidget {
     Q_OBJECT
 public:
     PaymentDialog(const QString &amountText, bool withReceipt, const std::optional<QString> &customerDocument,
-                  QWidget *parent = nullptr);
+                  const QDate &today, QWidget *parent = nullptr);
 
     // Done hears the answer, or nothing when the dialog was cancelled or dismissed.
     static void ask(QWidget *from, const QString &amountText, bool withReceipt,
-                    const std::optional<QString> &customerDocument, QObject *context,
+                    const std::optional<QString> &customerDocument, const QDate &today, QObject *context,
                     std::function<void(std::optional<InstalmentPayment>)> done);
 
     // Exactly 11 digits once every other character is removed.
     static bool isRuc(const QString &document);
     // The picker's bounds: 1 January three years back, and today.
-    static QDate firstDay();
-    static QDate lastDay();
+    QDate firstDay() const;
+    QDate lastDay() const;
 
     QDate date() const { return m_date; }
     QString type() const { return m_type; }
@@ -54,6 +55,7 @@ private:
     void refresh();
 
     const bool m_withReceipt;
+    const QDate m_today;
     QDate m_date;
     QString m_type;
     QString m_affectation = QStringLiteral("10");

@@ -209,7 +209,8 @@ QString SaleCard::itemsCount(const Sale &sale) {
     return tr2(QStringLiteral("%1 productos"), QStringLiteral("%1 items")).arg(n);
 }
 
-SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, bool shareReceipt, QWidget *parent)
+SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, bool shareReceipt,
+                   QWidget *parent)
     : QFrame(parent), m_sale(sale) {
     setProperty("card", true);
     setObjectName(QStringLiteral("sale_%1").arg(sale.id));
@@ -218,7 +219,7 @@ SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, bool shareRece
     column->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(strip());
-    column->addWidget(headline(currency));
+    column->addWidget(headline(currency, bookZone));
     if (!sale.items.isEmpty()) {
         auto *items = new TwoLineText(itemsLine(sale), TextStyle::Small, ColorRole::Muted, this);
         items->setObjectName(QStringLiteral("saleItems"));
@@ -262,7 +263,7 @@ QWidget *SaleCard::strip() {
     return button;
 }
 
-QWidget *SaleCard::headline(const QString &currency) {
+QWidget *SaleCard::headline(const QString &currency, const QString &zone) {
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -283,7 +284,7 @@ QWidget *SaleCard::headline(const QString &currency) {
     auto *facts = new QHBoxLayout;
     facts->setSpacing(Metrics::kSpace4);
     facts->addWidget(new IconView(QStringLiteral("schedule"), kSmallIcon, ColorRole::Muted, row));
-    auto *when = new ElidedText(DateText::dateTime(m_sale.occurredAt), TextStyle::Caption, ColorRole::Muted, row);
+    auto *when = new ElidedText(DateText::dateTime(m_sale.occurredAt, zone), TextStyle::Caption, ColorRole::Muted, row);
     when->setObjectName(QStringLiteral("saleWhen"));
     facts->addWidget(when);
     facts->addSpacing(Metrics::kSpace8);

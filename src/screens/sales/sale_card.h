@@ -35,8 +35,11 @@ struct SaleTaxChip {
 class SaleCard : public QFrame {
     Q_OBJECT
 public:
-    // bookCurrency serves when the sale names none; shareReceipt offers the receipt's share button.
-    SaleCard(const Sale &sale, const QString &bookCurrency, bool shareReceipt, QWidget *parent = nullptr);
+    // bookCurrency serves when the sale names none; its time is shown on the
+    // clock of bookZone, as its document writes it; shareReceipt offers the
+    // receipt's share button.
+    SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, bool shareReceipt,
+             QWidget *parent = nullptr);
     const Sale &sale() const { return m_sale; }
 
     // "01" or "03" from the receipt, else from the sale; nothing otherwise.
@@ -61,7 +64,7 @@ signals:
 
 private:
     QWidget *strip();
-    QWidget *headline(const QString &currency);
+    QWidget *headline(const QString &currency, const QString &zone);
     QWidget *receiptRow(bool share);
     QWidget *footer(const QString &currency);
 

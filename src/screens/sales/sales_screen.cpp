@@ -223,7 +223,8 @@ void SalesScreen::renderList() {
 }
 
 QWidget *SalesScreen::card(const Sale &sale, QWidget *parent) {
-    auto *card = new SaleCard(sale, bookCurrency(), SalesRoutes::has(SalesRoutes::Target::ReceiptShare), parent);
+    auto *card = new SaleCard(sale, bookCurrency(), m_session.timeZone(),
+                              SalesRoutes::has(SalesRoutes::Target::ReceiptShare), parent);
     const qint64 id = sale.id;
     connect(card, &SaleCard::documentClicked, this,
             [this, id] { openDocument(SalesApi::saleDocumentPath(id), QStringLiteral("sale-%1.pdf").arg(id)); });
