@@ -10,6 +10,7 @@
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/debts/debts_screen.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
@@ -100,6 +101,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Debts, DebtsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Invoices, SalesScreen::invoicesOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));

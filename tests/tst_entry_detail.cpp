@@ -14,13 +14,13 @@
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/home_routes.h"
 #include "screens/ledger/home_screen.h"
-#include "screens/ledger/photo_zoom_view.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/photo_zoom_view.h"
 #include "ui/two_line_text.h"
 
 #include <QBuffer>

@@ -50,6 +50,10 @@
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/debts/debt_action_sheets.h"
+#include "screens/debts/debt_detail_sheet.h"
+#include "screens/debts/debt_form_sheet.h"
+#include "screens/debts/debts_screen.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
@@ -69,14 +73,14 @@
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/budget_calendar_screen.h"
-#include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/budget_catalog_screen.h"
 #include "screens/quotes/budget_payment_panel.h"
+#include "screens/quotes/budget_share_sheet.h"
+#include "screens/quotes/budgets_screen.h"
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/payment_terms_screen.h"
-#include "screens/quotes/service_picker_sheet.h"
-#include "screens/quotes/budgets_screen.h"
 #include "screens/quotes/quote_payments_sheet.h"
+#include "screens/quotes/service_picker_sheet.h"
 #include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -2082,6 +2086,137 @@ private slots:
             screen->setArchivedView(true);
             waitFor(screen);
             verifyAtEachSize(window, QStringLiteral("quotes_archived"), {QStringLiteral("Archivados")});
+        }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The debts list with the demo book's debts (open, overdue, in
+    // instalments, settled, written off, in dollars), the new-debt sheet with
+    // and without a plan, each kind of debt's sheet, and the small sheets and
+    // dialogs of its actions.
+    void debts() {
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.seedDemo = true;
+        options.demoPassword = QStringLiteral("demo-pass-gallery");
+        ServerFixture server(options);
+        QVERIFY(AppSession::signIn(server, QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-gallery")));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        const qint64 book = server.server().context()->db().scalar(
+            "SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
+        ApiService::instance().session().setActiveIssueToTrack(book);
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new DebtsScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        auto named = [](DebtsScreen *screen, const QString &name) {
+            for (const Debt &d : screen->debts())
+                if (d.partyName.startsWith(name))
+                    return d;
+            return Debt();
+        };
+        auto sheet = [](Gallery::Window &window) {
+            QTest::qWait(150);
+            return qobject_cast<DebtDetailSheet *>(window.navigator()->topRoute());
+        };
+        {
+            Gallery::Window window;
+            DebtsScreen *screen = open(window);
+            verifyAtEachSize(window, QStringLiteral("debts_list"),
+                             {QStringLiteral("Deudas"), QStringLiteral("Me deben"), QStringLiteral("Vencida"),
+                              QStringLiteral("Anotar una deuda")});
+            screen->create();
+            verifyAtEachSize(window, QStringLiteral("debts_new"),
+                             {QStringLiteral("Anotar una deuda"), QStringLiteral("Dilo y yo lo anoto"),
+                              QStringLiteral("¿Con quién?"), QStringLiteral("Guardar")});
+            auto *form = qobject_cast<DebtFormSheet *>(window.navigator()->topRoute());
+            QVERIFY(form);
+            form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))->setText(QStringLiteral("1000"));
+            form->findChild<QLineEdit *>(QStringLiteral("debtInterest"))->setText(QStringLiteral("5"));
+            form->setPlan(true);
+            form->findChild<QLineEdit *>(QStringLiteral("debtInterest"))->setFocus();
+            QTest::qWait(100);
+            form->findChild<QScrollArea *>(QStringLiteral("debtFormScroll"))
+                ->ensureWidgetVisible(form->findChild<QWidget *>(QStringLiteral("debtPreview")));
+            verifyPicture(window.save(QStringLiteral("debts_new_plan"),
+                                      {QStringLiteral("Número de cuotas"), QStringLiteral("Total a pagar: S/1,150.00")}),
+                          Gallery::kPhone);
+            window.navigator()->pop();
+
+            screen->open(named(screen, QStringLiteral("María")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_instalments"),
+                             {QStringLiteral("Cuotas"), QStringLiteral("Paga con demora")});
+            DebtDetailSheet *instalments = sheet(window);
+            qobject_cast<QScrollArea *>(instalments->parentWidget()->parentWidget())->verticalScrollBar()->setValue(10000);
+            verifyPicture(window.save(QStringLiteral("debts_sheet_instalments_end"),
+                                      {QStringLiteral("Cobrar la cuota 2"), QStringLiteral("Adjuntar comprobante")}),
+                          Gallery::kPhone);
+            instalments->instalmentActions(instalments->debt().instalments.at(2));
+            verifyAtEachSize(window, QStringLiteral("debts_instalment_choices"),
+                             {QStringLiteral("Pagar hasta la cuota 3")});
+            window.navigator()->pop();
+            instalments->giveTime(instalments->debt().nextInstalment());
+            verifyAtEachSize(window, QStringLiteral("debts_give_time"),
+                             {QStringLiteral("Dar plazo · Cuota 2"), QStringLiteral("Elegir otra fecha")});
+            window.navigator()->pop();
+            window.navigator()->pop();
+
+            screen->open(named(screen, QStringLiteral("Jorge")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_overdue"),
+                             {QStringLiteral("Movimientos"), QStringLiteral("Dar plazo")});
+            sheet(window)->markLost();
+            verifyAtEachSize(window, QStringLiteral("debts_write_off"),
+                             {QStringLiteral("No permitir más préstamos a este contacto")});
+            window.navigator()->pop();
+            sheet(window)->remove();
+            verifyAtEachSize(window, QStringLiteral("debts_delete"), {QStringLiteral("Borrar la deuda")});
+            window.navigator()->pop();
+            window.navigator()->pop();
+
+            screen->open(named(screen, QStringLiteral("Carlos")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_dollars"), {QStringLiteral("$250.00")});
+            window.navigator()->pop();
+
+            screen->open(named(screen, QStringLiteral("Luis")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_settled"),
+                             {QStringLiteral("Saldada"), QStringLiteral("Volver a abrir")});
+            window.navigator()->pop();
+
+            screen->open(named(screen, QStringLiteral("Carmen")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_written_off"), {QStringLiteral("Perdida")});
+            window.navigator()->pop();
+        }
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window;
+            DebtsScreen *screen = open(window);
+            verifyPicture(window.save(QStringLiteral("debts_list_en"),
+                                      {QStringLiteral("Debts"), QStringLiteral("Owed to me"), QStringLiteral("I owe")}),
+                          Gallery::kPhone);
+            screen->open(named(screen, QStringLiteral("Distribuidora")));
+            QVERIFY(sheet(window));
+            verifyPicture(window.save(QStringLiteral("debts_sheet_payable_en"),
+                                      {QStringLiteral("Total to pay"), QStringLiteral("Pay instalment 1")}),
+                          Gallery::kPhone);
+            window.navigator()->pop();
+            QTest::keyClicks(screen->findChild<SearchSortBar *>()->edit(), QStringLiteral("zzz"));
+            QTest::qWait(100);
+            verifyPicture(
+                window.save(QStringLiteral("debts_no_match_en"), {QStringLiteral("Nothing matches that search.")}),
+                Gallery::kPhone);
+            LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});

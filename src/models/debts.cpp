@@ -3,6 +3,9 @@
 #include "core/clock.h"
 #include "models/draft_dates.h"
 
+#include <algorithm>
+#include <cmath>
+
 DebtMovement DebtMovement::fromJson(const JsonReader &r) {
     DebtMovement m;
     m.id = r.requiredInteger("id");
@@ -146,4 +149,22 @@ std::optional<QDateTime> DebtDraft::resolvedDue() const {
     if (dueInDays >= 1)
         return startOfDayFromToday(dueInDays);
     return nextWeekdayStart(dueWeekday);
+}
+
+DebtPlanPreview debtPlanPreview(double amount, double ratePercent, int count) {
+    DebtPlanPreview p;
+    // Past these the figures mean nothing to a person, and the products below stay within 128 bits.
+    constexpr double kMaxCents = 1e14;
+    constexpr double kMaxRateE4 = 1e9;
+    if (count < 1 || !std::isfinite(amount) || !std::isfinite(ratePercent))
+        return p;
+    const qint64 cents = std::llround(std::clamp(amount * 100.0, 0.0, kMaxCents));
+    const qint64 rateE4 = std::llround(std::clamp(ratePercent * 10000.0, 0.0, kMaxRateE4));
+    using Wide = __int128;
+    const Wide num = Wide(cents) * rateE4 * count;
+    const Wide den = 1000000; // percent, and the rate's four decimals
+    p.interestCents = qint64((num + den / 2) / den);
+    p.totalCents = cents + p.interestCents;
+    p.eachCents = p.totalCents / count;
+    return p;
 }

@@ -111,3 +111,23 @@ struct DebtDraft {
 
     friend bool operator==(const DebtDraft &, const DebtDraft &) = default;
 };
+
+// What the new-debt form shows for a plan before the server works it out,
+// in whole cents with the server's one rounding rule: the amount rounded to
+// the cent and the rate to four decimals, both halves away from zero; the
+// interest (rate × amount ÷ 100, once per instalment) rounded once to the
+// cent the same way; each instalment the total cut down to whole cents (the
+// last takes what is left).
+struct DebtPlanPreview {
+    qint64 eachCents = 0;
+    qint64 interestCents = 0;
+    qint64 totalCents = 0;
+
+    double each() const { return double(eachCents) / 100.0; }
+    double interest() const { return double(interestCents) / 100.0; }
+    double total() const { return double(totalCents) / 100.0; }
+
+    friend bool operator==(const DebtPlanPreview &, const DebtPlanPreview &) = default;
+};
+// Amount and rate as typed (already read as numbers); nothing for a count below 1.
+DebtPlanPreview debtPlanPreview(double amount, double ratePercent, int count);

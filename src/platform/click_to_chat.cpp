@@ -2,6 +2,8 @@
 
 namespace ClickToChat {
 
+QString host() { return QStringLiteral("wa.me"); }
+
 QString digits(const QString &phone) {
     QString out;
     for (const QChar c : phone)
@@ -11,7 +13,8 @@ QString digits(const QString &phone) {
 }
 
 QUrl address(const QString &phone, const QString &message) {
-    const QByteArray encoded = "https://wa.me/" + digits(phone).toLatin1() + "?text=" + QUrl::toPercentEncoding(message);
+    const QByteArray encoded = "https://" + host().toLatin1() + "/" + digits(phone).toLatin1() +
+                               "?text=" + QUrl::toPercentEncoding(message);
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 

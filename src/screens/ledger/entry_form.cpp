@@ -3,7 +3,6 @@
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/image_picker.h"
-#include "platform/user_folders.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/date_picker_dialog.h"
@@ -12,8 +11,8 @@
 #include "ui/kit/section_header.h"
 #include "ui/metrics.h"
 #include "ui/pick_source_sheet.h"
+#include "ui/receipt_files.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -39,11 +38,7 @@ void pickImage(QWidget *from, PickSource source, const std::function<void(std::o
 }
 
 void pickFile(QWidget *from, const std::function<void(std::optional<PickedFile>)> &done) {
-    const QString path = QFileDialog::getOpenFileName(
-        from, tr2("Subir un archivo", "Upload a file"), UserFolders::documents(),
-        tr2("Documentos", "Documents") +
-            QStringLiteral(
-                " (*.pdf *.doc *.docx *.xls *.xlsx *.ppt *.pptx *.txt *.csv *.jpg *.jpeg *.png *.webp *.heic)"));
+    const QString path = ReceiptFiles::pick(from, tr2("Subir un archivo", "Upload a file"));
     if (!path.isEmpty())
         done(PickedFile{path, QFileInfo(path).fileName()});
 }

@@ -1,4 +1,4 @@
-#include "screens/ledger/photo_zoom_view.h"
+#include "ui/photo_zoom_view.h"
 
 #include "ui/kit/icon_button.h"
 #include "ui/navigator.h"
@@ -13,11 +13,12 @@
 #include <cmath>
 
 namespace {
-constexpr qreal kMargin = 8;
-constexpr qreal kMaxZoom = 6.0;
+constexpr qreal kPhotoZoomMargin = 8;
+constexpr qreal kPhotoZoomStep = 2.5; // a double-click's zoom, never past the view's maximum
 } // namespace
 
-PhotoZoomView::PhotoZoomView(QImage image, QWidget *parent) : QWidget(parent), m_image(std::move(image)) {
+PhotoZoomView::PhotoZoomView(QImage image, qreal maxZoom, QWidget *parent)
+    : QWidget(parent), m_image(std::move(image)), m_maxZoom(std::max<qreal>(1.0, maxZoom)) {
     setObjectName(QStringLiteral("photoZoomView"));
     // It takes the keys for itself; a ring around the whole of it would say nothing.
     setFocusPolicy(Qt::StrongFocus);
@@ -33,7 +34,9 @@ PhotoZoomView::PhotoZoomView(QImage image, QWidget *parent) : QWidget(parent), m
     });
 }
 
-QRectF PhotoZoomView::area() const { return QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin); }
+QRectF PhotoZoomView::area() const {
+    return QRectF(rect()).adjusted(kPhotoZoomMargin, kPhotoZoomMargin, -kPhotoZoomMargin, -kPhotoZoomMargin);
+}
 
 QRectF PhotoZoomView::imageRect() const {
     const QRectF box = area();
@@ -53,7 +56,7 @@ void PhotoZoomView::clampPan() {
 }
 
 void PhotoZoomView::setZoom(qreal zoom, QPointF anchor) {
-    const qreal next = std::clamp<qreal>(zoom, 1.0, kMaxZoom);
+    const qreal next = std::clamp<qreal>(zoom, 1.0, m_maxZoom);
     // Keep the point under the anchor where it is.
     const QPointF centre = area().center() + m_pan;
     m_pan += (anchor - centre) * (1 - next / m_zoom);
@@ -80,7 +83,8 @@ void PhotoZoomView::showEvent(QShowEvent *) { setFocus(Qt::OtherFocusReason); }
 
 void PhotoZoomView::resizeEvent(QResizeEvent *) {
     const QSize hint = m_close->sizeHint();
-    m_close->setGeometry(width() - int(kMargin) - hint.width() - 4, int(kMargin) + 4, hint.width(), hint.height());
+    m_close->setGeometry(width() - int(kPhotoZoomMargin) - hint.width() - 4, int(kPhotoZoomMargin) + 4, hint.width(),
+                         hint.height());
     clampPan();
 }
 
@@ -109,7 +113,7 @@ void PhotoZoomView::mouseDoubleClickEvent(QMouseEvent *event) {
     if (m_zoom > 1.0)
         resetZoom();
     else
-        setZoom(2.5, event->position());
+        setZoom(kPhotoZoomStep, event->position());
 }
 
 void PhotoZoomView::keyPressEvent(QKeyEvent *event) {

@@ -7,14 +7,17 @@
 class IconButton;
 
 // A receipt picture on black, whole at first, that the user zooms (wheel,
-// + and -, double-click) and pans (drag); the white close button or Escape
-// closes it.
+// + and -, double-click) up to maxZoom times and pans (drag); the white close
+// button or Escape closes it.
 class PhotoZoomView : public QWidget {
     Q_OBJECT
 public:
-    explicit PhotoZoomView(QImage image, QWidget *parent = nullptr);
+    static constexpr qreal kDefaultMaxZoom = 6.0;
+
+    explicit PhotoZoomView(QImage image, qreal maxZoom = kDefaultMaxZoom, QWidget *parent = nullptr);
 
     qreal zoom() const { return m_zoom; }
+    qreal maxZoom() const { return m_maxZoom; }
     void setZoom(qreal zoom, QPointF anchor);
     void resetZoom();
 
@@ -35,6 +38,7 @@ private:
     void clampPan();
 
     QImage m_image;
+    qreal m_maxZoom;
     qreal m_zoom = 1.0;
     QPointF m_pan; // offset of the picture's centre from the area's centre
     QPointF m_dragFrom;

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/debts.h"
+#include "screens/ledger/home_routes.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ApiService;
+class AppBar;
+class AutoPaging;
+class Button;
+class CardGrid;
+class ListPageBody;
+class SearchSortBar;
+class SegmentedControl;
+class Session;
+class TextLabel;
+
+enum class DebtSort { Recent, Due, Amount, Name };
+
+// The book's debts: what others owe it and what it owes, with the two totals
+// the server works out, a direction filter, a search with four orders, and a
+// card per debt, ten at a time as the list scrolls (two columns from 720
+// pixels). A card opens the debt's sheet, "Write down a debt" the new-debt
+// sheet; when either changed something the list loads again.
+class DebtsScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTwoColumnsFrom = 720;
+
+    DebtsScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
+
+    // How the home screen opens it: pushed as a page, closing with nothing.
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session);
+
+    // The debts kept by the direction ("" for all) and the search, in the
+    // order: open before closed, then by the sort.
+    static QList<Debt> matching(const QList<Debt> &debts, const QString &query, const QString &direction, DebtSort sort);
+    static QString sortLabel(DebtSort sort);
+
+    QList<Debt> debts() const { return m_debts; }
+    QList<Debt> shown() const;
+    double owedToUs() const { return m_owedToUs; }
+    double owedByUs() const { return m_owedByUs; }
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    DebtSort sort() const { return m_sort; }
+    QString direction() const { return m_direction; }
+    AutoPaging *paging() const { return m_paging; }
+    int columns() const;
+
+    // Quiet keeps what is on view until the answer comes.
+    void load(bool quiet = false);
+    void setSort(DebtSort sort);
+    void setDirection(const QString &direction);
+    void open(const Debt &debt);
+    void create();
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupHeader();
+    void setupTotals();
+    void setupFilters();
+    void setupBody();
+    void retranslate();
+    void refreshSortMenu();
+    void render();
+    void renderTotals();
+    void renderEmpty();
+    void renderList();
+    void placeFab();
+    QString bookCurrency() const;
+
+    ApiService &m_api;
+    Session &m_session;
+    QList<Debt> m_debts;
+    double m_owedToUs = 0;
+    double m_owedByUs = 0;
+    QString m_query;
+    DebtSort m_sort = DebtSort::Recent;
+    QString m_direction; // empty: all
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    CallHandle m_load;
+
+    AppBar *m_appBar = nullptr;
+    TextLabel *m_toUsCaption = nullptr;
+    TextLabel *m_toUs = nullptr;
+    TextLabel *m_byUsCaption = nullptr;
+    TextLabel *m_byUs = nullptr;
+    SegmentedControl *m_filter = nullptr;
+    SearchSortBar *m_search = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
+    AutoPaging *m_paging = nullptr;
+    Button *m_fab = nullptr;
+};

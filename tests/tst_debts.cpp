@@ -1,0 +1,754 @@
+// The debts list, the new-debt sheet and the debt sheet with its actions,
+// driven as real widgets against the stand-in server: the plan's preview,
+// the list's order and filters, creating with and without a plan, paying
+// with and without a receipt, an instalment's choices, more time, settling,
+// writing off, deleting, the payer's standing and the WhatsApp reminder.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/read_record.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/session.h"
+#include "core/clock.h"
+#include "core/local_zone.h"
+#include "core/money.h"
+#include "core/stand_in_server.h"
+#include "l10n/locale_controller.h"
+#include "platform/url_opener.h"
+#include "screens/debts/debt_action_sheets.h"
+#include "screens/debts/debt_card.h"
+#include "screens/debts/debt_detail_sheet.h"
+#include "screens/debts/debt_form_sheet.h"
+#include "screens/debts/debt_look.h"
+#include "screens/debts/debts_screen.h"
+#include "screens/debts/suggest_field.h"
+#include "ui/date_picker_dialog.h"
+#include "ui/elided_text.h"
+#include "ui/kit/button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/list_page_body.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/tick_box.h"
+#include "ui/navigator.h"
+#include "ui/options_sheet.h"
+#include "ui/search_sort_bar.h"
+#include "ui/toast.h"
+
+#include <QCalendarWidget>
+#include <QImage>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+void settle(int ms = 60) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(ms / 3 + 1);
+    }
+}
+
+QString dayText(const QDate &d) { return d.toString(Qt::ISODate); }
+
+// A debt as the stand-in answers it, or one made on the device for the tables.
+Debt debtOf(qint64 id, bool settled, double outstanding, const QString &name = QStringLiteral("Ana"),
+            std::optional<QDate> due = std::nullopt, QDate issued = QDate(2025, 1, 1)) {
+    Debt d;
+    d.id = id;
+    d.partyName = name;
+    d.settled = settled;
+    d.outstanding = outstanding;
+    d.totalDue = outstanding;
+    d.issuedAt = issued.startOfDay();
+    if (due)
+        d.dueAt = due->startOfDay();
+    return d;
+}
+
+QStringList namesOf(const QList<Debt> &list) {
+    QStringList out;
+    for (const Debt &d : list)
+        out << d.partyName;
+    return out;
+}
+
+bool showsText(const QWidget *root, const QString &text) {
+    for (const QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisibleTo(root) && label->text() == text)
+            return true;
+    for (const QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(root) && (b->text() == text || b->accessibleName() == text))
+            return true;
+    return false;
+}
+
+QString toastText(const Gallery::Window &window) {
+    QString out;
+    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
+        if (t->isVisible())
+            out = t->message();
+    return out;
+}
+
+QString receiptLabel(const QWidget *sheet) {
+    auto *label = sheet->findChild<ElidedText *>(QStringLiteral("debtReceiptLabel"));
+    return label ? label->text() : QString();
+}
+
+template <typename T>
+T *top(const Gallery::Window &window) {
+    return qobject_cast<T *>(window.navigator()->topRoute());
+}
+
+void click(QWidget *root, const QString &name) {
+    auto *w = root->findChild<QAbstractButton *>(name);
+    QVERIFY2(w, qPrintable(name));
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void type(QWidget *root, const char *name, const QString &text) {
+    auto *edit = root->findChild<QLineEdit *>(QString::fromLatin1(name));
+    QVERIFY2(edit, name);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+class DebtsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_server;
+    ServerFixture::Account m_owner;
+    QTemporaryDir m_files;
+
+    ServerFixture::Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+        return m_server->call(method, path, body, m_owner.token, m_owner.bookId);
+    }
+    QDate serverToday() const {
+        return m_server->server().context()->now().toTimeZone(QTimeZone("America/Lima")).date();
+    }
+    // A debt made through the stand-in's own route; the app reads it back as it would.
+    Debt make(QJsonObject body) {
+        for (const auto &[key, value] : {std::pair{"direction", QJsonValue("receivable")},
+                                         {"partyName", QJsonValue("Nilda")},
+                                         {"issuedAt", QJsonValue(dayText(serverToday()))},
+                                         {"currency", QJsonValue("PEN")},
+                                         {"withCash", QJsonValue(false)}})
+            if (!body.contains(QLatin1String(key)))
+                body.insert(QLatin1String(key), value);
+        const auto answer = call("POST", QStringLiteral("/api/debts"), body);
+        if (answer.status != 201)
+            qWarning("make answered %d: %s", answer.status, answer.body.constData());
+        return read<Debt>(answer.body);
+    }
+    Debt fetched(qint64 id) {
+        for (const Debt &d : read<DebtPage>(call("GET", QStringLiteral("/api/debts")).body).items)
+            if (d.id == id)
+                return d;
+        return {};
+    }
+    int entries() { return int(call("GET", QStringLiteral("/api/transactions")).json.value("items").toArray().size()); }
+    qint64 customer(const QString &name, const QString &phone = {}) {
+        QJsonObject body{{"name", name}};
+        if (!phone.isEmpty())
+            body.insert("phone", phone);
+        return call("POST", QStringLiteral("/api/customers"), body).json.value("id").toInteger();
+    }
+    // The debt's sheet over a blank page; changed records what it closed with.
+    DebtDetailSheet *openSheet(Gallery::Window &window, const Debt &debt, std::optional<bool> *changed = nullptr) {
+        auto *base = new QWidget;
+        window.show(base);
+        DebtDetailSheet::show(AppSession::api(), AppSession::session(), base, debt, base, [changed](bool c) {
+            if (changed)
+                *changed = c;
+        });
+        settle();
+        return top<DebtDetailSheet>(window);
+    }
+    DebtFormSheet *openForm(Gallery::Window &window, const QList<Debt> &debts, std::optional<bool> *saved) {
+        auto *base = new QWidget;
+        window.show(base);
+        DebtFormSheet::show(AppSession::api(), AppSession::session(), base, debts, base, [saved](bool s) { *saved = s; });
+        settle();
+        return top<DebtFormSheet>(window);
+    }
+    QString picture() {
+        const QString path = m_files.filePath(QStringLiteral("recibo.png"));
+        QImage image(60, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.save(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        // One zone for the whole run: the book's, Lima's.
+        qputenv("TZ", "America/Lima");
+        tzset();
+        LocalZone::instance().check();
+        AppSession::isolate();
+        Gallery::installTheme();
+        m_server = std::make_unique<ServerFixture>();
+        m_owner = m_server->signUp(QStringLiteral("Bodega"));
+        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
+        ApiService::instance().session().setActiveIssueToTrack(m_owner.bookId);
+    }
+    void init() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        for (const QJsonValue &v : call("GET", QStringLiteral("/api/debts")).json.value("items").toArray())
+            call("DELETE", QStringLiteral("/api/debts/%1").arg(v.toObject().value("id").toInteger()));
+    }
+    void cleanup() {
+        Clock::setFixed(std::nullopt);
+        UrlOpener::setLauncher({});
+    }
+
+    void previewIsOnWholeCents_data();
+    void previewIsOnWholeCents();
+    void listOrder_data();
+    void listOrder();
+    void suggestionsContainTheText_data();
+    void suggestionsContainTheText();
+    void paymentReadings_data();
+    void paymentReadings();
+    void dayCounts_data();
+    void dayCounts();
+    void reminderLinkCarriesDigitsAndTheMessage();
+    void createWithAndWithoutPlan();
+    void contactLinkAndDraft();
+    void listTotalsFilterSearchAndEmptyTexts();
+    void payWithAndWithoutReceipt();
+    void instalmentChoicesAndMoreTime();
+    void settleReopenWriteOffDelete();
+    void standingAndDollarDebt();
+};
+
+void DebtsTest::previewIsOnWholeCents_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("each");
+    QTest::addColumn<double>("total");
+    QTest::newRow("1000 at 5 % in 4") << 1000.0 << 5.0 << 4 << 300.0 << 1200.0;
+    QTest::newRow("100 at 0 % in 3") << 100.0 << 0.0 << 3 << 33.33 << 100.0;
+    // Cut down on cents: a binary double would give 18.89.
+    QTest::newRow("70 at 2 % in 4") << 70.0 << 2.0 << 4 << 18.9 << 75.6;
+    QTest::newRow("odd cent of interest") << 0.5 << 1.0 << 3 << 0.17 << 0.52;
+    QTest::newRow("nothing typed") << 0.0 << 5.0 << 3 << 0.0 << 0.0;
+}
+
+// The form's preview is the stand-in's plan: whole cents, one rounding rule.
+void DebtsTest::previewIsOnWholeCents() {
+    QFETCH(double, amount);
+    QFETCH(double, rate);
+    QFETCH(int, count);
+    const DebtPlanPreview p = debtPlanPreview(amount, rate, count);
+    QTEST(p.each(), "each");
+    QTEST(p.total(), "total");
+    if (amount <= 0)
+        return;
+    const Debt d = make(
+        {{"amount", amount}, {"instalments", count}, {"frequency", "monthly"}, {"interestRate", rate}, {"lateFeeRate", 0}});
+    QCOMPARE(d.instalments.first().amount, p.each());
+    QCOMPARE(d.totalDue, p.total());
+}
+
+void DebtsTest::listOrder_data() {
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<QStringList>("order");
+    // Open before closed whatever the sort; "Zoe" is closed, "Eva" has nothing outstanding.
+    QTest::newRow("recent") << int(DebtSort::Recent) << QStringList{"Dan", "Cid", "Bea", "Ada", "Eva", "Zoe"};
+    QTest::newRow("due") << int(DebtSort::Due) << QStringList{"Cid", "Bea", "Ada", "Dan", "Zoe", "Eva"};
+    QTest::newRow("amount") << int(DebtSort::Amount) << QStringList{"Bea", "Dan", "Ada", "Cid", "Zoe", "Eva"};
+    QTest::newRow("name") << int(DebtSort::Name) << QStringList{"Ada", "Bea", "Cid", "Dan", "Eva", "Zoe"};
+}
+
+// The list's order, its filter and its search.
+void DebtsTest::listOrder() {
+    QFETCH(int, sort);
+    QList<Debt> debts{
+        debtOf(1, false, 30, "Ada", std::nullopt, QDate(2025, 1, 1)),
+        debtOf(2, false, 90, "Bea", QDate(2025, 3, 1)),
+        debtOf(3, false, 10, "Cid", QDate(2025, 2, 1)),
+        debtOf(4, false, 50, "Dan", std::nullopt, QDate(2025, 1, 2)),
+        debtOf(5, true, 40, "Zoe", QDate(2025, 1, 5)),
+        debtOf(6, false, 0, "eva", std::nullopt),
+    };
+    debts[5].partyName = QStringLiteral("Eva");
+    // The next instalment's day does not decide: the debt's own due day does.
+    debts[1].instalments = {
+        DebtInstalment{.id = 9, .position = 1, .dueAt = QDate(2024, 1, 1).startOfDay(), .outstanding = 90}};
+    QTEST(namesOf(DebtsScreen::matching(debts, QString(), QString(), DebtSort(sort))), "order");
+    debts[2].direction = QStringLiteral("payable");
+    debts[0].description = QStringLiteral("Cemento");
+    QCOMPARE(namesOf(DebtsScreen::matching(debts, QString(), QStringLiteral("payable"), DebtSort(sort))),
+             QStringList{"Cid"});
+    QCOMPARE(namesOf(DebtsScreen::matching(debts, QStringLiteral(" cEMen "), QString(), DebtSort(sort))),
+             QStringList{"Ada"});
+    QCOMPARE(DebtsScreen::matching(debts, QStringLiteral("   "), QString(), DebtSort(sort)).size(), 6);
+}
+
+void DebtsTest::suggestionsContainTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList all{"Ana",     "ana maría", "Anabel", "Bruno",   "Juana",
+                          "Mariana", "Rosana",    "Susana", "Tatiana", "Viviana"};
+    QTest::newRow("empty: the first eight") << "" << all.mid(0, 8);
+    QTest::newRow("contains, ignoring case")
+        << "NA" << QStringList{"Ana", "ana maría", "Anabel", "Juana", "Mariana", "Rosana", "Susana", "Tatiana"};
+    QTest::newRow("equal is left out") << "ana" << QStringList{"ana maría", "Anabel", "Juana",   "Mariana",
+                                                               "Rosana",    "Susana", "Tatiana", "Viviana"};
+    QTest::newRow("nothing") << "xyz" << QStringList{};
+}
+
+void DebtsTest::suggestionsContainTheText() {
+    QFETCH(QString, text);
+    const QStringList all{"Ana",     "ana maría", "Anabel", "Bruno",   "Juana",
+                          "Mariana", "Rosana",    "Susana", "Tatiana", "Viviana"};
+    QTEST(SuggestField::matching(all, text), "shown");
+}
+
+void DebtsTest::paymentReadings_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("decimal comma") << "12,5" << false << 12.5;
+    QTest::newRow("blanks around") << "  40 " << false << 40.0;
+    QTest::newRow("letters") << "abc" << true << 0.0;
+    QTest::newRow("zero pays nothing") << "0" << false << 0.0;
+    QTest::newRow("negative pays nothing") << "-5" << false << -5.0;
+    QTest::newRow("blank: the next instalment") << "" << false << 33.34;
+}
+
+void DebtsTest::paymentReadings() {
+    QFETCH(QString, typed);
+    Debt d = debtOf(1, false, 66.67);
+    d.instalments = {DebtInstalment{.id = 1, .position = 1, .outstanding = 0},
+                     DebtInstalment{.id = 2, .position = 2, .outstanding = 33.34},
+                     DebtInstalment{.id = 3, .position = 3, .outstanding = 33.33}};
+    const DebtDetailSheet::PayReading r = DebtDetailSheet::readPayment(typed, d);
+    QTEST(r.invalid, "invalid");
+    QTEST(r.amount, "amount");
+}
+
+void DebtsTest::dayCounts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("days");
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("past a year") << "366" << 0;
+    QTest::newRow("a fraction") << "2.5" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("blanks around") << " 30 " << 30;
+    QTest::newRow("a year") << "365" << 365;
+}
+
+void DebtsTest::dayCounts() {
+    QFETCH(QString, typed);
+    QFETCH(int, days);
+    QCOMPARE(GiveTimeSheet::readDays(typed).value_or(0), days);
+}
+
+// The reminder's path holds the phone's digits alone and its query the whole
+// message, so a name with "&" cannot cut it short or add a parameter.
+void DebtsTest::reminderLinkCarriesDigitsAndTheMessage() {
+    Debt d = debtOf(1, false, 1000, QStringLiteral("Pérez & Hijos"));
+    d.currency = QStringLiteral("USD");
+    PayerStanding s;
+    s.phone = QStringLiteral("+51 (999) 888-777");
+    const std::optional<QUrl> link = DebtLook::reminderLink(d, s, QStringLiteral("PEN"));
+    QVERIFY(link);
+    QCOMPARE(link->scheme(), QStringLiteral("https"));
+    QCOMPARE(link->path(), QStringLiteral("/51999888777"));
+    QVERIFY(link->toEncoded().contains("%26"));
+    const QString text = QUrlQuery(*link).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
+    QCOMPARE(text, QStringLiteral("Hi Pérez & Hijos, a reminder about the %1 still outstanding. Thank you!")
+                       .arg(money(1000, QStringLiteral("USD"))));
+    QCOMPARE(QUrlQuery(*link).queryItems().size(), 1);
+    s.phone = QStringLiteral("no digits");
+    QVERIFY(!DebtLook::reminderLink(d, s, QStringLiteral("PEN")));
+    QVERIFY(!DebtLook::reminderLink(d, std::nullopt, QStringLiteral("PEN")));
+}
+
+// Saving sends what the form holds: no plan unless the switch is on, no due
+// day unless one was picked, and the local day it was saved on.
+void DebtsTest::createWithAndWithoutPlan() {
+    // 21:30 in Lima is already tomorrow in UTC: the debt still starts today.
+    const QDate day(2025, 3, 10);
+    Clock::setFixed(QDateTime(day, QTime(21, 30), QTimeZone("America/Lima")));
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    QVERIFY(form);
+    QCOMPARE(form->issued(), day);
+    click(form, QStringLiteral("debtSave"));
+    QVERIFY(form->findChild<TextField *>(QStringLiteral("debtNameField"))->error() == QStringLiteral("Required"));
+    QVERIFY(form->findChild<TextField *>(QStringLiteral("debtAmountField"))->error() == QStringLiteral("Required"));
+    type(form, "debtName", QStringLiteral("Nilda"));
+    type(form, "debtAmount", QStringLiteral("150,5"));
+    form->setCount(5);
+    NewDebt sent = form->request();
+    QCOMPARE(sent.instalments, 0);
+    QVERIFY(!sent.dueAt && !sent.firstDueAt);
+    QCOMPARE(sent.issuedAt, day);
+    QCOMPARE(sent.amount, 150.5);
+    click(form, QStringLiteral("debtSave"));
+    QTRY_COMPARE(saved, std::optional<bool>(true));
+    QList<Debt> debts = read<DebtPage>(call("GET", QStringLiteral("/api/debts")).body).items;
+    QCOMPARE(debts.size(), 1);
+    QVERIFY(debts[0].instalments.isEmpty());
+    QVERIFY(!debts[0].dueAt);
+    QCOMPARE(debts[0].issuedAt.date(), day);
+
+    // With the plan on and no due day: the count and the frequency go, the first due day does not.
+    saved.reset();
+    form = openForm(window, debts, &saved);
+    type(form, "debtName", QStringLiteral("Rosa"));
+    type(form, "debtAmount", QStringLiteral("70"));
+    form->setPlan(true);
+    form->setCount(4);
+    form->setFrequency(QStringLiteral("weekly"));
+    type(form, "debtInterest", QStringLiteral("2"));
+    settle();
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("debtPreviewEach"))->text(),
+             QStringLiteral("4 instalments of S/18.90"));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("debtPreviewTotal"))->text(),
+             QStringLiteral("Total to pay: S/75.60"));
+    sent = form->request();
+    QCOMPARE(sent.instalments, 4);
+    QVERIFY(!sent.firstDueAt);
+    click(form, QStringLiteral("debtSave"));
+    QTRY_COMPARE(saved, std::optional<bool>(true));
+    debts = read<DebtPage>(call("GET", QStringLiteral("/api/debts")).body).items;
+    QCOMPARE(debts[0].instalments.size(), 4);
+    QCOMPARE(debts[0].instalments[0].dueAt.date(), day.addDays(7));
+    QCOMPARE(debts[0].totalDue, 75.6);
+}
+
+// Picking a suggested name links its contact, typing unlinks it; a blocked
+// contact is warned about only for money lent; a draft fills the form and
+// unlinks; a dollar debt previews in dollars.
+void DebtsTest::contactLinkAndDraft() {
+    const qint64 rosa = customer(QStringLiteral("Rosa Chávez"));
+    call("POST", QStringLiteral("/api/customers/%1/lending").arg(rosa), {{"blocked", true}});
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {debtOf(1, false, 5, QStringLiteral("Luis"))}, &saved);
+    QTRY_VERIFY(!form->contacts().isEmpty());
+    auto *name = form->findChild<SuggestField *>();
+    name->field()->edit()->setFocus();
+    QTest::keyClicks(name->field()->edit(), QStringLiteral("ros"));
+    QCOMPARE(name->shown(), QStringList{"Rosa Chávez"});
+    QTest::keyClick(name->field()->edit(), Qt::Key_Return);
+    QCOMPARE(form->contactId(), std::optional<qint64>(rosa));
+    QVERIFY(form->findChild<QWidget *>(QStringLiteral("debtLinked"))->isVisibleTo(form));
+    QCOMPARE(toastText(window), QStringLiteral("This contact is blocked from taking credit."));
+    QTest::keyClicks(name->field()->edit(), QStringLiteral("x"));
+    QVERIFY(!form->contactId());
+    QVERIFY(!form->findChild<QWidget *>(QStringLiteral("debtLinked"))->isVisibleTo(form));
+
+    DebtDraft draft;
+    draft.direction = QStringLiteral("payable");
+    draft.partyName = QStringLiteral("Juan");
+    draft.amount = 200;
+    draft.dueInDays = 3;
+    form->applyDraft(draft);
+    QCOMPARE(form->direction(), QStringLiteral("payable"));
+    QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))->text(), QStringLiteral("200.00"));
+    QCOMPARE(form->due(), std::optional<QDate>(Clock::todayDate().addDays(3)));
+    QCOMPARE(form->request().partyName, QStringLiteral("Juan"));
+
+    // The currency chosen here is the preview's, not the book's.
+    click(form, QStringLiteral("debtCurrency_USD"));
+    form->setPlan(true);
+    type(form, "debtAmount", QStringLiteral("1000"));
+    QCOMPARE(form->currency(), QStringLiteral("USD"));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("debtPreviewEach"))->text(),
+             QStringLiteral("3 instalments of ") + money(333.33, QStringLiteral("USD")));
+    QCOMPARE(form->request().currency, QStringLiteral("USD"));
+}
+
+// The totals are the server's; the filter, the search and their empty texts.
+void DebtsTest::listTotalsFilterSearchAndEmptyTexts() {
+    Gallery::Window window;
+    auto *screen = new DebtsScreen(AppSession::api(), AppSession::session());
+    window.show(screen);
+    QTRY_VERIFY(!screen->isLoading());
+    QVERIFY(showsText(screen,
+                      QStringLiteral("No debts written down. This is where what you are owed and what you owe live.")));
+
+    make({{"amount", 120}, {"description", "Cemento"}});
+    make({{"amount", 80}, {"partyName", "Tienda"}});
+    make({{"amount", 10}, {"currency", "USD"}, {"partyName", "Carlos"}});
+    make({{"direction", "payable"}, {"amount", 45.5}, {"partyName", "Proveedor"}});
+    screen->load();
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("debtsOwedToUs"))->text(), QStringLiteral("S/237.50"));
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("debtsOwedByUs"))->text(), QStringLiteral("S/45.50"));
+    QCOMPARE(screen->shown().size(), 4);
+    const auto cards = screen->findChildren<DebtCard *>();
+    const auto dollars = std::find_if(cards.begin(), cards.end(),
+                                      [](DebtCard *c) { return c->debt().currency == "USD"; });
+    QCOMPARE((*dollars)->amountText(), money(10, QStringLiteral("USD")));
+
+    click(screen, QStringLiteral("debtsFilterByUs"));
+    QCOMPARE(namesOf(screen->shown()), QStringList{"Proveedor"});
+    auto *search = screen->findChild<SearchSortBar *>()->edit();
+    auto clearSearch = [search] {
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_Backspace);
+    };
+    QTest::keyClicks(search, QStringLiteral("cemento"));
+    QTRY_VERIFY(showsText(screen, QStringLiteral("Nothing matches that search.")));
+    click(screen, QStringLiteral("debtsFilterAll"));
+    QCOMPARE(namesOf(screen->shown()), QStringList{"Nilda"});
+    clearSearch();
+    QTest::keyClicks(search, QStringLiteral("   "));
+    QCOMPARE(screen->shown().size(), 4);
+    // Owed by the book alone: the no-debts words, though receivables exist.
+    clearSearch();
+    click(screen, QStringLiteral("debtsFilterByUs"));
+    call("DELETE", QStringLiteral("/api/debts/%1").arg(screen->shown().first().id));
+    screen->load();
+    QTRY_VERIFY(!screen->isLoading());
+    QVERIFY(showsText(screen,
+                      QStringLiteral("No debts written down. This is where what you are owed and what you owe live.")));
+}
+
+// A payment goes as JSON without a receipt and as a form with one; either
+// closes the sheet with true.
+void DebtsTest::payWithAndWithoutReceipt() {
+    const Debt d = make({{"amount", 100}});
+    Gallery::Window window;
+    std::optional<bool> changed;
+    DebtDetailSheet *sheet = openSheet(window, d, &changed);
+    QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("debtPayAmount"))->text(), QStringLiteral("100.00"));
+    type(sheet, "debtPayAmount", QStringLiteral("abc"));
+    click(sheet, QStringLiteral("debtPay"));
+    QCOMPARE(toastText(window), QStringLiteral("Enter a valid amount."));
+    type(sheet, "debtPayAmount", QStringLiteral("30,5"));
+    click(sheet, QStringLiteral("debtPay"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QCOMPARE(toastText(window), QStringLiteral("Payment recorded"));
+    Debt now = fetched(d.id);
+    QCOMPARE(now.paid, 30.5);
+    QCOMPARE(now.payments.size(), 1);
+
+    changed.reset();
+    sheet = openSheet(window, now, &changed);
+    sheet->attachReceipt(picture(), false);
+    QVERIFY(sheet->hasReceiptPicture());
+    QCOMPARE(receiptLabel(sheet), QStringLiteral("Photo of the receipt"));
+    click(sheet, QStringLiteral("debtPay"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QCOMPARE(toastText(window), QStringLiteral("Debt settled"));
+    const QJsonObject last = call("GET", QStringLiteral("/api/debts")).json.value("items")[0]["payments"][1].toObject();
+    QCOMPARE(last.value("attachmentName").toString(), QStringLiteral("recibo.png"));
+    QVERIFY(call("GET", last.value("photoUrl").toString()).body.startsWith("\x89PNG"));
+
+    // A picture Qt cannot decode goes as a file, with its document icon and name.
+    const QString heic = m_files.filePath(QStringLiteral("IMG_0001.HEIC"));
+    QFile f(heic);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\0\0\0\x18"
+            "ftypheic not really a picture",
+            32);
+    f.close();
+    sheet = openSheet(window, make({{"amount", 5}}));
+    sheet->attachReceipt(heic, true);
+    QVERIFY(!sheet->hasReceiptPicture());
+    QCOMPARE(sheet->receiptName(), QStringLiteral("IMG_0001.HEIC"));
+    QCOMPARE(receiptLabel(sheet), QStringLiteral("IMG_0001.HEIC"));
+}
+
+// An instalment's sheet pays it ("one") or every instalment up to it
+// ("ahead"); more time from an instalment opens the picker on the day after
+// its due day, within a year of it.
+void DebtsTest::instalmentChoicesAndMoreTime() {
+    const QDate today = serverToday();
+    const Debt d = make({{"amount", 100},
+                         {"instalments", 4},
+                         {"frequency", "monthly"},
+                         {"interestRate", 0},
+                         {"lateFeeRate", 0},
+                         {"firstDueAt", dayText(today.addDays(-1))}});
+    Gallery::Window window;
+    std::optional<bool> changed;
+    DebtDetailSheet *sheet = openSheet(window, d, &changed);
+    QVERIFY(showsText(sheet, QStringLiteral("Collect instalment 1")));
+
+    // A later instalment offers only paying through it, with the sum up to it.
+    click(sheet, QStringLiteral("instalment_3"));
+    settle();
+    auto *choices = top<InstalmentChoiceSheet>(window);
+    QVERIFY(choices);
+    QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_one")));
+    QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_time")));
+    QCOMPARE(choices->findChild<QWidget *>(QStringLiteral("choice_ahead"))
+                 ->findChild<QLabel *>(QStringLiteral("choiceAmount"))
+                 ->text(),
+             QStringLiteral("S/75.00"));
+    click(choices, QStringLiteral("choice_ahead"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    Debt now = fetched(d.id);
+    QCOMPARE(now.instalmentsPaid(), 3);
+
+    // The first unpaid one, not yet due: "one", and no more time.
+    changed.reset();
+    sheet = openSheet(window, now, &changed);
+    click(sheet, QStringLiteral("instalment_4"));
+    settle();
+    choices = top<InstalmentChoiceSheet>(window);
+    QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_time")));
+    click(choices, QStringLiteral("choice_one"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QCOMPARE(toastText(window), QStringLiteral("Debt settled"));
+    QVERIFY(fetched(d.id).settled);
+
+    // Due now: more time through a picked date.
+    const Debt due = make({{"amount", 20},
+                           {"instalments", 2},
+                           {"frequency", "monthly"},
+                           {"interestRate", 0},
+                           {"lateFeeRate", 0},
+                           {"firstDueAt", dayText(today)}});
+    changed.reset();
+    sheet = openSheet(window, due, &changed);
+    click(sheet, QStringLiteral("instalment_1"));
+    settle();
+    click(top<InstalmentChoiceSheet>(window), QStringLiteral("choice_time"));
+    settle();
+    auto *time = top<GiveTimeSheet>(window);
+    QVERIFY(time);
+    type(time, "giveTimeDays", QStringLiteral("366"));
+    click(time, QStringLiteral("giveTimeGo"));
+    settle();
+    QCOMPARE(top<GiveTimeSheet>(window), time);
+    click(time, QStringLiteral("giveTimeDate"));
+    settle();
+    auto *picker = top<DatePickerDialog>(window);
+    QVERIFY(picker);
+    QCOMPARE(picker->calendar()->minimumDate(), today);
+    QCOMPARE(picker->calendar()->maximumDate(), today.addDays(365));
+    QCOMPARE(picker->calendar()->selectedDate(), today.addDays(1));
+    picker->calendar()->setSelectedDate(today.addDays(20));
+    click(picker, QStringLiteral("dayPickerOk"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QCOMPARE(toastText(window), QStringLiteral("New date: ") + DebtLook::day(today.addDays(20).startOfDay()));
+    const Debt moved = fetched(due.id);
+    QCOMPARE(moved.instalments[0].dueAt.date(), today.addDays(20));
+    QCOMPARE(moved.instalments[0].originalDueAt->date(), today);
+}
+
+// Settling and reopening keep the sheet open on the answered debt; a
+// write-off may block the contact's credit; deleting asks only when till
+// movements go with it, and their entries leave the ledger.
+void DebtsTest::settleReopenWriteOffDelete() {
+    const qint64 ana = customer(QStringLiteral("Ana"));
+    const Debt d = make({{"amount", 60}, {"partyId", ana}, {"partyName", "Ana"}});
+    Gallery::Window window;
+    std::optional<bool> changed;
+    DebtDetailSheet *sheet = openSheet(window, d, &changed);
+    sheet->settle(false);
+    QTRY_VERIFY(sheet->debt().settled);
+    QVERIFY(!changed);
+    QVERIFY(showsText(sheet, QStringLiteral("Settled")));
+    QVERIFY(showsText(sheet, QStringLiteral("Open again")));
+    click(sheet, QStringLiteral("debtAction"));
+    QTRY_VERIFY(!sheet->debt().settled);
+    QCOMPARE(sheet->debt().outstanding, 60.0);
+
+    // Written off without the credit block: the contact stays free.
+    sheet->markLost();
+    settle();
+    auto *dialog = top<WriteOffDialog>(window);
+    QVERIFY(dialog);
+    auto *block = dialog->findChild<TickBox *>(QStringLiteral("writeOffBlock"));
+    QVERIFY(block->isChecked());
+    block->setChecked(false);
+    click(dialog, QStringLiteral("writeOffConfirm"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QVERIFY(fetched(d.id).lost);
+    QVERIFY(!read<PayerStanding>(call("GET", QStringLiteral("/api/customers/%1/standing").arg(ana)).body).lendingBlocked);
+
+    // With it, the contact gets no more credit.
+    changed.reset();
+    sheet = openSheet(window, make({{"amount", 10}, {"partyId", ana}, {"partyName", "Ana"}}), &changed);
+    sheet->markLost();
+    settle();
+    click(top<WriteOffDialog>(window), QStringLiteral("writeOffConfirm"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QVERIFY(read<PayerStanding>(call("GET", QStringLiteral("/api/customers/%1/standing").arg(ana)).body).lendingBlocked);
+
+    // A debt without a contact shows no box.
+    sheet = openSheet(window, make({{"amount", 10}}));
+    sheet->markLost();
+    settle();
+    QVERIFY(!top<WriteOffDialog>(window)->findChild<TickBox *>());
+    window.navigator()->pop();
+    settle();
+
+    // Without movements: gone at once.
+    changed.reset();
+    const Debt plain = make({{"amount", 5}});
+    sheet = openSheet(window, plain, &changed);
+    sheet->remove();
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QCOMPARE(call("DELETE", QStringLiteral("/api/debts/%1").arg(plain.id)).status, 404);
+
+    // With them: the question names their net, and their entries go too.
+    const Debt lent = make({{"amount", 50}, {"withCash", true}});
+    call("POST", QStringLiteral("/api/debts/%1/payments").arg(lent.id), {{"amount", 20}});
+    const int before = entries();
+    changed.reset();
+    sheet = openSheet(window, fetched(lent.id), &changed);
+    sheet->remove();
+    settle();
+    QVERIFY(showsText(window.navigator()->topRoute(),
+                      QStringLiteral("This also removes 2 till movement(s), worth S/30.00. The balance will change.")));
+    click(window.navigator()->topRoute(), QStringLiteral("confirmYes"));
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QCOMPARE(entries(), before - 2);
+}
+
+// The payer's standing shows as its badge; a dollar debt in a soles book is
+// shown and reminded in dollars.
+void DebtsTest::standingAndDollarDebt() {
+    const qint64 rosa = customer(QStringLiteral("Rosa"), QStringLiteral("+51 (999) 888-777"));
+    const Debt paid = make({{"amount", 10}, {"partyId", rosa}, {"partyName", "Rosa"}});
+    call("POST", QStringLiteral("/api/debts/%1/payments").arg(paid.id), {{"amount", 10}});
+    const Debt d = make(
+        {{"amount", 1000}, {"partyId", rosa}, {"partyName", "Rosa"}, {"currency", "USD"}, {"dueAt", "2031-05-10"}});
+    QList<QUrl> opened;
+    UrlOpener::setLauncher([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    Gallery::Window window;
+    DebtDetailSheet *sheet = openSheet(window, d);
+    QTRY_VERIFY(sheet->standing());
+    settle();
+    QVERIFY(showsText(sheet, QStringLiteral("Good payer")));
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("debtFigureOwed"))->text(), money(1000, QStringLiteral("USD")));
+    click(sheet, QStringLiteral("debtWhatsApp"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].path(), QStringLiteral("/51999888777"));
+    QVERIFY(QUrlQuery(opened[0])
+                .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+                .contains(money(1000, QStringLiteral("USD"))));
+
+    // A contact without a phone: no button, and the reminder says why.
+    UrlOpener::setLauncher([](const QUrl &) { return false; });
+    sheet->whatsapp();
+    QCOMPARE(toastText(window), QStringLiteral("This contact has no phone number saved."));
+}
+
+QTEST_MAIN(DebtsTest)
+#include "tst_debts.moc"
