@@ -39,6 +39,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -229,6 +230,7 @@ private slots:
     void instalmentChoicesAndMoreTime();
     void settleReopenWriteOffDelete();
     void standingAndDollarDebt();
+    void datesAreTheBooksDay();
 };
 
 void DebtsTest::previewIsOnWholeCents_data() {
@@ -750,5 +752,58 @@ void DebtsTest::standingAndDollarDebt() {
     QCOMPARE(toastText(window), QStringLiteral("This contact has no phone number saved."));
 }
 
+// A computer on UTC at 03:30 on 11 March, a book in Lima still on 10 March:
+// the new debt is lent on the book's day, its pickers stop and start there,
+// the assistant's "in one day" counts from it, and more time on a debt
+// without a due day starts from it.
+void DebtsTest::datesAreTheBooksDay() {
+    qputenv("TZ", "UTC");
+    tzset();
+    LocalZone::instance().check();
+    const auto restore = qScopeGuard([] {
+        qputenv("TZ", "America/Lima");
+        tzset();
+        LocalZone::instance().check();
+    });
+    Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(3, 30), Qt::UTC));
+    const QDate bookDay(2026, 3, 10);
+    QCOMPARE(Clock::todayDate(), bookDay.addDays(1));
+
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    QVERIFY(form);
+    QCOMPARE(form->issued(), bookDay);
+    QCOMPARE(form->request().issuedAt, bookDay);
+    form->pickIssued();
+    settle();
+    auto *picker = top<DatePickerDialog>(window);
+    QVERIFY(picker);
+    QCOMPARE(picker->calendar()->maximumDate(), bookDay);
+    QCOMPARE(picker->calendar()->selectedDate(), bookDay);
+    click(picker, QStringLiteral("dayPickerCancel"));
+    settle();
+    QVERIFY(top<DatePickerDialog>(window) != picker);
+    DebtDraft draft;
+    draft.dueInDays = 1;
+    form->applyDraft(draft);
+    QCOMPARE(form->due(), std::optional<QDate>(bookDay.addDays(1)));
+
+    const Debt open = make({{"amount", 30}});
+    DebtDetailSheet *sheet = openSheet(window, open);
+    QVERIFY(sheet);
+    sheet->giveTime(std::nullopt);
+    settle();
+    auto *time = top<GiveTimeSheet>(window);
+    QVERIFY(time);
+    click(time, QStringLiteral("giveTimeDate"));
+    settle();
+    picker = top<DatePickerDialog>(window);
+    QVERIFY(picker);
+    QCOMPARE(picker->calendar()->minimumDate(), bookDay);
+    QCOMPARE(picker->calendar()->selectedDate(), bookDay.addDays(1));
+}
+
 QTEST_MAIN(DebtsTest)
 #include "tst_debts.moc"
+

@@ -219,7 +219,7 @@ private slots:
         QFETCH(QDate, today);
         QFETCH(std::optional<QDate>, due);
         fixClock(today, QTime(18, 30));
-        const auto resolved = read<DebtDraft>(json).resolvedDue();
+        const auto resolved = read<DebtDraft>(json).resolvedDue(today);
         QCOMPARE(dateOf(resolved), due);
         if (resolved)
             QCOMPARE(*resolved, resolved->date().startOfDay());

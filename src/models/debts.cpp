@@ -145,10 +145,10 @@ DebtDraft DebtDraft::fromJson(const JsonReader &r) {
     return d;
 }
 
-std::optional<QDateTime> DebtDraft::resolvedDue() const {
+std::optional<QDateTime> DebtDraft::resolvedDue(const QDate &today) const {
     if (dueInDays >= 1)
-        return startOfDayFromToday(dueInDays);
-    return nextWeekdayStart(dueWeekday);
+        return startOfDayFrom(today, dueInDays);
+    return nextWeekdayStartFrom(today, dueWeekday);
 }
 
 DebtPlanPreview debtPlanPreview(double amount, double ratePercent, int count) {

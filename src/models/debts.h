@@ -106,8 +106,9 @@ struct DebtDraft {
     static DebtDraft fromJson(const JsonReader &r);
 
     bool isReceivable() const { return direction != u"payable"; }
-    // The start of the day the sentence named, strictly after today for a weekday.
-    std::optional<QDateTime> resolvedDue() const;
+    // The start of the day the sentence named, counted from today (the book's
+    // day), strictly after it for a weekday.
+    std::optional<QDateTime> resolvedDue(const QDate &today) const;
 
     friend bool operator==(const DebtDraft &, const DebtDraft &) = default;
 };

@@ -15,3 +15,7 @@ std::optional<QDateTime> startOfDayFromToday(qint64 days);
 // Start of the next "monday".."sunday" strictly after today (today's own weekday
 // gives next week's); none for any other text, compared exactly.
 std::optional<QDateTime> nextWeekdayStart(const QString &weekday);
+
+// The same from a given day, for a book whose day is not the computer's.
+std::optional<QDateTime> startOfDayFrom(const QDate &today, qint64 days);
+std::optional<QDateTime> nextWeekdayStartFrom(const QDate &today, const QString &weekday);

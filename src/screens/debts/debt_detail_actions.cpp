@@ -6,7 +6,7 @@
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/sales_api.h"
-#include "core/clock.h"
+#include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "platform/image_picker.h"
 #include "platform/url_opener.h"
@@ -207,7 +207,7 @@ void DebtDetailSheet::giveTime(const std::optional<DebtInstalment> &instalment) 
         }
         const QDate base = instalment           ? instalment->dueAt.date()
                            : self->m_debt.dueAt ? self->m_debt.dueAt->date()
-                                                : Clock::todayDate();
+                                                : self->m_session.today();
         DatePickerDialog::pick(self, base.addDays(1), base, base.addDays(kDebtExtensionDays), self,
                                [self, instalment, extension](std::optional<QDate> day) mutable {
                                    if (!self || !day)

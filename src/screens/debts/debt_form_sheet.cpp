@@ -4,7 +4,6 @@
 #include "api/error_text.h"
 #include "api/sales_api.h"
 #include "api/session.h"
-#include "core/clock.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
@@ -133,7 +132,7 @@ QStringList DebtFormSheet::pastConcepts(const QList<Debt> &debts) {
 }
 
 DebtFormSheet::DebtFormSheet(ApiService &api, Session &session, const QList<Debt> &debts, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session), m_debts(debts), m_issued(Clock::todayDate()),
+    : QWidget(parent), m_api(api), m_session(session), m_debts(debts), m_issued(session.today()),
       m_currency(bookCurrency()) {
     setObjectName(QStringLiteral("debtForm"));
     m_column = new QVBoxLayout(this);
@@ -421,7 +420,7 @@ void DebtFormSheet::render() {
     m_directionControl->setCurrentIndex(payable ? 1 : 0);
     m_linkedLine->setVisible(m_contactId.has_value());
     m_currencyChips->setCurrentIndex(int(m_currencyCodes.indexOf(m_currency)));
-    const bool today = m_issued == Clock::todayDate();
+    const bool today = m_issued == m_session.today();
     m_issuedRow->setValue(today ? QString()
                                 : tr2("Prestado el", "Lent on") + QStringLiteral(" · ") + DateText::date(m_issued),
                           tr2("Prestado el", "Lent on") + QStringLiteral(" · ") + tr2("Hoy", "Today"));
@@ -504,7 +503,7 @@ void DebtFormSheet::setDue(const QDate &day) {
 }
 
 void DebtFormSheet::pickIssued() {
-    const QDate today = Clock::todayDate();
+    const QDate today = m_session.today();
     QPointer<DebtFormSheet> self(this);
     DatePickerDialog::pick(this, m_issued, QDate(today.year() - kDebtFormYearsBack, 1, 1), today, this,
                            [self](std::optional<QDate> day) {
@@ -514,7 +513,7 @@ void DebtFormSheet::pickIssued() {
 }
 
 void DebtFormSheet::pickDue() {
-    const QDate today = Clock::todayDate();
+    const QDate today = m_session.today();
     QPointer<DebtFormSheet> self(this);
     DatePickerDialog::pick(this, m_due.value_or(today), QDate(today.year() - 1, 1, 1),
                            QDate(today.year() + kDebtFormYearsAhead, 1, 1), this, [self](std::optional<QDate> day) {
@@ -627,7 +626,7 @@ void DebtFormSheet::applyDraft(const DebtDraft &d) {
         m_concept->setText(d.description);
     if (d.amount > 0)
         m_amount->setText(QString::number(d.amount, 'f', 2));
-    if (const std::optional<QDateTime> due = d.resolvedDue())
+    if (const std::optional<QDateTime> due = d.resolvedDue(m_session.today()))
         m_due = due->date();
     m_contactId.reset();
     render();
