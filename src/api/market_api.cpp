@@ -3,10 +3,10 @@
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
 #include "api/session.h"
+#include "models/decimal_text.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
 #include <QTimer>
 
 #include <stdexcept>
@@ -20,15 +20,6 @@ QString formEncoded(const QString &text) {
     return QString::fromLatin1(out);
 }
 
-// The shortest decimal that reads back as the same double, always with a
-// point: 5 is written "5.0".
-QString urlNumber(double v) {
-    QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
-}
-
 QString orderPath(qint64 id) { return QStringLiteral("/api/orders/%1").arg(id); }
 QString purchasePath(qint64 id) { return QStringLiteral("/api/purchases/%1").arg(id); }
 
@@ -40,7 +31,8 @@ CustomerOrder readOrder(const ApiAnswer &a) { return CustomerOrder::fromJson(a.e
 
 CallHandle MarketApi::searchMarketplace(const std::optional<QString> &query, double km, double lat, double lng,
                                         QObject *ctx, Callback<QList<MarketplaceShop>> cb) {
-    QString path = QStringLiteral("/m/search?lat=%1&lng=%2&km=%3").arg(urlNumber(lat), urlNumber(lng), urlNumber(km));
+    QString path = QStringLiteral("/m/search?lat=%1&lng=%2&km=%3")
+                       .arg(shortestDecimalText(lat), shortestDecimalText(lng), shortestDecimalText(km));
     if (query && !query->isEmpty())
         path += QStringLiteral("&q=") + formEncoded(*query);
     return m_api.send<QList<MarketplaceShop>>(
@@ -291,8 +283,8 @@ CallHandle MarketApi::suggestAddresses(const QString &text, const QString &lang,
                                        std::optional<double> lng, QObject *ctx, Callback<QList<PlaceSuggestion>> cb) {
     ApiQuery query{{QStringLiteral("q"), text}};
     if (lat && lng) {
-        query.append({QStringLiteral("lat"), urlNumber(*lat)});
-        query.append({QStringLiteral("lng"), urlNumber(*lng)});
+        query.append({QStringLiteral("lat"), shortestDecimalText(*lat)});
+        query.append({QStringLiteral("lng"), shortestDecimalText(*lng)});
     }
     query.append({QStringLiteral("lang"), lang});
     return m_api.send<QList<PlaceSuggestion>>(
@@ -320,7 +312,7 @@ CallHandle MarketApi::addressAt(const QString &lang, double lat, double lng, QOb
     const PlaceDetail asked{QString(), lat, lng};
     // The language code is the app's own; encoding it only guards the query's shape.
     const QString path = QStringLiteral("/api/places/reverse?lat=%1&lng=%2&lang=%3")
-                             .arg(urlNumber(lat), urlNumber(lng), formEncoded(lang));
+                             .arg(shortestDecimalText(lat), shortestDecimalText(lng), formEncoded(lang));
     return m_api.send<PlaceDetail>(
         ApiRequest::get(path), ctx, std::move(cb),
         [asked](const ApiAnswer &a) {

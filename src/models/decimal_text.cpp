@@ -19,3 +19,10 @@ std::optional<double> decimalFromText(QStringView text) {
         return std::nullopt;
     return v;
 }
+
+QString shortestDecimalText(double value) {
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}

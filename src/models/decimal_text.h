@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -8,3 +9,9 @@
 // ("12.50"). Surrounding blanks are ignored; anything else that is not a
 // plain, finite decimal (or exponent) number gives nothing.
 std::optional<double> decimalFromText(QStringView text);
+
+// The shortest decimal that reads back as the same double, always with a
+// point: 5 is "5.0", -12.05 is "-12.05". How coordinates and distances are
+// written into addresses (the marketplace's search, map links, a delivery
+// point's map query).
+QString shortestDecimalText(double value);

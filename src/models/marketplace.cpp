@@ -1,6 +1,6 @@
 #include "models/marketplace.h"
 
-#include <QLocale>
+#include "models/decimal_text.h"
 
 namespace {
 
@@ -19,14 +19,6 @@ std::optional<quint32> hexColour(const JsonReader &r, std::string_view key) {
             return std::nullopt;
     }
     return 0xFF000000u | text.toUInt(nullptr, 16);
-}
-
-// The shortest text that reads back as the same double, always with a point.
-QString coordinateText(double v) {
-    QString s = QString::number(v, 'f', QLocale::FloatingPointShortest);
-    if (!s.contains(QLatin1Char('.')))
-        s += QStringLiteral(".0");
-    return s;
 }
 
 } // namespace
@@ -192,7 +184,7 @@ CustomerOrder CustomerOrder::fromJson(const JsonReader &r) {
 
 std::optional<QString> CustomerOrder::mapQuery() const {
     if (deliveryLat && deliveryLng)
-        return coordinateText(*deliveryLat) + QLatin1Char(',') + coordinateText(*deliveryLng);
+        return shortestDecimalText(*deliveryLat) + QLatin1Char(',') + shortestDecimalText(*deliveryLng);
     if (deliveryAddress && !deliveryAddress->trimmed().isEmpty())
         return deliveryAddress;
     return std::nullopt;
