@@ -426,7 +426,9 @@ void ServerTest::bookCreateFavouriteUpdate() {
     QCOMPARE(b.value(QStringLiteral("themeColor")).toString(), QStringLiteral("blue"));
     QCOMPARE(b.value(QStringLiteral("country")).toString(), QStringLiteral("US"));
     QCOMPARE(b.value(QStringLiteral("latitude")).toDouble(), -12.05);
-    QCOMPARE(b.value(QStringLiteral("listingLive")).toBool(), true);
+    // Listed with a location but no published price list: the listing leads nowhere yet.
+    QCOMPARE(b.value(QStringLiteral("listingLive")).toBool(), false);
+    QCOMPARE(b.value(QStringLiteral("listingProblem")).toString(), QStringLiteral("catalog_missing"));
     QCOMPARE(b.value(QStringLiteral("businessName")).toString(), QStringLiteral("Taller Sur SAC"));
     QVERIFY(b.value(QStringLiteral("taxId")).isNull());
     QCOMPARE(b.value(QStringLiteral("favourite")).toBool(), true);

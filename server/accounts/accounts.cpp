@@ -5,6 +5,7 @@
 #include "core/file_store.h"
 #include "core/security.h"
 #include "core/server_context.h"
+#include "marketplace/listing.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -14,11 +15,18 @@ namespace standin {
 
 namespace {
 
-const char *const kBookColumns =
-    "b.id, b.name, b.currency, b.kind, b.business_name, b.business_type, b.has_business, b.tax_id, b.owner_name, "
-    "b.owner_dni, b.location, b.issues_receipts, b.timezone, b.logo_file_id, b.country, b.sales_tax_state, "
-    "b.collects_sales_tax, b.sales_tax_states, b.latitude, b.longitude, b.delivers, b.listed, b.listing_blurb, "
-    "b.delivery_area, b.delivery_note, b.listing_live, b.listing_problem, b.theme_color, m.is_admin, m.favourite";
+// The listing's state is read, not stored: it follows the price list and the
+// location as they are now.
+const std::string &bookColumns() {
+    static const std::string columns =
+        "b.id, b.name, b.currency, b.kind, b.business_name, b.business_type, b.has_business, b.tax_id, b.owner_name, "
+        "b.owner_dni, b.location, b.issues_receipts, b.timezone, b.logo_file_id, b.country, b.sales_tax_state, "
+        "b.collects_sales_tax, b.sales_tax_states, b.latitude, b.longitude, b.delivers, b.listed, b.listing_blurb, "
+        "b.delivery_area, b.delivery_note, " +
+        marketplace::listingLiveSql() + " AS listing_live, " + marketplace::listingProblemSql() +
+        " AS listing_problem, b.theme_color, m.is_admin, m.favourite";
+    return columns;
+}
 
 QJsonObject bookFromRow(const DbRow &r) {
     QJsonArray states = QJsonDocument::fromJson(r.text("sales_tax_states").toUtf8()).array();
@@ -88,7 +96,7 @@ QJsonObject userJson(Db &db, qint64 userId) {
 }
 
 QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId) {
-    const auto row = db.queryOne(std::string("SELECT ") + kBookColumns +
+    const auto row = db.queryOne("SELECT " + bookColumns() +
                                      " FROM issues_to_track b JOIN memberships m ON m.issue_to_track_id = b.id "
                                      "WHERE b.id = ? AND m.user_id = ?",
                                  {bookId, userId});
@@ -99,12 +107,29 @@ QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId) {
 
 QJsonArray booksJson(Db &db, qint64 userId) {
     QJsonArray list;
-    for (const DbRow &r : db.query(std::string("SELECT ") + kBookColumns +
+    for (const DbRow &r : db.query("SELECT " + bookColumns() +
                                        " FROM issues_to_track b JOIN memberships m ON m.issue_to_track_id = b.id "
                                        "WHERE m.user_id = ? ORDER BY m.id",
                                    {userId}))
         list.append(bookFromRow(r));
     return list;
+}
+
+qint64 createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstBook) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ?", {user.email}) > 0)
+            throw ApiError(409, QStringLiteral("email_taken"), QStringLiteral("Este correo ya está registrado"),
+                           QStringLiteral("email"));
+        auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+        const qint64 userId = db.insert(
+            "INSERT INTO users (email, password_hash, first_name, last_name, phone, locale, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {user.email, user.passwordHash, orNull(user.firstName), orNull(user.lastName), orNull(user.phone),
+             user.locale, ctx.nowText()});
+        createBook(ctx, userId, firstBook);
+        return userId;
+    });
 }
 
 qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book) {

@@ -26,6 +26,18 @@ struct NewBook {
     QString timezone = QStringLiteral("America/Lima");
     QString themeColor = QStringLiteral("green");
 };
+struct NewUser {
+    QString email;
+    QString passwordHash; // security::hashPassword's form
+    QString firstName;    // empty: none
+    QString lastName;
+    QString phone;
+    QString locale = QStringLiteral("es");
+};
+// Creates the account with its first book; 409 "email_taken" when the e-mail
+// has an account. One transaction.
+qint64 createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstBook);
+
 // Creates the book with its creator as admin; call inside a transaction when
 // it is part of more work.
 qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);

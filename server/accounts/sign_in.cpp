@@ -101,26 +101,17 @@ void resendCode(ApiRequest &rq, ApiReply &rp) {
 }
 
 qint64 createRegisteredUser(ServerContext &ctx, const QString &email, const QJsonObject &pending) {
-    Db &db = ctx.db();
-    return db.transaction([&] {
-        if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
-            throw ApiError(409, QStringLiteral("email_taken"), QStringLiteral("Este correo ya está registrado"),
-                           QStringLiteral("email"));
-        auto orNull = [&](const char *key) {
-            const QString v = pending.value(QLatin1String(key)).toString();
-            return v.isEmpty() ? QVariant() : QVariant(v);
-        };
-        const qint64 userId = db.insert(
-            "INSERT INTO users (email, password_hash, first_name, last_name, phone, locale, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {email, pending.value(QStringLiteral("passwordHash")).toString(), orNull("firstName"), orNull("lastName"),
-             orNull("phone"), pending.value(QStringLiteral("locale")).toString(QStringLiteral("es")), ctx.nowText()});
-        NewBook book;
-        book.name = pending.value(QStringLiteral("issueToTrackName")).toString();
-        book.currency = pending.value(QStringLiteral("currency")).toString();
-        createBook(ctx, userId, book);
-        return userId;
-    });
+    NewUser user;
+    user.email = email;
+    user.passwordHash = pending.value(QStringLiteral("passwordHash")).toString();
+    user.firstName = pending.value(QStringLiteral("firstName")).toString();
+    user.lastName = pending.value(QStringLiteral("lastName")).toString();
+    user.phone = pending.value(QStringLiteral("phone")).toString();
+    user.locale = pending.value(QStringLiteral("locale")).toString(QStringLiteral("es"));
+    NewBook book;
+    book.name = pending.value(QStringLiteral("issueToTrackName")).toString();
+    book.currency = pending.value(QStringLiteral("currency")).toString();
+    return createUser(ctx, user, book);
 }
 
 void verifyCode(ApiRequest &rq, ApiReply &rp) {

@@ -1,6 +1,7 @@
 // Books ("issues to track"): the list, creating, starring, settings, logo and deletion.
 
 #include "accounts/accounts.h"
+#include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
@@ -13,10 +14,6 @@
 namespace standin {
 
 namespace {
-
-const QStringList kPalettes{QStringLiteral("green"),  QStringLiteral("blue"), QStringLiteral("red"),
-                            QStringLiteral("purple"), QStringLiteral("pink"), QStringLiteral("yellow"),
-                            QStringLiteral("black")};
 
 bool matches(const char *pattern, const QString &text) {
     return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch();
@@ -116,7 +113,7 @@ QVariant settingValue(const Setting &s, const JsonBody &body) {
         return s.nullable ? QVariant() : (JsonBody::invalid(key), QVariant());
     if (v.size() > s.maxLength || (s.pattern && !matches(s.pattern, v)))
         JsonBody::invalid(key);
-    if (key == QLatin1String("themeColor") && !kPalettes.contains(v))
+    if (key == QLatin1String("themeColor") && !books::paletteNames().contains(v))
         JsonBody::invalid(key);
     if (key == QLatin1String("timezone") && !QTimeZone(v.toUtf8()).isValid())
         JsonBody::invalid(key);
@@ -141,7 +138,7 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
         for (const auto &[setting, value] : changes)
             db.exec(std::string("UPDATE issues_to_track SET ") + setting->column + " = ? WHERE id = ?",
                     {value, rq.bookId()});
-        const auto b = db.queryOne("SELECT collects_sales_tax, sales_tax_state, sales_tax_states, listed, latitude "
+        const auto b = db.queryOne("SELECT collects_sales_tax, sales_tax_state, sales_tax_states "
                                    "FROM issues_to_track WHERE id = ?",
                                    {rq.bookId()});
         // A book that starts collecting sales tax collects at least in its home state.
@@ -151,12 +148,6 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
             db.exec("UPDATE issues_to_track SET sales_tax_states = ? WHERE id = ?",
                     {QString::fromUtf8(QJsonDocument(states).toJson(QJsonDocument::Compact)), rq.bookId()});
         }
-        // The marketplace can only place a listed shop that has a position.
-        const bool listed = b->flag("listed");
-        const bool placed = !b->isNull("latitude");
-        db.exec("UPDATE issues_to_track SET listing_live = ?, listing_problem = ? WHERE id = ?",
-                {listed && placed, listed && !placed ? QVariant(QStringLiteral("location_missing")) : QVariant(),
-                 rq.bookId()});
     });
     rp.json(bookJson(db, rq.bookId(), rq.userId()));
 }

@@ -176,6 +176,20 @@ bool ApiRequest::hasQuery(const char *key) const { return m_raw.has_param(key); 
 
 QString ApiRequest::query(const char *key) const { return fromStd(m_raw.get_param_value(key)); }
 
+QString ApiRequest::formQuery(const char *key) const {
+    const QByteArray target = QByteArray::fromStdString(m_raw.target);
+    const qsizetype mark = target.indexOf('?');
+    if (mark < 0)
+        return {};
+    auto decoded = [](QByteArray part) { return QByteArray::fromPercentEncoding(part.replace('+', ' ')); };
+    for (const QByteArray &pair : target.mid(mark + 1).split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        if (decoded(pair.left(equals < 0 ? pair.size() : equals)) == key)
+            return QString::fromUtf8(equals < 0 ? QByteArray() : decoded(pair.mid(equals + 1)));
+    }
+    return {};
+}
+
 QString ApiRequest::header(const char *name) const { return fromStd(m_raw.get_header_value(name)); }
 
 QByteArray ApiRequest::rawBody() const { return QByteArray(m_raw.body.data(), qsizetype(m_raw.body.size())); }

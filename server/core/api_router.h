@@ -138,6 +138,9 @@ public:
     qint64 idParam(int n) const;
     bool hasQuery(const char *key) const;
     QString query(const char *key) const;
+    // A query value read by the form rules, from the address as it came: "+"
+    // is a space and "%2B" a plus (query() leaves "+" as it is).
+    QString formQuery(const char *key) const;
     QString header(const char *name) const;
     QByteArray rawBody() const;
     JsonBody body() const;

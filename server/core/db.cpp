@@ -68,6 +68,29 @@ void Db::close() {
     m_depth = 0;
 }
 
+namespace {
+void callTextFunction(sqlite3_context *context, int, sqlite3_value **args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto function = reinterpret_cast<Db::TextFunction>(sqlite3_user_data(context));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    const QByteArray out = function(QString::fromUtf8(text, sqlite3_value_bytes(args[0]))).toUtf8();
+    sqlite3_result_text(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+} // namespace
+
+void Db::defineTextFunction(const char *name, TextFunction function) {
+    std::lock_guard guard(m_mutex);
+    if (!m_db)
+        throw DbError("database closed");
+    if (sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   reinterpret_cast<void *>(function), callTextFunction, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+        fail("define function");
+}
+
 void Db::fail(const char *what) {
     if (m_db && std::strcmp(sqlite3_errmsg(m_db), "integer overflow") == 0)
         throw SumOverflow();

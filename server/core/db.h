@@ -95,6 +95,13 @@ public:
     // Several statements without parameters (schema text).
     void script(const char *sql);
 
+    // A one-argument SQL function of text, for queries and for the triggers
+    // that keep derived columns in step with their source. It lives on the
+    // connection, not in the file: an area defines it at every start, before
+    // anything can write to the tables its triggers watch. NULL stays NULL.
+    using TextFunction = QString (*)(const QString &);
+    void defineTextFunction(const char *name, TextFunction function);
+
     bool hasTable(const QString &table);
     bool hasColumn(const QString &table, const QString &column);
     // Lets an area grow a table it created earlier without a migration framework.

@@ -55,8 +55,6 @@ CREATE TABLE IF NOT EXISTS issues_to_track (
     listing_blurb TEXT,
     delivery_area TEXT,
     delivery_note TEXT,
-    listing_live INTEGER NOT NULL DEFAULT 0,
-    listing_problem TEXT,
     theme_color TEXT NOT NULL DEFAULT 'green',
     created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
     created_at TEXT NOT NULL

@@ -4,6 +4,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "places/distance.h"
 
 #include <QJsonArray>
 
@@ -56,16 +57,6 @@ QString locality(const DbRow &row, bool en) { return row.text(en ? "locality_en"
 
 QString fullAddress(const DbRow &row, bool en) { return row.text("main") + QStringLiteral(", ") + locality(row, en); }
 
-double distanceKm(double lat1, double lng1, double lat2, double lng2) {
-    constexpr double kEarthKm = 6371.0;
-    constexpr double kRad = M_PI / 180.0;
-    const double dLat = (lat2 - lat1) * kRad;
-    const double dLng = (lng2 - lng1) * kRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLng / 2) * std::sin(dLng / 2);
-    return 2 * kEarthKm * std::asin(std::sqrt(a));
-}
-
 std::optional<double> coordinate(const ApiRequest &rq, const char *key, double limit) {
     if (!rq.hasQuery(key))
         return std::nullopt;
@@ -102,8 +93,8 @@ void suggest(ApiRequest &rq, ApiReply &rp) {
         // Nearby places first when the field told where it is.
         if (lat && lng) {
             std::stable_sort(rows.begin(), rows.end(), [&](const DbRow &a, const DbRow &b) {
-                return distanceKm(*lat, *lng, a.real("lat"), a.real("lng")) <
-                       distanceKm(*lat, *lng, b.real("lat"), b.real("lng"));
+                return places::distanceKm(*lat, *lng, a.real("lat"), a.real("lng")) <
+                       places::distanceKm(*lat, *lng, b.real("lat"), b.real("lng"));
             });
         }
         for (const DbRow &row : rows) {
@@ -136,7 +127,7 @@ void reverse(ApiRequest &rq, ApiReply &rp) {
     std::optional<DbRow> nearest;
     double best = kReverseRangeKm;
     for (const DbRow &row : rq.ctx().db().query("SELECT id, main, locality_es, locality_en, lat, lng FROM places")) {
-        const double d = distanceKm(*lat, *lng, row.real("lat"), row.real("lng"));
+        const double d = places::distanceKm(*lat, *lng, row.real("lat"), row.real("lng"));
         if (d <= best) {
             best = d;
             nearest = row;

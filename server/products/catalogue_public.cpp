@@ -7,9 +7,9 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/qr_code.h"
-#include "core/security.h"
 #include "ledger/ledger_store.h"
 #include "payment_methods/payment_methods.h"
+#include "products/catalogue_link.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -32,8 +32,6 @@ CREATE TABLE IF NOT EXISTS catalog_links (
     created_at TEXT NOT NULL
 );
 )";
-
-const char *const kTokenPattern = "([A-Za-z0-9_-]{22,128})";
 
 struct Item {
     qint64 id = 0;
@@ -400,26 +398,12 @@ QByteArray cataloguePdf(const Catalogue &c, const ApiRequest &rq) {
 
 // ---- the link and its routes
 
-QString tokenOf(ServerContext &ctx, qint64 bookId) {
-    Db &db = ctx.db();
-    return db.transaction([&] {
-        if (const auto row = db.queryOne("SELECT token FROM catalog_links WHERE issue_to_track_id = ?", {bookId}))
-            return row->text("token");
-        // 256 random bits, made once per book: the link stays the same each time it is shared.
-        const QString token = security::newToken();
-        db.exec("INSERT INTO catalog_links (issue_to_track_id, token, created_at) VALUES (?, ?, ?)",
-                {bookId, token, ctx.nowText()});
-        return token;
-    });
-}
-
 QString listUrl(ServerContext &ctx, qint64 bookId) {
-    return ctx.origin() + QStringLiteral("/m/catalog/") + tokenOf(ctx, bookId);
+    return ctx.origin() + QStringLiteral("/m/catalog/") + publishCatalogue(ctx, bookId);
 }
 
 qint64 bookOfToken(const ApiRequest &rq) {
-    const qint64 bookId = rq.ctx().db().scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?",
-                                               {rq.param(1)});
+    const qint64 bookId = bookOfCatalogueToken(rq.ctx().db(), rq.param(1));
     if (bookId == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     return bookId;
@@ -482,7 +466,7 @@ void publicMethodPicture(ApiRequest &rq, ApiReply &rp) {
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 
-std::string tokenRoute(const char *tail) { return std::string("/m/catalog/") + kTokenPattern + tail; }
+std::string tokenRoute(const char *tail) { return std::string("/m/catalog/") + kCatalogueTokenPattern + tail; }
 
 } // namespace
 

@@ -1,0 +1,368 @@
+// The public marketplace: the directory of listed shops near a point and each
+// shop's price list, read by anyone without signing in. A shop is a book
+// whose listing is live (marketplace/listing.h); it is named by the token of
+// its published price list, so the shared catalogue link and the marketplace
+// page lead to one shop. The answers carry only what a listing publishes: no
+// member, no e-mail, no cost price.
+
+#include "books/palettes.h"
+#include "core/api_router.h"
+#include "core/db.h"
+#include "ledger/ledger_store.h"
+#include "marketplace/listing.h"
+#include "payment_methods/payment_methods.h"
+#include "places/distance.h"
+#include "products/catalogue_link.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace standin::marketplace {
+
+namespace {
+
+// Folded copies of the names a search matches, kept beside them by triggers
+// so that every writer of a name (a settings save, a product save, a seed)
+// keeps them in step and the match itself stays in SQL.
+const char *const kMarketSchema = R"(
+CREATE TABLE IF NOT EXISTS shop_search_keys (
+    issue_to_track_id INTEGER PRIMARY KEY REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    words TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS product_search_keys (
+    product_id INTEGER PRIMARY KEY REFERENCES products(id) ON DELETE CASCADE,
+    name_key TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS shops_listed_place ON issues_to_track (latitude, longitude) WHERE listed = 1;
+)";
+
+// The shop's name and its blurb, folded, on two lines.
+std::string shopWordsSql(const char *alias) {
+    const std::string a(alias);
+    return "text_fold(" + shopNameSql(alias) + " || char(10) || COALESCE(" + a + ".listing_blurb, ''))";
+}
+
+void createKeyTriggers(Db &db) {
+    const std::string words = shopWordsSql("NEW");
+    const std::string shopKey = "INSERT OR REPLACE INTO shop_search_keys (issue_to_track_id, words) VALUES (NEW.id, " +
+                                words + ");";
+    const std::string productKey = "INSERT OR REPLACE INTO product_search_keys (product_id, name_key) "
+                                   "VALUES (NEW.id, text_fold(NEW.name));";
+    const std::string sql =
+        "CREATE TRIGGER IF NOT EXISTS shop_keys_new AFTER INSERT ON issues_to_track BEGIN " + shopKey +
+        " END;"
+        "CREATE TRIGGER IF NOT EXISTS shop_keys_changed AFTER UPDATE OF name, business_name, listing_blurb "
+        "ON issues_to_track BEGIN " +
+        shopKey +
+        " END;"
+        "CREATE TRIGGER IF NOT EXISTS product_keys_new AFTER INSERT ON products BEGIN " +
+        productKey +
+        " END;"
+        "CREATE TRIGGER IF NOT EXISTS product_keys_changed AFTER UPDATE OF name ON products BEGIN " +
+        productKey +
+        " END;"
+        // Rows written before the keys existed.
+        "INSERT OR IGNORE INTO shop_search_keys (issue_to_track_id, words) SELECT b.id, " +
+        shopWordsSql("b") +
+        " FROM issues_to_track b;"
+        "INSERT OR IGNORE INTO product_search_keys (product_id, name_key) SELECT id, text_fold(name) FROM products;";
+    db.script(sql.c_str());
+}
+
+constexpr double kMaxRadiusKm = 500;
+constexpr double kEarthRadiusKm = 6371.0;
+constexpr int kMaxMatchesPerShop = 5; // a card shows a few of the products that matched
+
+double queryNumber(const ApiRequest &rq, const char *key, double low, double high, bool lowIncluded) {
+    if (!rq.hasQuery(key))
+        throw ApiError(
+            400, QStringLiteral("missing_field"),
+            rq.tr("Falta la ubicación o la distancia de la búsqueda.", "The search needs a place and a distance."),
+            QString::fromLatin1(key));
+    bool ok = false;
+    // toDouble takes "nan" and "inf" too: only a finite number in range passes.
+    const double value = rq.query(key).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value > high || value < low || (!lowIncluded && value == low))
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       rq.tr("La ubicación o la distancia de la búsqueda no son válidas.",
+                             "The search's place or distance is not valid."),
+                       QString::fromLatin1(key));
+    return value;
+}
+
+// Every point within km of the centre lies in the box: its latitudes, and its
+// longitudes as one or two closed ranges (two when the box crosses the 180th
+// meridian), or all of them near a pole.
+struct SearchBox {
+    double latMin = 0;
+    double latMax = 0;
+    std::vector<std::pair<double, double>> lngRanges;
+};
+
+SearchBox boxAround(double lat, double lng, double km) {
+    constexpr double kDeg = 180.0 / M_PI;
+    const double angle = km / kEarthRadiusKm; // radians of arc
+    SearchBox box;
+    box.latMin = lat - angle * kDeg;
+    box.latMax = lat + angle * kDeg;
+    if (box.latMin <= -90 || box.latMax >= 90) {
+        box.latMin = std::max(box.latMin, -90.0);
+        box.latMax = std::min(box.latMax, 90.0);
+        box.lngRanges = {{-180.0, 180.0}};
+        return box;
+    }
+    const double spread = std::sin(angle) / std::cos(lat / kDeg);
+    if (spread >= 1) {
+        box.lngRanges = {{-180.0, 180.0}};
+        return box;
+    }
+    const double dLng = std::asin(spread) * kDeg;
+    const double lo = lng - dLng, hi = lng + dLng;
+    if (lo < -180)
+        box.lngRanges = {{lo + 360, 180.0}, {-180.0, hi}};
+    else if (hi > 180)
+        box.lngRanges = {{lo, 180.0}, {-180.0, hi - 360}};
+    else
+        box.lngRanges = {{lo, hi}};
+    return box;
+}
+
+// Two letters for the badge: the first of the first two words that begin
+// with a letter or a digit, in capitals.
+QString initialsOf(const QString &name) {
+    QString out;
+    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!word.front().isLetterOrNumber())
+            continue;
+        out += word.front().toUpper();
+        if (out.size() == 2)
+            break;
+    }
+    return out.isEmpty() ? QStringLiteral("?") : out;
+}
+
+QString shopUrl(const QString &token) { return QStringLiteral("/m/catalog/") + token; }
+
+struct FoundShop {
+    qint64 bookId = 0;
+    double km = 0;
+    bool nameHit = false;
+    QJsonObject json;
+    QJsonArray matches;
+};
+
+void search(ApiRequest &rq, ApiReply &rp) {
+    const double lat = queryNumber(rq, "lat", -90, 90, true);
+    const double lng = queryNumber(rq, "lng", -180, 180, true);
+    const double km = queryNumber(rq, "km", 0, kMaxRadiusKm, false);
+    const QString words = ledger::fold(rq.formQuery("q").simplified()).left(200);
+
+    const SearchBox box = boxAround(lat, lng, km);
+    QString lngWhere;
+    QVariantList params{box.latMin, box.latMax};
+    for (const auto &[lo, hi] : box.lngRanges) {
+        lngWhere += (lngWhere.isEmpty() ? QString() : QStringLiteral(" OR ")) +
+                    QStringLiteral("b.longitude BETWEEN ? AND ?");
+        params << lo << hi;
+    }
+    const std::string sql =
+        "SELECT b.id, " + shopNameSql("b") +
+        " AS shop_name, b.listing_blurb, b.location, b.latitude, b.longitude, b.delivers, b.delivery_area, "
+        "b.currency, b.theme_color, lc.token, (SELECT COUNT(*) FROM products pc WHERE pc.issue_to_track_id = b.id "
+        "AND pc.deleted_at IS NULL AND pc.active = 1) AS product_count, "
+        "instr(k.words, ?) > 0 AS name_hit "
+        "FROM issues_to_track b JOIN catalog_links lc ON lc.issue_to_track_id = b.id "
+        "LEFT JOIN shop_search_keys k ON k.issue_to_track_id = b.id "
+        "WHERE b.listed = 1 AND b.latitude BETWEEN ? AND ? AND (" +
+        lngWhere.toStdString() + ") AND " + listingLiveSql();
+    params.prepend(words);
+
+    Db &db = rq.ctx().db();
+    const auto lock = db.lock();
+    std::vector<FoundShop> found;
+    for (const DbRow &r : db.query(sql, params)) {
+        const double shopLat = r.real("latitude"), shopLng = r.real("longitude");
+        const double away = places::distanceKm(lat, lng, shopLat, shopLng);
+        if (away > km)
+            continue;
+        const QString name = r.text("shop_name");
+        FoundShop shop;
+        shop.bookId = r.integer("id");
+        shop.km = away;
+        shop.nameHit = words.isEmpty() || r.flag("name_hit");
+        shop.json = QJsonObject{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("description"), r.textOrNull("listing_blurb")},
+            {QStringLiteral("area"), r.textOrNull("location")},
+            {QStringLiteral("km"), std::round(away * 1000) / 1000},
+            {QStringLiteral("lat"), shopLat},
+            {QStringLiteral("lng"), shopLng},
+            {QStringLiteral("url"), shopUrl(r.text("token"))},
+            {QStringLiteral("delivers"), r.flag("delivers")},
+            {QStringLiteral("deliveryArea"), r.textOrNull("delivery_area")},
+            {QStringLiteral("products"), r.integer("product_count")},
+            {QStringLiteral("currency"), r.text("currency")},
+            {QStringLiteral("colour"), books::paletteMainColour(r.text("theme_color"))},
+            {QStringLiteral("initials"), initialsOf(name)},
+        };
+        found.push_back(std::move(shop));
+    }
+
+    if (!words.isEmpty() && !found.empty()) {
+        QJsonArray ids;
+        QHash<qint64, FoundShop *> byBook;
+        for (FoundShop &shop : found) {
+            ids.append(shop.bookId);
+            byBook.insert(shop.bookId, &shop);
+        }
+        db.each("SELECT p.issue_to_track_id, p.name, p.sale_cents FROM products p "
+                "JOIN product_search_keys k ON k.product_id = p.id "
+                "WHERE p.issue_to_track_id IN (SELECT value FROM json_each(?)) AND p.deleted_at IS NULL "
+                "AND p.active = 1 AND instr(k.name_key, ?) > 0 "
+                "ORDER BY p.issue_to_track_id, p.name COLLATE NOCASE, p.id",
+                {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)), words}, [&](const DbCursor &c) {
+                    FoundShop *shop = byBook.value(c.integer(0));
+                    if (shop->matches.size() < kMaxMatchesPerShop)
+                        shop->matches.append(QJsonObject{{QStringLiteral("name"), c.text(1)},
+                                                         {QStringLiteral("price"), centsJson(c.integer(2))}});
+                });
+    }
+
+    std::erase_if(found, [](const FoundShop &s) { return !s.nameHit && s.matches.isEmpty(); });
+    std::sort(found.begin(), found.end(),
+              [](const FoundShop &a, const FoundShop &b) { return a.km != b.km ? a.km < b.km : a.bookId < b.bookId; });
+    QJsonArray items;
+    for (FoundShop &shop : found) {
+        shop.json.insert(QStringLiteral("matches"), shop.matches);
+        items.append(shop.json);
+    }
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+// ---- one shop's price list
+
+[[noreturn]] void shopNotFound(const ApiRequest &rq) {
+    throw ApiError(404, QStringLiteral("shop_not_found"),
+                   rq.tr("Esta tienda no está en el Marketplace.", "This shop is not in the Marketplace."));
+}
+
+QJsonArray variantsOf(Db &db, qint64 productId, qint64 saleCents) {
+    QJsonArray out;
+    for (const DbRow &v : db.query("SELECT id, colour, size, own_cents, stock_qty FROM product_variants "
+                                   "WHERE product_id = ? AND active = 1 ORDER BY position, id",
+                                   {productId})) {
+        QStringList parts;
+        for (const char *column : {"colour", "size"})
+            if (!v.text(column).trimmed().isEmpty())
+                parts << v.text(column).trimmed();
+        out.append(QJsonObject{
+            {QStringLiteral("id"), v.integer("id")},
+            {QStringLiteral("label"), parts.join(QStringLiteral(" · "))},
+            {QStringLiteral("price"), centsJson(v.isNull("own_cents") ? saleCents : v.integer("own_cents"))},
+            {QStringLiteral("stock"), std::max<qint64>(0, v.integer("stock_qty"))},
+        });
+    }
+    return out;
+}
+
+QJsonArray itemsOf(Db &db, qint64 bookId, const QString &token, const QString &words) {
+    QString sql = QStringLiteral("SELECT p.id, p.name, p.description, p.sale_cents, p.stock_qty, p.image_file_id "
+                                 "FROM products p JOIN product_search_keys k ON k.product_id = p.id "
+                                 "WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL AND p.active = 1");
+    QVariantList params{bookId};
+    if (!words.isEmpty()) {
+        sql += QStringLiteral(" AND instr(k.name_key, ?) > 0");
+        params << words;
+    }
+    sql += QStringLiteral(" ORDER BY p.name COLLATE NOCASE, p.id");
+    QJsonArray items;
+    for (const DbRow &p : db.query(sql.toStdString(), params)) {
+        const qint64 id = p.integer("id");
+        items.append(QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("name"), p.text("name")},
+            {QStringLiteral("description"), p.textOrNull("description")},
+            {QStringLiteral("price"), centsJson(p.integer("sale_cents"))},
+            // With colours and sizes this is the sum of their counts (the stock rule of the product store).
+            {QStringLiteral("stock"), std::max<qint64>(0, p.integer("stock_qty"))},
+            {QStringLiteral("imageUrl"),
+             p.isNull("image_file_id")
+                 ? QJsonValue(QJsonValue::Null)
+                 : QJsonValue(shopUrl(token) +
+                              QStringLiteral("/products/%1/image?v=%2").arg(id).arg(p.integer("image_file_id")))},
+            {QStringLiteral("variants"), variantsOf(db, id, p.integer("sale_cents"))},
+        });
+    }
+    return items;
+}
+
+QJsonArray paymentsOf(Db &db, qint64 bookId, const QString &token) {
+    auto orNull = [](const QString &v) { return v.trimmed().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(v); };
+    QJsonArray out;
+    for (const payment_methods::PaymentMethodRow &m : payment_methods::methodsOf(db, bookId)) {
+        // A wallet has no account number: its phone is where the buyer pays.
+        const QString number = m.fields.accountNumber.trimmed().isEmpty() ? m.fields.phone : m.fields.accountNumber;
+        out.append(QJsonObject{
+            {QStringLiteral("id"), m.id},
+            {QStringLiteral("kind"), m.fields.kind},
+            {QStringLiteral("label"), m.fields.label},
+            {QStringLiteral("holder"), orNull(m.fields.holder)},
+            {QStringLiteral("bankName"), orNull(m.fields.bankName)},
+            {QStringLiteral("accountNumber"), orNull(number)},
+            {QStringLiteral("cci"), orNull(m.fields.cci)},
+            {QStringLiteral("imageUrl"),
+             m.imageFileId > 0 ? QJsonValue(shopUrl(token) +
+                                            QStringLiteral("/payment-methods/%1/image?v=%2").arg(m.id).arg(m.imageFileId))
+                               : QJsonValue(QJsonValue::Null)},
+        });
+    }
+    return out;
+}
+
+void shopPage(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const QString token = rq.param(1);
+    const auto lock = db.lock();
+    const qint64 bookId = products::bookOfCatalogueToken(db, token);
+    if (bookId == 0)
+        shopNotFound(rq);
+    const auto book = db.queryOne("SELECT " + shopNameSql("b") +
+                                      " AS shop_name, b.currency, b.delivers, b.delivery_area, b.delivery_note, "
+                                      "b.listing_blurb, b.location FROM issues_to_track b WHERE b.id = ? AND " +
+                                      listingLiveSql(),
+                                  {bookId});
+    if (!book)
+        shopNotFound(rq);
+    rp.json(QJsonObject{
+        {QStringLiteral("name"), book->text("shop_name")},
+        {QStringLiteral("currency"), book->text("currency")},
+        {QStringLiteral("delivers"), book->flag("delivers")},
+        {QStringLiteral("deliveryArea"), book->textOrNull("delivery_area")},
+        {QStringLiteral("deliveryNote"), book->textOrNull("delivery_note")},
+        {QStringLiteral("token"), token},
+        {QStringLiteral("description"), book->textOrNull("listing_blurb")},
+        {QStringLiteral("area"), book->textOrNull("location")},
+        {QStringLiteral("url"), shopUrl(token)},
+        {QStringLiteral("items"), itemsOf(db, bookId, token, ledger::fold(rq.formQuery("q").simplified()).left(200))},
+        {QStringLiteral("payments"), paymentsOf(db, bookId, token)},
+    });
+}
+
+} // namespace
+
+// Registered under a name that sorts after the products and payment-method
+// areas: the triggers above watch the products table they create.
+TARVIK_SERVER_AREA(shops) {
+    Db &db = area.db();
+    db.defineTextFunction("text_fold", &ledger::fold);
+    db.script(kMarketSchema);
+    createKeyTriggers(db);
+    ApiRouter &r = area.routes();
+    r.get("/m/search", Access::Public, search);
+    r.get(R"(/m/shop/([^/]+))", Access::Public, shopPage);
+}
+
+} // namespace standin::marketplace

@@ -1,0 +1,37 @@
+#include "products/catalogue_link.h"
+
+#include "core/db.h"
+#include "core/security.h"
+#include "core/server_context.h"
+
+#include <QRegularExpression>
+
+namespace standin::products {
+
+const char *const kCatalogueTokenPattern = "([A-Za-z0-9_-]{43})";
+
+bool isCatalogueToken(const QString &text) {
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QLatin1String(kCatalogueTokenPattern)));
+    return form.match(text).hasMatch();
+}
+
+QString publishCatalogue(ServerContext &ctx, qint64 bookId) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        if (const auto row = db.queryOne("SELECT token FROM catalog_links WHERE issue_to_track_id = ?", {bookId}))
+            return row->text("token");
+        // Made once per book: the link stays the same each time it is shared.
+        const QString token = security::newToken();
+        db.exec("INSERT INTO catalog_links (issue_to_track_id, token, created_at) VALUES (?, ?, ?)",
+                {bookId, token, ctx.nowText()});
+        return token;
+    });
+}
+
+qint64 bookOfCatalogueToken(Db &db, const QString &token) {
+    if (!isCatalogueToken(token))
+        return 0;
+    return db.scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?", {token});
+}
+
+} // namespace standin::products
