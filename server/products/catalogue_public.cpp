@@ -224,8 +224,10 @@ QByteArray pageHtml(const Catalogue &c, const QString &token) {
             h += QStringLiteral("</div></div>");
         }
     }
-    h += QStringLiteral("</main><footer><a href=\"%1/pdf?lang=%2\">%3</a></footer></body></html>\n")
-             .arg(base, lang, t(c, "Descargar en PDF", "Download as PDF"));
+    // Customers without the app order through the plain form under the same address.
+    h += QStringLiteral("</main><footer><a href=\"%1/order\">%4</a> · <a href=\"%1/pdf?lang=%2\">%3</a></footer>"
+                        "</body></html>\n")
+             .arg(base, lang, t(c, "Descargar en PDF", "Download as PDF"), t(c, "Hacer un pedido", "Place an order"));
     return h.toUtf8();
 }
 

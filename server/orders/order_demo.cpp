@@ -1,0 +1,75 @@
+// Demo orders in the demo's Peruvian shop, placed by the owners of the demo's
+// other shops through the same path the app's orders take: one waiting for
+// pickup, one with a proof of payment, one for delivery to a point.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/server_context.h"
+#include "orders/order_store.h"
+#include "products/catalogue_link.h"
+
+namespace standin::orders {
+
+namespace {
+
+// A tiny valid PNG: the proof a buyer attached.
+QByteArray demoProof() {
+    return QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c"
+                               "6360000002000001e221bc330000000049454e44ae426082");
+}
+
+void seedOrders(ServerContext &ctx, const DemoSeed &demo) {
+    Db &db = ctx.db();
+    const QString token = products::publishCatalogue(ctx, demo.peruBookId);
+    QList<OrderLineInput> stocked;
+    for (const DbRow &p : db.query("SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL "
+                                   "AND p.active = 1 AND p.stock_qty >= 3 AND NOT EXISTS (SELECT 1 FROM "
+                                   "product_variants v WHERE v.product_id = p.id AND v.active = 1) ORDER BY p.id LIMIT 3",
+                                   {demo.peruBookId}))
+        stocked.append(OrderLineInput{p.integer("id"), std::nullopt, 1});
+    if (stocked.isEmpty())
+        return;
+    struct DemoBuyer {
+        const char *email;
+        bool delivery;
+        bool proof;
+    };
+    const DemoBuyer buyers[] = {{"rosa.quispe@example.com", false, false},
+                                {"luis.huaman@example.com", false, true},
+                                {"carmen.torres@example.com", true, false}};
+    int turn = 0;
+    for (const DemoBuyer &b : buyers) {
+        const auto buyer = db.queryOne("SELECT u.id, m.issue_to_track_id FROM users u JOIN memberships m ON "
+                                       "m.user_id = u.id WHERE u.email = ? ORDER BY m.id LIMIT 1",
+                                       {QString::fromLatin1(b.email)});
+        if (!buyer)
+            continue;
+        OrderInput in;
+        in.shopToken = token;
+        in.lines = stocked.mid(turn++ % stocked.size(), 2);
+        in.buyerUserId = buyer->integer("id");
+        in.buyerBookId = buyer->integer("issue_to_track_id");
+        in.note = b.delivery ? QStringLiteral("Tocar el timbre del segundo piso, por favor.") : QString();
+        in.delivery = b.delivery;
+        if (b.delivery) {
+            in.deliveryAddress = QStringLiteral("Av. Petit Thouars 2650, Lince");
+            in.lat = -12.0951;
+            in.lng = -77.0283;
+        }
+        const qint64 id = placeOrder(ctx, nullptr, in);
+        if (b.proof) {
+            const StoredFile file = ctx.files().store(
+                UploadedFile{QStringLiteral("yape.png"), QStringLiteral("image/png"), demoProof()},
+                FileKind::ImageOrPdf, ctx.options().maxUploadBytes, demo.peruBookId, in.buyerUserId);
+            attachFile(ctx, id, "voucher_file_id", file);
+        }
+    }
+}
+
+} // namespace
+
+// After the demo's shops exist (their owners are the buyers).
+TARVIK_SERVER_AREA(shops_orders) { area.onSeedDemo(seedOrders); }
+
+} // namespace standin::orders

@@ -1,0 +1,267 @@
+#include "orders/order_store.h"
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/server_context.h"
+#include "marketplace/listing.h"
+#include "payment_methods/payment_methods.h"
+#include "products/catalogue_link.h"
+
+#include <cmath>
+
+namespace standin::orders {
+
+namespace {
+
+constexpr int kNoteLength = 500;
+constexpr int kAddressLength = 300;
+constexpr int kMaxLines = 200;
+
+QString say(const ApiRequest *rq, const char *spanish, const char *english) {
+    return rq ? rq->tr(spanish, english) : QString::fromUtf8(spanish);
+}
+
+[[noreturn]] void refuse(const ApiRequest *rq, int status, const char *code, const char *spanish, const char *english,
+                         const QString &detail = {}) {
+    throw ApiError(status, QString::fromLatin1(code), say(rq, spanish, english), detail);
+}
+
+struct PricedLine {
+    qint64 productId = 0;
+    std::optional<qint64> variantId;
+    QString name;
+    QString variantLabel;
+    qint64 unitCents = 0;
+    qint64 quantity = 0;
+};
+
+QString variantLabelOf(const DbRow &v) {
+    QStringList parts;
+    for (const char *column : {"colour", "size"})
+        if (!v.text(column).trimmed().isEmpty())
+            parts << v.text(column).trimmed();
+    return parts.join(QStringLiteral(" · "));
+}
+
+// Each line against the shop's catalogue as it is now: the product active in
+// that shop, its variant one of its own (and required when it has any), the
+// quantity within what the shop publishes; prices from the catalogue only.
+PricedLine priceLine(Db &db, const ApiRequest *rq, qint64 bookId, const OrderLineInput &in) {
+    const auto product = db.queryOne("SELECT id, name, sale_cents, stock_qty FROM products WHERE id = ? AND "
+                                     "issue_to_track_id = ? AND deleted_at IS NULL AND active = 1",
+                                     {in.productId, bookId});
+    if (!product)
+        refuse(rq, 409, "product_unavailable", "Uno de los productos ya no está en esta tienda.",
+               "One of the products is no longer in this shop.", QStringLiteral("items"));
+    PricedLine line;
+    line.productId = in.productId;
+    line.name = product->text("name");
+    line.unitCents = product->integer("sale_cents");
+    qint64 stock = product->integer("stock_qty");
+    const bool hasVariants = db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ? AND active = 1",
+                                       {in.productId}) > 0;
+    if (hasVariants || in.variantId) {
+        const auto variant = in.variantId
+                                 ? db.queryOne("SELECT id, colour, size, own_cents, stock_qty FROM "
+                                               "product_variants WHERE id = ? AND product_id = ? AND active = 1",
+                                               {*in.variantId, in.productId})
+                                 : std::nullopt;
+        if (!variant)
+            refuse(rq, 409, "variant_unavailable", "Elige una opción disponible de cada producto.",
+                   "Pick an available option of each product.", QStringLiteral("items"));
+        line.variantId = variant->integer("id");
+        line.variantLabel = variantLabelOf(*variant);
+        if (!variant->isNull("own_cents"))
+            line.unitCents = variant->integer("own_cents");
+        stock = variant->integer("stock_qty");
+    }
+    if (in.quantity < 1 || in.quantity > stock)
+        refuse(rq, 409, "not_enough_stock", "La tienda no tiene tantas unidades de uno de los productos.",
+               "The shop does not have that many of one of the products.", QStringLiteral("items"));
+    line.quantity = in.quantity;
+    return line;
+}
+
+std::optional<double> checkedCoordinate(const ApiRequest *rq, std::optional<double> value, double limit, const char *key) {
+    if (value && (!std::isfinite(*value) || std::fabs(*value) > limit))
+        refuse(rq, 400, "invalid_field", "El punto de entrega no es válido.", "The delivery point is not valid.",
+               QString::fromLatin1(key));
+    return value;
+}
+
+// Display name, else the e-mail's part before "@"; the phone given at sign-up.
+std::pair<QString, QString> buyerOf(Db &db, qint64 userId) {
+    const auto user = db.queryOne("SELECT email, first_name, last_name, phone FROM users WHERE id = ?", {userId});
+    if (!user)
+        throw ApiError(401, QStringLiteral("unauthorized"));
+    QString name = (user->text("first_name").trimmed() + QLatin1Char(' ') + user->text("last_name").trimmed()).trimmed();
+    if (name.isEmpty())
+        name = user->text("email").section(QLatin1Char('@'), 0, 0);
+    return {name, user->text("phone").trimmed()};
+}
+
+} // namespace
+
+QList<OrderLineInput> linesFromJson(const QJsonValue &items) {
+    if (!items.isArray() || items.toArray().isEmpty() || items.toArray().size() > kMaxLines)
+        JsonBody::invalid(QStringLiteral("items"));
+    QList<OrderLineInput> out;
+    for (const QJsonValue &v : items.toArray()) {
+        if (!v.isObject())
+            JsonBody::invalid(QStringLiteral("items"));
+        const JsonBody line(v.toObject());
+        OrderLineInput in;
+        const auto product = line.optInteger(QStringLiteral("productId"));
+        const auto quantity = line.optInteger(QStringLiteral("quantity"));
+        if (!product || !quantity)
+            JsonBody::invalid(QStringLiteral("items"));
+        in.productId = *product;
+        in.variantId = line.optInteger(QStringLiteral("variantId"));
+        in.quantity = *quantity;
+        out.append(in);
+    }
+    return out;
+}
+
+qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &input) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        const qint64 bookId = products::bookOfCatalogueToken(db, input.shopToken);
+        const auto shop = bookId
+                              ? db.queryOne("SELECT b.currency, b.delivers FROM issues_to_track b WHERE b.id = ? AND " +
+                                                marketplace::listingLiveSql(),
+                                            {bookId})
+                              : std::nullopt;
+        if (!shop)
+            refuse(rq, 404, "shop_not_found", "Esta tienda no está en el Marketplace.",
+                   "This shop is not in the Marketplace.");
+        if (input.buyerBookId != 0 && input.buyerBookId == bookId)
+            refuse(rq, 409, "own_shop", "No puedes hacer un pedido en tu propia tienda.",
+                   "You cannot order from your own shop.");
+        if (input.lines.isEmpty())
+            JsonBody::invalid(QStringLiteral("items"));
+        std::vector<PricedLine> lines;
+        qint64 total = 0;
+        for (const OrderLineInput &in : input.lines) {
+            lines.push_back(priceLine(db, rq, bookId, in));
+            total = addCents(total, lines.back().unitCents * lines.back().quantity);
+        }
+        const QString note = input.note.trimmed();
+        if (note.size() > kNoteLength)
+            refuse(rq, 400, "note_too_long", "La nota puede tener hasta 500 caracteres.",
+                   "The note can be at most 500 characters long.", QStringLiteral("note"));
+        std::optional<QString> paidWith;
+        if (input.paidWith && !input.paidWith->isEmpty()) {
+            bool known = false;
+            for (const payment_methods::PaymentMethodRow &m : payment_methods::methodsOf(db, bookId))
+                known = known || m.fields.label == *input.paidWith;
+            if (!known)
+                refuse(rq, 400, "unknown_payment_option", "Esa forma de pago no es de esta tienda.",
+                       "That way to pay is not one of this shop's.", QStringLiteral("paidWith"));
+            paidWith = input.paidWith;
+        }
+        const QString address = input.deliveryAddress.trimmed();
+        if (input.delivery && !shop->flag("delivers"))
+            refuse(rq, 409, "no_delivery", "Esta tienda no hace delivery.", "This shop does not deliver.",
+                   QStringLiteral("fulfilment"));
+        if (input.delivery && address.isEmpty())
+            refuse(rq, 400, "address_missing", "Escribe la dirección de entrega.", "Type the delivery address.",
+                   QStringLiteral("deliveryAddress"));
+        if (address.size() > kAddressLength)
+            JsonBody::invalid(QStringLiteral("deliveryAddress"));
+        const auto lat = checkedCoordinate(rq, input.lat, 90, "lat");
+        const auto lng = checkedCoordinate(rq, input.lng, 180, "lng");
+        const bool placed = input.delivery && lat && lng;
+
+        QString name = input.customerName.trimmed();
+        QString phone = input.customerPhone.trimmed();
+        if (input.buyerUserId != 0)
+            std::tie(name, phone) = buyerOf(db, input.buyerUserId);
+        auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+        const qint64 orderId = db.insert(
+            "INSERT INTO customer_orders (issue_to_track_id, buyer_user_id, buyer_book_id, status, customer_name, "
+            "customer_phone, note, paid_with, fulfilment, delivery_address, delivery_lat, delivery_lng, currency, "
+            "total_cents, placed_at) VALUES (?, ?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {bookId, input.buyerUserId ? QVariant(input.buyerUserId) : QVariant(),
+             input.buyerBookId ? QVariant(input.buyerBookId) : QVariant(), name, orNull(phone), orNull(note),
+             paidWith ? QVariant(*paidWith) : QVariant(),
+             input.delivery ? QStringLiteral("delivery") : QStringLiteral("pickup"),
+             input.delivery ? QVariant(address) : QVariant(), placed ? QVariant(*lat) : QVariant(),
+             placed ? QVariant(*lng) : QVariant(), shop->text("currency"), total, ctx.nowText()});
+        int position = 0;
+        for (const PricedLine &l : lines)
+            db.exec("INSERT INTO customer_order_lines (order_id, position, product_id, variant_id, name, variant_label, "
+                    "unit_cents, quantity, line_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {orderId, position++, l.productId, l.variantId ? QVariant(*l.variantId) : QVariant(), l.name,
+                     l.variantId ? QVariant(l.variantLabel) : QVariant(), l.unitCents, l.quantity,
+                     l.unitCents * l.quantity});
+        return orderId;
+    });
+}
+
+QString buyerStatus(const QString &status, bool saleCancelled, bool delivered) {
+    if (status != QLatin1String("confirmed"))
+        return status;
+    if (saleCancelled)
+        return QStringLiteral("cancelled");
+    return delivered ? QStringLiteral("delivered") : QStringLiteral("confirmed");
+}
+
+QJsonObject purchaseJson(Db &db, qint64 orderId) {
+    const auto o = db.queryOne(
+        "SELECT o.id, o.status, o.sale_cancelled, o.delivered_at, o.currency, o.total_cents, o.fulfilment, "
+        "o.buyer_archived_at, o.delivery_address, o.placed_at, o.answered_at, o.voucher_file_id, f.original_name, "
+        "lc.token, " +
+            marketplace::shopNameSql("b") +
+            " AS shop_name FROM customer_orders o "
+            "JOIN issues_to_track b ON b.id = o.issue_to_track_id LEFT JOIN catalog_links lc ON lc.issue_to_track_id = b.id "
+            "LEFT JOIN files f ON f.id = o.voucher_file_id WHERE o.id = ?",
+        {orderId});
+    if (!o)
+        throw ApiError(404, QStringLiteral("not_found"));
+    QJsonArray items;
+    for (const DbRow &l : db.query("SELECT name, variant_label, quantity, unit_cents FROM customer_order_lines "
+                                   "WHERE order_id = ? ORDER BY position",
+                                   {orderId}))
+        items.append(QJsonObject{{QStringLiteral("name"), l.text("name")},
+                                 {QStringLiteral("variant"), l.textOrNull("variant_label")},
+                                 {QStringLiteral("quantity"), l.integer("quantity")},
+                                 {QStringLiteral("unitPrice"), centsJson(l.integer("unit_cents"))}});
+    const bool voucher = !o->isNull("voucher_file_id");
+    return QJsonObject{
+        {QStringLiteral("id"), o->integer("id")},
+        {QStringLiteral("status"), buyerStatus(o->text("status"), o->flag("sale_cancelled"), !o->isNull("delivered_at"))},
+        {QStringLiteral("shop"), o->text("shop_name")},
+        {QStringLiteral("currency"), o->text("currency")},
+        {QStringLiteral("total"), centsJson(o->integer("total_cents"))},
+        {QStringLiteral("fulfilment"), o->text("fulfilment")},
+        {QStringLiteral("archivedAt"), o->textOrNull("buyer_archived_at")},
+        {QStringLiteral("deliveryAddress"), o->textOrNull("delivery_address")},
+        // Counted by the message threads; until there are any, none is unread.
+        {QStringLiteral("unread"), 0},
+        {QStringLiteral("placedAt"), o->text("placed_at")},
+        {QStringLiteral("answeredAt"), o->textOrNull("answered_at")},
+        {QStringLiteral("deliveredAt"), o->textOrNull("delivered_at")},
+        {QStringLiteral("url"), o->isNull("token") ? QJsonValue(QJsonValue::Null)
+                                                   : QJsonValue(QStringLiteral("/m/catalog/") + o->text("token"))},
+        {QStringLiteral("voucherUrl"),
+         voucher ? QJsonValue(QStringLiteral("/api/purchases/%1/voucher").arg(orderId)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("voucherName"), voucher ? QJsonValue(o->text("original_name")) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("items"), items},
+    };
+}
+
+void attachFile(ServerContext &ctx, qint64 orderId, const char *column, const StoredFile &file) {
+    const std::string col(column);
+    const qint64 earlier = ctx.db().transaction([&] {
+        const qint64 before = ctx.db().scalar("SELECT COALESCE(" + col + ", 0) FROM customer_orders WHERE id = ?",
+                                              {orderId});
+        ctx.db().exec("UPDATE customer_orders SET " + col + " = ? WHERE id = ?", {file.id, orderId});
+        return before;
+    });
+    if (earlier > 0)
+        ctx.files().remove(earlier);
+}
+
+} // namespace standin::orders

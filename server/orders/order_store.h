@@ -1,0 +1,66 @@
+#pragma once
+
+// One order, two views: the shop (the seller's book) reads it among its
+// incoming orders, the buyer among their purchases. Lines are snapshots of the
+// catalogue at placement, so an order reads the same after the catalogue
+// changes. Money in integer cents.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace standin {
+
+class ApiRequest;
+class Db;
+class ServerContext;
+struct StoredFile;
+
+namespace orders {
+
+struct OrderLineInput {
+    qint64 productId = 0;
+    std::optional<qint64> variantId;
+    qint64 quantity = 0;
+};
+
+struct OrderInput {
+    QString shopToken;
+    QList<OrderLineInput> lines;
+    QString note; // trimmed here; empty: none
+    std::optional<QString> paidWith;
+    bool delivery = false;
+    QString deliveryAddress; // trimmed here
+    std::optional<double> lat;
+    std::optional<double> lng;
+    // Who orders: an account (and the book it ordered from), or a customer of
+    // the shop's public page, who names themselves.
+    qint64 buyerUserId = 0;
+    qint64 buyerBookId = 0;
+    QString customerName;
+    QString customerPhone;
+};
+
+// The lines and fields of a body, as the app and the public page send them;
+// 400 with the key when one has the wrong form.
+QList<OrderLineInput> linesFromJson(const QJsonValue &items);
+
+// Checks and prices the order from the shop's own catalogue and records it in
+// one transaction; refusals are ApiErrors with a code and a message in the
+// request's language. Nothing of stock moves here: it moves when the seller
+// confirms. The new order's id.
+qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &input);
+
+// The order as its buyer reads it.
+QJsonObject purchaseJson(Db &db, qint64 orderId);
+// The buyer's status word: the order's status first, then its sale and delivery.
+QString buyerStatus(const QString &status, bool saleCancelled, bool delivered);
+
+// A proof or receipt file kept for the order: the stored file, its id set on
+// the column ("voucher_file_id" or "receipt_file_id"), the earlier one removed.
+void attachFile(ServerContext &ctx, qint64 orderId, const char *column, const StoredFile &file);
+
+} // namespace orders
+} // namespace standin

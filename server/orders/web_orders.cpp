@@ -1,0 +1,239 @@
+// Orders from the shop's public price list, for customers without the app: a
+// plain form under the list's address, checked and priced exactly as the
+// app's orders, the customer's payment receipt kept with the order, and the
+// order's own page behind a random token. Every stored text is escaped.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/public_page.h"
+#include "core/security.h"
+#include "core/server_context.h"
+#include "core/voice.h"
+#include "marketplace/listing.h"
+#include "orders/order_store.h"
+#include "payment_methods/payment_methods.h"
+#include "products/catalogue_link.h"
+
+namespace standin::orders {
+
+namespace {
+
+const char *const kOrderTokenPattern = "([A-Za-z0-9_-]{43})";
+
+QString esc(const QString &text) { return text.toHtmlEscaped(); }
+
+QString centsText(qint64 cents, const QString &currency) {
+    return currency + QLatin1Char(' ') + QString::number(double(cents) / 100.0, 'f', 2);
+}
+
+struct FormLine {
+    QString field; // "qty_<product>" or "qty_<product>_<variant>"
+    QString label;
+    qint64 productId = 0;
+    std::optional<qint64> variantId;
+    qint64 cents = 0;
+};
+
+// What the shop publishes, one orderable line per product or per variant.
+QList<FormLine> formLines(Db &db, qint64 bookId) {
+    QList<FormLine> out;
+    for (const DbRow &p : db.query("SELECT id, name, sale_cents FROM products WHERE issue_to_track_id = ? AND "
+                                   "deleted_at IS NULL AND active = 1 ORDER BY name COLLATE NOCASE, id",
+                                   {bookId})) {
+        const auto variants = db.query("SELECT id, colour, size, own_cents FROM product_variants WHERE product_id = ? "
+                                       "AND active = 1 ORDER BY position, id",
+                                       {p.integer("id")});
+        if (variants.empty())
+            out.append({QStringLiteral("qty_%1").arg(p.integer("id")), p.text("name"), p.integer("id"), std::nullopt,
+                        p.integer("sale_cents")});
+        for (const DbRow &v : variants) {
+            QStringList parts{p.text("name")};
+            for (const char *column : {"colour", "size"})
+                if (!v.text(column).trimmed().isEmpty())
+                    parts << v.text(column).trimmed();
+            out.append({QStringLiteral("qty_%1_%2").arg(p.integer("id")).arg(v.integer("id")),
+                        parts.join(QStringLiteral(" · ")), p.integer("id"), v.integer("id"),
+                        v.isNull("own_cents") ? p.integer("sale_cents") : v.integer("own_cents")});
+        }
+    }
+    return out;
+}
+
+struct LiveShop {
+    qint64 bookId = 0;
+    QString name;
+    QString currency;
+    bool delivers = false;
+};
+
+std::optional<LiveShop> liveShop(Db &db, const QString &token) {
+    const qint64 bookId = products::bookOfCatalogueToken(db, token);
+    if (bookId == 0)
+        return std::nullopt;
+    const auto row = db.queryOne("SELECT " + marketplace::shopNameSql("b") +
+                                     " AS shop_name, b.currency, b.delivers FROM issues_to_track b WHERE b.id = ? AND " +
+                                     marketplace::listingLiveSql(),
+                                 {bookId});
+    if (!row)
+        return std::nullopt;
+    return LiveShop{bookId, row->text("shop_name"), row->text("currency"), row->flag("delivers")};
+}
+
+void sendMessage(ApiReply &rp, const Voice &say, const QString &message, int status) {
+    public_page::send(rp,
+                      public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"),
+                                            say("Pedido", "Order"),
+                                            QStringLiteral("<div class=\"card\"><p>%1</p></div>").arg(esc(message))),
+                      status);
+}
+
+void orderForm(ApiRequest &rq, ApiReply &rp) {
+    const Voice say = voiceOf(rq);
+    Db &db = rq.ctx().db();
+    const auto shop = liveShop(db, rq.param(1));
+    if (!shop)
+        return sendMessage(rp, say, say("Esta tienda no recibe pedidos por aquí.", "This shop takes no orders here."),
+                           404);
+    QString h = QStringLiteral("<h1>%1</h1><form method=\"post\" enctype=\"multipart/form-data\">").arg(esc(shop->name));
+    for (const FormLine &l : formLines(db, shop->bookId))
+        h += QStringLiteral("<p><label>%1 · %2 <input type=\"number\" min=\"0\" name=\"%3\" value=\"0\"></label></p>")
+                 .arg(esc(l.label), esc(centsText(l.cents, shop->currency)), l.field);
+    h += QStringLiteral("<p><label>%1 <input name=\"name\" required maxlength=\"120\"></label></p>"
+                        "<p><label>%2 <input name=\"phone\" maxlength=\"40\"></label></p>")
+             .arg(say("Tu nombre", "Your name"), say("Teléfono", "Phone"));
+    h += QStringLiteral("<p><label><input type=\"radio\" name=\"fulfilment\" value=\"pickup\" checked> %1</label>")
+             .arg(say("Recojo en la tienda", "Pick up at the shop"));
+    if (shop->delivers)
+        h += QStringLiteral(" <label><input type=\"radio\" name=\"fulfilment\" value=\"delivery\"> %1</label>"
+                            "</p><p><label>%2 <input name=\"address\" maxlength=\"300\"></label>")
+                 .arg(say("Delivery a mi dirección", "Deliver to my address"), say("Dirección", "Address"));
+    h += QStringLiteral("</p><p><label>%1 <textarea name=\"note\" maxlength=\"500\"></textarea></label></p>")
+             .arg(say("Nota para el vendedor", "Note for the seller"));
+    const auto methods = payment_methods::methodsOf(db, shop->bookId);
+    if (!methods.empty()) {
+        h += QStringLiteral("<p><label>%1 <select name=\"paidWith\"><option value=\"\"></option>")
+                 .arg(say("Pagué con", "I paid with"));
+        for (const payment_methods::PaymentMethodRow &m : methods)
+            h += QStringLiteral("<option>%1</option>").arg(esc(m.fields.label));
+        h += QStringLiteral("</select></label></p>");
+    }
+    h += QStringLiteral("<p><label>%1 <input type=\"file\" name=\"receipt\" accept=\".jpg,.jpeg,.png,.webp,.heic,.pdf\">"
+                        "</label></p><p><button type=\"submit\">%2</button></p></form>")
+             .arg(say("Comprobante de pago", "Payment receipt"), say("Hacer el pedido", "Place the order"));
+    public_page::send(rp,
+                      public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"), shop->name, h));
+}
+
+void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
+    const Voice say = voiceOf(rq);
+    ServerContext &ctx = rq.ctx();
+    const QString token = rq.param(1);
+    const auto shop = liveShop(ctx.db(), token);
+    if (!shop)
+        return sendMessage(rp, say, say("Esta tienda no recibe pedidos por aquí.", "This shop takes no orders here."),
+                           404);
+    OrderInput in;
+    in.shopToken = token;
+    for (const FormLine &l : formLines(ctx.db(), shop->bookId)) {
+        const qint64 quantity = rq.field(l.field.toLatin1().constData()).trimmed().toLongLong();
+        if (quantity != 0)
+            in.lines.append(OrderLineInput{l.productId, l.variantId, quantity});
+    }
+    in.customerName = rq.field("name").trimmed().left(120);
+    in.customerPhone = rq.field("phone").trimmed().left(40);
+    in.delivery = rq.field("fulfilment") == QLatin1String("delivery");
+    in.deliveryAddress = rq.field("address");
+    in.note = rq.field("note");
+    const QString paidWith = rq.field("paidWith").trimmed();
+    if (!paidWith.isEmpty())
+        in.paidWith = paidWith;
+    try {
+        if (in.customerName.isEmpty())
+            throw ApiError(400, QStringLiteral("missing_field"), say("Escribe tu nombre.", "Type your name."),
+                           QStringLiteral("name"));
+        if (in.lines.isEmpty())
+            throw ApiError(400, QStringLiteral("missing_field"),
+                           say("Elige al menos un producto.", "Pick at least one product."), QStringLiteral("items"));
+        const auto receipt = rq.file("receipt");
+        std::optional<StoredFile> stored;
+        if (receipt && !receipt->content.isEmpty())
+            stored = ctx.files().store(*receipt, FileKind::ImageOrPdf, ctx.options().maxUploadBytes, shop->bookId, 0);
+        qint64 id = 0;
+        try {
+            id = placeOrder(ctx, &rq, in);
+        } catch (...) {
+            if (stored)
+                ctx.files().remove(stored->id);
+            throw;
+        }
+        if (stored)
+            attachFile(ctx, id, "receipt_file_id", *stored);
+        const QString access = security::newToken();
+        ctx.db().exec("UPDATE customer_orders SET access_token = ? WHERE id = ?", {access, id});
+        rp.header("Location", (QStringLiteral("/m/orders/") + access).toUtf8());
+        public_page::send(
+            rp,
+            public_page::document(
+                say.english ? QStringLiteral("en") : QStringLiteral("es"), say("Pedido", "Order"),
+                QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>").arg(access, say("Ver mi pedido", "See my order"))),
+            303);
+    } catch (const ApiError &e) {
+        sendMessage(rp, say, e.message().isEmpty() ? say("Revisa tu pedido.", "Check your order.") : e.message(),
+                    e.status());
+    }
+}
+
+QString statusWord(const Voice &say, const QString &status) {
+    if (status == QLatin1String("confirmed"))
+        return say("Confirmado por la tienda", "Confirmed by the shop");
+    if (status == QLatin1String("delivered"))
+        return say("Entregado", "Delivered");
+    if (status == QLatin1String("cancelled"))
+        return say("Cancelado", "Cancelled");
+    return say("Esperando a la tienda", "Waiting for the shop");
+}
+
+void orderPage(ApiRequest &rq, ApiReply &rp) {
+    const Voice say = voiceOf(rq);
+    Db &db = rq.ctx().db();
+    const auto o = db.queryOne("SELECT o.id, o.status, o.sale_cancelled, o.delivered_at, o.customer_name, o.currency, "
+                               "o.total_cents, " +
+                                   marketplace::shopNameSql("b") +
+                                   " AS shop_name FROM customer_orders o "
+                                   "JOIN issues_to_track b ON b.id = o.issue_to_track_id WHERE o.access_token = ?",
+                               {rq.param(1)});
+    if (!o)
+        return sendMessage(rp, say, say("Este pedido no existe.", "This order does not exist."), 404);
+    QString h = QStringLiteral("<h1>%1</h1><p>%2</p><p><strong>%3</strong></p><table>")
+                    .arg(esc(o->text("shop_name")), esc(o->text("customer_name")),
+                         esc(statusWord(say, buyerStatus(o->text("status"), o->flag("sale_cancelled"),
+                                                         !o->isNull("delivered_at")))));
+    for (const DbRow &l : db.query("SELECT name, variant_label, quantity, line_cents FROM customer_order_lines WHERE "
+                                   "order_id = ? ORDER BY position",
+                                   {o->integer("id")})) {
+        const QString label = l.isNull("variant_label")
+                                  ? l.text("name")
+                                  : l.text("name") + QStringLiteral(" · ") + l.text("variant_label");
+        h += QStringLiteral("<tr><td>%1 × %2</td><td>%3</td></tr>")
+                 .arg(l.integer("quantity"))
+                 .arg(esc(label), esc(centsText(l.integer("line_cents"), o->text("currency"))));
+    }
+    h += QStringLiteral("<tr><td><strong>Total</strong></td><td><strong>%1</strong></td></tr></table>")
+             .arg(esc(centsText(o->integer("total_cents"), o->text("currency"))));
+    public_page::send(rp, public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"),
+                                                say("Pedido", "Order"), h));
+}
+
+std::string shopRoute(const char *tail) { return std::string("/m/catalog/") + products::kCatalogueTokenPattern + tail; }
+
+} // namespace
+
+TARVIK_SERVER_AREA(purchases_web) {
+    ApiRouter &r = area.routes();
+    r.get(shopRoute("/order").c_str(), Access::Public, orderForm);
+    r.post(shopRoute("/order").c_str(), Access::Public, placeWebOrder);
+    r.get((std::string("/m/orders/") + kOrderTokenPattern).c_str(), Access::Public, orderPage);
+}
+
+} // namespace standin::orders
