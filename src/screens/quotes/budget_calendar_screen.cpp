@@ -9,6 +9,7 @@
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/elided_text.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
