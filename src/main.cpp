@@ -16,6 +16,7 @@
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/payments/payment_methods_screen.h"
+#include "screens/market/marketplace_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budgets_screen.h"
 #include "screens/sales/sale_screen.h"
@@ -103,6 +104,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Debts, DebtsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Marketplace, MarketplaceScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Invoices, SalesScreen::invoicesOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));

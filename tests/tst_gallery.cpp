@@ -50,6 +50,9 @@
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/market/marketplace_screen.h"
+#include "screens/market/marketplace_shop_screen.h"
+#include "screens/market/shop_map_sheet.h"
 #include "screens/debts/debt_action_sheets.h"
 #include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
@@ -1613,6 +1616,78 @@ private slots:
                           Gallery::kPhone);
         }
         ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The marketplace of the demo's Peruvian shop: the shops around it, a
+    // shop's map, a shop's page with a few items in the cart, the listing
+    // settings with a problem, and the prompt of a book without a place.
+    void marketplace() {
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.seedDemo = true;
+        options.demoPassword = QStringLiteral("demo-pass-gallery");
+        ServerFixture server(options);
+        QVERIFY(server.isRunning());
+        QVERIFY(AppSession::signIn(server, QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-gallery")));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        Session &session = ApiService::instance().session();
+        qint64 shopBook = 0, personalBook = 0;
+        for (const IssueToTrack &b : session.issuesToTrack()) {
+            if (b.listed)
+                shopBook = b.id;
+            else if (b.kind == QStringLiteral("personal"))
+                personalBook = b.id;
+        }
+        QVERIFY(shopBook && personalBook);
+        session.setActiveIssueToTrack(shopBook);
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *screen = new MarketplaceScreen(AppSession::api(), session);
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("marketplace_phone"),
+                                      {QStringLiteral("Marketplace"), QStringLiteral("5 km")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("marketplace"), {QStringLiteral("Pan del día, tortas y bocaditos")});
+            MarketplaceShop bakery;
+            for (const MarketplaceShop &s : screen->shops())
+                if (s.name.startsWith(QStringLiteral("Panader")))
+                    bakery = s;
+            ShopMapSheet::show(screen, bakery.name, bakery.area, bakery.lat, bakery.lng);
+            QTest::qWait(600);
+            verifyAtEachSize(window, QStringLiteral("marketplace_map"), {QStringLiteral("Cómo llegar")});
+            window.navigator()->pop();
+            screen->openShop(bakery);
+            auto *shop = qobject_cast<MarketplaceShopScreen *>(window.navigator()->currentPage());
+            QVERIFY(shop);
+            if (!QTest::qWaitFor([shop] { return !shop->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            for (const MarketplaceItem &item : shop->catalogue()->items)
+                if (item.variants.isEmpty() && item.stock > 0)
+                    shop->add(item);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("marketplace_shop"), {QStringLiteral("Pan de yema")});
+            window.navigator()->pop();
+            screen->openSettings();
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("marketplace_settings"),
+                             {QStringLiteral("Aparecer en el Marketplace"), QStringLiteral("DELIVERY")});
+        }
+        {
+            session.setActiveIssueToTrack(personalBook);
+            Gallery::Window window;
+            window.show(new QWidget);
+            window.navigator()->push(new MarketplaceScreen(AppSession::api(), session));
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("marketplace_no_location"), {QStringLiteral("Poner mi ubicación")}),
+                          Gallery::kPhone);
+        }
+        session.logout();
         config::setBackendBaseUrlForTests({});
     }
 

@@ -6,6 +6,9 @@
 #ifndef TARVIK_BACKEND_BASE_URL
 #define TARVIK_BACKEND_BASE_URL "http://127.0.0.1:8787"
 #endif
+#ifndef TARVIK_MAPS_ORIGIN
+#define TARVIK_MAPS_ORIGIN "https://www.google.com"
+#endif
 #ifndef TARVIK_SUPPORT_EMAIL
 #define TARVIK_SUPPORT_EMAIL "soporte@tarvik.app"
 #endif
@@ -110,6 +113,8 @@ QString backendBaseUrl() {
 void setBackendBaseUrl(const QString &origin) { chosenOrigin() = origin; }
 
 QString supportEmail() { return QStringLiteral(TARVIK_SUPPORT_EMAIL); }
+
+QString mapsOrigin() { return QStringLiteral(TARVIK_MAPS_ORIGIN); }
 
 void setBackendBaseUrlForTests(const QString &origin) {
     QString o = origin;

@@ -54,6 +54,10 @@ void setBackendBaseUrl(const QString &origin);
 // The address that the message for an unsent sign-in code names.
 QString supportEmail();
 
+// The web maps service that shows a place and the way to it (CMake
+// TARVIK_MAPS_ORIGIN): scheme and host, no trailing slash.
+QString mapsOrigin();
+
 // Tests only: point the client at a local server; an empty text restores the built one.
 void setBackendBaseUrlForTests(const QString &origin);
 

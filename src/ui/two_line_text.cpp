@@ -29,6 +29,11 @@ void TwoLineText::setText(const QString &text) {
     update();
 }
 
+void TwoLineText::setRole(ColorRole role) {
+    m_role = role;
+    update();
+}
+
 void TwoLineText::setFontOverride(const QFont &font) {
     m_font = font;
     updateGeometry();

@@ -20,6 +20,7 @@ public:
     void setText(const QString &text);
     // Overrides the style's pixel size and weight.
     void setFontOverride(const QFont &font);
+    void setRole(ColorRole role);
     // The lines as drawn at that width.
     QStringList lines(int width) const;
 

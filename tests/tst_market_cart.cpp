@@ -1,0 +1,268 @@
+// The marketplace cart against a scripted backend: the steppers and their
+// limits, the three checks and what clears them, the order's body, a proof
+// that fails to upload, and the shop page's cart after the cart closes.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/script_server.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "l10n/locale_controller.h"
+#include "screens/market/marketplace_cart_screen.h"
+#include "screens/market/marketplace_shop_screen.h"
+#include "ui/kit/button.h"
+#include "ui/kit/choice_tile.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/labelled_row.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char *kPurchase = R"({"id":41,"status":"pending","shop":"Polos","currency":"PEN","total":7,"items":[]})";
+
+void settle(int ms = 60) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(ms / 3 + 1);
+    }
+}
+
+MarketplaceItem item(qint64 id, qint64 stock, double price = 3.5) {
+    MarketplaceItem i;
+    i.id = id;
+    i.name = QStringLiteral("Agua");
+    i.price = price;
+    i.stock = stock;
+    return i;
+}
+
+MarketplaceCatalog catalogue(bool delivers, bool payments) {
+    MarketplaceCatalog c;
+    c.name = QStringLiteral("Polos");
+    c.token = QStringLiteral("tok");
+    c.delivers = delivers;
+    c.items = {item(1, 10)};
+    if (payments) {
+        PaymentOption yape;
+        yape.id = 5;
+        yape.kind = QStringLiteral("qr");
+        yape.label = QStringLiteral("Yape");
+        yape.accountNumber = QStringLiteral("987 654 321");
+        c.payments = {yape};
+    }
+    return c;
+}
+
+struct Scripted {
+    ScriptServer script;
+    QString before;
+    explicit Scripted(int voucherStatus = 200) : before(config::backendBaseUrl()) {
+        script.on("POST", "/api/purchases", ScriptServer::reply(201, kPurchase));
+        script.on("POST", "/api/purchases/41/voucher",
+                  ScriptServer::reply(voucherStatus, voucherStatus == 200 ? kPurchase : R"({"error":"server_error"})"));
+        script.start();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+    }
+    ~Scripted() { config::setBackendBaseUrlForTests(before); }
+    QJsonObject placed() const {
+        for (const ScriptServer::Seen &s : script.seen())
+            if (s.path == "/api/purchases")
+                return QJsonDocument::fromJson(s.body).object();
+        return {};
+    }
+};
+
+struct Cart {
+    Gallery::Window window;
+    MarketplaceCartScreen *screen = nullptr;
+    std::optional<std::optional<Purchase>> closedWith;
+    Cart(const MarketplaceCatalog &c, const QList<CartLine> &lines) {
+        window.show(new QWidget);
+        MarketplaceCartScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), c,
+                                    lines, window.navigator(), [this](std::optional<Purchase> p) { closedWith = p; });
+        settle();
+        screen = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
+    }
+};
+
+} // namespace
+
+class MarketCartTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_proof;
+    std::unique_ptr<ServerFixture> m_server;
+
+private slots:
+    void initTestCase() {
+        qRegisterMetaType<Purchase>();
+        AppSession::isolate();
+        Gallery::installTheme();
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        m_server = std::make_unique<ServerFixture>();
+        const ServerFixture::Account buyer = m_server->signUp(QStringLiteral("Comprador"));
+        QVERIFY(AppSession::signIn(*m_server, buyer.email, buyer.password));
+        m_proof = m_dir.filePath(QStringLiteral("yape.png"));
+        QImage(8, 8, QImage::Format_RGB32).save(m_proof);
+    }
+
+    void stepper_data() {
+        QTest::addColumn<int>("stock");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<int>("after"); // 0: the line is gone
+        QTest::newRow("minus at 1 removes") << 5 << 1 << 0 << 0;
+        QTest::newRow("plus within stock") << 5 << 2 << 3 << 3;
+        QTest::newRow("plus at the limit") << 3 << 3 << 4 << 3;
+        QTest::newRow("stock lowered to 2") << 2 << 5 << 4 << 2;
+        QTest::newRow("stock lowered to 0") << 0 << 5 << 4 << 1;
+        QTest::newRow("stock 0, at 1") << 0 << 1 << 0 << 0;
+    }
+
+    // Quantities stay within 1..the line's limit; a limit below 1 never
+    // clamps upside down: minus goes to 1, then removes the line.
+    void stepper() {
+        QFETCH(int, stock);
+        QFETCH(int, quantity);
+        QFETCH(int, wanted);
+        QFETCH(int, after);
+        const QList<CartLine> lines{CartLine{item(1, stock), std::nullopt, quantity}};
+        const QList<CartLine> out = MarketplaceCartScreen::withQuantity(lines, 0, wanted);
+        QCOMPARE(out.isEmpty() ? 0 : out.first().quantity, after);
+    }
+
+    // A refresh takes the fresh stock without clamping; on screen, plus stays off.
+    void refreshKeepsQuantities() {
+        MarketplaceCatalog fresh = catalogue(false, false);
+        fresh.items = {item(1, 2)};
+        const QList<CartLine> lines{CartLine{item(1, 10), std::nullopt, 5}, CartLine{item(9, 4), std::nullopt, 1}};
+        const QList<CartLine> out = MarketplaceCartScreen::refreshed(lines, fresh);
+        QCOMPARE(out.size(), 2);
+        QCOMPARE(out.at(0).quantity, 5);
+        QCOMPARE(out.at(0).item.stock, 2);
+        QCOMPARE(out.at(1), lines.at(1));
+        Cart cart(fresh, out);
+        QVERIFY(!cart.screen->findChild<IconButton *>(QStringLiteral("cartPlus_0"))->isEnabled());
+        QTest::mouseClick(cart.screen->findChild<IconButton *>(QStringLiteral("cartMinus_0")), Qt::LeftButton);
+        settle();
+        QCOMPARE(cart.screen->lines().first().quantity, 2);
+    }
+
+    // Address, then option, then receipt: only the first failure shows, and
+    // only choosing clears it (removing the receipt or a quantity does not).
+    void checksInTheirOrder() {
+        Scripted scripted;
+        Cart cart(catalogue(true, true), {CartLine{item(1, 10), std::nullopt, 2}});
+        MarketplaceCartScreen *s = cart.screen;
+        s->chooseDelivery(true);
+        s->send();
+        QCOMPARE(s->error(), std::optional<QString>(QStringLiteral("Enter the address where you want it delivered.")));
+        s->chooseDelivery(false);
+        QVERIFY(!s->error());
+        s->send();
+        QCOMPARE(s->error(),
+                 std::optional<QString>(QStringLiteral("Pick how you paid so the seller knows where to look for it.")));
+        s->setQuantity(0, 1);
+        QVERIFY(s->error());
+        s->choosePayment(catalogue(true, true).payments.first());
+        QVERIFY(!s->error());
+        s->send();
+        QCOMPARE(s->error(),
+                 std::optional<QString>(QStringLiteral("Attach the payment receipt so the seller can check it.")));
+        s->setReceipt(m_proof, std::nullopt, QByteArray());
+        QVERIFY(!s->error());
+        s->clearReceipt();
+        s->send();
+        QVERIFY(s->error());
+        s->clearReceipt();
+        QVERIFY(s->error());
+        QCOMPARE(scripted.script.count(), 0);
+    }
+
+    // Pickup sends the address and the point as null even after one was typed;
+    // a blank note is null; the way to pay goes by its label.
+    void pickupBody() {
+        Scripted scripted;
+        Cart cart(catalogue(true, true), {CartLine{item(1, 10), std::nullopt, 2}});
+        MarketplaceCartScreen *s = cart.screen;
+        s->chooseDelivery(true);
+        cart.screen->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("Av. Arequipa 1"));
+        s->chooseDelivery(false);
+        s->findChild<QLineEdit *>(QStringLiteral("cartNote"))->setText(QStringLiteral("   "));
+        s->choosePayment(catalogue(true, true).payments.first());
+        s->setReceipt(m_proof, std::nullopt, QByteArray());
+        s->send();
+        QTRY_VERIFY(cart.closedWith.has_value());
+        const QJsonObject body = scripted.placed();
+        QCOMPARE(body.value("fulfilment").toString(), QStringLiteral("pickup"));
+        for (const char *key : {"note", "deliveryAddress", "lat", "lng"})
+            QVERIFY2(body.value(QLatin1String(key)).isNull(), key);
+        QCOMPARE(body.value("paidWith").toString(), QStringLiteral("Yape"));
+        QCOMPARE(cart.closedWith->value().id, 41);
+    }
+
+    // A proof that fails to upload still closes the cart with the placed
+    // purchase, after telling the buyer for six seconds.
+    void failedUploadKeepsTheOrder() {
+        Scripted scripted(500);
+        Cart cart(catalogue(false, true), {CartLine{item(1, 10), std::nullopt, 2}});
+        cart.screen->choosePayment(catalogue(false, true).payments.first());
+        cart.screen->setReceipt(m_proof, std::nullopt, QByteArray());
+        QWidget *window = cart.window.navigator()->window();
+        cart.screen->send();
+        QTRY_VERIFY(cart.closedWith.has_value());
+        QVERIFY(cart.closedWith->has_value());
+        QCOMPARE(cart.closedWith->value().id, 41);
+        bool told = false;
+        for (Toast *t : window->findChildren<Toast *>())
+            told = told || t->message().startsWith(QStringLiteral("Your order went through"));
+        QVERIFY(told);
+    }
+
+    // Back from the cart keeps the shop page's cart; a placed order empties it.
+    void shopPageAfterTheCart() {
+        MarketplaceShop shop;
+        shop.name = QStringLiteral("Polos");
+        shop.url = QStringLiteral("/m/catalog/tok");
+        ScriptServer script;
+        script.on("GET", "/m/shop/tok",
+                  ScriptServer::reply(
+                      200, R"({"name":"Polos","token":"tok","items":[{"id":1,"name":"Agua","price":2,"stock":3}]})"));
+        script.start();
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *page = new MarketplaceShopScreen(AppSession::api(), AppSession::session(), shop);
+        window.navigator()->push(page);
+        QTRY_VERIFY(!page->isLoading());
+        page->add(page->catalogue()->items.first());
+        page->add(page->catalogue()->items.first());
+        page->openCart();
+        settle();
+        auto *cart = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
+        QVERIFY(cart);
+        cart->setQuantity(0, 0);
+        window.navigator()->back();
+        settle();
+        QCOMPARE(page->cartCount(), 2);
+        const int loads = script.count();
+        page->cartClosed(Purchase());
+        QCOMPARE(page->cartCount(), 0);
+        QTRY_COMPARE(script.count(), loads + 1);
+        config::setBackendBaseUrlForTests(before);
+    }
+};
+
+QTEST_MAIN(MarketCartTest)
+#include "tst_market_cart.moc"
