@@ -50,6 +50,7 @@
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
 #include "screens/market/shop_map_sheet.h"
@@ -1672,6 +1673,19 @@ private slots:
                     shop->add(item);
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("marketplace_shop"), {QStringLiteral("Pan de yema")});
+            shop->openCart();
+            auto *cart = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
+            QVERIFY(cart);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("marketplace_cart"),
+                             {QStringLiteral("Recojo en la tienda")});
+            cart->chooseDelivery(true);
+            cart->choosePayment(shop->catalogue()->payments.first());
+            cart->setReceipt(QStringLiteral("/tmp/voucher-yape.pdf"), QStringLiteral("voucher-yape.pdf"), std::nullopt);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("marketplace_cart_delivery"),
+                             {QStringLiteral("Dirección de entrega")});
+            window.navigator()->pop();
             window.navigator()->pop();
             screen->openSettings();
             QTest::qWait(100);
