@@ -23,6 +23,7 @@
 #include "screens/sales/sales_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "screens/signin/login_screen.h"
+#include "screens/tickets/ticket_events_screen.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
 #include "shell/root_screens.h"
@@ -108,6 +109,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Invoices, SalesScreen::invoicesOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Tickets, TicketEventsScreen::homeOpener(api, session));
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

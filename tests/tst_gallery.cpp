@@ -92,6 +92,8 @@
 #include "screens/signin/login_screen.h"
 #include "screens/signin/otp_verification_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
+#include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_events_screen.h"
 #include "shell/outbox.h"
 #include "support/app_session.h"
 #include "support/server_fixture.h"
@@ -2969,6 +2971,121 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
     // The barcode scanner without a camera (its card with the typed code and the picture file) on a phone and a desktop, over a camera's picture of a packet, and the camera page with its shutter.
+    // The ticketed events: the list, a new event's form, the editor, the
+    // detail page of a meal, a raffle with its numbers still to make and an
+    // admission without products, and the product sheet.
+    void ticketEvents() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Parroquia San Juan"), QStringLiteral("PEN"));
+        auto call = [&](const QByteArray &m, const QString &path, const QJsonObject &body = {}) {
+            return server.call(m, path, body, account.token, account.bookId);
+        };
+        const QDate today = QDate::currentDate();
+        auto event = [&](const QString &name, const QString &kind, int days, const QString &hours, const QString &place,
+                         const QString &status) {
+            return call("POST", QStringLiteral("/api/ticket-events"),
+                        {{"name", name},
+                         {"kind", kind},
+                         {"heldOn", today.addDays(days).toString(Qt::ISODate)},
+                         {"heldAtText", hours},
+                         {"location", place},
+                         {"organiser", "Comité de padres"},
+                         {"notes", "Cocina la señora Nilda; el año pasado se juntaron S/ 3,200."},
+                         {"status", status}})
+                .json.value("id")
+                .toInteger();
+        };
+        auto product = [&](qint64 id, const QString &name, const QString &kind, const QString &price, int quantity,
+                           std::optional<qint64> parent = std::nullopt) {
+            const QJsonArray list = call("POST", QStringLiteral("/api/ticket-events/%1/products").arg(id),
+                                         {{"name", name},
+                                          {"kind", kind},
+                                          {"price", price},
+                                          {"cost", "8.00"},
+                                          {"quantity", quantity},
+                                          {"parentId", parent ? QJsonValue(*parent) : QJsonValue()}})
+                                        .json.value("products")
+                                        .toArray();
+            return list.last().toObject().value("id").toInteger();
+        };
+        const qint64 meal = event("Pollada pro fondos", "comida", 1, "12:00-16:00", "Local comunal de Surco", "active");
+        const qint64 plate = product(meal, "Pollada", "plato", "25.00", 120);
+        product(meal, "Pachamanca", "plato", "30.00", 0);
+        product(meal, "Gaseosa", "extra", "5.00", 0);
+        product(meal, "Papas extra", "extra", "4.00", 40, plate);
+        call("POST", QStringLiteral("/api/ticket-events/%1/tickets/print-sheet").arg(meal), {{"productId", plate}});
+        const qint64 raffle = event("Rifa de una bicicleta montañera para la promoción 2026 del colegio", "rifa", 20,
+                                    "18:00", "Colegio San Martín de Porres", "draft");
+        product(raffle, "Bicicleta montañera", "plato", "10.00", 100);
+        const qint64 entry = event("Fiesta de aniversario", "entrada", 3, "21:00-23:30", "Club Regatas", "active");
+        event("Anticuchada de julio", "comida", -30, "17:00-21:00", "Parroquia del barrio", "done");
+        event("Bingo familiar", "comida", 12, "16:00", "", "draft");
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        auto stored = [&](qint64 id) {
+            const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body);
+            for (const TicketEvent &e : JsonReader(doc.root()).list<TicketEvent>("items"))
+                if (e.id == id)
+                    return e;
+            return TicketEvent{};
+        };
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *screen = new TicketEventsScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_events"),
+                             {QStringLiteral("Eventos con tickets"), QStringLiteral("Pollada pro fondos"),
+                              QStringLiteral("Mañana"), QStringLiteral("Nuevo evento")});
+            screen->setFinishedView(true);
+            verifyAtEachSize(window, QStringLiteral("tickets_events_finished"), {QStringLiteral("Anticuchada de julio")});
+        }
+        auto page = [&](Gallery::Window &window, const std::optional<TicketEvent> &e, bool editing) {
+            window.show(new QWidget);
+            auto *p = new TicketEventPage(AppSession::api(), AppSession::session(), e, editing);
+            window.navigator()->push(p);
+            QTest::qWait(100);
+            return p;
+        };
+        {
+            Gallery::Window window;
+            page(window, std::nullopt, false);
+            verifyAtEachSize(window, QStringLiteral("tickets_event_new"),
+                             {QStringLiteral("Nuevo evento"), QStringLiteral("Crearlo con la IA"),
+                              QStringLiteral("¿Qué vas a vender?"), QStringLiteral("Crear el evento")});
+            page(window, stored(meal), true);
+            verifyAtEachSize(window, QStringLiteral("tickets_event_edit"),
+                             {QStringLiteral("Editar"), QStringLiteral("¿Cómo va el evento?"), QStringLiteral("Guardar")});
+        }
+        {
+            Gallery::Window window;
+            page(window, stored(meal), false);
+            verifyAtEachSize(window, QStringLiteral("tickets_event_meal"),
+                             {QStringLiteral("Pollada pro fondos"), QStringLiteral("Lo que vendes"),
+                              QStringLiteral("Agregar un extra"), QStringLiteral("VENDIENDO")});
+            page(window, stored(raffle), false);
+            verifyAtEachSize(window, QStringLiteral("tickets_event_raffle"),
+                             {QStringLiteral("Qué se rifa"), QStringLiteral("Generar los 100 números")});
+            page(window, stored(entry), false);
+            verifyAtEachSize(window, QStringLiteral("tickets_event_entry"),
+                             {QStringLiteral("Agrega la entrada y su precio"), QStringLiteral("Agregar la entrada")});
+            auto *detail = page(window, stored(meal), false);
+            const TicketEvent e = stored(meal);
+            detail->editProduct(e.products.first());
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_product_sheet"),
+                             {QStringLiteral("Qué vendes"), QStringLiteral("Te cuesta"), QStringLiteral("Guardar")});
+        }
+        ApiService::instance().session().logout();
+    }
+
     void scanner() {
         CameraFeed::setStandIn(CameraFeed::StandIn::NoCamera);
         verifyPicture(Gallery::save(new BarcodeScannerScreen, QStringLiteral("scanner_no_camera")), Gallery::kPhone);

@@ -70,6 +70,16 @@ QString DateText::weekdayDateTime(const QDateTime &instant) {
     return at.isValid() ? locale().toString(at, QStringLiteral("dddd, MMM d, yyyy · h:mm aP")) : QString();
 }
 
+QString DateText::time(const QTime &time) {
+    return time.isValid() ? locale().toString(time, shortTimeFormat()) : QString();
+}
+
+QString DateText::fullDate(const QDate &day) {
+    if (!day.isValid())
+        return {};
+    return locale().toString(day, isSpanish() ? QStringLiteral("d 'de' MMMM 'de' yyyy") : QStringLiteral("MMMM d, yyyy"));
+}
+
 QString DateText::clockTime(const QDateTime &instant) {
     const QDateTime at = local(instant);
     return at.isValid() ? QLocale::c().toString(at.time(), QStringLiteral("h:mm AP")) : QString();

@@ -4,6 +4,7 @@
 
 class QDate;
 class QDateTime;
+class QTime;
 class QLocale;
 
 // Every date and time the app shows is written here, in the app's language
@@ -38,6 +39,10 @@ QString monthYear(const QDate &day);
 QString weekdayMonthDay(const QDate &day);
 // A weekday's abbreviated name (1 Monday … 7 Sunday): "Mon" / "lun".
 QString weekdayShort(int dayOfWeek);
+// A time of day in the app's language: "6:00 PM" / "18:00".
+QString time(const QTime &time);
+// The full date without the weekday: "March 10, 2025" / "10 de marzo de 2025".
+QString fullDate(const QDate &day);
 // The 12-hour time in its English form whatever the language: "3:05 PM".
 QString clockTime(const QDateTime &instant);
 

@@ -1,0 +1,164 @@
+// The event page's products: one row per plate with the extras offered with
+// it, and the product sheet that adds and edits them.
+
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_product_sheet.h"
+#include "ui/elided_text.h"
+#include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/text_label.h"
+#include "ui/metrics.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kProductRowHeight = 40;
+
+// A flat row that opens something, holding its own line of content.
+Button *productLine(QWidget *parent, const QString &name) {
+    auto *button = new Button({}, Button::Kind::Row, parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(kProductRowHeight);
+    auto *line = new QHBoxLayout(button);
+    line->setContentsMargins(Metrics::kSpace8, Metrics::kSpace6, Metrics::kSpace8, Metrics::kSpace6);
+    line->setSpacing(Metrics::kSpace8);
+    return button;
+}
+
+template <typename W>
+W *passive(W *widget) {
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return widget;
+}
+
+} // namespace
+
+QString TicketProductSheet::stockLabel(const TicketEventProduct &plate) {
+    if (plate.quantity < 1)
+        return tr2("Sin tope", "No limit");
+    if (plate.remaining && *plate.remaining == 0)
+        return tr2("Agotado", "Sold out");
+    return tr2("%1 por vender", "%1 left to sell").arg(plate.remaining.value_or(0));
+}
+
+QWidget *TicketEventPage::productSection() {
+    auto *section = new QWidget(m_details);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Metrics::kSpace10);
+    const TicketEvent &event = *m_event;
+    const QString heading = event.isRaffle()  ? tr2("Qué se rifa", "What is being raffled")
+                            : event.isEntry() ? tr2("La entrada", "The ticket")
+                                              : tr2("Lo que vendes", "What you sell");
+    column->addWidget(new TextLabel(heading, TextStyle::Label, ColorRole::Muted, section));
+    if (event.products.isEmpty()) {
+        const QString none =
+            event.isRaffle()
+                ? tr2("Todavía no dices qué se rifa. Agrega el premio y cuántos números vas a vender.",
+                      "You have not said what is being raffled. Add the prize and how many numbers you are selling.")
+            : event.isEntry()
+                ? tr2("Todavía no dices qué se cobra. Agrega la entrada, su precio y cuántas hay.",
+                      "You have not said what is being charged for. Add the ticket, its price and how many there are.")
+                : tr2("Nada todavía. Agrega el primer plato o bebida.", "Nothing yet. Add the first plate or drink.");
+        auto *text = new TextLabel(none, TextStyle::Small, ColorRole::Muted, section);
+        text->setObjectName(QStringLiteral("eventNoProducts"));
+        text->setWordWrap(true);
+        column->addWidget(text);
+    }
+    for (const TicketEventProduct &p : event.products)
+        if (p.isPlate())
+            column->addWidget(productRow(p));
+    const QString add = event.isRaffle()  ? tr2("Agregar lo que se rifa", "Add what is being raffled")
+                        : event.isEntry() ? tr2("Agregar la entrada", "Add the ticket")
+                                          : tr2("Agregar algo a vender", "Add something to sell");
+    auto *addButton = new Button(add, Button::Kind::Text, section);
+    addButton->setObjectName(QStringLiteral("eventAddProduct"));
+    addButton->setIconName(QStringLiteral("add"));
+    addButton->setEnabled(!m_busy);
+    connect(addButton, &QPushButton::clicked, this, [this] { editProduct(std::nullopt); });
+    auto *addLine = new QHBoxLayout;
+    addLine->addWidget(addButton);
+    addLine->addStretch(1);
+    column->addLayout(addLine);
+    return section;
+}
+
+QWidget *TicketEventPage::productRow(const TicketEventProduct &plate) {
+    const TicketEvent &event = *m_event;
+    auto *card = new Card(m_details);
+    card->setObjectName(QStringLiteral("productRow"));
+    card->setProperty("productId", plate.id);
+    card->body()->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+    card->body()->setSpacing(Metrics::kSpace4);
+
+    Button *top = productLine(card, QStringLiteral("productOpen"));
+    auto *topLine = static_cast<QHBoxLayout *>(top->layout());
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Metrics::kTextGap);
+    texts->addWidget(passive(new ElidedText(plate.name, TextStyle::TitleMedium, ColorRole::Text, top)));
+    if (plate.winningNumber) {
+        QString won = tr2("Ganó el #%1", "#%1 won").arg(*plate.winningNumber);
+        if (const QString who = plate.winner.value_or(QString()).trimmed(); !who.isEmpty())
+            won += QStringLiteral(" · ") + who;
+        auto *line = passive(new TextLabel(won, TextStyle::Small, ColorRole::Income, top));
+        line->setObjectName(QStringLiteral("productWinner"));
+        texts->addWidget(line);
+    }
+    const bool soldOut = plate.remaining && *plate.remaining == 0;
+    auto *price = passive(
+        new TextLabel(money(plate.price, event.currency) + QStringLiteral(" · ") + TicketProductSheet::stockLabel(plate),
+                      TextStyle::Small, soldOut ? ColorRole::Danger : ColorRole::Muted, top));
+    price->setObjectName(QStringLiteral("productStock"));
+    texts->addWidget(price);
+    topLine->addLayout(texts, 1);
+    topLine->addWidget(passive(new IconView(QStringLiteral("chevron_right"), Metrics::kIconMedium, ColorRole::Hint, top)));
+    connect(top, &QPushButton::clicked, this, [this, plate] { editProduct(plate); });
+    card->body()->addWidget(top);
+
+    card->body()->addWidget(new DividerLine(Qt::Horizontal, 0, card));
+    for (const TicketEventProduct &x : event.products) {
+        if (!x.isExtra() || (x.parentId && *x.parentId != plate.id))
+            continue;
+        Button *row = productLine(card, QStringLiteral("productExtra"));
+        auto *line = static_cast<QHBoxLayout *>(row->layout());
+        line->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace4);
+        line->addWidget(passive(
+            new IconView(QStringLiteral("subdirectory_arrow_right"), Metrics::kIconSmall, ColorRole::Hint, row)));
+        line->addWidget(passive(new ElidedText(x.name, TextStyle::Body, ColorRole::Text, row)), 1);
+        QString right = money(x.price, event.currency);
+        if (x.quantity >= 1)
+            right += QStringLiteral(" · %1").arg(x.remaining.value_or(0));
+        const bool out = x.remaining && *x.remaining == 0;
+        line->addWidget(passive(new TextLabel(right, TextStyle::Small, out ? ColorRole::Danger : ColorRole::Muted, row)));
+        connect(row, &QPushButton::clicked, this, [this, x] { editProduct(x); });
+        card->body()->addWidget(row);
+    }
+    Button *addExtra = productLine(card, QStringLiteral("productAddExtra"));
+    auto *addLine = static_cast<QHBoxLayout *>(addExtra->layout());
+    addLine->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace4);
+    addLine->addWidget(passive(new IconView(QStringLiteral("add"), Metrics::kIconSmall, ColorRole::Primary, addExtra)));
+    addLine->addWidget(passive(new TextLabel(tr2("Agregar un extra", "Add an extra"), TextStyle::BodyStrong,
+                                             ColorRole::Primary, addExtra)),
+                       1);
+    connect(addExtra, &QPushButton::clicked, this, [this, plate] { editProduct(std::nullopt, plate); });
+    card->body()->addWidget(addExtra);
+    return card;
+}
+
+void TicketEventPage::editProduct(const std::optional<TicketEventProduct> &product,
+                                  const std::optional<TicketEventProduct> &parent) {
+    if (!m_event)
+        return;
+    QPointer<TicketEventPage> self(this);
+    TicketProductSheet::show(m_api, this, *m_event, product, parent, this, [self](const std::optional<TicketEvent> &e) {
+        if (self && e)
+            self->setEvent(*e);
+    });
+}

@@ -1,0 +1,231 @@
+#include "screens/tickets/event_time_fields.h"
+
+#include "core/clock.h"
+#include "l10n/date_text.h"
+#include "l10n/locale_controller.h"
+#include "screens/tickets/event_hours.h"
+#include "ui/date_picker_dialog.h"
+#include "ui/kit/button.h"
+#include "ui/kit/field_button.h"
+#include "ui/kit/text_label.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHourTileHeight = 52;
+constexpr int kHoursPerRow = 6;
+constexpr int kHourSheetWidth = 420; // the popover's width on a wide window
+
+// One hour of the sheet: the hour in two digits over its 12-hour reading.
+// Current: filled in the palette's colour; allowed: pale grey; else faded.
+class HourTile : public QAbstractButton {
+public:
+    HourTile(int hour, QWidget *parent) : QAbstractButton(parent), m_hour(hour) {
+        setObjectName(QStringLiteral("hourTile%1").arg(hour));
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(kHourTileHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        Theme::repaintOnChange(this);
+    }
+    int hour() const { return m_hour; }
+    bool isCurrent() const { return m_current; }
+    void setState(bool allowed, bool current) {
+        m_current = current;
+        setEnabled(allowed);
+        setCursor(allowed ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+    QSize sizeHint() const override { return {56, kHourTileHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QColor fill = isEnabled() ? themeColor(ColorRole::FieldFill) : themeColor(ColorRole::Surface);
+        QColor ink = themeColor(isEnabled() ? ColorRole::Text : ColorRole::Divider);
+        if (m_current) {
+            fill = themeColor(ColorRole::Primary);
+            ink = themeColor(ColorRole::OnPrimary);
+        } else if (isEnabled() && underMouse()) {
+            fill = themeColor(ColorRole::Tint);
+        }
+        p.setPen(isEnabled() || m_current ? Qt::NoPen : QPen(themeColor(ColorRole::Divider), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(box, Metrics::kRadius10, Metrics::kRadius10);
+        p.setPen(ink);
+        p.setFont(themeFont(TextStyle::BodyStrong));
+        const QRectF top = box.adjusted(0, Metrics::kSpace6, 0, -box.height() / 2);
+        p.drawText(top, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("%1").arg(m_hour, 2, 10, QLatin1Char('0')));
+        QColor small = ink;
+        if (!m_current)
+            small = themeColor(isEnabled() ? ColorRole::Muted : ColorRole::Divider);
+        p.setPen(small);
+        p.setFont(themeFont(TextStyle::Caption));
+        p.drawText(box.adjusted(0, box.height() / 2 + Metrics::kSpace2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   HourSheet::meridiem(m_hour));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    int m_hour;
+    bool m_current = false;
+};
+
+} // namespace
+
+EventPickField::EventPickField(const QString &label, const QString &iconName, QWidget *parent) : QWidget(parent) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Metrics::kSpace6);
+    m_label = new TextLabel(label, TextStyle::Label, ColorRole::Muted, this);
+    column->addWidget(m_label);
+    m_box = new FieldButton(this);
+    m_box->setChevron(iconName);
+    connect(m_box, &QPushButton::clicked, this, &EventPickField::clicked);
+    column->addWidget(m_box);
+    m_error = new TextLabel(QString(), TextStyle::Caption, ColorRole::Danger, this);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+}
+
+QString EventPickField::label() const { return m_label->text(); }
+
+void EventPickField::setLabel(const QString &label) { m_label->setText(label); }
+
+void EventPickField::setValue(const QString &value) { m_box->setValue(value, QStringLiteral("—")); }
+
+void EventPickField::setError(const QString &error) {
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+}
+
+QString EventPickField::error() const { return m_error->text(); }
+
+EventDateField::EventDateField(QWidget *parent) : EventPickField(QString(), QStringLiteral("calendar_today"), parent) {
+    connect(this, &EventPickField::clicked, this, &EventDateField::pick);
+}
+
+void EventDateField::setDay(const std::optional<QDate> &day) {
+    m_day = day;
+    setValue(day ? DateText::date(*day) : QString());
+}
+
+void EventDateField::pick() {
+    const QDate today = Clock::todayDate();
+    const QDate first(today.year() - 1, 1, 1);
+    const QDate last(today.year() + 3, 1, 1);
+    QPointer<EventDateField> self(this);
+    DatePickerDialog::pick(this, m_day.value_or(today), first, last, this, [self](std::optional<QDate> day) {
+        if (self && day)
+            emit self->picked(*day);
+    });
+}
+
+EventTimeField::EventTimeField(QWidget *parent) : EventPickField(QString(), QStringLiteral("schedule"), parent) {
+    connect(this, &EventPickField::clicked, this, &EventTimeField::pick);
+}
+
+void EventTimeField::setTime(const std::optional<QTime> &time, const std::optional<QTime> &after) {
+    m_time = time;
+    m_after = after;
+    setValue(EventHours::say(time));
+}
+
+void EventTimeField::pick() {
+    if (!box()->isEnabled())
+        return;
+    QPointer<EventTimeField> self(this);
+    HourSheet::pick(box(), label(), m_time, m_after, this, [self](std::optional<QTime> time) {
+        if (self && time)
+            emit self->picked(*time);
+    });
+}
+
+bool HourSheet::allowed(int hour, int minute, const std::optional<QTime> &after) {
+    return !after || hour * 60 + minute > after->hour() * 60 + after->minute();
+}
+
+QString HourSheet::meridiem(int hour) {
+    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1 %2").arg(twelve).arg(hour < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+
+void HourSheet::pick(QWidget *from, const QString &title, const std::optional<QTime> &value,
+                     const std::optional<QTime> &after, QObject *context, std::function<void(std::optional<QTime>)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    SheetOptions options = SheetOptions::menuFrom(from);
+    options.popoverWidth = kHourSheetWidth;
+    nav->showSheet(
+        new HourSheet(title, value, after), context,
+        [done](const QVariant &result) {
+            if (done)
+                done(result.canConvert<QTime>() && result.toTime().isValid() ? std::optional(result.toTime())
+                                                                             : std::nullopt);
+        },
+        options);
+}
+
+HourSheet::HourSheet(const QString &title, const std::optional<QTime> &value, const std::optional<QTime> &after,
+                     QWidget *parent)
+    : QWidget(parent), m_value(value), m_after(after), m_minute(value && value->minute() == 30 ? 30 : 0) {
+    setObjectName(QStringLiteral("hourSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setSpacing(Metrics::kSpace14);
+    auto *head = new QHBoxLayout;
+    head->addWidget(new TextLabel(title, TextStyle::TitleMedium, ColorRole::Text, this), 1);
+    m_zero = new Button(QStringLiteral(":00"), Button::Kind::Chip, this);
+    m_zero->setObjectName(QStringLiteral("hourSheetZero"));
+    m_half = new Button(QStringLiteral(":30"), Button::Kind::Chip, this);
+    m_half->setObjectName(QStringLiteral("hourSheetHalf"));
+    for (Button *chip : {m_zero, m_half}) {
+        chip->setCheckable(true);
+        head->addWidget(chip);
+    }
+    connect(m_zero, &QPushButton::clicked, this, [this] { setMinute(0); });
+    connect(m_half, &QPushButton::clicked, this, [this] { setMinute(30); });
+    column->addLayout(head);
+
+    auto *grid = new QGridLayout;
+    grid->setSpacing(Metrics::kSpace8);
+    for (int hour = 0; hour < 24; ++hour) {
+        auto *tile = new HourTile(hour, this);
+        connect(tile, &QAbstractButton::clicked, this, [this, hour] {
+            if (Navigator *nav = Navigator::of(this))
+                nav->finish(this, QTime(hour, m_minute));
+        });
+        grid->addWidget(tile, hour / kHoursPerRow, hour % kHoursPerRow);
+        m_tiles << tile;
+    }
+    column->addLayout(grid);
+    render();
+}
+
+void HourSheet::setMinute(int minute) {
+    m_minute = minute == 30 ? 30 : 0;
+    render();
+}
+
+void HourSheet::render() {
+    m_zero->setChecked(m_minute == 0);
+    m_half->setChecked(m_minute == 30);
+    for (QAbstractButton *b : m_tiles) {
+        auto *tile = static_cast<HourTile *>(b);
+        const int hour = tile->hour();
+        tile->setState(allowed(hour, m_minute, m_after),
+                       m_value && m_value->hour() == hour && m_value->minute() == m_minute);
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/tickets.h"
+#include "screens/ledger/home_routes.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ApiService;
+class AppBar;
+class AutoPaging;
+class Button;
+class CardGrid;
+class IconButton;
+class ListPageBody;
+class SearchSortBar;
+class Session;
+
+enum class EventSort { Soonest, Latest, Name };
+
+// The book's ticketed events: the running ones, or the finished ones behind
+// a toggle, searched and sorted here, each a card that opens its page. A page
+// that saved or deleted something brings a quiet reload.
+class TicketEventsScreen : public QWidget {
+    Q_OBJECT
+public:
+    TicketEventsScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
+
+    // How the home screen's Tickets tile opens it; nothing happens when it closes.
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session);
+
+    // The running (or finished) events holding the lower-cased query in their
+    // name, kind or place, in that order; undated events last in both date orders.
+    static QList<TicketEvent> matching(const QList<TicketEvent> &events, bool finished, const QString &query,
+                                       EventSort sort);
+    // 0 for two undated events, 1 when only the first is undated, -1 when
+    // only the second is, else the days compared.
+    static int byDate(const TicketEvent &a, const TicketEvent &b, bool ascending);
+    static QString sortLabel(EventSort sort);
+
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    bool isFinishedView() const { return m_finished; }
+    const QList<TicketEvent> &visible() const;
+    AutoPaging *paging() const { return m_paging; }
+
+    void load(bool quiet = false);
+    void setFinishedView(bool finished);
+    void setSort(EventSort sort);
+    // No event: a new one.
+    void openEvent(const std::optional<TicketEvent> &event);
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupHeader();
+    void setupBody();
+    void retranslate();
+    void refreshSortMenu();
+    void render();
+    void renderEmpty();
+    void renderList();
+    void placeFab();
+
+    ApiService &m_api;
+    Session &m_session;
+    QList<TicketEvent> m_events;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    QString m_query; // trimmed, lower case
+    EventSort m_sort = EventSort::Soonest;
+    bool m_finished = false;
+    // matching() over the four above, worked out once for each change of them:
+    // the paging asks for the count several times a layout.
+    mutable std::optional<QList<TicketEvent>> m_visible;
+    CallHandle m_load;
+
+    AppBar *m_appBar = nullptr;
+    IconButton *m_finishedToggle = nullptr;
+    QWidget *m_searchRow = nullptr;
+    SearchSortBar *m_search = nullptr;
+    ListPageBody *m_body = nullptr;
+    QWidget *m_errorLine = nullptr;
+    CardGrid *m_grid = nullptr;
+    AutoPaging *m_paging = nullptr;
+    Button *m_fab = nullptr;
+};

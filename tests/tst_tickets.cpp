@@ -1,0 +1,494 @@
+// The tickets area: the events list, the event page in its form and detail
+// modes with its hours, day and time fields, the products and their sheet.
+// Hours, sorts, chips and counts as tables; the real pages against the
+// stand-in server.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/session.h"
+#include "api/tickets_api.h"
+#include "core/clock.h"
+#include "core/db.h"
+#include "core/json.h"
+#include "core/stand_in_server.h"
+#include "l10n/locale_controller.h"
+#include "models/tickets.h"
+#include "screens/tickets/event_hours.h"
+#include "screens/tickets/event_look.h"
+#include "screens/tickets/event_time_fields.h"
+#include "screens/tickets/ticket_event_card.h"
+#include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_events_screen.h"
+#include "screens/tickets/ticket_product_sheet.h"
+#include "ui/kit/button.h"
+#include "ui/kit/status_pill.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+
+void settle(int ms = 60) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(ms / 3 + 1);
+    }
+}
+
+TicketEvent eventOn(const std::optional<QDate> &day, const QString &name = QStringLiteral("E"),
+                    const QString &status = QStringLiteral("active")) {
+    TicketEvent e;
+    e.name = name;
+    e.status = status;
+    if (day)
+        e.heldOn = QDateTime(*day, QTime(0, 0));
+    return e;
+}
+
+QStringList names(const QList<TicketEvent> &events) {
+    QStringList out;
+    for (const TicketEvent &e : events)
+        out << e.name;
+    return out;
+}
+
+QString labelText(QWidget *root, const QString &name) {
+    auto *label = root->findChild<QLabel *>(name);
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+void click(QWidget *root, const QString &name) {
+    auto *button = root->findChild<QAbstractButton *>(name);
+    QVERIFY2(button, qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TicketsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_server;
+    ServerFixture::Account m_owner;
+
+    ServerFixture::Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+        return m_server->call(method, path, body, m_owner.token, m_owner.bookId);
+    }
+    QList<TicketEvent> storedEvents() {
+        const JsonDocument doc = JsonDocument::parse(call("GET", "/api/ticket-events").body);
+        return JsonReader(doc.root()).list<TicketEvent>("items");
+    }
+    TicketEvent storedEvent(qint64 id) {
+        for (const TicketEvent &e : storedEvents())
+            if (e.id == id)
+                return e;
+        return {};
+    }
+    qint64 makeEvent(const QString &name, const QString &kind = "comida", const QString &status = "active",
+                     const QString &day = "2031-05-10") {
+        return call("POST", "/api/ticket-events",
+                    {{"name", name}, {"kind", kind}, {"heldOn", day}, {"heldAtText", "18:00-22:00"}, {"status", status}})
+            .json.value("id")
+            .toInteger();
+    }
+    qint64 addProduct(qint64 event, const QString &name, const QString &kind, int quantity,
+                      std::optional<qint64> parent = std::nullopt) {
+        const QJsonObject body{{"name", name},         {"kind", kind},
+                               {"price", "10.00"},     {"cost", "0.00"},
+                               {"quantity", quantity}, {"parentId", parent ? QJsonValue(*parent) : QJsonValue()}};
+        const QJsonArray products =
+            call("POST", QStringLiteral("/api/ticket-events/%1/products").arg(event), body).json.value("products").toArray();
+        return products.last().toObject().value("id").toInteger();
+    }
+    void clearEvents() {
+        for (const TicketEvent &e : storedEvents())
+            call("DELETE", QStringLiteral("/api/ticket-events/%1?force=1").arg(e.id));
+    }
+
+    // The event page over a blank page, and what it closed with.
+    struct Host {
+        Gallery::Window window;
+        TicketEventPage *page = nullptr;
+        std::optional<QVariant> closedWith;
+        Host(const std::optional<TicketEvent> &event, bool editing = false) {
+            window.show(new QWidget);
+            page = new TicketEventPage(AppSession::api(), AppSession::session(), event, editing);
+            window.navigator()->push(page, nullptr, [this](const QVariant &r) { closedWith = r; });
+            settle();
+        }
+    };
+
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        m_server = std::make_unique<ServerFixture>();
+        QVERIFY(m_server->isRunning());
+        m_owner = m_server->signUp(QStringLiteral("Kermesse"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        ApiService::instance().session().setActiveIssueToTrack(m_owner.bookId);
+    }
+    void cleanupTestCase() { ApiService::instance().session().logout(); }
+    void cleanup() {
+        Clock::setFixed(std::nullopt);
+        LocaleController::instance().setCode(QStringLiteral("en"));
+    }
+
+    void hours_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("spanish");
+        QTest::newRow("blanks around") << " 9:05 "
+                                       << "09:05"
+                                       << "9:05 AM"
+                                       << "9:05";
+        QTest::newRow("start and end") << "18:00-22:30"
+                                       << "18:00-22:30"
+                                       << "6:00 PM – 10:30 PM"
+                                       << "18:00 – 22:30";
+        QTest::newRow("a third piece") << "18:00-20:00-23:00"
+                                       << "18:00-20:00"
+                                       << "6:00 PM – 8:00 PM"
+                                       << "18:00 – 20:00";
+        QTest::newRow("end alone") << "-22:00"
+                                   << ""
+                                   << "-22:00"
+                                   << "-22:00";
+        QTest::newRow("start and hyphen") << "18:00-"
+                                          << "18:00"
+                                          << "6:00 PM"
+                                          << "18:00";
+        QTest::newRow("hour 24") << "24:00"
+                                 << ""
+                                 << "24:00"
+                                 << "24:00";
+        QTest::newRow("minute 60") << "18:60"
+                                   << ""
+                                   << "18:60"
+                                   << "18:60";
+        QTest::newRow("12-hour") << "7:30 pm"
+                                 << ""
+                                 << "7:30 pm"
+                                 << "7:30 pm";
+        QTest::newRow("seconds") << "18:00:00"
+                                 << ""
+                                 << "18:00:00"
+                                 << "18:00:00";
+    }
+    // The hours text reads, stores and shows by its one rule, in either language.
+    void hours() {
+        QFETCH(QString, text);
+        QTEST(EventHours::parse(text).store(), "stored");
+        QTEST(EventHours::show(text), "english");
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QTEST(EventHours::show(text), "spanish");
+    }
+
+    // A drafted time reads only as "HH:MM"; the hour sheet offers only later times.
+    void clockAndHourSheet() {
+        QCOMPARE(TicketEventPage::parseClock("09:30"), std::optional<QTime>(QTime(9, 30)));
+        QVERIFY(!TicketEventPage::parseClock("25:00"));
+        QVERIFY(!TicketEventPage::parseClock("9"));
+        const QTime six(18, 0);
+        QVERIFY(!HourSheet::allowed(18, 0, six));
+        QVERIFY(HourSheet::allowed(18, 30, six));
+        QVERIFY(HourSheet::allowed(19, 0, six));
+        QVERIFY(!HourSheet::allowed(0, 30, six));
+        QCOMPARE(HourSheet::meridiem(0), QStringLiteral("12 am"));
+        QCOMPARE(HourSheet::meridiem(12), QStringLiteral("12 pm"));
+        QCOMPARE(HourSheet::meridiem(13), QStringLiteral("1 pm"));
+        HourSheet halfPast(QStringLiteral("From"), QTime(18, 30), std::nullopt);
+        QCOMPARE(halfPast.minute(), 30);
+        HourSheet quarter(QStringLiteral("From"), QTime(18, 15), std::nullopt);
+        QCOMPARE(quarter.minute(), 0);
+    }
+
+    // Running or finished, searched in name, kind and place, sorted with the
+    // undated events last in both date orders.
+    void matchingAndSorts() {
+        const QDate d(2031, 3, 1);
+        QList<TicketEvent> events{eventOn(d.addDays(5), "Bingo"),
+                                  eventOn(std::nullopt, "Anticuchada"),
+                                  eventOn(d, "pollada"),
+                                  eventOn(d.addDays(2), "Rifa", "done"),
+                                  eventOn(std::nullopt, "Cena", "draft"),
+                                  eventOn(d.addDays(1), "Baile", "cancelled")};
+        events[0].location = QStringLiteral("Local comunal");
+        events[2].kind = QStringLiteral("comida");
+        QCOMPARE(names(TicketEventsScreen::matching(events, false, {}, EventSort::Soonest)),
+                 (QStringList{"pollada", "Bingo", "Anticuchada", "Cena"}));
+        QCOMPARE(names(TicketEventsScreen::matching(events, false, {}, EventSort::Latest)),
+                 (QStringList{"Bingo", "pollada", "Anticuchada", "Cena"}));
+        QCOMPARE(names(TicketEventsScreen::matching(events, false, {}, EventSort::Name)),
+                 (QStringList{"Anticuchada", "Bingo", "Cena", "pollada"}));
+        QCOMPARE(names(TicketEventsScreen::matching(events, true, {}, EventSort::Soonest)),
+                 (QStringList{"Baile", "Rifa"}));
+        QCOMPARE(names(TicketEventsScreen::matching(events, false, "comun", EventSort::Soonest)), QStringList{"Bingo"});
+        QCOMPARE(names(TicketEventsScreen::matching(events, false, "comida", EventSort::Soonest)),
+                 QStringList{"pollada"});
+        QCOMPARE(TicketEventsScreen::byDate(events[1], events[4], true), 0);
+        QCOMPARE(TicketEventCard::dateBlock(events[1]), (QPair<QString, QString>("—", "?")));
+    }
+
+    void soonChip_data() {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("today") << 0 << "active"
+                               << "Today";
+        QTest::newRow("tomorrow") << 1 << "active"
+                                  << "Tomorrow";
+        QTest::newRow("in 3 days") << 3 << "draft"
+                                   << "In 3 days";
+        QTest::newRow("in 4 days") << 4 << "active"
+                                   << "";
+        QTest::newRow("yesterday") << -1 << "active"
+                                   << "";
+        QTest::newRow("done today") << 0 << "done"
+                                    << "";
+        QTest::newRow("cancelled tomorrow") << 1 << "cancelled"
+                                            << "Tomorrow";
+    }
+    // The "soon" chip counts calendar days from the fixed clock's today.
+    void soonChip() {
+        QFETCH(int, days);
+        QFETCH(QString, status);
+        Clock::setFixed(QDateTime(QDate(2031, 3, 30), QTime(23, 30)));
+        QTEST(EventLook::soonText(eventOn(QDate(2031, 3, 30).addDays(days), "E", status)), "chip");
+    }
+
+    // More sold than on offer fills the bar and says so; nothing on offer counts what sold.
+    void progressLine() {
+        TicketEvent e = eventOn(QDate(2031, 1, 1));
+        e.onOffer = 10;
+        e.sold = 12;
+        QCOMPARE(*e.soldFraction(), 1.0);
+        QCOMPARE(EventLook::progressText(e), QStringLiteral("12 of 10 sold"));
+        e.onOffer = 0;
+        QCOMPARE(EventLook::progressText(e), QStringLiteral("12 sold"));
+        e.sold = 0;
+        QCOMPARE(EventLook::progressText(e), QStringLiteral("Nothing sold yet"));
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QCOMPARE(EventLook::progressText(e), QStringLiteral("Sin ventas todavía"));
+    }
+
+    // A new event without name, day or time shows the three messages and
+    // sends nothing; equal times are refused; yesterday only for a saved event.
+    void formChecksBeforeSending() {
+        clearEvents();
+        Clock::setFixed(QDateTime(QDate(2031, 4, 10), QTime(10, 0)));
+        Host host(std::nullopt);
+        TicketEventPage *page = host.page;
+        page->save();
+        settle();
+        QCOMPARE(page->findChild<TextField *>("eventNameField")->error(), QStringLiteral("Give the event a name"));
+        QCOMPARE(page->findChild<EventDateField *>("eventDate")->error(), QStringLiteral("Choose the date"));
+        QCOMPARE(page->findChild<EventTimeField *>("eventFrom")->error(), QStringLiteral("Choose the time"));
+        QVERIFY(!page->isBusy());
+
+        QTest::keyClicks(page->findChild<QLineEdit *>("eventName"), QStringLiteral("Pollada"));
+        emit page->findChild<EventDateField *>("eventDate")->picked(QDate(2031, 4, 9));
+        emit page->findChild<EventTimeField *>("eventFrom")->picked(QTime(18, 0));
+        emit page->findChild<EventTimeField *>("eventTo")->picked(QTime(18, 0));
+        page->save();
+        settle();
+        QCOMPARE(page->findChild<EventDateField *>("eventDate")->error(),
+                 QStringLiteral("That day has gone. Pick the day of the event."));
+        QCOMPARE(page->findChild<EventTimeField *>("eventFrom")->error(),
+                 QStringLiteral("The end cannot be before the start."));
+        QVERIFY(storedEvents().isEmpty());
+
+        // The To field waits for a start; a saved event may keep a day gone by.
+        emit page->findChild<EventDateField *>("eventDate")->picked(QDate(2031, 4, 12));
+        emit page->findChild<EventTimeField *>("eventTo")->picked(QTime(22, 0));
+        QSignalSpy settled(page, &TicketEventPage::settled);
+        page->save();
+        QVERIFY(settled.wait(5000));
+        QCOMPARE(host.closedWith, std::optional<QVariant>(true));
+        QCOMPARE(storedEvents().size(), 1);
+        TicketEvent saved = storedEvents().first();
+        QCOMPARE(saved.heldAtText, std::optional<QString>("18:00-22:00"));
+        call("PATCH", QStringLiteral("/api/ticket-events/%1").arg(saved.id), {{"heldOn", "2031-04-01"}});
+        Host edit(storedEvent(saved.id), true);
+        QSignalSpy editSettled(edit.page, &TicketEventPage::settled);
+        edit.page->save();
+        QVERIFY(editSettled.wait(5000));
+        QVERIFY(edit.closedWith && edit.closedWith->metaType() == QMetaType::fromType<TicketEvent>());
+    }
+
+    // A draft's plates are made first, so its extra finds the plate it names;
+    // an extra naming no plate goes with every plate.
+    void draftedProductsPlatesFirst() {
+        clearEvents();
+        Host host(std::nullopt);
+        TicketEventDraft d;
+        d.kind = QStringLiteral("comida");
+        d.name = QStringLiteral("Pollada pro fondos");
+        d.heldOn = QDateTime(QDate(2031, 6, 1), QTime(0, 0));
+        d.from = QStringLiteral("12:00");
+        d.to = QStringLiteral("16:00");
+        d.location = QStringLiteral("Local comunal");
+        d.products = {TicketProductDraft{"Gaseosa", "extra", 5, 0, 0, "pollada"},
+                      TicketProductDraft{"Pollada", "plato", 25, 0, 0, {}}, TicketProductDraft{"", "plato", 3, 0, 0, {}},
+                      TicketProductDraft{"Chicha", "extra", 4, 0, 0, "Anticucho"},
+                      TicketProductDraft{"Pachamanca", "plato", 30, 0, 0, {}}};
+        host.page->applyDraft(d);
+        QSignalSpy settled(host.page, &TicketEventPage::settled);
+        host.page->save();
+        QVERIFY(settled.wait(10000));
+        const TicketEvent e = storedEvents().first();
+        QCOMPARE(e.name, d.name);
+        QCOMPARE(e.location, std::optional<QString>("Local comunal"));
+        QStringList order;
+        for (const TicketEventProduct &p : e.products)
+            order << p.name;
+        QCOMPARE(order, (QStringList{"Pollada", "Pachamanca", "Gaseosa", "Chicha"}));
+        QCOMPARE(e.products[2].parentId, std::optional<qint64>(e.products[0].id));
+        QVERIFY(!e.products[3].parentId);
+        QCOMPARE(e.products[0].price, 25.0);
+    }
+
+    // The search bar shows from five events, running and finished counted together.
+    void searchBarFromFiveEvents() {
+        clearEvents();
+        for (int i = 0; i < 3; ++i)
+            makeEvent(QStringLiteral("Evento %1").arg(i));
+        makeEvent(QStringLiteral("Pasado"), "comida", "done");
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *screen = new TicketEventsScreen(AppSession::api(), AppSession::session());
+        window.navigator()->push(screen);
+        QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000));
+        settle();
+        QVERIFY(!screen->findChild<QWidget *>("eventsSearch")->isVisible());
+        QVERIFY(screen->findChild<QWidget *>("eventsFinishedToggle")->isVisible());
+        QCOMPARE(screen->visible().size(), 3);
+        makeEvent(QStringLiteral("Quinto"));
+        QSignalSpy loaded(screen, &TicketEventsScreen::loaded);
+        screen->load(true);
+        QVERIFY(loaded.wait(5000));
+        settle();
+        QVERIFY(screen->findChild<QWidget *>("eventsSearch")->isVisible());
+        QCOMPARE(screen->visible().size(), 4);
+    }
+
+    // The numbers card counts the limited plates only, and goes once they are made.
+    void numbersCardLeavesExtrasOut() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Rifa"), "rifa");
+        const qint64 plate = addProduct(id, QStringLiteral("Bicicleta"), "plato", 30);
+        addProduct(id, QStringLiteral("Papas"), "extra", 12, plate);
+        Host host(storedEvent(id));
+        QCOMPARE(TicketEventPage::missingNumbers(*host.page->event()), 30);
+        auto *make = host.page->findChild<QAbstractButton *>("eventMakeNumbers");
+        QVERIFY(make);
+        QCOMPARE(make->text(), QStringLiteral("Make the 30 numbers"));
+        QSignalSpy settled(host.page, &TicketEventPage::settled);
+        QTest::mouseClick(make, Qt::LeftButton);
+        QVERIFY(settled.wait(10000));
+        settle();
+        QCOMPARE(storedEvent(id).products.first().printed, 30);
+        QVERIFY(!host.page->findChild<QWidget *>("eventNumbersCard") ||
+                !host.page->findChild<QWidget *>("eventNumbersCard")->isVisible());
+    }
+
+    // A status picked in the editor is kept even when the editor is left with
+    // Back, and the detail page shows it.
+    void statusFromEditorShowsAfterBack() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Kermesse"), "comida", "draft");
+        Host host(storedEvent(id));
+        QCOMPARE(labelText(host.page, "eventStatusChip"), QStringLiteral("DRAFT"));
+        host.page->openEditor();
+        settle();
+        auto *editor = qobject_cast<TicketEventPage *>(host.window.navigator()->currentPage());
+        QVERIFY(editor && editor->isFormMode());
+        QSignalSpy settled(editor, &TicketEventPage::settled);
+        editor->setStatus(QStringLiteral("active"));
+        QVERIFY(settled.wait(5000));
+        QCOMPARE(storedEvent(id).status, QStringLiteral("active"));
+        QSignalSpy changed(host.page, &TicketEventPage::eventChanged);
+        host.window.navigator()->back();
+        QVERIFY(changed.wait(5000));
+        settle();
+        QCOMPARE(host.page->event()->status, QStringLiteral("active"));
+        QCOMPARE(labelText(host.page, "eventStatusChip"), QStringLiteral("SELLING"));
+    }
+
+    // An event with nothing sold is deleted after the short question, unforced.
+    void deleteWithNothingSold() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Bingo"));
+        Host host(storedEvent(id));
+        click(host.page, "eventDelete");
+        settle();
+        auto *dialog = host.window.navigator()->findChild<QWidget *>("confirmDialog");
+        QVERIFY(dialog);
+        QStringList texts;
+        for (TextLabel *l : dialog->findChildren<TextLabel *>())
+            texts << l->text();
+        QVERIFY2(texts.contains(QStringLiteral("The event and everything it sold go with it. This cannot be undone.")),
+                 qPrintable(texts.join('|')));
+        click(host.window.navigator(), "confirmYes");
+        QVERIFY(QTest::qWaitFor([&] { return host.closedWith.has_value(); }, 5000));
+        QCOMPARE(*host.closedWith, QVariant(true));
+        QVERIFY(storedEvents().isEmpty());
+    }
+
+    // The stock box warns below what is out, and the backend refuses it.
+    void productSheetStockWarning() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Pollada"));
+        const qint64 plate = addProduct(id, QStringLiteral("Pollada"), "plato", 20);
+        call("POST", QStringLiteral("/api/ticket-events/%1/tickets/print-sheet").arg(id), {{"productId", plate}});
+        standin::Db &db = m_server->server().context()->db();
+        db.exec("UPDATE tickets SET status = 'issued' WHERE id IN (SELECT id FROM tickets WHERE product_id = ? ORDER BY "
+                "number LIMIT 5)",
+                {plate});
+        db.exec("UPDATE tickets SET status = 'assigned' WHERE id IN (SELECT id FROM tickets WHERE product_id = ? AND "
+                "status = 'available' ORDER BY number LIMIT 3)",
+                {plate});
+        const TicketEvent e = storedEvent(id);
+        QVERIFY(TicketProductSheet::tooLow("7", e.products.first()));
+        QVERIFY(!TicketProductSheet::tooLow("8", e.products.first()));
+        QVERIFY(!TicketProductSheet::tooLow("0", e.products.first()));
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<TicketEvent>> result;
+        TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), e, e.products.first(),
+                                 std::nullopt, nullptr, [&](const std::optional<TicketEvent> &r) { result = r; });
+        settle();
+        auto *sheet = window.navigator()->findChild<TicketProductSheet *>();
+        QVERIFY(sheet);
+        QCOMPARE(labelText(sheet, "productStockFigures"), QStringLiteral("Sold 5 · With sellers 3 · Left 12"));
+        QVERIFY(!sheet->findChild<QWidget *>("productDelete"));
+        auto *quantity = sheet->findChild<QLineEdit *>("productQuantity");
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("7"));
+        QCOMPARE(labelText(sheet, "productStockNote"),
+                 QStringLiteral("It cannot go below 8: that is what is already sold or handed out."));
+        sheet->save();
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->isBusy(); }, 5000));
+        // The refusal is the server's, in the account's language.
+        QCOMPARE(sheet->error(), std::optional<QString>("No puedes poner menos de lo que ya vendiste o entregaste."));
+        QVERIFY(!result);
+    }
+};
+
+QTEST_MAIN(TicketsTest)
+#include "tst_tickets.moc"
