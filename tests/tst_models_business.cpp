@@ -584,7 +584,7 @@ private slots:
         QCOMPARE(e.format, QStringLiteral("consumo"));
         QVERIFY(!e.isArchived() && !e.isSelling() && !e.isRaffle() && !e.isEntry());
         QVERIFY(!e.soldFraction());
-        QVERIFY(!e.daysAway());
+        QVERIFY(!e.daysAway(QDate(2025, 3, 14)));
         QVERIFY(read<TicketEvent>(R"({"id":1,"status":"done"})").isArchived());
         QVERIFY(read<TicketEvent>(R"({"id":1,"status":"cancelled"})").isArchived());
         QVERIFY(read<TicketEvent>(R"({"id":1,"status":"active","format":"rifa"})").isSelling());
@@ -617,9 +617,8 @@ private slots:
         QFETCH(QString, heldOn);
         QFETCH(QDate, today);
         QFETCH(qint64, days);
-        fixClock(today, QTime(20, 0));
         const auto e = read<TicketEvent>(QStringLiteral(R"({"id":1,"heldOn":"%1"})").arg(heldOn).toUtf8());
-        QCOMPARE(e.daysAway(), std::optional<qint64>(days));
+        QCOMPARE(e.daysAway(today), std::optional<qint64>(days));
     }
 
     // Order lines write extras only when there are some, and extras never nest.

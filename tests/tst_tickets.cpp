@@ -268,8 +268,7 @@ private slots:
     void soonChip() {
         QFETCH(int, days);
         QFETCH(QString, status);
-        Clock::setFixed(QDateTime(QDate(2031, 3, 30), QTime(23, 30)));
-        QTEST(EventLook::soonText(eventOn(QDate(2031, 3, 30).addDays(days), "E", status)), "chip");
+        QTEST(EventLook::soonText(eventOn(QDate(2031, 3, 30).addDays(days), "E", status), QDate(2031, 3, 30)), "chip");
     }
 
     // More sold than on offer fills the bar and says so; nothing on offer counts what sold.

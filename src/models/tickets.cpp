@@ -1,6 +1,5 @@
 #include "models/tickets.h"
 
-#include "core/clock.h"
 #include "core/iso_time.h"
 #include "models/decimal_text.h"
 #include "models/draft_dates.h"
@@ -70,12 +69,12 @@ std::optional<double> TicketEvent::soldFraction() const {
     return std::clamp(double(sold) / double(onOffer), 0.0, 1.0);
 }
 
-std::optional<qint64> TicketEvent::daysAway() const {
+std::optional<qint64> TicketEvent::daysAway(const QDate &today) const {
     if (!heldOn)
         return std::nullopt;
     // Counted in calendar days: dividing the time between two midnights by 24
     // hours would call tomorrow "today" across a 23-hour daylight-saving day.
-    return Clock::todayDate().daysTo(heldOn->date());
+    return today.daysTo(heldOn->date());
 }
 
 TicketExtra TicketExtra::fromJson(const JsonReader &r) {

@@ -70,7 +70,7 @@ struct TicketEvent {
     // sold / onOffer within 0..1; none when nothing is on offer.
     std::optional<double> soldFraction() const;
     // Calendar days from today to the event's day: 0 today, negative when past.
-    std::optional<qint64> daysAway() const;
+    std::optional<qint64> daysAway(const QDate &today) const;
 
     friend bool operator==(const TicketEvent &, const TicketEvent &) = default;
 };

@@ -1,6 +1,8 @@
 // The event page's form: the assistant card and the kind for a new event,
 // the fields, the status picker and the save bar.
 
+#include "api/api_service.h"
+#include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_time_fields.h"
 #include "screens/tickets/ticket_event_page.h"
@@ -176,7 +178,7 @@ void TicketEventPage::setupFields() {
 void TicketEventPage::setupWhen() {
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace10);
-    m_date = new EventDateField(this);
+    m_date = new EventDateField([this] { return m_api.session().today(); }, this);
     m_date->setObjectName(QStringLiteral("eventDate"));
     m_date->box()->setObjectName(QStringLiteral("eventDateBox"));
     connect(m_date, &EventDateField::picked, this, [this](const QDate &day) {

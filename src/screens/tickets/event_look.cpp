@@ -40,8 +40,8 @@ QString EventLook::formatIcon(const QString &format) {
     return QStringLiteral("restaurant");
 }
 
-QString EventLook::soonText(const TicketEvent &event) {
-    const std::optional<qint64> days = event.daysAway();
+QString EventLook::soonText(const TicketEvent &event, const QDate &today) {
+    const std::optional<qint64> days = event.daysAway(today);
     if (!days || event.isDone())
         return {};
     if (*days == 0)

@@ -20,7 +20,7 @@ QString formatIcon(const QString &format);
 
 // The "soon" chip: "Hoy", "Mañana", "En 2/3 días"; none without a day, for a
 // finished event, in the past or further than three days ahead.
-QString soonText(const TicketEvent &event);
+QString soonText(const TicketEvent &event, const QDate &today);
 // The progress line's left part: "12 de 10 vendidos" with something on
 // offer, else by the count sold.
 QString progressText(const TicketEvent &event);

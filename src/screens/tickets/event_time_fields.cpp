@@ -1,6 +1,5 @@
 #include "screens/tickets/event_time_fields.h"
 
-#include "core/clock.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_hours.h"
@@ -112,7 +111,8 @@ void EventPickField::setError(const QString &error) {
 
 QString EventPickField::error() const { return m_error->text(); }
 
-EventDateField::EventDateField(QWidget *parent) : EventPickField(QString(), QStringLiteral("calendar_today"), parent) {
+EventDateField::EventDateField(std::function<QDate()> today, QWidget *parent)
+    : EventPickField(QString(), QStringLiteral("calendar_today"), parent), m_today(std::move(today)) {
     connect(this, &EventPickField::clicked, this, &EventDateField::pick);
 }
 
@@ -122,7 +122,7 @@ void EventDateField::setDay(const std::optional<QDate> &day) {
 }
 
 void EventDateField::pick() {
-    const QDate today = Clock::todayDate();
+    const QDate today = m_today();
     const QDate first(today.year() - 1, 1, 1);
     const QDate last(today.year() + 3, 1, 1);
     QPointer<EventDateField> self(this);

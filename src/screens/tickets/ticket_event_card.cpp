@@ -98,16 +98,17 @@ QPair<QString, QString> TicketEventCard::dateBlock(const TicketEvent &event) {
     return {month, QString::number(day.day())};
 }
 
-TicketEventCard::TicketEventCard(const TicketEvent &event, std::function<void()> open, QWidget *parent)
+TicketEventCard::TicketEventCard(const TicketEvent &event, const QDate &today, std::function<void()> open,
+                                 QWidget *parent)
     : ClickCard(parent, std::move(open)) {
     setObjectName(QStringLiteral("eventCard"));
     setProperty("eventId", event.id);
     body()->setSpacing(Metrics::kSpace12);
-    setupTop(event);
+    setupTop(event, today);
     setupProgress(event);
 }
 
-void TicketEventCard::setupTop(const TicketEvent &event) {
+void TicketEventCard::setupTop(const TicketEvent &event, const QDate &today) {
     const ColorRole tint = EventLook::tint(event);
     auto *top = new QHBoxLayout;
     top->setSpacing(Metrics::kRowGap);
@@ -143,7 +144,7 @@ void TicketEventCard::setupTop(const TicketEvent &event) {
         flow->addWidget(pill);
     };
     chip(EventLook::statusWord(event.status).toUpper(), EventLook::statusRole(event.status), "eventStatusChip");
-    if (const QString soon = EventLook::soonText(event); !soon.isEmpty())
+    if (const QString soon = EventLook::soonText(event, today); !soon.isEmpty())
         chip(soon, ColorRole::Attention, "eventSoonChip");
     if (const qint64 toHand = event.sold - event.redeemed; toHand > 0)
         chip(tr2("%1 por entregar", "%1 to hand over").arg(toHand), ColorRole::Info, "eventHandOverChip");

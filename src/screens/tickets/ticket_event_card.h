@@ -9,12 +9,14 @@
 class TicketEventCard : public ClickCard {
     Q_OBJECT
 public:
-    TicketEventCard(const TicketEvent &event, std::function<void()> open, QWidget *parent = nullptr);
+    // today is the book's day, which the "soon" chip counts from.
+    TicketEventCard(const TicketEvent &event, const QDate &today, std::function<void()> open,
+                    QWidget *parent = nullptr);
 
     // The date block's two lines: "MAR" over "7", or "—" over "?" without a day.
     static QPair<QString, QString> dateBlock(const TicketEvent &event);
 
 private:
-    void setupTop(const TicketEvent &event);
+    void setupTop(const TicketEvent &event, const QDate &today);
     void setupProgress(const TicketEvent &event);
 };

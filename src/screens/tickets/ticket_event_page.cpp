@@ -3,7 +3,6 @@
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/session.h"
-#include "core/clock.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/ai_draft_sheet.h"
@@ -172,7 +171,7 @@ void TicketEventPage::save(bool pop) {
     QString dateError;
     if (!m_heldOn)
         dateError = tr2("Elige la fecha", "Choose the date");
-    else if (!m_event && *m_heldOn < Clock::todayDate())
+    else if (!m_event && *m_heldOn < m_api.session().today())
         dateError = tr2("Esa fecha ya pasó. Elige el día del evento.", "That day has gone. Pick the day of the event.");
     QString timeError;
     if (!m_hours.start)

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/error_text.h"
+#include "api/session.h"
 #include "api/tickets_api.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_event_card.h"
@@ -247,12 +248,13 @@ void TicketEventsScreen::renderEmpty() {
 void TicketEventsScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
     const QList<TicketEvent> &events = visible();
+    const QDate today = m_api.session().today();
     m_grid->setPagedCards(
         shown, *m_paging,
         [&](int i) {
             const TicketEvent event = events.at(i);
             return new TicketEventCard(
-                event, [this, event] { openEvent(event); }, m_grid);
+                event, today, [this, event] { openEvent(event); }, m_grid);
         },
         QStringLiteral("eventsFooter"));
 }
