@@ -223,7 +223,7 @@ void MarketplaceCartScreen::setupPayment() {
     column->addWidget(new SectionHeader(tr2(QStringLiteral("Cómo pagar"), QStringLiteral("How to pay")), m_content));
     auto *explain = new TextLabel(tr2(QStringLiteral("Le pagas directo al vendedor. Tarvik no cobra ni retiene nada. "
                                                      "Haz clic en el número para copiarlo."),
-                                      QStringLiteral("You pay the seller directly. Tarvik does not charge or hold "
+                                      QStringLiteral("You pay the seller directly. Tarvik does not charge or keep "
                                                      "anything. Click a number to copy it.")),
                                   TextStyle::Small, ColorRole::Muted, m_content);
     explain->setWordWrap(true);
@@ -272,7 +272,7 @@ void MarketplaceCartScreen::render() {
     }
     m_note->setPlaceholder(
         m_delivery
-            ? tr2(QStringLiteral("Timbre malogrado, tocar la puerta"), QStringLiteral("Buzzer is broken, please knock"))
+            ? tr2(QStringLiteral("Timbre malogrado, llamar a la puerta"), QStringLiteral("Buzzer is broken, please knock"))
             : tr2(QStringLiteral("Lo recojo después de las 6"), QStringLiteral("I will pick it up after six")));
     renderPayment();
     renderReceipt();
@@ -468,7 +468,7 @@ void MarketplaceCartScreen::pickReceipt() {
     PickSourceLabels labels;
     labels.title = tr2(QStringLiteral("Adjuntar el voucher del pago"), QStringLiteral("Attach the payment receipt"));
     labels.camera = tr2(QStringLiteral("Tomar una foto"), QStringLiteral("Take a photo"));
-    labels.gallery = tr2(QStringLiteral("Elegir de la galería"), QStringLiteral("Choose from gallery"));
+    labels.gallery = tr2(QStringLiteral("Elegir una imagen"), QStringLiteral("Choose a picture"));
     labels.file = tr2(QStringLiteral("Subir un archivo"), QStringLiteral("Upload a file"));
     if (m_receiptPath)
         labels.remove = tr2(QStringLiteral("Quitar adjunto"), QStringLiteral("Remove attachment"));
