@@ -65,6 +65,10 @@ QString DateText::weekdayShort(int dayOfWeek) {
     return dayOfWeek >= 1 && dayOfWeek <= 7 ? locale().dayName(dayOfWeek, QLocale::ShortFormat) : QString();
 }
 
+QString DateText::monthShort(const QDate &day) {
+    return day.isValid() ? locale().toString(day, QStringLiteral("MMM")) : QString();
+}
+
 QString DateText::weekdayDateTime(const QDateTime &instant) {
     const QDateTime at = local(instant);
     return at.isValid() ? locale().toString(at, QStringLiteral("dddd, MMM d, yyyy · h:mm aP")) : QString();

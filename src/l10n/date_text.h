@@ -39,6 +39,8 @@ QString monthYear(const QDate &day);
 QString weekdayMonthDay(const QDate &day);
 // A weekday's abbreviated name (1 Monday … 7 Sunday): "Mon" / "lun".
 QString weekdayShort(int dayOfWeek);
+// A month's abbreviated name, as on a calendar leaf: "Mar" / "mar".
+QString monthShort(const QDate &day);
 // A time of day in the app's language: "6:00 PM" / "18:00".
 QString time(const QTime &time);
 // The full date without the weekday: "March 10, 2025" / "10 de marzo de 2025".

@@ -93,7 +93,7 @@ QPair<QString, QString> TicketEventCard::dateBlock(const TicketEvent &event) {
     if (!event.heldOn)
         return {QStringLiteral("—"), QStringLiteral("?")};
     const QDate day = event.heldOn->date();
-    QString month = DateText::locale().toString(day, QStringLiteral("MMM")).toUpper();
+    QString month = DateText::monthShort(day).toUpper();
     month.remove(u'.');
     return {month, QString::number(day.day())};
 }
