@@ -825,7 +825,7 @@ QList<Case> TstApiEndpoints::cases() {
                   buyer.affectation = "10";
                   buyer.customerName = "Ana";
                   buyer.documentType = "03";
-                  return outcome<Sale>([&](QObject *ctx, Callback<Sale> cb) { return api.sales().createSale({a, b}, buyer, ctx, cb); },
+                  return outcome<Sale>([&](QObject *ctx, Callback<Sale> cb) { return api.sales().createSale({a, b}, buyer, QStringLiteral("k-1"), ctx, cb); },
                                        [](const Sale &s) { return QStringLiteral("sale %1").arg(s.id); });
               }};
     c << Case{"GET", "/api/sales", Send::Auth, "", 200, "{\"archived\":2.9,\"items\":[" + std::string(kSale) + "]}",

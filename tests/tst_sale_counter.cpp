@@ -2,6 +2,7 @@
 // scans, the who-is-buying sheet) and a scripted one (totals with a United
 // States book's tax, the recorded sale's request, a refused sale).
 #include "support/app_session.h"
+#include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/script_server.h"
@@ -32,8 +33,12 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -604,6 +609,59 @@ private slots:
         QCOMPARE(snackText(c.window), QStringLiteral("Only 2 left of Pan"));
         c.screen->record();
         QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleCustomerSheet"));
+    }
+
+    // A sale whose answer is lost on the way back is sent again with the same
+    // client id, by Qt's own resend on the closed connection or by a second
+    // click on Record: the server gives back the sale it recorded, so there is
+    // one sale and the stock is taken once.
+    void lostAnswerRecordsTheSaleOnce() {
+        const qint64 bread = addProduct({{"name", "Pan de yema"}, {"salePrice", 3}, {"stockQty", 5}});
+        FaultProxy relay(m_server->port());
+        QVERIFY(relay.start());
+        std::atomic<int> salePosts{0};
+        relay.setPolicy([&salePosts](const FaultProxy::Request &r) {
+            const bool sale = r.method == "POST" && r.path == "/api/sales";
+            return sale && salePosts++ == 0 ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
+        });
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        const auto restore = qScopeGuard([&before] { config::setBackendBaseUrlForTests(before); });
+        {
+            Counter c;
+            QPointer<SaleScreen> screen = c.screen;
+            c.screen->search(QStringLiteral("Pan de yema"));
+            QTRY_VERIFY(c.find(QStringLiteral("saleProduct_%1").arg(bread)));
+            QTest::mouseClick(c.find(QStringLiteral("saleProduct_%1").arg(bread)), Qt::LeftButton);
+            c.screen->addLine(c.screen->cart().first().product, std::nullopt);
+            auto recorded = [&c] { return qobject_cast<SalesScreen *>(c.window.navigator()->currentPage()) != nullptr; };
+            for (int attempt = 0; attempt < 2 && !recorded(); ++attempt) {
+                screen->record();
+                QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleCustomerSheet"));
+                QTest::keyClicks(c.top()->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")),
+                                 QStringLiteral("Respuesta perdida"));
+                QTest::mouseClick(c.top()->findChild<QPushButton *>(QStringLiteral("saleCustomerConfirm")),
+                                  Qt::LeftButton);
+                // A failure keeps the cart for another click.
+                QTRY_VERIFY_WITH_TIMEOUT(recorded() || (screen && !screen->isBusy() && screen->cart().size() == 1),
+                                         30000);
+            }
+            QVERIFY(recorded());
+            QVERIFY(salePosts.load() >= 2);
+        }
+        int sold = 0;
+        const QJsonArray sales = m_server->call("GET", QStringLiteral("/api/sales"), {}, m_owner.token, m_owner.bookId)
+                                     .json.value(QStringLiteral("items"))
+                                     .toArray();
+        for (const QJsonValue &v : sales)
+            sold += v.toObject().value(QStringLiteral("customerName")).toString() == QStringLiteral("Respuesta perdida");
+        QCOMPARE(sold, 1);
+        const QJsonArray products =
+            m_server->call("GET", QStringLiteral("/api/products?q=yema"), {}, m_owner.token, m_owner.bookId)
+                .json.value(QStringLiteral("items"))
+                .toArray();
+        QCOMPARE(products.size(), 1);
+        QCOMPARE(products.first().toObject().value(QStringLiteral("stockQty")).toInteger(), 3);
     }
 
     // The Orders action shows only while someone can open the orders.

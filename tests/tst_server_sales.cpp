@@ -102,6 +102,7 @@ private slots:
     void igvIsSplitByAffectation_data();
     void igvIsSplitByAffectation();
     void stockFollowsUnitsPacksAndVariants();
+    void repeatedSaleIsRecordedOnce();
     void counterCatalogueAndScan();
     void buyerIsLinkedOrAdded();
     void entriesComeAndGoWithTheSale();
@@ -409,6 +410,40 @@ void ServerSalesTest::stockFollowsUnitsPacksAndVariants() {
     QCOMPARE(again.json.value("code").toString(), QStringLiteral("already_cancelled"));
     QCOMPARE(fetched(f, a, water.id).stockQty, 30);
     QCOMPARE(fetched(f, a, shirt.id).variants.at(0).stockQty, 4);
+}
+
+// A sale sent again under the same client id (its answer was lost) gets back
+// the sale already recorded, with the same body, and takes the stock once; the
+// id is the book's own, a new id is a new sale, and a malformed one is refused.
+void ServerSalesTest::repeatedSaleIsRecordedOnce() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const qint64 other = f.createBook(a.token, QStringLiteral("Otra"));
+    const Product water = product(f, a, {{"name", "Water"}, {"salePrice", 2}, {"stockQty", 10}});
+    const Product otherWater = product(f, a, {{"name", "Water"}, {"salePrice", 2}, {"stockQty", 10}}, other);
+    auto sellOnce = [&](const QByteArray &key, qint64 productId, qint64 book) {
+        const QJsonObject body{{"items", QJsonArray{line(productId, 3)}}, {"customerName", "Ana"}};
+        return f.call("POST", QStringLiteral("/api/sales"), body, a.token, book, {{"Idempotency-Key", key}});
+    };
+
+    const auto first = sellOnce("7b1e4c2a-sale-1", water.id, a.bookId);
+    QCOMPARE(first.status, 201);
+    const auto repeat = sellOnce("7b1e4c2a-sale-1", water.id, a.bookId);
+    QCOMPARE(repeat.status, 200);
+    QCOMPARE(repeat.body, first.body);
+    QCOMPARE(fetched(f, a, water.id).stockQty, 7);
+    QCOMPARE(entries(f, a).size(), 1);
+
+    QCOMPARE(sellOnce("7b1e4c2a-sale-1", otherWater.id, other).status, 201);
+    QCOMPARE(fetched(f, a, otherWater.id, other).stockQty, 7);
+    QCOMPARE(sellOnce("7b1e4c2a-sale-2", water.id, a.bookId).status, 201);
+    QCOMPARE(fetched(f, a, water.id).stockQty, 4);
+
+    const auto bad = sellOnce("bad key;", water.id, a.bookId);
+    QCOMPARE(bad.status, 400);
+    QCOMPARE(bad.json.value("detail").toString(), QStringLiteral("Idempotency-Key"));
+    QCOMPARE(fetched(f, a, water.id).stockQty, 4);
+    QCOMPARE(readItems<Sale>(f.call("GET", QStringLiteral("/api/sales"), {}, a.token, a.bookId).body).size(), 2);
 }
 
 // The counter asks for at most 100 active products matching its search: the filter runs before the

@@ -1,9 +1,11 @@
-// A fault soak of the save path: entries recorded through the recorder and
-// the new-entry screen, and sent again by the outbox, pass a relay that drops
-// answers after the server committed, resets connections, cuts answers short
-// and holds them past the app's time-out, while the server itself is stopped
-// and started again now and then. However the faults fall, every entry ends
-// on the server exactly once.
+// A fault soak of the save paths: entries recorded through the recorder and
+// the new-entry screen, and sent again by the outbox, and counter sales sent
+// again after a failure as the counter does (through the counter itself for
+// some), pass a relay that drops answers after the server committed, resets
+// connections, cuts answers short and holds them past the app's time-out,
+// while the server itself is stopped and started again now and then. However
+// the faults fall, every entry and every sale ends on the server exactly
+// once, and the stock sold is taken once.
 //
 // About 100 faults by default; TARVIK_SOAK_FAULTS=1000 for the long run,
 // TARVIK_SOAK_SEED to replay one.
@@ -14,8 +16,12 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/idempotency_key.h"
+#include "api/sales_api.h"
 #include "core/preferences.h"
 #include "screens/ledger/add_transaction_screen.h"
+#include "screens/sales/sale_screen.h"
+#include "screens/sales/sales_screen.h"
 #include "shell/entry_recorder.h"
 #include "shell/outbox.h"
 #include "shell/reconnect_watch.h"
@@ -26,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +54,15 @@ int envNumber(const char *name, int fallback) {
 }
 
 QString descriptionOf(int n) { return QStringLiteral("soak %1").arg(n, 5, 10, QLatin1Char('0')); }
+QString buyerOf(int n) { return QStringLiteral("soak buyer %1").arg(n, 5, 10, QLatin1Char('0')); }
+
+// The app's time-outs scaled so a held answer (800 ms) comes too late: an
+// entry is an upload (180 s), a sale a plain call (20 s).
+constexpr double kEntryTimeScale = 0.003;
+constexpr double kSaleTimeScale = 0.03;
+constexpr int kSaleTries = 30;
+constexpr qint64 kSoakStock = 1'000'000;
+constexpr qint64 kSoakPack = 6;
 
 // Faults waiting for the next entry posted, whichever part of the app posts it.
 struct Armed {
@@ -62,7 +78,7 @@ struct Armed {
         faults.clear();
     }
     Fault take(const FaultProxy::Request &r) {
-        if (r.method != "POST" || !r.path.startsWith("/api/transactions"))
+        if (r.method != "POST" || (!r.path.startsWith("/api/transactions") && r.path != "/api/sales"))
             return Fault::None;
         std::lock_guard guard(mutex);
         if (faults.empty())
@@ -77,6 +93,64 @@ struct Armed {
 
 class SoakTest : public QObject {
     Q_OBJECT
+
+    // Records line as the counter does: one client id for the cart, sent again
+    // after each failure (the server brought back first, as it would be) once
+    // the app is back online. The tries it took, or -1.
+    static int sellThroughTheApi(ApiService &api, const SaleLine &line, const QString &buyerName,
+                                 const std::function<void()> &serverBack) {
+        IdempotencyKey key;
+        SaleBuyer buyer;
+        buyer.customerName = buyerName;
+        for (int tries = 1; tries <= kSaleTries; ++tries) {
+            (void)QTest::qWaitFor([&] { return !api.offline(); }, 1000);
+            std::optional<Result<Sale>> answer;
+            QObject context;
+            (void)api.sales().createSale({line}, buyer, key.forContent(SalesApi::saleContent({line})), &context,
+                                         [&answer](Result<Sale> r) { answer = std::move(r); });
+            if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
+                return -1;
+            if (answer->ok())
+                return tries;
+            serverBack();
+        }
+        return -1;
+    }
+
+    // Records line through the counter itself: Record, the buyer's name,
+    // confirm, and Record again while the counter stays after a failure.
+    static int sellAtTheCounter(Gallery::Window &window, QWidget *base, const SaleLine &line, const QString &buyerName,
+                                const std::function<void()> &serverBack) {
+        ApiService &api = ApiService::instance();
+        QPointer<SaleScreen> counter = new SaleScreen(api, api.session());
+        window.navigator()->push(counter, base, [](const QVariant &) {});
+        if (!QTest::qWaitFor([&] { return !counter->isLoading(); }, 20000))
+            return -1;
+        for (qint64 i = 0; i < line.quantity; ++i)
+            counter->addLine(line.product, std::nullopt, line.asPack);
+        auto sheet = [&window] {
+            QWidget *top = window.navigator()->topRoute();
+            return top && top->objectName() == QLatin1String("saleCustomerSheet") ? top : nullptr;
+        };
+        auto recorded = [&window] { return qobject_cast<SalesScreen *>(window.navigator()->currentPage()); };
+        for (int tries = 1; tries <= kSaleTries; ++tries) {
+            (void)QTest::qWaitFor([&] { return !api.offline(); }, 1000);
+            counter->record();
+            if (!QTest::qWaitFor([&] { return sheet() != nullptr; }, 5000))
+                return -1;
+            QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), buyerName);
+            QTest::mouseClick(sheet()->findChild<QPushButton *>(QStringLiteral("saleCustomerConfirm")), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return recorded() || (counter && !counter->isBusy()); }, 20000))
+                return -1;
+            if (SalesScreen *book = recorded()) {
+                window.navigator()->finish(book, QVariant());
+                return tries;
+            }
+            serverBack();
+        }
+        window.navigator()->finish(counter, QVariant());
+        return -1;
+    }
 
 private slots:
     void initTestCase() {
@@ -96,13 +170,27 @@ private slots:
         ApiService &api = ApiService::instance();
         api.session().setActiveIssueToTrack(account.bookId);
 
+        const QJsonObject stocked = server
+                                        .call("POST", QStringLiteral("/api/products"),
+                                              {{"name", "Soak water"}, {"salePrice", 1.5}, {"packSize", kSoakPack},
+                                               {"stockQty", kSoakStock}},
+                                              account.token, account.bookId)
+                                        .json;
+        Product water;
+        water.id = stocked.value(QStringLiteral("id")).toInteger();
+        water.name = stocked.value(QStringLiteral("name")).toString();
+        water.salePrice = 1.5;
+        water.packSize = kSoakPack;
+        water.stockQty = kSoakStock;
+        QVERIFY(water.id > 0);
+
         FaultProxy relay(server.port());
         QVERIFY(relay.start());
         Armed armed;
         relay.setPolicy([&armed](const FaultProxy::Request &r) { return armed.take(r); });
         // The app gives up on an upload after about half a second here, and the
         // relay holds a delayed answer longer than that.
-        ApiService::setTimeScaleForTests(0.003);
+        ApiService::setTimeScaleForTests(kEntryTimeScale);
         relay.setDelay(std::chrono::milliseconds(800));
         config::setBackendBaseUrlForTests(relay.baseUrl());
 
@@ -118,6 +206,9 @@ private slots:
 
         int kills = 0;
         int entries = 0;
+        QList<int> sales;   // the writes that were sales, by number
+        qint64 unitsSold = 0;
+        int saleRetries = 0;
         std::map<RecordOutcome::Kind, int> outcomes;
         QStringList failures;
         auto faultsSoFar = [&] {
@@ -144,8 +235,34 @@ private slots:
                 armed.arm(std::array{Fault::DropAnswer, Fault::Reset, Fault::Truncate, Fault::Delay}[size_t(kind)]);
             }
 
+            // A server stopped during this write starts again once the write is done, or
+            // once a sale failed: a sale cannot wait in the outbox as an entry does.
+            bool restarted = true;
+            auto serverBack = [&] {
+                if (!killer.joinable())
+                    return;
+                killer.join();
+                const quint16 port = server.restart();
+                restarted = port != 0;
+                relay.setUpstreamPort(port);
+            };
+
             const QString description = descriptionOf(n);
-            if (n % 10 == 0) {
+            if (n % 3 == 2) {
+                // A counter sale: one to three units, or one pack now and then.
+                SaleLine line(water, std::nullopt, n % 4 == 0);
+                line.quantity = line.asPack ? 1 : qint64(random() % 3) + 1;
+                sales << n;
+                unitsSold += line.quantity * (line.asPack ? kSoakPack : 1);
+                ApiService::setTimeScaleForTests(kSaleTimeScale);
+                const int tries = n % 5 == 0 ? sellAtTheCounter(window, base, line, buyerOf(n), serverBack)
+                                             : sellThroughTheApi(api, line, buyerOf(n), serverBack);
+                ApiService::setTimeScaleForTests(kEntryTimeScale);
+                if (tries < 0)
+                    failures << buyerOf(n) + QStringLiteral(": the sale was never answered");
+                else
+                    saleRetries += tries - 1;
+            } else if (n % 10 == 0) {
                 // The real screen, typed into and saved with a click.
                 std::optional<bool> result;
                 auto *screen = new AddTransactionScreen(api, api.session(), AddTransactionArgs{}, &recorder);
@@ -174,12 +291,8 @@ private slots:
                 else
                     ++outcomes[outcome->kind];
             }
-            if (killer.joinable()) {
-                killer.join();
-                const quint16 port = server.restart();
-                QVERIFY(port);
-                relay.setUpstreamPort(port);
-            }
+            serverBack();
+            QVERIFY(restarted);
         }
 
         // Calm: no more faults, the usual time-outs, held answers delivered.
@@ -207,10 +320,34 @@ private slots:
         for (const QJsonValue &v : items)
             ++seen[v.toObject().value(QStringLiteral("description")).toString()];
         for (int n = 0; n < entries; ++n) {
+            if (sales.contains(n))
+                continue;
             const int count = seen[descriptionOf(n)];
             if (count != 1)
                 failures << QStringLiteral("%1 is on the server %2 times").arg(descriptionOf(n)).arg(count);
         }
+        std::map<QString, int> sold;
+        const QJsonArray saleItems =
+            server.call("GET", QStringLiteral("/api/sales"), {}, account.token, account.bookId)
+                .json.value(QStringLiteral("items"))
+                .toArray();
+        for (const QJsonValue &v : saleItems)
+            ++sold[v.toObject().value(QStringLiteral("customerName")).toString()];
+        for (int n : sales) {
+            const int count = sold[buyerOf(n)];
+            if (count != 1)
+                failures << QStringLiteral("%1's sale is on the server %2 times").arg(buyerOf(n)).arg(count);
+        }
+        qint64 stockLeft = -1;
+        const QJsonArray products =
+            server.call("GET", QStringLiteral("/api/products?limit=10"), {}, account.token, account.bookId)
+                .json.value(QStringLiteral("items"))
+                .toArray();
+        for (const QJsonValue &v : products)
+            if (v.toObject().value(QStringLiteral("id")).toInteger() == water.id)
+                stockLeft = v.toObject().value(QStringLiteral("stockQty")).toInteger();
+        if (stockLeft != kSoakStock - unitsSold)
+            failures << QStringLiteral("%1 in stock after selling %2 of %3").arg(stockLeft).arg(unitsSold).arg(kSoakStock);
 
         qInfo("soak: seed %u, %d entries, %d faults", seed, entries, faultsSoFar());
         for (const auto &[fault, count] : relay.applied())
@@ -218,6 +355,7 @@ private slots:
         qInfo("  %-28s %d", "server killed and restarted", kills);
         qInfo("  saved online %d, queued %d (screen saves not counted)", outcomes[RecordOutcome::Kind::Saved],
               outcomes[RecordOutcome::Kind::Queued]);
+        qInfo("  sales %d, %lld units, sent again %d times", int(sales.size()), unitsSold, saleRetries);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QVERIFY(faultsSoFar() >= wanted);
         config::setBackendBaseUrlForTests(server.baseUrl());

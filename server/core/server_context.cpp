@@ -118,6 +118,15 @@ CREATE TABLE IF NOT EXISTS transactions (
     created_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
+-- The client ids of acts recorded once however often they are sent (core/idempotency.h).
+CREATE TABLE IF NOT EXISTS idempotency_keys (
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,
+    key TEXT NOT NULL,
+    record_id INTEGER NOT NULL,
+    created_at TEXT NOT NULL,
+    PRIMARY KEY (issue_to_track_id, kind, key)
+);
 )";
 // An entry's id names it in the app's answer cache and on an open detail page:
 // AUTOINCREMENT keeps a deleted entry's id (a voided sale's, a cancelled

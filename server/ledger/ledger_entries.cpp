@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
+#include "core/idempotency.h"
 #include "core/json_text.h"
 #include "ledger/ledger_store.h"
 
@@ -91,9 +92,8 @@ QVariant descriptionField(const QString &text) {
 }
 
 QString clientUuidField(const QString &text) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._:-]{1,100}$"));
     const QString t = text.trimmed();
-    if (!t.isEmpty() && !re.match(t).hasMatch())
+    if (!t.isEmpty() && !isClientKey(t))
         JsonBody::invalid(QStringLiteral("clientUuid"));
     return t;
 }

@@ -5,6 +5,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/idempotency.h"
 #include "sales/sales_tax.h"
 
 #include <QJsonArray>
@@ -106,8 +107,11 @@ sales::SaleRequest readSale(const JsonBody &body, qint64 userId) {
 }
 
 void createSale(ApiRequest &rq, ApiReply &rp) {
-    const qint64 id = sales::recordSale(rq.ctx(), rq.bookId(), readSale(rq.body(), rq.userId()));
-    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id), 201);
+    const sales::SaleRequest sale = readSale(rq.body(), rq.userId());
+    // A repeat of a sale whose answer was lost gets that sale back, its stock taken once.
+    const OnceOutcome once =
+        recordOnce(rq, "sale", [&] { return sales::recordSale(rq.ctx(), rq.bookId(), sale); });
+    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), once.id), once.status());
 }
 
 void listSales(ApiRequest &rq, ApiReply &rp) {

@@ -74,6 +74,9 @@ struct ApiRequest {
     // Sends the book header for this book instead of the active one (an entry
     // queued offline goes to the book it was recorded in). Only with a token.
     std::optional<qint64> issueToTrackId;
+    // The client id of an act recorded once however often it is sent
+    // (idempotency_key.h), as the "Idempotency-Key" header; empty sends none.
+    QString idempotencyKey;
 
     static ApiRequest get(QString path, ApiQuery query = {});
     static ApiRequest cachedGet(QString path, ApiQuery query = {});
@@ -108,6 +111,10 @@ struct ApiRequest {
     }
     ApiRequest forIssueToTrack(qint64 id) && {
         issueToTrackId = id;
+        return std::move(*this);
+    }
+    ApiRequest withIdempotencyKey(QString key) && {
+        idempotencyKey = std::move(key);
         return std::move(*this);
     }
 };

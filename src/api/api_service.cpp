@@ -273,6 +273,8 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
         if (req.issueToTrackId && m_session->isSignedIn())
             request.setRawHeader("X-Issue-To-Track-Id", QByteArray::number(*req.issueToTrackId));
     }
+    if (!req.idempotencyKey.isEmpty())
+        request.setRawHeader("Idempotency-Key", req.idempotencyKey.toUtf8());
     if (req.headers == ApiRequest::Headers::JsonAuth || req.headers == ApiRequest::Headers::ContentTypeOnly)
         request.setRawHeader("Content-Type", req.json ? "application/json; charset=utf-8" : "application/json");
 

@@ -5,6 +5,7 @@
 #include "core/iso_time.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -12,15 +13,25 @@ QString salePath(qint64 id) { return QStringLiteral("/api/sales/%1").arg(id); }
 QString customerPath(qint64 id) { return QStringLiteral("/api/customers/%1").arg(id); }
 
 QString dayOrEmpty(const std::optional<QDate> &day) { return day ? dayText(*day) : QString(); }
+
+QJsonArray saleItems(const QList<SaleLine> &lines) {
+    QJsonArray items;
+    for (const SaleLine &line : lines)
+        items.append(line.toJson());
+    return items;
+}
+
 } // namespace
 
 // ---- Sales ------------------------------------------------------------------------
 
-CallHandle SalesApi::createSale(const QList<SaleLine> &lines, const SaleBuyer &b, QObject *ctx, Callback<Sale> cb) {
-    QJsonArray items;
-    for (const SaleLine &line : lines)
-        items.append(line.toJson());
-    QJsonObject body{{QStringLiteral("items"), items}};
+QByteArray SalesApi::saleContent(const QList<SaleLine> &lines) {
+    return QJsonDocument(saleItems(lines)).toJson(QJsonDocument::Compact);
+}
+
+CallHandle SalesApi::createSale(const QList<SaleLine> &lines, const SaleBuyer &b, const QString &clientKey,
+                                QObject *ctx, Callback<Sale> cb) {
+    QJsonObject body{{QStringLiteral("items"), saleItems(lines)}};
     auto given = [&body](const char *key, const std::optional<QString> &v) {
         if (v)
             body.insert(QLatin1String(key), *v);
@@ -36,7 +47,8 @@ CallHandle SalesApi::createSale(const QList<SaleLine> &lines, const SaleBuyer &b
     given("customerPhone", b.customerPhone);
     given("customerEmail", b.customerEmail);
     given("documentType", b.documentType);
-    return m_api.send<Sale>(ApiRequest::post(QStringLiteral("/api/sales"), body), ctx, std::move(cb),
+    return m_api.send<Sale>(ApiRequest::post(QStringLiteral("/api/sales"), body).withIdempotencyKey(clientKey), ctx,
+                            std::move(cb),
                             [](const ApiAnswer &a) {
                                 return Sale::fromJson(a.expect({200, 201}));
                             });

@@ -1,6 +1,7 @@
 #include "shell/outbox.h"
 
 #include "api/api_service.h"
+#include "api/idempotency_key.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/clock.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <stdexcept>
@@ -47,14 +47,7 @@ Outbox &Outbox::instance() {
     return *outbox;
 }
 
-QString Outbox::newUuid() {
-    QString digits;
-    digits.reserve(32);
-    auto *random = QRandomGenerator::system();
-    for (int i = 0; i < 16; ++i)
-        digits += QStringLiteral("%1").arg(random->bounded(256), 2, 16, QLatin1Char('0'));
-    return QString::number(QDateTime::currentMSecsSinceEpoch(), 16) + u'-' + digits;
-}
+QString Outbox::newUuid() { return IdempotencyKey::mint(); }
 
 void Outbox::load() {
     if (auto raw = m_prefs.string(kQueueKey)) {

@@ -93,10 +93,13 @@ ServerFixture::Answer answerOf(const httplib::Result &result) {
 }  // namespace
 
 ServerFixture::Answer ServerFixture::callRaw(const QByteArray &method, const QString &path, const QByteArray &body,
-                                             const QByteArray &contentType, const QString &token, qint64 bookId) const {
+                                             const QByteArray &contentType, const QString &token, qint64 bookId,
+                                             const Headers &extra) const {
     httplib::Client client("127.0.0.1", port());
     client.set_read_timeout(20, 0);
-    const httplib::Headers headers = headersFor(token, bookId);
+    httplib::Headers headers = headersFor(token, bookId);
+    for (const auto &[name, value] : extra)
+        headers.emplace(name.toStdString(), value.toStdString());
     const std::string p = path.toStdString();
     const std::string b = body.toStdString();
     const std::string ct = contentType.toStdString();
@@ -114,10 +117,10 @@ ServerFixture::Answer ServerFixture::callRaw(const QByteArray &method, const QSt
 }
 
 ServerFixture::Answer ServerFixture::call(const QByteArray &method, const QString &path, const QJsonObject &body,
-                                          const QString &token, qint64 bookId) const {
+                                          const QString &token, qint64 bookId, const Headers &headers) const {
     const bool withBody = method != "GET" && !(method == "DELETE" && body.isEmpty());
     return callRaw(method, path, withBody ? QJsonDocument(body).toJson(QJsonDocument::Compact) : QByteArray(),
-                   "application/json", token, bookId);
+                   "application/json", token, bookId, headers);
 }
 
 ServerFixture::Answer ServerFixture::upload(const QString &path, const QList<Part> &parts, const QString &token,

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace standin {
 class StandInServer;
@@ -59,10 +60,13 @@ public:
     QString dataDir() const;
     standin::StandInServer &server();
 
+    // Header names and values sent beside the token and the book.
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
     Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, const QString &token = {},
-                qint64 bookId = 0) const;
+                qint64 bookId = 0, const Headers &headers = {}) const;
     Answer callRaw(const QByteArray &method, const QString &path, const QByteArray &body, const QByteArray &contentType,
-                   const QString &token = {}, qint64 bookId = 0) const;
+                   const QString &token = {}, qint64 bookId = 0, const Headers &headers = {}) const;
     // A multipart POST.
     Answer upload(const QString &path, const QList<Part> &parts, const QString &token = {}, qint64 bookId = 0) const;
 

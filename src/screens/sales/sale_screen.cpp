@@ -852,7 +852,8 @@ void SaleScreen::send(const SaleCustomer &customer) {
     m_busy = true;
     render();
     QPointer<SaleScreen> self(this);
-    m_saveCall = m_api.sales().createSale(m_cart, customer.buyer(), this, [self](Result<Sale> r) {
+    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_cart));
+    m_saveCall = m_api.sales().createSale(m_cart, customer.buyer(), key, this, [self](Result<Sale> r) {
         if (!self)
             return;
         if (!r.ok()) {
@@ -862,6 +863,7 @@ void SaleScreen::send(const SaleCustomer &customer) {
             SnackBar::show(self, r.error().message());
             return;
         }
+        self->m_saleKey.settle();
         Navigator *navigator = Navigator::of(self);
         if (!navigator)
             return;

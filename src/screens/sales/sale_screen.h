@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/products.h"
 #include "models/sales.h"
@@ -150,6 +151,9 @@ private:
     CallHandle m_taxCall;
     CallHandle m_ordersCall;
     CallHandle m_saveCall;
+    // The sale's client id: kept while the same cart is sent again after a
+    // failure, so a sale whose answer was lost is not recorded twice.
+    IdempotencyKey m_saleKey;
 
     AppBar *m_appBar = nullptr;
     LabelledAction *m_salesAction = nullptr;

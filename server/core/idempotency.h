@@ -1,0 +1,40 @@
+#pragma once
+
+// A create call that moves money or stock (a sale, a debt, a ticket sale) can
+// reach the server twice: the server recorded it, the answer was lost on the
+// way back, and the app sends the same act again. The app names the act with
+// a client id minted when the user acted and sends it as the "Idempotency-Key"
+// header; the server keeps the id unique per book and kind of record, and a
+// repeat gets back the record made the first time instead of a second one.
+// A request without the header is recorded every time, as before.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace standin {
+
+class ApiRequest;
+
+struct OnceOutcome {
+    qint64 id = 0;         // the record made now, or the one made before under the key
+    bool repeated = false; // nothing new was recorded
+    // 201 for a new record, 200 for the one already there.
+    int status() const { return repeated ? 200 : 201; }
+};
+
+// A client id as the app mints them: 1 to 100 letters, digits and "._:-".
+bool isClientKey(const QString &text);
+
+// The request's "Idempotency-Key", trimmed; empty when absent or blank. 400
+// "invalid_field" naming the header when it is not a client id.
+QString idempotencyKey(const ApiRequest &rq);
+
+// Runs create (which makes one record of kind in the request's book and
+// returns its id) at most once per key: in one transaction, the record kept
+// under the request's key when there is one, else create's new record, kept
+// under the key. Without a key, create runs every time.
+OnceOutcome recordOnce(ApiRequest &rq, const char *kind, const std::function<qint64()> &create);
+
+} // namespace standin
