@@ -739,7 +739,7 @@ QList<Case> TstApiEndpoints::cases() {
                    product)};
     c << Case{"DELETE", "/api/products/9", Send::Auth, "", 204, "", "ok", CALL(void, api.products().deleteProduct(9, ctx, cb), ok)};
     c << Case{"POST", "/api/products/9/stock", Send::Json, R"({"delta":-3})", 200, kProduct, "product 9",
-              CALL(Product, api.products().adjustStock(9, -3, ctx, cb), product)};
+              CALL(Product, api.products().adjustStock(9, -3, QStringLiteral("k-2"), ctx, cb), product)};
     c << Case{"PUT", "/api/products/9/variants", Send::Json,
               R"({"variants":[{"colour":"Rojo","size":"M","sku":null,"barcode":null,"stockQty":0,"active":true},
                               {"colour":null,"size":"L","sku":null,"barcode":null,"salePrice":9.5,"stockQty":2,"active":true}]})",

@@ -265,6 +265,14 @@ void ServerProductsTest::twoClientsDeltasAddUp() {
     // A step without a whole number is refused and changes nothing.
     QCOMPARE(f.call("POST", QStringLiteral("/api/products/%1/stock").arg(p.id), QJsonObject{{QStringLiteral("delta"), 1.5}}, a.token, a.bookId).status, 400);
     QCOMPARE(f.call("POST", QStringLiteral("/api/products/%1/stock").arg(p.id), QJsonObject{}, a.token, a.bookId).status, 400);
+    // The same step sent again under its client id (the answer was lost) moves the stock once.
+    for (int i = 0; i < 2; ++i) {
+        const auto again = f.call("POST", QStringLiteral("/api/products/%1/stock").arg(p.id),
+                                  QJsonObject{{QStringLiteral("delta"), 4}}, a.token, a.bookId,
+                                  {{"Idempotency-Key", "step-1"}});
+        QCOMPARE(again.status, 200);
+        QCOMPARE(read<Product>(again.body).stockQty, 10 + 20 * 3 - 20 + 4);
+    }
 }
 
 // An update changes every field but the stock, which moves only by steps.

@@ -21,11 +21,11 @@ QString idempotencyKey(const ApiRequest &rq) {
 
 OnceOutcome recordOnce(ApiRequest &rq, const char *kind, const std::function<qint64()> &create) {
     const QString key = idempotencyKey(rq);
-    if (key.isEmpty())
-        return OnceOutcome{create(), false};
     Db &db = rq.ctx().db();
     const QString what = QString::fromLatin1(kind);
     return db.transaction([&] {
+        if (key.isEmpty())
+            return OnceOutcome{create(), false};
         const qint64 earlier =
             db.scalar("SELECT record_id FROM idempotency_keys WHERE issue_to_track_id = ? AND kind = ? AND key = ?",
                       {rq.bookId(), what, key});

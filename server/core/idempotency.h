@@ -32,7 +32,7 @@ bool isClientKey(const QString &text);
 QString idempotencyKey(const ApiRequest &rq);
 
 // Runs create (which makes one record of kind in the request's book and
-// returns its id) at most once per key: in one transaction, the record kept
+// returns its id) in one transaction, at most once per key: the record kept
 // under the request's key when there is one, else create's new record, kept
 // under the key. Without a key, create runs every time.
 OnceOutcome recordOnce(ApiRequest &rq, const char *kind, const std::function<qint64()> &create);

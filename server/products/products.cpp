@@ -4,6 +4,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/idempotency.h"
 #include "core/json_text.h"
 #include "ledger/ledger_store.h"
 #include "products/barcode_table.h"
@@ -135,13 +136,15 @@ void stepStock(ApiRequest &rq, ApiReply &rp) {
     if (!body.has(QStringLiteral("delta")))
         throw ApiError(400, QStringLiteral("missing_field"), {}, QStringLiteral("delta"));
     const qint64 delta = countField(body, "delta");
-    db.transaction([&] {
+    // A step sent again after its answer was lost moves the stock once.
+    (void)recordOnce(rq, "stock-step", [&] {
         requireProduct(db, rq.bookId(), id);
         if (db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ?", {id}) > 0)
             throw ApiError(409, QStringLiteral("stock_by_variant"),
                            rq.tr("Este producto cuenta su stock por color y talla: cámbialo ahí.",
                                  "This product counts its stock by colour and size: change it there."));
         moveStock(db, rq.bookId(), id, std::nullopt, delta);
+        return id;
     });
     answerProduct(rq, rp, id);
 }

@@ -81,10 +81,12 @@ CallHandle ProductsApi::deleteProduct(qint64 id, QObject *ctx, Callback<void> cb
     });
 }
 
-CallHandle ProductsApi::adjustStock(qint64 id, qint64 delta, QObject *ctx, Callback<Product> cb) {
+CallHandle ProductsApi::adjustStock(qint64 id, qint64 delta, const QString &clientKey, QObject *ctx,
+                                    Callback<Product> cb) {
     return m_api.send<Product>(
-        ApiRequest::post(productPath(id) + QStringLiteral("/stock"), {{QStringLiteral("delta"), delta}}), ctx,
-        std::move(cb), [](const ApiAnswer &a) { return Product::fromJson(a.expect(200)); });
+        ApiRequest::post(productPath(id) + QStringLiteral("/stock"), {{QStringLiteral("delta"), delta}})
+            .withIdempotencyKey(clientKey),
+        ctx, std::move(cb), [](const ApiAnswer &a) { return Product::fromJson(a.expect(200)); });
 }
 
 CallHandle ProductsApi::putProductVariants(qint64 id, const QList<ProductVariant> &variants, QObject *ctx,

@@ -88,7 +88,8 @@ public:
     CallHandle productByBarcode(const QString &code, QObject *ctx, Callback<std::optional<BarcodeMatch>> cb);
     CallHandle saveProduct(const ProductForm &form, QObject *ctx, Callback<Product> cb);
     CallHandle deleteProduct(qint64 id, QObject *ctx, Callback<void> cb);
-    CallHandle adjustStock(qint64 id, qint64 delta, QObject *ctx, Callback<Product> cb);
+    // clientKey (IdempotencyKey) names the step: sent again, it moves the stock once. Empty sends none.
+    CallHandle adjustStock(qint64 id, qint64 delta, const QString &clientKey, QObject *ctx, Callback<Product> cb);
     // Replaces the product's colour and size combinations.
     CallHandle putProductVariants(qint64 id, const QList<ProductVariant> &variants, QObject *ctx, Callback<Product> cb);
     CallHandle uploadProductImage(qint64 id, const QString &filePath, QObject *ctx, Callback<Product> cb);

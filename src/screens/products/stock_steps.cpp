@@ -1,6 +1,7 @@
 #include "screens/products/stock_steps.h"
 
 #include "api/api_service.h"
+#include "api/idempotency_key.h"
 #include "api/products_api.h"
 
 #include <QPointer>
@@ -55,7 +56,9 @@ void StockSteps::send(qint64 productId, qint64 delta, bool heard) {
     QPointer<StockSteps> self(this);
     // Each change keeps its own call: a change of another product, or a newer
     // one of this product, must not drop this one's answer.
-    m_api.products().adjustStock(productId, delta, this, [self, productId, delta, heard](Result<Product> r) {
+    // Its own client id: should the same request reach the backend twice, the stock moves once.
+    m_api.products().adjustStock(productId, delta, IdempotencyKey::mint(), this,
+                                 [self, productId, delta, heard](Result<Product> r) {
         if (!self || !heard)
             return;
         if (!r.ok()) {
