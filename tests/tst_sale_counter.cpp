@@ -262,39 +262,68 @@ private slots:
         QVERIFY(!c.screen->checkout()->isVisible());
     }
 
-    // What one line may hold: its product's or variant's whole stock, whole
-    // packs for a pack line, each line measured by itself.
-    void lineLimits_data() {
+    // What the cart may hold of one article: its stock in units (a
+    // variant's own), counted over all its lines, a pack line by its pack
+    // size; units first, then packs, then units again until the stock is used.
+    void cartLimits_data() {
         QTest::addColumn<qint64>("stock");
         QTest::addColumn<qint64>("packSize");
-        QTest::addColumn<bool>("asPack");
-        QTest::addColumn<qint64>("limit");
-        QTest::newRow("units") << qint64(3) << qint64(0) << false << qint64(3);
-        QTest::newRow("packs of 12 in 30") << qint64(30) << qint64(12) << true << qint64(2);
-        QTest::newRow("packs of 12 in 11") << qint64(11) << qint64(12) << true << qint64(0);
-        QTest::newRow("units beside packs") << qint64(12) << qint64(6) << false << qint64(12);
-        QTest::newRow("packs beside units") << qint64(12) << qint64(6) << true << qint64(2);
+        QTest::addColumn<bool>("variant");
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<qint64>("packs");
+        QTest::addColumn<qint64>("moreUnits");
+        QTest::newRow("units") << qint64(3) << qint64(0) << false << qint64(3) << qint64(0) << qint64(0);
+        QTest::newRow("packs of 12 in 30") << qint64(30) << qint64(12) << false << qint64(0) << qint64(2) << qint64(6);
+        QTest::newRow("packs of 12 in 11") << qint64(11) << qint64(12) << false << qint64(0) << qint64(0) << qint64(11);
+        QTest::newRow("no pack beside 12 units") << qint64(12) << qint64(6) << false << qint64(12) << qint64(0) << qint64(0);
+        QTest::newRow("no unit beside 2 packs") << qint64(12) << qint64(6) << false << qint64(0) << qint64(2) << qint64(0);
+        QTest::newRow("half and half") << qint64(12) << qint64(6) << false << qint64(6) << qint64(1) << qint64(0);
+        QTest::newRow("a variant's own stock") << qint64(8) << qint64(4) << true << qint64(5) << qint64(0) << qint64(3);
     }
-    void lineLimits() {
+    void cartLimits() {
         QFETCH(qint64, stock);
         QFETCH(qint64, packSize);
-        QFETCH(bool, asPack);
-        QFETCH(qint64, limit);
-        const Product p = product(900, QStringLiteral("Gaseosa"), 2, stock,
-                                  packSize ? std::optional<qint64>(packSize) : std::nullopt);
-        QCOMPARE(SaleScreen::limitOf(SaleLine(p, std::nullopt, asPack)), limit);
+        QFETCH(bool, variant);
+        QFETCH(qint64, units);
+        QFETCH(qint64, packs);
+        QFETCH(qint64, moreUnits);
+        Product p = product(900, QStringLiteral("Gaseosa"), 2, variant ? 100 : stock,
+                            packSize ? std::optional<qint64>(packSize) : std::nullopt);
+        std::optional<ProductVariant> v;
+        if (variant) {
+            ProductVariant red;
+            red.id = 77;
+            red.colour = QStringLiteral("Roja");
+            red.stockQty = stock;
+            red.salePrice = 2;
+            p.variants = {red};
+            v = red;
+        }
         Counter c;
         HapticsRecorder haptics;
-        if (asPack && packSize == 6) // the unit line is full first: it takes nothing from the packs
-            for (int i = 0; i < stock; ++i)
-                QVERIFY(c.screen->addLine(p, std::nullopt, false));
-        for (int i = 0; i < limit; ++i)
-            QVERIFY(c.screen->addLine(p, std::nullopt, asPack));
-        haptics.kinds.clear();
-        QVERIFY(!c.screen->addLine(p, std::nullopt, asPack));
-        QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Light});
-        QCOMPARE(snackText(c.window),
-                 QStringLiteral("Not enough stock for ") + SaleLine(p, std::nullopt, asPack).label());
+        auto refused = [&](bool asPack) {
+            haptics.kinds.clear();
+            if (c.screen->addLine(p, v, asPack))
+                return false;
+            return haptics.kinds == QList<Haptics::Kind>{Haptics::Kind::Light} &&
+                   snackText(c.window) == QStringLiteral("Not enough stock for ") + SaleLine(p, v, asPack).label();
+        };
+        for (qint64 i = 0; i < units; ++i)
+            QVERIFY(c.screen->addLine(p, v, false));
+        if (packSize) {
+            for (qint64 i = 0; i < packs; ++i)
+                QVERIFY(c.screen->addLine(p, v, true));
+            QVERIFY(refused(true));
+        }
+        for (qint64 i = 0; i < moreUnits; ++i)
+            QVERIFY(c.screen->addLine(p, v, false));
+        QVERIFY(refused(false));
+        // The plus buttons say the same: none is enabled once the stock is used.
+        for (const SaleLine &line : c.screen->cart()) {
+            auto *row = c.find(QStringLiteral("saleLine_") + line.key());
+            QVERIFY(row);
+            QVERIFY(!row->findChild<QWidget *>(QStringLiteral("saleLinePlus"))->isEnabled());
+        }
     }
 
     // The pack-or-unit question: packs available from the whole stock, the

@@ -374,7 +374,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
                     "unit_price_cents, line_total_cents, cost_cents, taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {saleId, qint64(i), l.productId, l.variantId ? QVariant(*l.variantId) : QVariant(), l.pack,
                      l.quantity, l.units, l.name, l.unitPrice, l.lineTotal, l.cost, l.taxable});
-            // The counter limits each line by itself, so a count may go below 0 here.
+            // A count may go below 0, as the backend's may: the counter keeps its cart within the stock it read.
             products::moveStock(db, bookId, l.productId, l.variantId, -l.units);
         }
 

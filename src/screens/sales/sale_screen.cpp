@@ -147,12 +147,17 @@ QList<Product> SaleScreen::catalogueOf(const QList<Product> &products, const QLi
     return out;
 }
 
-qint64 SaleScreen::limitOf(const SaleLine &line) {
-    const qint64 stock = line.variant ? line.variant->stockQty : line.product.stockQty;
-    if (!line.asPack)
-        return stock;
-    const qint64 size = qMax<qint64>(1, line.product.packSize.value_or(1));
-    return stock / size;
+qint64 SaleScreen::unitsEach(const SaleLine &line) {
+    return line.asPack ? qMax<qint64>(1, line.product.packSize.value_or(1)) : 1;
+}
+
+qint64 SaleScreen::unitsLeft(const SaleLine &line) const {
+    const std::optional<qint64> variant = line.variant ? line.variant->id : std::nullopt;
+    qint64 left = line.variant ? line.variant->stockQty : line.product.stockQty;
+    for (const SaleLine &l : m_cart)
+        if (l.product.id == line.product.id && (l.variant ? l.variant->id : std::nullopt) == variant)
+            left -= l.quantity * unitsEach(l);
+    return left;
 }
 
 double SaleScreen::total() const {
@@ -519,7 +524,7 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     row->addWidget(count, 0, Qt::AlignVCenter);
     auto *plus = new StepButton(QStringLiteral("add"), QString(), box);
     plus->setObjectName(QStringLiteral("saleLinePlus"));
-    plus->setEnabled(line.quantity < limitOf(line));
+    plus->setEnabled(unitsLeft(line) >= unitsEach(line));
     const Product product = line.product;
     const std::optional<ProductVariant> variant = line.variant;
     const bool asPack = line.asPack;
@@ -601,14 +606,6 @@ qint64 SaleScreen::inCart(const Product &product) const {
     return n;
 }
 
-qint64 SaleScreen::inCartLine(const SaleLine &line) const {
-    const QString key = line.key();
-    for (const SaleLine &l : m_cart)
-        if (l.key() == key)
-            return l.quantity;
-    return 0;
-}
-
 void SaleScreen::add(const Product &product) {
     QPointer<SaleScreen> self(this);
     auto withPack = [self, product](bool asPack) {
@@ -631,9 +628,10 @@ void SaleScreen::add(const Product &product) {
 
 void SaleScreen::pickPackOrUnit(const Product &product, std::function<void(bool)> then) {
     const qint64 size = *product.packSize;
-    const qint64 packs = product.stockQty / size;
+    const qint64 left = unitsLeft(SaleLine(product));
+    const qint64 packs = qMax<qint64>(0, left) / size;
     const QList<SaleChoice> choices{{tr2(QStringLiteral("Una unidad"), QStringLiteral("One unit")),
-                                     money(product.salePrice) + QStringLiteral(" · ") + saleInStock(product.stockQty),
+                                     money(product.salePrice) + QStringLiteral(" · ") + saleInStock(left),
                                      ColorRole::Muted, true, QStringLiteral("saleChooseUnit")},
                                     {salePackName(product) + QStringLiteral(" ×") + QString::number(size),
                                      money(salePackPrice(product)) + QStringLiteral(" · ") +
@@ -650,7 +648,7 @@ void SaleScreen::pickVariant(const Product &product, std::function<void(const Pr
     const QList<ProductVariant> variants = product.sellableVariants();
     QList<SaleChoice> choices;
     for (const ProductVariant &v : variants) {
-        const qint64 left = v.stockQty - inCartLine(SaleLine(product, v));
+        const qint64 left = unitsLeft(SaleLine(product, v));
         SaleChoice c;
         c.title = v.label();
         c.enabled = left >= 1;
@@ -671,8 +669,7 @@ bool SaleScreen::addLine(const Product &product, const std::optional<ProductVari
     const SaleLine candidate(product, variant, asPack);
     const QString key = candidate.key();
     auto it = std::find_if(m_cart.begin(), m_cart.end(), [&key](const SaleLine &l) { return l.key() == key; });
-    const qint64 current = it == m_cart.end() ? 0 : it->quantity;
-    if (current >= limitOf(candidate)) {
+    if (unitsLeft(candidate) < unitsEach(candidate)) {
         Haptics::light();
         SnackBar::show(this,
                        tr2(QStringLiteral("No hay suficiente stock de %1"), QStringLiteral("Not enough stock for %1"))

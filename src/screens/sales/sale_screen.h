@@ -53,8 +53,11 @@ public:
     // Products with variants stay; one without leaves while it has a cart line.
     static QList<Product> catalogueOf(const QList<Product> &products, const QList<SaleLine> &cart,
                                       SaleProductOrder order);
-    // Units (or whole packs) one line may hold: its variant's or product's stock.
-    static qint64 limitOf(const SaleLine &line);
+    // Units of stock one more of the line takes: its pack size for a pack line, else 1.
+    static qint64 unitsEach(const SaleLine &line);
+    // Units of the line's stock (its variant's, else its product's) that no
+    // line of the cart takes yet: units and packs of the same article all count.
+    qint64 unitsLeft(const SaleLine &line) const;
     static bool isCompactHeight(int height) { return height < SaleCheckoutBar::kCompactBelow; }
 
     const QList<SaleLine> &cart() const { return m_cart; }
@@ -126,7 +129,6 @@ private:
     void pickVariant(const Product &product, std::function<void(const ProductVariant &)> then);
     void addFound(const Product &product, const std::optional<ProductVariant> &variant);
     qint64 inCart(const Product &product) const;
-    qint64 inCartLine(const SaleLine &line) const;
     void loadTaxRate();
     void loadPendingOrders();
     void send(const SaleCustomer &customer);
