@@ -2427,6 +2427,22 @@ private slots:
                                           {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
                                            QStringLiteral("Confirm sale · $38.33")}),
                               size);
+                // A buyer exempt from Texas sales tax: the button leaves the tax out and says why.
+                const QByteArray exempt =
+                    server
+                        .call("POST", QStringLiteral("/api/customers"),
+                              {{"name", "Hill Country Catering"}, {"isCustomer", true}, {"taxExempt", true},
+                               {"exemptionReason", "Resale"}, {"exemptionNumber", "TX-88120"}, {"exemptionState", "TX"}},
+                              account.token, usBook)
+                        .body;
+                auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+                QVERIFY(sheet);
+                sheet->pick(Customer::fromJson(JsonReader(JsonDocument::parse(exempt).root())));
+                QTest::qWait(150);
+                verifyPicture(window.save(QStringLiteral("sale_customer_exempt"),
+                                          {QStringLiteral("Customer exempt from TX sales tax: the sale carries no tax."),
+                                           QStringLiteral("Confirm sale · $35.75")}),
+                              size);
             }
         }
         LocaleController::instance().setCode(QStringLiteral("es"));

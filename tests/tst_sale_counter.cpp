@@ -11,6 +11,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "core/db.h"
 #include "core/json.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
@@ -20,6 +21,8 @@
 #include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_screen.h"
+#include "core/stand_in_server.h"
+#include "sales/sales_tax.h"
 #include "ui/kit/button.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/text_field.h"
@@ -149,6 +152,59 @@ class SaleCounterTest : public QObject {
         }
     }
     IssueToTrack ownBook() const { return *AppSession::session().activeIssueToTrack(); }
+    // A new United States book of the owner charging Texas sales tax at rate
+    // (ten-thousandths of a percent), made the app's active book.
+    qint64 texasBook(qint64 rate) {
+        const qint64 book = m_server->createBook(m_owner.token, QStringLiteral("Texas %1").arg(rate), QStringLiteral("USD"));
+        m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
+                       {{"country", "US"}, {"timezone", "America/Chicago"}, {"collectsSalesTax", true},
+                        {"salesTaxState", "TX"}},
+                       m_owner.token, book);
+        standin::ServerContext &ctx = *m_server->server().context();
+        standin::sales::setStateRate(ctx.db(), book, QStringLiteral("TX"), rate, QString(), ctx.nowText());
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        if (!r || !r->ok())
+            return 0;
+        useBook(book);
+        return book;
+    }
+    Product productIn(qint64 book, const QString &name, double price, bool taxable = true) {
+        const QJsonObject body{{"name", name}, {"salePrice", price}, {"stockQty", 100}, {"taxable", taxable}};
+        const QByteArray answer = m_server->call("POST", QStringLiteral("/api/products"), body, m_owner.token, book).body;
+        return Product::fromJson(JsonReader(JsonDocument::parse(answer).root()));
+    }
+    // What recording through the who-is-buying sheet showed: the confirm
+    // button's text and the exemption note as it was clicked, and the snack bar after.
+    struct Recorded {
+        QString clicked;
+        QString exemptNote;
+        QString snack;
+    };
+    // Records the counter's cart for buyer, picking the saved customer pick when given.
+    Recorded recordAt(Counter &c, const QString &buyer, std::optional<qint64> pick = {}) {
+        c.screen->record();
+        if (!QTest::qWaitFor([&] { return c.top()->objectName() == QLatin1String("saleCustomerSheet"); }, 5000))
+            return {};
+        auto *sheet = qobject_cast<SaleCustomerSheet *>(c.top());
+        sheet->setDebounceMs(kQuickDebounce);
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), buyer);
+        if (pick) {
+            const QString row = QStringLiteral("saleMatch_%1").arg(*pick);
+            if (!QTest::qWaitFor([&] { return sheet->findChild<QWidget *>(row) != nullptr; }, 5000))
+                return {};
+            settle();
+            QTest::mouseClick(sheet->findChild<QWidget *>(row), Qt::LeftButton);
+        }
+        auto *confirm = sheet->findChild<Button *>(QStringLiteral("saleCustomerConfirm"));
+        auto *note = sheet->findChild<QLabel *>(QStringLiteral("saleCustomerExempt"));
+        Recorded r{confirm->text(), note->isVisibleTo(sheet) ? note->text() : QString(), QString()};
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return qobject_cast<SalesScreen *>(c.window.navigator()->currentPage()); }, 10000))
+            r.snack = snackText(c.window);
+        return r;
+    }
 
 private slots:
     void initTestCase() {
@@ -434,7 +490,7 @@ private slots:
     }
 
     // The totals with a United States book's home-state rate: the tax is on
-    // the taxable lines only and is never cut to cents before it is shown.
+    // the taxable lines only.
     void totals_data() {
         QTest::addColumn<double>("rate");
         QTest::addColumn<double>("taxable");
@@ -483,6 +539,81 @@ private slots:
         auto *line = c.find<QLabel>(QStringLiteral("checkoutTaxLine"));
         QCOMPARE(line->isVisible() ? line->text() : QString(), taxLine);
         useBook(us.id, ownBookAs(us, QStringLiteral("PE"), QStringLiteral("PEN"), false));
+    }
+
+    // The counter's preview is the sale the stand-in records, to the cent: the
+    // tax works on exact cents and a half cent rounds away from zero, as the
+    // server rounds it, not on the binary double (6.00 at 8.25 % is 0.50).
+    void previewIsTheRecordedSale_data() {
+        QTest::addColumn<qint64>("rate");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<double>("untaxed");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("7% of 1.50") << qint64(70000) << 1.5 << 1 << 0.0 << "$1.61";
+        QTest::newRow("7.25% of 6.00") << qint64(72500) << 6.0 << 1 << 0.0 << "$6.44";
+        QTest::newRow("6.625% of 2 x 2.00") << qint64(66250) << 2.0 << 2 << 0.0 << "$4.27";
+        QTest::newRow("8.25% of 6.00 beside 50.00 untaxed") << qint64(82500) << 6.0 << 1 << 50.0 << "$56.50";
+        QTest::newRow("8.25% of 10.00") << qint64(82500) << 10.0 << 1 << 0.0 << "$10.83";
+        QTest::newRow("8.25% of 3 x 0.10") << qint64(82500) << 0.1 << 3 << 0.0 << "$0.32";
+    }
+    void previewIsTheRecordedSale() {
+        QFETCH(qint64, rate);
+        QFETCH(double, price);
+        QFETCH(int, quantity);
+        QFETCH(double, untaxed);
+        QFETCH(QString, amount);
+        const qint64 book = texasBook(rate);
+        QVERIFY(book);
+        const Product taxed = productIn(book, QStringLiteral("Taxed"), price);
+        Counter c;
+        QTRY_VERIFY(c.screen->taxRate().has_value());
+        for (int i = 0; i < quantity; ++i)
+            QVERIFY(c.screen->addLine(taxed, std::nullopt));
+        if (untaxed > 0)
+            QVERIFY(c.screen->addLine(productIn(book, QStringLiteral("Untaxed"), untaxed, false), std::nullopt));
+        QCOMPARE(c.find<QLabel>(QStringLiteral("checkoutTotal"))->text(), amount);
+        const Recorded r = recordAt(c, QStringLiteral("Ana"));
+        QCOMPARE(r.clicked, QStringLiteral("Confirm sale · ") + amount);
+        QCOMPARE(r.snack, QStringLiteral("Sale recorded — ") + amount);
+    }
+
+    // Picking a buyer exempt from the home state's tax (not expired) drops the
+    // tax from the button and says so, and the stand-in records that amount;
+    // an exemption for another state, or an expired one, keeps the tax.
+    void exemptBuyerSeesTheUntaxedTotal_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("expires");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("exempt in TX") << "TX" << "" << "$80.00";
+        QTest::newRow("exempt in any state") << "" << "2999-12-31" << "$80.00";
+        QTest::newRow("exempt in CA") << "CA" << "" << "$86.60";
+        QTest::newRow("expired") << "TX" << "2020-01-31" << "$86.60";
+    }
+    void exemptBuyerSeesTheUntaxedTotal() {
+        QFETCH(QString, state);
+        QFETCH(QString, expires);
+        QFETCH(QString, amount);
+        const qint64 book = texasBook(82500);
+        QVERIFY(book);
+        const Customer buyer = Customer::fromJson(JsonReader(
+            JsonDocument::parse(m_server
+                                    ->call("POST", QStringLiteral("/api/customers"),
+                                           {{"name", "Hill Country Catering"}, {"isCustomer", true}, {"taxExempt", true},
+                                            {"exemptionReason", "Resale"}, {"exemptionNumber", "R-1"},
+                                            {"exemptionState", state}, {"exemptionExpiresAt", expires}},
+                                           m_owner.token, book)
+                                    .body)
+                .root()));
+        QVERIFY(buyer.taxExempt);
+        Counter c;
+        QTRY_VERIFY(c.screen->taxRate().has_value());
+        QVERIFY(c.screen->addLine(productIn(book, QStringLiteral("Catering tray"), 80), std::nullopt));
+        QCOMPARE(c.find<QLabel>(QStringLiteral("checkoutTotal"))->text(), QStringLiteral("$86.60"));
+        const Recorded r = recordAt(c, QStringLiteral("Hill"), buyer.id);
+        QCOMPARE(r.clicked, QStringLiteral("Confirm sale · ") + amount);
+        QCOMPARE(r.exemptNote.isEmpty(), amount != QLatin1String("$80.00"));
+        QCOMPARE(r.snack, QStringLiteral("Sale recorded — ") + amount);
     }
 
     // Outside the United States, or without collecting, the tax settings are never asked for.

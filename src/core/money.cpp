@@ -73,3 +73,5 @@ QString money(double amount, const QString &code) {
         out += fixed.mid(dot);
     return out;
 }
+
+qint64 amountCents(double amount) { return std::llround(amount * 100.0); }

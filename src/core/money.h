@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 // One row of the fixed currency table.
 struct CurrencyInfo {
@@ -32,3 +33,7 @@ QString currencySymbol(const QString &code);
 // "S/1,234.50", "-CLP$1,235": one pattern whatever the interface language.
 QString money(double amount);
 QString money(double amount, const QString &code);
+
+// Whole cents of an amount the backend wrote (it keeps amounts in cents, so
+// they have at most two decimals): the nearest cent.
+qint64 amountCents(double amount);

@@ -1,7 +1,10 @@
 #include "models/sales.h"
 
+#include "core/money.h"
 #include "models/decimal_text.h"
 #include "models/label_dot.h"
+
+#include <cmath>
 
 QString SaleLine::key() const {
     QString k = variant && variant->id ? QStringLiteral("v%1").arg(*variant->id) : QStringLiteral("p%1").arg(product.id);
@@ -17,6 +20,28 @@ double SaleLine::lineTotal() const {
     else if (variant)
         unit = variant->salePrice;
     return unit * double(quantity);
+}
+
+qint64 SaleLine::lineCents() const {
+    qint64 unit = amountCents(product.salePrice);
+    if (asPack)
+        unit = product.packTotal ? amountCents(*product.packTotal) : unit * product.packSize.value_or(1);
+    else if (variant)
+        unit = amountCents(variant->salePrice);
+    return unit * quantity;
+}
+
+qint64 salesTaxCents(qint64 taxableCents, double ratePercent, const QString &currency) {
+    constexpr qint64 kRateScale = 10000;
+    const qint64 rate = std::llround(ratePercent * double(kRateScale));
+    const qint64 coin = currencyInfo(currency).decimals == 0 ? 100 : 1;
+    const __int128 num = __int128(taxableCents) * rate;
+    const __int128 den = __int128(100) * kRateScale * coin;
+    __int128 whole = num / den;
+    const __int128 rest = num % den;
+    if (2 * (rest < 0 ? -rest : rest) >= den)
+        whole += num < 0 ? -1 : 1;
+    return qint64(whole) * coin;
 }
 
 QString SaleLine::label() const {
@@ -95,6 +120,10 @@ Sale Sale::fromJson(const JsonReader &r) {
 
 QStringList Customer::defaultDocumentLabels() { return {QStringLiteral("Documento"), QStringLiteral("ID fiscal")}; }
 
+bool Customer::exemptIn(const QString &state) const {
+    return taxExempt && !exemptionExpired && (!exemptionState || *exemptionState == state);
+}
+
 Customer Customer::fromJson(const JsonReader &r) {
     Customer c;
     c.id = r.requiredInteger("id");
@@ -129,7 +158,7 @@ Customer Customer::fromJson(const JsonReader &r) {
     }
     c.lendingBlocked = r.flag("lendingBlocked");
     c.blockedNote = r.textOpt("blockedNote");
-    r.flagOpt("exemptionExpired");
+    c.exemptionExpired = r.flagOpt("exemptionExpired").value_or(false);
     if (!r.textOpt("documentId"))
         r.textOpt("dni");
     if (!r.textOpt("taxId"))

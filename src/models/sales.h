@@ -27,12 +27,23 @@ struct SaleLine {
     QString key() const;
     // A preview only: the server prices the sale.
     double lineTotal() const;
+    // The same in whole cents, as the server works it: the unit price's cents
+    // times the quantity (a pack without its own price: the unit's cents times
+    // the pack size).
+    qint64 lineCents() const;
     QString label() const;
     // Only what identifies the line; prices are the server's business.
     QJsonObject toJson() const;
 
     friend bool operator==(const SaleLine &, const SaleLine &) = default;
 };
+
+// The United States sales tax of a sale as the backend charges it: ratePercent
+// of taxableCents, worked on exact integers (the rate in ten-thousandths of a
+// percent, as the backend keeps it) and rounded half away from zero to whole
+// cents, or to whole units in a currency without decimals. A preview made with
+// it is the amount the sale records, half cents included.
+qint64 salesTaxCents(qint64 taxableCents, double ratePercent, const QString &currency);
 
 // The electronic receipt (factura "01" or boleta "03") issued for a sale.
 struct SaleReceipt {
@@ -101,6 +112,8 @@ struct Customer {
     std::optional<QString> exemptionNumber;
     std::optional<QString> exemptionState;
     std::optional<QDateTime> exemptionExpiresAt;
+    // The exemption ended before the book's today, as the server counts the day.
+    bool exemptionExpired = false;
     std::optional<QString> exemptionFileName;
     bool hasExemptionFile = false;
     bool isCompany = false;
@@ -112,6 +125,10 @@ struct Customer {
     std::optional<QString> blockedNote;
 
     static QStringList defaultDocumentLabels();
+
+    // A sale to this customer is made without the sales tax of state, as the
+    // server decides: exempt, not expired, and for that state or any.
+    bool exemptIn(const QString &state) const;
 
     static Customer fromJson(const JsonReader &r);
 

@@ -114,7 +114,7 @@ QString SaleCustomerSheet::affectationLabel(const QString &code) {
     return tr2(QStringLiteral("Gravado 18%"), QStringLiteral("Taxed 18%"));
 }
 
-void SaleCustomerSheet::show(ApiService &api, Session &session, QWidget *from, const QString &confirmLabel,
+void SaleCustomerSheet::show(ApiService &api, Session &session, QWidget *from, const SaleConfirmText &confirmText,
                              QObject *context, std::function<void(std::optional<SaleCustomer>)> done, bool askDocument) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
@@ -123,7 +123,7 @@ void SaleCustomerSheet::show(ApiService &api, Session &session, QWidget *from, c
     options.scrollable = false;
     options.maxHeightFraction = kSaleCustomerMaxHeight;
     navigator->showSheet(
-        new SaleCustomerSheet(api, session, confirmLabel, askDocument), context,
+        new SaleCustomerSheet(api, session, confirmText, askDocument), context,
         [done = std::move(done)](const QVariant &result) {
             if (!done)
                 return;
@@ -134,10 +134,11 @@ void SaleCustomerSheet::show(ApiService &api, Session &session, QWidget *from, c
         options);
 }
 
-SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const QString &confirmLabel, bool askDocument,
-                                     QWidget *parent)
+SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const SaleConfirmText &confirmText,
+                                     bool askDocument, QWidget *parent)
     : QWidget(parent), m_api(api),
-      m_issues(askDocument && session.activeIssueToTrack() && session.activeIssueToTrack()->isPeru()) {
+      m_issues(askDocument && session.activeIssueToTrack() && session.activeIssueToTrack()->isPeru()),
+      m_confirmText(confirmText) {
     setObjectName(QStringLiteral("saleCustomerSheet"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, Metrics::kSpace16);
@@ -147,7 +148,7 @@ SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const QS
     setupDocuments();
     setupContact();
     setupConfirm();
-    m_confirm->setCaption(confirmLabel);
+    renderConfirm();
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -160,7 +161,8 @@ SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const QS
 void SaleCustomerSheet::setDebounceMs(int ms) { m_debounce->setInterval(ms); }
 
 int SaleCustomerSheet::heightForWidth(int width) const {
-    return naturalHeight(m_form, width) + m_title->sizeHint().height() + m_confirm->sizeHint().height() +
+    const int note = m_exemptNote->isHidden() ? 0 : m_exemptNote->heightForWidth(width) + Metrics::kSpace12;
+    return naturalHeight(m_form, width) + m_title->sizeHint().height() + note + m_confirm->sizeHint().height() +
            Metrics::kSpace40;
 }
 
@@ -296,6 +298,12 @@ void SaleCustomerSheet::setupContact() {
 }
 
 void SaleCustomerSheet::setupConfirm() {
+    m_exemptNote = new TextLabel(QString(), TextStyle::Small, ColorRole::Income, this);
+    m_exemptNote->setObjectName(QStringLiteral("saleCustomerExempt"));
+    m_exemptNote->setWordWrap(true);
+    m_exemptNote->setContentsMargins(kSaleCustomerSide, 0, kSaleCustomerSide, 0);
+    m_exemptNote->hide();
+    m_column->addWidget(m_exemptNote);
     m_confirm = new Button(QString(), Button::Kind::Primary, this);
     m_confirm->setObjectName(QStringLiteral("saleCustomerConfirm"));
     m_confirm->setIconName(QStringLiteral("check"));
@@ -337,6 +345,21 @@ void SaleCustomerSheet::render() {
             m_igvChips[i]->setChosen(saleCustomerAffectations().at(i) == m_affectation);
     }
     renderSaved();
+    renderConfirm();
+}
+
+bool SaleCustomerSheet::dropsTax() const { return m_pickedId && m_pickedExempt && !m_confirmText.exemptLabel.isEmpty(); }
+
+void SaleCustomerSheet::renderConfirm() {
+    const bool exempt = dropsTax();
+    m_confirm->setCaption(exempt ? m_confirmText.exemptLabel : m_confirmText.label);
+    m_exemptNote->setText(tr2(QStringLiteral("Cliente exento del impuesto de %1: la venta va sin impuesto."),
+                              QStringLiteral("Customer exempt from %1 sales tax: the sale carries no tax."))
+                              .arg(m_confirmText.homeState));
+    if (m_exemptNote->isHidden() == exempt) {
+        m_exemptNote->setVisible(exempt);
+        updateGeometry(); // the sheet grows by the note rather than scroll
+    }
 }
 
 void SaleCustomerSheet::renderSaved() {
@@ -447,6 +470,7 @@ void SaleCustomerSheet::pick(const Customer &customer) {
     m_email->setText(customer.email.value_or(QString()));
     m_filling = false;
     m_pickedId = customer.id;
+    m_pickedExempt = customer.exemptIn(m_confirmText.homeState);
     m_results.clear();
     proposeDocType();
     render();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ApiService;
 class Button;
@@ -42,6 +43,19 @@ struct SaleCustomer {
 };
 Q_DECLARE_METATYPE(SaleCustomer)
 
+// What the confirm button says: the sale's amount, and in a book that charges
+// sales tax, the amount without it, shown once the buyer picked is exempt in
+// the home state (as the server will record the sale).
+struct SaleConfirmText {
+    // A plain label: nothing to drop.
+    SaleConfirmText(QString label) : label(std::move(label)) {}
+    SaleConfirmText(QString label, QString exemptLabel, QString homeState)
+        : label(std::move(label)), exemptLabel(std::move(exemptLabel)), homeState(std::move(homeState)) {}
+    QString label;
+    QString exemptLabel; // empty: the sale carries no tax to drop
+    QString homeState;
+};
+
 // Asks who is buying before a sale is recorded: the full name (offering the
 // saved customers that match as it is typed), optional names, documents and
 // contact, and in a Peruvian book the receipt kind and IGV treatment. Closes
@@ -52,12 +66,13 @@ public:
     static constexpr int kDebounceMs = 300;
     static constexpr int kShownMatches = 6;
 
-    SaleCustomerSheet(ApiService &api, Session &session, const QString &confirmLabel, bool askDocument = true,
+    SaleCustomerSheet(ApiService &api, Session &session, const SaleConfirmText &confirmText, bool askDocument = true,
                       QWidget *parent = nullptr);
 
     // Shows the sheet over from's navigator; done gets the buyer, or nothing,
     // and never runs once context is gone.
-    static void show(ApiService &api, Session &session, QWidget *from, const QString &confirmLabel, QObject *context,
+    static void show(ApiService &api, Session &session, QWidget *from, const SaleConfirmText &confirmText,
+                     QObject *context,
                      std::function<void(std::optional<SaleCustomer>)> done, bool askDocument = true);
 
     // The IGV treatment's words for a code; "10" and any unknown code are taxed.
@@ -70,6 +85,8 @@ public:
     QString docType() const { return m_docType; }
     QString affectation() const { return m_affectation; }
     std::optional<qint64> pickedId() const { return m_pickedId; }
+    // The customer picked is exempt from the sale's tax: the button leaves it out.
+    bool dropsTax() const;
     QList<Customer> results() const { return m_results; }
 
     void search(const QString &query);
@@ -93,6 +110,7 @@ private:
     void retranslate();
     void render();
     void renderSaved();
+    void renderConfirm();
     void onNameChanged();
     void proposeDocType();
     bool rucComplete() const;
@@ -102,6 +120,8 @@ private:
     QList<Customer> m_results;
     bool m_hasSaved = false;
     std::optional<qint64> m_pickedId;
+    bool m_pickedExempt = false; // in the home state, as the server decides
+    SaleConfirmText m_confirmText;
     QString m_docType = QStringLiteral("03");
     bool m_docTypeTouched = false;
     QString m_affectation = QStringLiteral("10");
@@ -131,6 +151,7 @@ private:
     QList<Pill *> m_igvChips;
     TextField *m_phone = nullptr;
     TextField *m_email = nullptr;
+    TextLabel *m_exemptNote = nullptr;
     Button *m_confirm = nullptr;
     QTimer *m_debounce = nullptr;
 };

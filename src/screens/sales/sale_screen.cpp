@@ -160,30 +160,40 @@ qint64 SaleScreen::unitsLeft(const SaleLine &line) const {
     return left;
 }
 
-double SaleScreen::total() const {
-    double sum = 0;
+// The totals are worked in whole cents with the server's rules, so the
+// amounts previewed are the amounts the sale records.
+qint64 SaleScreen::totalCents() const {
+    qint64 sum = 0;
     for (const SaleLine &l : m_cart)
-        sum += l.lineTotal();
+        sum += l.lineCents();
     return sum;
 }
 
-double SaleScreen::taxableTotal() const {
-    double sum = 0;
+qint64 SaleScreen::taxableCents() const {
+    qint64 sum = 0;
     for (const SaleLine &l : m_cart)
         if (l.product.taxable)
-            sum += l.lineTotal();
+            sum += l.lineCents();
     return sum;
 }
 
-double SaleScreen::tax() const { return m_taxRate ? taxableTotal() * *m_taxRate / 100.0 : 0.0; }
+qint64 SaleScreen::taxCents() const {
+    return m_taxRate ? salesTaxCents(taxableCents(), *m_taxRate, defaultCurrency()) : 0;
+}
+
+double SaleScreen::total() const { return double(totalCents()) / 100.0; }
+
+double SaleScreen::taxableTotal() const { return double(taxableCents()) / 100.0; }
+
+double SaleScreen::tax() const { return double(taxCents()) / 100.0; }
+
+double SaleScreen::grandTotal() const { return double(totalCents() + taxCents()) / 100.0; }
 
 double SaleScreen::cost() const {
-    double sum = 0;
-    for (const SaleLine &l : m_cart) {
-        const double units = double(l.quantity) * (l.asPack ? double(l.product.packSize.value_or(1)) : 1.0);
-        sum += l.product.costPrice * units;
-    }
-    return sum;
+    qint64 sum = 0;
+    for (const SaleLine &l : m_cart)
+        sum += amountCents(l.product.costPrice) * l.quantity * unitsEach(l);
+    return double(sum) / 100.0;
 }
 
 qint64 SaleScreen::itemCount() const {
@@ -836,10 +846,12 @@ void SaleScreen::openProducts() {
 void SaleScreen::record() {
     if (m_cart.isEmpty() || m_busy)
         return;
-    const QString label =
-        tr2(QStringLiteral("Confirmar venta · %1"), QStringLiteral("Confirm sale · %1")).arg(money(grandTotal()));
+    const QString confirm = tr2(QStringLiteral("Confirmar venta · %1"), QStringLiteral("Confirm sale · %1"));
+    // A buyer exempt in the home state is charged no tax: the sheet then shows the total without it.
+    const SaleConfirmText text(confirm.arg(money(grandTotal())),
+                               taxCents() > 0 ? confirm.arg(money(total())) : QString(), m_homeState);
     QPointer<SaleScreen> self(this);
-    SaleCustomerSheet::show(m_api, m_session, this, label, this, [self](std::optional<SaleCustomer> customer) {
+    SaleCustomerSheet::show(m_api, m_session, this, text, this, [self](std::optional<SaleCustomer> customer) {
         if (self && customer)
             self->send(*customer);
     });

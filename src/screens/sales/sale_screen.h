@@ -75,7 +75,7 @@ public:
     double total() const;
     double taxableTotal() const;
     double tax() const;
-    double grandTotal() const { return total() + tax(); }
+    double grandTotal() const;
     double cost() const;
     double profit() const { return total() - cost(); }
     qint64 itemCount() const;
@@ -129,6 +129,9 @@ private:
     void pickVariant(const Product &product, std::function<void(const ProductVariant &)> then);
     void addFound(const Product &product, const std::optional<ProductVariant> &variant);
     qint64 inCart(const Product &product) const;
+    qint64 totalCents() const;
+    qint64 taxableCents() const;
+    qint64 taxCents() const;
     void loadTaxRate();
     void loadPendingOrders();
     void send(const SaleCustomer &customer);
