@@ -267,6 +267,9 @@ private slots:
             "BOLETA  B001-4", "To send", "To send", {"No IGV"});
         row("own document", R"("id":7,"total":5,"document":{"number":12,"label":"Nota de venta 12"})",
             "NOTA DE VENTA 12", "", "", {});
+        row("boleta asked, none issued",
+            R"("id":9,"total":5,"documentType":"03","document":{"number":13,"label":"Sales receipt 13"})",
+            "SALES RECEIPT 13", "", "", {"No IGV"});
         row("united states tax", R"("id":8,"total":106.25,"taxTotal":6.25,"taxState":"TX","currency":"USD")",
             "NO TAX DOCUMENT", "", "", {"TX tax $6.25"});
     }

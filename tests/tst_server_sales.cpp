@@ -10,6 +10,9 @@
 #include "sales/sales_tax.h"
 
 #include <QJsonArray>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -40,6 +43,19 @@ QJsonObject line(qint64 productId, qint64 quantity, std::optional<qint64> varian
 }
 
 QString day(const QDate &d) { return d.toString(Qt::ISODate); }
+
+QString pdfText(const QByteArray &pdf) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("s.pdf"));
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(pdf);
+    f.close();
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdftotext"), {"-enc", "UTF-8", f.fileName(), "-"});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 }  // namespace
 
@@ -109,6 +125,7 @@ private slots:
     void listArchiveAndSources();
     void unfinishedReceiptKeepsTheSaleInTheList();
     void documentIsAPdf();
+    void salesSpeakTheRequestsLanguage();
     void bookDeletionCountsItsSales();
     void demoBooksHaveSales();
 };
@@ -653,6 +670,56 @@ void ServerSalesTest::documentIsAPdf() {
     QCOMPARE(pdf.contentType, QByteArray("application/pdf"));
     QVERIFY(pdf.body.startsWith("%PDF-"));
     QCOMPARE(f.call("GET", QStringLiteral("/api/sales/%1/document?access_token=%2&issueToTrackId=%3").arg(s.id).arg(a.token).arg(a.bookId)).status, 401);
+}
+
+// What a sale writes for the user (its document's name, its entries, its
+// PDF and the PDF's date) is in the language of whoever records or opens it,
+// not the book's country's; the book's sales categories are reused in either
+// language rather than split in two.
+void ServerSalesTest::salesSpeakTheRequestsLanguage() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    ServerFixture f;
+    const auto a = f.signUp(); // a Peruvian book
+    const Product p = product(f, a, {{"name", "Cuaderno"}, {"salePrice", 4.5}, {"costPrice", 2}});
+    auto speak = [&](const char *locale) {
+        QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", locale}}, a.token).status, 200);
+    };
+    auto descriptions = [&] {
+        QStringList out;
+        for (const Transaction &t : entries(f, a))
+            out << t.description.value_or(QString());
+        out.sort();
+        return out;
+    };
+    auto pdf = [&](qint64 id) {
+        return pdfText(f.call("GET", QStringLiteral("/api/sales/%1/document").arg(id), {}, a.token, a.bookId).body);
+    };
+    const QTimeZone lima("America/Lima");
+
+    speak("en");
+    const Sale first = read<Sale>(sell(f, a, {line(p.id, 1)}, {{"customerName", "Ana"}}).body);
+    QCOMPARE(first.label, std::optional<QString>(QStringLiteral("Sales receipt 000001")));
+    QCOMPARE(descriptions(), (QStringList{"Cost of Sales receipt 000001", "Sales receipt 000001 · Ana"}));
+    const QDate firstDay = first.occurredAt.toTimeZone(lima).date();
+    QString text = pdf(first.id);
+    QVERIFY2(text.contains(QLocale(QLocale::English).toString(firstDay, QStringLiteral("MMMM d, yyyy"))), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Customer")));
+
+    speak("es");
+    const Sale second = read<Sale>(sell(f, a, {line(p.id, 1)}, {{"customerName", "Luz"}}).body);
+    QCOMPARE(second.label, std::optional<QString>(QStringLiteral("Nota de venta 000002")));
+    QVERIFY(descriptions().contains(QStringLiteral("Costo de Nota de venta 000002")));
+    text = pdf(first.id);
+    QVERIFY2(text.contains(QLocale(QLocale::Spanish).toString(firstDay, QStringLiteral("d 'de' MMMM 'de' yyyy"))),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Cliente")));
+
+    QStringList categories;
+    for (const DbRow &r : f.server().context()->db().query(
+             "SELECT name FROM categories WHERE issue_to_track_id = ? ORDER BY name", {a.bookId}))
+        categories << r.text("name");
+    QCOMPARE(categories, (QStringList{"Cost of sales", "Sales"}));
 }
 
 // Deleting a book takes its sales with it and says how many.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 namespace standin {
 
@@ -12,6 +14,10 @@ class ApiRequest;
 struct Voice {
     bool english = false;
     QString operator()(const char *es, const char *en) const { return QString::fromUtf8(english ? en : es); }
+    // "December 15, 2026" or "15 de diciembre de 2026", as documents write a day.
+    QString longDay(const QDate &day) const;
+    // "7:27 PM" or "19:27".
+    QString clock(const QTime &time) const;
 };
 Voice voiceOf(const ApiRequest &rq);
 

@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,11 +29,6 @@ struct Symbol {
 // The app's currency table, so the customer reads the amounts the user saw.
 const Symbol kSymbols[] = {{"PEN", "S/", 2},  {"USD", "$", 2},    {"EUR", "€", 2},
                            {"MXN", "MX$", 2}, {"CLP", "CLP$", 0}, {"COP", "COL$", 0}};
-
-QString dayLong(const QDate &day, bool english) {
-    return english ? QLocale(QLocale::English).toString(day, QStringLiteral("MMMM d, yyyy"))
-                   : QLocale(QLocale::Spanish).toString(day, QStringLiteral("d 'de' MMMM 'de' yyyy"));
-}
 
 QString percentText(double percent) {
     const double whole = std::round(percent);
@@ -92,7 +86,7 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
     }
 
     v.title = q.name;
-    v.date = tr("Cotización", "Quote") + QStringLiteral(" · ") + dayLong(q.occurredOn, english);
+    v.date = tr("Cotización", "Quote") + QStringLiteral(" · ") + tr.longDay(q.occurredOn);
     const QTimeZone zone(book->text("timezone").toUtf8());
     if (q.status == u"sent") {
         v.statusLine = tr("Revisa la cotización. Si estás de acuerdo, escribe tu nombre y apruébala.",
@@ -102,7 +96,7 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
         v.statusTone = "ok";
         const QDateTime at = QDateTime::fromString(q.approvedAt, Qt::ISODateWithMs);
         const QString day = at.isValid()
-                                ? dayLong(at.toTimeZone(zone.isValid() ? zone : QTimeZone::utc()).date(), english)
+                                ? tr.longDay(at.toTimeZone(zone.isValid() ? zone : QTimeZone::utc()).date())
                                 : QString();
         if (q.signerName && !day.isEmpty())
             v.statusLine =
@@ -128,7 +122,7 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
         if (*field)
             v.customer << **field;
     if (q.eventDate)
-        v.event << dayLong(*q.eventDate, english);
+        v.event << tr.longDay(*q.eventDate);
     if (q.eventLocation)
         v.event << *q.eventLocation;
 
@@ -157,7 +151,7 @@ CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
         for (size_t i = 0; i < q.shares.size(); ++i) {
             const PlanShare &s = q.shares[i];
             v.plan.push_back({percentText(s.percent), s.note.value_or(QString()),
-                              s.due ? tr("Vence el %1", "Due %1").arg(dayLong(*s.due, english)) : QString(), parts[i]});
+                              s.due ? tr("Vence el %1", "Due %1").arg(tr.longDay(*s.due)) : QString(), parts[i]});
         }
     }
     return v;

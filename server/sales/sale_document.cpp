@@ -4,6 +4,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/pdf_ink.h"
+#include "core/voice.h"
 #include "ledger/ledger_store.h"
 #include "sales/sales_tax.h"
 
@@ -217,15 +218,16 @@ void document(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(404, QStringLiteral("not_found"));
     const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
 
+    // The document speaks the language of whoever opens it, as a quote's does.
+    const Voice tr = voiceOf(rq);
     Document doc;
-    doc.english = book.country == QLatin1String("US");
+    doc.english = tr.english;
     doc.business = s->text("business_name").trimmed().isEmpty() ? book.name : s->text("business_name");
     doc.taxId = s->text("tax_id");
     doc.location = s->text("location");
     doc.label = s->text("label");
-    doc.when = QDateTime::fromString(s->text("occurred_at"), Qt::ISODateWithMs)
-                   .toTimeZone(book.zone)
-                   .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QDateTime when = QDateTime::fromString(s->text("occurred_at"), Qt::ISODateWithMs).toTimeZone(book.zone);
+    doc.when = tr.longDay(when.date()) + QStringLiteral(", ") + tr.clock(when.time());
     doc.customer = s->text("customer_name");
     if (!s->isNull("customer_ruc"))
         doc.customerDoc = QStringLiteral("RUC %1").arg(s->text("customer_ruc"));

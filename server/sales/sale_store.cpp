@@ -5,6 +5,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/voice.h"
 #include "ledger/ledger_store.h"
 #include "products/product_store.h"
 #include "sales/sales_tax.h"
@@ -68,8 +69,24 @@ struct BookSide {
     QString country;
     QString currency;
     bool issuesReceipts = false;
-    bool english() const { return country == QLatin1String("US"); }
 };
+
+// The texts a sale writes follow the request's language; the demo books and
+// the marketplace's orders, which have none, speak the book's.
+Voice voiceFor(const SaleRequest &request, const BookSide &book) {
+    return Voice{request.english.value_or(book.country == QLatin1String("US"))};
+}
+
+// The book's category of a kind of sale entry: the one it has in either
+// language, else one named in the sale's, so two languages never split it.
+QString saleCategory(Db &db, qint64 bookId, const Voice &tr, const char *es, const char *en) {
+    const QString existing = db.queryOne("SELECT name FROM categories WHERE issue_to_track_id = ? AND "
+                                         "(name = ? COLLATE NOCASE OR name = ? COLLATE NOCASE) ORDER BY id LIMIT 1",
+                                         {bookId, QString::fromUtf8(es), QString::fromUtf8(en)})
+                                 .value_or(DbRow())
+                                 .text("name");
+    return existing.isEmpty() ? tr(es, en) : existing;
+}
 
 BookSide bookSide(Db &db, qint64 bookId) {
     const auto r = db.queryOne("SELECT country, currency, issues_receipts FROM issues_to_track WHERE id = ?", {bookId});
@@ -187,9 +204,8 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
     return line;
 }
 
-QString documentLabel(const BookSide &book, qint64 number) {
-    const QString digits = QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
-    return (book.english() ? QStringLiteral("Sales receipt ") : QStringLiteral("Nota de venta ")) + digits;
+QString documentLabel(const Voice &tr, qint64 number) {
+    return tr("Nota de venta %1", "Sales receipt %1").arg(number, 6, 10, QLatin1Char('0'));
 }
 
 // The one place where a sale asks for its electronic receipt: every sale of a
@@ -201,25 +217,26 @@ void askForReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookS
         d.issue(ctx, bookId, saleId);
 }
 
-void writeEntries(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookSide &book, const QString &label,
+void writeEntries(ServerContext &ctx, qint64 bookId, qint64 saleId, const Voice &tr, const QString &label,
                   const QString &customer, qint64 total, qint64 cost, const QString &occurredAt, qint64 userId) {
+    Db &db = ctx.db();
     const ledger::EntryOrigin origin{QStringLiteral("sale"), saleId, label};
     const QString who = customer.isEmpty() ? QString() : QStringLiteral(" · ") + customer;
     ledger::LinkedEntry income;
     income.type = QStringLiteral("income");
     income.cents = total;
     income.description = label + who;
-    income.category = book.english() ? QStringLiteral("Sales") : QStringLiteral("Ventas");
+    income.category = saleCategory(db, bookId, tr, "Ventas", "Sales");
     income.occurredAt = occurredAt;
     income.createdBy = userId;
-    ledger::writeLinkedEntry(ctx.db(), bookId, origin, income, ctx.nowText());
+    ledger::writeLinkedEntry(db, bookId, origin, income, ctx.nowText());
     if (cost > 0) {
         ledger::LinkedEntry expense = income;
         expense.type = QStringLiteral("expense");
         expense.cents = cost;
-        expense.description = (book.english() ? QStringLiteral("Cost of ") : QStringLiteral("Costo de ")) + label;
-        expense.category = book.english() ? QStringLiteral("Cost of sales") : QStringLiteral("Costo de ventas");
-        ledger::writeLinkedEntry(ctx.db(), bookId, origin, expense, ctx.nowText());
+        expense.description = tr("Costo de %1", "Cost of %1").arg(label);
+        expense.category = saleCategory(db, bookId, tr, "Costo de ventas", "Cost of sales");
+        ledger::writeLinkedEntry(db, bookId, origin, expense, ctx.nowText());
     }
 }
 
@@ -335,7 +352,8 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         }
 
         const qint64 number = db.scalar("SELECT MAX(number) FROM sales WHERE issue_to_track_id = ?", {bookId}) + 1;
-        const QString label = documentLabel(book, number);
+        const Voice tr = voiceFor(request, book);
+        const QString label = documentLabel(tr, number);
         const QString occurredAt = isoInstant(request.occurredAt.value_or(ctx.now()));
         auto text = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
         const qint64 saleId = db.insert(
@@ -378,7 +396,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
             products::moveStock(db, bookId, l.productId, l.variantId, -l.units);
         }
 
-        writeEntries(ctx, bookId, saleId, book, label, buyer ? buyer->name : QString(), total, cost, occurredAt,
+        writeEntries(ctx, bookId, saleId, tr, label, buyer ? buyer->name : QString(), total, cost, occurredAt,
                      request.userId);
         if (peru)
             askForReceipt(ctx, bookId, saleId, book);

@@ -35,6 +35,9 @@ struct SaleRequest {
     QString source = QStringLiteral("counter");
     qint64 userId = 0;
     std::optional<QDateTime> occurredAt; // now unless given
+    // The language of the texts the sale writes (its document's name, its
+    // ledger entries): the request's; none takes the book's country's.
+    std::optional<bool> english;
 };
 
 // Checks and prices the lines, works out the tax, links the customer, takes

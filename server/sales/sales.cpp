@@ -6,6 +6,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/idempotency.h"
+#include "core/voice.h"
 #include "sales/sales_tax.h"
 
 #include <QJsonArray>
@@ -107,7 +108,8 @@ sales::SaleRequest readSale(const JsonBody &body, qint64 userId) {
 }
 
 void createSale(ApiRequest &rq, ApiReply &rp) {
-    const sales::SaleRequest sale = readSale(rq.body(), rq.userId());
+    sales::SaleRequest sale = readSale(rq.body(), rq.userId());
+    sale.english = voiceOf(rq).english;
     // A repeat of a sale whose answer was lost gets that sale back, its stock taken once.
     const OnceOutcome once =
         recordOnce(rq, "sale", [&] { return sales::recordSale(rq.ctx(), rq.bookId(), sale); });

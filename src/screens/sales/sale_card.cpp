@@ -145,7 +145,9 @@ ColorRole SaleCard::receiptStatusRole(const QString &status) {
 
 SaleDocumentLook SaleCard::documentLook(const Sale &sale) {
     SaleDocumentLook look;
-    const std::optional<QString> peru = peruDocument(sale);
+    // A factura or boleta asked for but never issued is not one: the sale's
+    // own document (the label the server stored) names it instead.
+    const std::optional<QString> peru = sale.receipt ? peruDocument(sale) : std::nullopt;
     if (peru == u"01") {
         look = {QStringLiteral("Factura"), QStringLiteral("description"), ColorRole::AccentPurple, {}};
     } else if (peru == u"03") {
