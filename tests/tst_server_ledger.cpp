@@ -463,7 +463,7 @@ void ServerLedgerTest::amountsAreCappedAndTotalsNeverWrap() {
         QVERIFY(p.waitForFinished(30000));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         // Totals and amounts in full, none cut short.
-        for (const char *shown : {"PEN 90,000,000,000,000.00", "PEN 87,000,000,000,000.00", "+PEN 1,000,000,000,000.00"})
+        for (const char *shown : {"S/90,000,000,000,000.00", "S/87,000,000,000,000.00", "+S/1,000,000,000,000.00"})
             QVERIFY2(text.contains(QString::fromLatin1(shown)), shown);
         QVERIFY(!text.contains(QStringLiteral("…")));
     }

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <thread>
 
 using namespace standin;
 
@@ -126,6 +127,7 @@ private slots:
     void unfinishedReceiptKeepsTheSaleInTheList();
     void documentIsAPdf();
     void salesSpeakTheRequestsLanguage();
+    void documentsDrawnAtOnceAreWhole();
     void bookDeletionCountsItsSales();
     void demoBooksHaveSales();
 };
@@ -720,6 +722,46 @@ void ServerSalesTest::salesSpeakTheRequestsLanguage() {
              "SELECT name FROM categories WHERE issue_to_track_id = ? ORDER BY name", {a.bookId}))
         categories << r.text("name");
     QCOMPARE(categories, (QStringList{"Cost of sales", "Sales"}));
+}
+
+// The four kinds of PDF the stand-in draws (the ledger report, a sale's
+// document, a quote and the public catalogue) share one drawing lock: asked
+// for at once from many request threads, each comes back a whole PDF that
+// reads as its own document.
+void ServerSalesTest::documentsDrawnAtOnceAreWhole() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const Product p = product(f, a, {{"name", "Cuaderno rayado"}, {"salePrice", 4.5}});
+    const Sale sale = read<Sale>(sell(f, a, {line(p.id, 2)}, {{"customerName", "Ana"}}).body);
+    const QJsonObject quote{{"name", "Boda Rojas"}, {"serviceLabel", "Boda Rojas"}, {"kind", "service"},
+                            {"serviceAmount", 1500}, {"currency", "PEN"}, {"occurredAt", "2025-03-05"},
+                            {"items", QJsonArray{}}};
+    const qint64 quoteId = f.call("POST", QStringLiteral("/api/budgets"), quote, a.token, a.bookId).json.value("id").toInteger();
+    QVERIFY(quoteId > 0);
+    const QList<std::pair<QString, QString>> kinds{
+        {QStringLiteral("/api/transactions/report"), QStringLiteral("Reporte de movimientos")},
+        {QStringLiteral("/api/sales/%1/document").arg(sale.id), *sale.label},
+        {QStringLiteral("/api/budgets/%1/pdf?lang=es").arg(quoteId), QStringLiteral("Boda Rojas")},
+        {QStringLiteral("/api/products/catalog.pdf?lang=es"), QStringLiteral("Cuaderno rayado")}};
+
+    constexpr int kRounds = 4;
+    std::vector<ServerFixture::Answer> answers(size_t(kinds.size() * kRounds));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < int(answers.size()); ++i)
+        threads.emplace_back([&, i] {
+            answers[size_t(i)] = f.call("GET", kinds.at(i % kinds.size()).first, {}, a.token, a.bookId);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    const bool canRead = !QStandardPaths::findExecutable("pdftotext").isEmpty();
+    for (int i = 0; i < int(answers.size()); ++i) {
+        const auto &[path, words] = kinds.at(i % kinds.size());
+        const ServerFixture::Answer &answer = answers[size_t(i)];
+        QCOMPARE(answer.status, 200);
+        QVERIFY2(answer.body.startsWith("%PDF-") && answer.body.trimmed().endsWith("%%EOF"), qPrintable(path));
+        if (canRead)
+            QVERIFY2(pdfText(answer.body).contains(words), qPrintable(path));
+    }
 }
 
 // Deleting a book takes its sales with it and says how many.

@@ -4,18 +4,14 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
-#include "core/pdf_ink.h"
+#include "core/drawing.h"
+#include "core/money_text.h"
+#include "core/pdf_painter.h"
+#include "core/voice.h"
 #include "ledger/ledger_store.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
 #include <QImageReader>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
-
-#include <mutex>
 
 namespace standin {
 
@@ -45,30 +41,19 @@ struct ReportData {
     qint64 expense = 0;
 };
 
-class ReportPainter {
+class ReportPainter : public pdf::Painter {
 public:
-    ReportPainter(QPdfWriter &writer, const ReportData &data) : m_writer(writer), m_data(data) {}
+    explicit ReportPainter(const ReportData &data)
+        : Painter({QStringLiteral("Tarvik · %1").arg(data.book.name), 36, 24}), m_data(data) {}
 
-    void paint() {
-        m_p.begin(&m_writer);
-        m_width = m_writer.width();
-        m_height = m_writer.height();
+private:
+    void paint() override {
         header();
         totals();
         table();
-        footer();
-        m_p.end();
     }
 
-private:
-    QString t(const char *es, const char *en) const { return QString::fromUtf8(m_data.english ? en : es); }
-
-    void font(double size, bool bold = false, const QColor &color = pdf::kInk) { pdf::setFont(m_p, size, bold, color); }
-
-    void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
-        const QString fitted = m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w));
-        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), fitted);
-    }
+    QString t(const char *es, const char *en) const { return Voice{m_data.english}(es, en); }
 
     // An amount is never cut short: a long one is set smaller until it fits.
     void amount(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
@@ -82,7 +67,7 @@ private:
         m_p.setFont(original);
     }
 
-    void footer() {
+    void footer() override {
         font(8, false, pdf::kMuted);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Tarvik · %1").arg(m_data.book.name));
@@ -90,13 +75,7 @@ private:
                      t("Página %1", "Page %1").arg(m_page));
     }
 
-    void ensure(double needed) {
-        if (m_y + needed <= m_height - 24)
-            return;
-        footer();
-        m_writer.newPage();
-        ++m_page;
-        m_y = 0;
+    void continued() override {
         if (m_inTable)
             tableHeader();
     }
@@ -143,7 +122,7 @@ private:
             text(x + 8, w - 16, 14, boxes[i].label);
             font(12, true, boxes[i].color);
             m_y = top + 20;
-            amount(x + 8, w - 16, 20, pdf::money(boxes[i].cents, m_data.book.currency));
+            amount(x + 8, w - 16, 20, moneyText(boxes[i].cents, m_data.book.currency));
             m_y = top;
         }
         m_y += h + 16;
@@ -194,7 +173,7 @@ private:
             font(9, true, line.income ? pdf::kGood : pdf::kBad);
             amount(col(4).x, col(4).w, 16,
                    (line.income ? QStringLiteral("+") : QStringLiteral("-")) +
-                       pdf::money(line.cents, m_data.book.currency),
+                       moneyText(line.cents, m_data.book.currency),
                    Qt::AlignRight);
             m_y += 16;
             m_p.setPen(QPen(pdf::kRule, 0.5));
@@ -222,33 +201,9 @@ private:
         m_y += size.height() + 8;
     }
 
-    QPdfWriter &m_writer;
     const ReportData &m_data;
-    QPainter m_p;
-    double m_width = 0;
-    double m_height = 0;
-    double m_y = 0;
-    int m_page = 1;
     bool m_inTable = false;
 };
-
-QByteArray drawReport(const ReportData &data) {
-    // The font database is shared by the whole process; one report at a time.
-    static std::mutex drawing;
-    std::lock_guard guard(drawing);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                                         QPageLayout::Point));
-        writer.setTitle(QStringLiteral("Tarvik · %1").arg(data.book.name));
-        writer.setCreator(QStringLiteral("Tarvik"));
-        ReportPainter(writer, data).paint();
-    }
-    return buffer.data();
-}
 
 QString slug(const QString &name) {
     QString s = name.toLower();
@@ -260,14 +215,12 @@ QString slug(const QString &name) {
 void report(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        throw ApiError(503, QStringLiteral("report_unavailable"),
-                       rq.tr("El servidor no puede dibujar reportes.", "The server cannot draw reports."));
+    const Voice t = voiceOf(rq);
+    requireDrawing(t, QStringLiteral("report_unavailable"));
 
     ReportData data;
     data.book = bookFacts(db, rq.bookId());
-    data.english = rq.caller().locale == QLatin1String("en");
-    auto t = [&](const char *es, const char *en) { return QString::fromUtf8(data.english ? en : es); };
+    data.english = t.english;
 
     QString type;
     if (rq.hasQuery("type") && !rq.query("type").trimmed().isEmpty()) {
@@ -318,7 +271,7 @@ void report(ApiRequest &rq, ApiReply &rp) {
         data.lines.push_back(line);
     }
 
-    const QByteArray pdf = drawReport(data);
+    const QByteArray pdf = ReportPainter(data).draw();
     const QString name =
         QStringLiteral("tarvik-%1-%2.pdf").arg(slug(data.book.name), ctx.now().toString(QStringLiteral("yyyyMMdd")));
     rp.header("Content-Disposition", "attachment; filename=\"" + name.toLatin1() + '"');

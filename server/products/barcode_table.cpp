@@ -1,10 +1,11 @@
 #define ZX_USE_UTF8
 #include "products/barcode_table.h"
 
+#include "core/drawing.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -68,6 +69,7 @@ QByteArray barcodePicture(const BarcodeArticle &article) {
     QImage image(480, 480, QImage::Format_RGB32);
     image.fill(colour.lighter(185));
     {
+        const auto lock = drawingLock();
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -76,7 +78,7 @@ QByteArray barcodePicture(const BarcodeArticle &article) {
         p.setBrush(colour.darker(130));
         p.drawRect(QRectF(110, 330, 260, 60));
         // Words need the font database, which only a GUI application has.
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (canDrawText()) {
             QFont font(QStringLiteral("DejaVu Sans"));
             font.setPixelSize(30);
             font.setBold(true);

@@ -5,21 +5,19 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/drawing.h"
 #include "core/file_store.h"
+#include "core/money_text.h"
+#include "core/pdf_painter.h"
 #include "core/qr_code.h"
+#include "core/voice.h"
 #include "ledger/ledger_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
 #include <QImageReader>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
-#include <mutex>
 
 namespace standin::products {
 
@@ -61,33 +59,7 @@ struct Catalogue {
     std::vector<Method> methods;
 };
 
-QString money(qint64 cents, const QString &currency) {
-    struct Row {
-        const char *code;
-        const char *symbol;
-        int decimals;
-    };
-    static const Row rows[] = {{"PEN", "S/", 2},  {"USD", "$", 2},    {"EUR", "€", 2},
-                               {"MXN", "MX$", 2}, {"CLP", "CLP$", 0}, {"COP", "COL$", 0}};
-    QString symbol = currency + QLatin1Char(' ');
-    int decimals = 2;
-    for (const Row &r : rows)
-        if (currency == QLatin1String(r.code)) {
-            symbol = QString::fromUtf8(r.symbol);
-            decimals = r.decimals;
-        }
-    const qint64 a = cents < 0 ? -cents : cents;
-    const qint64 whole = decimals == 0 ? (a + 50) / 100 : a / 100;
-    QString digits = QString::number(whole);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    QString text = (cents < 0 ? QStringLiteral("-") : QString()) + symbol + digits;
-    if (decimals > 0)
-        text += QStringLiteral(".%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-    return text;
-}
-
-QString t(const Catalogue &c, const char *es, const char *en) { return QString::fromUtf8(c.english ? en : es); }
+QString t(const Catalogue &c, const char *es, const char *en) { return Voice{c.english}(es, en); }
 
 // "?lang=" picks the language; without it, a US book's page is in English.
 bool englishFor(const ApiRequest &rq, const ledger::BookFacts &book) {
@@ -142,7 +114,7 @@ Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
                     parts << v.text(column);
             QString label = parts.join(QStringLiteral(" · "));
             if (!v.isNull("own_cents"))
-                label += QStringLiteral(" (%1)").arg(money(v.integer("own_cents"), c.book.currency));
+                label += QStringLiteral(" (%1)").arg(moneyText(v.integer("own_cents"), c.book.currency));
             item.variants << label;
         }
         c.items.push_back(item);
@@ -158,7 +130,7 @@ QString packText(const Catalogue &c, const Item &item) {
     return t(c, "%1 de %2 unidades: %3", "%1, %2 units: %3")
         .arg(label)
         .arg(item.packSize)
-        .arg(money(item.packCents, c.book.currency));
+        .arg(moneyText(item.packCents, c.book.currency));
 }
 
 // ---- the page
@@ -202,7 +174,7 @@ QByteArray pageHtml(const Catalogue &c, const QString &token) {
         h += QStringLiteral("<div><h2>%1</h2>").arg(esc(item.name));
         if (!item.description.isEmpty())
             h += QStringLiteral("<p class=\"muted\">%1</p>").arg(esc(item.description));
-        h += QStringLiteral("<p class=\"price\">%1</p>").arg(esc(money(item.saleCents, c.book.currency)));
+        h += QStringLiteral("<p class=\"price\">%1</p>").arg(esc(moneyText(item.saleCents, c.book.currency)));
         if (item.packSize > 1)
             h += QStringLiteral("<p>%1</p>").arg(esc(packText(c, item)));
         if (!item.variants.isEmpty())
@@ -233,21 +205,20 @@ QByteArray pageHtml(const Catalogue &c, const QString &token) {
 
 // ---- the PDF
 
-class CataloguePainter {
+class CataloguePainter : public pdf::Painter {
 public:
-    CataloguePainter(QPdfWriter &writer, const Catalogue &c) : m_writer(writer), m_c(c) {}
+    explicit CataloguePainter(const Catalogue &c)
+        : Painter({QStringLiteral("%1 · %2").arg(c.book.name, t(c, "Catálogo", "Catalogue")), 36, 24}), m_c(c) {}
 
-    void paint() {
-        m_p.begin(&m_writer);
-        m_width = m_writer.width();
-        m_height = m_writer.height();
+private:
+    void paint() override {
         font(20, true);
         line(m_c.book.name, 30);
-        font(10, false, kMuted);
+        font(10, false, pdf::kMuted);
         line(t(m_c, "Catálogo de productos", "Product catalogue"), 16);
         m_y += 12;
         if (m_c.items.empty()) {
-            font(10, false, kMuted);
+            font(10, false, pdf::kMuted);
             line(t(m_c, "Este catálogo aún no tiene productos.", "This catalogue has no products yet."), 16);
         }
         for (const Item &item : m_c.items)
@@ -261,27 +232,6 @@ public:
             for (const Method &m : m_c.methods)
                 method(m);
         }
-        footer();
-        m_p.end();
-    }
-
-private:
-    static inline const QColor kInk{0x1D, 0x23, 0x33};
-    static inline const QColor kMuted{0x6A, 0x71, 0x84};
-    static inline const QColor kPrice{0x12, 0xB7, 0x6A};
-    static inline const QColor kRule{0xE7, 0xEA, 0xF3};
-
-    void font(double size, bool bold = false, const QColor &colour = kInk) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSizeF(size);
-        f.setBold(bold);
-        m_p.setFont(f);
-        m_p.setPen(colour);
-    }
-
-    void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
-        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter),
-                     m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w)));
     }
 
     void line(const QString &s, double h) {
@@ -289,21 +239,12 @@ private:
         m_y += h;
     }
 
-    void footer() {
-        font(8, false, kMuted);
+    void footer() override {
+        font(8, false, pdf::kMuted);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Tarvik · %1").arg(m_c.book.name));
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter,
                      t(m_c, "Página %1", "Page %1").arg(m_page));
-    }
-
-    void ensure(double needed) {
-        if (m_y + needed <= m_height - 24)
-            return;
-        footer();
-        m_writer.newPage();
-        ++m_page;
-        m_y = 0;
     }
 
     void picture(const QString &path, const QRectF &box) {
@@ -335,7 +276,7 @@ private:
         font(11, true);
         text(x, w, 18, item.name);
         m_y += 18;
-        font(9, false, kMuted);
+        font(9, false, pdf::kMuted);
         for (const QString &s : details) {
             if (s.isEmpty())
                 continue;
@@ -343,10 +284,10 @@ private:
             m_y += 14;
         }
         m_y = top;
-        font(11, true, kPrice);
-        text(m_width - 100, 100, 18, money(item.saleCents, m_c.book.currency), Qt::AlignRight);
+        font(11, true, pdf::kGood);
+        text(m_width - 100, 100, 18, moneyText(item.saleCents, m_c.book.currency), Qt::AlignRight);
         m_y = top + h + 5;
-        m_p.setPen(QPen(kRule, 0.5));
+        m_p.setPen(QPen(pdf::kRule, 0.5));
         m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
         m_y += 5;
     }
@@ -363,39 +304,17 @@ private:
         font(11, true);
         text(x, m_width - x, 18, m.label);
         m_y += 18;
-        font(9, false, kMuted);
+        font(9, false, pdf::kMuted);
         text(x, m_width - x, 14, m.line);
         m_y = top + h + 6;
     }
 
-    QPdfWriter &m_writer;
     const Catalogue &m_c;
-    QPainter m_p;
-    double m_width = 0;
-    double m_height = 0;
-    double m_y = 0;
-    int m_page = 1;
 };
 
-QByteArray cataloguePdf(const Catalogue &c, const ApiRequest &rq) {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        throw ApiError(503, QStringLiteral("pdf_unavailable"),
-                       rq.tr("El servidor no puede dibujar documentos.", "The server cannot draw documents."));
-    // The font database is shared by the whole process; one document at a time.
-    static std::mutex drawing;
-    std::lock_guard guard(drawing);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                                         QPageLayout::Point));
-        writer.setTitle(QStringLiteral("%1 · %2").arg(c.book.name, t(c, "Catálogo", "Catalogue")));
-        writer.setCreator(QStringLiteral("Tarvik"));
-        CataloguePainter(writer, c).paint();
-    }
-    return buffer.data();
+QByteArray cataloguePdf(const Catalogue &c) {
+    requireDrawing(Voice{c.english}, QStringLiteral("pdf_unavailable"));
+    return CataloguePainter(c).draw();
 }
 
 // ---- the link and its routes
@@ -414,7 +333,7 @@ qint64 bookOfToken(const ApiRequest &rq) {
 void sendPdf(ApiRequest &rq, ApiReply &rp, qint64 bookId) {
     const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, ledger::bookFacts(rq.ctx().db(), bookId)));
     rp.header("Content-Disposition", "inline; filename=\"catalog.pdf\"");
-    rp.bytes(cataloguePdf(c, rq), "application/pdf");
+    rp.bytes(cataloguePdf(c), "application/pdf");
 }
 
 void catalogLink(ApiRequest &rq, ApiReply &rp) {

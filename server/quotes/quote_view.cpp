@@ -3,32 +3,18 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
-#include "core/pdf_ink.h"
+#include "core/drawing.h"
+#include "core/pdf_painter.h"
 #include "ledger/ledger_store.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
 #include <QImageReader>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTimeZone>
 
 #include <cmath>
-#include <mutex>
 
 namespace standin::quotes {
 
 namespace {
-
-struct Symbol {
-    const char *code;
-    const char *symbol;
-    int decimals;
-};
-// The app's currency table, so the customer reads the amounts the user saw.
-const Symbol kSymbols[] = {{"PEN", "S/", 2},  {"USD", "$", 2},    {"EUR", "€", 2},
-                           {"MXN", "MX$", 2}, {"CLP", "CLP$", 0}, {"COP", "COL$", 0}};
 
 QString percentText(double percent) {
     const double whole = std::round(percent);
@@ -39,25 +25,6 @@ QString percentText(double percent) {
 ViewRow priced(const QuoteLine &l, qint64 unit) { return ViewRow{l.label, l.quantity, unit, unit * l.quantity}; }
 
 } // namespace
-
-QString moneyText(qint64 cents, const QString &currency) {
-    QString symbol = currency + QLatin1Char(' ');
-    int decimals = 2;
-    for (const Symbol &s : kSymbols)
-        if (currency == QLatin1String(s.code)) {
-            symbol = QString::fromUtf8(s.symbol);
-            decimals = s.decimals;
-        }
-    const qint64 a = cents < 0 ? -cents : cents;
-    const qint64 units = decimals == 0 ? (a + 50) / 100 : a / 100;
-    QString whole = QString::number(units);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(','));
-    QString out = (cents < 0 ? QStringLiteral("-") : QString()) + symbol + whole;
-    if (decimals > 0)
-        out += QStringLiteral(".%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-    return out;
-}
 
 CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
     const Voice tr{english};
@@ -161,26 +128,19 @@ namespace {
 
 const QColor kAmber(0xB5, 0x47, 0x08);
 
-class QuotePainter {
+class QuotePainter : public pdf::Painter {
 public:
-    QuotePainter(QPdfWriter &writer, const CustomerView &view) : m_writer(writer), m_v(view) {}
+    explicit QuotePainter(const CustomerView &view) : Painter({view.title, 36, 24}), m_v(view) {}
 
-    void paint() {
-        m_p.begin(&m_writer);
-        m_width = m_writer.width();
-        m_height = m_writer.height();
+private:
+    void paint() override {
         header();
         people();
         lines();
         plan();
-        footer();
-        m_p.end();
     }
 
-private:
     QString t(const char *es, const char *en) const { return Voice{m_v.english}(es, en); }
-
-    void font(double size, bool bold = false, const QColor &color = pdf::kInk) { pdf::setFont(m_p, size, bold, color); }
 
     // Wrapped text from the left edge (or x), moving down by its height.
     void para(const QString &s, double x = 0, double w = -1) {
@@ -189,15 +149,6 @@ private:
         ensure(box.height());
         m_p.drawText(QRectF(x, m_y, width, box.height()), Qt::TextWordWrap, s);
         m_y += box.height();
-    }
-
-    void ensure(double needed) {
-        if (m_y + needed <= m_height - 24)
-            return;
-        footer();
-        m_writer.newPage();
-        ++m_page;
-        m_y = 0;
     }
 
     void rule() {
@@ -214,7 +165,7 @@ private:
         m_y += 2;
     }
 
-    void footer() {
+    void footer() override {
         font(8, false, pdf::kMuted);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignLeft | Qt::AlignVCenter, m_v.business);
         m_p.drawText(QRectF(0, m_height - 14, m_width, 14), Qt::AlignRight | Qt::AlignVCenter,
@@ -330,37 +281,14 @@ private:
         }
     }
 
-    QPdfWriter &m_writer;
     const CustomerView &m_v;
-    QPainter m_p;
-    double m_width = 0;
-    double m_height = 0;
-    double m_y = 0;
-    int m_page = 1;
 };
 
 } // namespace
 
 QByteArray quotePdf(ServerContext &ctx, const Quote &quote, bool english) {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        throw ApiError(503, QStringLiteral("pdf_unavailable"),
-                       Voice{english}("El servidor no puede dibujar documentos.", "The server cannot draw documents."));
-    const CustomerView view = customerView(ctx, quote, english);
-    // Qt's font database is shared by the whole process: one document at a time.
-    static std::mutex drawing;
-    std::lock_guard guard(drawing);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                                         QPageLayout::Point));
-        writer.setTitle(view.title);
-        writer.setCreator(QStringLiteral("Tarvik"));
-        QuotePainter(writer, view).paint();
-    }
-    return buffer.data();
+    requireDrawing(Voice{english}, QStringLiteral("pdf_unavailable"));
+    return QuotePainter(customerView(ctx, quote, english)).draw();
 }
 
 } // namespace standin::quotes

@@ -3,6 +3,7 @@
 // A quote as its customer sees it, shared by the public page and the PDF:
 // what they pay for and when, never what it costs the business.
 
+#include "core/money_text.h"
 #include "quotes/quote_store.h"
 
 #include <QByteArray>
@@ -56,9 +57,6 @@ struct CustomerView {
 CustomerView customerView(ServerContext &ctx, const Quote &quote, bool english);
 // The view on A4 pages; 503 "pdf_unavailable" when the server cannot draw text.
 QByteArray quotePdf(ServerContext &ctx, const Quote &quote, bool english);
-
-// "S/1,234.50", in the currency's own decimals, as the app writes amounts.
-QString moneyText(qint64 cents, const QString &currency);
 
 } // namespace quotes
 } // namespace standin

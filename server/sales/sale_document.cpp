@@ -3,18 +3,12 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
-#include "core/pdf_ink.h"
+#include "core/drawing.h"
+#include "core/money_text.h"
+#include "core/pdf_painter.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
 #include "sales/sales_tax.h"
-
-#include <QBuffer>
-#include <QGuiApplication>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
-
-#include <mutex>
 
 namespace standin {
 
@@ -60,36 +54,18 @@ struct Document {
     bool cancelled = false;
 };
 
-class DocumentPainter {
+class DocumentPainter : public pdf::Painter {
 public:
-    DocumentPainter(QPdfWriter &writer, const Document &doc) : m_writer(writer), m_doc(doc) {}
+    explicit DocumentPainter(const Document &doc) : Painter({doc.label, 40, 0}), m_doc(doc) {}
 
-    void paint() {
-        m_p.begin(&m_writer);
-        m_width = m_writer.width();
-        m_height = m_writer.height();
+private:
+    void paint() override {
         header();
         lines();
         totals();
-        m_p.end();
     }
 
-private:
-    QString t(const char *es, const char *en) const { return QString::fromUtf8(m_doc.english ? en : es); }
-
-    void font(double size, bool bold = false, const QColor &color = pdf::kInk) { pdf::setFont(m_p, size, bold, color); }
-
-    void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft) {
-        const QString fitted = m_p.fontMetrics().elidedText(s, Qt::ElideRight, int(w));
-        m_p.drawText(QRectF(x, m_y, w, h), int(align | Qt::AlignVCenter), fitted);
-    }
-
-    void ensure(double needed) {
-        if (m_y + needed <= m_height)
-            return;
-        m_writer.newPage();
-        m_y = 0;
-    }
+    QString t(const char *es, const char *en) const { return Voice{m_doc.english}(es, en); }
 
     void header() {
         font(16, true);
@@ -149,8 +125,8 @@ private:
             font(10);
             text(0, qtyW, 18, QString::number(l.quantity));
             text(qtyW, nameW, 18, l.name);
-            text(qtyW + nameW, priceW, 18, pdf::money(l.unitPrice, m_doc.currency), Qt::AlignRight);
-            text(qtyW + nameW + priceW, totalW, 18, pdf::money(l.total, m_doc.currency), Qt::AlignRight);
+            text(qtyW + nameW, priceW, 18, moneyText(l.unitPrice, m_doc.currency), Qt::AlignRight);
+            text(qtyW + nameW + priceW, totalW, 18, moneyText(l.total, m_doc.currency), Qt::AlignRight);
             m_y += 20;
         }
         rule();
@@ -161,7 +137,7 @@ private:
         ensure(20);
         font(strong ? 12 : 10, strong);
         text(m_width * 0.4, m_width * 0.35, 18, label, Qt::AlignRight);
-        text(m_width * 0.75, m_width * 0.25, 18, pdf::money(cents, m_doc.currency), Qt::AlignRight);
+        text(m_width * 0.75, m_width * 0.25, 18, moneyText(cents, m_doc.currency), Qt::AlignRight);
         m_y += strong ? 22 : 18;
     }
 
@@ -176,36 +152,13 @@ private:
         figure(QStringLiteral("Total"), m_doc.total, true);
     }
 
-    QPdfWriter &m_writer;
     const Document &m_doc;
-    QPainter m_p;
-    double m_width = 0;
-    double m_height = 0;
-    double m_y = 0;
 };
 
-QByteArray draw(const Document &doc) {
-    // The font database is shared by the whole process; one document at a time.
-    static std::mutex drawing;
-    std::lock_guard guard(drawing);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(40, 40, 40, 40),
-                                         QPageLayout::Point));
-        writer.setTitle(doc.label);
-        writer.setCreator(QStringLiteral("Tarvik"));
-        DocumentPainter(writer, doc).paint();
-    }
-    return buffer.data();
-}
-
 void document(ApiRequest &rq, ApiReply &rp) {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        throw ApiError(503, QStringLiteral("document_unavailable"),
-                       rq.tr("El servidor no puede dibujar documentos.", "The server cannot draw documents."));
+    // The document speaks the language of whoever opens it, as a quote's does.
+    const Voice tr = voiceOf(rq);
+    requireDrawing(tr, QStringLiteral("document_unavailable"));
     Db &db = rq.ctx().db();
     const qint64 id = rq.idParam(1);
     const auto s = db.queryOne(
@@ -218,8 +171,6 @@ void document(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(404, QStringLiteral("not_found"));
     const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
 
-    // The document speaks the language of whoever opens it, as a quote's does.
-    const Voice tr = voiceOf(rq);
     Document doc;
     doc.english = tr.english;
     doc.business = s->text("business_name").trimmed().isEmpty() ? book.name : s->text("business_name");
@@ -249,7 +200,7 @@ void document(ApiRequest &rq, ApiReply &rp) {
         doc.lines.push_back(
             {r.integer("quantity"), r.text("name"), r.integer("unit_price_cents"), r.integer("line_total_cents")});
 
-    const QByteArray pdf = draw(doc);
+    const QByteArray pdf = DocumentPainter(doc).draw();
     QString fileName = doc.label.toLower();
     fileName.replace(QLatin1Char(' '), QLatin1Char('-'));
     rp.header("Content-Disposition", "attachment; filename=\"" + fileName.toLatin1() + ".pdf\"");
