@@ -3,6 +3,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
+#include "core/money_text.h"
 #include "core/stand_in_server.h"
 
 #include <httplib.h>
@@ -128,6 +129,10 @@ private slots:
     void jsonTextEveryCharacter();
     void jsonTextNumbers_data();
     void jsonTextNumbers();
+    void moneyIsWrittenFromCents_data();
+    void moneyIsWrittenFromCents();
+    void answersAreQtsJsonButForMoney();
+    void controlCharactersAreRefused();
     void wrongCodesAreBudgetedPerAddress();
     void bodiesWithoutALengthAreRefusedUnread_data();
     void bodiesWithoutALengthAreRefusedUnread();
@@ -832,6 +837,106 @@ void ServerTest::jsonTextNumbers() {
     out.number(value);
     out.endArray();
     QCOMPARE(QByteArray::fromStdString(out.take()), qtJson({value, value}));
+}
+
+void ServerTest::moneyIsWrittenFromCents_data() {
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QByteArray>("decimal");
+    QTest::addColumn<QString>("soles");
+    QTest::addColumn<QString>("pesos");
+    QTest::newRow("zero") << qint64(0) << QByteArray("0") << "S/0.00" << "CLP$0";
+    QTest::newRow("a cent") << qint64(1) << QByteArray("0.01") << "S/0.01" << "CLP$0";
+    QTest::newRow("half a peso") << qint64(50) << QByteArray("0.5") << "S/0.50" << "CLP$1";
+    QTest::newRow("ten cents") << qint64(1210) << QByteArray("12.1") << "S/12.10" << "CLP$12";
+    QTest::newRow("negative") << qint64(-123456) << QByteArray("-1234.56") << "-S/1,234.56" << "-CLP$1,235";
+    QTest::newRow("the largest amount") << qint64(100'000'000'000'000) << QByteArray("1000000000000")
+                                        << "S/1,000,000,000,000.00" << "CLP$1,000,000,000,000";
+    // Past 2^53 a double has no cents left: 90071992547409.93 is not one.
+    QTest::newRow("past 2^53") << qint64(9'007'199'254'740'993) << QByteArray("90071992547409.93")
+                               << "S/90,071,992,547,409.93" << "CLP$90,071,992,547,410";
+    QTest::newRow("the most negative") << std::numeric_limits<qint64>::min() << QByteArray("-92233720368547758.08")
+                                       << "-S/92,233,720,368,547,758.08" << "-CLP$92,233,720,368,547,758";
+}
+
+// Amounts are written from integer cents without a double: as JSON numbers
+// (centsJson in a QJsonObject answer, JsonText::cents in a streamed one) and
+// as the text people read, in the currency's own decimals.
+void ServerTest::moneyIsWrittenFromCents() {
+    QFETCH(qint64, cents);
+    QFETCH(QByteArray, decimal);
+    QFETCH(QString, soles);
+    QFETCH(QString, pesos);
+    QCOMPARE(centsText(cents), decimal);
+    // An amount a double holds to the cent reads as Qt's writer wrote it before.
+    if (cents > -1'000'000'000'000'000 && cents < 1'000'000'000'000'000)
+        QCOMPARE(centsText(cents), QJsonDocument(QJsonArray{double(cents) / 100.0}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    QCOMPARE(moneyText(cents, QStringLiteral("PEN")), soles);
+    QCOMPARE(moneyText(cents, QStringLiteral("CLP")), pesos);
+    QCOMPARE(jsonBytes(QJsonObject{{"amount", centsJson(cents)}, {"items", QJsonArray{centsJson(cents)}}}),
+             "{\"amount\":" + decimal + ",\"items\":[" + decimal + "]}");
+    JsonText out;
+    out.beginObject();
+    out.key("amount").cents(cents);
+    out.endObject();
+    QCOMPARE(QByteArray::fromStdString(out.take()), "{\"amount\":" + decimal + "}");
+    // Read back by the server itself, a kept amount keeps its cents.
+    QCOMPARE(centsFromJson(centsJson(cents)), std::optional<qint64>(cents));
+}
+
+// An answer built as a QJsonObject is written byte for byte as QJsonDocument
+// writes it (keys of any text, escapes, numbers), amounts apart; a text that
+// only looks like an amount stays a text.
+void ServerTest::answersAreQtsJsonButForMoney() {
+    const QJsonObject object{{"b", QJsonArray{1, 2.5, -0.0, 1e21, true, QJsonValue::Null, "x"}},
+                             {"a \"quoted\" key", QStringLiteral("tab\tnew\nline \u00e9 \U0001F600")},
+                             {"c", QJsonObject{{"z", 9007199254740993.0}, {"é", QJsonObject{}}}},
+                             {"cents:5", QString(QChar(0)) + QStringLiteral("cents:5")}};
+    QCOMPARE(jsonBytes(object), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QVERIFY(!centsFromJson(QJsonValue(QString(QChar(0)) + QStringLiteral("cents:5"))));
+}
+
+// A C0 control character other than tab and newline (a NUL, an escape), sent
+// escaped or raw, is refused in any text field with 400 "invalid_field"
+// naming the field, and nothing is stored; tabs and newlines are kept.
+void ServerTest::controlCharactersAreRefused() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    auto post = [&](const char *path, const QByteArray &json) {
+        return f.callRaw("POST", QString::fromLatin1(path), json, "application/json", a.token, a.bookId);
+    };
+    const struct {
+        const char *path;
+        const char *key;
+        QByteArray json; // %1: the text
+    } kinds[] = {{"/api/products", "name", R"({"name":"%1","salePrice":1})"},
+                 {"/api/products", "description", R"({"name":"Pan","description":"%1","salePrice":1})"},
+                 {"/api/customers", "name", R"({"name":"%1","isCompany":false,"isCustomer":true})"},
+                 {"/api/customers", "address", R"({"name":"Ana","address":"%1","isCompany":false,"isCustomer":true})"},
+                 {"/api/budgets", "name", R"({"name":"%1","serviceAmount":10})"},
+                 {"/api/budgets", "customerName", R"({"name":"Boda","customerName":"%1","serviceAmount":10})"},
+                 {"/api/categories", "name", R"({"name":"%1"})"}};
+    for (const auto &kind : kinds) {
+        for (const QByteArray &bad : {QByteArray("a\\u0000b"), QByteArray("a\\u001bb"), QByteArray("a\x01" "b"),
+                                      QByteArray("a\rb")}) {
+            QByteArray json = kind.json;
+            json.replace("%1", bad);
+            const auto answer = post(kind.path, json);
+            QVERIFY2(answer.status == 400, json.constData());
+            QCOMPARE(answer.json.value("code").toString(), QStringLiteral("invalid_field"));
+            QCOMPARE(answer.json.value("detail").toString(), QString::fromLatin1(kind.key));
+        }
+        QByteArray kept = kind.json;
+        kept.replace("%1", "a\\tb\\nc");
+        QVERIFY2(post(kind.path, kept).status / 100 == 2, kept.constData());
+    }
+    // A multipart field too: an entry's description.
+    using Part = ServerFixture::Part;
+    const auto entry = f.upload(QStringLiteral("/api/transactions"),
+                                {Part{"type", {}, "expense", {}}, Part{"amount", {}, "5", {}},
+                                 Part{"description", {}, QByteArray("Taxi\x07", 5), {}}},
+                                a.token, a.bookId);
+    QCOMPARE(entry.status, 400);
+    QCOMPARE(entry.json.value("detail").toString(), QStringLiteral("description"));
 }
 
 // Wrong codes count per address over a window, whatever code they were meant

@@ -377,12 +377,11 @@ void ServerLedgerTest::listIsTheSameTextAsRecordsOneByOne() {
             items.append(standin::ledger::entryJson(ctx.db(), a.bookId, r.integer("id")));
             (r.text("type") == QLatin1String("income") ? income : expense) += r.integer("amount_cents");
         }
-        return QJsonDocument(QJsonObject{{QStringLiteral("items"), items},
-                                         {QStringLiteral("count"), items.size()},
-                                         {QStringLiteral("income"), standin::centsJson(income)},
-                                         {QStringLiteral("expense"), standin::centsJson(expense)},
-                                         {QStringLiteral("balance"), standin::centsJson(income - expense)}})
-            .toJson(QJsonDocument::Compact);
+        return standin::jsonBytes(QJsonObject{{QStringLiteral("items"), items},
+                                              {QStringLiteral("count"), items.size()},
+                                              {QStringLiteral("income"), standin::centsJson(income)},
+                                              {QStringLiteral("expense"), standin::centsJson(expense)},
+                                              {QStringLiteral("balance"), standin::centsJson(income - expense)}});
     };
     QCOMPARE(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body, expected({}));
     // A user without a name is shown by e-mail.
@@ -479,6 +478,19 @@ void ServerLedgerTest::amountsAreCappedAndTotalsNeverWrap() {
         QCOMPARE(answer.status, 422);
         QCOMPARE(answer.json.value(QStringLiteral("error")).toString(), QStringLiteral("total_too_large"));
         QVERIFY(!answer.json.value(QStringLiteral("message")).toString().isEmpty());
+    }
+
+    // Totals past 2^53 cents keep their last cent: they are written from
+    // integer cents, where a double would have made 92000000000000.02 of them.
+    const qint64 exact = f.createBook(a.token, QStringLiteral("Exacta"));
+    for (int i = 0; i <= 92; ++i)
+        ctx.db().exec("INSERT INTO transactions (issue_to_track_id, type, amount_cents, occurred_at, created_at) "
+                      "VALUES (?, 'income', ?, ?, ?)",
+                      {exact, i < 92 ? qint64(100'000'000'000'000) : qint64(1), ctx.nowText(), ctx.nowText()});
+    for (const char *path : {"/api/transactions", "/api/transactions/summary"}) {
+        const QByteArray body = f.call("GET", QString::fromLatin1(path), {}, a.token, exact).body;
+        QVERIFY2(body.contains("\"income\":92000000000000.01") && body.contains("\"balance\":92000000000000.01"),
+                 body.left(300).constData());
     }
 }
 

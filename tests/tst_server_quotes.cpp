@@ -151,6 +151,7 @@ private slots:
     void templateEditsAndPicture();
     void sendingMailsTheLink();
     void publicPageAnswersOnlyWhileSent();
+    void unsendWithdrawsTheLink();
     void customerViewHidesCostsAndMargin();
     void postingWritesTheLedger_data();
     void postingWritesTheLedger();
@@ -257,6 +258,11 @@ void ServerQuotesTest::badQuotesAreRefused_data() {
     QTest::newRow("event day") << "eventDate" << QJsonValue("2025-02-30") << QJsonObject{};
     QTest::newRow("negative cost") << "items" << QJsonValue(QJsonArray{line("Taxi", "expense", -5, 0)}) << QJsonObject{};
     QTest::newRow("quantity 0") << "items" << QJsonValue(QJsonArray{line("Taxi", "expense", 5, 0, 0)}) << QJsonObject{};
+    QTest::newRow("quantity 1.5")
+        << "items" << QJsonValue(QJsonArray{QJsonObject{{"label", "Taxi"}, {"kind", "item"}, {"price", 5}, {"quantity", 1.5}}})
+        << QJsonObject{};
+    QTest::newRow("a NUL in the name") << "name" << QJsonValue(QStringLiteral("Boda") + QChar(0)) << QJsonObject{};
+    QTest::newRow("an escape in the customer") << "customerName" << QJsonValue(QStringLiteral("Ana\x1b[31m")) << QJsonObject{};
     QTest::newRow("line kind") << "items" << QJsonValue(QJsonArray{line("Taxi", "tip", 5, 0)}) << QJsonObject{};
     QTest::newRow("share percent") << "paymentInstalments" << QJsonValue(QJsonArray{share(-10)}) << QJsonObject{};
     // Amounts a quote would show or record past the largest amount.
@@ -597,6 +603,23 @@ void ServerQuotesTest::publicPageAnswersOnlyWhileSent() {
     QCOMPARE(f.callRaw("POST", "/m/quotes/AAAAAAAAAAAAAAAAAAAAAA/approve", "signerName=x", "application/x-www-form-urlencoded").status, 404);
 }
 
+// Taking a quote back from the customer ("unsend") takes its link back too:
+// the old page and PDF no longer answer, and the next preview makes a new link.
+void ServerQuotesTest::unsendWithdrawsTheLink() {
+    ServerFixture f;
+    const Book b(f);
+    const Budget q = b.save(quoteBody("Boda", {line("Flores", "item", 10, 20)}, 20));
+    QCOMPARE(b.call("POST", path(q.id, "/send")).status, 200);
+    const QString old = b.token(q.id);
+    QCOMPARE(f.call("GET", "/m/quotes/" + old).status, 200);
+    QCOMPARE(b.call("POST", path(q.id, "/unsend")).status, 200);
+    QCOMPARE(f.call("GET", "/m/quotes/" + old).status, 404);
+    QCOMPARE(f.call("GET", "/m/quotes/" + old + "/pdf").status, 404);
+    const QString fresh = b.token(q.id);
+    QVERIFY(!fresh.isEmpty() && fresh != old);
+    QCOMPARE(f.call("GET", "/m/quotes/" + fresh).status, 200);
+}
+
 // The page and the PDF show what the customer pays, never the costs or the margin.
 void ServerQuotesTest::customerViewHidesCostsAndMargin() {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -868,6 +891,11 @@ void ServerQuotesTest::payingAnInstalment() {
     QCOMPARE(tooOld.json.value("detail").toString(), QStringLiteral("paidAt"));
     QVERIFY(tooOld.json.value("message").toString().contains(firstDay.toString(Qt::ISODate)));
     QCOMPARE(pay(7, today).status, 404);
+    // A factura needs the customer's 11-digit RUC: anything else is refused and nothing is paid.
+    const Answer noRuc = b.call("POST", path(q.id, "/instalments/0/pay"),
+                                {{"paidAt", today.toString(Qt::ISODate)}, {"documentType", "01"}, {"customerDoc", "12ab"}});
+    QCOMPARE(noRuc.status, 400);
+    QCOMPARE(noRuc.json.value("detail").toString(), QStringLiteral("customerDoc"));
     const Answer paid = pay(0, today.addDays(-3), "Yape");
     QCOMPARE(paid.status, 200);
     QVERIFY(paid.json.value("budget").isObject());

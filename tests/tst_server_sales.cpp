@@ -120,6 +120,8 @@ private slots:
     void igvIsSplitByAffectation();
     void stockFollowsUnitsPacksAndVariants();
     void repeatedSaleIsRecordedOnce();
+    void facturaNeedsAnElevenDigitRuc_data();
+    void facturaNeedsAnElevenDigitRuc();
     void counterCatalogueAndScan();
     void buyerIsLinkedOrAdded();
     void entriesComeAndGoWithTheSale();
@@ -463,6 +465,34 @@ void ServerSalesTest::repeatedSaleIsRecordedOnce() {
     QCOMPARE(bad.json.value("detail").toString(), QStringLiteral("Idempotency-Key"));
     QCOMPARE(fetched(f, a, water.id).stockQty, 4);
     QCOMPARE(readItems<Sale>(f.call("GET", QStringLiteral("/api/sales"), {}, a.token, a.bookId).body).size(), 2);
+}
+
+void ServerSalesTest::facturaNeedsAnElevenDigitRuc_data() {
+    QTest::addColumn<QJsonObject>("buyer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("RUC given") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20512345678"}} << 201;
+    QTest::newRow("letters") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "12ab"}} << 400;
+    QTest::newRow("ten digits") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "2051234567"}} << 400;
+    QTest::newRow("a DNI only") << QJsonObject{{"customerName", "Sol"}, {"customerDni", "41234567"}} << 400;
+    QTest::newRow("no document") << QJsonObject{{"customerName", "Sol"}} << 400;
+}
+
+// A factura is made out to a company's RUC of 11 digits, given or the
+// customer's own; any other is refused naming the field, and nothing is sold.
+void ServerSalesTest::facturaNeedsAnElevenDigitRuc() {
+    QFETCH(QJsonObject, buyer);
+    QFETCH(int, status);
+    ServerFixture f;
+    const auto a = f.signUp();
+    const Product p = product(f, a, {{"name", "Pan"}, {"salePrice", 1}, {"stockQty", 10}});
+    buyer.insert("documentType", "01");
+    const auto answer = sell(f, a, {line(p.id, 2)}, buyer);
+    QCOMPARE(answer.status, status);
+    if (status == 400)
+        QCOMPARE(answer.json.value("detail").toString(), QStringLiteral("customerRuc"));
+    QCOMPARE(fetched(f, a, p.id).stockQty, status == 201 ? 8 : 10);
+    QCOMPARE(readItems<Sale>(f.call("GET", QStringLiteral("/api/sales"), {}, a.token, a.bookId).body).size(),
+             status == 201 ? 1 : 0);
 }
 
 // The counter asks for at most 100 active products matching its search: the filter runs before the

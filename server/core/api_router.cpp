@@ -65,8 +65,6 @@ std::optional<qint64> centsFromText(const QString &text) {
     return m.captured(1).isEmpty() ? cents : -cents;
 }
 
-QJsonValue centsJson(qint64 cents) { return QJsonValue(double(cents) / 100.0); }
-
 qint64 addCents(qint64 a, qint64 b) {
     qint64 sum = 0;
     if (__builtin_add_overflow(a, b, &sum))
@@ -85,11 +83,15 @@ void JsonBody::invalid(const QString &key) {
     throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("Invalid value for %1.").arg(key), key);
 }
 
+bool hasControlCharacter(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n'; });
+}
+
 QString JsonBody::text(const QString &key, const QString &fallback) const {
     if (!has(key))
         return fallback;
     const QJsonValue v = m_object.value(key);
-    if (!v.isString())
+    if (!v.isString() || hasControlCharacter(v.toString()))
         invalid(key);
     return v.toString();
 }
@@ -217,9 +219,10 @@ std::optional<UploadedFile> ApiRequest::file(const char *name) const {
 
 QString ApiRequest::field(const char *name) const {
     const auto it = m_raw.files.find(name);
-    if (it != m_raw.files.end())
-        return fromStd(it->second.content);
-    return fromStd(m_raw.get_param_value(name));
+    const QString text = it != m_raw.files.end() ? fromStd(it->second.content) : fromStd(m_raw.get_param_value(name));
+    if (hasControlCharacter(text))
+        JsonBody::invalid(QString::fromUtf8(name));
+    return text;
 }
 
 bool ApiRequest::hasField(const char *name) const { return m_raw.files.count(name) > 0 || m_raw.has_param(name); }
@@ -242,13 +245,9 @@ bool StreamSink::write(const QByteArray &bytes) {
     return !m_failed;
 }
 
-bool StreamSink::writeLine(const QJsonObject &object) {
-    return write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
-}
+bool StreamSink::writeLine(const QJsonObject &object) { return write(jsonBytes(object) + '\n'); }
 
-bool StreamSink::writeEvent(const QJsonObject &object) {
-    return write("data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n");
-}
+bool StreamSink::writeEvent(const QJsonObject &object) { return write("data: " + jsonBytes(object) + "\n\n"); }
 
 bool StreamSink::isOpen() const {
     return !m_failed && !m_ctx.stopping() && (!m_sink.is_writable || m_sink.is_writable());
@@ -267,7 +266,7 @@ bool StreamSink::sleep(int ms) {
 
 void ApiReply::json(const QJsonObject &object, int status) {
     m_raw.status = status;
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArray text = jsonBytes(object);
     m_raw.set_header("Cache-Control", "no-store");
     m_raw.set_content(text.constData(), size_t(text.size()), "application/json; charset=utf-8");
 }

@@ -25,7 +25,8 @@
 //   documents that the system browser opens without headers (GET routes only).
 //
 // Answers: rp.json(object[, status]) writes "application/json; charset=utf-8";
-//   flat camelCase keys, ids as integers, amounts through centsJson(), instants
+//   flat camelCase keys, ids as integers, amounts through centsJson() (or
+//   JsonText::cents()) as exact decimals from integer cents, instants
 //   through isoInstant() (server_context.h), days as yyyy-MM-dd. Throw
 //   ApiError(status, code, message, detail) for errors (api_error.h); any other
 //   exception becomes a 500 "server_error". A handler that writes nothing answers 204.
@@ -33,7 +34,8 @@
 //   typed getters that answer 400 "invalid_field" (detail = the key) on a wrong type.
 //   Multipart: rq.file("photo"), rq.field("amount"); store files with
 //   ctx.files().store(...) (file_store.h) and serve them with rp.file(...).
-// Money: exact integer cents; centsFromText() parses decimal text without a double.
+// Money: exact integer cents; centsFromText() parses decimal text without a double,
+//   and amounts are written without one too (centsJson, core/money_text.h).
 //   No amount accepted is above 10^12 units (kMaxAmountCents); sums of amounts
 //   go through addCents() (or SQL SUM), which stop with SumOverflow, never wrap.
 // Streams: rp.stream("text/event-stream" or "application/x-ndjson", producer); the
@@ -47,6 +49,7 @@
 //   tables without that column should reference their parent ON DELETE CASCADE.
 
 #include "core/api_error.h"
+#include "core/json_text.h"
 #include "core/server_context.h"
 
 #include <QByteArray>
@@ -93,9 +96,13 @@ constexpr qint64 kMaxAmountCents = 100'000'000'000'000LL;
 std::optional<qint64> centsFromNumber(double value);
 // "12.34", "-5", "0.5": exact, no double on the way; nullopt for anything else.
 std::optional<qint64> centsFromText(const QString &text);
-QJsonValue centsJson(qint64 cents);
 // a + b; throws SumOverflow when the sum does not fit.
 qint64 addCents(qint64 a, qint64 b);
+
+// Text holds a C0 control character other than tab and newline (a NUL, an
+// escape...): no field takes one. JsonBody::text and ApiRequest::field refuse
+// such a text with 400 "invalid_field" naming the field.
+bool hasControlCharacter(QStringView text);
 
 class JsonBody {
 public:
@@ -107,6 +114,7 @@ public:
     // The key is there and not null.
     bool has(const QString &key) const;
 
+    // Every text getter refuses a text with a control character (hasControlCharacter).
     QString text(const QString &key, const QString &fallback = {}) const;
     std::optional<QString> optText(const QString &key) const;
     // Trimmed; 400 "missing_field" when absent or blank.
@@ -147,7 +155,8 @@ public:
 
     bool isMultipart() const;
     std::optional<UploadedFile> file(const char *name) const;
-    // A text part of a multipart body (or a form field).
+    // A text part of a multipart body (or a form field); 400 "invalid_field"
+    // when it holds a control character.
     QString field(const char *name) const;
     bool hasField(const char *name) const;
 

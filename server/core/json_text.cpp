@@ -1,9 +1,12 @@
 #include "core/json_text.h"
 
+#include "core/money_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QVariant>
 
 #include <algorithm>
@@ -91,6 +94,27 @@ QByteArray qtEscaped(const QString &text) {
 // QJsonValue keeps and writes as one.
 constexpr double kExactWhole = 9007199254740992.0;
 
+// What marks a text value made by centsJson(): random for each run of the
+// server, so no text a user stored can pass for an amount.
+const QString &moneyTag() {
+    static const QString tag = [] {
+        QString t = QChar(u'\0') + QStringLiteral("cents:");
+        for (int i = 0; i < 4; ++i)
+            t += QString::number(QRandomGenerator::system()->generate(), 16);
+        return t + QLatin1Char(':');
+    }();
+    return tag;
+}
+
+// The cents a centsJson() text holds, or nothing for any other text.
+std::optional<qint64> taggedCents(const QString &text) {
+    if (!text.startsWith(moneyTag()))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 cents = QStringView(text).mid(moneyTag().size()).toLongLong(&ok);
+    return ok ? std::optional<qint64>(cents) : std::nullopt;
+}
+
 } // namespace
 
 void JsonText::reserve(size_t bytes) {
@@ -165,6 +189,10 @@ JsonText &JsonText::key(std::string_view name) {
 
 void JsonText::string(QStringView text) {
     separate();
+    putString(text);
+}
+
+void JsonText::putString(QStringView text) {
     const qsizetype bytes = plainUtf8Size(text);
     if (bytes < 0) {
         putBytes(qtEscaped(text.toString()));
@@ -227,6 +255,77 @@ void JsonText::number(double value) {
         putInteger(kept.toLongLong());
     else
         putBytes(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+void JsonText::cents(qint64 value) {
+    if (m_moneyForObjects) {
+        string(moneyTag() + QString::number(value));
+        return;
+    }
+    separate();
+    putBytes(centsText(value));
+}
+
+void JsonText::value(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: null(); return;
+    case QJsonValue::Bool: boolean(value.toBool()); return;
+    case QJsonValue::Double: {
+        const QVariant kept = value.toVariant();
+        if (kept.typeId() == QMetaType::LongLong)
+            integer(kept.toLongLong());
+        else
+            number(value.toDouble());
+        return;
+    }
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (const auto amount = taggedCents(text); amount && !m_moneyForObjects) {
+            cents(*amount);
+            return;
+        }
+        string(text);
+        return;
+    }
+    case QJsonValue::Array:
+        beginArray();
+        for (const QJsonValue &item : value.toArray())
+            this->value(item);
+        endArray();
+        return;
+    case QJsonValue::Object: {
+        beginObject();
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            // Keys of any text, in the object's own order: not key()'s plain names.
+            Level &level = m_levels.back();
+            if (!level.empty)
+                put(',');
+            level.empty = false;
+            level.lastKey = {};
+            putString(it.key());
+            put(':');
+            m_afterKey = true;
+            this->value(it.value());
+        }
+        endObject();
+        return;
+    }
+    }
+}
+
+QJsonValue centsJson(qint64 cents) { return QJsonValue(moneyTag() + QString::number(cents)); }
+
+std::optional<qint64> centsFromJson(const QJsonValue &value) {
+    return value.isString() ? taggedCents(value.toString()) : std::nullopt;
+}
+
+QByteArray jsonBytes(const QJsonObject &object) {
+    JsonText out;
+    out.value(object);
+    const std::string text = out.take();
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 void JsonText::null() {

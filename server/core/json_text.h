@@ -7,10 +7,13 @@
 // code unit); debug builds check that.
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringView>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,15 @@ public:
     void integer(qint64 value);
     // As QJsonValue(double) writes it; infinities and NaN become null.
     void number(double value);
+    // An amount of integer cents as its exact decimal number (12.50 is
+    // written 12.50), never through a double.
+    void cents(qint64 value);
+    // A value built with Qt, as QJsonDocument's compact form writes it, but
+    // for amounts made with centsJson(), written as cents() writes them.
+    void value(const QJsonValue &value);
+    // cents() writes centsJson()'s value as a text instead, for JSON read back
+    // into a QJsonObject that is answered later (the amounts stay exact).
+    void keepMoneyForObjects() { m_moneyForObjects = true; }
     void null();
     void boolean(bool value);
 
@@ -63,6 +75,7 @@ private:
     }
     void putBytes(const QByteArray &bytes);
     void putInteger(qint64 value);
+    void putString(QStringView text);
 
     struct Level {
         bool object = false;
@@ -74,6 +87,21 @@ private:
     size_t m_used = 0;
     std::vector<Level> m_levels;
     bool m_afterKey = false;
+    bool m_moneyForObjects = false;
 };
+
+// An amount of integer cents for a QJsonObject answer: ApiReply::json (and
+// the streams, through jsonBytes) write it as its exact decimal number. Read
+// back as a plain QJsonValue it is not a number: use it only to answer.
+QJsonValue centsJson(qint64 cents);
+
+// The cents a centsJson() value holds, when the server reads back what it
+// made itself (a quote's duplicate goes through the builder's saving);
+// nothing for any other value, whatever a request sends.
+std::optional<qint64> centsFromJson(const QJsonValue &value);
+
+// The compact JSON text of object, as QJsonDocument writes it, with the
+// amounts made by centsJson() written exactly.
+QByteArray jsonBytes(const QJsonObject &object);
 
 } // namespace standin

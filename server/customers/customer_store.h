@@ -29,6 +29,9 @@ bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, co
 // unless it is a live customer of the book.
 void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId);
 
+// A Peruvian RUC as a factura needs it: 11 digits.
+bool isRuc(const QString &text);
+
 // The buyer as a sale names it.
 struct Buyer {
     std::optional<qint64> id;

@@ -472,6 +472,11 @@ QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     return rowJson(*row, ctx.now().toTimeZone(book.zone).date(), book.country == QLatin1String("PE"));
 }
 
+bool isRuc(const QString &text) {
+    static const QRegularExpression ruc(QStringLiteral("^[0-9]{11}$"));
+    return ruc.match(text).hasMatch();
+}
+
 bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state) {
     const auto r = ctx.db().queryOne(
         "SELECT tax_exempt, exemption_state, exemption_expires_at FROM customers WHERE id = ? AND issue_to_track_id = ?",

@@ -153,10 +153,10 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
         const EntryTotals totals = entryTotals(db, where, params);
         out.reserve(size_t(totals.count) * 320 + 256);
         out.beginObject();
-        out.key("balance").number(centsJson(totals.income - totals.expense).toDouble());
+        out.key("balance").cents(totals.income - totals.expense);
         out.key("count").integer(totals.count);
-        out.key("expense").number(centsJson(totals.expense).toDouble());
-        out.key("income").number(centsJson(totals.income).toDouble());
+        out.key("expense").cents(totals.expense);
+        out.key("income").cents(totals.income);
         out.key("items");
         writeEntries(out, db, where, params);
         out.endObject();

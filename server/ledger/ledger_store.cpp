@@ -190,7 +190,7 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
         const bool hasFile = !r.isNull(PhotoFileId) && !r.isNull(ContentType);
 
         out.beginObject();
-        out.key("amount").number(double(cents) / 100.0);
+        out.key("amount").cents(cents);
         out.key("attachmentName");
         if (hasFile)
             textOrNull(r, OriginalName);

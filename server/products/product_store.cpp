@@ -129,7 +129,7 @@ qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantLis
         else
             out.utf8(r.utf8(c));
     };
-    auto money = [&out](qint64 cents) { out.number(double(cents) / 100.0); };
+    auto money = [&out](qint64 cents) { out.cents(cents); };
 
     qint64 written = 0;
     qint64 current = 0;
@@ -191,7 +191,7 @@ qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantLis
         text(r, VColour);
         out.key("id").integer(r.integer(VId));
         if (!r.isNull(VOwn))
-            out.key("ownPrice").number(double(r.integer(VOwn)) / 100.0);
+            out.key("ownPrice").cents(r.integer(VOwn));
         out.key("salePrice");
         money(r.isNull(VOwn) ? saleCents : r.integer(VOwn));
         out.key("size");

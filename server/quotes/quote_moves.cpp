@@ -10,6 +10,7 @@
 #include "core/json_text.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
+#include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
 #include <QJsonArray>
@@ -312,7 +313,10 @@ void unsendQuote(ServerContext &ctx, qint64 bookId, qint64 quoteId, const Voice 
         if (q.status != u"sent")
             refuse(QStringLiteral("invalid_status"),
                    tr("La cotización no está marcada como enviada.", "The quote is not marked as sent."));
-        db.exec("UPDATE quotes SET status = 'draft', sent_at = NULL, updated_at = ? WHERE id = ?", {ctx.nowText(), q.id});
+        // Its link goes with it: the public page and PDF stop answering, and
+        // the next send or preview makes a new one.
+        db.exec("UPDATE quotes SET status = 'draft', sent_at = NULL, public_token = NULL, updated_at = ? WHERE id = ?",
+                {ctx.nowText(), q.id});
     });
 }
 
@@ -435,6 +439,12 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
         JsonBody::invalid(QStringLiteral("affectation"));
     if (documentType && !QStringList{"01", "03"}.contains(documentType->trimmed()))
         JsonBody::invalid(QStringLiteral("documentType"));
+    // A factura is made out to a company's RUC: none is kept that could not be issued.
+    if (documentType && documentType->trimmed() == u"01" && !customers::isRuc(customerDoc.value_or(QString()).trimmed()))
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       tr("Una factura necesita el RUC del cliente: 11 dígitos.",
+                          "A factura needs the customer's RUC: 11 digits."),
+                       QStringLiteral("customerDoc"));
 
     // The book's day, as the app's payment dialog takes it, and that dialog's first day.
     const QDate today = ctx.now().toTimeZone(book.zone).date();

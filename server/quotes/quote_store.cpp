@@ -280,7 +280,7 @@ void instantOrNull(JsonText &out, const QString &instant) {
         out.string(instant);
 }
 
-void money(JsonText &out, qint64 cents) { out.number(double(cents) / 100.0); }
+void money(JsonText &out, qint64 cents) { out.cents(cents); }
 
 // ---- reading the builder's body
 
@@ -299,6 +299,8 @@ std::optional<QString> cleanText(const JsonBody &body, const QString &key, int m
 qint64 wholeCents(const QJsonValue &v, const QString &key) {
     if (v.isUndefined() || v.isNull())
         return 0;
+    if (const auto kept = centsFromJson(v))
+        return *kept;
     if (!v.isDouble())
         JsonBody::invalid(key);
     const auto cents = centsFromNumber(v.toDouble());
@@ -328,10 +330,11 @@ std::vector<QuoteLine> linesField(const JsonBody &body) {
             JsonBody::invalid(key);
         l.costCents = wholeCents(line.value(QStringLiteral("amount")), key);
         l.priceCents = wholeCents(line.value(QStringLiteral("price")), key);
-        const auto quantity = line.optNumber(QStringLiteral("quantity"));
-        l.quantity = quantity ? qint64(std::trunc(*quantity)) : 1;
-        if (l.quantity < 1 || l.quantity > kMaxQuantity)
+        const double quantity = line.optNumber(QStringLiteral("quantity")).value_or(1);
+        // A whole number, as the builder asks: 1.5 is refused, not cut to 1.
+        if (quantity != std::trunc(quantity) || quantity < 1 || quantity > double(kMaxQuantity))
             JsonBody::invalid(key);
+        l.quantity = qint64(quantity);
         lines.push_back(l);
     }
     return lines;
@@ -653,6 +656,7 @@ void writeQuote(JsonText &out, const Quote &q, const AnswerContext &context) {
 
 QJsonObject quoteJson(const Quote &quote, const AnswerContext &context) {
     JsonText out;
+    out.keepMoneyForObjects();
     writeQuote(out, quote, context);
     const std::string text = out.take();
     return QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).object();

@@ -306,6 +306,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
     Db &db = ctx.db();
     return db.transaction([&] {
         const BookSide book = bookSide(db, bookId);
+        const Voice tr = voiceFor(request, book);
         if (request.lines.isEmpty())
             throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("A sale needs at least one line."),
                            QStringLiteral("items"));
@@ -328,6 +329,12 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         }
 
         const auto buyer = customers::linkBuyer(ctx, bookId, request.buyer);
+        // A factura is made out to a company's RUC: the one given, else the customer's.
+        if (peru && documentType == QLatin1String("01") && !(buyer && buyer->ruc && customers::isRuc(*buyer->ruc)))
+            throw ApiError(400, QStringLiteral("invalid_field"),
+                           tr("Una factura necesita el RUC del cliente: 11 dígitos.",
+                              "A factura needs the customer's RUC: 11 digits."),
+                           QStringLiteral("customerRuc"));
         const qint64 coin = coinCents(book.currency);
 
         // United States: the home state's rate on the taxable lines, unless the buyer is exempt there.
@@ -352,7 +359,6 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         }
 
         const qint64 number = db.scalar("SELECT MAX(number) FROM sales WHERE issue_to_track_id = ?", {bookId}) + 1;
-        const Voice tr = voiceFor(request, book);
         const QString label = documentLabel(tr, number);
         const QString occurredAt = isoInstant(request.occurredAt.value_or(ctx.now()));
         auto text = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
