@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
+#include "core/money_text.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>
@@ -216,9 +217,6 @@ std::optional<QDate> debtDayOf(const JsonBody &body, const QString &key) {
     return ledger::queryDay(body.text(key), key);
 }
 
-QString debtMoneyText(qint64 cents, const QString &currency) {
-    return QStringLiteral("%1 %2").arg(currency, QString::number(double(cents) / 100.0, 'f', 2));
-}
 
 // The till entry of a debt's movement, in the book's currency; a movement in
 // another currency says its own amount in the entry's text.
@@ -233,7 +231,7 @@ qint64 writeTillEntry(ServerContext &ctx, const StoredDebt &debt, const QString 
                       "There is no exchange rate for the debt's currency."));
     QString text = description;
     if (debt.currency != book.currency)
-        text += QStringLiteral(" (%1)").arg(debtMoneyText(cents, debt.currency));
+        text += QStringLiteral(" (%1)").arg(moneyText(cents, debt.currency));
     ledger::LinkedEntry entry{type, *inBook, text, {}, ctx.nowText(), userId, fileId};
     return ledger::writeLinkedEntry(db, debt.bookId, {QStringLiteral("debt"), debt.id, debt.partyName}, entry,
                                     ctx.nowText());
@@ -555,7 +553,7 @@ void payDebt(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 debtId, qi
                 refuseDebt(422, QStringLiteral("amount_too_large"),
                            tr("El abono es mayor que lo que falta pagar (%1).",
                               "The payment is more than what is still owed (%1).")
-                               .arg(debtMoneyText(owed, debt.currency)),
+                               .arg(moneyText(owed, debt.currency)),
                            QStringLiteral("amount"));
             // Each part in position order: its late fee, then what it owes.
             qint64 left = cents;
