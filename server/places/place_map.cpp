@@ -4,15 +4,14 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/drawing.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
-#include <mutex>
 
 namespace standin {
 
@@ -146,14 +145,10 @@ void placeMap(ApiRequest &rq, ApiReply &rp) {
     const double lng = mapCoordinate(rq, "lng", 180);
     const int width = mapWidth(rq);
     QImage image(width, width * 9 / 16, QImage::Format_RGB32);
-    // Words need the font database, which only a GUI application has and
-    // which is not safe from two threads at once; without one the map has none.
-    const bool withText = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-    static std::mutex drawing;
+    // Without the font database the map has no words.
+    const bool withText = canDrawText();
     {
-        std::unique_lock guard(drawing, std::defer_lock);
-        if (withText)
-            guard.lock();
+        const auto lock = drawingLock();
         MapPainter(image, lat, lng).paint(rq.ctx().db(), withText);
     }
     QBuffer buffer;
