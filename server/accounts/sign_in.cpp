@@ -65,7 +65,7 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
     const QString locale = body.text(QStringLiteral("locale"), QStringLiteral("es"));
     if (locale != QLatin1String("es") && locale != QLatin1String("en"))
         JsonBody::invalid(QStringLiteral("locale"));
-    if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
+    if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND has_signed_in = 1", {email}) > 0)
         throw ApiError(409, QStringLiteral("email_taken"),
                        rq.tr("Este correo ya está registrado", "This email is already registered"),
                        QStringLiteral("email"));
@@ -100,6 +100,30 @@ void resendCode(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("sent"), true}});
 }
 
+// An account made by an invitation that nobody has used yet belongs to whoever
+// proves the address: the code just came back from it, so the sign-up's
+// password and names replace the invited ones, and the account keeps its id
+// and the books it was added to.
+qint64 claimInvitedUser(ServerContext &ctx, const QString &email, const QJsonObject &pending, const NewBook &book) {
+    Db &db = ctx.db();
+    return db.transaction([&]() -> qint64 {
+        const auto invited = db.queryOne("SELECT id FROM users WHERE email = ? AND has_signed_in = 0", {email});
+        if (!invited)
+            return 0;
+        const qint64 userId = invited->integer("id");
+        auto orNull = [&pending](const char *key) {
+            const QString v = pending.value(QLatin1String(key)).toString();
+            return v.isEmpty() ? QVariant() : QVariant(v);
+        };
+        db.exec("UPDATE users SET password_hash = ?, first_name = ?, last_name = ?, phone = ?, locale = ?, "
+                "has_signed_in = 1 WHERE id = ?",
+                {pending.value(QStringLiteral("passwordHash")).toString(), orNull("firstName"), orNull("lastName"),
+                 orNull("phone"), pending.value(QStringLiteral("locale")).toString(QStringLiteral("es")), userId});
+        createBook(ctx, userId, book);
+        return userId;
+    });
+}
+
 qint64 createRegisteredUser(ServerContext &ctx, const QString &email, const QJsonObject &pending) {
     NewUser user;
     user.email = email;
@@ -111,6 +135,8 @@ qint64 createRegisteredUser(ServerContext &ctx, const QString &email, const QJso
     NewBook book;
     book.name = pending.value(QStringLiteral("issueToTrackName")).toString();
     book.currency = pending.value(QStringLiteral("currency")).toString();
+    if (const qint64 claimed = claimInvitedUser(ctx, email, pending, book))
+        return claimed;
     return createUser(ctx, user, book);
 }
 
@@ -132,6 +158,8 @@ void verifyCode(ApiRequest &rq, ApiReply &rp) {
         userId = challenge.integer("user_id");
         if (userId <= 0 || ctx.db().scalar("SELECT COUNT(*) FROM users WHERE id = ?", {userId}) == 0)
             throw ApiError(400, QStringLiteral("bad_code"));
+        // Its owner has used it: from now on only they change its address and password.
+        ctx.db().exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId});
     }
     const QString token = startSession(ctx, userId);
     const QJsonObject user = userJson(ctx.db(), userId);
@@ -148,7 +176,9 @@ void emailAvailable(ApiRequest &rq, ApiReply &rp) {
     const QString email = rq.query("email").trimmed();
     bool available = false;
     if (isValidEmail(email)) {
-        const auto owner = rq.ctx().db().queryOne("SELECT id FROM users WHERE email = ?", {email});
+        // An invited account nobody has used yet is free to sign up with: that is how it is claimed.
+        const auto owner =
+            rq.ctx().db().queryOne("SELECT id FROM users WHERE email = ? AND has_signed_in = 1", {email});
         bool ok = false;
         const qint64 except = rq.query("exceptUserId").toLongLong(&ok);
         available = !owner || (ok && owner->integer("id") == except);

@@ -24,6 +24,8 @@ CREATE TABLE IF NOT EXISTS users (
     locale TEXT NOT NULL DEFAULT 'es',
     is_super_admin INTEGER NOT NULL DEFAULT 0,
     photo_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
+    invited_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    has_signed_in INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS issues_to_track (
@@ -154,6 +156,11 @@ void ServerContext::open() {
     m_db->open(dir + QStringLiteral("/tarvik.sqlite3"));
     QFile::setPermissions(dir + QStringLiteral("/tarvik.sqlite3"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_db->script(kCoreSchema);
+    // Accounts made before invitations existed were all made by signing in.
+    m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("invited_by"),
+                       QStringLiteral("INTEGER REFERENCES users(id) ON DELETE SET NULL"));
+    m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("has_signed_in"),
+                       QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
     // A database made before the entries' ids were kept unique gets them now.
     m_db->ensureAutoIncrement(QStringLiteral("transactions"));
     m_files->open(dir + QStringLiteral("/files"));

@@ -1,0 +1,313 @@
+// The team of a book: its members, the people the admin already shares
+// another book with, and adding newcomers by invitation.
+//
+// An admin manages who works in the book, not other people's accounts: the
+// names of a member may change, but the sign-in e-mail and the password belong
+// to whoever holds the account. The one exception is an account its inviter
+// made that has never been used, so a typo in the address can be mended; its
+// owner proves the address by the e-mailed code when claiming it.
+
+#include "accounts/accounts.h"
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/mail_drop.h"
+#include "core/security.h"
+
+#include <QJsonArray>
+
+namespace standin {
+
+namespace team {
+
+constexpr int kMaxName = 80;
+constexpr int kMinPassword = 6;
+constexpr int kMaxPassword = 1024;
+
+QJsonValue photoUrlOf(const DbRow &r) {
+    if (r.isNull("photo_file_id"))
+        return QJsonValue(QJsonValue::Null);
+    return QStringLiteral("/api/users/%1/photo?v=%2").arg(r.integer("id")).arg(r.integer("photo_file_id"));
+}
+
+QJsonObject memberJson(const DbRow &r) {
+    return QJsonObject{
+        {QStringLiteral("id"), r.integer("id")},
+        {QStringLiteral("email"), r.text("email")},
+        {QStringLiteral("firstName"), r.textOrNull("first_name")},
+        {QStringLiteral("lastName"), r.textOrNull("last_name")},
+        {QStringLiteral("isAdmin"), r.flag("is_admin")},
+        {QStringLiteral("photoUrl"), photoUrlOf(r)},
+    };
+}
+
+const char *const kMemberSelect =
+    "SELECT u.id, u.email, u.first_name, u.last_name, u.photo_file_id, m.is_admin, u.invited_by, u.has_signed_in "
+    "FROM memberships m JOIN users u ON u.id = m.user_id WHERE m.issue_to_track_id = ?";
+
+std::optional<DbRow> memberRow(Db &db, qint64 bookId, qint64 userId) {
+    return db.queryOne(std::string(kMemberSelect) + " AND u.id = ?", {bookId, userId});
+}
+
+// The member of the active book named by the path; any other id, even one of
+// a real account, is unknown here.
+DbRow requireMember(const ApiRequest &rq, qint64 userId) {
+    auto row = memberRow(rq.ctx().db(), rq.bookId(), userId);
+    if (!row)
+        throw ApiError(404, QStringLiteral("not_found"), rq.tr("Ese miembro no existe", "That member does not exist"));
+    return *row;
+}
+
+QVariant trimmedName(const JsonBody &body, const QString &key) {
+    const QString v = body.text(key).trimmed().left(kMaxName);
+    return v.isEmpty() ? QVariant() : QVariant(v);
+}
+
+QString checkedEmail(const ApiRequest &rq, const QString &text) {
+    const QString email = text.trimmed();
+    if (!isValidEmail(email))
+        throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
+                       QStringLiteral("email"));
+    return email;
+}
+
+void checkPassword(const ApiRequest &rq, const QString &password) {
+    if (password.size() < kMinPassword || password.size() > kMaxPassword)
+        throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
+                       QStringLiteral("password"));
+}
+
+void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId) {
+    if (rq.ctx().db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, exceptUserId}) > 0)
+        throw ApiError(409, QStringLiteral("email_taken"),
+                       rq.tr("Este correo ya está registrado", "This email is already registered"),
+                       QStringLiteral("email"));
+}
+
+// The caller made this account by inviting it, nobody has signed in with it
+// yet, and every book it is in is one the caller administers: correcting its
+// address or temporary password reaches nobody else's account.
+bool mayCorrectInvitation(Db &db, const DbRow &target, qint64 callerId) {
+    if (target.isNull("invited_by") || target.integer("invited_by") != callerId || target.flag("has_signed_in"))
+        return false;
+    return db.scalar("SELECT COUNT(*) FROM memberships t WHERE t.user_id = ? AND NOT EXISTS (SELECT 1 FROM memberships "
+                     "c WHERE c.user_id = ? AND c.issue_to_track_id = t.issue_to_track_id AND c.is_admin = 1)",
+                     {target.integer("id"), callerId}) == 0;
+}
+
+[[noreturn]] void refuseCredentials(const ApiRequest &rq) {
+    throw ApiError(403, QStringLiteral("not_your_account"),
+                   rq.tr("Solo la persona dueña de la cuenta puede cambiar su correo y su contraseña.",
+                         "Only the account's owner can change its email and password."));
+}
+
+void listMembers(ApiRequest &rq, ApiReply &rp) {
+    QJsonArray items;
+    for (const DbRow &r : rq.ctx().db().query(std::string(kMemberSelect) + " ORDER BY m.id", {rq.bookId()}))
+        items.append(memberJson(r));
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+void updateMember(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    const JsonBody body = rq.body();
+    const qint64 id = rq.idParam(1);
+    const QJsonObject answer = db.transaction([&] {
+        const DbRow target = requireMember(rq, id);
+        const bool own = id == rq.userId();
+        const bool mayCorrect = own || mayCorrectInvitation(db, target, rq.userId());
+        if (body.contains(QStringLiteral("email"))) {
+            const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
+            // Sending the address back as it is changes nothing; any other
+            // spelling, capitals included, is a change of the account.
+            if (email != target.text("email")) {
+                if (!mayCorrect)
+                    refuseCredentials(rq);
+                requireFreeEmail(rq, email, id);
+                db.exec("UPDATE users SET email = ? WHERE id = ?", {email, id});
+            }
+        }
+        if (body.contains(QStringLiteral("password"))) {
+            if (!mayCorrect)
+                refuseCredentials(rq);
+            const QString password = body.text(QStringLiteral("password"));
+            checkPassword(rq, password);
+            db.exec("UPDATE users SET password_hash = ? WHERE id = ?",
+                    {security::hashPassword(password, ctx.options().passwordIterations), id});
+        }
+        if (body.contains(QStringLiteral("firstName")))
+            db.exec("UPDATE users SET first_name = ? WHERE id = ?", {trimmedName(body, QStringLiteral("firstName")), id});
+        if (body.contains(QStringLiteral("lastName")))
+            db.exec("UPDATE users SET last_name = ? WHERE id = ?", {trimmedName(body, QStringLiteral("lastName")), id});
+        return memberJson(requireMember(rq, id));
+    });
+    rp.json(answer);
+}
+
+void removeMember(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const qint64 id = rq.idParam(1);
+    const qint64 book = rq.bookId();
+    db.transaction([&] {
+        const DbRow target = requireMember(rq, id);
+        if (id == rq.userId())
+            throw ApiError(409, QStringLiteral("cannot_remove_self"),
+                           rq.tr("No puedes quitarte a ti mismo", "You cannot remove yourself"));
+        if (target.flag("is_admin") &&
+            db.scalar("SELECT COUNT(*) FROM memberships WHERE issue_to_track_id = ? AND is_admin = 1", {book}) <= 1)
+            throw ApiError(409, QStringLiteral("last_admin"),
+                           rq.tr("El asunto a controlar necesita al menos un administrador",
+                                 "The issue to track needs at least one admin"));
+        // What the member recorded stays in the book, now in the caller's
+        // name, as the removal dialog promises; other books are not touched.
+        const auto tables = db.query(
+            "SELECT m.name AS name FROM sqlite_master m WHERE m.type = 'table' "
+            "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'issue_to_track_id') "
+            "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'created_by')");
+        for (const DbRow &t : tables) {
+            const QString table = t.text("name");
+            static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+            if (!identifier.match(table).hasMatch())
+                continue;
+            db.exec("UPDATE \"" + table.toStdString() +
+                        "\" SET created_by = ? WHERE issue_to_track_id = ? AND created_by = ?",
+                    {rq.userId(), book, id});
+        }
+        db.exec("DELETE FROM memberships WHERE user_id = ? AND issue_to_track_id = ?", {id, book});
+    });
+    rp.json(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("removed"), true}});
+}
+
+// People in another book of the caller who are not in the active one.
+const char *const kKnownPeople =
+    "SELECT u.id, u.email, u.first_name, u.last_name, u.photo_file_id FROM users u "
+    "WHERE u.id <> ?1 "
+    "AND EXISTS (SELECT 1 FROM memberships theirs JOIN memberships mine "
+    "  ON mine.issue_to_track_id = theirs.issue_to_track_id AND mine.user_id = ?1 "
+    "  WHERE theirs.user_id = u.id AND theirs.issue_to_track_id <> ?2) "
+    "AND NOT EXISTS (SELECT 1 FROM memberships here WHERE here.user_id = u.id AND here.issue_to_track_id = ?2)";
+
+void knownPeople(ApiRequest &rq, ApiReply &rp) {
+    QJsonArray items;
+    for (const DbRow &r : rq.ctx().db().query(
+             std::string(kKnownPeople) +
+                 " ORDER BY lower(trim(coalesce(u.first_name, '') || ' ' || coalesce(u.last_name, ''))), u.email",
+             {rq.userId(), rq.bookId()}))
+        items.append(QJsonObject{
+            {QStringLiteral("id"), r.integer("id")},
+            {QStringLiteral("email"), r.text("email")},
+            {QStringLiteral("firstName"), r.textOrNull("first_name")},
+            {QStringLiteral("lastName"), r.textOrNull("last_name")},
+            {QStringLiteral("photoUrl"), photoUrlOf(r)},
+        });
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+void join(ServerContext &ctx, qint64 bookId, qint64 userId, bool admin) {
+    ctx.db().exec("INSERT INTO memberships (user_id, issue_to_track_id, is_admin, favourite, created_at) "
+                  "VALUES (?, ?, ?, 0, ?)",
+                  {userId, bookId, admin, ctx.nowText()});
+}
+
+[[noreturn]] void refuseExistingMember(const ApiRequest &rq) {
+    throw ApiError(409, QStringLiteral("already_member"),
+                   rq.tr("Esta persona ya es miembro", "This person is already a member"));
+}
+
+QString nameOf(const DbRow &user) {
+    const QString name =
+        (user.text("first_name").trimmed() + QLatin1Char(' ') + user.text("last_name").trimmed()).trimmed();
+    return name.isEmpty() ? user.text("email") : name;
+}
+
+void sendInvitation(const ApiRequest &rq, const QString &email) {
+    ServerContext &ctx = rq.ctx();
+    const auto book = ctx.db().queryOne("SELECT name FROM issues_to_track WHERE id = ?", {rq.bookId()});
+    const auto inviter = ctx.db().queryOne("SELECT first_name, last_name, email FROM users WHERE id = ?", {rq.userId()});
+    const QString bookName = book ? book->text("name") : QString();
+    const QString by = inviter ? nameOf(*inviter) : QString();
+    const QString subject = rq.tr("%1 te agregó a %2 en Tarvik", "%1 added you to %2 on Tarvik").arg(by, bookName);
+    const QString text =
+        rq.tr("Hola:\n\n%1 te agregó como miembro de “%2” en Tarvik.\n\n"
+              "Para entrar, crea tu cuenta en Tarvik con este mismo correo (%3). Te enviaremos un código a este "
+              "correo para confirmar que es tuyo; al confirmarlo elegirás tu propia contraseña y encontrarás "
+              "“%2” entre tus asuntos a controlar.\n\n"
+              "Si no esperabas esta invitación, puedes ignorar este correo.\n",
+              "Hello,\n\n%1 added you as a member of “%2” on Tarvik.\n\n"
+              "To get in, sign up for Tarvik with this same address (%3). We will send a code to this address to "
+              "confirm it is yours; once confirmed you choose your own password and find “%2” among your issues "
+              "to track.\n\n"
+              "If you did not expect this invitation, you can ignore this email.\n")
+            .arg(by, bookName, email);
+    ctx.mail().send(email, subject, text);
+}
+
+void addMember(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    const JsonBody body = rq.body();
+    const bool admin = body.flag(QStringLiteral("makeAdmin"));
+    const qint64 book = rq.bookId();
+    bool invited = false;
+    QString invitedEmail;
+    const QJsonObject answer = db.transaction([&] {
+        qint64 userId = 0;
+        if (body.has(QStringLiteral("userId"))) {
+            userId = body.integer(QStringLiteral("userId"));
+            if (memberRow(db, book, userId))
+                refuseExistingMember(rq);
+            // Only someone the caller already works with: an id picked at
+            // random must not pull a stranger's account into the book.
+            if (db.scalar(std::string("SELECT COUNT(*) FROM (") + kKnownPeople + " AND u.id = ?3)",
+                          {rq.userId(), book, userId}) == 0)
+                throw ApiError(403, QStringLiteral("not_known_person"),
+                               rq.tr("Solo puedes importar personas de tus otros asuntos a controlar",
+                                     "You can only import people from your other issues to track"));
+        } else {
+            const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
+            const auto existing = db.queryOne("SELECT id FROM users WHERE email = ?", {email});
+            if (existing) {
+                // An account of its own: it joins the book, and nothing of it
+                // (names, password) is touched by what the admin typed.
+                userId = existing->integer("id");
+                if (memberRow(db, book, userId))
+                    refuseExistingMember(rq);
+            } else {
+                const QString password = body.text(QStringLiteral("password"));
+                if (!password.isEmpty())
+                    checkPassword(rq, password);
+                // Without a temporary password the account has none anybody
+                // knows: its owner gets in by claiming the invitation.
+                const QString secret = password.isEmpty() ? security::newToken() : password;
+                userId = db.insert(
+                    "INSERT INTO users (email, password_hash, first_name, last_name, locale, invited_by, has_signed_in, "
+                    "created_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
+                    {email, security::hashPassword(secret, ctx.options().passwordIterations),
+                     trimmedName(body, QStringLiteral("firstName")), trimmedName(body, QStringLiteral("lastName")),
+                     rq.caller().locale, rq.userId(), ctx.nowText()});
+                invited = true;
+                invitedEmail = email;
+            }
+        }
+        join(ctx, book, userId, admin);
+        return memberJson(*memberRow(db, book, userId));
+    });
+    // Written once the account and its membership are stored, so no
+    // invitation names a book its reader is not in.
+    if (invited)
+        sendInvitation(rq, invitedEmail);
+    rp.json(answer, 201);
+}
+
+} // namespace team
+
+TARVIK_SERVER_AREA(team) {
+    ApiRouter &r = area.routes();
+    r.get("/api/members", Access::Admin, team::listMembers);
+    r.post("/api/members", Access::Admin, team::addMember);
+    r.get("/api/members/known-people", Access::Admin, team::knownPeople);
+    r.patch(R"(/api/members/(\d+))", Access::Admin, team::updateMember);
+    r.del(R"(/api/members/(\d+))", Access::Admin, team::removeMember);
+}
+
+} // namespace standin
