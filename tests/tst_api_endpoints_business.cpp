@@ -338,7 +338,7 @@ private slots:
                 std::optional<DebtReceiptPhoto> photo;
                 if (call == u"payPhoto")
                     photo = DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")};
-                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().debts().payDebt(4, 12.5, photo, ctx, std::move(cb)); }, shown);
+                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().debts().payDebt(4, 12.5, photo, QString(), ctx, std::move(cb)); }, shown);
             }
             if (call == u"draftDebt")
                 return outcome<DebtDraft>([&](QObject *ctx, auto cb) { return api().debts().draftDebt("le presté 50", ctx, std::move(cb)); }, shown);
@@ -731,7 +731,7 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     withFirst.firstDueAt = QDate(2025, 3, 8);
     auto create = [debt](NewDebt d) {
         return [debt, d](ApiService &api) {
-            return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().createDebt(d, c, std::move(cb)); }, debt);
+            return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().createDebt(d, QString(), c, std::move(cb)); }, debt);
         };
     };
     auto settle = [debt](bool reopen, bool lost) {
@@ -761,7 +761,8 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
                                       [](const DebtPage &p) { return count(p.items); });
          }},
         {"POST", "/api/debts", Send::Json, plainBody, 201, kDebt, "debt 4", create(plain)},
-        {"POST", "/api/debts", Send::Json, plainBody, 200, kDebt, "api 200", create(plain)},
+        // 200: the debt made before under the same client key.
+        {"POST", "/api/debts", Send::Json, plainBody, 200, kDebt, "debt 4", create(plain)},
         {"POST", "/api/debts", Send::Json, plainBody, 201, R"({"partyName":"no id"})", "read", create(plain)},
         {"POST", "/api/debts", Send::Json,
          R"({"direction":"payable","partyName":"Luis","amount":150,"partyId":31,"description":"Mercadería","dueAt":"2025-04-01",
@@ -783,16 +784,16 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
         {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":true,"lost":false})", 200, kDebt, "debt 4", settle(true, false)},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 200, kDebt, "debt 4",
          [debt](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 201, kDebt, "api 201",
          [debt](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Multipart, "amount=12.50|photo@recibo.jpg=JPEGDATA", 200, kDebt, "debt 4",
          [debt](ApiService &api) {
              return outcome<Debt>([&](QObject *c, auto cb) {
-                 return api.debts().payDebt(4, 12.5, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, c, std::move(cb));
+                 return api.debts().payDebt(4, 12.5, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, QString(), c, std::move(cb));
              }, debt);
          }},
         {"POST", "/api/debts/4/extend", Send::Json, R"({"days":15})", 200, kDebt, "debt 4", extend({std::nullopt, 15, std::nullopt})},

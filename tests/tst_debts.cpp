@@ -4,11 +4,14 @@
 // with and without a receipt, an instalment's choices, more time, settling,
 // writing off, deleting, the payer's standing and the WhatsApp reminder.
 #include "support/app_session.h"
+#include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 
 #include "api/api_service.h"
+#include "api/config.h"
+#include "api/idempotency_key.h"
 #include "api/session.h"
 #include "core/clock.h"
 #include "core/local_zone.h"
@@ -35,16 +38,19 @@
 #include "ui/search_sort_bar.h"
 #include "ui/toast.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
 
 namespace {
@@ -231,6 +237,8 @@ private slots:
     void settleReopenWriteOffDelete();
     void standingAndDollarDebt();
     void datesAreTheBooksDay();
+    void repeatedPaymentUnderOneKey();
+    void lostAnswerRecordsOnce();
 };
 
 void DebtsTest::previewIsOnWholeCents_data() {
@@ -804,6 +812,88 @@ void DebtsTest::datesAreTheBooksDay() {
     QCOMPARE(picker->calendar()->selectedDate(), bookDay.addDays(1));
 }
 
+// The app's payment sent twice under one client key, as JSON and as a form
+// with its receipt, is recorded once: one movement, one till entry.
+void DebtsTest::repeatedPaymentUnderOneKey() {
+    for (const bool withReceipt : {false, true}) {
+        const Debt d = make({{"amount", 100}});
+        const int before = entries();
+        std::optional<DebtReceiptPhoto> receipt;
+        if (withReceipt)
+            receipt = DebtReceiptPhoto{picture(), QStringLiteral("recibo.png")};
+        const QString key = IdempotencyKey::mint();
+        for (int i = 0; i < 2; ++i) {
+            std::optional<Result<Debt>> answer;
+            AppSession::api().debts().payDebt(d.id, 40, receipt, key, this,
+                                              [&answer](Result<Debt> r) { answer = std::move(r); });
+            QTRY_VERIFY(answer);
+            QVERIFY(answer->ok());
+            QCOMPARE(answer->value().paid, 40.0);
+        }
+        const Debt now = fetched(d.id);
+        QCOMPARE(now.payments.size(), 1);
+        QCOMPARE(now.outstanding, 60.0);
+        QCOMPARE(entries(), before + 1);
+    }
+}
+
+// A payment and a new debt whose answers are lost on the way back are sent
+// again under the same client id (by Qt's own resend on the closed
+// connection or by a second click): the stand-in gives back what it
+// recorded, so each is recorded once and the till moves once.
+void DebtsTest::lostAnswerRecordsOnce() {
+    const Debt d = make({{"amount", 100}});
+    const int before = entries();
+    FaultProxy relay(m_server->port());
+    QVERIFY(relay.start());
+    std::atomic<int> payments{0};
+    std::atomic<int> creates{0};
+    relay.setPolicy([&payments, &creates](const FaultProxy::Request &r) {
+        std::atomic<int> *seen = nullptr;
+        if (r.method == "POST" && r.path == "/api/debts")
+            seen = &creates;
+        else if (r.method == "POST" && r.path.endsWith("/payments"))
+            seen = &payments;
+        return seen && (*seen)++ == 0 ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
+    });
+    const QString origin = config::backendBaseUrl();
+    config::setBackendBaseUrlForTests(relay.baseUrl());
+    const auto restore = qScopeGuard([&origin] { config::setBackendBaseUrlForTests(origin); });
+
+    Gallery::Window window;
+    std::optional<bool> changed;
+    QPointer<DebtDetailSheet> sheet = openSheet(window, d, &changed);
+    QVERIFY(sheet);
+    type(sheet, "debtPayAmount", QStringLiteral("40"));
+    for (int attempt = 0; attempt < 2 && !changed; ++attempt) {
+        click(sheet, QStringLiteral("debtPay"));
+        QTRY_VERIFY_WITH_TIMEOUT(changed || (sheet && !sheet->isBusy()), 30000);
+    }
+    QCOMPARE(changed, std::optional<bool>(true));
+    QVERIFY(payments.load() >= 2);
+    const Debt paid = fetched(d.id);
+    QCOMPARE(paid.payments.size(), 1);
+    QCOMPARE(paid.outstanding, 60.0);
+
+    std::optional<bool> saved;
+    QPointer<DebtFormSheet> form = openForm(window, {}, &saved);
+    QVERIFY(form);
+    type(form, "debtName", QStringLiteral("Respuesta perdida"));
+    type(form, "debtAmount", QStringLiteral("25"));
+    form->findChild<QAbstractButton *>(QStringLiteral("debtCashSwitch"))->setChecked(true);
+    for (int attempt = 0; attempt < 2 && !saved; ++attempt) {
+        click(form, QStringLiteral("debtSave"));
+        QTRY_VERIFY_WITH_TIMEOUT(saved || (form && !form->isSaving()), 30000);
+    }
+    QCOMPARE(saved, std::optional<bool>(true));
+    QVERIFY(creates.load() >= 2);
+    int made = 0;
+    for (const Debt &debt : read<DebtPage>(call("GET", QStringLiteral("/api/debts")).body).items)
+        made += debt.partyName == QStringLiteral("Respuesta perdida");
+    QCOMPARE(made, 1);
+    // The payment's entry and the new debt's cash.
+    QCOMPARE(entries(), before + 2);
+}
+
 QTEST_MAIN(DebtsTest)
 #include "tst_debts.moc"
-

@@ -39,6 +39,10 @@ struct DebtBook {
     Answer call(const QByteArray &method, const QString &p, const QJsonObject &body = {}) const {
         return f.call(method, p, body, a.token, a.bookId);
     }
+    // The same under a client key, as the app sends an act it may send again.
+    Answer callOnce(const QByteArray &key, const QString &p, const QJsonObject &body) const {
+        return f.call("POST", p, body, a.token, a.bookId, {{"Idempotency-Key", key}});
+    }
     QDate today() const {
         ServerContext &ctx = *f.server().context();
         return ctx.now().toTimeZone(QTimeZone("America/Lima")).date();
@@ -104,6 +108,7 @@ private slots:
     void tillMoneyIsTheFirstMovement();
     void lateFeesGrowWithTheClock();
     void paymentsStopAtWhatIsOwed();
+    void repeatsUnderOneKeyAreRecordedOnce();
     void receiptIsKeptForMembersOnly();
     void moreTime();
     void settleReopenWriteOffDelete();
@@ -322,6 +327,45 @@ void ServerDebtsTest::paymentsStopAtWhatIsOwed() {
     QCOMPARE(entries.size(), 2);
     QVERIFY(entries[0].description->contains("Nilda"));
     QCOMPARE(b.summary().value("income").toDouble(), 100.0);
+}
+
+// A new debt or a payment sent again under the same client key (its answer
+// was lost) is recorded once: the repeat gets the debt as it stands, even
+// when that payment settled it; the till moves once; another key is another act.
+void ServerDebtsTest::repeatsUnderOneKeyAreRecordedOnce() {
+    ServerFixture f;
+    const DebtBook b(f);
+    const QJsonObject lent{{"direction", "receivable"},      {"partyName", "Nilda"}, {"amount", 100},
+                           {"issuedAt", dayText(b.today())}, {"currency", "PEN"},    {"withCash", true}};
+    const Answer first = b.callOnce("debt-1", "/api/debts", lent);
+    QCOMPARE(first.status, 201);
+    const Answer again = b.callOnce("debt-1", "/api/debts", lent);
+    QCOMPARE(again.status, 200);
+    QCOMPARE(again.json, first.json);
+    QCOMPARE(b.page().items.size(), 1);
+    QCOMPARE(b.entries().size(), 1);
+    const qint64 id = first.json.value("id").toInteger();
+
+    const QString pay = debtPath(id, "/payments");
+    for (int i = 0; i < 2; ++i) {
+        const Answer paid = b.callOnce("pay-1", pay, {{"amount", 40}});
+        QCOMPARE(paid.status, 200);
+        QCOMPARE(read<Debt>(paid.body).outstanding, 60.0);
+    }
+    // The rest settles the debt; its repeat is not refused as a payment on a closed debt.
+    for (int i = 0; i < 2; ++i) {
+        const Answer paid = b.callOnce("pay-2", pay, {{"amount", 60}});
+        QCOMPARE(paid.status, 200);
+        QVERIFY(read<Debt>(paid.body).settled);
+    }
+    const Debt d = b.page().items.first();
+    QCOMPARE(d.payments.size(), 3); // the cash lent, then two payments
+    QCOMPARE(d.paid, 100.0);
+    QCOMPARE(b.entries().size(), 3);
+
+    // Another key is another debt.
+    QCOMPARE(b.callOnce("debt-2", "/api/debts", lent).status, 201);
+    QCOMPARE(b.page().items.size(), 2);
 }
 
 // A receipt goes into the file store under a generated name, within the size

@@ -237,12 +237,12 @@ qint64 writeTillEntry(ServerContext &ctx, const StoredDebt &debt, const QString 
                                     ctx.nowText());
 }
 
-void addDebtMove(Db &db, qint64 debtId, const QString &type, qint64 cents, const QString &description,
-                 const QString &at, qint64 entryId, qint64 fileId) {
-    db.insert("INSERT INTO debt_movements (debt_id, type, amount_cents, description, occurred_at, entry_id, file_id) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?)",
-              {debtId, type, cents, description, at, entryId > 0 ? QVariant(entryId) : QVariant(),
-               fileId > 0 ? QVariant(fileId) : QVariant()});
+qint64 addDebtMove(Db &db, qint64 debtId, const QString &type, qint64 cents, const QString &description,
+                   const QString &at, qint64 entryId, qint64 fileId) {
+    return db.insert("INSERT INTO debt_movements (debt_id, type, amount_cents, description, occurred_at, entry_id, file_id) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                     {debtId, type, cents, description, at, entryId > 0 ? QVariant(entryId) : QVariant(),
+                      fileId > 0 ? QVariant(fileId) : QVariant()});
 }
 
 void requireOpenDebt(const StoredDebt &debt, const Voice &tr) {
@@ -535,8 +535,8 @@ qint64 createDebt(ServerContext &ctx, qint64 bookId, qint64 userId, const NewDeb
     });
 }
 
-void payDebt(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 debtId, qint64 cents,
-             const std::optional<UploadedFile> &receipt, const Voice &tr) {
+qint64 payDebt(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 debtId, qint64 cents,
+               const std::optional<UploadedFile> &receipt, const Voice &tr) {
     if (cents <= 0)
         refuseDebt(400, QStringLiteral("invalid_field"),
                    tr("El abono tiene que ser mayor que 0.", "The payment must be more than 0."),
@@ -544,7 +544,7 @@ void payDebt(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 debtId, qi
     Db &db = ctx.db();
     std::optional<StoredFile> stored;
     try {
-        db.transaction([&] {
+        return db.transaction([&] {
             StoredDebt debt = debtOf(db, bookId, debtId);
             requireOpenDebt(debt, tr);
             const QDate today = bookToday(db, bookId, ctx.now());
@@ -577,9 +577,10 @@ void payDebt(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 debtId, qi
             const QString text = debt.payable() ? tr("Abono a %1", "Payment to %1").arg(debt.partyName)
                                                 : tr("Abono de %1", "Payment from %1").arg(debt.partyName);
             const qint64 entry = writeTillEntry(ctx, debt, type, cents, text, userId, stored ? stored->id : 0, tr);
-            addDebtMove(db, debtId, type, cents, text, ctx.nowText(), entry, stored ? stored->id : 0);
+            const qint64 move = addDebtMove(db, debtId, type, cents, text, ctx.nowText(), entry, stored ? stored->id : 0);
             if (figuresOf(debtOf(db, bookId, debtId), today).outstanding <= 0)
                 db.exec("UPDATE debts SET settled = 1, settled_at = ? WHERE id = ?", {ctx.nowText(), debtId});
+            return move;
         });
     } catch (...) {
         if (stored)

@@ -166,9 +166,9 @@ qint64 createDebt(ServerContext &ctx, qint64 bookId, qint64 userId, const NewDeb
 
 // A payment: late fees and instalments in position order, one ledger entry
 // with the receipt attached, one movement. 422 "amount_too_large" past what
-// is owed.
-void payDebt(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 debtId, qint64 cents,
-             const std::optional<UploadedFile> &receipt, const Voice &tr);
+// is owed. Returns the movement's id.
+qint64 payDebt(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 debtId, qint64 cents,
+               const std::optional<UploadedFile> &receipt, const Voice &tr);
 
 struct Extension {
     std::optional<qint64> instalmentId;

@@ -5,6 +5,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/idempotency.h"
 #include "debts/debt_store.h"
 #include "ledger/ledger_store.h"
 
@@ -41,8 +42,12 @@ void listDebts(ApiRequest &rq, ApiReply &rp) {
 
 void postDebt(ApiRequest &rq, ApiReply &rp) {
     const Voice tr = voiceOf(rq);
-    const qint64 id = createDebt(rq.ctx(), rq.bookId(), rq.userId(), readNewDebt(rq.body(), tr), tr);
-    answerDebt(rq, rp, id, 201);
+    const NewDebtRequest debt = readNewDebt(rq.body(), tr);
+    // A debt sent again after its answer was lost is the one already made,
+    // its cash taken from or put in the till once.
+    const OnceOutcome once = recordOnce(rq, "debt",
+                                        [&] { return createDebt(rq.ctx(), rq.bookId(), rq.userId(), debt, tr); });
+    answerDebt(rq, rp, once.id, once.status());
 }
 
 // JSON {"amount"}, or a multipart form with the text "amount" and the file "photo".
@@ -59,7 +64,10 @@ void postDebtPayment(ApiRequest &rq, ApiReply &rp) {
     if (!cents)
         throw ApiError(400, QStringLiteral("invalid_field"), tr("Escribe un monto válido.", "Enter a valid amount."),
                        QStringLiteral("amount"));
-    payDebt(rq.ctx(), rq.bookId(), rq.userId(), rq.idParam(1), *cents, receipt, tr);
+    // A payment sent again after its answer was lost is recorded once: the
+    // repeat gets the debt as it stands, even when that payment settled it.
+    recordOnce(rq, "debt_payment",
+               [&] { return payDebt(rq.ctx(), rq.bookId(), rq.userId(), rq.idParam(1), *cents, receipt, tr); });
     answerDebt(rq, rp, rq.idParam(1));
 }
 

@@ -4,20 +4,15 @@
 #include "api/endpoint_helpers.h"
 #include "core/iso_time.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 QString debtPath(qint64 id) { return QStringLiteral("/api/debts/%1").arg(id); }
 
 Debt readDebt(const ApiAnswer &a) { return Debt::fromJson(a.expect(200)); }
-} // namespace
 
-CallHandle DebtsApi::fetchDebts(QObject *ctx, Callback<DebtPage> cb) {
-    return m_api.send<DebtPage>(ApiRequest::cachedGet(QStringLiteral("/api/debts")), ctx, std::move(cb),
-                                [](const ApiAnswer &a) { return DebtPage::fromJson(a.expect(200)); });
-}
-
-CallHandle DebtsApi::createDebt(const NewDebt &d, QObject *ctx, Callback<Debt> cb) {
+QJsonObject newDebtBody(const NewDebt &d) {
     QJsonObject body{
         {QStringLiteral("direction"), d.direction}, {QStringLiteral("partyName"), d.partyName},
         {QStringLiteral("amount"), d.amount},       {QStringLiteral("issuedAt"), dayText(d.issuedAt)},
@@ -37,9 +32,25 @@ CallHandle DebtsApi::createDebt(const NewDebt &d, QObject *ctx, Callback<Debt> c
         if (d.firstDueAt)
             body.insert(QStringLiteral("firstDueAt"), dayText(*d.firstDueAt));
     }
-    // The server answers a new debt with 201 alone; anything else did not make it.
-    return m_api.send<Debt>(ApiRequest::post(QStringLiteral("/api/debts"), body), ctx, std::move(cb),
-                            [](const ApiAnswer &a) { return Debt::fromJson(a.expect(201)); });
+    return body;
+}
+} // namespace
+
+CallHandle DebtsApi::fetchDebts(QObject *ctx, Callback<DebtPage> cb) {
+    return m_api.send<DebtPage>(ApiRequest::cachedGet(QStringLiteral("/api/debts")), ctx, std::move(cb),
+                                [](const ApiAnswer &a) { return DebtPage::fromJson(a.expect(200)); });
+}
+
+QByteArray DebtsApi::debtContent(const NewDebt &debt) {
+    return QJsonDocument(newDebtBody(debt)).toJson(QJsonDocument::Compact);
+}
+
+CallHandle DebtsApi::createDebt(const NewDebt &d, const QString &clientKey, QObject *ctx, Callback<Debt> cb) {
+    // A new debt is 201; 200 is the one made before under the same client key.
+    return m_api.send<Debt>(ApiRequest::post(QStringLiteral("/api/debts"), newDebtBody(d)).withIdempotencyKey(clientKey),
+                            ctx, std::move(cb), [](const ApiAnswer &a) {
+                                return Debt::fromJson(a.expect({200, 201}));
+                            });
 }
 
 CallHandle DebtsApi::deleteDebt(qint64 id, QObject *ctx, Callback<void> cb) {
@@ -53,13 +64,22 @@ CallHandle DebtsApi::settleDebt(qint64 id, bool reopen, bool lost, QObject *ctx,
                             readDebt);
 }
 
-CallHandle DebtsApi::payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo, QObject *ctx,
-                             Callback<Debt> cb) {
+QByteArray DebtsApi::paymentContent(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo) {
+    QJsonObject content{{QStringLiteral("debt"), id}, {QStringLiteral("amount"), endpoint::amountField(amount)}};
+    if (photo) {
+        content.insert(QStringLiteral("photo"), photo->path);
+        content.insert(QStringLiteral("name"), photo->fileName);
+    }
+    return QJsonDocument(content).toJson(QJsonDocument::Compact);
+}
+
+CallHandle DebtsApi::payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo,
+                             const QString &clientKey, QObject *ctx, Callback<Debt> cb) {
     const QString path = debtPath(id) + QStringLiteral("/payments");
     ApiRequest req = photo ? ApiRequest::upload(path, {{QStringLiteral("amount"), endpoint::amountField(amount)}},
                                                 {UploadFile{QStringLiteral("photo"), photo->path, photo->fileName}})
                            : ApiRequest::post(path, {{QStringLiteral("amount"), amount}});
-    return m_api.send<Debt>(std::move(req), ctx, std::move(cb), readDebt);
+    return m_api.send<Debt>(std::move(req).withIdempotencyKey(clientKey), ctx, std::move(cb), readDebt);
 }
 
 CallHandle DebtsApi::extendDebt(qint64 id, const DebtExtension &e, QObject *ctx, Callback<Debt> cb) {

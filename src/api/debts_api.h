@@ -3,6 +3,7 @@
 #include "api/result.h"
 #include "models/debts.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -54,12 +55,19 @@ public:
 
     // Debts
     CallHandle fetchDebts(QObject *ctx, Callback<DebtPage> cb); // cached
-    CallHandle createDebt(const NewDebt &debt, QObject *ctx, Callback<Debt> cb);
+    // clientKey (IdempotencyKey) names the act: sent again after a lost
+    // answer, the server gives back the debt it made, or the debt after the
+    // payment it recorded, instead of a second one. Empty sends none.
+    CallHandle createDebt(const NewDebt &debt, const QString &clientKey, QObject *ctx, Callback<Debt> cb);
+    // What a new debt's client key is minted for: the debt as it is sent.
+    static QByteArray debtContent(const NewDebt &debt);
     CallHandle deleteDebt(qint64 id, QObject *ctx, Callback<void> cb);
     // Settles; `reopen` reopens a settled debt, `lost` writes it off.
     CallHandle settleDebt(qint64 id, bool reopen, bool lost, QObject *ctx, Callback<Debt> cb);
-    CallHandle payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo, QObject *ctx,
-                       Callback<Debt> cb);
+    CallHandle payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo, const QString &clientKey,
+                       QObject *ctx, Callback<Debt> cb);
+    // What a payment's client key is minted for: the debt, the amount and the receipt.
+    static QByteArray paymentContent(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo);
     CallHandle extendDebt(qint64 id, const DebtExtension &extension, QObject *ctx, Callback<Debt> cb);
     CallHandle draftDebt(const QString &said, QObject *ctx, Callback<DebtDraft> cb);
 

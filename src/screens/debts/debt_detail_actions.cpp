@@ -96,9 +96,13 @@ void DebtDetailSheet::pay() {
     const qint64 id = m_debt.id;
     ApiService &api = m_api;
     QPointer<DebtDetailSheet> self(this);
-    run([&api, id, amount = reading.amount, receipt](
-            QObject *ctx, Callback<Debt> cb) { return api.debts().payDebt(id, amount, receipt, ctx, std::move(cb)); },
+    const QString key = m_payKey.forContent(DebtsApi::paymentContent(id, reading.amount, receipt));
+    run(
+        [&api, id, amount = reading.amount, receipt, key](QObject *ctx, Callback<Debt> cb) {
+            return api.debts().payDebt(id, amount, receipt, key, ctx, std::move(cb));
+        },
         [self] {
+            self->m_payKey.settle();
             const bool open = !self->m_debt.settled && self->m_debt.outstanding > 0;
             QPointer<Navigator> navigator = Navigator::of(self);
             self->closeWith(true);

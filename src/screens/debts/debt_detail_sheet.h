@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/debts_api.h"
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/debts.h"
 #include "models/sales.h"
@@ -114,6 +115,9 @@ private:
     std::optional<PayerStanding> m_standing;
     CallHandle m_standingCall;
     CallHandle m_call;
+    // Names a payment from its first click on, kept while the same payment is
+    // sent again, so a lost answer cannot record it twice.
+    IdempotencyKey m_payKey;
 
     QVBoxLayout *m_column = nullptr;
     TextLabel *m_name = nullptr;

@@ -675,10 +675,13 @@ void DebtFormSheet::save() {
     m_saving = true;
     render();
     QPointer<DebtFormSheet> self(this);
-    m_saveCall = m_api.debts().createDebt(request(), this, [self](Result<Debt> r) {
+    const NewDebt debt = request();
+    const QString key = m_saveKey.forContent(DebtsApi::debtContent(debt));
+    m_saveCall = m_api.debts().createDebt(debt, key, this, [self](Result<Debt> r) {
         if (!self)
             return;
         if (r.ok()) {
+            self->m_saveKey.settle();
             if (Navigator *navigator = Navigator::of(self))
                 navigator->finish(self, true);
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/debts_api.h"
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/debts.h"
 #include "models/sales.h"
@@ -126,6 +127,9 @@ private:
     std::optional<qint64> m_contactId;
     CallHandle m_contactsCall;
     CallHandle m_saveCall;
+    // Names this debt from the first Save on, kept while the same debt is
+    // sent again, so a lost answer cannot make it twice.
+    IdempotencyKey m_saveKey;
 
     QVBoxLayout *m_column = nullptr;
     DebtFormScroll *m_scroll = nullptr;
