@@ -6,6 +6,7 @@
 #include "core/scratch_folder.h"
 #include "platform/share_channel.h"
 #include "platform/url_opener.h"
+#include "screens/account/members_screen.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
@@ -103,6 +104,7 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Members, MembersScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Debts, DebtsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Marketplace, MarketplaceScreen::homeOpener(api, session));

@@ -47,6 +47,9 @@
 #include "screens/books/issue_to_track_delete_sheet.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_screen.h"
+#include "screens/account/add_member_sheet.h"
+#include "screens/account/email_availability.h"
+#include "screens/account/members_screen.h"
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
@@ -1704,6 +1707,75 @@ private slots:
                           Gallery::kPhone);
         }
         session.logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The members of a shop's book on a phone and in two columns, the member
+    // editor, and the sheet that adds members with people to import and with
+    // an address that already has an account.
+    void members() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto admin = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        auto teammate = [&](const QString &first, const QString &last, const QString &email) {
+            const auto a = server.signUp(QStringLiteral("Casa"), QStringLiteral("PEN"), email);
+            server.call("PATCH", QStringLiteral("/api/profile"), {{"firstName", first}, {"lastName", last}}, a.token);
+            return a;
+        };
+        const auto maria = teammate(QStringLiteral("María"), QStringLiteral("Quispe Rojas"), QStringLiteral("maria.quispe@example.com"));
+        const auto jose = teammate(QStringLiteral("José"), QStringLiteral("Huamán"), QStringLiteral("jose.huaman@example.com"));
+        const auto rosa = teammate(QString(), QString(), QStringLiteral("rosa.mamani@example.com"));
+        const auto luis = teammate(QStringLiteral("Luis"), QStringLiteral("Vargas"), QStringLiteral("luis.vargas@example.com"));
+        server.call("PATCH", QStringLiteral("/api/profile"), {{"firstName", ""}, {"lastName", ""}}, rosa.token);
+        server.addMember(admin.bookId, maria.userId, true);
+        server.addMember(admin.bookId, jose.userId, false);
+        server.addMember(admin.bookId, rosa.userId, false);
+        server.addMember(admin.bookId, luis.userId, false);
+        // Two people of the admin's other book, to import.
+        const qint64 home = server.createBook(admin.token, QStringLiteral("Casa"));
+        server.addMember(home, teammate(QStringLiteral("Carmen"), QStringLiteral("Flores"), QStringLiteral("carmen.flores@example.com")).userId, false);
+        server.addMember(home, teammate(QStringLiteral("Diego"), QStringLiteral("Salazar"), QStringLiteral("diego.salazar@example.com")).userId, false);
+        QVERIFY(AppSession::signIn(server, admin.email, admin.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        ApiService::instance().session().setActiveIssueToTrack(admin.bookId);
+
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *screen = new MembersScreen(AppSession::api(), AppSession::session());
+        window.navigator()->push(screen);
+        if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+            QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+        QTest::qWait(100);
+        verifyPicture(window.save(QStringLiteral("members_phone"),
+                                  {QStringLiteral("Miembros"), QStringLiteral("Bodega Santa Rosa"),
+                                   QStringLiteral("Administrador"), QStringLiteral("Tú"),
+                                   QStringLiteral("rosa.mamani@example.com"), QStringLiteral("Agregar miembro")}),
+                      Gallery::kPhone);
+        verifyAtEachSize(window, QStringLiteral("members"), {QStringLiteral("María Quispe Rojas")});
+
+        screen->editMember(screen->members().at(2));
+        verifyAtEachSize(window, QStringLiteral("members_editor"),
+                         {QStringLiteral("Editar miembro"), QStringLiteral("Nueva contraseña (opcional)"),
+                          QStringLiteral("Guardar")});
+        window.navigator()->pop();
+
+        screen->addMember();
+        auto *sheet = qobject_cast<AddMemberSheet *>(window.navigator()->topRoute());
+        if (!QTest::qWaitFor([sheet] { return sheet->knownPeople().has_value(); }, 5000))
+            QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+        verifyAtEachSize(window, QStringLiteral("members_add"),
+                         {QStringLiteral("Importar de mis asuntos a controlar"), QStringLiteral("Carmen Flores"),
+                          QStringLiteral("Nueva persona")});
+        sheet->availability()->setIntervalMs(0);
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberEmail")),
+                         QStringLiteral("diego.salazar@example.com"));
+        if (!QTest::qWaitFor([sheet] { return sheet->emailBelongsToSomebody(); }, 5000))
+            QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+        verifyAtEachSize(window, QStringLiteral("members_add_account"),
+                         {QStringLiteral("Ya tiene cuenta en Tarvik — entra con la suya")});
+        ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
 

@@ -49,13 +49,20 @@ KnownPerson KnownPerson::fromJson(const JsonReader &r) {
     return p;
 }
 
-std::optional<QString> KnownPerson::displayName() const {
+namespace {
+// Members and known people are both people of a team, named alike.
+std::optional<QString> teamDisplayName(const std::optional<QString> &firstName, const std::optional<QString> &lastName) {
     const QString first = firstName.value_or(QString()).trimmed();
     const QString last = lastName.value_or(QString()).trimmed();
     if (first.isEmpty() && last.isEmpty())
         return std::nullopt;
     return (first + QLatin1Char(' ') + last).trimmed();
 }
+} // namespace
+
+std::optional<QString> Member::displayName() const { return teamDisplayName(firstName, lastName); }
+
+std::optional<QString> KnownPerson::displayName() const { return teamDisplayName(firstName, lastName); }
 
 PlatformAdminActivity PlatformAdminActivity::fromJson(const JsonReader &r) {
     PlatformAdminActivity a;

@@ -19,6 +19,9 @@ struct Member {
 
     static Member fromJson(const JsonReader &r);
 
+    // "First Last" without stray spaces; none when both names are blank.
+    std::optional<QString> displayName() const;
+
     friend bool operator==(const Member &, const Member &) = default;
 };
 

@@ -1,0 +1,107 @@
+#include "screens/account/email_availability.h"
+
+#include "api/account_api.h"
+#include "api/api_service.h"
+#include "l10n/locale_controller.h"
+#include "ui/icon.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/text_field.h"
+#include "ui/metrics.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+
+namespace {
+constexpr int kAvailabilitySpinner = 16;
+constexpr int kAvailabilityMark = 20;
+} // namespace
+
+EmailAvailability::EmailAvailability(ApiService &api, TextField *field, TakenMeans taken,
+                                     std::optional<qint64> exceptUserId, const QString &givenEmail)
+    : QObject(field), m_api(api), m_field(field), m_takenMeans(taken), m_exceptUserId(exceptUserId),
+      m_givenEmail(givenEmail), m_timer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kLookupMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { lookUp(m_field->trimmedText()); });
+
+    m_marks = new QWidget;
+    auto *row = new QHBoxLayout(m_marks);
+    row->setContentsMargins(0, 0, Metrics::kSpace4, 0);
+    row->setSpacing(0);
+    m_spinner = new Spinner(kAvailabilitySpinner, ColorRole::Muted, m_marks);
+    m_spinner->setObjectName(QStringLiteral("emailChecking"));
+    row->addWidget(m_spinner);
+    m_mark = new IconView(QStringLiteral("check_circle"), kAvailabilityMark, ColorRole::Income, m_marks);
+    m_mark->setObjectName(QStringLiteral("emailMark"));
+    row->addWidget(m_mark);
+    m_field->setTrailing(m_marks);
+
+    connect(m_field, &TextField::textChanged, this, &EmailAvailability::onEdited);
+    onLanguageChange(this, [this] { render(); });
+}
+
+void EmailAvailability::setIntervalMs(int ms) { m_timer->setInterval(ms); }
+
+bool EmailAvailability::isTakenNow() const {
+    return m_status == Status::Taken && m_field->trimmedText() == m_lastLookedUp;
+}
+
+void EmailAvailability::onEdited() {
+    m_timer->stop();
+    const QString email = m_field->trimmedText();
+    if (email.isEmpty() || !email.contains(u'@') || (!m_givenEmail.isEmpty() && email == m_givenEmail)) {
+        setStatus(Status::Idle);
+        return;
+    }
+    setStatus(Status::Checking);
+    m_timer->start();
+}
+
+void EmailAvailability::lookUp(const QString &email) {
+    // Not cancelled: an answer for an address the field has moved away from
+    // is told apart by comparing it with the field, and dropped.
+    m_api.account().isEmailAvailable(email, m_exceptUserId, this, [this, email](Result<bool> available) {
+        if (!available.ok() || m_field->trimmedText() != email)
+            return;
+        m_lastLookedUp = email;
+        setStatus(*available ? Status::Available : Status::Taken);
+    });
+}
+
+void EmailAvailability::setStatus(Status status) {
+    const bool changed = status != m_status;
+    m_status = status;
+    render();
+    if (changed)
+        emit statusChanged(status);
+}
+
+void EmailAvailability::render() {
+    const bool account = m_takenMeans == TakenMeans::ExistingAccount;
+    m_marks->setVisible(m_status != Status::Idle);
+    m_spinner->setVisible(m_status == Status::Checking);
+    m_mark->setVisible(m_status == Status::Available || m_status == Status::Taken);
+    if (m_status == Status::Taken) {
+        m_mark->setName(account ? QStringLiteral("person") : QStringLiteral("error"));
+        m_mark->setRole(account ? ColorRole::AccentBlue : ColorRole::Danger);
+    } else {
+        m_mark->setName(QStringLiteral("check_circle"));
+        m_mark->setRole(ColorRole::Income);
+    }
+    switch (m_status) {
+    case Status::Idle: m_field->setHelper({}); break;
+    case Status::Checking:
+        m_field->setHelper(tr2("Verificando correo…", "Checking email…"), ColorRole::Muted);
+        break;
+    case Status::Available: m_field->setHelper(tr2("Correo disponible", "Email available"), ColorRole::Income); break;
+    case Status::Taken:
+        if (account)
+            m_field->setHelper(tr2("Ya tiene cuenta en Tarvik — entra con la suya",
+                                   "Already has a Tarvik account — they sign in with it"),
+                               ColorRole::AccentBlue);
+        else
+            m_field->setHelper(tr2("Este correo ya está registrado", "This email is already registered"),
+                               ColorRole::Danger);
+        break;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class ApiService;
+class IconView;
+class QTimer;
+class QWidget;
+class Spinner;
+class TextField;
+
+// Whether the address typed in an e-mail field already has an account, looked
+// up a moment after the typing stops and shown in the field: a small spinner
+// while it is looked up, then a mark and a line under the field. An answer
+// that comes back for an address the field no longer shows is dropped, and a
+// failed look-up leaves the status as it was until the field changes again.
+class EmailAvailability : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { Idle, Checking, Available, Taken };
+    // What a taken address means to the form: a clash with someone else's
+    // address (the member editor), or a person who already has an account
+    // and signs in with it (adding a member).
+    enum class TakenMeans { Clash, ExistingAccount };
+    static constexpr int kLookupMs = 450;
+
+    // givenEmail, when not empty, is never looked up (the account's own
+    // address); exceptUserId is the account whose own address counts as free.
+    EmailAvailability(ApiService &api, TextField *field, TakenMeans taken, std::optional<qint64> exceptUserId = {},
+                      const QString &givenEmail = {});
+
+    // Tests shorten the wait.
+    void setIntervalMs(int ms);
+
+    Status status() const { return m_status; }
+    QString lastLookedUp() const { return m_lastLookedUp; }
+    // Taken, and the field still shows the address that was looked up.
+    bool isTakenNow() const;
+
+signals:
+    void statusChanged(EmailAvailability::Status status);
+
+private:
+    void onEdited();
+    void lookUp(const QString &email);
+    void setStatus(Status status);
+    void render();
+
+    ApiService &m_api;
+    TextField *m_field;
+    TakenMeans m_takenMeans;
+    std::optional<qint64> m_exceptUserId;
+    QString m_givenEmail;
+    Status m_status = Status::Idle;
+    QString m_lastLookedUp;
+    QTimer *m_timer;
+    QWidget *m_marks;
+    Spinner *m_spinner;
+    IconView *m_mark;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "api/result.h"
+#include "api/team_api.h"
+#include "models/team.h"
+#include "screens/account/edit_member_dialog.h"
+#include "screens/ledger/home_routes.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ApiService;
+class AppBar;
+class Button;
+class CardGrid;
+class ListPageBody;
+class Session;
+class TextLabel;
+
+// The members of the active book, in the order the server gives, one or two
+// cards a row: each with its initial, names, e-mail and role, and the actions
+// to edit the member (or one's own account) and to remove them. "Add member"
+// opens the sheet that adds people. Every change is followed by a reload
+// behind the spinner. Closes with nothing.
+class MembersScreen : public QWidget {
+    Q_OBJECT
+public:
+    MembersScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
+
+    // How the home screen's account menu opens it: pushed as a page.
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session);
+
+    // Cards per row for a screen of that width: two from 600 on.
+    static int columnsFor(int width);
+    // What the editor's values change of the member, compared exactly
+    // (capitals count); an empty password changes nothing. None: nothing to send.
+    static std::optional<MemberChanges> changesFor(const Member &member, const MemberEditValues &values);
+
+    QList<Member> members() const { return m_members; }
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    int columns() const;
+
+    // Quiet keeps the list on view while it loads (pull to refresh, F5).
+    void load(bool quiet = false);
+    // The editor for that member; for the user's own row, their account.
+    void editMember(const Member &member);
+    // Asks first; only an explicit "Remove" removes.
+    void confirmRemove(const Member &member);
+    void addMember();
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupHeader();
+    void setupBody();
+    void setupFab();
+    void retranslate();
+    void render();
+    void placeFab();
+    bool isOwn(const Member &member) const;
+    QWidget *card(const Member &member, QWidget *parent);
+    void remove(const Member &member);
+
+    ApiService &m_api;
+    Session &m_session;
+    QList<Member> m_members;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    CallHandle m_load;
+    CallHandle m_remove;
+
+    AppBar *m_appBar = nullptr;
+    TextLabel *m_bookName = nullptr;
+    ListPageBody *m_body = nullptr;
+    CardGrid *m_grid = nullptr;
+    Button *m_fab = nullptr;
+};
