@@ -20,10 +20,13 @@
 #include "screens/market/marketplace_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budgets_screen.h"
+#include "screens/quotes/quote_routes.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "screens/signin/login_screen.h"
+#include "screens/tax/receipt_share_sheet.h"
+#include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_events_screen.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
@@ -100,6 +103,14 @@ int main(int argc, char **argv) {
     BookRoutes::set(BookRoutes::Target::Settings,
                     [&api, &session] { return new IssueToTrackSettingsScreen(api, session); });
     BookRoutes::set(BookRoutes::Target::PaymentMethods, [&api] { return new PaymentMethodsScreen(api); });
+    BookRoutes::set(BookRoutes::Target::Sunat, [&api, &session] { return new SunatScreen(api, session); });
+    QuoteRoutes::set(QuoteRoutes::Target::ReceiptShare, [&api](QWidget *from, const QVariant &id, QObject *context,
+                                                               Navigator::ResultFn done) {
+        ReceiptShareSheet::showById(api, from, id.toLongLong(), context, [done](const std::optional<TaxDocument> &doc) {
+            if (done)
+                done(doc ? QVariant::fromValue(*doc) : QVariant());
+        });
+    });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));

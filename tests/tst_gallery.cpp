@@ -95,6 +95,8 @@
 #include "screens/signin/login_screen.h"
 #include "screens/signin/otp_verification_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
+#include "screens/tax/receipt_share_sheet.h"
+#include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_events_screen.h"
 #include "shell/outbox.h"
@@ -2174,6 +2176,115 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("sales_counter_en"),
                              {QStringLiteral("Sales"), QStringLiteral("BOLETA  B001-00145"), QStringLiteral("To send")});
             LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The SUNAT screen of a book without an issuer, then of one set up with a
+    // receipt in each state (a withdrawal pending and one refused), and the
+    // share sheet of one of them.
+    void sunat() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ScriptServer script;
+        QVERIFY(script.start());
+        script.on("GET", "/api/sunat", ScriptServer::reply(200, R"({"counts":{},"issuer":null})"));
+        script.on("GET", "/api/sunat/documents", ScriptServer::reply(200, R"({"items":[]})"));
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new SunatScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        const QSize desk(1200, 800);
+        auto bottom = [](SunatScreen *screen) {
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+        };
+        {
+            Gallery::Window window(desk);
+            SunatScreen *screen = open(window);
+            verifyAtEachSize(window, QStringLiteral("sunat_empty"),
+                             {QStringLiteral("Facturación electrónica"), QStringLiteral("Emitir comprobantes"),
+                              QStringLiteral("Pruebas")});
+            bottom(screen);
+            verifyPicture(window.save(QStringLiteral("sunat_empty_end"), {QStringLiteral("Elegir archivo .pfx o .pem"),
+                                                                          QStringLiteral("Todavía no hay comprobantes")}),
+                          desk);
+        }
+        script.on("GET", "/api/sunat",
+                  ScriptServer::reply(200, R"({"counts":{"accepted":12,"pending":1,"sent":1,"error":1,"rejected":1,"voided":2},
+            "issuer":{"ruc":"20601234565","razonSocial":"Bodega Santa Rosa S.A.C.","nombreComercial":"Bodega Santa Rosa",
+            "direccion":"Av. Los Próceres 245","distrito":"Santiago de Surco","provincia":"Lima","departamento":"Lima",
+            "ubigeo":"150140","solUser":"FACTURA1","enabled":true,"production":true,"configured":true,"hasSolPass":true,
+            "hasCertificate":true,"certExpiresAt":"2027-01-31T05:00:00Z"}})"));
+        const auto doc = [](int id, const char *number, const char *status, const char *name, const char *extra) {
+            return QStringLiteral(R"({"id":%1,"number":"%2","status":"%3","issuedAt":"2026-03-04T10:00:00-05:00",)"
+                                  R"("customerName":"%4","total":%5,"igv":9%6})")
+                .arg(id)
+                .arg(QLatin1String(number), QLatin1String(status), QString::fromUtf8(name))
+                .arg(40 + id * 3.5)
+                .arg(QString::fromUtf8(extra));
+        };
+        const QStringList items{
+            doc(9, "B001-00000152", "pending", "Carmen Flores", R"(,"pdfUrl":"/api/sunat/documents/9/pdf")"),
+            doc(8, "B001-00000151", "sent", "Cliente Varios", R"(,"pdfUrl":"/api/sunat/documents/8/pdf")"),
+            doc(7, "F001-00000034", "accepted", "Distribuidora El Sol S.A.C.",
+                R"(,"customerDoc":"20512345678","cdrCode":"SIM-0","cdrDescription":"La factura F001-00000034 fue aceptada por el simulador local de SUNAT. Simulación local: nada se envió a SUNAT.")"),
+            doc(6, "B001-00000150", "error", "Jorge Ramírez",
+                R"(,"lastError":"El simulador local de SUNAT no responde (está configurado como inalcanzable).")"),
+            doc(5, "F001-00000033", "rejected", "Comercial Vargas E.I.R.L.",
+                R"(,"customerDoc":"20601234565","cdrDescription":"El simulador local de SUNAT rechazó la factura F001-00000033.")"),
+            doc(4, "B001-00000149", "accepted", "María Quispe Huamán",
+                R"(,"customerDoc":"41234567","void":{"status":"sent"})"),
+            doc(3, "B001-00000148", "accepted", "Rosa Chávez",
+                R"(,"void":{"status":"rejected","cdrCode":"SIM-2002","cdrDescription":"El simulador local de SUNAT rechazó la baja."})"),
+            doc(2, "B001-00000147", "voided", "Luis Paredes",
+                R"(,"cdrDescription":"El simulador local de SUNAT aceptó la baja.")")};
+        script.on("GET", "/api/sunat/documents",
+                  ScriptServer::reply(200, QStringLiteral(R"({"items":[%1]})").arg(items.join(',')).toStdString()));
+        {
+            Gallery::Window window(desk);
+            SunatScreen *screen = open(window);
+            verifyAtEachSize(
+                window, QStringLiteral("sunat_receipts"),
+                {QStringLiteral("Producción"), QStringLiteral("Los comprobantes son reales y quedan en SUNAT.")});
+            screen->scrollArea()->ensureWidgetVisible(screen->findChild<QWidget *>(QStringLiteral("sunatSave")));
+            verifyPicture(window.save(QStringLiteral("sunat_certificate"),
+                                      {QStringLiteral("Certificado cargado"), QStringLiteral("Reemplazar certificado")}),
+                          desk);
+            screen->scrollArea()->ensureWidgetVisible(screen->findChild<QWidget *>(QStringLiteral("receiptRetry")));
+            verifyPicture(window.save(QStringLiteral("sunat_receipts_failed"),
+                                      {QStringLiteral("Falló el envío"), QStringLiteral("Reintentar")}),
+                          desk);
+            bottom(screen);
+            verifyPicture(window.save(QStringLiteral("sunat_receipts_list"),
+                                      {QStringLiteral("Anulación rechazada"), QStringLiteral("Anulado")}),
+                          desk);
+            window.frame()->resize(420, 800);
+            QTest::qWait(100);
+            bottom(screen);
+            verifyPicture(window.save(QStringLiteral("sunat_receipts_list_narrow"), {QStringLiteral("Anulado")}),
+                          QSize(420, 800));
+            window.frame()->resize(desk);
+            TaxDocument shared;
+            shared.id = 7;
+            shared.number = QStringLiteral("F001-00000034");
+            shared.customerName = QStringLiteral("Distribuidora El Sol S.A.C.");
+            shared.customerPhone = QStringLiteral("+51 987 654 321");
+            ReceiptShareSheet::show(AppSession::api(), screen, shared, screen);
+            verifyAtEachSize(window, QStringLiteral("receipt_share"),
+                             {QStringLiteral("Enviar F001-00000034"), QStringLiteral("+51 987 654 321"),
+                              QStringLiteral("Te preguntamos a qué correo")});
         }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});

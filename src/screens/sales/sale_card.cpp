@@ -8,7 +8,6 @@
 #include "ui/icon.h"
 #include "ui/initials_tile.h"
 #include "ui/kit/button.h"
-#include "ui/kit/icon_button.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -211,8 +210,7 @@ QString SaleCard::itemsCount(const Sale &sale) {
     return tr2(QStringLiteral("%1 productos"), QStringLiteral("%1 items")).arg(n);
 }
 
-SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, bool shareReceipt,
-                   QWidget *parent)
+SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, QWidget *parent)
     : QFrame(parent), m_sale(sale) {
     setProperty("card", true);
     setObjectName(QStringLiteral("sale_%1").arg(sale.id));
@@ -228,7 +226,7 @@ SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, const QString 
         column->addWidget(items);
     }
     if (sale.receipt)
-        column->addWidget(receiptRow(shareReceipt));
+        column->addWidget(receiptRow());
     column->addWidget(footer(currency));
     if (sale.isCancelled()) {
         auto *dim = new QGraphicsOpacityEffect(this);
@@ -307,7 +305,7 @@ QWidget *SaleCard::headline(const QString &currency, const QString &zone) {
     return row;
 }
 
-QWidget *SaleCard::receiptRow(bool share) {
+QWidget *SaleCard::receiptRow() {
     const SaleReceipt &receipt = *m_sale.receipt;
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
@@ -331,14 +329,6 @@ QWidget *SaleCard::receiptRow(bool share) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(chip, &QAbstractButton::clicked, this, &SaleCard::receiptClicked);
     line->addWidget(chip);
-    if (share) {
-        auto *shareButton = new IconButton(QStringLiteral("share"),
-                                           tr2(QStringLiteral("Compartir"), QStringLiteral("Share")), row);
-        shareButton->setObjectName(QStringLiteral("saleReceiptShare"));
-        shareButton->setRole(ColorRole::Muted);
-        connect(shareButton, &QAbstractButton::clicked, this, &SaleCard::shareClicked);
-        line->addWidget(shareButton);
-    }
     line->addStretch(1);
     return row;
 }

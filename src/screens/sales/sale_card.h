@@ -36,10 +36,8 @@ class SaleCard : public QFrame {
     Q_OBJECT
 public:
     // bookCurrency serves when the sale names none; its time is shown on the
-    // clock of bookZone, as its document writes it; shareReceipt offers the
-    // receipt's share button.
-    SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, bool shareReceipt,
-             QWidget *parent = nullptr);
+    // clock of bookZone, as its document writes it.
+    SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, QWidget *parent = nullptr);
     const Sale &sale() const { return m_sale; }
 
     // "01" or "03" from the receipt, else from the sale; nothing otherwise.
@@ -58,14 +56,13 @@ public:
 signals:
     void documentClicked();
     void receiptClicked();
-    void shareClicked();
     void fileClicked();
     void cancelClicked();
 
 private:
     QWidget *strip();
     QWidget *headline(const QString &currency, const QString &zone);
-    QWidget *receiptRow(bool share);
+    QWidget *receiptRow();
     QWidget *footer(const QString &currency);
 
     Sale m_sale;

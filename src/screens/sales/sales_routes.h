@@ -7,14 +7,13 @@
 
 #include <functional>
 
-// The screens the sales book opens that belong to the tax areas. Each
+// The screens the sales book opens that belong to the tax area. Each
 // registers its opener once at start (main.cpp); until one is registered the
 // sales book does not offer the action, so it works on its own.
 namespace SalesRoutes {
 
 enum class Target {
-    InvoiceForm,  // closes with the issued Sale (QVariant::fromValue), or nothing
-    ReceiptShare, // arg: the Sale whose receipt is shared
+    InvoiceForm, // closes with the issued Sale (QVariant::fromValue), or nothing
 };
 
 using Opener = std::function<void(QWidget *from, const QVariant &arg, QObject *context, Navigator::ResultFn done)>;

@@ -223,17 +223,13 @@ void SalesScreen::renderList() {
 }
 
 QWidget *SalesScreen::card(const Sale &sale, QWidget *parent) {
-    auto *card = new SaleCard(sale, bookCurrency(), m_session.timeZone(),
-                              SalesRoutes::has(SalesRoutes::Target::ReceiptShare), parent);
+    auto *card = new SaleCard(sale, bookCurrency(), m_session.timeZone(), parent);
     const qint64 id = sale.id;
     connect(card, &SaleCard::documentClicked, this,
             [this, id] { openDocument(SalesApi::saleDocumentPath(id), QStringLiteral("sale-%1.pdf").arg(id)); });
     connect(card, &SaleCard::receiptClicked, this, [this, sale] {
         if (sale.receipt)
             openDocument(sale.receipt->pdfUrl(), QStringLiteral("receipt-%1.pdf").arg(sale.receipt->id));
-    });
-    connect(card, &SaleCard::shareClicked, this, [this, sale] {
-        SalesRoutes::open(SalesRoutes::Target::ReceiptShare, this, QVariant::fromValue(sale), this);
     });
     connect(card, &SaleCard::fileClicked, this, [this, sale] { archive(sale); });
     connect(card, &SaleCard::cancelClicked, this, [this, sale] { cancel(sale); });
