@@ -340,7 +340,7 @@ void ServerSalesTest::salesTaxFollowsTheBuyersExemption() {
         QCOMPARE(QString::number(price * (double(rate) / 10000.0) / 100.0, 'f', 2), QString::number(tax, 'f', 2));
 }
 
-// The settings the counter reads: the home state and the book's rates, and nothing the server cannot know.
+// The settings the counter and the sales-tax screen read: the home state, the book's rates, each state's own base rate.
 void ServerSalesTest::salesTaxSettingsReadByTheApp() {
     ServerFixture f;
     const auto a = f.signUp();
@@ -357,9 +357,11 @@ void ServerSalesTest::salesTaxSettingsReadByTheApp() {
     QCOMPARE(s.items.at(1).note, std::optional<QString>("Austin"));
     QVERIFY(!s.items.at(0).note);
     QCOMPARE(s.city, std::optional<QString>("Austin"));
-    QVERIFY(!s.lookupAvailable);
+    QVERIFY(s.lookupAvailable);
     QVERIFY(s.lookupFreeStates.isEmpty());
-    QVERIFY(s.baseRates.isEmpty());
+    QCOMPARE(s.baseRates.value("TX"), 6.25);
+    QCOMPARE(s.baseRates.value("OR"), 0.0);
+    QCOMPARE(s.baseRates.size(), 51);
 
     // Another book's rates stay with it.
     const SalesTaxSettings own = read<SalesTaxSettings>(f.call("GET", QStringLiteral("/api/issue-to-track/sales-tax"), {}, a.token, a.bookId).body);

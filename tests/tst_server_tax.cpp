@@ -99,6 +99,10 @@ private slots:
     void quotesAndInstalmentsGetReceipts();
     void documentsAreTheBooksOwn();
     void demoBookIssues();
+    void salesTaxRatesAreTheBooksStates();
+    void lookupReadsTheZip_data();
+    void lookupReadsTheZip();
+    void invoiceContextSaysWhatTheFormNeeds();
 };
 
 void ServerTaxTest::settingsAreCheckedField_data() {
@@ -454,6 +458,112 @@ void ServerTaxTest::demoBookIssues() {
     for (const TaxDocument &d : documentsOf(f.call("GET", "/api/sunat/documents", {}, token, book)))
         refusedWithdrawal |= d.voidRefused();
     QVERIFY(refusedWithdrawal);
+}
+
+// A rate is saved for a state of the table, from 0 to 100, by an admin; the book collects in the states it has a rate
+// for, and removing the counter's state's rate leaves the counter without a state.
+void ServerTaxTest::salesTaxRatesAreTheBooksStates() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const qint64 book = f.createBook(a.token, "Cafe", "USD");
+    f.call("PATCH", "/api/issue-to-track", {{"country", "US"}, {"collectsSalesTax", true}}, a.token, book);
+    auto put = [&](const QString &state, const QJsonObject &body, const QString &token) {
+        return f.call("PUT", QStringLiteral("/api/issue-to-track/sales-tax/%1").arg(state), body, token, book);
+    };
+    const Answer saved = put("TX", {{"rate", 8.25}, {"note", " Austin "}}, a.token);
+    QCOMPARE(saved.status, 200);
+    QCOMPARE(read<SalesTaxRate>(saved.body), (SalesTaxRate{"TX", 8.25, QStringLiteral("Austin")}));
+    QCOMPARE(put("CA", {{"rate", 7.25}, {"note", QJsonValue()}}, a.token).json.value("note"),
+             QJsonValue(QJsonValue::Null));
+    QCOMPARE(put("ZZ", {{"rate", 5}}, a.token).status, 404);
+    QCOMPARE(put("tx", {{"rate", 5}}, a.token).status, 404);
+    QCOMPARE(put("TX", {{"rate", 100.5}}, a.token).status, 400);
+    QCOMPARE(put("TX", {{"rate", -1}}, a.token).status, 400);
+    QCOMPARE(put("TX", {{"rate", "8"}}, a.token).status, 400);
+    const Account member = f.signUp("Otro");
+    f.addMember(book, member.userId, false);
+    QCOMPARE(put("NY", {{"rate", 4}}, member.token).status, 403);
+    QCOMPARE(f.call("GET", "/api/issue-to-track/sales-tax", {}, member.token, book).status, 200);
+
+    auto states = [&] {
+        for (const QJsonValue b : f.call("GET", "/api/issues-to-track", {}, a.token).json.value("items").toArray())
+            if (b.toObject().value("id").toInteger() == book)
+                return b.toObject().value("salesTaxStates").toArray();
+        return QJsonArray();
+    };
+    QCOMPARE(states(), (QJsonArray{"CA", "TX"}));
+    f.call("PATCH", "/api/issue-to-track", {{"salesTaxState", "TX"}}, a.token, book);
+    QCOMPARE(f.call("DELETE", "/api/issue-to-track/sales-tax/TX", {}, a.token, book).status, 200);
+    QCOMPARE(f.call("DELETE", "/api/issue-to-track/sales-tax/TX", {}, a.token, book).status, 404);
+    const SalesTaxSettings after = read<SalesTaxSettings>(
+        f.call("GET", "/api/issue-to-track/sales-tax", {}, a.token, book).body);
+    QVERIFY(!after.homeState);
+    QCOMPARE(after.items.size(), 1);
+    QCOMPARE(states(), (QJsonArray{"CA"}));
+}
+
+void ServerTaxTest::lookupReadsTheZip_data() {
+    QTest::addColumn<QString>("postalCode");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("Austin") << "78701"
+                            << "TX" << 6.25;
+    QTest::newRow("ZIP+4") << " 10001-2345 "
+                           << "NY" << 4.0;
+    QTest::newRow("Seattle") << "98101"
+                             << "WA" << 6.5;
+    QTest::newRow("Portland") << "97201"
+                              << "OR" << 0.0;
+    QTest::newRow("letters") << "TX 787"
+                             << "" << 0.0;
+    QTest::newRow("none") << ""
+                          << "" << 0.0;
+    QTest::newRow("Puerto Rico") << "00901"
+                                 << "" << 0.0;
+}
+
+// The stand-in has no address-rate service: the ZIP code tells the state, and it answers that state's base rate as not exact.
+void ServerTaxTest::lookupReadsTheZip() {
+    QFETCH(QString, postalCode);
+    QFETCH(QString, state);
+    QFETCH(double, rate);
+    ServerFixture f;
+    const Account a = f.signUp();
+    const qint64 book = f.createBook(a.token, "Cafe", "USD");
+    f.call("PATCH", "/api/issue-to-track", {{"country", "US"}, {"salesTaxPostalCode", postalCode}}, a.token, book);
+    const Answer answer = f.call("POST", "/api/issue-to-track/sales-tax/lookup", {}, a.token, book);
+    if (state.isEmpty()) {
+        QCOMPARE(answer.status, 422);
+        QVERIFY(!answer.json.value("message").toString().isEmpty());
+        return;
+    }
+    QCOMPARE(answer.status, 200);
+    const SalesTaxLookupResult r = read<SalesTaxLookupResult>(answer.body);
+    QCOMPARE(r.state, state);
+    QCOMPARE(r.rate, rate);
+    QVERIFY(!r.exact);
+    QCOMPARE(r.source, QStringLiteral("state base rate, stand-in"));
+}
+
+// The form learns the book's country and currency first among those it can convert, and in Peru whether it files.
+void ServerTaxTest::invoiceContextSaysWhatTheFormNeeds() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    InvoiceContext peru = read<InvoiceContext>(f.call("GET", "/api/invoices/context", {}, a.token, a.bookId).body);
+    QCOMPARE(peru.country, QStringLiteral("PE"));
+    QCOMPARE(peru.currencies.value(0), QStringLiteral("PEN"));
+    QVERIFY(peru.currencies.contains("USD"));
+    QCOMPARE(peru.ready, std::optional<bool>(false));
+    makeIssuer(f, a);
+    peru = read<InvoiceContext>(f.call("GET", "/api/invoices/context", {}, a.token, a.bookId).body);
+    QCOMPARE(peru.ready, std::optional<bool>(true));
+
+    const qint64 book = f.createBook(a.token, "Cafe", "USD");
+    f.call("PATCH", "/api/issue-to-track", {{"country", "US"}}, a.token, book);
+    const InvoiceContext us = read<InvoiceContext>(f.call("GET", "/api/invoices/context", {}, a.token, book).body);
+    QCOMPARE(us.country, QStringLiteral("US"));
+    QCOMPARE(us.currencies.value(0), QStringLiteral("USD"));
+    QVERIFY(!us.ready.has_value());
 }
 
 QTEST_MAIN(ServerTaxTest)

@@ -7,7 +7,6 @@
 #include "core/file_store.h"
 #include "core/otp_codes.h"
 
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -138,16 +137,6 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
         for (const auto &[setting, value] : changes)
             db.exec(std::string("UPDATE issues_to_track SET ") + setting->column + " = ? WHERE id = ?",
                     {value, rq.bookId()});
-        const auto b = db.queryOne("SELECT collects_sales_tax, sales_tax_state, sales_tax_states "
-                                   "FROM issues_to_track WHERE id = ?",
-                                   {rq.bookId()});
-        // A book that starts collecting sales tax collects at least in its home state.
-        QJsonArray states = QJsonDocument::fromJson(b->text("sales_tax_states").toUtf8()).array();
-        if (b->flag("collects_sales_tax") && !b->isNull("sales_tax_state") && states.isEmpty()) {
-            states.append(b->text("sales_tax_state"));
-            db.exec("UPDATE issues_to_track SET sales_tax_states = ? WHERE id = ?",
-                    {QString::fromUtf8(QJsonDocument(states).toJson(QJsonDocument::Compact)), rq.bookId()});
-        }
     });
     rp.json(bookJson(db, rq.bookId(), rq.userId()));
 }

@@ -36,4 +36,11 @@ std::optional<ExchangeRate> exchangeRate(const QString &from, const QString &to)
     return ExchangeRate{std::round(*b / *a * 1e6) / 1e6, QString::fromLatin1(kSource), QString::fromLatin1(kDate)};
 }
 
+QStringList exchangeCurrencies() {
+    QStringList codes;
+    for (const UsdRate &r : kRates)
+        codes << QString::fromLatin1(r.code);
+    return codes;
+}
+
 } // namespace standin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,5 +17,7 @@ struct ExchangeRate {
 
 // Codes are three capital letters; nullopt when the table lacks either one.
 std::optional<ExchangeRate> exchangeRate(const QString &from, const QString &to);
+// The codes the table knows, in its order.
+QStringList exchangeCurrencies();
 
 } // namespace standin

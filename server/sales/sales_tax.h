@@ -25,8 +25,12 @@ struct StateRate {
 // sales tax, its home state, and that state's rate in the book's table.
 std::optional<StateRate> homeRate(Db &db, qint64 bookId);
 
-// Puts or replaces a state's rate (the demo books and, later, the tax settings).
+// Puts or replaces a state's rate (the tax settings, the demo books). The
+// book's states (sales_tax_states) stay the states it has a rate for.
 void setStateRate(Db &db, qint64 bookId, const QString &state, qint64 rate, const QString &note, const QString &nowText);
+// Takes a state's rate away; the counter's state goes with it when it was
+// that one. False when the state had no rate.
+bool removeStateRate(Db &db, qint64 bookId, const QString &state);
 
 } // namespace sales
 } // namespace standin
