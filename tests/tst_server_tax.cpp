@@ -3,9 +3,12 @@
 
 #include "core/db.h"
 #include "core/stand_in_server.h"
+#include "models/ledger.h"
 #include "models/quotes.h"
 #include "models/sales.h"
 #include "models/tax.h"
+#include "sales/sale_store.h"
+#include "sales/sales_tax.h"
 #include "tax/receipts.h"
 #include "tax/sunat_issuer.h"
 
@@ -103,6 +106,12 @@ private slots:
     void lookupReadsTheZip_data();
     void lookupReadsTheZip();
     void invoiceContextSaysWhatTheFormNeeds();
+    void invoiceIsASaleOfItsOwn();
+    void invoiceRefusesBadLines_data();
+    void invoiceRefusesBadLines();
+    void invoiceInAnotherCurrencyIsBookedAtTheRate();
+    void reportAddsWhatWasCharged();
+    void csvIsNeutralised();
 };
 
 void ServerTaxTest::settingsAreCheckedField_data() {
@@ -564,6 +573,201 @@ void ServerTaxTest::invoiceContextSaysWhatTheFormNeeds() {
     QCOMPARE(us.country, QStringLiteral("US"));
     QCOMPARE(us.currencies.value(0), QStringLiteral("USD"));
     QVERIFY(!us.ready.has_value());
+}
+
+namespace {
+
+QJsonObject invoiceLine(const QString &what, int quantity, const QString &price, const QString &affectation = "10") {
+    return QJsonObject{{"concept", what}, {"quantity", quantity}, {"unitPrice", price}, {"affectation", affectation}};
+}
+
+QList<Transaction> entriesOf(ServerFixture &f, const Account &a, qint64 book) {
+    const JsonDocument doc = JsonDocument::parse(f.call("GET", "/api/transactions", {}, a.token, book).body);
+    return JsonReader(doc.root()).list<Transaction>("items");
+}
+
+} // namespace
+
+// An invoice is a sale of source "invoice": its lines as priced, IGV line by line as the form previews it, its
+// income entry of origin "invoice", apart from the counter's list; in a ready Peruvian book it carries a receipt.
+void ServerTaxTest::invoiceIsASaleOfItsOwn() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    const QJsonObject body{
+        {"items", QJsonArray{invoiceLine(" Consultoría ", 1, "100.00"), invoiceLine("Soporte", 3, "10.00")}},
+        {"customerName", "Distribuidora El Sol S.A.C."},
+        {"customerDocument", "20512345678"},
+        {"customerEmail", "compras@elsol.example"},
+        {"documentType", "01"},
+        {"currency", "PEN"}};
+    const Answer answer = f.call("POST", "/api/invoices", body, a.token, a.bookId);
+    QCOMPARE(answer.status, 201);
+    QCOMPARE(answer.json.value("source").toString(), QStringLiteral("invoice"));
+    const Sale sale = read<Sale>(answer.body);
+    QCOMPARE(sale.total, 130.0);
+    QCOMPARE(sale.net, 110.16); // 84.75 + 3 × 8.47
+    QCOMPARE(sale.igv, 19.84);
+    QCOMPARE(sale.items.first().name, QStringLiteral("Consultoría"));
+    QVERIFY(sale.receipt);
+    QCOMPARE(sale.receipt->type, QStringLiteral("01"));
+    QCOMPARE(sale.receipt->number, QStringLiteral("F001-00000001"));
+
+    const QList<Transaction> entries = entriesOf(f, a, a.bookId);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().amount, 130.0);
+    QCOMPARE(f.call("GET", "/api/sales?source=counter", {}, a.token, a.bookId).json.value("items").toArray().size(), 0);
+    QCOMPARE(f.call("GET", "/api/sales?source=invoice", {}, a.token, a.bookId).json.value("items").toArray().size(), 1);
+    // Cancelling takes its entry back and withdraws its receipt.
+    QCOMPARE(f.call("POST", QStringLiteral("/api/sales/%1/cancel").arg(sale.id), {}, a.token, a.bookId).status, 200);
+    QVERIFY(entriesOf(f, a, a.bookId).isEmpty());
+    QCOMPARE(document(f, a, sale.receipt->id).status, QStringLiteral("voided"));
+
+    // A United States book that collects sales tax adds none to an invoice, and has no IGV.
+    const qint64 cafe = f.createBook(a.token, "Cafe", "USD");
+    f.call("PATCH", "/api/issue-to-track", {{"country", "US"}, {"collectsSalesTax", true}, {"salesTaxState", "TX"}},
+           a.token, cafe);
+    f.call("PUT", "/api/issue-to-track/sales-tax/TX", {{"rate", 8.25}}, a.token, cafe);
+    const Sale us = read<Sale>(
+        f.call("POST", "/api/invoices",
+               {{"items", QJsonArray{invoiceLine("Catering", 2, "50.00")}}, {"customerName", "Ana"}, {"currency", "USD"}},
+               a.token, cafe)
+            .body);
+    QCOMPARE(us.total, 100.0);
+    QCOMPARE(us.taxTotal, 0.0);
+    QCOMPARE(us.igv, 0.0);
+    QCOMPARE(us.net, 100.0);
+}
+
+void ServerTaxTest::invoiceRefusesBadLines_data() {
+    QTest::addColumn<QJsonObject>("line");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("quantity 0") << invoiceLine("A", 0, "1.00") << "quantity";
+    QTest::newRow("quantity 1.5") << QJsonObject{{"concept", "A"}, {"quantity", 1.5}, {"unitPrice", "1.00"}}
+                                  << "quantity";
+    QTest::newRow("price as a number") << QJsonObject{{"concept", "A"}, {"quantity", 1}, {"unitPrice", 12.5}}
+                                       << "unitPrice";
+    QTest::newRow("price 0") << invoiceLine("A", 1, "0.00") << "unitPrice";
+    QTest::newRow("price not a number") << invoiceLine("A", 1, "12,50") << "unitPrice";
+    QTest::newRow("blank concept") << invoiceLine("  ", 1, "1.00") << "concept";
+    QTest::newRow("treatment 50") << invoiceLine("A", 1, "1.00", "50") << "affectation";
+}
+
+// Each line needs a concept, a whole quantity of 1 or more, a price text above 0 and a known treatment; nothing is recorded otherwise.
+void ServerTaxTest::invoiceRefusesBadLines() {
+    QFETCH(QJsonObject, line);
+    QFETCH(QString, detail);
+    ServerFixture f;
+    const Account a = f.signUp();
+    const Answer answer = f.call("POST", "/api/invoices",
+                                 {{"items", QJsonArray{line}}, {"customerName", "Ana"}, {"currency", "PEN"}}, a.token,
+                                 a.bookId);
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(answer.json.value("detail").toString(), detail);
+    QVERIFY(entriesOf(f, a, a.bookId).isEmpty());
+    const Answer factura = f.call("POST", "/api/invoices",
+                                  {{"items", QJsonArray{invoiceLine("A", 1, "1.00")}},
+                                   {"customerName", "Ana"},
+                                   {"customerDocument", "41234567"},
+                                   {"documentType", "01"},
+                                   {"currency", "PEN"}},
+                                  a.token, a.bookId);
+    QCOMPARE(factura.json.value("detail").toString(), QStringLiteral("customerDocument"));
+}
+
+// Another currency keeps its own figures on the sale, and its income lands in the book's currency at the table's rate.
+void ServerTaxTest::invoiceInAnotherCurrencyIsBookedAtTheRate() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const Answer answer = f.call("POST", "/api/invoices",
+                                 {{"items", QJsonArray{invoiceLine("Licencia", 1, "100.00", "40")}},
+                                  {"customerName", "Acme Inc."},
+                                  {"currency", "USD"}},
+                                 a.token, a.bookId);
+    QCOMPARE(answer.status, 201);
+    const Sale sale = read<Sale>(answer.body);
+    QCOMPARE(sale.currency, std::optional<QString>("USD"));
+    QCOMPARE(sale.total, 100.0);
+    QCOMPARE(sale.igv, 0.0);
+    QCOMPARE(entriesOf(f, a, a.bookId).first().amount, 375.0);
+    QCOMPARE(f.call("POST", "/api/invoices",
+                    {{"items", QJsonArray{invoiceLine("A", 1, "1.00")}}, {"customerName", "Ana"}, {"currency", "XYZ"}},
+                    a.token, a.bookId)
+                 .status,
+             400);
+}
+
+// The report adds up what each sale charged, by the book's own days: a sale just before midnight there is the day before.
+void ServerTaxTest::reportAddsWhatWasCharged() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const qint64 cafe = f.createBook(a.token, "Cafe", "USD");
+    f.call("PATCH", "/api/issue-to-track",
+           {{"country", "US"}, {"timezone", "America/Chicago"}, {"collectsSalesTax", true}, {"salesTaxState", "TX"}},
+           a.token, cafe);
+    f.call("PUT", "/api/issue-to-track/sales-tax/TX", {{"rate", 8.25}}, a.token, cafe);
+    const qint64 latte = f.call("POST", "/api/products", {{"name", "Latte"}, {"salePrice", 6}, {"stockQty", 100}},
+                                a.token, cafe)
+                             .json.value("id")
+                             .toInteger();
+    const qint64 mug = f.call("POST", "/api/products",
+                              {{"name", "Mug"}, {"salePrice", 10}, {"taxable", false}, {"stockQty", 100}}, a.token, cafe)
+                           .json.value("id")
+                           .toInteger();
+    ServerContext &ctx = *f.server().context();
+    const QTimeZone chicago("America/Chicago");
+    auto sellAt = [&](const QDateTime &at, QList<sales::SaleLineRequest> lines) {
+        sales::SaleRequest r;
+        r.lines = lines;
+        r.occurredAt = at;
+        return sales::recordSale(ctx, cafe, r);
+    };
+    sellAt(QDateTime(QDate(2025, 3, 14), QTime(23, 50), chicago), {{latte, std::nullopt, false, 1}});
+    sellAt(QDateTime(QDate(2025, 3, 15), QTime(0, 10), chicago),
+           {{latte, std::nullopt, false, 2}, {mug, std::nullopt, false, 1}});
+    const qint64 undone = sellAt(QDateTime(QDate(2025, 3, 15), QTime(12, 0), chicago), {{latte, std::nullopt, false, 5}});
+    sales::cancelSale(ctx, cafe, undone);
+
+    const Answer day = f.call("GET", "/api/reports/sales-tax?from=2025-03-15&to=2025-03-15", {}, a.token, cafe);
+    QCOMPARE(day.status, 200);
+    const SalesTaxReport report = read<SalesTaxReport>(day.body);
+    QCOMPARE(report.sales, 1);
+    QCOMPARE(report.items.size(), 1);
+    QCOMPARE(report.items.first().state, QStringLiteral("TX"));
+    QCOMPARE(report.items.first().grossSales, 22.0);
+    QCOMPARE(report.items.first().exemptSales, 10.0);
+    QCOMPARE(report.items.first().taxableSales, 12.0);
+    QCOMPARE(report.items.first().taxCollected, 0.99); // 8.25 % of 12.00
+    QCOMPARE(report.taxCollected, 0.99);
+    QCOMPARE(report.grossSales, 22.0);
+
+    const SalesTaxReport both = read<SalesTaxReport>(
+        f.call("GET", "/api/reports/sales-tax?from=2025-03-14&to=2025-03-15", {}, a.token, cafe).body);
+    QCOMPARE(both.sales, 2);
+    QCOMPARE(both.taxCollected, 1.49); // 0.50 + 0.99
+    QCOMPARE(f.call("GET", "/api/reports/sales-tax?from=2025-03-15", {}, a.token, cafe).status, 400);
+}
+
+// A customer's name a spreadsheet would run comes out as text; the CSV has one quoted, UTF-8 row per sale.
+void ServerTaxTest::csvIsNeutralised() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const qint64 cafe = f.createBook(a.token, "Cafe", "USD");
+    f.call("PATCH", "/api/issue-to-track", {{"country", "US"}}, a.token, cafe);
+    const QString evil = QStringLiteral("=HYPERLINK(\"http://x\",\"pay\")");
+    f.call("POST", "/api/invoices",
+           {{"items", QJsonArray{invoiceLine("Café", 1, "5.00")}}, {"customerName", evil}, {"currency", "USD"}},
+           a.token, cafe);
+    const QString today = f.server().context()->now().toTimeZone(QTimeZone("America/Lima")).date().toString(Qt::ISODate);
+    const Answer csv = f.call("GET", QStringLiteral("/api/reports/sales-tax?from=%1&to=%1&format=csv").arg(today), {},
+                              a.token, cafe);
+    QCOMPARE(csv.status, 200);
+    QVERIFY(csv.contentType.startsWith("text/csv"));
+    const QStringList rows = QString::fromUtf8(csv.body).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0), QStringLiteral("day,number,customer,state,gross,exempt,taxable,rate,tax"));
+    QCOMPARE(rows.at(1),
+             QStringLiteral("%1,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"pay\"\")\",—,5.00,5.00,0.00,,0.00").arg(today));
 }
 
 QTEST_MAIN(ServerTaxTest)

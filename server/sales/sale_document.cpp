@@ -14,18 +14,6 @@ namespace standin {
 
 namespace {
 
-// 8.25 for 82500; no trailing zeros.
-QString rateText(qint64 rate) {
-    QString t = QString::number(rate / sales::kRateScale);
-    if (const qint64 frac = rate % sales::kRateScale) {
-        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0')))
-            f.chop(1);
-        t += QLatin1Char('.') + f;
-    }
-    return t;
-}
-
 struct Line {
     qint64 quantity = 0;
     QString name;
@@ -147,7 +135,8 @@ private:
             figure(QStringLiteral("IGV 18%"), m_doc.igv);
         } else if (m_doc.taxRate) {
             figure(QStringLiteral("Subtotal"), m_doc.subtotal);
-            figure(t("Impuesto %1 %2%", "Sales tax %1 %2%").arg(m_doc.taxState, rateText(*m_doc.taxRate)), m_doc.tax);
+            figure(t("Impuesto %1 %2%", "Sales tax %1 %2%").arg(m_doc.taxState, sales::rateText(*m_doc.taxRate)),
+                   m_doc.tax);
         }
         figure(QStringLiteral("Total"), m_doc.total, true);
     }

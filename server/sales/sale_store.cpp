@@ -5,6 +5,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/exchange_rates.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
 #include "products/product_store.h"
@@ -12,6 +13,7 @@
 
 #include <QJsonArray>
 
+#include <cmath>
 #include <mutex>
 
 namespace standin::sales {
@@ -217,10 +219,16 @@ void askForReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookS
         d.issue(ctx, bookId, saleId);
 }
 
+// The origin a sale's entries carry: a hand-made invoice's are "invoice".
+QString originKind(const QString &source) {
+    return source == QLatin1String("invoice") ? QStringLiteral("invoice") : QStringLiteral("sale");
+}
+
 void writeEntries(ServerContext &ctx, qint64 bookId, qint64 saleId, const Voice &tr, const QString &label,
-                  const QString &customer, qint64 total, qint64 cost, const QString &occurredAt, qint64 userId) {
+                  const QString &customer, qint64 total, qint64 cost, const QString &occurredAt, qint64 userId,
+                  const QString &source) {
     Db &db = ctx.db();
-    const ledger::EntryOrigin origin{QStringLiteral("sale"), saleId, label};
+    const ledger::EntryOrigin origin{originKind(source), saleId, label};
     const QString who = customer.isEmpty() ? QString() : QStringLiteral(" · ") + customer;
     ledger::LinkedEntry income;
     income.type = QStringLiteral("income");
@@ -300,6 +308,34 @@ QJsonObject itemObject(const DbRow &r) {
                        {QStringLiteral("lineTotal"), centsJson(r.integer("line_total_cents"))}};
 }
 
+PricedLine priceFreeLine(const FreeLine &free, int index) {
+    if (free.quantity < 1 || free.quantity > kMaxQuantity)
+        refuseLine(index, QStringLiteral("quantity"), QStringLiteral("the quantity must be 1 or more."));
+    if (free.unitCents <= 0 || free.unitCents > kMaxCents)
+        refuseLine(index, QStringLiteral("unitPrice"), QStringLiteral("the unit price must be above 0."));
+    if (free.name.trimmed().isEmpty())
+        refuseLine(index, QStringLiteral("concept"), QStringLiteral("the line needs a concept."));
+    PricedLine line;
+    line.quantity = free.quantity;
+    line.name = free.name.trimmed();
+    line.unitPrice = free.unitCents;
+    line.lineTotal = times(free.unitCents, free.quantity, index);
+    line.taxable = false;
+    return line;
+}
+
+// Peru's IGV inside free lines, line by line as the invoice form previews it:
+// on a taxed line each unit's price less its IGV, to the cent, times the
+// quantity; an untaxed line is all net.
+qint64 freeLinesNet(const QList<FreeLine> &lines, qint64 coin) {
+    qint64 net = 0;
+    for (const FreeLine &l : lines)
+        net += l.affectation == QLatin1String("10")
+                   ? roundedDivision(__int128(l.unitCents) * 100, __int128(118) * coin) * coin * l.quantity
+                   : l.unitCents * l.quantity;
+    return net;
+}
+
 } // namespace
 
 qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
@@ -307,9 +343,17 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
     return db.transaction([&] {
         const BookSide book = bookSide(db, bookId);
         const Voice tr = voiceFor(request, book);
-        if (request.lines.isEmpty())
-            throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("A sale needs at least one line."),
+        const bool free = !request.freeLines.isEmpty();
+        if (request.lines.isEmpty() == !free)
+            throw ApiError(400, QStringLiteral("missing_field"),
+                           tr("Una venta lleva líneas del catálogo o líneas con precio, no ambas.",
+                              "A sale needs lines of the catalogue or priced lines, not both."),
                            QStringLiteral("items"));
+        // A sale of priced lines may be in another currency: its income is booked at the table's rate.
+        const QString currency = free && !request.currency.isEmpty() ? request.currency : book.currency;
+        std::optional<ExchangeRate> toBook;
+        if (currency != book.currency && !(toBook = exchangeRate(currency, book.currency)))
+            JsonBody::invalid(QStringLiteral("currency"));
         const bool peru = book.country == QLatin1String("PE");
         const auto affectation = code(request.affectation, {"10", "20", "30", "40"}, "affectation");
         const auto documentType = code(request.documentType, {"01", "03"}, "documentType");
@@ -318,8 +362,9 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         qint64 subtotal = 0;
         qint64 taxable = 0;
         qint64 cost = 0;
-        for (int i = 0; i < request.lines.size(); ++i) {
-            lines.push_back(priceLine(db, bookId, request.lines.at(i), i));
+        for (int i = 0; i < request.lines.size() + request.freeLines.size(); ++i) {
+            lines.push_back(free ? priceFreeLine(request.freeLines.at(i), i)
+                                 : priceLine(db, bookId, request.lines.at(i), i));
             const PricedLine &l = lines.back();
             if (__builtin_add_overflow(subtotal, l.lineTotal, &subtotal) || subtotal > kMaxCents ||
                 __builtin_add_overflow(cost, l.cost, &cost) || cost > kMaxCents)
@@ -335,11 +380,12 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
                            tr("Una factura necesita el RUC del cliente: 11 dígitos.",
                               "A factura needs the customer's RUC: 11 digits."),
                            QStringLiteral("customerRuc"));
-        const qint64 coin = coinCents(book.currency);
+        const qint64 coin = coinCents(currency);
 
-        // United States: the home state's rate on the taxable lines, unless the buyer is exempt there.
+        // United States: the home state's rate on the taxable lines, unless the buyer is exempt there. A hand-made
+        // invoice shows no sales tax, so it records none.
         qint64 tax = 0;
-        std::optional<StateRate> rate = homeRate(db, bookId);
+        std::optional<StateRate> rate = free ? std::nullopt : homeRate(db, bookId);
         const bool exempt = rate && buyer && customers::exemptFromSalesTax(ctx, bookId, buyer->id, rate->state);
         if (exempt)
             rate->rate = 0;
@@ -350,10 +396,17 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
             throw ApiError(400, QStringLiteral("invalid_field"),
                            QStringLiteral("The sale's total with its tax is too large."), QStringLiteral("items"));
 
+        // What was sold free of tax: the untaxed lines, or all of it where no rate applied.
+        const qint64 exemptCents = rate && !exempt ? subtotal - taxable : subtotal;
+
         // Peru: with affectation "10" the prices hold IGV at 18 %.
         qint64 net = subtotal;
         qint64 igv = 0;
-        if (peru && affectation == QLatin1String("10")) {
+        const auto saleAffectation = free ? std::optional<QString>(request.freeLines.first().affectation) : affectation;
+        if (peru && free) {
+            net = freeLinesNet(request.freeLines, coin);
+            igv = total - net;
+        } else if (peru && affectation == QLatin1String("10")) {
             net = roundedDivision(__int128(total) * 100, __int128(118) * coin) * coin;
             igv = total - net;
         }
@@ -364,9 +417,10 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         auto text = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
         const qint64 saleId = db.insert(
             "INSERT INTO sales (issue_to_track_id, number, label, source, status, customer_id, customer_name, customer_ruc, "
-            "customer_dni, currency, subtotal_cents, taxable_cents, tax_cents, tax_rate, tax_state, tax_exempt, total_cents, "
-            "net_cents, igv_cents, affectation, document_type, cost_cents, occurred_at, created_by, created_at) "
-            "VALUES (?, ?, ?, ?, 'completed', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "customer_dni, currency, subtotal_cents, taxable_cents, exempt_cents, tax_cents, tax_rate, tax_state, "
+            "tax_exempt, total_cents, net_cents, igv_cents, affectation, document_type, cost_cents, occurred_at, "
+            "created_by, created_at) "
+            "VALUES (?, ?, ?, ?, 'completed', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {bookId,
              number,
              label,
@@ -375,9 +429,10 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
              buyer ? QVariant(buyer->name) : QVariant(),
              buyer ? text(buyer->ruc) : QVariant(),
              buyer ? text(buyer->dni) : QVariant(),
-             book.currency,
+             currency,
              subtotal,
              taxable,
+             exemptCents,
              tax,
              rate ? QVariant(rate->rate) : QVariant(),
              rate ? QVariant(rate->state) : QVariant(),
@@ -385,7 +440,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
              total,
              net,
              igv,
-             peru ? text(affectation) : QVariant(),
+             peru ? text(saleAffectation) : QVariant(),
              peru ? text(documentType) : QVariant(),
              cost,
              occurredAt,
@@ -399,11 +454,14 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
                     {saleId, qint64(i), l.productId, l.variantId ? QVariant(*l.variantId) : QVariant(), l.pack,
                      l.quantity, l.units, l.name, l.unitPrice, l.lineTotal, l.cost, l.taxable});
             // A count may go below 0, as the backend's may: the counter keeps its cart within the stock it read.
-            products::moveStock(db, bookId, l.productId, l.variantId, -l.units);
+            if (!free)
+                products::moveStock(db, bookId, l.productId, l.variantId, -l.units);
         }
 
-        writeEntries(ctx, bookId, saleId, tr, label, buyer ? buyer->name : QString(), total, cost, occurredAt,
-                     request.userId);
+        // The ledger is in the book's currency, rounded once.
+        const qint64 booked = toBook ? qint64(std::llround(double(total) * toBook->rate)) : total;
+        writeEntries(ctx, bookId, saleId, tr, label, buyer ? buyer->name : QString(), booked, cost, occurredAt,
+                     request.userId, request.source);
         if (peru)
             askForReceipt(ctx, bookId, saleId, book);
         return saleId;
@@ -413,14 +471,15 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
 void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     Db &db = ctx.db();
     db.transaction([&] {
-        const auto sale = db.queryOne("SELECT status FROM sales WHERE id = ? AND issue_to_track_id = ?",
+        const auto sale = db.queryOne("SELECT status, source FROM sales WHERE id = ? AND issue_to_track_id = ?",
                                       {saleId, bookId});
         if (!sale)
             throw ApiError(404, QStringLiteral("not_found"));
         if (sale->text("status") == QLatin1String("cancelled"))
             throw ApiError(409, QStringLiteral("already_cancelled"), QStringLiteral("The sale was already cancelled."));
-        for (const DbRow &item :
-             db.query("SELECT product_id, variant_id, units FROM sale_items WHERE sale_id = ?", {saleId})) {
+        // Priced lines (a hand-made invoice's) took nothing from the shelves.
+        for (const DbRow &item : db.query(
+                 "SELECT product_id, variant_id, units FROM sale_items WHERE sale_id = ? AND product_id > 0", {saleId})) {
             const qint64 product = item.integer("product_id");
             const std::optional<qint64> variant = item.isNull("variant_id")
                                                       ? std::nullopt
@@ -431,7 +490,7 @@ void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
                 continue;
             products::moveStock(db, bookId, product, variant, item.integer("units"), products::StockMiss::Skip);
         }
-        ledger::removeLinkedEntries(db, bookId, QStringLiteral("sale"), saleId);
+        ledger::removeLinkedEntries(db, bookId, originKind(sale->text("source")), saleId);
         if (const ReceiptDesk d = desk(); d.withdraw)
             d.withdraw(ctx, bookId, saleId);
         db.exec("UPDATE sales SET status = 'cancelled', cancelled_at = ? WHERE id = ?", {ctx.nowText(), saleId});
@@ -535,6 +594,42 @@ std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId) {
         f.lines.append(
             {l.text("name"), l.integer("quantity"), l.integer("unit_price_cents"), l.integer("line_total_cents")});
     return f;
+}
+
+std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc) {
+    QString where = QStringLiteral("issue_to_track_id = ? AND status <> 'cancelled'");
+    QVariantList params{bookId};
+    if (!fromUtc.isEmpty()) {
+        where += QStringLiteral(" AND occurred_at >= ?");
+        params << fromUtc;
+    }
+    if (!toUtc.isEmpty()) {
+        where += QStringLiteral(" AND occurred_at < ?");
+        params << toUtc;
+    }
+    std::vector<TaxedSale> out;
+    for (const DbRow &r : db.query(QStringLiteral("SELECT id, number, label, occurred_at, customer_name, tax_state, "
+                                                  "tax_rate, subtotal_cents, exempt_cents, tax_cents FROM sales WHERE %1 "
+                                                  "ORDER BY occurred_at, id")
+                                       .arg(where)
+                                       .toStdString(),
+                                   params)) {
+        TaxedSale s;
+        s.id = r.integer("id");
+        s.number = r.integer("number");
+        s.label = r.text("label");
+        s.occurredAt = r.text("occurred_at");
+        s.customer = r.text("customer_name");
+        s.state = r.text("tax_state");
+        if (!r.isNull("tax_rate"))
+            s.rate = r.integer("tax_rate");
+        s.gross = r.integer("subtotal_cents");
+        s.exempt = r.integer("exempt_cents");
+        s.taxable = s.gross - s.exempt;
+        s.tax = r.integer("tax_cents");
+        out.push_back(s);
+    }
+    return out;
 }
 
 void setReceiptDesk(ReceiptDesk d) {

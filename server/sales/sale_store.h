@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace standin {
 
@@ -27,8 +28,18 @@ struct SaleLineRequest {
     qint64 quantity = 0; // units, or packs
 };
 
+// A line priced by a trusted caller (the invoice form): no product, no stock, no cost.
+struct FreeLine {
+    QString name;
+    qint64 quantity = 1;
+    qint64 unitCents = 0;
+    QString affectation = QStringLiteral("10"); // the IGV treatment, in a Peruvian book
+};
+
 struct SaleRequest {
     QList<SaleLineRequest> lines;
+    QList<FreeLine> freeLines; // in place of catalogue lines; no sales tax is added to them
+    QString currency;          // free lines only: the sale's currency, booked at the table's rate; empty: the book's
     customers::Buyer buyer;
     std::optional<QString> affectation;  // Peruvian IGV treatment: "10", "20", "30" or "40"
     std::optional<QString> documentType; // the receipt asked for: "01" factura, "03" boleta
@@ -43,7 +54,9 @@ struct SaleRequest {
 // Checks and prices the lines, works out the tax, links the customer, takes
 // the units out of stock, writes the ledger entries, numbers the sale and asks
 // for its receipt, all in one transaction (joining the caller's). Refuses bad
-// lines with 400 "invalid_field". Returns the sale's id.
+// lines with 400 "invalid_field". Returns the sale's id. A sale of free lines
+// (source "invoice") writes its income with that origin, in the book's
+// currency.
 qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request);
 
 // Puts the units back, takes the sale's entries out of the ledger and
@@ -85,6 +98,25 @@ struct SaleFacts {
     QList<Line> lines;
 };
 std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId);
+
+// A sale as the sales-tax report counts it: what was sold, what was free of
+// tax, what tax was charged on and at which rate, in the book's currency.
+struct TaxedSale {
+    qint64 id = 0;
+    qint64 number = 0;
+    QString label;
+    QString occurredAt; // instant text
+    QString customer;
+    QString state; // empty: no state was charged
+    std::optional<qint64> rate;
+    qint64 gross = 0;
+    qint64 exempt = 0;
+    qint64 taxable = 0;
+    qint64 tax = 0;
+};
+// The book's sales not cancelled whose instant lies in [fromUtc, toUtc)
+// (instant texts; an empty one leaves that end open), oldest first.
+std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc);
 
 // Electronic receipts (factura, boleta) are issued by the tax area once a
 // book's issuer is set up. The sale path reaches them only through this desk:

@@ -30,6 +30,7 @@ CREATE TABLE IF NOT EXISTS sales (
     currency TEXT NOT NULL,
     subtotal_cents INTEGER NOT NULL,
     taxable_cents INTEGER NOT NULL DEFAULT 0,
+    exempt_cents INTEGER NOT NULL DEFAULT 0,
     tax_cents INTEGER NOT NULL DEFAULT 0,
     tax_rate INTEGER,
     tax_state TEXT,
@@ -255,6 +256,14 @@ void seedSales(ServerContext &ctx, const DemoSeed &demo) {
 
 TARVIK_SERVER_AREA(sales) {
     area.db().script(kSalesSchema);
+    // What was sold free of sales tax, kept as charged; sales recorded before
+    // it was kept get it from what they stored.
+    if (!area.db().hasColumn(QStringLiteral("sales"), QStringLiteral("exempt_cents"))) {
+        area.db().ensureColumn(QStringLiteral("sales"), QStringLiteral("exempt_cents"),
+                               QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+        area.db().exec("UPDATE sales SET exempt_cents = CASE WHEN tax_rate IS NOT NULL AND tax_exempt = 0 "
+                       "THEN subtotal_cents - taxable_cents ELSE subtotal_cents END");
+    }
     ApiRouter &r = area.routes();
     r.post("/api/sales", Access::Member, createSale);
     r.get("/api/sales", Access::Member, listSales);

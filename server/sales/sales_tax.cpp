@@ -186,6 +186,17 @@ void syncStates(Db &db, qint64 bookId) {
 
 namespace sales {
 
+QString rateText(qint64 rate) {
+    QString t = QString::number(rate / kRateScale);
+    if (const qint64 frac = rate % kRateScale) {
+        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        t += QLatin1Char('.') + f;
+    }
+    return t;
+}
+
 std::optional<StateRate> homeRate(Db &db, qint64 bookId) {
     const auto r = db.queryOne("SELECT b.sales_tax_state AS state, t.rate AS rate FROM issues_to_track b "
                                "JOIN sales_tax_rates t ON t.issue_to_track_id = b.id AND t.state = b.sales_tax_state "

@@ -21,6 +21,9 @@ struct StateRate {
     qint64 rate = 0; // percent × kRateScale
 };
 
+// The percent of a rate as people write it: 8.25 for 82500, 6 for 60000.
+QString rateText(qint64 rate);
+
 // The rate a sale of the book is taxed at: a United States book that collects
 // sales tax, its home state, and that state's rate in the book's table.
 std::optional<StateRate> homeRate(Db &db, qint64 bookId);
