@@ -22,10 +22,13 @@
 #include "screens/quotes/budgets_screen.h"
 #include "screens/quotes/quote_routes.h"
 #include "screens/sales/sale_screen.h"
+#include "screens/sales/sales_routes.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/share/share_target_sheet.h"
 #include "screens/signin/login_screen.h"
+#include "screens/tax/invoice_form_screen.h"
 #include "screens/tax/receipt_share_sheet.h"
+#include "screens/tax/sales_tax_screen.h"
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_events_screen.h"
 #include "shell/app_lock.h"
@@ -104,6 +107,12 @@ int main(int argc, char **argv) {
                     [&api, &session] { return new IssueToTrackSettingsScreen(api, session); });
     BookRoutes::set(BookRoutes::Target::PaymentMethods, [&api] { return new PaymentMethodsScreen(api); });
     BookRoutes::set(BookRoutes::Target::Sunat, [&api, &session] { return new SunatScreen(api, session); });
+    BookRoutes::set(BookRoutes::Target::SalesTax, [&api, &session] { return new SalesTaxScreen(api, session); });
+    SalesRoutes::set(SalesRoutes::Target::InvoiceForm,
+                     [&api, &session](QWidget *from, const QVariant &, QObject *context, Navigator::ResultFn done) {
+                         if (Navigator *navigator = Navigator::of(from))
+                             navigator->push(new InvoiceFormScreen(api, session), context, std::move(done));
+                     });
     QuoteRoutes::set(QuoteRoutes::Target::ReceiptShare, [&api](QWidget *from, const QVariant &id, QObject *context,
                                                                Navigator::ResultFn done) {
         ReceiptShareSheet::showById(api, from, id.toLongLong(), context, [done](const std::optional<TaxDocument> &doc) {

@@ -95,7 +95,10 @@
 #include "screens/signin/login_screen.h"
 #include "screens/signin/otp_verification_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
+#include "screens/tax/invoice_form_screen.h"
 #include "screens/tax/receipt_share_sheet.h"
+#include "screens/tax/sales_tax_report_screen.h"
+#include "screens/tax/sales_tax_screen.h"
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_events_screen.h"
@@ -111,6 +114,7 @@
 #include "ui/catalog_photo_field.h"
 #include "ui/catalog_thumb.h"
 #include "ui/confirm_dialog.h"
+#include "ui/date_range_dialog.h"
 #include "ui/dictate_button.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -2287,6 +2291,144 @@ private slots:
                               QStringLiteral("Te preguntamos a qué correo")});
         }
         ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The invoice form of a Peruvian book that does not file yet (a factura,
+    // two lines, another currency) and of a United States book.
+    void invoiceForm() {
+        ScriptServer script;
+        QVERIFY(script.start());
+        script.on(
+            "GET", "/api/invoices/context",
+            ScriptServer::reply(
+                200, R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","EUR"],"sunat":{"ready":false}})"));
+        script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":3.75})"));
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new InvoiceFormScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        auto fill = [](InvoiceFormScreen *screen) {
+            SaleCustomer buyer;
+            buyer.name = QStringLiteral("Distribuidora El Sol S.A.C.");
+            buyer.ruc = QStringLiteral("20512345678");
+            screen->setCustomer(buyer);
+            screen->addLine();
+            const QStringList concepts{QStringLiteral("Consultoría de sistemas — agosto"),
+                                       QStringLiteral("Soporte remoto")};
+            const QStringList prices{QStringLiteral("1180"), QStringLiteral("59")};
+            for (int i = 0; i < 2; ++i) {
+                // As typed: insert() tells the form the way a keystroke does, accents included.
+                screen->findChild<QLineEdit *>(QStringLiteral("invoiceConcept_%1").arg(i))->insert(concepts.at(i));
+                screen->findChild<QLineEdit *>(QStringLiteral("invoicePrice_%1").arg(i))->insert(prices.at(i));
+            }
+        };
+        {
+            Gallery::Window window(QSize(1200, 800));
+            InvoiceFormScreen *screen = open(window);
+            fill(screen);
+            verifyAtEachSize(window, QStringLiteral("invoice_form_pe"),
+                             {QStringLiteral("Nueva factura"), QStringLiteral("Distribuidora El Sol S.A.C."),
+                              QStringLiteral("Total a facturar"), QStringLiteral("Emitir")});
+            screen->chooseCurrency(QStringLiteral("USD"));
+            QTest::qWait(200);
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+            verifyPicture(window.save(QStringLiteral("invoice_form_pe_lines"), {QStringLiteral("Agregar concepto")}),
+                          QSize(1200, 800));
+        }
+        script.on("GET", "/api/invoices/context",
+                  ScriptServer::reply(200, R"({"country":"US","currency":"USD","currencies":["USD"]})"));
+        {
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window(QSize(1200, 800));
+            open(window);
+            verifyAtEachSize(
+                window, QStringLiteral("invoice_form_us"),
+                {QStringLiteral("New invoice"), QStringLiteral("Choose a customer"), QStringLiteral("Lines")});
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // A United States book's sales tax: its rates with the counter's state and
+    // the address card, the state picker, the rate dialog, and the report
+    // empty and full with its range dialog.
+    void salesTax() {
+        ScriptServer script;
+        QVERIFY(script.start());
+        script.on("GET", "/api/issue-to-track/sales-tax", ScriptServer::reply(200, R"({"collecting":true,"homeState":"TX",
+            "items":[{"state":"CA","rate":7.25,"note":"Statewide base rate"},{"state":"NY","rate":8.875,"note":"New York City"},
+                     {"state":"TX","rate":8.25,"note":"Austin: 6.25% state + 2% local"}],
+            "baseRates":{"AZ":5.6,"CA":7.25,"FL":6,"NY":4,"OR":0,"TX":6.25,"WA":6.5},"lookupAvailable":true,
+            "address":{"street":"210 Congress Ave","city":"Austin","postalCode":"78701"}})"));
+        script.on("GET", "/api/reports/sales-tax", ScriptServer::reply(200, R"({"items":[
+            {"state":"TX","grossSales":1840.5,"exemptSales":120,"taxableSales":1720.5,"taxCollected":141.94},
+            {"state":"CA","grossSales":310,"exemptSales":0,"taxableSales":310,"taxCollected":22.48},
+            {"state":"—","grossSales":95,"exemptSales":95,"taxableSales":0,"taxCollected":0}],
+            "totals":{"grossSales":2245.5,"taxCollected":164.42,"sales":57}})"));
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        // A United States book's amounts, as its active book would make them.
+        const QString currency = defaultCurrency();
+        setDefaultCurrency(QStringLiteral("USD"));
+        {
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            auto *screen = new SalesTaxScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000));
+            verifyAtEachSize(
+                window, QStringLiteral("sales_tax"),
+                {QStringLiteral("Sales tax"), QStringLiteral("Charge sales tax"), QStringLiteral("Add a state")});
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+            verifyPicture(
+                window.save(QStringLiteral("sales_tax_rates"), {QStringLiteral("Counter"), QStringLiteral("8.875%")}),
+                QSize(1200, 800));
+            screen->editRate();
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("sales_tax_states"),
+                                      {QStringLiteral("Add a state"), QStringLiteral("Base 5.6%")}),
+                          QSize(1200, 800));
+            window.navigator()->pop();
+            QTest::qWait(100);
+            screen->editRate(screen->settings()->items.at(2));
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("sales_tax_rate"),
+                                      {QStringLiteral("TX · Rate"), QStringLiteral("What it is made of")}),
+                          QSize(1200, 800));
+        }
+        {
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            auto *report = new SalesTaxReportScreen(AppSession::api());
+            window.navigator()->push(report);
+            QVERIFY(QTest::qWaitFor([report] { return !report->isLoading(); }, 5000));
+            verifyAtEachSize(
+                window, QStringLiteral("sales_tax_report"),
+                {QStringLiteral("Sales tax report"), QStringLiteral("Tax collected"), QStringLiteral("No state")});
+            report->pickRange();
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("sales_tax_range")), QSize(1200, 800));
+        }
+        script.on("GET", "/api/reports/sales-tax",
+                  ScriptServer::reply(200, R"({"items":[],"totals":{"grossSales":0,"taxCollected":0,"sales":0}})"));
+        {
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            auto *report = new SalesTaxReportScreen(AppSession::api());
+            window.navigator()->push(report);
+            QVERIFY(QTest::qWaitFor([report] { return !report->isLoading(); }, 5000));
+            verifyAtEachSize(window, QStringLiteral("sales_tax_report_empty"),
+                             {QStringLiteral("No sales in this period.")});
+        }
+        setDefaultCurrency(currency);
+        LocaleController::instance().setCode(QStringLiteral("es"));
         config::setBackendBaseUrlForTests({});
     }
 

@@ -41,7 +41,7 @@ QWidget *Toast::hostFor(QWidget *context) {
 }
 
 Toast::Toast(const QString &message, bool bad, int durationMs, Placement placement, QWidget *host)
-    : QWidget(host), m_message(message), m_bad(bad), m_placement(placement), m_host(host),
+    : QWidget(host), m_message(message), m_bad(bad), m_placement(placement), m_durationMs(durationMs), m_host(host),
       m_animation(new QVariantAnimation(this)) {
     setObjectName(placement == Placement::Top ? QStringLiteral("toast") : QStringLiteral("snackBar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -16,6 +16,8 @@ public:
     QString message() const { return m_message; }
     bool isBad() const { return m_bad; }
     Placement placement() const { return m_placement; }
+    // How long it stays before it leaves.
+    int durationMs() const { return m_durationMs; }
     // Plays the way out now (a snack bar replaced by a newer one).
     void leave();
 
@@ -33,6 +35,7 @@ private:
     QString m_message;
     bool m_bad;
     Placement m_placement;
+    int m_durationMs;
     QWidget *m_host;
     QVariantAnimation *m_animation;
     double m_progress = 0;

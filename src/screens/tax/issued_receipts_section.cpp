@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/sales/sale_card.h"
+#include "ui/clear_layout.h"
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
 #include "ui/kit/button.h"
@@ -97,11 +98,7 @@ void IssuedReceiptsSection::setReceipts(const TaxCounts &counts, const QList<Tax
     m_tally->setText(line);
     m_tally->setVisible(!line.isEmpty());
     m_empty->setVisible(documents.isEmpty());
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_cards);
     for (int i = 0; i < documents.size() && i < kShown; ++i)
         m_cards->addWidget(card(documents.at(i), currency));
 }

@@ -1,0 +1,317 @@
+// The invoice form: its preview figures, the document that follows the
+// customer, its three checks, the rate of the currency chosen last, and an
+// invoice issued against the stand-in reaching the sales book with its receipt.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/script_server.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "api/session.h"
+#include "core/stand_in_server.h"
+#include "l10n/locale_controller.h"
+#include "screens/sales/sale_card.h"
+#include "screens/sales/sales_routes.h"
+#include "screens/sales/sales_screen.h"
+#include "screens/tax/invoice_form_screen.h"
+#include "tax/sunat_issuer.h"
+#include "ui/kit/button.h"
+#include "ui/kit/segmented_control.h"
+#include "ui/kit/text_label.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+using Line = InvoiceFormScreen::FormLine;
+
+void settle(int ms = 60) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(ms / 3 + 1);
+    }
+}
+
+QString toastText(const Gallery::Window &window) {
+    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
+        if (t->isVisible())
+            return t->message();
+    return {};
+}
+
+Line line(int quantity, double price, const QString &what = QStringLiteral("x")) {
+    Line l;
+    l.line.conceptText = what;
+    l.line.quantity = quantity;
+    l.line.unitPrice = price;
+    return l;
+}
+
+SaleCustomer customer(const QString &name, const std::optional<QString> &ruc, const std::optional<QString> &dni = {}) {
+    SaleCustomer c;
+    c.name = name;
+    c.ruc = ruc;
+    c.dni = dni;
+    return c;
+}
+
+// A scripted backend for the form; the client talks to it while it lives.
+struct Scripted {
+    ScriptServer script;
+    QString before;
+    explicit Scripted(const std::string &context) : before(config::backendBaseUrl()) {
+        script.on("GET", "/api/invoices/context", ScriptServer::reply(200, context));
+        script.start();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+    }
+    ~Scripted() { config::setBackendBaseUrlForTests(before); }
+};
+
+// The form over a blank page, loaded.
+struct Host {
+    Gallery::Window window{Gallery::kDesktop};
+    QWidget *base = new QWidget;
+    InvoiceFormScreen *screen = nullptr;
+    std::optional<QVariant> closedWith;
+    Host() {
+        window.show(base);
+        screen = new InvoiceFormScreen(AppSession::api(), AppSession::session());
+        window.navigator()->push(screen, base, [this](const QVariant &r) { closedWith = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+        settle();
+    }
+    QWidget *widget(const QString &name) const { return screen->findChild<QWidget *>(name); }
+    bool shows(const QString &name) const {
+        QWidget *w = widget(name);
+        return w && w->isVisibleTo(screen);
+    }
+    void type(const QString &name, const QString &text) {
+        auto *edit = screen->findChild<QLineEdit *>(name);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+};
+
+const char *const kPeruContext =
+    R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","EUR"],"sunat":{"ready":false}})";
+
+} // namespace
+
+class TaxInvoiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_server;
+    ServerFixture::Account m_owner;
+
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        m_server = std::make_unique<ServerFixture>();
+        m_owner = m_server->signUp(QStringLiteral("Bodega"));
+        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        AppSession::session().setActiveIssueToTrack(m_owner.bookId);
+    }
+
+    void init() { LocaleController::instance().setCode(QStringLiteral("en")); }
+
+    // The preview: IGV taken out of each unit's price to the cent, an untaxed treatment all net.
+    void breakdown_data() {
+        QTest::addColumn<QList<double>>("figures"); // quantity, price, quantity, price...
+        QTest::addColumn<bool>("taxed");
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("igv");
+        QTest::newRow("1 × 100.00") << QList<double>{1, 100} << true << 84.75 << 15.25;
+        QTest::newRow("3 × 10.00") << QList<double>{3, 10} << true << 25.41 << 4.59;
+        QTest::newRow("two lines") << QList<double>{1, 100, 3, 10} << true << 110.16 << 19.84;
+        QTest::newRow("exempt") << QList<double>{1, 100} << false << 100.0 << 0.0;
+    }
+    void breakdown() {
+        QFETCH(QList<double>, figures);
+        QFETCH(bool, taxed);
+        QFETCH(double, net);
+        QFETCH(double, igv);
+        QList<Line> lines;
+        for (int i = 0; i + 1 < figures.size(); i += 2)
+            lines << line(int(figures.at(i)), figures.at(i + 1));
+        const auto [gotIgv, gotNet] = InvoiceFormScreen::breakdown(lines, taxed);
+        QCOMPARE(gotNet, net);
+        QCOMPARE(gotIgv, igv);
+    }
+
+    void typedPrice_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("price");
+        QTest::newRow("comma") << "12,5" << 12.5;
+        QTest::newRow("point") << "8.25" << 8.25;
+        QTest::newRow("thousands") << "1.000,50" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+    }
+    // A price reads "," as "."; what does not read as a number counts 0.
+    void typedPrice() {
+        QFETCH(QString, text);
+        QFETCH(double, price);
+        QCOMPARE(InvoiceFormScreen::typedPrice(text), price);
+    }
+
+    // Typed lines make the totals, a blank concept included; a factura shows net and IGV unless the treatment is untaxed.
+    void totalsFollowTheTyping() {
+        Scripted scripted(kPeruContext);
+        Host host;
+        QVERIFY(!host.widget("invoiceIssue")->isEnabled());
+        host.type("invoicePrice_0", "100");
+        QVERIFY(host.widget("invoiceIssue")->isEnabled());
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(), QStringLiteral("S/100.00"));
+        QVERIFY(!host.shows("invoiceNet"));
+        host.screen->setCustomer(customer("El Sol S.A.C.", QStringLiteral("20123456789")));
+        settle();
+        QVERIFY(host.shows("invoiceNet"));
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceNet")->text(), QStringLiteral("S/84.75"));
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceIgv")->text(), QStringLiteral("S/15.25"));
+        QTest::mouseClick(host.widget("invoiceTreatment_20"), Qt::LeftButton);
+        QVERIFY(!host.shows("invoiceNet"));
+        QVERIFY(host.shows("invoiceNotFiling"));
+    }
+
+    // An 11-character RUC picks and allows the factura; a customer with only a DNI turns it back to a boleta.
+    void documentFollowsTheCustomer() {
+        Scripted scripted(kPeruContext);
+        Host host;
+        auto *picker = host.screen->findChild<SegmentedControl *>("invoiceDocument");
+        QVERIFY(!picker->segment(1)->isEnabled());
+        host.screen->setCustomer(customer("El Sol S.A.C.", QStringLiteral("20123456789")));
+        settle();
+        QCOMPARE(host.screen->documentType(), QStringLiteral("01"));
+        QVERIFY(picker->segment(1)->isEnabled());
+        QCOMPARE(picker->currentIndex(), 1);
+        host.screen->setCustomer(customer("Ana", std::nullopt, QStringLiteral("41234567")));
+        settle();
+        QCOMPARE(host.screen->documentType(), QStringLiteral("03"));
+        QVERIFY(!picker->segment(1)->isEnabled());
+    }
+
+    // The checks, each said and nothing sent; outside Peru a RUC still turns the document to a factura with its
+    // net and IGV shown, and no document type of the form's own is sent.
+    void checksBeforeIssuing() {
+        Scripted scripted(R"({"country":"US","currency":"USD","currencies":["USD"]})");
+        scripted.script.on("POST", "/api/invoices",
+                           ScriptServer::reply(201, R"({"id":9,"total":100,"occurredAt":"2025-05-15T15:00:00.000Z",)"
+                                                    R"("document":{"number":9,"label":"Sales receipt 000009"}})"));
+        Host host;
+        QVERIFY(!host.shows("invoiceDocumentCard"));
+        QVERIFY(!host.shows("invoiceCurrencyCard"));
+        host.type("invoicePrice_0", "100");
+        host.screen->issue();
+        QCOMPARE(toastText(host.window), QStringLiteral("Choose who you are billing"));
+        host.screen->setCustomer(customer("Acme", QStringLiteral("20123456789")));
+        host.screen->issue();
+        QCOMPARE(toastText(host.window), QStringLiteral("Write at least one line with an amount"));
+        QCOMPARE(scripted.script.count(), 1);
+        host.type("invoiceConcept_0", "Catering");
+        QVERIFY(host.shows("invoiceNet"));
+        host.screen->issue();
+        QTRY_VERIFY(host.closedWith.has_value());
+        const QJsonObject body = QJsonDocument::fromJson(scripted.script.last().body).object();
+        QVERIFY(!body.contains("documentType"));
+        QCOMPARE(body.value("customerDocument").toString(), QStringLiteral("20123456789"));
+        QCOMPARE(body.value("items").toArray().first().toObject().value("unitPrice").toString(),
+                 QStringLiteral("100.00"));
+        QCOMPARE(host.closedWith->value<Sale>().id, 9);
+    }
+
+    // Without an 11-character RUC the factura cannot be chosen, and the hint says why in amber.
+    void facturaNeedsARuc() {
+        Scripted scripted(kPeruContext);
+        Host host;
+        host.type("invoiceConcept_0", "Catering");
+        host.type("invoicePrice_0", "50");
+        host.screen->setCustomer(customer("El Sol", QStringLiteral("20123456789")));
+        SaleCustomer noRuc = customer("El Sol", QStringLiteral("2012345"));
+        noRuc.documentType = QStringLiteral("01");
+        host.screen->setCustomer(noRuc);
+        QCOMPARE(host.screen->documentType(), QStringLiteral("03"));
+        host.screen->chooseDocument(QStringLiteral("01"));
+        QCOMPARE(host.screen->documentType(), QStringLiteral("03"));
+        auto *hint = host.screen->findChild<TextLabel *>("invoiceDocumentHint");
+        QCOMPARE(hint->text(), QStringLiteral("A factura needs the customer's RUC"));
+        QCOMPARE(hint->colorRole(), ColorRole::Warning);
+    }
+
+    // Two currencies chosen quickly, their rates answered in the wrong order: the rate kept is the last currency's.
+    void rateOfTheLatestCurrency() {
+        Scripted scripted(kPeruContext);
+        scripted.script.on("GET", "/api/invoices/rate", [](const httplib::Request &req, httplib::Response &res) {
+            const bool dollars = req.get_param_value("from") == "USD";
+            if (dollars)
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            res.set_content(dollars ? R"({"rate":3.75})" : R"({"rate":4.08})", "application/json");
+        });
+        Host host;
+        host.type("invoicePrice_0", "10");
+        host.screen->chooseCurrency(QStringLiteral("USD"));
+        host.screen->chooseCurrency(QStringLiteral("EUR"));
+        QTRY_COMPARE(host.screen->rate(), std::optional<double>(4.08));
+        QTest::qWait(900);
+        QCOMPARE(host.screen->rate(), std::optional<double>(4.08));
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceInBooks")->text(), QStringLiteral("In your books: ≈ S/40.80"));
+        host.screen->chooseCurrency(QStringLiteral("PEN"));
+        QVERIFY(!host.screen->rate());
+        QVERIFY(!host.shows("invoiceInBooks"));
+    }
+
+    // From the sales book to the stand-in and back: the invoice shows first, and a ready Peruvian book gives it its receipt.
+    void issuedInvoiceReachesTheSalesBook() {
+        m_server->call("PUT", "/api/sunat",
+                       {{"ruc", "20601234565"},
+                        {"razonSocial", "Bodega S.A.C."},
+                        {"direccion", "Av. Lima 1"},
+                        {"ubigeo", "150140"},
+                        {"solUser", "FACTURA1"},
+                        {"solPass", "sol"}},
+                       m_owner.token, m_owner.bookId);
+        const auto cert = standin::sunat::makeCertificate("B", QDateTime::currentDateTimeUtc().addDays(30), "k");
+        m_server->upload("/api/sunat/certificate", {{"password", {}, "k", {}}, {"certificate", "c.pfx", cert.pkcs12, {}}},
+                         m_owner.token, m_owner.bookId);
+        m_server->call("PUT", "/api/sunat", {{"enabled", true}}, m_owner.token, m_owner.bookId);
+        SalesRoutes::set(SalesRoutes::Target::InvoiceForm,
+                         [](QWidget *from, const QVariant &, QObject *context, Navigator::ResultFn done) {
+                             Navigator::of(from)->push(new InvoiceFormScreen(AppSession::api(), AppSession::session()),
+                                                       context, std::move(done));
+                         });
+        const auto reset = qScopeGuard([] { SalesRoutes::set(SalesRoutes::Target::InvoiceForm, {}); });
+        Gallery::Window window(Gallery::kDesktop);
+        window.show(new QWidget);
+        auto *sales = new SalesScreen(AppSession::api(), AppSession::session(), true);
+        window.navigator()->push(sales);
+        QTRY_VERIFY_WITH_TIMEOUT(!sales->isLoading(), 5000);
+        QTest::mouseClick(sales->findChild<QWidget *>("newInvoice"), Qt::LeftButton);
+        InvoiceFormScreen *form = nullptr;
+        QTRY_VERIFY((form = qobject_cast<InvoiceFormScreen *>(window.navigator()->currentPage())));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 5000);
+        QCOMPARE(form->context()->ready, std::optional<bool>(true));
+        form->setCustomer(customer("Distribuidora El Sol S.A.C.", QStringLiteral("20512345678")));
+        settle();
+        QTest::keyClicks(form->findChild<QLineEdit *>("invoiceConcept_0"), "Catering de evento");
+        QTest::keyClicks(form->findChild<QLineEdit *>("invoicePrice_0"), "1180");
+        QTest::mouseClick(form->findChild<QWidget *>("invoiceIssue"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.navigator()->currentPage(), static_cast<QWidget *>(sales), 5000);
+        QTRY_COMPARE(toastText(window), QStringLiteral("Invoice issued"));
+        SaleCard *card = nullptr;
+        QTRY_VERIFY((card = sales->findChild<SaleCard *>()));
+        QVERIFY(card->sale().receipt);
+        QCOMPARE(card->sale().receipt->number, QStringLiteral("F001-00000001"));
+        QCOMPARE(card->sale().total, 1180.0);
+    }
+};
+
+QTEST_MAIN(TaxInvoiceTest)
+#include "tst_tax_invoice.moc"
