@@ -262,9 +262,11 @@ private slots:
     // ---- The report -----------------------------------------------------------------
 
     // Opened on 15 May it covers 1 April to that day; a picked March is the file's name too, and an empty report
-    // still exports the server's bytes as they came.
+    // still exports the server's bytes as they came. The days are the book's (Chicago), not the computer's.
     void reportRangeAndExport() {
-        Clock::setFixed(QDateTime(QDate(2025, 5, 15), QTime(10, 30)));
+        usBook();
+        const QTimeZone chicago("America/Chicago");
+        Clock::setFixed(QDateTime(QDate(2025, 5, 15), QTime(10, 30), chicago));
         Scripted scripted;
         scripted.script.on("GET", "/api/reports/sales-tax", [](const httplib::Request &req, httplib::Response &res) {
             if (req.get_param_value("format") == "csv")
@@ -291,6 +293,12 @@ private slots:
         QFile written(PrivateFiles::downloadFolder() + QStringLiteral("/sales-20250301-20250331.csv"));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("day,number\r\n"));
+
+        // 22:00 on 30 June in the book is 1 July in UTC and further east: still the second quarter.
+        Clock::setFixed(QDateTime(QDate(2025, 6, 30), QTime(22, 0), chicago));
+        Host<SalesTaxReportScreen> late(new SalesTaxReportScreen(AppSession::api()));
+        QCOMPARE(scripted.script.last().param("from"), QStringLiteral("2025-04-01"));
+        QCOMPARE(scripted.script.last().param("to"), QStringLiteral("2025-06-30"));
     }
 
     // Two clicks make the range, either way round; a day outside the selectable span is not taken.

@@ -3,7 +3,7 @@
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/tax_api.h"
-#include "core/clock.h"
+#include "api/session.h"
 #include "core/money.h"
 #include "core/private_files.h"
 #include "l10n/date_text.h"
@@ -74,8 +74,11 @@ QString SalesTaxReportScreen::csvName(const QDate &from, const QDate &to) {
 
 SalesTaxReportScreen::SalesTaxReportScreen(ApiService &api, QWidget *parent) : Page(QString(), parent), m_api(api) {
     setObjectName(QStringLiteral("salesTaxReportScreen"));
-    m_to = Clock::now().toLocalTime();
-    m_from = QDateTime(quarterStart(m_to.date()), QTime(0, 0));
+    // The book's day, as the server counts its sales by the book's days: a
+    // computer behind the book's zone would leave the book's today out.
+    const QDate today = api.session().today();
+    m_to = QDateTime(today, QTime(0, 0));
+    m_from = QDateTime(quarterStart(today), QTime(0, 0));
     body()->setSpacing(Metrics::kSectionGap);
     m_export = appBar()->addAction(QStringLiteral("table_chart"), QString(), QStringLiteral("salesTaxExport"));
     // No busy state: each click downloads and shares on its own.
@@ -190,7 +193,7 @@ void SalesTaxReportScreen::setRange(const QDate &from, const QDate &to) {
 
 void SalesTaxReportScreen::pickRange() {
     QPointer<SalesTaxReportScreen> self(this);
-    const QDate last = Clock::now().toLocalTime().addSecs(24 * 3600).date();
+    const QDate last = m_api.session().today().addDays(1);
     DateRangeDialog::pick(this, {m_from.date(), m_to.date()}, QDate(2020, 1, 1), last, this,
                           [self](std::optional<DateRangeDialog::Range> range) {
                               if (self && range)
