@@ -45,8 +45,15 @@ int main(int argc, char **argv) {
         QStringLiteral("How the local SUNAT simulator answers: \"unreachable\" (every sending fails) or "
                        "\"refuses\" (every receipt and withdrawal is rejected)."),
         QStringLiteral("fault"));
+    const QCommandLineOption workersOption(
+        QStringLiteral("workers"), QStringLiteral("Workers of the HTTP pool; each open chat stream holds one."),
+        QStringLiteral("count"));
+    const QCommandLineOption streamsOption(
+        QStringLiteral("chat-streams"),
+        QStringLiteral("Open chat streams allowed in all and per account, as \"total,perAccount\"."),
+        QStringLiteral("caps"));
     parser.addOptions({portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption,
-                       aiOption, sunatOption});
+                       aiOption, sunatOption, workersOption, streamsOption});
     parser.process(app);
 
     standin::StandInOptions options;
@@ -68,6 +75,23 @@ int main(int argc, char **argv) {
     const bool passwordGiven = !options.demoPassword.isEmpty() || !qEnvironmentVariableIsEmpty("TARVIK_DEMO_PASSWORD");
     options.superAdmins = parser.values(superAdminOption);
     options.aiEnabled = parser.isSet(aiOption);
+    if (parser.isSet(workersOption)) {
+        options.workerThreads = parser.value(workersOption).toInt(&ok);
+        if (!ok || options.workerThreads < 4 || options.workerThreads > 4096) {
+            std::fprintf(stderr, "bad --workers\n");
+            return 2;
+        }
+    }
+    if (parser.isSet(streamsOption)) {
+        const QStringList caps = parser.value(streamsOption).split(QLatin1Char(','));
+        bool totalOk = false, eachOk = false;
+        options.chatStreamsTotal = caps.value(0).toInt(&totalOk);
+        options.chatStreamsPerAccount = caps.value(1).toInt(&eachOk);
+        if (caps.size() != 2 || !totalOk || !eachOk || options.chatStreamsTotal < 1 || options.chatStreamsPerAccount < 1) {
+            std::fprintf(stderr, "bad --chat-streams\n");
+            return 2;
+        }
+    }
     for (const QString &fault : parser.values(sunatOption)) {
         if (fault == QLatin1String("unreachable"))
             options.sunatUnreachable = true;

@@ -404,12 +404,12 @@ private slots:
         const qint64 book = newBook(QStringLiteral("Alerts"));
         QVERIFY(book);
         using standin::ledger::AlertCount;
-        standin::ledger::setAlertSource(QStringLiteral("stock_out"), [book](standin::Db &, qint64 id) -> std::optional<AlertCount> {
+        standin::ledger::setAlertSource(QStringLiteral("stock_out"), [book](standin::Db &, qint64 id, bool) -> std::optional<AlertCount> {
             if (id != book)
                 return std::nullopt;
             return AlertCount{4, {QStringLiteral("Arroz"), QStringLiteral("Leche")}};
         });
-        standin::ledger::setAlertSource(QStringLiteral("orders_pending"), [book](standin::Db &, qint64 id) -> std::optional<AlertCount> {
+        standin::ledger::setAlertSource(QStringLiteral("orders_pending"), [book](standin::Db &, qint64 id, bool) -> std::optional<AlertCount> {
             if (id != book)
                 return std::nullopt;
             return AlertCount{1, {}};
@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(AlertsSheet::titleFor(Alert{QStringLiteral("stock_out"), 0, {}}), QStringLiteral("0 products out of stock"));
         QCOMPARE(AlertsSheet::iconFor(QStringLiteral("mystery")), QStringLiteral("info"));
 
-        const auto none = [](standin::Db &, qint64) -> std::optional<AlertCount> { return std::nullopt; };
+        const auto none = [](standin::Db &, qint64, bool) -> std::optional<AlertCount> { return std::nullopt; };
         standin::ledger::setAlertSource(QStringLiteral("orders_pending"), none);
         standin::ledger::setAlertSource(QStringLiteral("stock_out"), none);
         QTest::mouseClick(static_cast<QAbstractButton *>(sheet->findChild<QWidget *>(QStringLiteral("alert_stock_out"))),

@@ -774,13 +774,13 @@ void ServerLedgerTest::alertsComeFromRegisteredSources() {
     const qint64 quiet = f.createBook(a.token, QStringLiteral("Sin pendientes"));
     QCOMPARE(readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, a.bookId).body).size(), 0);
     const qint64 busy = a.bookId;
-    standin::ledger::setAlertSource(QStringLiteral("stock_out"), [busy](standin::Db &, qint64 bookId) {
+    standin::ledger::setAlertSource(QStringLiteral("stock_out"), [busy](standin::Db &, qint64 bookId, bool) {
         return std::optional<standin::ledger::AlertCount>({bookId == busy ? 2 : 0, {QStringLiteral("Arroz"), QStringLiteral("Azúcar")}});
     });
     const QList<Alert> alerts = readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, a.bookId).body);
     const QList<Alert> none = readItems<Alert>(f.call("GET", QStringLiteral("/api/alerts"), {}, a.token, quiet).body);
     standin::ledger::setAlertSource(QStringLiteral("stock_out"),
-                                    [](standin::Db &, qint64) { return std::optional<standin::ledger::AlertCount>(); });
+                                    [](standin::Db &, qint64, bool) { return std::optional<standin::ledger::AlertCount>(); });
     QCOMPARE(alerts.size(), 1);
     QCOMPARE(alerts[0].kind, QStringLiteral("stock_out"));
     QCOMPARE(alerts[0].count, 2);

@@ -573,7 +573,7 @@ void ServerQuotesTest::publicPageAnswersOnlyWhileSent() {
     const Answer draft = f.call("GET", page);
     QCOMPARE(draft.status, 200);
     QVERIFY(draft.contentType.startsWith("text/html"));
-    QVERIFY(!draft.body.contains("<form"));
+    QVERIFY(!draft.body.contains("/approve"));
     QCOMPARE(b.answerOnPage(q.id, "approve", "signerName=Ana").status, 409);
 
     QCOMPARE(b.call("POST", path(q.id, "/send")).status, 200);
@@ -592,7 +592,7 @@ void ServerQuotesTest::publicPageAnswersOnlyWhileSent() {
     QCOMPARE(signed_.signerName, std::optional<QString>("<b>x</b>"));
     const Answer after = f.call("GET", page);
     QVERIFY(after.body.contains("&lt;b&gt;x&lt;/b&gt;") && !after.body.contains("<b>x</b>"));
-    QVERIFY(!after.body.contains("<form"));
+    QVERIFY(!after.body.contains("/approve"));
     QCOMPARE(b.answerOnPage(q.id, "decline").status, 409);
 
     const Budget other = b.save(quoteBody("Otra", {}, 0));

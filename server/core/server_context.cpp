@@ -4,6 +4,7 @@
 #include "core/file_store.h"
 #include "core/mail_drop.h"
 #include "core/otp_codes.h"
+#include "core/stream_hub.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,7 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
 ServerContext::ServerContext(StandInOptions options)
     : m_options(std::move(options)), m_db(std::make_unique<Db>()), m_files(std::make_unique<FileStore>(*this)),
       m_mail(std::make_unique<MailDrop>()), m_codes(std::make_unique<OtpCodes>(*this)),
+      m_streams(std::make_unique<StreamHub>()),
       m_sunatUnreachable(m_options.sunatUnreachable), m_sunatRefuses(m_options.sunatRefuses) {}
 
 ServerContext::~ServerContext() = default;
@@ -147,6 +149,12 @@ QDateTime ServerContext::now() const {
 }
 
 QString ServerContext::nowText() const { return isoInstant(now()); }
+
+void ServerContext::setStopping(bool on) {
+    m_stopping = on;
+    if (on)
+        m_streams->stop();
+}
 
 void ServerContext::open() {
     const QString dir = m_options.dataDir;

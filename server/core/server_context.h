@@ -18,6 +18,7 @@ class Db;
 class FileStore;
 class MailDrop;
 class OtpCodes;
+class StreamHub;
 
 // Makes the assistant's streamed price list misbehave on purpose, so tests
 // can drive the app's line rules end to end. Set only through the options,
@@ -66,6 +67,16 @@ struct StandInOptions {
     // Tests change both on a running server (StandInServer's setters).
     bool sunatUnreachable = false;
     bool sunatRefuses = false;
+    // Workers of the HTTP pool. An open stream holds one for its whole life,
+    // so the chat streams are capped below it, per account and in all
+    // (429 beyond), and ordinary calls always find a free worker.
+    int workerThreads = 64;
+    int chatStreamsPerAccount = 8;
+    int chatStreamsTotal = 48;
+    // A chat stream's keep-alive comment, and how long it runs before it ends
+    // normally (the app listens again at once). Tests make both short.
+    int chatPingMs = 15000;
+    int chatStreamLifeMs = 5 * 60 * 1000;
 };
 
 // What every route handler can reach. One per running server; handlers run on
@@ -82,6 +93,7 @@ public:
     FileStore &files() { return *m_files; }
     MailDrop &mail() { return *m_mail; }
     OtpCodes &codes() { return *m_codes; }
+    StreamHub &streams() { return *m_streams; }
 
     // The server's clock (UTC); tests move it forward to expire codes and sessions.
     QDateTime now() const;
@@ -105,9 +117,10 @@ public:
     void setSunatUnreachable(bool on) { m_sunatUnreachable = on; }
     void setSunatRefuses(bool on) { m_sunatRefuses = on; }
 
-    // Set while the server shuts down, so long-running streams can end.
+    // Set while the server shuts down, so long-running streams can end; the
+    // streams waiting for news are woken at once.
     bool stopping() const { return m_stopping.load(); }
-    void setStopping(bool on) { m_stopping = on; }
+    void setStopping(bool on);
 
     // Areas that keep book data in tables the generic clean-up cannot reach
     // (or that want a count in the deletion answer) add a hook at setup; hooks
@@ -125,6 +138,7 @@ private:
     std::unique_ptr<FileStore> m_files;
     std::unique_ptr<MailDrop> m_mail;
     std::unique_ptr<OtpCodes> m_codes;
+    std::unique_ptr<StreamHub> m_streams;
     std::atomic<qint64> m_offsetMs{0};
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_openStreams{0};

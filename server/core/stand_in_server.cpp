@@ -18,10 +18,6 @@ namespace standin {
 
 namespace {
 
-// Each open stream (a chat, a price list) holds a worker for as long as the
-// app listens, and each slow or stuck client holds one until its time-outs:
-// enough workers that none of them leaves the others waiting.
-constexpr size_t kWorkers = 64;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 100;
 
@@ -98,7 +94,11 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
         d->router = std::make_unique<ApiRouter>(*d->http, *d->ctx);
 
         httplib::Server &http = *d->http;
-        http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        // Each open stream (a chat, a price list) holds a worker for as long as
+        // the app listens, and each slow or stuck client holds one until its
+        // time-outs: the pool is sized by the options, the chat streams capped below it.
+        const size_t workers = size_t(std::max(4, options.workerThreads));
+        http.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
         http.set_read_timeout(options.readTimeoutSeconds);
         http.set_write_timeout(options.writeTimeoutSeconds);
         http.set_keep_alive_timeout(kKeepAliveSeconds);

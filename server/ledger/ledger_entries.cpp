@@ -414,7 +414,7 @@ void deleteCategory(ApiRequest &rq, ApiReply &rp) {
 
 void alerts(ApiRequest &rq, ApiReply &rp) {
     QJsonArray items;
-    for (const auto &[kind, counted] : alertsOf(rq.ctx().db(), rq.bookId(), rq.ctx().now()))
+    for (const auto &[kind, counted] : alertsOf(rq.ctx().db(), rq.bookId(), rq.isBookAdmin(), rq.ctx().now()))
         items.append(QJsonObject{{QStringLiteral("kind"), kind},
                                  {QStringLiteral("count"), counted.count},
                                  {QStringLiteral("names"), QJsonArray::fromStringList(counted.names)}});

@@ -329,7 +329,9 @@ QString fold(const QString &text) {
 
 void setAlertSource(const QString &kind, AlertSource source) {
     setTimedAlertSource(
-        kind, [source = std::move(source)](Db &db, qint64 bookId, const QDateTime &) { return source(db, bookId); });
+        kind, [source = std::move(source)](Db &db, qint64 bookId, bool admin, const QDateTime &) {
+            return source(db, bookId, admin);
+        });
 }
 
 void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
@@ -342,7 +344,7 @@ void setOwedSource(const QString &key, OwedSource source) {
     owedSources().insert(key, std::move(source));
 }
 
-std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, const QDateTime &now) {
+std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now) {
     QMap<QString, TimedAlertSource> sources;
     {
         std::lock_guard guard(hookMutex());
@@ -350,7 +352,7 @@ std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, cons
     }
     std::vector<std::pair<QString, AlertCount>> out;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-        const auto counted = it.value()(db, bookId, now);
+        const auto counted = it.value()(db, bookId, admin, now);
         if (counted && counted->count > 0)
             out.emplace_back(it.key(), *counted);
     }

@@ -82,15 +82,18 @@ QString attachmentKind(const QByteArray &contentType);
 QString fold(const QString &text);
 
 // Other areas tell the ledger what waits on the user and what is owed. A
-// source registered twice under the same key replaces the first one.
+// source registered twice under the same key replaces the first one. Sources
+// learn whether the caller administers the book: some work waits on its
+// admins alone (the customers' messages).
 struct AlertCount {
     qint64 count = 0;
     QStringList names;
 };
-using AlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId)>;
+using AlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId, bool admin)>;
 void setAlertSource(const QString &kind, AlertSource source);
 // A source that counts what is late needs the server's clock, which tests move.
-using TimedAlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId, const QDateTime &now)>;
+using TimedAlertSource =
+    std::function<std::optional<AlertCount>(Db &db, qint64 bookId, bool admin, const QDateTime &now)>;
 void setTimedAlertSource(const QString &kind, TimedAlertSource source);
 
 struct OwedCents {
@@ -101,7 +104,7 @@ struct OwedCents {
 using OwedSource = std::function<OwedCents(Db &db, qint64 bookId, const QDateTime &now)>;
 void setOwedSource(const QString &key, OwedSource source);
 
-std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, const QDateTime &now);
+std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now);
 OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now);
 
 // Entries another record brings into the ledger (a sale, a quote's collected

@@ -5,6 +5,7 @@
 #include "core/file_store.h"
 #include "core/server_context.h"
 #include "marketplace/listing.h"
+#include "messages/message_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
 
@@ -238,8 +239,8 @@ QJsonObject purchaseJson(Db &db, qint64 orderId) {
         {QStringLiteral("fulfilment"), o->text("fulfilment")},
         {QStringLiteral("archivedAt"), o->textOrNull("buyer_archived_at")},
         {QStringLiteral("deliveryAddress"), o->textOrNull("delivery_address")},
-        // Counted by the message threads; until there are any, none is unread.
-        {QStringLiteral("unread"), 0},
+        {QStringLiteral("unread"),
+         messages::countsOf(db, messages::Thread{messages::ThreadKind::Order, orderId, 0}, true).unread},
         {QStringLiteral("placedAt"), o->text("placed_at")},
         {QStringLiteral("answeredAt"), o->textOrNull("answered_at")},
         {QStringLiteral("deliveredAt"), o->textOrNull("delivered_at")},

@@ -11,6 +11,7 @@
 #include "core/server_context.h"
 #include "core/voice.h"
 #include "marketplace/listing.h"
+#include "messages/message_store.h"
 #include "orders/order_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
@@ -197,7 +198,7 @@ QString statusWord(const Voice &say, const QString &status) {
 void orderPage(ApiRequest &rq, ApiReply &rp) {
     const Voice say = voiceOf(rq);
     Db &db = rq.ctx().db();
-    const auto o = db.queryOne("SELECT o.id, o.status, o.sale_cancelled, o.delivered_at, o.customer_name, o.currency, "
+    const auto o = db.queryOne("SELECT o.id, o.issue_to_track_id, o.status, o.sale_cancelled, o.delivered_at, o.customer_name, o.currency, "
                                "o.total_cents, " +
                                    marketplace::shopNameSql("b") +
                                    " AS shop_name FROM customer_orders o "
@@ -221,6 +222,11 @@ void orderPage(ApiRequest &rq, ApiReply &rp) {
     }
     h += QStringLiteral("<tr><td><strong>Total</strong></td><td><strong>%1</strong></td></tr></table>")
              .arg(esc(centsText(o->integer("total_cents"), o->text("currency"))));
+    // The customer reads the shop's messages here, and answers through the plain form.
+    const messages::Thread thread{messages::ThreadKind::Order, o->integer("id"), o->integer("issue_to_track_id")};
+    messages::markRead(rq.ctx(), thread, true);
+    const QString here = QStringLiteral("/m/orders/") + rq.param(1);
+    h += messages::webThreadHtml(rq.ctx(), thread, say, here, here + QStringLiteral("/messages"));
     public_page::send(rp, public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"),
                                                 say("Pedido", "Order"), h));
 }

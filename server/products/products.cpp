@@ -317,7 +317,7 @@ void barcodePictureRoute(ApiRequest &rq, ApiReply &rp) {
     rp.bytes(png, "image/png");
 }
 
-std::optional<ledger::AlertCount> stockOut(Db &db, qint64 bookId) {
+std::optional<ledger::AlertCount> stockOut(Db &db, qint64 bookId, bool) {
     ledger::AlertCount counted;
     for (const DbRow &r : db.query("SELECT name FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL "
                                    "AND active = 1 AND stock_qty <= 0 ORDER BY name COLLATE NOCASE, id",

@@ -255,7 +255,7 @@ void pay(ApiRequest &rq, ApiReply &rp) {
 }
 
 // Quotes on the books with an instalment due before today in the book's zone.
-std::optional<ledger::AlertCount> overdueQuotes(Db &db, qint64 bookId, const QDateTime &now) {
+std::optional<ledger::AlertCount> overdueQuotes(Db &db, qint64 bookId, bool, const QDateTime &now) {
     const QString today = dayText(now.toTimeZone(ledger::bookFacts(db, bookId).zone).date());
     ledger::AlertCount counted;
     for (const DbRow &r :

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/public_page.h"
+#include "messages/message_store.h"
 #include "quotes/quote_moves.h"
 #include "quotes/quote_view.h"
 
@@ -38,7 +39,7 @@ QString table(const std::vector<ViewRow> &rows, const QString &currency) {
     return out + QStringLiteral("</table>");
 }
 
-QString pageOf(const CustomerView &v, const QString &token, const QString &notice) {
+QString pageOf(const CustomerView &v, const QString &token, const QString &notice, const QString &thread = {}) {
     const Voice tr{v.english};
     const QString lang = v.english ? QStringLiteral("en") : QStringLiteral("es");
     QString body;
@@ -117,6 +118,7 @@ QString pageOf(const CustomerView &v, const QString &token, const QString &notic
                     .arg(kMaxSigner)
                     .arg(esc(tr("Aprobar y firmar", "Approve and sign")), esc(tr("Rechazar", "Decline")));
     }
+    body += thread;
     body += QStringLiteral("<p class=\"muted\" style=\"text-align:center\"><a href=\"/m/quotes/%1/pdf?lang=%2\">%3</a></p>")
                 .arg(esc(token), lang, esc(tr("Descargar PDF", "Download PDF")));
 
@@ -147,7 +149,15 @@ void page(ApiRequest &rq, ApiReply &rp) {
     const auto q = quoteOfToken(rq, rp);
     if (!q)
         return;
-    public_page::send(rp, pageOf(customerView(rq.ctx(), *q, englishQuery(rq)), q->token, {}));
+    // The customer reads the seller's messages here, and answers through the plain form.
+    const bool english = englishQuery(rq);
+    const messages::Thread thread{messages::ThreadKind::Quote, q->id, q->bookId};
+    messages::markRead(rq.ctx(), thread, true);
+    const QString here = QStringLiteral("/m/quotes/") + q->token;
+    const QString lang = english ? QStringLiteral("?lang=en") : QStringLiteral("?lang=es");
+    public_page::send(rp, pageOf(customerView(rq.ctx(), *q, english), q->token, {},
+                                 messages::webThreadHtml(rq.ctx(), thread, Voice{english}, here,
+                                                         here + QStringLiteral("/messages") + lang)));
 }
 
 void answer(ApiRequest &rq, ApiReply &rp, bool approve) {

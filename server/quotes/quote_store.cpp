@@ -480,7 +480,8 @@ AnswerContext answerContext(ServerContext &ctx, qint64 bookId) {
     const bool issuesReceipts =
         ctx.db().scalar("SELECT COUNT(*) FROM issues_to_track WHERE id = ? AND country = 'PE' AND issues_receipts = 1",
                         {bookId}) > 0;
-    return AnswerContext{book.currency, ctx.now().toTimeZone(book.zone).date(), ctx.origin(), issuesReceipts};
+    return AnswerContext{book.currency, ctx.now().toTimeZone(book.zone).date(), ctx.origin(), issuesReceipts,
+                         messages::countsInBook(ctx.db(), messages::ThreadKind::Quote, bookId, false)};
 }
 
 std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id) {
@@ -603,7 +604,8 @@ void writeQuote(JsonText &out, const Quote &q, const AnswerContext &context) {
     out.key("kind").string(q.kind);
     out.key("margin");
     money(out, f.margin);
-    out.key("messageCount").integer(0);
+    const messages::ThreadCounts said = context.messages.value(q.id);
+    out.key("messageCount").integer(said.messages);
     out.key("name").string(q.name);
     out.key("occurredAt").string(dayText(q.occurredOn));
     out.key("onBooks").boolean(q.onBooks);
@@ -650,7 +652,7 @@ void writeQuote(JsonText &out, const Quote &q, const AnswerContext &context) {
     out.key("signerName");
     textOrNull(out, q.signerName);
     out.key("status").string(q.status);
-    out.key("unreadMessages").integer(0);
+    out.key("unreadMessages").integer(said.unread);
     out.endObject();
 }
 

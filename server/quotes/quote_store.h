@@ -5,6 +5,7 @@
 // and the saving that the builder, the duplicate and the demo data go through.
 
 #include "core/voice.h"
+#include "messages/message_store.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -114,6 +115,8 @@ struct AnswerContext {
     QDate today;    // in the book's zone: what is overdue
     QString origin; // for the public link
     bool issuesReceipts = false; // a Peruvian book whose receipts are issued
+    // The book's quote threads as its admins read them, by quote id.
+    QHash<qint64, messages::ThreadCounts> messages;
 };
 AnswerContext answerContext(ServerContext &ctx, qint64 bookId);
 

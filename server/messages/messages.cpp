@@ -1,0 +1,356 @@
+// The message routes: a thread's history, sending, its live event stream and
+// attachments, on the three roads into a thread (the shop's order, the
+// buyer's purchase, the book's quote), and the list of the book's threads.
+//
+// Who may use a thread: an order's or a quote's, the admins of its book (the
+// book's messages are its admins' to read); a purchase's, its buyer. The
+// history, sending, the stream and an attachment make the same check.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/stream_hub.h"
+#include "core/voice.h"
+#include "ledger/ledger_store.h"
+#include "marketplace/listing.h"
+#include "messages/message_store.h"
+#include "orders/order_store.h"
+#include "quotes/quote_store.h"
+
+#include <QJsonArray>
+
+#include <chrono>
+
+namespace standin::messages {
+
+namespace {
+
+const char *const kMessagesSchema = R"(
+CREATE TABLE IF NOT EXISTS chat_messages (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    thread_kind TEXT NOT NULL,
+    thread_id INTEGER NOT NULL,
+    from_customer INTEGER NOT NULL,
+    author TEXT NOT NULL,
+    author_user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    body TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    read_at TEXT,
+    file_id INTEGER REFERENCES files(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS chat_messages_thread ON chat_messages (thread_kind, thread_id, id);
+CREATE INDEX IF NOT EXISTS chat_messages_book ON chat_messages (issue_to_track_id, thread_kind);
+)";
+
+enum class Road { Order, Purchase, Quote };
+
+// Where the caller sits on a thread.
+struct Seat {
+    Thread thread;
+    bool customer = false;
+    QString path; // the thread's address on the caller's road
+    QString author;
+};
+
+[[noreturn]] void adminsOnly(const ApiRequest &rq) {
+    throw ApiError(403, QStringLiteral("thread_forbidden"),
+                   rq.tr("Solo los administradores de este asunto a controlar leen sus mensajes.",
+                         "Only this issue to track's admins read its messages."));
+}
+
+QString shopName(Db &db, qint64 bookId) {
+    return db.queryOne("SELECT " + marketplace::shopNameSql("b") + " AS n FROM issues_to_track b WHERE b.id = ?",
+                       {bookId})
+        .value_or(DbRow())
+        .text("n");
+}
+
+Seat seatOf(const ApiRequest &rq, Road road) {
+    Db &db = rq.ctx().db();
+    const qint64 id = rq.idParam(1);
+    Seat s;
+    s.thread.id = id;
+    if (road == Road::Purchase) {
+        const auto o = db.queryOne("SELECT issue_to_track_id, buyer_user_id, customer_name FROM customer_orders WHERE id = ?",
+                                   {id});
+        if (!o)
+            throw ApiError(404, QStringLiteral("not_found"));
+        // The purchases span every book: only the buyer counts here.
+        if (o->integer("buyer_user_id") != rq.userId())
+            throw ApiError(403, QStringLiteral("thread_forbidden"),
+                           rq.tr("Esta conversación es de quien hizo la compra.",
+                                 "This conversation belongs to whoever placed the purchase."));
+        s.thread = Thread{ThreadKind::Order, id, o->integer("issue_to_track_id")};
+        s.customer = true;
+        s.path = QStringLiteral("/api/purchases/%1").arg(id);
+        s.author = o->text("customer_name");
+        return s;
+    }
+    const bool quote = road == Road::Quote;
+    const auto row = db.queryOne(quote ? "SELECT issue_to_track_id FROM quotes WHERE id = ?"
+                                       : "SELECT issue_to_track_id FROM customer_orders WHERE id = ?",
+                                 {id});
+    if (!row || row->integer("issue_to_track_id") != rq.bookId())
+        throw ApiError(404, QStringLiteral("not_found"));
+    if (!rq.isBookAdmin())
+        adminsOnly(rq);
+    s.thread = Thread{quote ? ThreadKind::Quote : ThreadKind::Order, id, rq.bookId()};
+    s.path = QStringLiteral("/api/%1/%2").arg(quote ? QStringLiteral("budgets") : QStringLiteral("orders")).arg(id);
+    s.author = shopName(db, rq.bookId());
+    return s;
+}
+
+void history(ApiRequest &rq, ApiReply &rp, Road road) {
+    const Seat s = seatOf(rq, road);
+    markRead(rq.ctx(), s.thread, s.customer);
+    QJsonArray items;
+    for (const QJsonObject &m : messagesAfter(rq.ctx().db(), s.thread, 0, s.path))
+        items.append(m);
+    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+void send(ApiRequest &rq, ApiReply &rp, Road road) {
+    const Seat s = seatOf(rq, road);
+    QString body;
+    std::optional<UploadedFile> photo;
+    if (rq.isMultipart()) {
+        body = rq.field("body");
+        photo = rq.file("file");
+    } else {
+        body = rq.body().text(QStringLiteral("body"));
+    }
+    const qint64 id = storeMessage(rq.ctx(), s.thread, s.customer, s.author, rq.userId(), body, photo, voiceOf(rq));
+    rp.json(messageJson(rq.ctx().db(), id, s.path), 201);
+}
+
+void attachment(ApiRequest &rq, ApiReply &rp, Road road) {
+    const Seat s = seatOf(rq, road);
+    sendAttachment(rq.ctx(), s.thread, rq.idParam(2), rp);
+}
+
+// The thread's messages after "after", then each new one as it is stored; a
+// comment now and then keeps the connection alive through proxies. It ends
+// normally after its life, and at once when the client leaves or the server
+// stops.
+void stream(ApiRequest &rq, ApiReply &rp, Road road) {
+    ServerContext &ctx = rq.ctx();
+    const Seat s = seatOf(rq, road);
+    bool ok = false;
+    qint64 after = rq.query("after").toLongLong(&ok);
+    if (!ok || after < 0)
+        after = 0;
+    const StandInOptions &o = ctx.options();
+    const int total = std::min(o.chatStreamsTotal, std::max(1, o.workerThreads - 4));
+    auto slot = ctx.streams().reserve(rq.userId(), o.chatStreamsPerAccount, total);
+    if (!slot)
+        throw ApiError(429, QStringLiteral("too_many_streams"),
+                       rq.tr("Hay demasiadas conversaciones abiertas. Cierra alguna e inténtalo de nuevo.",
+                             "Too many conversations are open. Close one and try again."));
+    auto channel = ctx.streams().channel(threadKey(s.thread));
+    const auto ping = std::chrono::milliseconds(std::max(50, o.chatPingMs));
+    const auto life = std::chrono::milliseconds(std::max(100, o.chatStreamLifeMs));
+    rp.stream("text/event-stream", [&ctx, s, after, slot, channel, ping, life](StreamSink &out) {
+        using Clock = std::chrono::steady_clock;
+        // A gone client is noticed within this, even between pings.
+        constexpr auto kLook = std::chrono::milliseconds(500);
+        StreamHub &hub = ctx.streams();
+        const auto end = Clock::now() + life;
+        auto nextPing = Clock::now() + ping;
+        qint64 last = after;
+        while (out.isOpen()) {
+            // Read the version before the rows, so a message stored in between wakes the wait.
+            const quint64 seen = hub.version(*channel);
+            for (const QJsonObject &m : messagesAfter(ctx.db(), s.thread, last, s.path)) {
+                if (!out.writeEvent(m))
+                    return;
+                last = m.value(QStringLiteral("id")).toInteger();
+            }
+            const auto now = Clock::now();
+            if (now >= end)
+                return;
+            if (now >= nextPing) {
+                if (!out.write(": ping\n\n"))
+                    return;
+                nextPing = now + ping;
+            }
+            const auto until = std::min({end, nextPing, now + kLook});
+            if (!hub.wait(*channel, seen, std::chrono::duration_cast<std::chrono::milliseconds>(until - now)))
+                return;
+        }
+    });
+}
+
+void routesOf(ApiRouter &r, const char *base, Access access, Road road) {
+    const std::string b(base);
+    r.get((b + R"(/(\d+)/messages)").c_str(), access, [road](ApiRequest &rq, ApiReply &rp) { history(rq, rp, road); });
+    r.post((b + R"(/(\d+)/messages)").c_str(), access, [road](ApiRequest &rq, ApiReply &rp) { send(rq, rp, road); });
+    r.get((b + R"(/(\d+)/messages/stream)").c_str(), access,
+          [road](ApiRequest &rq, ApiReply &rp) { stream(rq, rp, road); });
+    r.get((b + R"(/(\d+)/messages/(\d+)/attachment)").c_str(), access,
+          [road](ApiRequest &rq, ApiReply &rp) { attachment(rq, rp, road); });
+}
+
+struct Row {
+    QJsonObject json;
+    QString lastAt;
+    qint64 unread = 0;
+};
+
+// The active book's threads the caller may read, newest first.
+void conversations(ApiRequest &rq, ApiReply &rp) {
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    const qint64 book = rq.bookId();
+    std::vector<Row> rows;
+    auto add = [&](const char *kind, qint64 id, const QString &title, const QJsonValue &subtitle, const QJsonValue &total,
+                   const QString &lastAt, qint64 unread) {
+        rows.push_back(Row{QJsonObject{{QStringLiteral("kind"), QLatin1String(kind)},
+                                       {QStringLiteral("id"), id},
+                                       {QStringLiteral("title"), title},
+                                       {QStringLiteral("subtitle"), subtitle},
+                                       {QStringLiteral("total"), total},
+                                       {QStringLiteral("lastAt"), lastAt},
+                                       {QStringLiteral("unread"), unread}},
+                           lastAt, unread});
+    };
+    const char *const threadSums = " (SELECT MAX(created_at) FROM chat_messages c WHERE c.thread_kind = ? AND "
+                                   "c.thread_id = %1.id) AS last_at, (SELECT COUNT(*) FROM chat_messages c WHERE "
+                                   "c.thread_kind = ? AND c.thread_id = %1.id AND c.from_customer = ? AND c.read_at IS "
+                                   "NULL) AS unread ";
+    auto sums = [&](const char *alias) { return QString::fromLatin1(threadSums).arg(QLatin1String(alias)).toStdString(); };
+    if (rq.isBookAdmin()) {
+        for (const DbRow &o : db.query("SELECT o.id, o.customer_name, o.status, o.total_cents," + sums("o") +
+                                           "FROM customer_orders o WHERE o.issue_to_track_id = ? AND EXISTS (SELECT 1 "
+                                           "FROM chat_messages c WHERE c.thread_kind = 'order' AND c.thread_id = o.id)",
+                                       {"order", "order", 1, book}))
+            add("order", o.integer("id"), o.text("customer_name"), o.text("status"), centsJson(o.integer("total_cents")),
+                o.text("last_at"), o.integer("unread"));
+        const QHash<qint64, ThreadCounts> counts = countsInBook(db, ThreadKind::Quote, book, false);
+        if (!counts.isEmpty()) {
+            const quotes::AnswerContext answer = quotes::answerContext(ctx, book);
+            for (const DbRow &q : db.query("SELECT q.id," + sums("q") +
+                                               "FROM quotes q WHERE q.issue_to_track_id = ? AND EXISTS (SELECT 1 FROM "
+                                               "chat_messages c WHERE c.thread_kind = 'quote' AND c.thread_id = q.id)",
+                                           {"quote", "quote", 1, book})) {
+                const quotes::Quote quote = quotes::quoteOf(db, book, q.integer("id"));
+                const QString customer = quote.customerName.value_or(QString()).trimmed();
+                add("quote", quote.id, customer.isEmpty() ? quote.name : customer, quote.name,
+                    centsJson(quotes::figuresOf(quote, answer.bookCurrency).totalInBook), q.text("last_at"),
+                    q.integer("unread"));
+            }
+        }
+    }
+    for (const DbRow &o : db.query("SELECT o.id, o.status, o.sale_cancelled, o.delivered_at, o.total_cents, " +
+                                       marketplace::shopNameSql("b") + " AS shop," + sums("o") +
+                                       "FROM customer_orders o JOIN issues_to_track b ON b.id = o.issue_to_track_id "
+                                       "WHERE o.buyer_user_id = ? AND o.buyer_book_id = ? AND EXISTS (SELECT 1 FROM "
+                                       "chat_messages c WHERE c.thread_kind = 'order' AND c.thread_id = o.id)",
+                                   {"order", "order", 0, rq.userId(), book}))
+        add("purchase", o.integer("id"), o.text("shop"),
+            orders::buyerStatus(o.text("status"), o.flag("sale_cancelled"), !o.isNull("delivered_at")),
+            centsJson(o.integer("total_cents")), o.text("last_at"), o.integer("unread"));
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.lastAt > b.lastAt; });
+    QJsonArray items;
+    qint64 unread = 0;
+    for (const Row &r : rows) {
+        items.append(r.json);
+        unread += r.unread;
+    }
+    rp.json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("unread"), unread}});
+}
+
+// What waits on the book's admins: customers' messages nobody has read yet.
+std::optional<ledger::AlertCount> unreadOf(Db &db, qint64 bookId, bool admin, const char *kind, const char *nameSql) {
+    if (!admin)
+        return std::nullopt;
+    ledger::AlertCount a;
+    a.count = db.scalar("SELECT COUNT(*) FROM chat_messages WHERE issue_to_track_id = ? AND thread_kind = ? AND "
+                        "from_customer = 1 AND read_at IS NULL",
+                        {bookId, kind});
+    if (a.count == 0)
+        return a;
+    for (const DbRow &r : db.query(std::string("SELECT DISTINCT ") + nameSql + " AS n FROM chat_messages c JOIN " +
+                                       (std::string(kind) == "quote" ? "quotes t" : "customer_orders t") +
+                                       " ON t.id = c.thread_id WHERE c.issue_to_track_id = ? AND c.thread_kind = ? AND "
+                                       "c.from_customer = 1 AND c.read_at IS NULL ORDER BY n",
+                                   {bookId, kind}))
+        if (!r.text("n").trimmed().isEmpty())
+            a.names << r.text("n");
+    return a;
+}
+
+// The customer of a web order or of a quote's public page, who has no app.
+std::optional<Thread> webOrder(Db &db, const QString &token) {
+    const auto o = db.queryOne("SELECT id, issue_to_track_id FROM customer_orders WHERE access_token = ?", {token});
+    if (!o)
+        return std::nullopt;
+    return Thread{ThreadKind::Order, o->integer("id"), o->integer("issue_to_track_id")};
+}
+
+std::optional<Thread> webQuote(Db &db, const QString &token) {
+    const auto q = db.queryOne("SELECT id, issue_to_track_id FROM quotes WHERE public_token = ?", {token});
+    if (!q)
+        return std::nullopt;
+    return Thread{ThreadKind::Quote, q->integer("id"), q->integer("issue_to_track_id")};
+}
+
+QString webAuthor(Db &db, const Thread &t) {
+    if (t.kind == ThreadKind::Order)
+        return db.queryOne("SELECT customer_name FROM customer_orders WHERE id = ?", {t.id}).value_or(DbRow()).text(
+            "customer_name");
+    const auto q = db.queryOne("SELECT COALESCE(NULLIF(TRIM(customer_name), ''), name) AS n FROM quotes WHERE id = ?",
+                               {t.id});
+    return q ? q->text("n") : QString();
+}
+
+// A text from the page's plain form; back to the page, so a reload does not send it again.
+void webSend(ApiRequest &rq, ApiReply &rp, bool quote) {
+    Db &db = rq.ctx().db();
+    const QString token = rq.param(1);
+    const auto thread = quote ? webQuote(db, token) : webOrder(db, token);
+    if (!thread)
+        throw ApiError(404, QStringLiteral("not_found"));
+    const bool english = quote ? rq.query("lang") == QLatin1String("en") : voiceOf(rq).english;
+    storeMessage(rq.ctx(), *thread, true, webAuthor(db, *thread), 0, rq.field("body").left(4000), std::nullopt,
+                 Voice{english});
+    const QString page = (quote ? QStringLiteral("/m/quotes/") : QStringLiteral("/m/orders/")) + token;
+    rp.header("Location", (quote ? page + (english ? QStringLiteral("?lang=en") : QStringLiteral("?lang=es")) : page)
+                              .toUtf8());
+    rp.noContent(303);
+}
+
+void webAttachment(ApiRequest &rq, ApiReply &rp, bool quote) {
+    Db &db = rq.ctx().db();
+    const auto thread = quote ? webQuote(db, rq.param(1)) : webOrder(db, rq.param(1));
+    if (!thread)
+        throw ApiError(404, QStringLiteral("not_found"));
+    sendAttachment(rq.ctx(), *thread, rq.idParam(2), rp);
+}
+
+} // namespace
+
+TARVIK_SERVER_AREA(messages) {
+    area.db().script(kMessagesSchema);
+    ApiRouter &r = area.routes();
+    routesOf(r, "/api/orders", Access::Member, Road::Order);
+    routesOf(r, "/api/purchases", Access::Signed, Road::Purchase);
+    routesOf(r, "/api/budgets", Access::Member, Road::Quote);
+    r.get("/api/conversations", Access::Member, conversations);
+    r.post(R"(/m/orders/([A-Za-z0-9_-]{43})/messages)", Access::Public,
+           [](ApiRequest &rq, ApiReply &rp) { webSend(rq, rp, false); });
+    r.post(R"(/m/quotes/([A-Za-z0-9_-]{16,128})/messages)", Access::Public,
+           [](ApiRequest &rq, ApiReply &rp) { webSend(rq, rp, true); });
+    r.get(R"(/m/orders/([A-Za-z0-9_-]{43})/messages/(\d+)/attachment)", Access::Public,
+          [](ApiRequest &rq, ApiReply &rp) { webAttachment(rq, rp, false); });
+    r.get(R"(/m/quotes/([A-Za-z0-9_-]{16,128})/messages/(\d+)/attachment)", Access::Public,
+          [](ApiRequest &rq, ApiReply &rp) { webAttachment(rq, rp, true); });
+    ledger::setAlertSource(QStringLiteral("order_messages"), [](Db &db, qint64 bookId, bool admin) {
+        return unreadOf(db, bookId, admin, "order", "t.customer_name");
+    });
+    ledger::setAlertSource(QStringLiteral("quote_messages"), [](Db &db, qint64 bookId, bool admin) {
+        return unreadOf(db, bookId, admin, "quote", "COALESCE(NULLIF(TRIM(t.customer_name), ''), t.name)");
+    });
+}
+
+} // namespace standin::messages
