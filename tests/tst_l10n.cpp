@@ -201,7 +201,16 @@ private slots:
                                              << QStringLiteral("domingo, ene 5, 2025 · 3:05 p.\u00A0m.");
         QTest::newRow("clock es, English form") << "es" << "clock" << afternoon << "3:05 PM";
         QTest::newRow("clock en, morning") << "en" << "clock" << morning << "9:05 AM";
+        QTest::newRow("24-hour en") << "en" << "hourMinute" << afternoon << "15:05";
+        QTest::newRow("24-hour es, morning") << "es" << "hourMinute" << morning << "09:05";
+        QTest::newRow("short time en") << "en" << "time" << afternoon << "3:05 PM";
+        QTest::newRow("short time es") << "es" << "time" << afternoon << "15:05";
+        QTest::newRow("month and day en") << "en" << "monthDay" << afternoon << "Jan 5";
+        QTest::newRow("month and day es") << "es" << "monthDay" << afternoon << "5 ene";
+        QTest::newRow("weekday name en") << "en" << "weekdayName" << morning << "Thursday";
+        QTest::newRow("weekday name es") << "es" << "weekdayName" << morning << "jueves";
         QTest::newRow("invalid") << "es" << "dateTime" << QDateTime() << "";
+        QTest::newRow("invalid month and day") << "en" << "monthDay" << QDateTime() << "";
     }
     void dateTexts() {
         QFETCH(QString, language);
@@ -216,6 +225,10 @@ private slots:
             {QStringLiteral("weekday"), DateText::weekdayDate(at.date())},
             {QStringLiteral("weekdayTime"), DateText::weekdayDateTime(at)},
             {QStringLiteral("clock"), DateText::clockTime(at)},
+            {QStringLiteral("hourMinute"), DateText::hourMinute(at)},
+            {QStringLiteral("time"), DateText::time(at)},
+            {QStringLiteral("monthDay"), DateText::monthDay(at.date())},
+            {QStringLiteral("weekdayName"), DateText::weekday(at.date())},
         };
         QCOMPARE(texts.value(form), expected);
         QCOMPARE(DateText::locale().language(), language == u"es" ? QLocale::Spanish : QLocale::English);

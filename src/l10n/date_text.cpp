@@ -88,3 +88,23 @@ QString DateText::clockTime(const QDateTime &instant) {
     const QDateTime at = local(instant);
     return at.isValid() ? QLocale::c().toString(at.time(), QStringLiteral("h:mm AP")) : QString();
 }
+
+QString DateText::hourMinute(const QDateTime &instant) {
+    const QDateTime at = local(instant);
+    return at.isValid() ? QLocale::c().toString(at.time(), QStringLiteral("HH:mm")) : QString();
+}
+
+QString DateText::time(const QDateTime &instant) {
+    const QDateTime at = local(instant);
+    return at.isValid() ? time(at.time()) : QString();
+}
+
+QString DateText::monthDay(const QDate &day) {
+    if (!day.isValid())
+        return {};
+    return locale().toString(day, isSpanish() ? QStringLiteral("d MMM") : QStringLiteral("MMM d"));
+}
+
+QString DateText::weekday(const QDate &day) {
+    return day.isValid() ? locale().toString(day, QStringLiteral("dddd")) : QString();
+}

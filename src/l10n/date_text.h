@@ -47,5 +47,13 @@ QString time(const QTime &time);
 QString fullDate(const QDate &day);
 // The 12-hour time in its English form whatever the language: "3:05 PM".
 QString clockTime(const QDateTime &instant);
+// Hours and minutes on a 24-hour clock in both languages: "15:45".
+QString hourMinute(const QDateTime &instant);
+// The language's short time of an instant on the local clock: "3:45 PM" / "15:45".
+QString time(const QDateTime &instant);
+// Short month and day: "Mar 5" / "5 mar".
+QString monthDay(const QDate &day);
+// The weekday's full name: "Wednesday" / "miércoles".
+QString weekday(const QDate &day);
 
 } // namespace DateText
