@@ -23,32 +23,19 @@ namespace {
 
 void me(ApiRequest &rq, ApiReply &rp) { rp.json(userJson(rq.ctx().db(), rq.userId())); }
 
-QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
-    const QString v = body.text(key).trimmed().left(maxLength);
-    return v.isEmpty() ? QVariant() : QVariant(v);
-}
-
 void updateProfile(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const JsonBody body = rq.body();
     Db &db = ctx.db();
     db.transaction([&] {
         if (body.contains(QStringLiteral("email"))) {
-            const QString email = body.text(QStringLiteral("email")).trimmed();
-            if (!isValidEmail(email))
-                throw ApiError(400, QStringLiteral("invalid_email"),
-                               rq.tr("Ingresa un correo válido", "Enter a valid email"), QStringLiteral("email"));
-            if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, rq.userId()}) > 0)
-                throw ApiError(409, QStringLiteral("email_taken"),
-                               rq.tr("Este correo ya está registrado", "This email is already registered"),
-                               QStringLiteral("email"));
+            const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
+            requireFreeEmail(rq, email, rq.userId());
             db.exec("UPDATE users SET email = ? WHERE id = ?", {email, rq.userId()});
         }
         if (body.has(QStringLiteral("password"))) {
             const QString password = body.text(QStringLiteral("password"));
-            if (password.size() < 6 || password.size() > 1024)
-                throw ApiError(400, QStringLiteral("weak_password"),
-                               rq.tr("Al menos 6 caracteres", "At least 6 characters"), QStringLiteral("password"));
+            checkPassword(rq, password);
             db.exec("UPDATE users SET password_hash = ? WHERE id = ?",
                     {security::hashPassword(password, ctx.options().passwordIterations), rq.userId()});
         }

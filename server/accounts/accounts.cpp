@@ -1,6 +1,7 @@
 #include "accounts/accounts.h"
 
 #include "core/api_error.h"
+#include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/security.h"
@@ -238,6 +239,32 @@ QString startSession(ServerContext &ctx, qint64 userId) {
 bool isValidEmail(const QString &email) {
     static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
     return email.size() <= 254 && re.match(email).hasMatch();
+}
+
+QString checkedEmail(const ApiRequest &rq, const QString &text) {
+    const QString email = text.trimmed();
+    if (!isValidEmail(email))
+        throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
+                       QStringLiteral("email"));
+    return email;
+}
+
+void checkPassword(const ApiRequest &rq, const QString &password) {
+    if (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength)
+        throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
+                       QStringLiteral("password"));
+}
+
+void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId) {
+    if (rq.ctx().db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, exceptUserId}) > 0)
+        throw ApiError(409, QStringLiteral("email_taken"),
+                       rq.tr("Este correo ya está registrado", "This email is already registered"),
+                       QStringLiteral("email"));
+}
+
+QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
+    const QString v = body.text(key).trimmed().left(maxLength);
+    return v.isEmpty() ? QVariant() : QVariant(v);
 }
 
 bool isCurrencyCode(const QString &code) {

@@ -3,10 +3,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QVariant>
 
 namespace standin {
 
+class ApiRequest;
 class Db;
+class JsonBody;
 class ServerContext;
 
 // Users, sessions and books: the records every area answers with or checks.
@@ -52,6 +55,20 @@ void deleteAccount(ServerContext &ctx, qint64 userId);
 QString startSession(ServerContext &ctx, qint64 userId);
 
 bool isValidEmail(const QString &email);
+
+// The rules every form that sets an account's address, password or names
+// follows (sign-up, profile, a book's team), with the messages in the
+// request's language.
+inline constexpr int kMinPasswordLength = 6;
+inline constexpr int kMaxPasswordLength = 1024;
+// The address trimmed; 400 "invalid_email" when it is not one.
+QString checkedEmail(const ApiRequest &rq, const QString &text);
+// 400 "weak_password" unless it has 6 to 1024 characters.
+void checkPassword(const ApiRequest &rq, const QString &password);
+// 409 "email_taken" when an account other than exceptUserId has the address.
+void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId);
+// The body's text under key, trimmed and cut to maxLength; null when blank.
+QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength);
 bool isCurrencyCode(const QString &code);
 
 } // namespace standin

@@ -12,23 +12,6 @@ namespace standin {
 
 namespace {
 
-constexpr int kMinPassword = 6;
-constexpr int kMaxPassword = 1024;
-
-QString checkedEmail(const ApiRequest &rq, const JsonBody &body) {
-    const QString email = body.text(QStringLiteral("email")).trimmed();
-    if (!isValidEmail(email))
-        throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
-                       QStringLiteral("email"));
-    return email;
-}
-
-void checkPassword(const ApiRequest &rq, const QString &password) {
-    if (password.size() < kMinPassword || password.size() > kMaxPassword)
-        throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
-                       QStringLiteral("password"));
-}
-
 QJsonObject challengeJson(const QString &email, const QString &purpose) {
     return QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("purpose"), purpose}};
 }
@@ -43,7 +26,7 @@ void login(ApiRequest &rq, ApiReply &rp) {
     static const QString dummy = security::hashPassword(QStringLiteral("not a password"),
                                                         ctx.options().passwordIterations);
     const bool ok = security::verifyPassword(password, user ? user->text("password_hash") : dummy) && user &&
-                    password.size() <= kMaxPassword;
+                    password.size() <= kMaxPasswordLength;
     if (!ok)
         throw ApiError(401, QStringLiteral("invalid_credentials"),
                        rq.tr("Correo o contraseña incorrectos.", "Wrong email or password."));
@@ -54,7 +37,7 @@ void login(ApiRequest &rq, ApiReply &rp) {
 void registerAccount(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const JsonBody body = rq.body();
-    const QString email = checkedEmail(rq, body);
+    const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
     const QString password = body.text(QStringLiteral("password"));
     checkPassword(rq, password);
     const QString bookName = body.requiredText(QStringLiteral("issueToTrackName")).left(120);

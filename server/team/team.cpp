@@ -20,8 +20,6 @@ namespace standin {
 namespace team {
 
 constexpr int kMaxName = 80;
-constexpr int kMinPassword = 6;
-constexpr int kMaxPassword = 1024;
 
 QJsonValue photoUrlOf(const DbRow &r) {
     if (r.isNull("photo_file_id"))
@@ -55,32 +53,6 @@ DbRow requireMember(const ApiRequest &rq, qint64 userId) {
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"), rq.tr("Ese miembro no existe", "That member does not exist"));
     return *row;
-}
-
-QVariant trimmedName(const JsonBody &body, const QString &key) {
-    const QString v = body.text(key).trimmed().left(kMaxName);
-    return v.isEmpty() ? QVariant() : QVariant(v);
-}
-
-QString checkedEmail(const ApiRequest &rq, const QString &text) {
-    const QString email = text.trimmed();
-    if (!isValidEmail(email))
-        throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
-                       QStringLiteral("email"));
-    return email;
-}
-
-void checkPassword(const ApiRequest &rq, const QString &password) {
-    if (password.size() < kMinPassword || password.size() > kMaxPassword)
-        throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
-                       QStringLiteral("password"));
-}
-
-void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId) {
-    if (rq.ctx().db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, exceptUserId}) > 0)
-        throw ApiError(409, QStringLiteral("email_taken"),
-                       rq.tr("Este correo ya está registrado", "This email is already registered"),
-                       QStringLiteral("email"));
 }
 
 // The caller made this account by inviting it, nobody has signed in with it
@@ -136,9 +108,9 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                     {security::hashPassword(password, ctx.options().passwordIterations), id});
         }
         if (body.contains(QStringLiteral("firstName")))
-            db.exec("UPDATE users SET first_name = ? WHERE id = ?", {trimmedName(body, QStringLiteral("firstName")), id});
+            db.exec("UPDATE users SET first_name = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("firstName"), kMaxName), id});
         if (body.contains(QStringLiteral("lastName")))
-            db.exec("UPDATE users SET last_name = ? WHERE id = ?", {trimmedName(body, QStringLiteral("lastName")), id});
+            db.exec("UPDATE users SET last_name = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("lastName"), kMaxName), id});
         return memberJson(requireMember(rq, id));
     });
     rp.json(answer);
@@ -283,7 +255,7 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
                     "INSERT INTO users (email, password_hash, first_name, last_name, locale, invited_by, has_signed_in, "
                     "created_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
                     {email, security::hashPassword(secret, ctx.options().passwordIterations),
-                     trimmedName(body, QStringLiteral("firstName")), trimmedName(body, QStringLiteral("lastName")),
+                     trimmedOrNull(body, QStringLiteral("firstName"), kMaxName), trimmedOrNull(body, QStringLiteral("lastName"), kMaxName),
                      rq.caller().locale, rq.userId(), ctx.nowText()});
                 invited = true;
                 invitedEmail = email;
