@@ -56,7 +56,10 @@ void Db::open(const QString &path) {
         throw DbError("cannot open database: " + msg);
     }
     sqlite3_busy_timeout(m_db, 5000);
-    script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // Every request goes through this one connection: with SQLite's 2 MB page
+    // cache a long answer (a city's nearby shops) read its pages from the
+    // file again on each request. The cache only grows as pages are read.
+    script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536;");
 }
 
 void Db::close() {

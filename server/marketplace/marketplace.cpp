@@ -8,17 +8,22 @@
 #include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/json_text.h"
 #include "ledger/ledger_store.h"
 #include "marketplace/listing.h"
 #include "payment_methods/payment_methods.h"
 #include "places/distance.h"
 #include "products/catalogue_link.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace standin::marketplace {
 
@@ -37,6 +42,7 @@ CREATE TABLE IF NOT EXISTS product_search_keys (
     name_key TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS shops_listed_place ON issues_to_track (latitude, longitude) WHERE listed = 1;
+CREATE INDEX IF NOT EXISTS products_live ON products (issue_to_track_id) WHERE deleted_at IS NULL AND active = 1;
 )";
 
 // The shop's name and its blurb, folded, on two lines.
@@ -146,13 +152,93 @@ QString initialsOf(const QString &name) {
 
 QString shopUrl(const QString &token) { return QStringLiteral("/m/catalog/") + token; }
 
+struct FoundMatch {
+    QString name;
+    qint64 cents = 0;
+};
+
 struct FoundShop {
     qint64 bookId = 0;
+    double lat = 0;
+    double lng = 0;
     double km = 0;
     bool nameHit = false;
-    QJsonObject json;
-    QJsonArray matches;
+    QString name;
+    std::optional<QString> blurb;
+    std::optional<QString> area;
+    QString token;
+    bool delivers = false;
+    std::optional<QString> deliveryArea;
+    qint64 products = 0;
+    QString currency;
+    QString theme;
+    std::vector<FoundMatch> matches;
 };
+
+std::optional<QString> textOrNull(const DbCursor &c, int column) {
+    return c.isNull(column) ? std::nullopt : std::optional(c.text(column));
+}
+
+void writeTextOrNull(JsonText &out, const std::optional<QString> &text) {
+    if (text)
+        out.string(*text);
+    else
+        out.null();
+}
+
+// Written straight as text: a 5 km answer in a city holds a thousand shops,
+// and building them as Qt objects first cost more than finding them. Keys in
+// QJsonObject's order.
+std::string searchAnswer(const std::vector<FoundShop> &found) {
+    JsonText out(found.size() * 360 + 16);
+    out.beginObject();
+    out.key("items");
+    out.beginArray();
+    for (const FoundShop &shop : found) {
+        out.beginObject();
+        out.key("area");
+        writeTextOrNull(out, shop.area);
+        out.key("colour");
+        out.string(books::paletteMainColour(shop.theme));
+        out.key("currency");
+        out.string(shop.currency);
+        out.key("delivers");
+        out.boolean(shop.delivers);
+        out.key("deliveryArea");
+        writeTextOrNull(out, shop.deliveryArea);
+        out.key("description");
+        writeTextOrNull(out, shop.blurb);
+        out.key("initials");
+        out.string(initialsOf(shop.name));
+        out.key("km");
+        out.number(std::round(shop.km * 1000) / 1000);
+        out.key("lat");
+        out.number(shop.lat);
+        out.key("lng");
+        out.number(shop.lng);
+        out.key("matches");
+        out.beginArray();
+        for (const FoundMatch &m : shop.matches) {
+            out.beginObject();
+            out.key("name");
+            out.string(m.name);
+            out.key("price");
+            out.cents(m.cents);
+            out.endObject();
+        }
+        out.endArray();
+        out.key("name");
+        out.string(shop.name);
+        out.key("products");
+        out.integer(shop.products);
+        out.key("url");
+        out.string(shopUrl(shop.token));
+        out.endObject();
+    }
+    out.endArray();
+    out.endObject();
+    return out.take();
+}
 
 void search(ApiRequest &rq, ApiReply &rp) {
     const double lat = queryNumber(rq, "lat", -90, 90, true);
@@ -168,78 +254,81 @@ void search(ApiRequest &rq, ApiReply &rp) {
                     QStringLiteral("b.longitude BETWEEN ? AND ?");
         params << lo << hi;
     }
-    const std::string sql =
-        "SELECT b.id, " + shopNameSql("b") +
-        " AS shop_name, b.listing_blurb, b.location, b.latitude, b.longitude, b.delivers, b.delivery_area, "
-        "b.currency, b.theme_color, lc.token, (SELECT COUNT(*) FROM products pc WHERE pc.issue_to_track_id = b.id "
-        "AND pc.deleted_at IS NULL AND pc.active = 1) AS product_count, "
-        "instr(k.words, ?) > 0 AS name_hit "
-        "FROM issues_to_track b JOIN catalog_links lc ON lc.issue_to_track_id = b.id "
-        "LEFT JOIN shop_search_keys k ON k.issue_to_track_id = b.id "
-        "WHERE b.listed = 1 AND b.latitude BETWEEN ? AND ? AND (" +
-        lngWhere.toStdString() + ") AND " + listingLiveSql();
-    params.prepend(words);
 
     Db &db = rq.ctx().db();
     const auto lock = db.lock();
+    // First the places alone, from the index: a box holds a quarter more
+    // shops than the circle inside it, and only those within km are read.
     std::vector<FoundShop> found;
-    for (const DbRow &r : db.query(sql, params)) {
-        const double shopLat = r.real("latitude"), shopLng = r.real("longitude");
-        const double away = places::distanceKm(lat, lng, shopLat, shopLng);
-        if (away > km)
-            continue;
-        const QString name = r.text("shop_name");
-        FoundShop shop;
-        shop.bookId = r.integer("id");
-        shop.km = away;
-        shop.nameHit = words.isEmpty() || r.flag("name_hit");
-        shop.json = QJsonObject{
-            {QStringLiteral("name"), name},
-            {QStringLiteral("description"), r.textOrNull("listing_blurb")},
-            {QStringLiteral("area"), r.textOrNull("location")},
-            {QStringLiteral("km"), std::round(away * 1000) / 1000},
-            {QStringLiteral("lat"), shopLat},
-            {QStringLiteral("lng"), shopLng},
-            {QStringLiteral("url"), shopUrl(r.text("token"))},
-            {QStringLiteral("delivers"), r.flag("delivers")},
-            {QStringLiteral("deliveryArea"), r.textOrNull("delivery_area")},
-            {QStringLiteral("products"), r.integer("product_count")},
-            {QStringLiteral("currency"), r.text("currency")},
-            {QStringLiteral("colour"), books::paletteMainColour(r.text("theme_color"))},
-            {QStringLiteral("initials"), initialsOf(name)},
-        };
-        found.push_back(std::move(shop));
-    }
+    QHash<qint64, size_t> byBook;
+    QJsonArray near;
+    db.each("SELECT b.id, b.latitude, b.longitude FROM issues_to_track b "
+            "WHERE b.listed = 1 AND b.latitude BETWEEN ? AND ? AND (" +
+                lngWhere.toStdString() + ")",
+            params, [&](const DbCursor &c) {
+                FoundShop shop;
+                shop.lat = c.real(1);
+                shop.lng = c.real(2);
+                shop.km = places::distanceKm(lat, lng, shop.lat, shop.lng);
+                if (shop.km > km)
+                    return;
+                shop.bookId = c.integer(0);
+                near.append(shop.bookId);
+                byBook.insert(shop.bookId, found.size());
+                found.push_back(std::move(shop));
+            });
+    const QString nearIds = QString::fromUtf8(QJsonDocument(near).toJson(QJsonDocument::Compact));
+
+    // The products are counted on an index of the live ones alone, not by
+    // reading each product's row.
+    std::vector<char> live(found.size(), 0);
+    if (!found.empty())
+        db.each("SELECT b.id, " + shopNameSql("b") +
+                    ", b.listing_blurb, b.location, b.delivers, b.delivery_area, b.currency, b.theme_color, "
+                    "lc.token, (SELECT COUNT(*) FROM products pc INDEXED BY products_live "
+                    "WHERE pc.issue_to_track_id = b.id AND pc.deleted_at IS NULL AND pc.active = 1), "
+                    "instr(k.words, ?) > 0 "
+                    "FROM issues_to_track b JOIN catalog_links lc ON lc.issue_to_track_id = b.id "
+                    "LEFT JOIN shop_search_keys k ON k.issue_to_track_id = b.id "
+                    "WHERE b.id IN (SELECT value FROM json_each(?)) AND " +
+                    listingLiveSql(),
+                {words, nearIds}, [&](const DbCursor &c) {
+                    const size_t at = byBook.value(c.integer(0));
+                    FoundShop &shop = found[at];
+                    live[at] = 1;
+                    shop.name = c.text(1);
+                    shop.blurb = textOrNull(c, 2);
+                    shop.area = textOrNull(c, 3);
+                    shop.delivers = c.integer(4) != 0;
+                    shop.deliveryArea = textOrNull(c, 5);
+                    shop.currency = c.text(6);
+                    shop.theme = c.text(7);
+                    shop.token = c.text(8);
+                    shop.products = c.integer(9);
+                    shop.nameHit = words.isEmpty() || c.integer(10) != 0;
+                });
 
     if (!words.isEmpty() && !found.empty()) {
-        QJsonArray ids;
-        QHash<qint64, FoundShop *> byBook;
-        for (FoundShop &shop : found) {
-            ids.append(shop.bookId);
-            byBook.insert(shop.bookId, &shop);
-        }
         db.each("SELECT p.issue_to_track_id, p.name, p.sale_cents FROM products p "
                 "JOIN product_search_keys k ON k.product_id = p.id "
                 "WHERE p.issue_to_track_id IN (SELECT value FROM json_each(?)) AND p.deleted_at IS NULL "
                 "AND p.active = 1 AND instr(k.name_key, ?) > 0 "
                 "ORDER BY p.issue_to_track_id, p.name COLLATE NOCASE, p.id",
-                {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)), words}, [&](const DbCursor &c) {
-                    FoundShop *shop = byBook.value(c.integer(0));
-                    if (shop->matches.size() < kMaxMatchesPerShop)
-                        shop->matches.append(QJsonObject{{QStringLiteral("name"), c.text(1)},
-                                                         {QStringLiteral("price"), centsJson(c.integer(2))}});
+                {nearIds, words}, [&](const DbCursor &c) {
+                    FoundShop &shop = found[byBook.value(c.integer(0))];
+                    if (shop.matches.size() < size_t(kMaxMatchesPerShop))
+                        shop.matches.push_back({c.text(1), c.integer(2)});
                 });
     }
 
-    std::erase_if(found, [](const FoundShop &s) { return !s.nameHit && s.matches.isEmpty(); });
-    std::sort(found.begin(), found.end(),
+    std::vector<FoundShop> shown;
+    shown.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        if (live[i] && (found[i].nameHit || !found[i].matches.empty()))
+            shown.push_back(std::move(found[i]));
+    std::sort(shown.begin(), shown.end(),
               [](const FoundShop &a, const FoundShop &b) { return a.km != b.km ? a.km < b.km : a.bookId < b.bookId; });
-    QJsonArray items;
-    for (FoundShop &shop : found) {
-        shop.json.insert(QStringLiteral("matches"), shop.matches);
-        items.append(shop.json);
-    }
-    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+    rp.jsonText(searchAnswer(shown));
 }
 
 // ---- one shop's price list
