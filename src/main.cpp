@@ -17,6 +17,7 @@
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/payments/payment_methods_screen.h"
+#include "screens/market/chat_screen.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budgets_screen.h"
@@ -132,6 +133,15 @@ int main(int argc, char **argv) {
     HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Tickets, TicketEventsScreen::homeOpener(api, session));
+    QuoteRoutes::set(QuoteRoutes::Target::Chat,
+                     [&api](QWidget *from, const QVariant &arg, QObject *, Navigator::ResultFn done) {
+                         const QVariantList quote = arg.toList();
+                         ChatScreen::forQuote(api, from, quote.value(0).toLongLong(), quote.value(1).toString(),
+                                              quote.value(2).toString(), [done](bool sent) {
+                                                  if (done)
+                                                      done(sent);
+                                              });
+                     });
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

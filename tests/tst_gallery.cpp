@@ -53,6 +53,7 @@
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/market/chat_screen.h"
 #include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
@@ -1782,6 +1783,72 @@ private slots:
         verifyAtEachSize(window, QStringLiteral("members_add_account"),
                          {QStringLiteral("Ya tiene cuenta en Tarvik — entra con la suya")});
         ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // A customer's order thread as the shop sees it: the customer's words on
+    // the left, the shop's answer and a photo on the right, over two days.
+    void chatThread() {
+        ServerFixture server;
+        const auto shop = server.signUp(QStringLiteral("Bodega Sol"), QStringLiteral("PEN"));
+        server.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{"latitude", -12.08}, {"longitude", -77.03}, {"listed", true}}, shop.token, shop.bookId);
+        const qint64 water = server
+                                 .call("POST", QStringLiteral("/api/products"),
+                                       {{"name", "Agua"}, {"salePrice", 3.5}, {"costPrice", 1}, {"stockQty", 50}},
+                                       shop.token, shop.bookId)
+                                 .json.value("id")
+                                 .toInteger();
+        const QString catalogue = server.call("POST", QStringLiteral("/api/products/catalog-link"), {}, shop.token, shop.bookId)
+                                      .json.value("url")
+                                      .toString()
+                                      .section('/', -1);
+        const auto placed = server.upload(QStringLiteral("/m/catalog/%1/order").arg(catalogue),
+                                          {{"qty_" + QByteArray::number(water), {}, "2", {}},
+                                           {"name", {}, "Luz Paredes", {}}});
+        const QString page = QString::fromUtf8(placed.body).section(QStringLiteral("href=\""), 1).section('"', 0, 0);
+        const qint64 order = server.server().context()->db().scalar("SELECT MAX(id) FROM customer_orders");
+        const QString thread = QStringLiteral("/api/orders/%1/messages").arg(order);
+        server.callRaw("POST", page + "/messages", "body=Hola%2C+%C2%BFya+est%C3%A1+listo+mi+pedido%3F",
+                       "application/x-www-form-urlencoded");
+        server.call("POST", thread, {{"body", "Sí, pasa cuando quieras. Te guardamos el agua helada."}}, shop.token,
+                    shop.bookId);
+        QImage photo(480, 360, QImage::Format_RGB32);
+        photo.fill(QColor(0x3b, 0x82, 0xc4));
+        {
+            QPainter p(&photo);
+            p.fillRect(QRect(0, 240, 480, 120), QColor(0xe8, 0xd8, 0xb0));
+            p.setBrush(QColor(0xf0, 0xf0, 0xf0));
+            p.drawRoundedRect(QRect(170, 90, 140, 200), 30, 30);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        server.upload(thread, {{"body", {}, "Así quedó tu pedido 👇", {}}, {"file", "pedido.png", png, "image/png"}},
+                      shop.token, shop.bookId);
+        server.call("GET", page);
+        server.callRaw("POST", page + "/messages", "body=%C2%A1Gracias%21+Voy+en+10+minutos.",
+                       "application/x-www-form-urlencoded");
+        QVERIFY(AppSession::signIn(server, shop.email, shop.password));
+        AppSession::session().setActiveIssueToTrack(shop.bookId);
+        ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            CustomerOrder o;
+            o.id = order;
+            o.customerName = QStringLiteral("Luz Paredes");
+            o.total = 7;
+            auto *chat = new ChatScreen(AppSession::api(), ChatScreen::orderThread(o, QStringLiteral("PEN")));
+            window.navigator()->push(chat);
+            if (!QTest::qWaitFor([chat] { return chat->messages().size() == 4; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(700);
+            verifyAtEachSize(window, QStringLiteral("chat"), {QStringLiteral("Luz Paredes"), QStringLiteral("Hoy")});
+        }
+        ImageCache::shared().setBackend({}, {});
+        AppSession::session().logout();
         config::setBackendBaseUrlForTests({});
     }
 

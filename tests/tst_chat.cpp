@@ -1,0 +1,389 @@
+// The chat screen against the stand-in (a customer writing on the web page,
+// the seller's sends and the live stream) and against a scripted server where
+// the exact answers matter (a refused stream, a stream that ends at once, ids
+// out of order), with the tables of its texts.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/script_server.h"
+#include "support/server_fixture.h"
+
+#include "api/api_service.h"
+#include "api/config.h"
+#include "api/session.h"
+#include "core/clock.h"
+#include "core/db.h"
+#include "core/local_zone.h"
+#include "core/stand_in_server.h"
+#include "l10n/locale_controller.h"
+#include "models/marketplace.h"
+#include "screens/market/chat_screen.h"
+#include "screens/market/conversation_status.h"
+#include "ui/kit/icon_button.h"
+#include "ui/navigator.h"
+
+#include <httplib.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+using Account = ServerFixture::Account;
+
+void settle(int ms = 60) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(ms / 3 + 1);
+    }
+}
+
+QList<qint64> shownIds(ChatScreen *screen, const QString &side = {}) {
+    QList<qint64> ids;
+    for (QWidget *w : screen->findChildren<QWidget *>())
+        if ((side.isEmpty() ? (w->objectName() == u"chatMine" || w->objectName() == u"chatTheirs")
+                            : w->objectName() == side))
+            ids << w->property("messageId").toLongLong();
+    return ids;
+}
+
+QByteArray messageJson(qint64 id, bool fromCustomer, const char *body) {
+    return QJsonDocument(QJsonObject{{"id", id},
+                                     {"fromCustomer", fromCustomer},
+                                     {"body", body},
+                                     {"createdAt", "2025-03-05T15:00:00.000Z"}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// A chat screen pushed on a window of its own.
+struct ChatHost {
+    Gallery::Window window;
+    QWidget *base = new QWidget;
+    ChatScreen *screen = nullptr;
+    std::optional<bool> result;
+
+    ChatHost(const ChatThread &thread, ChatTimings timings = {}) : window(Gallery::kPhone) {
+        window.show(base);
+        screen = new ChatScreen(AppSession::api(), thread, timings);
+        window.navigator()->push(screen, base, [this](const QVariant &r) { result = r.toBool(); });
+    }
+    void type(const QString &text) {
+        auto *field = screen->findChild<QPlainTextEdit *>(QStringLiteral("chatField"));
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+};
+
+// The client talks to a scripted server for as long as it lives.
+struct Scripted {
+    ScriptServer script;
+    QString before;
+    Scripted() : before(config::backendBaseUrl()) {
+        script.start();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+    }
+    ~Scripted() { config::setBackendBaseUrlForTests(before); }
+    int streams() const {
+        int n = 0;
+        for (const ScriptServer::Seen &s : script.seen())
+            n += s.path.endsWith("/messages/stream") ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+class ChatTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerFixture> m_server;
+    Account m_seller;
+    QString m_page;    // the web order's page, where its customer writes
+    qint64 m_order = 0;
+
+    ChatThread webOrderThread() {
+        CustomerOrder order;
+        order.id = m_order;
+        order.customerName = QStringLiteral("Luz Paredes");
+        order.total = 7;
+        return ChatScreen::orderThread(order, QStringLiteral("PEN"));
+    }
+
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.chatPingMs = 200;
+        m_server = std::make_unique<ServerFixture>(options);
+        m_seller = m_server->signUp(QStringLiteral("Bodega Sol"));
+        m_server->call("PATCH", "/api/issue-to-track", {{"latitude", -12.08}, {"longitude", -77.03}, {"listed", true}},
+                       m_seller.token, m_seller.bookId);
+        const qint64 water = m_server
+                                 ->call("POST", "/api/products",
+                                        {{"name", "Agua"}, {"salePrice", 3.5}, {"costPrice", 1}, {"stockQty", 50}},
+                                        m_seller.token, m_seller.bookId)
+                                 .json.value("id")
+                                 .toInteger();
+        const QString catalogue = m_server->call("POST", "/api/products/catalog-link", {}, m_seller.token, m_seller.bookId)
+                                      .json.value("url")
+                                      .toString()
+                                      .section('/', -1);
+        const auto placed = m_server->upload(QStringLiteral("/m/catalog/%1/order").arg(catalogue),
+                                             {{"qty_" + QByteArray::number(water), {}, "2", {}},
+                                              {"name", {}, "Luz Paredes", {}}});
+        QCOMPARE(placed.status, 303);
+        m_page = QString::fromUtf8(placed.body).section(QStringLiteral("href=\""), 1).section('"', 0, 0);
+        m_order = m_server->server().context()->db().scalar("SELECT MAX(id) FROM customer_orders");
+        QVERIFY(AppSession::signIn(*m_server, m_seller.email, m_seller.password));
+        AppSession::session().setActiveIssueToTrack(m_seller.bookId);
+    }
+
+    // The customer writes on the order's page and the open thread shows it at
+    // once, on the other side, without waiting for a read.
+    void aMessageFromTheWebPageArrivesLive() {
+        ChatHost host(webOrderThread());
+        QTRY_VERIFY(host.screen->isListening());
+        QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("chatMessage"))->isVisibleTo(host.screen));
+        QCOMPARE(m_server->callRaw("POST", m_page + "/messages", "body=%C2%BFA+qu%C3%A9+hora%3F",
+                                   "application/x-www-form-urlencoded")
+                     .status,
+                 303);
+        QTRY_COMPARE_WITH_TIMEOUT(host.screen->messages().size(), 1, 4000);
+        QCOMPARE(host.screen->messages().first().body, QStringLiteral("¿A qué hora?"));
+        QTRY_COMPARE(shownIds(host.screen, QStringLiteral("chatTheirs")).size(), 1);
+        QCOMPARE(host.screen->lastId(), host.screen->messages().first().id);
+    }
+
+    // A send's answer and the stream bring the same message: it is shown once,
+    // and leaving afterwards, by Escape, reports the send.
+    void aSentMessageIsShownOnce() {
+        ChatHost host(webOrderThread());
+        QTRY_VERIFY(host.screen->isListening());
+        const int before = host.screen->messages().size();
+        host.type(QStringLiteral("Listo a las 5"));
+        QTRY_VERIFY(host.screen->sent());
+        QTest::qWait(600); // the stream has delivered it too by now
+        settle();
+        const QList<qint64> ids = shownIds(host.screen);
+        QCOMPARE(ids.size(), before + 1);
+        QCOMPARE(host.screen->lastId(), ids.last());
+        QCOMPARE(shownIds(host.screen, QStringLiteral("chatMine")).size(), 1);
+        QVERIFY(host.screen->findChild<QPlainTextEdit *>(QStringLiteral("chatField"))->toPlainText().isEmpty());
+        QTest::keyClick(host.screen->findChild<QPlainTextEdit *>(QStringLiteral("chatField")), Qt::Key_Escape);
+        QTRY_VERIFY(host.result.has_value());
+        QCOMPARE(*host.result, true);
+    }
+
+    // Text of only spaces sends nothing; leaving then reports nothing sent.
+    void blankTextSendsNothing() {
+        ChatHost host(webOrderThread());
+        QTRY_VERIFY(host.screen->isListening());
+        host.type(QStringLiteral("   "));
+        settle(200);
+        QVERIFY(!host.screen->sent());
+        host.screen->findChild<QAbstractButton *>(QStringLiteral("back"))->click();
+        QTRY_VERIFY(host.result.has_value());
+        QCOMPARE(*host.result, false);
+    }
+
+    // A plain member is refused the book's threads: the refusal is the chat's text.
+    void aPlainMemberSeesTheRefusal() {
+        const Account member = m_server->signUp(QStringLiteral("Casa"));
+        m_server->addMember(m_seller.bookId, member.userId, false);
+        QVERIFY(AppSession::signIn(*m_server, member.email, member.password));
+        AppSession::session().setActiveIssueToTrack(m_seller.bookId);
+        {
+            ChatHost host(webOrderThread());
+            auto *text = host.screen->findChild<QLabel *>(QStringLiteral("chatMessage"));
+            QTRY_VERIFY(text->isVisibleTo(host.screen));
+            // In the account's own language, Spanish for a new one.
+            QVERIFY2(text->text().contains(QStringLiteral("administradores")), qPrintable(text->text()));
+            QCOMPARE(host.screen->listens(), 0);
+        }
+        QVERIFY(AppSession::signIn(*m_server, m_seller.email, m_seller.password));
+        AppSession::session().setActiveIssueToTrack(m_seller.bookId);
+    }
+
+    // After a full read, the next listen starts from the last message in the
+    // list, not the largest id; the side follows mineIsCustomer.
+    void lastIdAndSidesFollowTheList_data() {
+        QTest::addColumn<bool>("mineIsCustomer");
+        QTest::newRow("purchase: the customer is me") << true;
+        QTest::newRow("order: the customer is the other side") << false;
+    }
+    void lastIdAndSidesFollowTheList() {
+        QFETCH(bool, mineIsCustomer);
+        Scripted s;
+        s.script.on("GET", "/api/purchases/3/messages",
+                    ScriptServer::reply(200, "{\"items\":[" + messageJson(9, true, "late id").toStdString() + "," +
+                                                 messageJson(4, false, "early id").toStdString() + "]}"));
+        s.script.on("GET", "/api/purchases/3/messages/stream", ScriptServer::reply(200, "", "text/event-stream", 300));
+        ChatHost host(ChatThread{QStringLiteral("Panadería"), {}, {}, mineIsCustomer, QStringLiteral("/api/purchases/3")});
+        QTRY_VERIFY(s.streams() >= 1);
+        QCOMPARE(host.screen->lastId(), 4);
+        QCOMPARE(s.script.seen().last().param("after"), QStringLiteral("4"));
+        QCOMPARE(shownIds(host.screen, QStringLiteral("chatMine")), QList<qint64>{mineIsCustomer ? 9 : 4});
+        QCOMPARE(shownIds(host.screen, QStringLiteral("chatTheirs")), QList<qint64>{mineIsCustomer ? 4 : 9});
+    }
+
+    // A refused stream is tried again at the retry pace for as long as the
+    // thread is open, and never once it has closed.
+    void aRefusedStreamIsRetriedUntilClosed() {
+        Scripted s;
+        s.script.on("GET", "/api/orders/5/messages", ScriptServer::reply(200, "{\"items\":[]}"));
+        s.script.on("GET", "/api/orders/5/messages/stream", ScriptServer::reply(401, "{}"));
+        auto host = std::make_unique<ChatHost>(ChatThread{QStringLiteral("Ana"), {}, {}, false, QStringLiteral("/api/orders/5")},
+                                               ChatTimings{20000, 250, 1000});
+        QTRY_VERIFY_WITH_TIMEOUT(s.streams() >= 3, 3000);
+        QVERIFY(s.streams() <= 6);
+        host->screen->findChild<QAbstractButton *>(QStringLiteral("back"))->click();
+        QTRY_VERIFY(host->result.has_value());
+        const int atClose = s.streams();
+        QTest::qWait(800);
+        QCOMPARE(s.streams(), atClose);
+    }
+
+    // A stream the server ends at once with nothing in it waits like a failed
+    // one instead of spinning; one that ends after a message listens again at once.
+    void anEarlyEndWaitsBeforeListeningAgain() {
+        Scripted s;
+        s.script.on("GET", "/api/orders/6/messages", ScriptServer::reply(200, "{\"items\":[]}"));
+        s.script.on("GET", "/api/orders/6/messages/stream", ScriptServer::reply(200, "", "text/event-stream"));
+        ChatHost host(ChatThread{QStringLiteral("Ana"), {}, {}, false, QStringLiteral("/api/orders/6")},
+                      ChatTimings{20000, 400, 1000});
+        QTest::qWait(1000);
+        QVERIFY2(s.streams() >= 1 && s.streams() <= 4, qPrintable(QString::number(s.streams())));
+        s.script.on("GET", "/api/orders/6/messages/stream",
+                    ScriptServer::reply(200, ("data: " + messageJson(11, true, "hola") + "\n\n").toStdString(),
+                                        "text/event-stream"));
+        QTRY_VERIFY_WITH_TIMEOUT(host.screen->messages().size() == 1, 2000);
+        const int after = s.streams();
+        QTRY_VERIFY_WITH_TIMEOUT(s.streams() >= after + 5, 2000);
+    }
+
+    // A first read that fails shows its text and starts no stream; a later quiet read shows the thread.
+    void aFailedFirstReadListensToNothing() {
+        Scripted s;
+        s.script.on("GET", "/api/orders/8/messages", ScriptServer::reply(500, "{\"message\":\"Caído\"}"));
+        ChatHost host(ChatThread{QStringLiteral("Ana"), {}, QStringLiteral("vacío"), false, QStringLiteral("/api/orders/8")},
+                      ChatTimings{300, 250, 1000});
+        auto *text = host.screen->findChild<QLabel *>(QStringLiteral("chatMessage"));
+        QTRY_VERIFY(text->isVisibleTo(host.screen) && !text->text().isEmpty());
+        s.script.on("GET", "/api/orders/8/messages",
+                    ScriptServer::reply(200, "{\"items\":[" + messageJson(2, true, "hola").toStdString() + "]}"));
+        QTRY_COMPARE(host.screen->messages().size(), 1);
+        QCOMPARE(host.screen->listens(), 0);
+        QCOMPARE(s.streams(), 0);
+    }
+
+    void initials_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << "" << "?";
+        QTest::newRow("spaces only") << "   " << "?";
+        QTest::newRow("one word") << "Bakery" << "BA";
+        QTest::newRow("one letter") << "x" << "X";
+        QTest::newRow("three words") << "green corner shop" << "GC";
+        QTest::newRow("runs of spaces") << "  ana   maría " << "AM";
+    }
+    void initials() {
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        QCOMPARE(ChatScreen::initials(title), expected);
+    }
+
+    // "Yesterday" is the calendar day before today's, also on the morning
+    // after a daylight-saving change, when 24 hours back is two days ago.
+    void dayLabels_data() {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("es");
+        // New York springs forward on 2025-03-09 and falls back on 2025-11-02.
+        QTest::newRow("earlier today") << "2025-03-10T12:00:00" << "2025-03-10T00:10:00" << "Today" << "Hoy";
+        QTest::newRow("late yesterday") << "2025-03-10T00:30:00" << "2025-03-09T23:50:00" << "Yesterday" << "Ayer";
+        QTest::newRow("day before, short day") << "2025-03-10T00:30:00" << "2025-03-09T00:10:00" << "Yesterday" << "Ayer";
+        QTest::newRow("two days back") << "2025-03-10T00:30:00" << "2025-03-08T23:50:00" << "Mar 8" << "8 mar";
+        QTest::newRow("after fall back, 25-hour day") << "2025-11-03T23:30:00" << "2025-11-02T00:10:00" << "Yesterday"
+                                                      << "Ayer";
+        QTest::newRow("last month") << "2025-03-10T12:00:00" << "2025-02-05T12:00:00" << "Feb 5" << "5 feb";
+    }
+    void dayLabels() {
+        QFETCH(QString, now);
+        QFETCH(QString, at);
+        QFETCH(QString, en);
+        QFETCH(QString, es);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        LocalZone::instance().check();
+        const QTimeZone zone("America/New_York");
+        const QDateTime nowAt = QDateTime::fromString(now, Qt::ISODate);
+        const QDateTime then = QDateTime::fromString(at, Qt::ISODate);
+        const QDateTime nowInstant(nowAt.date(), nowAt.time(), zone);
+        const QDateTime thenInstant(then.date(), then.time(), zone);
+        Clock::setFixed(nowInstant.toUTC());
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        const QString english = ChatScreen::dayLabel(thenInstant.toUTC(), Clock::now());
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        const QString spanish = ChatScreen::dayLabel(thenInstant.toUTC(), Clock::now());
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        Clock::setFixed(std::nullopt);
+        qputenv("TZ", saved);
+        LocalZone::instance().check();
+        QCOMPARE(english, en);
+        QCOMPARE(spanish, es);
+    }
+
+    void subtitles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("subtitle");
+        QTest::addColumn<QVariant>("total");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("chatSubtitle");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("pending order") << "order" << QVariant("pending") << QVariant(120.5) << "To review" << "To review"
+                                       << "/api/orders/7";
+        QTest::newRow("confirmed, padded") << "order" << QVariant(" confirmed ") << QVariant() << "Confirmed"
+                                           << "Confirmed" << "/api/orders/7";
+        QTest::newRow("cancelled purchase") << "purchase" << QVariant("cancelled") << QVariant() << "Turned down"
+                                            << "Turned down" << "/api/purchases/7";
+        QTest::newRow("another word as it came") << "purchase" << QVariant("delivered") << QVariant(3.0) << "delivered"
+                                                 << "delivered" << "/api/purchases/7";
+        QTest::newRow("case counts") << "order" << QVariant("Pending") << QVariant() << "Pending" << "Pending"
+                                     << "/api/orders/7";
+        QTest::newRow("no status, a total") << "quote" << QVariant() << QVariant(120.5) << "" << "Order for 120.50"
+                                            << "/api/budgets/7";
+        QTest::newRow("nothing at all") << "other" << QVariant("  ") << QVariant() << "" << "" << "/api/orders/7";
+    }
+    void subtitles() {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, subtitle);
+        QFETCH(QVariant, total);
+        QFETCH(QString, words);
+        QFETCH(QString, chatSubtitle);
+        QFETCH(QString, path);
+        Conversation c;
+        c.kind = kind;
+        c.id = 7;
+        if (subtitle.isValid())
+            c.subtitle = subtitle.toString();
+        if (total.isValid())
+            c.total = total.toDouble();
+        QCOMPARE(conversationSubtitle(c), words);
+        const ChatThread t = ChatScreen::conversationThread(c);
+        QCOMPARE(t.subtitle, chatSubtitle);
+        QCOMPARE(t.path, path);
+        QCOMPARE(t.mineIsCustomer, kind == u"purchase");
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        if (words == u"To review")
+            QCOMPARE(conversationSubtitle(c), QStringLiteral("Por revisar"));
+        LocaleController::instance().setCode(QStringLiteral("en"));
+    }
+};
+
+QTEST_MAIN(ChatTest)
+#include "tst_chat.moc"
