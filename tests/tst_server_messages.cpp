@@ -382,6 +382,7 @@ void ServerMessagesTest::streamCatchesUpThenDeliversLive() {
     Listener all(f.port(), w.orderPath("/messages/stream?after=0"), w.seller);
     Listener after(f.port(), w.purchasePath(QStringLiteral("/messages/stream?after=%1").arg(first).toUtf8().constData()),
                    w.buyer);
+    Listener ahead(f.port(), w.orderPath("/messages/stream?after=999999"), w.seller);
     QTRY_COMPARE(all.ids(), (QList<qint64>{first, second}));
     QTRY_COMPARE(after.ids(), QList<qint64>{second});
     QCOMPARE(all.status(), 200);
@@ -390,6 +391,7 @@ void ServerMessagesTest::streamCatchesUpThenDeliversLive() {
     const qint64 third = w.say(w.buyer, w.purchasePath(), "tres").value("id").toInteger();
     QTRY_COMPARE(all.ids(), (QList<qint64>{first, second, third}));
     QTRY_COMPARE(after.ids(), (QList<qint64>{second, third}));
+    QTRY_COMPARE(ahead.ids(), QList<qint64>{third});
     // Delivery is no read: the mark waits for a history read.
     QVERIFY(w.history(w.buyer, w.purchasePath())[2].toObject().value("readAt").isNull());
     // Another thread's message reaches neither.

@@ -140,6 +140,9 @@ void stream(ApiRequest &rq, ApiReply &rp, Road road) {
     qint64 after = rq.query("after").toLongLong(&ok);
     if (!ok || after < 0)
         after = 0;
+    // An id past the newest (a client that kept an id from another server)
+    // would hide every message still to come.
+    after = std::min(after, ctx.db().scalar("SELECT COALESCE(MAX(id), 0) FROM chat_messages"));
     const StandInOptions &o = ctx.options();
     const int total = std::min(o.chatStreamsTotal, std::max(1, o.workerThreads - 4));
     auto slot = ctx.streams().reserve(rq.userId(), o.chatStreamsPerAccount, total);
