@@ -118,6 +118,9 @@ void EditMemberDialog::setupForm() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(form);
+    // The dialog's own surface shows through, as under the title and the buttons.
+    form->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_scroll, 1);
 
     for (TextField *field : {m_first, m_last, m_email, m_password})
