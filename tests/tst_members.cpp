@@ -437,8 +437,13 @@ private slots:
             script.clearSeen();
             dialog->save();
             QTRY_VERIFY_WITH_TIMEOUT(host.top() == host.screen, 5000);
-            QCOMPARE(script.seen().first().method, QByteArray("PATCH"));
-            QCOMPARE(QJsonDocument::fromJson(script.seen().first().body).object(), (QJsonObject{{"email", "B@x.com"}}));
+            // The look-up of the new capitals may still be on its way; only the PATCH counts here.
+            QList<QByteArray> patches;
+            for (const ScriptServer::Seen &seen : script.seen())
+                if (seen.method == "PATCH")
+                    patches << seen.body;
+            QCOMPARE(patches.size(), 1);
+            QCOMPARE(QJsonDocument::fromJson(patches.first()).object(), (QJsonObject{{"email", "B@x.com"}}));
         }
         config::setBackendBaseUrlForTests(m_server->baseUrl());
         signInAdmin();
