@@ -810,6 +810,35 @@ void DebtsTest::datesAreTheBooksDay() {
     QVERIFY(picker);
     QCOMPARE(picker->calendar()->minimumDate(), bookDay);
     QCOMPARE(picker->calendar()->selectedDate(), bookDay.addDays(1));
+    click(picker, QStringLiteral("dayPickerCancel"));
+    settle();
+
+    // Late and due by the book's day: the computer's 11 March is still the
+    // 10th in the book, so a debt due the 10th is due, not late, and a plan
+    // whose first instalment falls on the 11th cannot be given time yet.
+    const QString issued = dayText(bookDay.addDays(-9));
+    const Debt dueToday = make({{"amount", 40}, {"partyName", "Hoy"}, {"issuedAt", issued}, {"dueAt", dayText(bookDay)}});
+    const Debt plan = make({{"amount", 40},
+                            {"partyName", "Plan"},
+                            {"issuedAt", issued},
+                            {"instalments", 2},
+                            {"frequency", "daily"},
+                            {"interestRate", 0},
+                            {"lateFeeRate", 0},
+                            {"firstDueAt", dayText(bookDay.addDays(1))}});
+    auto *screen = new DebtsScreen(AppSession::api(), AppSession::session());
+    window.show(screen);
+    QTRY_VERIFY(!screen->isLoading());
+    // The card of the debt without a plan: a plan's lateness is the
+    // stand-in's count of days, by its own clock.
+    const auto cards = screen->findChildren<DebtCard *>();
+    const auto card = std::find_if(cards.begin(), cards.end(), [&](DebtCard *c) { return c->debt().id == dueToday.id; });
+    QVERIFY(card != cards.end());
+    QVERIFY(!(*card)->chipTexts().contains(QStringLiteral("Overdue")));
+    sheet = openSheet(window, dueToday);
+    QVERIFY(showsText(sheet, QStringLiteral("Give more time")));
+    sheet = openSheet(window, plan);
+    QVERIFY(!showsText(sheet, QStringLiteral("Give more time")));
 }
 
 // The app's payment sent twice under one client key, as JSON and as a form

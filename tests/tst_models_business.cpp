@@ -118,6 +118,9 @@ private slots:
         const QString afternoon = QStringLiteral("2025-03-10T15:00:00");
         QTest::newRow("today 15:00") << afternoon << QDate(2025, 3, 10) << QTime(12, 0) << false << false;
         QTest::newRow("year end") << QStringLiteral("2024-12-31") << QDate(2025, 1, 1) << QTime(0, 0, 1) << true << true;
+        // Santiago skips this midnight: the due day starts at 01:00 there, and is due all day.
+        QTest::newRow("midnight skipped")
+            << QStringLiteral("2026-09-06") << QDate(2026, 9, 6) << QTime(12, 0) << false << true;
     }
     void debtDueDates() {
         QFETCH(QString, dueAt);
@@ -125,32 +128,75 @@ private slots:
         QFETCH(QTime, nowTime);
         QFETCH(bool, overdue);
         QFETCH(bool, canGiveTime);
-        fixClock(nowDate, nowTime);
+        const QDateTime now = localDateTime(nowDate, nowTime);
         const QByteArray json = QStringLiteral(R"({"id":1,"outstanding":10,"dueAt":"%1"})").arg(dueAt).toUtf8();
         const auto d = read<Debt>(json);
-        QCOMPARE(d.overdue(), overdue);
-        QCOMPARE(d.canGiveTime(), canGiveTime);
+        QCOMPARE(d.overdue(now), overdue);
+        QCOMPARE(d.canGiveTime(now), canGiveTime);
         QCOMPARE(d.nextDue(), d.dueAt);
+    }
+
+    // Late, due and open to more time by the book's day, whatever the
+    // computer's zone (this test runs under several): at 03:30 UTC on 11
+    // March it is still the 10th in Lima and already midday in Tokyo.
+    void debtDueByTheBooksDay_data() {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("dueAt");
+        QTest::addColumn<bool>("overdue");
+        QTest::addColumn<bool>("canGiveTime");
+        QTest::newRow("Lima, due its today") << "America/Lima"
+                                             << "2026-03-10" << false << true;
+        QTest::newRow("Lima, due its tomorrow") << "America/Lima"
+                                                << "2026-03-11" << false << false;
+        QTest::newRow("UTC, due yesterday") << "UTC"
+                                            << "2026-03-10" << true << true;
+        QTest::newRow("UTC, due today") << "UTC"
+                                        << "2026-03-11" << false << true;
+        QTest::newRow("Tokyo, due yesterday") << "Asia/Tokyo"
+                                              << "2026-03-10" << true << true;
+        QTest::newRow("Tokyo, due tomorrow") << "Asia/Tokyo"
+                                             << "2026-03-12" << false << false;
+    }
+    void debtDueByTheBooksDay() {
+        QFETCH(QString, zone);
+        QFETCH(QString, dueAt);
+        QFETCH(bool, overdue);
+        QFETCH(bool, canGiveTime);
+        Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(3, 30), Qt::UTC));
+        // The book's wall clock, as the debt screens take it.
+        const QDateTime bookNow = Clock::inZone(Clock::now(), zone);
+        const auto d = read<Debt>(QStringLiteral(R"({"id":1,"outstanding":10,"dueAt":"%1"})").arg(dueAt).toUtf8());
+        QCOMPARE(d.overdue(bookNow), overdue);
+        QCOMPARE(d.canGiveTime(bookNow), canGiveTime);
+        // A plan's next instalment is due by the same day; its lateness stays the server's count.
+        const auto plan = read<Debt>(
+            QStringLiteral(
+                R"({"id":1,"outstanding":10,"instalments":[{"id":2,"position":1,"outstanding":10,"dueAt":"%1"}]})")
+                .arg(dueAt)
+                .toUtf8());
+        QCOMPARE(plan.nextInstalment()->dueNow(bookNow), canGiveTime);
+        QCOMPARE(plan.canGiveTime(bookNow), canGiveTime);
+        QVERIFY(!plan.overdue(bookNow));
     }
 
     // Closed or fully paid debts are never overdue nor open to more time; an open
     // debt without a date may always be given time.
     void debtOpenStates() {
-        fixClock(QDate(2025, 6, 1));
+        const QDateTime now = localDateTime(QDate(2025, 6, 1), QTime(12, 0));
         const auto open = read<Debt>(R"({"id":1,"outstanding":10})");
-        QVERIFY(!open.overdue());
-        QVERIFY(open.canGiveTime());
+        QVERIFY(!open.overdue(now));
+        QVERIFY(open.canGiveTime(now));
         QVERIFY(!open.nextDue());
         QVERIFY(!open.nextInstalment());
         const auto zero = read<Debt>(R"({"id":1,"outstanding":0,"dueAt":"2020-01-01"})");
-        QVERIFY(!zero.overdue() && !zero.canGiveTime());
+        QVERIFY(!zero.overdue(now) && !zero.canGiveTime(now));
         const auto settled = read<Debt>(R"({"id":1,"outstanding":5,"settled":true,"dueAt":"2020-01-01"})");
-        QVERIFY(!settled.overdue() && !settled.canGiveTime());
+        QVERIFY(!settled.overdue(now) && !settled.canGiveTime(now));
     }
 
     // The plan: next instalment in list order, paid count, sums through a position.
     void debtInstalments() {
-        fixClock(QDate(2025, 3, 10));
+        const QDateTime now = localDateTime(QDate(2025, 3, 10), QTime(12, 0));
         const auto d = read<Debt>(R"({"id":1,"outstanding":80.01,"dueAt":"2030-01-01","instalments":[
             {"id":11,"position":3,"outstanding":0,"dueAt":"2025-03-01"},
             {"id":12,"position":1,"outstanding":0.01,"paid":29.99,"dueAt":"2025-03-10"},
@@ -160,9 +206,9 @@ private slots:
         QCOMPARE(d.instalmentsPaid(), 1);
         QCOMPARE(d.nextDue(), parseIsoInstant(u"2025-03-10"));
         QVERIFY(d.nextInstalment()->partial());
-        QVERIFY(d.nextInstalment()->dueNow());
-        QVERIFY(d.canGiveTime());
-        QVERIFY(!d.overdue()); // no instalment counted late by the server
+        QVERIFY(d.nextInstalment()->dueNow(now));
+        QVERIFY(d.canGiveTime(now));
+        QVERIFY(!d.overdue(now)); // no instalment counted late by the server
         QCOMPARE(d.outstandingThrough(0), 0.0);
         QCOMPARE(d.outstandingThrough(1), 0.01);
         QCOMPARE(d.outstandingThrough(3), 50.01);
@@ -172,20 +218,20 @@ private slots:
             {"id":3,"position":3,"outstanding":30,"daysLate":2}]})");
         QCOMPARE(all.outstandingThrough(2), 30.0);
         QCOMPARE(all.outstandingThrough(3), 60.0);
-        QVERIFY(all.overdue());
-        QVERIFY(!all.canGiveTime()); // the next instalment falls due later
+        QVERIFY(all.overdue(now));
+        QVERIFY(!all.canGiveTime(now)); // the next instalment falls due later
     }
 
     // Lateness of an instalment is the server's count, not the clock.
     void debtInstalmentStates() {
-        fixClock(QDate(2025, 3, 10));
+        const QDateTime now = localDateTime(QDate(2025, 3, 10), QTime(12, 0));
         const auto paidLate = read<DebtInstalment>(R"({"id":1,"daysLate":3,"outstanding":0})");
-        QVERIFY(!paidLate.overdue() && !paidLate.dueNow() && !paidLate.partial());
+        QVERIFY(!paidLate.overdue() && !paidLate.dueNow(now) && !paidLate.partial());
         const auto past = read<DebtInstalment>(R"({"id":1,"daysLate":0,"outstanding":5,"dueAt":"2025-01-01"})");
         QVERIFY(!past.overdue());
-        QVERIFY(past.dueNow());
+        QVERIFY(past.dueNow(now));
         const auto future = read<DebtInstalment>(R"({"id":1,"outstanding":5,"dueAt":"2025-03-10T00:00:01"})");
-        QVERIFY(!future.dueNow());
+        QVERIFY(!future.dueNow(now));
     }
 
     // The assistant's due date: a span of days, else the next named weekday.

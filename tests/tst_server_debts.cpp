@@ -43,10 +43,9 @@ struct DebtBook {
     Answer callOnce(const QByteArray &key, const QString &p, const QJsonObject &body) const {
         return f.call("POST", p, body, a.token, a.bookId, {{"Idempotency-Key", key}});
     }
-    QDate today() const {
-        ServerContext &ctx = *f.server().context();
-        return ctx.now().toTimeZone(QTimeZone("America/Lima")).date();
-    }
+    // The book's wall clock and day, by the stand-in's clock.
+    QDateTime now() const { return f.server().context()->now().toTimeZone(QTimeZone("America/Lima")); }
+    QDate today() const { return now().date(); }
     // A new debt as the app's form sends it; answers the created debt.
     Debt create(QJsonObject body) const {
         if (!body.contains("direction"))
@@ -271,7 +270,7 @@ void ServerDebtsTest::lateFeesGrowWithTheClock() {
                              {"lateFeeRate", 1},
                              {"firstDueAt", dayText(b.today())}});
     QCOMPARE(d.lateFees, 0.0);
-    QVERIFY(!d.overdue());
+    QVERIFY(!d.overdue(b.now()));
 
     f.server().advanceClock(3 * 24 * 3600);
     Debt late = b.page().items[0];
@@ -280,7 +279,7 @@ void ServerDebtsTest::lateFeesGrowWithTheClock() {
     QCOMPARE(late.instalments[0].outstanding, 515.0);
     QCOMPARE(late.lateFees, 15.0);
     QCOMPARE(late.outstanding, 1015.0);
-    QVERIFY(late.overdue());
+    QVERIFY(late.overdue(b.now()));
     QCOMPARE(b.summary().value("owedToUs").toDouble(), 1015.0);
 
     // 215 pays the fee and 200 of the instalment; 300 is left to run at 1 % a day.
@@ -651,7 +650,7 @@ void ServerDebtsTest::demoDebtsComeThroughTheRoutes() {
     bool overdue = false, instalments = false, settled = false, lost = false, dollars = false, partly = false,
          payable = false, receipt = false;
     for (const Debt &d : page.items) {
-        overdue |= d.overdue();
+        overdue |= d.overdue(f.server().context()->now().toTimeZone(QTimeZone("America/Lima")));
         instalments |= d.inInstalments() && d.instalmentsPaid() == 1;
         settled |= d.settled && !d.lost;
         lost |= d.lost;

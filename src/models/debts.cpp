@@ -3,8 +3,27 @@
 #include "core/clock.h"
 #include "models/draft_dates.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// The start of day in the zone that instant is kept in (where a zone skips
+// midnight, its first hour).
+QDateTime startOfDayAs(const QDate &day, const QDateTime &instant) {
+    return instant.timeSpec() == Qt::TimeZone ? day.startOfDay(instant.timeZone())
+                                              : day.startOfDay(instant.timeSpec(), instant.offsetFromUtc());
+}
+
+// Not after the start of the book's day. The due day is the one the server
+// wrote: a text with a zone was read as UTC and a plain one as local, so
+// date() is that day in both cases; bookNow is kept in the book's zone.
+bool dueBy(const QDateTime &due, const QDateTime &bookNow) {
+    const QDate day = due.date();
+    return day < bookNow.date() || (day == bookNow.date() && due <= startOfDayAs(day, due));
+}
+} // namespace
 
 DebtMovement DebtMovement::fromJson(const JsonReader &r) {
     DebtMovement m;
@@ -34,7 +53,7 @@ DebtInstalment DebtInstalment::fromJson(const JsonReader &r) {
     return i;
 }
 
-bool DebtInstalment::dueNow() const { return outstanding > 0 && dueAt <= Clock::today(); }
+bool DebtInstalment::dueNow(const QDateTime &bookNow) const { return outstanding > 0 && dueBy(dueAt, bookNow); }
 
 Debt Debt::fromJson(const JsonReader &r) {
     Debt d;
@@ -88,7 +107,7 @@ qint64 Debt::instalmentsPaid() const {
     return n;
 }
 
-bool Debt::overdue() const {
+bool Debt::overdue(const QDateTime &bookNow) const {
     if (settled || outstanding <= 0)
         return false;
     if (inInstalments()) {
@@ -100,18 +119,17 @@ bool Debt::overdue() const {
     }
     if (!dueAt)
         return false;
-    // The due day as written: a zoned text was read as UTC, a plain one as local,
-    // so date() gives the day the server meant in both cases.
-    return Clock::now() > dueAt->date().addDays(1).startOfDay();
+    // Late once the book's clock is past the midnight that ends the due day.
+    return bookNow > startOfDayAs(dueAt->date().addDays(1), bookNow);
 }
 
-bool Debt::canGiveTime() const {
+bool Debt::canGiveTime(const QDateTime &bookNow) const {
     if (settled || outstanding <= 0)
         return false;
     if (!inInstalments())
-        return !dueAt || *dueAt <= Clock::today();
+        return !dueAt || dueBy(*dueAt, bookNow);
     const auto next = nextInstalment();
-    return next && next->dueNow();
+    return next && next->dueNow(bookNow);
 }
 
 double Debt::outstandingThrough(qint64 position) const {

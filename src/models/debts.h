@@ -37,7 +37,9 @@ struct DebtInstalment {
 
     // The server's count of late days decides, not the device's clock.
     bool overdue() const { return outstanding > 0 && daysLate >= 1; }
-    bool dueNow() const;
+    // Due on or before the book's day; bookNow is the book's wall clock
+    // (the time in the book's zone), so the computer's own zone does not decide.
+    bool dueNow(const QDateTime &bookNow) const;
     bool partial() const { return outstanding > 0 && paid > 0; }
 
     friend bool operator==(const DebtInstalment &, const DebtInstalment &) = default;
@@ -75,8 +77,10 @@ struct Debt {
     qint64 instalmentsPaid() const;
     bool inInstalments() const { return !instalments.isEmpty(); }
     bool owedByUs() const { return direction == u"payable"; }
-    bool overdue() const;
-    bool canGiveTime() const;
+    // Both read the book's wall clock (the time in its zone): a debt is late, or may
+    // be given time, by the book's day, not by the computer's.
+    bool overdue(const QDateTime &bookNow) const;
+    bool canGiveTime(const QDateTime &bookNow) const;
     // What clears every instalment up to and including this position.
     double outstandingThrough(qint64 position) const;
 

@@ -133,12 +133,12 @@ bool InstalmentChoiceSheet::isFirst(const Debt &debt, const DebtInstalment &inst
 }
 
 void InstalmentChoiceSheet::ask(QWidget *from, const Debt &debt, const DebtInstalment &instalment,
-                                const QString &bookCurrency, QObject *context,
+                                const QString &bookCurrency, const QDateTime &bookNow, QObject *context,
                                 std::function<void(std::optional<QString>)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    navigator->showSheet(new InstalmentChoiceSheet(debt, instalment, bookCurrency), context,
+    navigator->showSheet(new InstalmentChoiceSheet(debt, instalment, bookCurrency, bookNow), context,
                          [done = std::move(done)](const QVariant &result) {
                              if (done)
                                  done(result.isValid() ? std::optional(result.toString()) : std::nullopt);
@@ -146,7 +146,7 @@ void InstalmentChoiceSheet::ask(QWidget *from, const Debt &debt, const DebtInsta
 }
 
 InstalmentChoiceSheet::InstalmentChoiceSheet(const Debt &debt, const DebtInstalment &instalment,
-                                             const QString &bookCurrency, QWidget *parent)
+                                             const QString &bookCurrency, const QDateTime &bookNow, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("instalmentSheet"));
     auto *column = new QVBoxLayout(this);
@@ -185,7 +185,7 @@ InstalmentChoiceSheet::InstalmentChoiceSheet(const Debt &debt, const DebtInstalm
             tr2("Salda desde la cuota %1 hasta esta", "Clears instalment %1 through this one").arg(next ? next->position : 1),
             true, role);
     }
-    if (first && instalment.dueNow())
+    if (first && instalment.dueNow(bookNow))
         addChoice(QStringLiteral("more_time"), tr2("Dar plazo", "Give more time"), QStringLiteral("time"), QString(),
                   QString(), false, role);
 }

@@ -44,8 +44,8 @@ private:
 
 } // namespace
 
-DebtCard::DebtCard(const Debt &debt, const QString &bookCurrency, QWidget *parent)
-    : QAbstractButton(parent), m_debt(debt) {
+DebtCard::DebtCard(const Debt &debt, const QString &bookCurrency, const QDateTime &bookNow, QWidget *parent)
+    : QAbstractButton(parent), m_debt(debt), m_overdue(debt.overdue(bookNow)) {
     setObjectName(QStringLiteral("debt_%1").arg(debt.id));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -92,7 +92,7 @@ DebtCard::DebtCard(const Debt &debt, const QString &bookCurrency, QWidget *paren
         chip(debt.owedByUs() ? tr2("Yo debo", "I owe") : tr2("Me deben", "They owe me"), role);
     else
         chip(tr2("Saldada", "Settled"), ColorRole::Hint);
-    if (debt.overdue())
+    if (m_overdue)
         chip(tr2("Vencida", "Overdue"), ColorRole::Danger);
     if (debt.inInstalments())
         chip(tr2(QStringLiteral("%1 de %2 cuotas pagadas"), QStringLiteral("%1 of %2 instalments paid"))
@@ -116,7 +116,7 @@ DebtCard::DebtCard(const Debt &debt, const QString &bookCurrency, QWidget *paren
 void DebtCard::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool overdue = m_debt.overdue();
+    const bool overdue = m_overdue;
     const bool hot = underMouse() || hasFocus();
     p.setPen(QPen(themeColor(overdue ? ColorRole::Danger : hot ? ColorRole::Primary : ColorRole::Divider), 1));
     p.setBrush(themeColor(ColorRole::Surface));

@@ -182,17 +182,18 @@ void DebtDetailSheet::instalmentActions(const DebtInstalment &instalment) {
     if (m_busy)
         return;
     QPointer<DebtDetailSheet> self(this);
-    InstalmentChoiceSheet::ask(
-        this, m_debt, instalment, bookCurrency(), this, [self, instalment](std::optional<QString> choice) {
-            if (!self || !choice)
-                return;
-            if (*choice == u"time")
-                return self->giveTime(instalment);
-            const double amount = *choice == u"ahead" ? self->m_debt.outstandingThrough(instalment.position)
-                                                      : instalment.outstanding;
-            self->m_amount->setText(QString::number(amount, 'f', 2));
-            self->pay();
-        });
+    InstalmentChoiceSheet::ask(this, m_debt, instalment, bookCurrency(), DebtLook::bookNow(m_session.timeZone()), this,
+                               [self, instalment](std::optional<QString> choice) {
+                                   if (!self || !choice)
+                                       return;
+                                   if (*choice == u"time")
+                                       return self->giveTime(instalment);
+                                   const double amount = *choice == u"ahead"
+                                                             ? self->m_debt.outstandingThrough(instalment.position)
+                                                             : instalment.outstanding;
+                                   self->m_amount->setText(QString::number(amount, 'f', 2));
+                                   self->pay();
+                               });
 }
 
 void DebtDetailSheet::giveTime(const std::optional<DebtInstalment> &instalment) {

@@ -358,7 +358,7 @@ void DebtDetailSheet::renderFigures(QVBoxLayout *column, QWidget *host) {
     }
     if (m_debt.inInstalments())
         return;
-    const bool overdue = m_debt.overdue();
+    const bool overdue = m_debt.overdue(DebtLook::bookNow(m_session.timeZone()));
     auto *due = new QHBoxLayout;
     due->setSpacing(Metrics::kSpace8);
     due->addWidget(new IconView(m_debt.originalDueAt ? QStringLiteral("more_time") : QStringLiteral("event"),
@@ -525,7 +525,7 @@ void DebtDetailSheet::renderPayment() {
 void DebtDetailSheet::renderActions() {
     m_action->disconnect(this);
     m_action->setVisible(true);
-    if (m_debt.canGiveTime() && !m_debt.settled) {
+    if (m_debt.canGiveTime(DebtLook::bookNow(m_session.timeZone())) && !m_debt.settled) {
         m_action->setCaption(tr2("Dar plazo", "Give more time"));
         m_action->setIconName(QStringLiteral("more_time"));
         connect(m_action, &QPushButton::clicked, this, [this] { giveTime(m_debt.nextInstalment()); });

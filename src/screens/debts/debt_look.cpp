@@ -1,5 +1,6 @@
 #include "screens/debts/debt_look.h"
 
+#include "core/clock.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
@@ -22,6 +23,8 @@ QString currencyOf(const Debt &debt, const QString &bookCurrency) {
 QString money(const Debt &debt, double amount, const QString &bookCurrency) {
     return ::money(amount, currencyOf(debt, bookCurrency));
 }
+
+QDateTime bookNow(const QString &zoneId) { return Clock::inZone(Clock::now(), zoneId); }
 
 QString day(const QDateTime &due) { return DateText::date(due.date()); }
 

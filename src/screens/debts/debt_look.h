@@ -26,6 +26,10 @@ ColorRole directionRole(const Debt &debt);
 QString currencyOf(const Debt &debt, const QString &bookCurrency);
 QString money(const Debt &debt, double amount, const QString &bookCurrency);
 
+// The book's wall clock now, in the book's zone (zoneId, Session::timeZone()):
+// whether a debt is late or due goes by the book's day, not the computer's.
+QDateTime bookNow(const QString &zoneId);
+
 // A due day as the user reads it; lenient dates are kept as written, so the
 // date is taken without moving it to another zone.
 QString day(const QDateTime &due);

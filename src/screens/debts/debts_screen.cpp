@@ -279,8 +279,9 @@ void DebtsScreen::renderList() {
     if (content) {
         const QList<Debt> list = matching(m_debts, m_query, m_direction, m_sort);
         const int count = m_paging->shownCount();
+        const QDateTime bookNow = DebtLook::bookNow(m_session.timeZone());
         for (int i = 0; i < count; ++i) {
-            auto *card = new DebtCard(list.at(i), bookCurrency(), m_grid);
+            auto *card = new DebtCard(list.at(i), bookCurrency(), bookNow, m_grid);
             const Debt debt = list.at(i);
             connect(card, &QAbstractButton::clicked, this, [this, debt] { open(debt); });
             cards << card;
