@@ -1222,7 +1222,9 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
     delivery.note = QStringLiteral("timbre 2");
     auto place = [purchase](MarketplaceOrderForm f) {
         return [=](ApiService &api) {
-            return outcome<Purchase>([&](QObject *c, auto cb) { return api.market().placeMarketplaceOrder(f, c, std::move(cb)); }, purchase);
+            return outcome<Purchase>(
+                [&](QObject *c, auto cb) { return api.market().placeMarketplaceOrder(f, QString(), c, std::move(cb)); },
+                purchase);
         };
     };
     const QByteArray lines = R"([{"productId":3,"quantity":2},{"productId":3,"variantId":8,"quantity":1}])";
@@ -1288,7 +1290,7 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
         {"POST", "/api/purchases", Send::Json,
          R"({"token":"k3Y","items":)" + lines
              + R"(,"note":null,"paidWith":"Yape","fulfilment":"pickup","deliveryAddress":null,"lat":null,"lng":null})",
-         200, kPurchase, "api 200", place(pickup)},
+         200, kPurchase, "purchase 6", place(pickup)}, // the order placed before under the same client key
         {"POST", "/api/purchases", Send::Json,
          R"({"token":"k3Y","items":)" + lines
              + R"(,"note":"timbre 2","paidWith":"Yape","fulfilment":"delivery","deliveryAddress":"Av. Sol 123","lat":-12.05,"lng":-77.04})",

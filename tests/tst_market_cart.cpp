@@ -2,12 +2,16 @@
 // limits, the three checks and what clears them, the order's body, a proof
 // that fails to upload, and the shop page's cart after the cart closes.
 #include "support/app_session.h"
+#include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/read_record.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "core/db.h"
+#include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
@@ -227,6 +231,48 @@ private slots:
         for (Toast *t : window->findChildren<Toast *>())
             told = told || t->message().startsWith(QStringLiteral("Your order went through"));
         QVERIFY(told);
+    }
+
+    // The order's answer is lost and the buyer presses again: the stand-in
+    // places one order, the one the cart closes with.
+    void lostAnswerPlacesOneOrder() {
+        const ServerFixture::Account seller = m_server->signUp(QStringLiteral("Vendedor"));
+        auto as = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+            return m_server->call(method, path, body, seller.token, seller.bookId);
+        };
+        as("PATCH", QStringLiteral("/api/issue-to-track"),
+           {{"latitude", -12.0867}, {"longitude", -77.0347}, {"listed", true}});
+        as("POST", QStringLiteral("/api/products"),
+           {{"name", "Agua"}, {"salePrice", 3.5}, {"costPrice", 1}, {"stockQty", 5}, {"taxable", true}});
+        const QString token = as("POST", QStringLiteral("/api/products/catalog-link"))
+                                  .json.value("url")
+                                  .toString()
+                                  .section(QLatin1Char('/'), -1);
+        const auto shop = read<MarketplaceCatalog>(m_server->call("GET", QStringLiteral("/m/shop/") + token).body);
+        QCOMPARE(shop.items.size(), 1);
+
+        FaultProxy relay(m_server->port());
+        QVERIFY(relay.start());
+        std::atomic<int> sent{0};
+        relay.setPolicy([&sent](const FaultProxy::Request &r) {
+            return r.method == "POST" && r.path == "/api/purchases" && sent++ == 0 ? FaultProxy::Fault::DropAnswer
+                                                                                   : FaultProxy::Fault::None;
+        });
+        const QString origin = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        const auto restore = qScopeGuard([&origin] { config::setBackendBaseUrlForTests(origin); });
+
+        Cart cart(shop, {CartLine{shop.items.first(), std::nullopt, 2}});
+        for (int attempt = 0; attempt < 2 && !cart.closedWith; ++attempt) {
+            cart.screen->send();
+            QTRY_VERIFY_WITH_TIMEOUT(cart.closedWith || !cart.screen->isBusy(), 30000);
+        }
+        QVERIFY(cart.closedWith && cart.closedWith->has_value());
+        QCOMPARE(sent.load(), 2);
+        standin::Db &db = m_server->server().context()->db();
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ?", {seller.bookId}), 1);
+        QCOMPARE(db.scalar("SELECT id FROM customer_orders WHERE issue_to_track_id = ?", {seller.bookId}),
+                 cart.closedWith->value().id);
     }
 
     // Back from the cart keeps the shop page's cart; a placed order empties it.

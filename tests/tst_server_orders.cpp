@@ -96,6 +96,7 @@ private slots:
     void voucherIsForTheTwoSides();
     void purchasesAreListedAndFiledByTheBuyer();
     void webOrderKeepsItsReceiptAndEscapesText();
+    void repeatUnderOneKeyPlacesOneOrder();
 };
 
 void ServerOrdersTest::refusals_data() {
@@ -324,6 +325,34 @@ void ServerOrdersTest::webOrderKeepsItsReceiptAndEscapesText() {
     QCOMPARE(refused.status, 409);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders"), 1);
     QCOMPARE(f.call("GET", QStringLiteral("/m/orders/") + QString(43, QLatin1Char('A'))).status, 404);
+}
+
+// An order sent again under its client key after the answer was lost is the
+// order placed the first time: 200 with the same order, one order for the
+// shop. Another key is another order; a key of another form is refused.
+void ServerOrdersTest::repeatUnderOneKeyPlacesOneOrder() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const Account buyer = f.signUp(QStringLiteral("Comprador"));
+    const QJsonObject body = order(shop, {line(shop.water, 2), line(shop.shirt, 1, shop.red)});
+    auto place = [&](const QByteArray &key) {
+        return f.call("POST", QStringLiteral("/api/purchases"), body, buyer.token, buyer.bookId,
+                      {{"Idempotency-Key", key}});
+    };
+    auto orders = [&] {
+        return f.server().context()->db().scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ?",
+                                                 {shop.owner.bookId});
+    };
+    const auto first = place("k-1");
+    QCOMPARE(first.status, 201);
+    const auto again = place("k-1");
+    QCOMPARE(again.status, 200);
+    QCOMPARE(again.json, first.json);
+    QCOMPARE(orders(), 1);
+    QCOMPARE(place("k-2").status, 201);
+    QCOMPARE(orders(), 2);
+    QCOMPARE(place("no spaces allowed").status, 400);
+    QCOMPARE(orders(), 2);
 }
 
 QTEST_MAIN(ServerOrdersTest)

@@ -5,6 +5,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/idempotency.h"
 #include "core/server_context.h"
 #include "orders/order_store.h"
 
@@ -82,8 +83,10 @@ void place(ApiRequest &rq, ApiReply &rp) {
     in.lng = coordinateOf(body, "lng");
     in.buyerUserId = rq.userId();
     in.buyerBookId = rq.bookId();
-    const qint64 id = placeOrder(rq.ctx(), &rq, in);
-    rp.json(purchaseJson(rq.ctx().db(), id), 201);
+    // An order sent again after its answer was lost is the one already
+    // placed: its stock taken once, one order for the shop.
+    const OnceOutcome once = recordOnce(rq, "purchase", [&] { return placeOrder(rq.ctx(), &rq, in); });
+    rp.json(purchaseJson(rq.ctx().db(), once.id), once.status());
 }
 
 // The buyer's own order, or 404 as for one that does not exist.

@@ -6,6 +6,7 @@
 #include "models/decimal_text.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -59,11 +60,12 @@ CallHandle MarketApi::fetchMarketplaceShop(const QString &token, const std::opti
 
 // ---- Buying in another shop ---------------------------------------------------------------
 
-CallHandle MarketApi::placeMarketplaceOrder(const MarketplaceOrderForm &o, QObject *ctx, Callback<Purchase> cb) {
+namespace {
+QJsonObject orderBody(const MarketplaceOrderForm &o) {
     QJsonArray items;
     for (const CartLine &line : o.lines)
         items.append(line.toJson());
-    const QJsonObject body{
+    return QJsonObject{
         {QStringLiteral("token"), o.token},
         {QStringLiteral("items"), items},
         {QStringLiteral("note"), endpoint::orNull(o.note)},
@@ -73,8 +75,25 @@ CallHandle MarketApi::placeMarketplaceOrder(const MarketplaceOrderForm &o, QObje
         {QStringLiteral("lat"), endpoint::orNull(o.lat)},
         {QStringLiteral("lng"), endpoint::orNull(o.lng)},
     };
-    return m_api.send<Purchase>(ApiRequest::post(QStringLiteral("/api/purchases"), body), ctx, std::move(cb),
-                                [](const ApiAnswer &a) { return Purchase::fromJson(a.expect(201)); });
+}
+} // namespace
+
+QByteArray MarketApi::orderContent(const MarketplaceOrderForm &order, const std::optional<QString> &receiptPath,
+                                   const std::optional<QString> &receiptName) {
+    const QJsonObject content{{QStringLiteral("order"), orderBody(order)},
+                              {QStringLiteral("receipt"), endpoint::orNull(receiptPath)},
+                              {QStringLiteral("receiptName"), endpoint::orNull(receiptName)}};
+    return QJsonDocument(content).toJson(QJsonDocument::Compact);
+}
+
+CallHandle MarketApi::placeMarketplaceOrder(const MarketplaceOrderForm &o, const QString &clientKey, QObject *ctx,
+                                            Callback<Purchase> cb) {
+    // A new order is 201; 200 is the one placed before under the same client key.
+    return m_api.send<Purchase>(
+        ApiRequest::post(QStringLiteral("/api/purchases"), orderBody(o)).withIdempotencyKey(clientKey), ctx,
+        std::move(cb), [](const ApiAnswer &a) {
+            return Purchase::fromJson(a.expect({200, 201}));
+        });
 }
 
 CallHandle MarketApi::uploadOrderVoucher(qint64 purchaseId, const QString &filePath,

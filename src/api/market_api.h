@@ -3,6 +3,7 @@
 #include "api/result.h"
 #include "models/marketplace.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -55,8 +56,15 @@ public:
                                  Callback<QList<MarketplaceShop>> cb);
     CallHandle fetchMarketplaceShop(const QString &token, const std::optional<QString> &query, QObject *ctx,
                                     Callback<MarketplaceCatalog> cb);
-    // Buying in another shop
-    CallHandle placeMarketplaceOrder(const MarketplaceOrderForm &order, QObject *ctx, Callback<Purchase> cb);
+    // Buying in another shop. clientKey (IdempotencyKey) names the order: sent
+    // again after a lost answer, the server gives back the order it placed
+    // instead of a second one. Empty sends none.
+    CallHandle placeMarketplaceOrder(const MarketplaceOrderForm &order, const QString &clientKey, QObject *ctx,
+                                     Callback<Purchase> cb);
+    // What an order's client key is minted for: the order as it is sent and
+    // the proof of payment that goes with it.
+    static QByteArray orderContent(const MarketplaceOrderForm &order, const std::optional<QString> &receiptPath,
+                                   const std::optional<QString> &receiptName);
     // The proof of payment; without a file name the file's own name is sent.
     CallHandle uploadOrderVoucher(qint64 purchaseId, const QString &filePath, const std::optional<QString> &fileName,
                                   QObject *ctx, Callback<Purchase> cb);

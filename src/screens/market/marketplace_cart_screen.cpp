@@ -572,7 +572,10 @@ void MarketplaceCartScreen::send() {
     QPointer<MarketplaceCartScreen> self(this);
     const std::optional<QString> receipt = m_receiptPath;
     const std::optional<QString> receiptName = m_receiptName;
-    m_api.market().placeMarketplaceOrder(form, owner, [self, api, owner, receipt, receiptName](Result<Purchase> r) {
+    const QString key = m_orderKey.forContent(MarketApi::orderContent(form, receipt, receiptName));
+    m_api.market().placeMarketplaceOrder(form, key, owner, [self, api, owner, receipt, receiptName](Result<Purchase> r) {
+        if (self && r.ok())
+            self->m_orderKey.settle();
         if (!r.ok()) {
             if (self) {
                 self->m_busy = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/marketplace.h"
 #include "ui/kit/page.h"
@@ -88,6 +89,10 @@ private:
     std::optional<double> m_lat;
     std::optional<double> m_lng;
     bool m_busy = false;
+    // Names the order from the first press of the order button on, kept while
+    // the same order (lines, fulfilment, address, note, payment option and
+    // receipt) is sent again, so a lost answer cannot place it twice.
+    IdempotencyKey m_orderKey;
     std::optional<QString> m_error;
     CallHandle m_refreshCall;
 
