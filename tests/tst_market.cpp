@@ -10,6 +10,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "models/decimal_text.h"
 #include "platform/url_opener.h"
@@ -22,6 +23,7 @@
 #include "ui/kit/card.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/switch.h"
+#include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
@@ -361,10 +363,19 @@ private slots:
         window.navigator()->push(page);
         QTRY_VERIFY(!page->isLoading());
         settle();
+        auto *order = page->findChild<Button *>(QStringLiteral("shopOrder"));
+        const auto motionOff = qScopeGuard([] { Motion::setEnabled(false); });
         for (int i = 0; i < 4; ++i) {
+            // The second add changes a total already shown: it cross-fades.
+            Motion::setEnabled(i == 1);
             QTest::mouseClick(page->findChild<Button *>(QStringLiteral("add_1")), Qt::LeftButton);
+            QCOMPARE(order->text(), QStringLiteral("Order from this shop · ") + money(2.0 * qMin(i + 1, 3), "PEN"));
+            const auto fading = [order] { return order->findChild<QWidget *>(QStringLiteral("crossFade")) != nullptr; };
+            QCOMPARE(fading(), i == 1);
+            QTRY_VERIFY(!fading());
             settle(20);
         }
+        Motion::setEnabled(false);
         QCOMPARE(page->findChild<Button *>(QStringLiteral("add_1"))->text().trimmed(), QStringLiteral("3"));
         QVERIFY(!page->findChild<Button *>(QStringLiteral("add_2")));
         QTest::mouseClick(page->findChild<Button *>(QStringLiteral("add_3")), Qt::LeftButton);

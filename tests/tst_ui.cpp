@@ -7,6 +7,7 @@
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
 #include "ui/confirm_dialog.h"
+#include "ui/cross_fade.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -22,6 +23,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"
@@ -235,6 +237,34 @@ private slots:
         QCOMPARE(stops[0], QGradientStop(0.0, QColor(0x4A505A)));
         QCOMPARE(stops[1], QGradientStop(0.55, QColor(0x2B2F36)));
         QCOMPARE(stops[2], QGradientStop(1.0, QColor(0x14161A)));
+    }
+
+    // A cross-fade lays the old face over the widget and fades it out: the
+    // first frame is the old face, the last the new one alone; a second
+    // change starts from the face of that moment; with motion off nothing.
+    void crossFadeGoesFromOldFaceToNew() {
+        Gallery::Window window(QSize(360, 200));
+        auto *page = new QWidget;
+        auto *button = new Button(QStringLiteral("Total · S/ 3.50"), Button::Kind::Primary, page);
+        button->setGeometry(10, 60, 300, 54);
+        window.show(page);
+        const QImage before = button->grab().toImage();
+        const auto fades = [button] { return button->findChildren<QWidget *>(QStringLiteral("crossFade")).size(); };
+        const auto motionOff = qScopeGuard([] { Motion::setEnabled(false); });
+        Motion::setEnabled(true);
+        CrossFade::before(button, 200);
+        button->setCaption(QStringLiteral("Total · S/ 17.00"));
+        QCOMPARE(fades(), 1);
+        QCOMPARE(button->grab().toImage(), before);
+        CrossFade::before(button, 200);
+        button->setCaption(QStringLiteral("Total · S/ 20.50"));
+        QCOMPARE(fades(), 1);
+        QTRY_COMPARE(fades(), 0);
+        const QImage after = button->grab().toImage();
+        QVERIFY(after != before);
+        Motion::setEnabled(false);
+        CrossFade::before(button, 200);
+        QCOMPARE(fades(), 0);
     }
 
     // A palette switch repaints live widgets and recolours the styled buttons

@@ -10,6 +10,7 @@
 #include "screens/market/shop_map_sheet.h"
 #include "screens/market/shop_place_line.h"
 #include "ui/auto_paging.h"
+#include "ui/cross_fade.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -48,6 +49,7 @@ namespace {
 constexpr int kShopThumbSide = 46;
 constexpr int kShopAddHeight = 28;
 constexpr int kShopActionWidth = 84;
+constexpr int kTotalFadeMs = 200;
 
 // The first user-perceived character of a name, in capitals; "?" for none.
 QString firstLetter(const QString &name) {
@@ -322,10 +324,17 @@ void MarketplaceShopScreen::renderCart() {
     const int count = cartCount();
     m_bag->setBadge(count, themeColor(ColorRole::Danger));
     const bool ordering = m_catalogue && !m_cart.isEmpty();
+    const bool shown = m_footer->isVisible();
     m_footer->setVisible(ordering);
-    if (ordering)
-        m_order->setCaption(tr2(QStringLiteral("Pedir en esta tienda · %1"), QStringLiteral("Order from this shop · %1"))
-                                .arg(money(cartTotal(), m_catalogue->currency)));
+    if (!ordering)
+        return;
+    const QString caption = tr2(QStringLiteral("Pedir en esta tienda · %1"), QStringLiteral("Order from this shop · %1"))
+                                .arg(money(cartTotal(), m_catalogue->currency));
+    // A total that changes under the reader's eye cross-fades; a button that
+    // appears shows its total at once.
+    if (shown && caption != m_order->text())
+        CrossFade::before(m_order, kTotalFadeMs);
+    m_order->setCaption(caption);
 }
 
 QWidget *MarketplaceShopScreen::deliveryBanner(QWidget *parent) const {
