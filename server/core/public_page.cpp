@@ -35,4 +35,6 @@ void send(ApiReply &rp, const QString &page, int status) {
     rp.bytes(page.toUtf8(), "text/html; charset=utf-8", status);
 }
 
+bool englishAsked(const ApiRequest &rq) { return rq.query("lang").trimmed().toLower() == QLatin1String("en"); }
+
 } // namespace standin::public_page

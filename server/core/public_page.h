@@ -8,6 +8,7 @@
 namespace standin {
 
 class ApiReply;
+class ApiRequest;
 
 namespace public_page {
 
@@ -22,6 +23,10 @@ QString document(const QString &lang, const QString &title, const QString &body)
 // fence: no script, no frames, and the token in the address never leaves as a
 // referrer.
 void send(ApiReply &rp, const QString &page, int status = 200);
+
+// A public link has no signed-in caller: it asks for English with "?lang=en";
+// anything else is Spanish.
+bool englishAsked(const ApiRequest &rq);
 
 } // namespace public_page
 } // namespace standin

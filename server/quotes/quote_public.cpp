@@ -23,8 +23,6 @@ const char *const kTokenPattern = "([A-Za-z0-9_-]{16,128})";
 
 QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
-bool englishQuery(const ApiRequest &rq) { return rq.query("lang").trimmed().toLower() == QLatin1String("en"); }
-
 QString table(const std::vector<ViewRow> &rows, const QString &currency) {
     QString out = QStringLiteral("<table>");
     for (const ViewRow &r : rows) {
@@ -135,7 +133,7 @@ QString messagePage(bool english, const QString &title, const QString &text) {
 std::optional<Quote> quoteOfToken(ApiRequest &rq, ApiReply &rp) {
     auto q = quoteByToken(rq.ctx().db(), rq.param(1));
     if (!q) {
-        const bool en = englishQuery(rq);
+        const bool en = public_page::englishAsked(rq);
         public_page::send(rp,
                           messagePage(en, en ? QStringLiteral("Not found") : QStringLiteral("No encontrada"),
                                       en ? QStringLiteral("This quote does not exist or its link has changed.")
@@ -150,7 +148,7 @@ void page(ApiRequest &rq, ApiReply &rp) {
     if (!q)
         return;
     // The customer reads the seller's messages here, and answers through the plain form.
-    const bool english = englishQuery(rq);
+    const bool english = public_page::englishAsked(rq);
     const messages::Thread thread{messages::ThreadKind::Quote, q->id, q->bookId};
     messages::markRead(rq.ctx(), thread, true);
     const QString here = QStringLiteral("/m/quotes/") + q->token;
@@ -164,7 +162,7 @@ void answer(ApiRequest &rq, ApiReply &rp, bool approve) {
     const auto q = quoteOfToken(rq, rp);
     if (!q)
         return;
-    const Voice tr{englishQuery(rq)};
+    const Voice tr{public_page::englishAsked(rq)};
     const QString signer = rq.field("signerName").simplified();
     QString refused;
     int status = 400;
@@ -201,12 +199,12 @@ void pdfAnswer(ApiRequest &rq, ApiReply &rp, const Quote &q, bool english) {
 void publicPdf(ApiRequest &rq, ApiReply &rp) {
     const auto q = quoteOfToken(rq, rp);
     if (q)
-        pdfAnswer(rq, rp, *q, englishQuery(rq));
+        pdfAnswer(rq, rp, *q, public_page::englishAsked(rq));
 }
 
 void memberPdf(ApiRequest &rq, ApiReply &rp) {
     const Quote q = quoteOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));
-    const bool english = rq.hasQuery("lang") ? englishQuery(rq) : rq.caller().locale == QLatin1String("en");
+    const bool english = rq.hasQuery("lang") ? public_page::englishAsked(rq) : rq.caller().locale == QLatin1String("en");
     pdfAnswer(rq, rp, q, english);
 }
 
