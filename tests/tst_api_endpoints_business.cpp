@@ -854,7 +854,7 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
     full.documentType = QStringLiteral("01");
     auto invoice = [](InvoiceForm f) {
         return [f](ApiService &api) {
-            return outcome<Sale>([&](QObject *c, auto cb) { return api.tax().createInvoice(f, c, std::move(cb)); },
+            return outcome<Sale>([&](QObject *c, auto cb) { return api.tax().createInvoice(f, QString(), c, std::move(cb)); },
                                  [](const Sale &s) { return QStringLiteral("sale %1").arg(s.id); });
         };
     };

@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QTimeZone>
+#include <QUrl>
 #include <QtTest>
 
 #include <thread>
@@ -101,6 +102,7 @@ private slots:
     void cancellingASaleWithdrawsItsReceipt();
     void quotesAndInstalmentsGetReceipts();
     void documentsAreTheBooksOwn();
+    void receiptReachesItsCustomer();
     void demoBookIssues();
     void salesTaxRatesAreTheBooksStates();
     void lookupReadsTheZip_data();
@@ -110,6 +112,7 @@ private slots:
     void invoiceRefusesBadLines_data();
     void invoiceRefusesBadLines();
     void invoiceInAnotherCurrencyIsBookedAtTheRate();
+    void invoiceSentAgainIsRecordedOnce();
     void reportAddsWhatWasCharged();
     void csvIsNeutralised();
 };
@@ -449,6 +452,50 @@ void ServerTaxTest::documentsAreTheBooksOwn() {
              404);
 }
 
+// The receipt as its customer gets it: the member's PDF, the public page by
+// token with every stored text escaped, its QR code and PDF, "ANULADO" once
+// voided, and the e-mail with the PDF attached.
+void ServerTaxTest::receiptReachesItsCustomer() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    makeIssuer(f, a);
+    const Sale sale = sell(f, a, product(f, a), {{"customerName", "<script>alert(1)</script>"}});
+    QVERIFY(sale.receipt);
+    const QString doc = QStringLiteral("/api/sunat/documents/%1").arg(sale.receipt->id);
+    const Answer pdf = f.call("GET", doc + "/pdf", {}, a.token, a.bookId);
+    QCOMPARE(pdf.status, 200);
+    QVERIFY(pdf.body.startsWith("%PDF"));
+    const Account other = f.signUp("Ajena");
+    QCOMPARE(f.call("GET", doc + "/pdf", {}, other.token, other.bookId).status, 404);
+
+    const QString url = f.call("POST", doc + "/share", {}, a.token, a.bookId).json.value("publicUrl").toString();
+    const QString page = QUrl(url).path();
+    QVERIFY(page.startsWith("/m/receipts/"));
+    const Answer shown = f.call("GET", page);
+    QCOMPARE(shown.status, 200);
+    QVERIFY(shown.contentType.startsWith("text/html"));
+    QVERIFY(!shown.body.contains("<script>"));
+    QVERIFY(shown.body.contains("&lt;script&gt;alert(1)&lt;/script&gt;"));
+    QVERIFY(!shown.body.contains("ANULADO"));
+    QCOMPARE(f.call("GET", page + "/qr").contentType, QByteArray("image/png"));
+    QVERIFY(f.call("GET", page + "/pdf?lang=en").body.startsWith("%PDF"));
+    for (const char *tail : {"", "/qr", "/pdf"})
+        QCOMPARE(f.call("GET", QStringLiteral("/m/receipts/AAAAAAAAAAAAAAAAAAAAAA") + tail).status, 404);
+
+    QCOMPARE(f.call("POST", doc + "/email", {{"email", "no es un correo"}, {"lang", "es"}}, a.token, a.bookId).status, 400);
+    QCOMPARE(f.call("POST", doc + "/email", {{"email", "ana@example.com"}, {"lang", "en"}}, a.token, a.bookId).status, 200);
+    const auto mail = f.server().latestMail("ana@example.com");
+    QVERIFY(mail);
+    QCOMPARE(mail->subject, QStringLiteral("Receipt %1").arg(sale.receipt->number));
+    QVERIFY2(mail->text.contains(url), qPrintable(mail->text));
+    QCOMPARE(mail->attachments.size(), 1);
+    QCOMPARE(mail->attachments.first().contentType, QByteArray("application/pdf"));
+    QVERIFY(mail->attachments.first().content.startsWith("%PDF"));
+
+    QCOMPARE(f.call("POST", QStringLiteral("/api/sales/%1/cancel").arg(sale.id), {}, a.token, a.bookId).status, 200);
+    QVERIFY(f.call("GET", page).body.contains("ANULADO"));
+}
+
 // The demo's Peruvian book issues, with receipts in several states.
 void ServerTaxTest::demoBookIssues() {
     StandInOptions options = ServerFixture::defaultOptions();
@@ -696,6 +743,26 @@ void ServerTaxTest::invoiceInAnotherCurrencyIsBookedAtTheRate() {
                  .status,
              400);
 }
+
+// An invoice sent again under its client id is recorded once: the repeat gets the invoice already made.
+void ServerTaxTest::invoiceSentAgainIsRecordedOnce() {
+    ServerFixture f;
+    const Account a = f.signUp();
+    const QJsonObject body{
+        {"items", QJsonArray{invoiceLine("Asesoría", 1, "250.00")}}, {"customerName", "Ana"}, {"currency", "PEN"}};
+    auto issue = [&](const QByteArray &key) {
+        return f.call("POST", "/api/invoices", body, a.token, a.bookId, {{"Idempotency-Key", key}});
+    };
+    const Answer first = issue("5f2c-invoice-1");
+    QCOMPARE(first.status, 201);
+    const Answer repeat = issue("5f2c-invoice-1");
+    QCOMPARE(repeat.status, 200);
+    QCOMPARE(repeat.body, first.body);
+    QCOMPARE(entriesOf(f, a, a.bookId).size(), 1);
+    QCOMPARE(issue("5f2c-invoice-2").status, 201);
+    QCOMPARE(f.call("GET", "/api/sales?source=invoice", {}, a.token, a.bookId).json.value("items").toArray().size(), 2);
+}
+
 
 // The report adds up what each sale charged, by the book's own days: a sale just before midnight there is the day before.
 void ServerTaxTest::reportAddsWhatWasCharged() {

@@ -2,6 +2,7 @@
 // customer, its three checks, the rate of the currency chosen last, and an
 // invoice issued against the stand-in reaching the sales book with its receipt.
 #include "support/app_session.h"
+#include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -25,7 +26,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -310,6 +314,41 @@ private slots:
         QVERIFY(card->sale().receipt);
         QCOMPARE(card->sale().receipt->number, QStringLiteral("F001-00000001"));
         QCOMPARE(card->sale().total, 1180.0);
+    }
+
+    // An invoice whose answer is lost on the way back is sent again under the same client id, by Qt's own resend
+    // or by a second click on Issue: the stand-in gives back the invoice it recorded, so there is one sale.
+    void lostAnswerIssuesTheInvoiceOnce() {
+        FaultProxy relay(m_server->port());
+        QVERIFY(relay.start());
+        std::atomic<int> posts{0};
+        relay.setPolicy([&posts](const FaultProxy::Request &r) {
+            const bool invoice = r.method == "POST" && r.path == "/api/invoices";
+            return invoice && posts++ == 0 ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
+        });
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        const auto restore = qScopeGuard([&before] { config::setBackendBaseUrlForTests(before); });
+        Host host;
+        host.screen->setCustomer(customer("Respuesta perdida", std::nullopt, QStringLiteral("41234567")));
+        host.type("invoiceConcept_0", "Asesoria legal");
+        host.type("invoicePrice_0", "250");
+        for (int attempt = 0; attempt < 2 && !host.closedWith; ++attempt) {
+            host.screen->issue();
+            // A failure keeps the form for another click.
+            QTRY_VERIFY_WITH_TIMEOUT(host.closedWith || host.widget("invoiceIssue")->isEnabled(), 30000);
+        }
+        QVERIFY(host.closedWith.has_value());
+        QVERIFY(posts.load() >= 2);
+        int issued = 0;
+        const QJsonArray invoices =
+            m_server->call("GET", QStringLiteral("/api/sales?source=invoice"), {}, m_owner.token, m_owner.bookId)
+                .json.value(QStringLiteral("items"))
+                .toArray();
+        for (const QJsonValue &v : invoices)
+            issued += v.toObject().value(QStringLiteral("customerName")).toString() == QStringLiteral("Respuesta perdida");
+        QCOMPARE(issued, 1);
+        QCOMPARE(host.closedWith->value<Sale>().total, 250.0);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
+#include "core/idempotency.h"
+#include "core/voice.h"
 #include "ledger/ledger_store.h"
 #include "sales/sale_store.h"
 #include "tax/sunat_issuer.h"
@@ -116,8 +118,10 @@ void createInvoice(ApiRequest &rq, ApiReply &rp) {
                       "A factura needs the customer's RUC: 11 digits.");
     // The form sends every line with the one treatment of the document.
     req.affectation = req.freeLines.first().affectation;
-    const qint64 id = sales::recordSale(rq.ctx(), rq.bookId(), req);
-    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id), 201);
+    req.english = voiceOf(rq).english;
+    // A repeat of an invoice whose answer was lost gets that invoice back, recorded once.
+    const OnceOutcome once = recordOnce(rq, "invoice", [&] { return sales::recordSale(rq.ctx(), rq.bookId(), req); });
+    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), once.id), once.status());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "models/sales.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
@@ -137,7 +138,7 @@ CallHandle TaxApi::invoiceContext(QObject *ctx, Callback<InvoiceContext> cb) {
                                       [](const ApiAnswer &a) { return InvoiceContext::fromJson(a.expect(200)); });
 }
 
-CallHandle TaxApi::createInvoice(const InvoiceForm &f, QObject *ctx, Callback<Sale> cb) {
+QJsonObject TaxApi::invoiceBody(const InvoiceForm &f) {
     QJsonArray items;
     for (const InvoiceLine &line : f.items)
         items.append(line.toJson());
@@ -156,10 +157,16 @@ CallHandle TaxApi::createInvoice(const InvoiceForm &f, QObject *ctx, Callback<Sa
         body.insert(QStringLiteral("customerEmail"), *f.customerEmail);
     if (f.documentType)
         body.insert(QStringLiteral("documentType"), *f.documentType);
-    return m_api.send<Sale>(ApiRequest::post(QStringLiteral("/api/invoices"), body), ctx, std::move(cb),
-                            [](const ApiAnswer &a) {
-                                return Sale::fromJson(a.expect({200, 201}));
-                            });
+    return body;
+}
+
+QByteArray TaxApi::invoiceContent(const InvoiceForm &form) {
+    return QJsonDocument(invoiceBody(form)).toJson(QJsonDocument::Compact);
+}
+
+CallHandle TaxApi::createInvoice(const InvoiceForm &f, const QString &clientKey, QObject *ctx, Callback<Sale> cb) {
+    return m_api.send<Sale>(ApiRequest::post(QStringLiteral("/api/invoices"), invoiceBody(f)).withIdempotencyKey(clientKey),
+                            ctx, std::move(cb), [](const ApiAnswer &a) { return Sale::fromJson(a.expect({200, 201})); });
 }
 
 // ---- Sales tax --------------------------------------------------------------------------

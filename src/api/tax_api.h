@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 
@@ -73,7 +74,11 @@ public:
     CallHandle emailTaxDocument(qint64 id, const QString &email, const QString &lang, QObject *ctx, Callback<void> cb);
     // Hand-made invoices
     CallHandle invoiceContext(QObject *ctx, Callback<InvoiceContext> cb); // cached
-    CallHandle createInvoice(const InvoiceForm &form, QObject *ctx, Callback<Sale> cb);
+    // clientKey (IdempotencyKey) names the act: sent again after a lost answer, the invoice is recorded once.
+    // Empty sends none.
+    CallHandle createInvoice(const InvoiceForm &form, const QString &clientKey, QObject *ctx, Callback<Sale> cb);
+    // What the invoice sends, for IdempotencyKey::forContent.
+    static QByteArray invoiceContent(const InvoiceForm &form);
     // United States sales tax (`state` is a two-letter code)
     CallHandle fetchSalesTaxSettings(QObject *ctx, Callback<SalesTaxSettings> cb);
     // The rate at the shop address stored on the book.
@@ -85,5 +90,7 @@ public:
     CallHandle downloadSalesCsv(const QDate &from, const QDate &to, QObject *ctx, Callback<DownloadedFile> cb);
 
 private:
+    static QJsonObject invoiceBody(const InvoiceForm &form);
+
     ApiService &m_api;
 };

@@ -444,10 +444,12 @@ void InvoiceFormScreen::issue() {
     render();
     renderLines();
     QPointer<InvoiceFormScreen> self(this);
-    m_issueCall = m_api.tax().createInvoice(form, this, [self](Result<Sale> r) {
+    const QString key = m_invoiceKey.forContent(TaxApi::invoiceContent(form));
+    m_issueCall = m_api.tax().createInvoice(form, key, this, [self](Result<Sale> r) {
         if (!self)
             return;
         if (r.ok()) {
+            self->m_invoiceKey.settle();
             if (Navigator *navigator = Navigator::of(self))
                 navigator->finish(self, QVariant::fromValue(r.value()));
             return;

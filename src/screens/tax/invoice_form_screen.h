@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/tax.h"
 #include "screens/sales/sale_customer_sheet.h"
@@ -103,6 +104,8 @@ private:
     CallHandle m_contextCall;
     CallHandle m_rateCall;
     CallHandle m_issueCall;
+    // The invoice being issued, kept while the same invoice is sent again after a failure.
+    IdempotencyKey m_invoiceKey;
 
     QWidget *m_spinnerBox = nullptr;
     TextLabel *m_errorText = nullptr;
