@@ -2278,8 +2278,16 @@ private slots:
             return screen;
         };
         const QSize desk(1200, 800);
+        // The list may still be laid out again after a resize: scroll until its end stays put.
         auto bottom = [](SunatScreen *screen) {
-            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+            QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+            int last = -1, steady = 0;
+            QTest::qWaitFor([&] {
+                steady = bar->maximum() == last ? steady + 1 : 0;
+                last = bar->maximum();
+                bar->setValue(last);
+                return steady >= 3;
+            }, 2000);
         };
         {
             Gallery::Window window(desk);

@@ -434,7 +434,9 @@ private slots:
         QTest::mouseClick(host.cards().first()->findChild<QWidget *>(QStringLiteral("receiptRetry")), Qt::LeftButton);
         QTRY_COMPARE(toastText(host.window), QStringLiteral("Sending again"));
         host.waitIdle();
-        QCOMPARE(pillText(host.cards().first(), "receiptStatus"), QStringLiteral("To send"));
+        // The page reloads quietly: its cards are drawn again once the answer is in.
+        QTRY_COMPARE(host.cards().size(), 1);
+        QTRY_COMPARE(pillText(host.cards().first(), "receiptStatus"), QStringLiteral("To send"));
         QCOMPARE(m_server->call("GET", QStringLiteral("/api/sunat/documents/%1").arg(receipt), {}, m_owner.token, book)
                      .json.value("document")
                      .toObject()
