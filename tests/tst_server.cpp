@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,6 +120,7 @@ private slots:
     void bookDeletionNeedsCodeAndCountsWhatWent();
     void profilePhotoAndAccountDeletion();
     void publicReadsNeedNoHeaders();
+    void aboutNamesTheManifestsLatest();
     void streamArrivesLineByLine();
     void secretsAreNotStoredInClear();
     void demoSeedGivesThreeBooks();
@@ -620,6 +622,35 @@ void ServerTest::profilePhotoAndAccountDeletion() {
     QCOMPARE(left[1].toObject().value(QStringLiteral("isAdmin")).toBool(), true);
     QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=%1").arg(a.email)).json.value(QStringLiteral("available")).toBool(),
              true);
+}
+
+// The about card's "latest" is the version manifest's, with or without the
+// operator's files, so the about page's notice and the update dialog agree.
+void ServerTest::aboutNamesTheManifestsLatest() {
+    ServerFixture f;
+    const auto latestOf = [&](const QString &path) {
+        const QJsonObject body = f.call("GET", path).json;
+        return path.endsWith(u"/about") ? body.value(QStringLiteral("version")).toObject().value(QStringLiteral("latest")).toString()
+                                        : body.value(QStringLiteral("latest")).toString();
+    };
+    QVERIFY(!latestOf(QStringLiteral("/api/version")).isEmpty());
+    QCOMPARE(latestOf(QStringLiteral("/api/about")), latestOf(QStringLiteral("/api/version")));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/about")).json.value(QStringLiteral("company")).toObject(),
+             QJsonObject({{QStringLiteral("name"), QStringLiteral("Tarvik")}}));
+
+    const auto write = [&](const char *name, const QByteArray &json) {
+        QFile file(QDir(f.dataDir()).filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+    };
+    // An about.json naming its own (stale) latest keeps its card but not that latest.
+    write("about.json", R"({"company":{"name":"Norte Soft SAC","phone":"+51 1 234"},"version":{"latest":"0.1"}})");
+    QCOMPARE(latestOf(QStringLiteral("/api/about")), latestOf(QStringLiteral("/api/version")));
+    QCOMPARE(f.call("GET", QStringLiteral("/api/about")).json.value(QStringLiteral("company")).toObject().value(QStringLiteral("phone")).toString(),
+             QStringLiteral("+51 1 234"));
+    write("version.json", R"({"latest":"9.2.0","minSupported":"1.0.0"})");
+    QCOMPARE(latestOf(QStringLiteral("/api/version")), QStringLiteral("9.2.0"));
+    QCOMPARE(latestOf(QStringLiteral("/api/about")), QStringLiteral("9.2.0"));
 }
 
 // The version, about and e-mail checks are read without any header; the assistant switch follows the setting.

@@ -125,23 +125,32 @@ QJsonObject dataFileOr(const ServerContext &ctx, const char *name, const QJsonOb
     return doc.isObject() ? doc.object() : fallback;
 }
 
-void about(ApiRequest &rq, ApiReply &rp) {
-    const QJsonObject fallback{
-        {QStringLiteral("company"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Tarvik")}}},
-        {QStringLiteral("version"), QJsonObject{{QStringLiteral("latest"), QStringLiteral(TARVIK_SERVER_VERSION)}}},
-    };
-    rp.json(dataFileOr(rq.ctx(), "about.json", fallback));
-}
-
-void version(ApiRequest &rq, ApiReply &rp) {
+// The manifest "/api/version" answers; the about card names its "latest" too, so
+// the about page's notice and the update dialog never disagree.
+QJsonObject versionManifest(const ServerContext &ctx) {
     const QJsonObject fallback{
         {QStringLiteral("latest"), QStringLiteral(TARVIK_SERVER_VERSION)},
         {QStringLiteral("minSupported"), QStringLiteral("0.0.0")},
         {QStringLiteral("updateUrl"), QStringLiteral("/")},
         {QStringLiteral("notes"), QJsonObject{}},
     };
-    rp.json(dataFileOr(rq.ctx(), "version.json", fallback));
+    return dataFileOr(ctx, "version.json", fallback);
 }
+
+// The company card is the operator's about.json (else the name alone); its
+// "version" always comes from the manifest, whatever about.json says.
+void about(ApiRequest &rq, ApiReply &rp) {
+    const QJsonObject fallback{
+        {QStringLiteral("company"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Tarvik")}}},
+    };
+    QJsonObject card = dataFileOr(rq.ctx(), "about.json", fallback);
+    const QJsonValue latest = versionManifest(rq.ctx()).value(QStringLiteral("latest"));
+    card.insert(QStringLiteral("version"),
+                QJsonObject{{QStringLiteral("latest"), latest.isString() ? latest : QJsonValue(QString())}});
+    rp.json(card);
+}
+
+void version(ApiRequest &rq, ApiReply &rp) { rp.json(versionManifest(rq.ctx())); }
 
 void aiStatus(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("enabled"), rq.ctx().options().aiEnabled || textReaderReady()}});
