@@ -216,6 +216,40 @@ private slots:
         QVERIFY(!UrlOpener::isAllowed(QUrl::fromLocalFile(first)));
         QVERIFY(UrlOpener::isAllowed(QUrl::fromLocalFile(second)));
     }
+    // Contact links from someone else's text: one plain mail address and a dialable number, or nothing that opens.
+    void contactLinks_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("link"); // empty: refused
+        QTest::newRow("mail") << "mail" << " ventas@norte.pe " << "mailto:ventas@norte.pe";
+        QTest::newRow("mail plus tag, encoded") << "mail" << "ana+caja@norte.pe" << "mailto:ana%2Bcaja@norte.pe";
+        QTest::newRow("mail accented domain") << "mail" << "info@señal.pe" << "mailto:info@se%C3%B1al.pe";
+        QTest::newRow("mail with a header") << "mail" << "ventas@norte.pe?bcc=spy@evil.example" << "";
+        QTest::newRow("mail with a second recipient") << "mail" << "ventas@norte.pe,spy@evil.example" << "";
+        QTest::newRow("mail list by semicolon") << "mail" << "a@norte.pe;b@norte.pe" << "";
+        QTest::newRow("mail with a line break") << "mail" << "ventas@norte.pe\nBcc: spy@evil.example" << "";
+        QTest::newRow("mail named") << "mail" << "Ventas <ventas@norte.pe>" << "";
+        QTest::newRow("mail two at signs") << "mail" << "a@b@norte.pe" << "";
+        QTest::newRow("mail no domain") << "mail" << "ventas@" << "";
+        QTest::newRow("mail empty") << "mail" << "" << "";
+        QTest::newRow("phone spaces removed") << "tel" << "+51 1 234 5678" << "tel:+5112345678";
+        QTest::newRow("phone signs kept") << "tel" << "(01) 234-5678" << "tel:(01)234-5678";
+        QTest::newRow("phone dots kept") << "tel" << "01.234.5678" << "tel:01.234.5678";
+        QTest::newRow("phone with letters") << "tel" << "0800-TARVIK" << "";
+        QTest::newRow("phone with a query") << "tel" << "123;ext=9?x=1" << "";
+        QTest::newRow("phone signs only") << "tel" << "+()-" << "";
+        QTest::newRow("phone empty") << "tel" << "  " << "";
+    }
+    void contactLinks() {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, link);
+        const QUrl url = kind == u"mail" ? UrlOpener::mailtoLink(text) : UrlOpener::telLink(text);
+        QCOMPARE(url.toString(QUrl::FullyEncoded), link);
+        RecordingLauncher launcher;
+        QCOMPARE(UrlOpener::open(url), !link.isEmpty());
+        QCOMPARE(launcher.calls.size(), link.isEmpty() ? 0 : 1);
+    }
     // A picture picked anywhere on the disk is read within bounds: a header claiming a giant picture, a file past the size cap and a folder are refused before decoding; a large picture comes back no larger than asked.
     void pictureReaderBounds() {
         QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "platform/image_picker.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace UrlOpener {
 namespace {
@@ -63,6 +64,26 @@ bool isAllowed(const QUrl &url) {
 }
 
 bool open(const QUrl &url) { return isAllowed(url) && launch(url); }
+
+QUrl mailtoLink(const QString &address) {
+    // A local part without separators a mail program reads as a list or a
+    // header, and a domain of plain labels.
+    static const QRegularExpression plain(QStringLiteral(R"(^[^\s\x00-\x1f\x7f@,;:<>()\[\]\\"?&%]+@[\p{L}\p{N}-]+(\.[\p{L}\p{N}-]+)*$)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    const QString text = address.trimmed();
+    if (!plain.match(text).hasMatch())
+        return {};
+    return QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(text, "@"), QUrl::StrictMode);
+}
+
+QUrl telLink(const QString &phone) {
+    static const QRegularExpression dialable(QStringLiteral(R"(^[0-9+().-]*[0-9][0-9+().-]*$)"));
+    QString number = phone;
+    number.remove(QRegularExpression(QStringLiteral(R"(\s)")));
+    if (!dialable.match(number).hasMatch())
+        return {};
+    return QUrl(QStringLiteral("tel:") + number, QUrl::StrictMode);
+}
 
 void setLocalBackend(bool local) { state().localBackend = local; }
 bool localBackend() { return state().localBackend; }

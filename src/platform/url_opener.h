@@ -25,6 +25,16 @@ bool isAllowed(const QUrl &url);
 // folders, or the file just saved (links resolved first).
 bool isOwnFile(const QString &path);
 
+// Links built from contact details typed elsewhere (a company card from the
+// backend). Each is empty, so open() opens nothing, unless the text is one
+// plain address or number:
+// - mail: one address, percent-encoded whole, so no subject, header or second
+//   recipient can ride along;
+// - phone: the number with its spaces removed, when only digits and
+//   "+", "(", ")", "-", "." remain.
+QUrl mailtoLink(const QString &address);
+QUrl telLink(const QString &phone);
+
 // Set once at start from the chosen backend address.
 void setLocalBackend(bool local);
 bool localBackend();
