@@ -6,7 +6,9 @@
 #include "core/scratch_folder.h"
 #include "platform/share_channel.h"
 #include "platform/url_opener.h"
+#include "screens/account/about_screen.h"
 #include "screens/account/members_screen.h"
+#include "screens/account/profile_screen.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
@@ -41,6 +43,7 @@
 #include "shell/tarvik_app.h"
 #include "shell/version_check.h"
 #include "shell/window_placement.h"
+#include "ui/app_icon.h"
 #include "ui/fonts.h"
 #include "ui/image_cache.h"
 #include "ui/theme.h"
@@ -49,6 +52,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QUrl>
 
 #include <cstdio>
@@ -83,6 +87,7 @@ int main(int argc, char **argv) {
         return 0;
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_APP_VERSION));
+    QApplication::setWindowIcon(QIcon(AppIcon::path()));
     // Every call carries the token: an address that would expose it is refused
     // before anything is sent, in the language the user last chose.
     if (!backend.check.ok())
@@ -121,6 +126,8 @@ int main(int argc, char **argv) {
                 done(doc ? QVariant::fromValue(*doc) : QVariant());
         });
     });
+    BookRoutes::set(BookRoutes::Target::Profile, [&api, &session] { return new ProfileScreen(api, session); });
+    BookRoutes::set(BookRoutes::Target::About, [&api] { return new AboutScreen(api); });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));

@@ -6,6 +6,7 @@
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
 #include "ui/image_cache.h"
+#include "ui/remote_image.h"
 #include <QBuffer>
 #include <QPainter>
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 #include "core/stand_in_server.h"
 #include "sales/sales_tax.h"
 #include "shell/app_lifecycle.h"
+#include "shell/app_lock.h"
 #include "shell/lock_gate.h"
 #include "shell/offline_banner.h"
 #include "shell/start_notices.h"
@@ -41,6 +43,10 @@
 #include "l10n/locale_controller.h"
 #include "platform/camera_feed.h"
 #include "platform/speech_recognizer.h"
+#include "screens/account/about_screen.h"
+#include "screens/account/account_delete_dialogs.h"
+#include "screens/account/account_routes.h"
+#include "screens/account/profile_screen.h"
 #include "screens/books/book_routes.h"
 #include "screens/books/business_type_picker.h"
 #include "screens/books/create_issue_to_track_dialog.h"
@@ -3551,6 +3557,139 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("camera_capture"), {QStringLiteral("Tomar una foto")});
         }
         CameraFeed::setStandIn(CameraFeed::StandIn::None);
+    }
+
+    // The about page with a full company card and a newer version named, at a desktop's size
+    // and on a phone, and after a first load that failed.
+    void about() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        auto write = [&server](const char *name, const QByteArray &json) {
+            QFile file(QDir(server.dataDir()).filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(json);
+        };
+        const QJsonObject company{{QStringLiteral("name"), QStringLiteral("Norte Digital S.A.C.")},
+                                  {QStringLiteral("ruc"), QStringLiteral("20601234567")},
+                                  {QStringLiteral("ceo"), QStringLiteral("Lucía Ramos")},
+                                  {QStringLiteral("phone"), QStringLiteral("+51 1 234 5678")},
+                                  {QStringLiteral("email"), QStringLiteral("hola@norte.pe")},
+                                  {QStringLiteral("address"), QStringLiteral("Miraflores, Lima")},
+                                  {QStringLiteral("website"), QStringLiteral("https://norte.pe")}};
+        write("about.json", QJsonDocument(QJsonObject{{QStringLiteral("company"), company}}).toJson());
+        write("version.json", R"({"latest":"1.5.0"})");
+        config::setBackendBaseUrlForTests(server.baseUrl());
+        AboutScreen::setVersionLookup([] { return AboutScreen::InstalledVersion{QStringLiteral("1.4.2"), QStringLiteral("37")}; });
+        const QSize desktop(1200, 800);
+        for (const QSize size : {desktop, Gallery::kPhone}) {
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            auto *screen = new AboutScreen(AppSession::api());
+            window.navigator()->push(screen);
+            QTRY_VERIFY(!screen->isLoading());
+            const QString name = size == desktop ? QStringLiteral("about_desktop") : QStringLiteral("about_phone");
+            verifyPicture(window.save(name, {QStringLiteral("QUIÉN LO HACE"), QStringLiteral("Norte Digital S.A.C.")}), size);
+            if (size == desktop)
+                verifyAtEachSize(window, QStringLiteral("about"));
+        }
+        AboutScreen::setVersionLookup([] { return std::optional<AboutScreen::InstalledVersion>(); });
+        {
+            Gallery::Window window(desktop);
+            window.show(new QWidget);
+            auto *screen = new AboutScreen(AppSession::api());
+            window.navigator()->push(screen);
+            QTRY_VERIFY(!screen->isLoading());
+            verifyPicture(window.save(QStringLiteral("about_failed"), {QStringLiteral("Reintentar")}), desktop);
+        }
+        AboutScreen::setVersionLookup({});
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The profile on a phone and in two panes (with a photo, the lock row and the audit tile of a
+    // super administrator), as a plain member, and the two questions before the account goes.
+    void profile() {
+        ServerFixture server;
+        QVERIFY(server.isRunning());
+        const auto owner = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
+        QCOMPARE(server.call("PATCH", QStringLiteral("/api/profile"),
+                             {{QStringLiteral("firstName"), QStringLiteral("Rosa")}, {QStringLiteral("lastName"), QStringLiteral("Quispe")}},
+                             owner.token).status, 200);
+        QImage photo(400, 400, QImage::Format_RGB32);
+        photo.fill(QColor(0xC9, 0x8B, 0x5E));
+        {
+            QPainter p(&photo);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(0x5A, 0x3A, 0x28));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QRectF(110, 70, 180, 200));
+            p.drawEllipse(QRectF(50, 260, 300, 260));
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        QCOMPARE(server.upload(QStringLiteral("/api/profile/photo"), {ServerFixture::Part{"photo", "me.png", png, "image/png"}},
+                               owner.token).status, 200);
+        QVERIFY(server.server().setSuperAdmin(owner.email, true));
+        const auto member = server.signUp(QStringLiteral("Casa"), QStringLiteral("USD"));
+        server.addMember(owner.bookId, member.userId, false);
+
+        QTemporaryDir dir;
+        ImageCache cache(dir.filePath(QStringLiteral("cache")));
+        cache.setBackend(server.baseUrl(), [] { return ApiService::instance().session().authHeaders(); });
+        ImageCache::setShared(&cache);
+        AccountRoutes::set(AccountRoutes::Target::AuditLog, [] { return new QWidget; });
+        AppLock::instance().setProbe([] { return LockKind::Passcode; });
+        const QSize desktop(1200, 800);
+        auto show = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new ProfileScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            (void)QTest::qWaitFor([screen] { return screen->lockKind().has_value(); }, 5000);
+            if (auto *picture = screen->findChild<RemoteImage *>(QStringLiteral("profilePhoto")))
+                (void)QTest::qWaitFor([picture] { return picture->state() != RemoteImage::State::Loading; }, 5000);
+            return screen;
+        };
+        QVERIFY(AppSession::signIn(server, owner.email, owner.password));
+        ApiService::instance().session().setActiveIssueToTrack(owner.bookId);
+        {
+            Gallery::Window window;
+            show(window);
+            verifyPicture(window.save(QStringLiteral("profile_phone"), {QStringLiteral("Mi perfil"), QStringLiteral("Rosa Quispe")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("profile"));
+        }
+        {
+            Gallery::Window window(desktop);
+            ProfileScreen *screen = show(window);
+            verifyPicture(window.save(QStringLiteral("profile_super_admin_desktop"),
+                                      {QStringLiteral("Registro de auditoría"), QStringLiteral("Bloquear la app")}),
+                          desktop);
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+            verifyPicture(window.save(QStringLiteral("profile_super_admin_desktop_foot"), {QStringLiteral("Eliminar cuenta")}),
+                          desktop);
+            screen->confirmDeleteAccount();
+            verifyPicture(window.save(QStringLiteral("profile_delete_word"), {QStringLiteral("¿Eliminar tu cuenta?")}), desktop);
+            window.navigator()->pop();
+            AccountDeleteDialogs::askCode(screen, owner.email, screen, [](std::optional<QString>) {});
+            verifyPicture(window.save(QStringLiteral("profile_delete_code"), {QStringLiteral("Confirma con el código")}), desktop);
+            window.navigator()->pop();
+        }
+        QVERIFY(AppSession::signIn(server, member.email, member.password));
+        ApiService::instance().session().setActiveIssueToTrack(owner.bookId);
+        AppLock::instance().setProbe([] { return LockKind::None; });
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        {
+            Gallery::Window window(desktop);
+            show(window);
+            verifyPicture(window.save(QStringLiteral("profile_member_desktop_en"), {QStringLiteral("Member"), QStringLiteral("My profile")}),
+                          desktop);
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        AccountRoutes::set(AccountRoutes::Target::AuditLog, {});
+        ImageCache::setShared(nullptr);
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
     }
 };
 

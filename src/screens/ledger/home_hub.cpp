@@ -33,6 +33,15 @@
 
 namespace {
 
+// The header's avatar: it opens the profile while a profile page is registered.
+class HomeAvatarButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
 using Target = HomeRoutes::Target;
 
 enum OnClose { Nothing = 0, Reload = 1, ReloadOnTrue = 2, Rebuild = 3, RebuildOnTrue = 4 };
@@ -109,8 +118,17 @@ QWidget *HomeScreen::setupHeader() {
 
     auto *greeting = new QHBoxLayout;
     greeting->setSpacing(Metrics::kSpace8);
-    m_avatarSlot = new QWidget(header);
+    auto *avatarButton = new HomeAvatarButton(header);
+    m_avatarSlot = avatarButton;
     m_avatarSlot->setObjectName(QStringLiteral("avatarButton"));
+    // Whatever the profile changed (photo, language, book), the header is drawn again.
+    connect(avatarButton, &QAbstractButton::clicked, this, [this] {
+        QPointer<HomeScreen> self(this);
+        BookRoutes::open(BookRoutes::Target::Profile, Navigator::of(this), this, [self](const QVariant &) {
+            if (self)
+                self->render();
+        });
+    });
     m_avatarSlot->setFixedSize(44, 44);
     new QVBoxLayout(m_avatarSlot);
     m_avatarSlot->layout()->setContentsMargins(0, 0, 0, 0);
@@ -247,9 +265,14 @@ void HomeScreen::renderHeader() {
             delete item;
         }
         auto *avatar = new AccountAvatar(photo, name, 44, m_avatarSlot);
-        avatar->setToolTip(pickText("Perfil", "Profile"));
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_avatarSlot->layout()->addWidget(avatar);
     }
+    const bool profile = BookRoutes::has(BookRoutes::Target::Profile);
+    m_avatarSlot->setEnabled(profile);
+    m_avatarSlot->setCursor(profile ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_avatarSlot->setFocusPolicy(profile ? Qt::StrongFocus : Qt::NoFocus);
+    m_avatarSlot->setToolTip(profile ? pickText("Perfil", "Profile") : QString());
     m_shelf->setToolTip(pickText("Mis asuntos a controlar", "My issues to track"));
     m_inbox->setToolTip(pickText("Mensajes", "Messages"));
     m_inbox->setVisible(HomeRoutes::has(Target::Conversations));
