@@ -539,7 +539,7 @@ void ChatScreen::attach() {
     PickSourceLabels labels;
     labels.title = tr2("Enviar una foto", "Send a photo");
     labels.camera = tr2("Tomar una foto", "Take a photo");
-    labels.gallery = tr2("Elegir de la galería", "Choose from gallery");
+    labels.gallery = tr2("Elegir de los archivos", "Choose from files");
     QPointer<ChatScreen> self(this);
     showPickSourceSheet(this, labels, this, [self](std::optional<PickSource> source) {
         if (!self || !source || (*source != PickSource::Camera && *source != PickSource::Gallery))
