@@ -499,7 +499,7 @@ void ProfileScreen::photoOptions() {
         return;
     PickSourceLabels labels;
     labels.camera = tr2("Tomar una foto", "Take a photo");
-    labels.gallery = tr2("Elegir de la galería", "Choose from gallery");
+    labels.gallery = tr2("Elegir de los archivos", "Choose from files");
     labels.title = tr2("Cambiar foto", "Change photo");
     if (!avatarPath().isEmpty())
         labels.remove = tr2("Quitar foto", "Remove photo");
