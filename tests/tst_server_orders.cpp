@@ -84,6 +84,59 @@ Purchase readPurchase(const QByteArray &body) {
     return Purchase::fromJson(JsonReader(doc.root()));
 }
 
+CustomerOrder readOrder(const QByteArray &body) {
+    const JsonDocument doc = JsonDocument::parse(body);
+    return CustomerOrder::fromJson(JsonReader(doc.root()));
+}
+
+qint64 place(const ServerFixture &f, const Account &buyer, const QJsonObject &body) {
+    const auto placed = call(f, "POST", QStringLiteral("/api/purchases"), buyer, body);
+    if (placed.status != 201)
+        qWarning() << placed.body;
+    return placed.json.value("id").toInteger();
+}
+
+// The seller's list as the app reads it, with its two counts.
+struct SellerList {
+    QList<CustomerOrder> items;
+    qint64 archived = 0;
+    qint64 pending = 0;
+};
+SellerList sellerList(const ServerFixture &f, const Account &a, const QString &query = {}) {
+    const auto got = call(f, "GET", QStringLiteral("/api/orders") + query, a);
+    const JsonDocument doc = JsonDocument::parse(got.body);
+    const JsonReader r(doc.root());
+    return SellerList{r.list<CustomerOrder>("items"), r.whole("archived"), r.whole("pending")};
+}
+
+// An answer route: its status and the order it gave back.
+std::pair<int, CustomerOrder> answer(const ServerFixture &f, const Account &a, qint64 id, const char *action,
+                                     const QJsonObject &body = {}) {
+    const auto got = call(f, "POST", QStringLiteral("/api/orders/%1/%2").arg(id).arg(QLatin1String(action)), a, body);
+    return {got.status, got.status == 200 ? readOrder(got.body) : CustomerOrder{}};
+}
+
+qint64 stockOf(ServerFixture &f, qint64 product, std::optional<qint64> variant = std::nullopt) {
+    Db &db = f.server().context()->db();
+    return variant ? db.scalar("SELECT stock_qty FROM product_variants WHERE id = ?", {*variant})
+                   : db.scalar("SELECT stock_qty FROM products WHERE id = ?", {product});
+}
+
+QJsonArray salesOf(const ServerFixture &f, const Account &a, const QString &query = {}) {
+    return call(f, "GET", QStringLiteral("/api/sales") + query, a).json.value("items").toArray();
+}
+
+// The ledger entries a sale brought in.
+QList<QJsonObject> entriesOf(const ServerFixture &f, const Account &a, qint64 saleId) {
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : call(f, "GET", QStringLiteral("/api/transactions"), a).json.value("items").toArray()) {
+        const QJsonObject origin = v.toObject().value("origin").toObject();
+        if (origin.value("kind").toString() == QStringLiteral("sale") && origin.value("id").toInteger() == saleId)
+            out << v.toObject();
+    }
+    return out;
+}
+
 } // namespace
 
 class ServerOrdersTest : public QObject {
@@ -97,6 +150,11 @@ private slots:
     void purchasesAreListedAndFiledByTheBuyer();
     void webOrderKeepsItsReceiptAndEscapesText();
     void repeatUnderOneKeyPlacesOneOrder();
+    void confirmRecordsOneSaleAtThePricesPaid();
+    void turningDownRecordsNothingAndReopeningUndoesTheSale();
+    void deletedProductRefusesDeactivatedConfirms();
+    void saleCancelledInTheSalesBookShowsOnTheOrder();
+    void plainMemberAnswersAndSeesThreadCounts();
 };
 
 void ServerOrdersTest::refusals_data() {
@@ -353,6 +411,231 @@ void ServerOrdersTest::repeatUnderOneKeyPlacesOneOrder() {
     QCOMPARE(orders(), 2);
     QCOMPARE(place("no spaces allowed").status, 400);
     QCOMPARE(orders(), 2);
+}
+
+// Confirming records one sale of the order as the counter would, at the
+// prices the buyer saw even after the catalogue changed: stock drawn, the
+// income in the ledger, the sale in the sales book as a marketplace sale. A
+// confirm sent again gives back the order as it stands and records nothing.
+void ServerOrdersTest::confirmRecordsOneSaleAtThePricesPaid() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const Account buyer = f.signUp(QStringLiteral("Comprador"));
+    const qint64 id = place(f, buyer, order(shop, {line(shop.water, 2), line(shop.shirt, 1, shop.red)}));
+    call(f, "PUT", QStringLiteral("/api/products/%1").arg(shop.water), shop.owner,
+         {{"name", "Agua"}, {"salePrice", 9}, {"costPrice", 1}, {"taxable", true}});
+
+    SellerList list = sellerList(f, shop.owner);
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(list.pending, 1);
+    const CustomerOrder pending = list.items.first();
+    QVERIFY(pending.isPending());
+    QCOMPARE(pending.total, 32.0);
+    QCOMPARE(pending.items.size(), 2);
+    QCOMPARE(pending.items.at(1).variant, std::optional<QString>(QStringLiteral("Rojo")));
+    QVERIFY(pending.items.at(0).productExists && pending.items.at(1).productExists);
+    QCOMPARE(stockOf(f, shop.water), 5);
+
+    const auto [status, confirmed] = answer(f, shop.owner, id, "confirm");
+    QCOMPARE(status, 200);
+    QVERIFY(confirmed.isConfirmed());
+    QVERIFY(confirmed.saleId.has_value());
+    QVERIFY(!confirmed.saleCancelled);
+    QCOMPARE(stockOf(f, shop.water), 3);
+    QCOMPARE(stockOf(f, shop.shirt, shop.red), 3);
+    const QJsonArray sales = salesOf(f, shop.owner);
+    QCOMPARE(sales.size(), 1);
+    const QJsonObject sale = sales.first().toObject();
+    QCOMPARE(sale.value("id").toInteger(), *confirmed.saleId);
+    QCOMPARE(sale.value("source").toString(), QStringLiteral("marketplace"));
+    QCOMPARE(sale.value("total").toDouble(), 32.0);
+    QCOMPARE(sale.value("customerName").toString(), pending.customerName);
+    QCOMPARE(salesOf(f, shop.owner, QStringLiteral("?source=counter")).size(), 0);
+    const QList<QJsonObject> entries = entriesOf(f, shop.owner, *confirmed.saleId);
+    const auto income = std::find_if(entries.begin(), entries.end(),
+                                     [](const QJsonObject &e) { return e.value("type").toString() == "income"; });
+    QVERIFY(income != entries.end());
+    QCOMPARE(income->value("amount").toDouble(), 32.0);
+
+    // Sent again after a lost answer: the order as it stands, no second sale.
+    const auto [again, same] = answer(f, shop.owner, id, "confirm");
+    QCOMPARE(again, 200);
+    QCOMPARE(same.saleId, confirmed.saleId);
+    QCOMPARE(salesOf(f, shop.owner).size(), 1);
+    QCOMPARE(stockOf(f, shop.water), 3);
+    QCOMPARE(sellerList(f, shop.owner).pending, 0);
+    // The buyer's side reads the answer.
+    QCOMPARE(
+        readPurchase(
+            QJsonDocument(
+                call(f, "GET", QStringLiteral("/api/purchases"), buyer).json.value("items").toArray().first().toObject())
+                .toJson())
+            .status,
+        QStringLiteral("confirmed"));
+}
+
+// Turning down records nothing; an answered order is not confirmed after.
+// Reopening a confirmed, filed order cancels its sale (stock back, entries
+// gone), forgets it, clears the delivery and the seller's filed mark; filing
+// is the seller's side only and refused while the order waits.
+void ServerOrdersTest::turningDownRecordsNothingAndReopeningUndoesTheSale() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const Account buyer = f.signUp(QStringLiteral("Comprador"));
+    const qint64 down = place(f, buyer, order(shop, {line(shop.water, 1)}));
+    const qint64 sold = place(f, buyer, order(shop, {line(shop.water, 2)}));
+
+    QCOMPARE(answer(f, shop.owner, down, "archive", {{"archived", true}}).first, 409);
+    const auto [status, turned] = answer(f, shop.owner, down, "cancel");
+    QCOMPARE(status, 200);
+    QVERIFY(turned.isCancelled());
+    QVERIFY(!turned.saleId);
+    QCOMPARE(answer(f, shop.owner, down, "cancel").first, 200);
+    QCOMPARE(answer(f, shop.owner, down, "confirm").first, 409);
+    QCOMPARE(answer(f, shop.owner, down, "delivery", {{"delivered", true}}).first, 409);
+    QCOMPARE(salesOf(f, shop.owner).size(), 0);
+    QCOMPARE(stockOf(f, shop.water), 5);
+
+    const qint64 saleId = *answer(f, shop.owner, sold, "confirm").second.saleId;
+    QCOMPARE(stockOf(f, shop.water), 3);
+    QVERIFY(answer(f, shop.owner, sold, "delivery", {{"delivered", true}}).second.deliveredAt.has_value());
+    QCOMPARE(answer(f, shop.owner, sold, "delivery", {}).first, 400);
+    QVERIFY(answer(f, shop.owner, sold, "archive", {{"archived", true}}).second.archivedAt.has_value());
+    SellerList list = sellerList(f, shop.owner);
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(list.archived, 1);
+    list = sellerList(f, shop.owner, QStringLiteral("?archived=1"));
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(list.items.first().id, sold);
+    // The buyer still sees it among their purchases.
+    QCOMPARE(call(f, "GET", QStringLiteral("/api/purchases"), buyer).json.value("items").toArray().size(), 2);
+
+    const auto [reopenStatus, reopened] = answer(f, shop.owner, sold, "reopen");
+    QCOMPARE(reopenStatus, 200);
+    QVERIFY(reopened.isPending());
+    QVERIFY(!reopened.saleId && !reopened.saleCancelled && !reopened.deliveredAt && !reopened.archivedAt);
+    QCOMPARE(stockOf(f, shop.water), 5);
+    QCOMPARE(salesOf(f, shop.owner).first().toObject().value("status").toString(), QStringLiteral("cancelled"));
+    QVERIFY(entriesOf(f, shop.owner, saleId).isEmpty());
+    list = sellerList(f, shop.owner);
+    QCOMPARE(list.items.size(), 2);
+    QCOMPARE(list.pending, 1);
+    QCOMPARE(list.archived, 0);
+    // Reopened again (a repeat) changes nothing; a turned-down order reopens too.
+    QCOMPARE(answer(f, shop.owner, sold, "reopen").first, 200);
+    QCOMPARE(stockOf(f, shop.water), 5);
+    QVERIFY(answer(f, shop.owner, down, "reopen").second.isPending());
+    QCOMPARE(sellerList(f, shop.owner, QStringLiteral("?status=pending")).items.size(), 2);
+}
+
+// A product deactivated since the order still sells at the order's price; a
+// deleted one (or its variant) refuses the confirm with its own code and a
+// text in the seller's language, and the list marks its line.
+void ServerOrdersTest::deletedProductRefusesDeactivatedConfirms() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const Account buyer = f.signUp(QStringLiteral("Comprador"));
+    const qint64 water = place(f, buyer, order(shop, {line(shop.water, 1)}));
+    const qint64 shirt = place(f, buyer, order(shop, {line(shop.water, 1), line(shop.shirt, 1, shop.red)}));
+    call(f, "PUT", QStringLiteral("/api/products/%1").arg(shop.water), shop.owner,
+         {{"name", "Agua"}, {"salePrice", 3.5}, {"costPrice", 1}, {"active", false}});
+    QCOMPARE(call(f, "DELETE", QStringLiteral("/api/products/%1").arg(shop.shirt), shop.owner).status / 100, 2);
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", "en"}}, shop.owner.token).status, 200);
+
+    const QList<CustomerOrder> listed = sellerList(f, shop.owner).items;
+    QCOMPARE(listed.first().id, shirt);
+    QVERIFY(listed.first().items.at(0).productExists);
+    QVERIFY(!listed.first().items.at(1).productExists);
+    const auto refused = call(f, "POST", QStringLiteral("/api/orders/%1/confirm").arg(shirt), shop.owner);
+    QCOMPARE(refused.status, 409);
+    QCOMPARE(refused.json.value("code").toString(), QStringLiteral("product_gone"));
+    QCOMPARE(refused.json.value("message").toString(), QStringLiteral("One of this order's products no longer exists."));
+    QCOMPARE(salesOf(f, shop.owner).size(), 0);
+    QCOMPARE(stockOf(f, shop.water), 5);
+
+    const auto [status, confirmed] = answer(f, shop.owner, water, "confirm");
+    QCOMPARE(status, 200);
+    QCOMPARE(salesOf(f, shop.owner).first().toObject().value("total").toDouble(), 3.5);
+    QCOMPARE(stockOf(f, shop.water), 4);
+}
+
+// A sale cancelled in the sales book shows on its order without anything
+// telling the orders: the delivery switch is refused, the buyer reads the
+// order cancelled, and reopening does not cancel it twice.
+void ServerOrdersTest::saleCancelledInTheSalesBookShowsOnTheOrder() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const Account buyer = f.signUp(QStringLiteral("Comprador"));
+    const qint64 id = place(f, buyer, order(shop, {line(shop.water, 2)}));
+    const qint64 saleId = *answer(f, shop.owner, id, "confirm").second.saleId;
+    QCOMPARE(call(f, "POST", QStringLiteral("/api/sales/%1/cancel").arg(saleId), shop.owner).status, 200);
+    QCOMPARE(stockOf(f, shop.water), 5);
+
+    const CustomerOrder read = sellerList(f, shop.owner).items.first();
+    QVERIFY(read.isConfirmed());
+    QVERIFY(read.saleCancelled);
+    QVERIFY(!read.awaitingDelivery());
+    const auto refused = call(f, "POST", QStringLiteral("/api/orders/%1/delivery").arg(id), shop.owner,
+                              {{"delivered", true}});
+    QCOMPARE(refused.status, 409);
+    QCOMPARE(refused.json.value("code").toString(), QStringLiteral("not_deliverable"));
+    QCOMPARE(call(f, "GET", QStringLiteral("/api/purchases"), buyer)
+                 .json.value("items")
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value("status")
+                 .toString(),
+             QStringLiteral("cancelled"));
+    const auto [status, reopened] = answer(f, shop.owner, id, "reopen");
+    QCOMPARE(status, 200);
+    QVERIFY(reopened.isPending());
+    QCOMPARE(stockOf(f, shop.water), 5);
+}
+
+// Every member lists and answers the book's orders; each order carries its
+// thread's counts as the seller's side reads them; the pending orders not
+// filed away wait in the alerts with their customers' names; other people's
+// books' orders are not found.
+void ServerOrdersTest::plainMemberAnswersAndSeesThreadCounts() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const Account buyer = f.signUp(QStringLiteral("Comprador"));
+    const Account member = f.signUp(QStringLiteral("Ayudante"));
+    const Account stranger = f.signUp(QStringLiteral("Extraño"));
+    f.addMember(shop.owner.bookId, member.userId, false);
+    Account asMember = member;
+    asMember.bookId = shop.owner.bookId;
+    const qint64 first = place(f, buyer, order(shop, {line(shop.water, 1)}));
+    const qint64 second = place(f, buyer, order(shop, {line(shop.water, 1)}));
+    QCOMPARE(
+        call(f, "POST", QStringLiteral("/api/purchases/%1/messages").arg(first), buyer, {{"body", "¿Llega hoy?"}}).status /
+            100,
+        2);
+
+    SellerList list = sellerList(f, asMember);
+    QCOMPARE(list.items.size(), 2);
+    QCOMPARE(list.items.at(0).id, second);
+    QCOMPARE(list.items.at(1).messageCount, 1);
+    QCOMPARE(list.items.at(1).unreadMessages, 1);
+    QCOMPARE(list.items.at(0).messageCount, 0);
+
+    auto alert = [&](const Account &a) {
+        for (const QJsonValue &v : call(f, "GET", QStringLiteral("/api/alerts"), a).json.value("items").toArray())
+            if (v.toObject().value("kind").toString() == QStringLiteral("orders_pending"))
+                return v.toObject();
+        return QJsonObject();
+    };
+    const QJsonObject waiting = alert(asMember);
+    QCOMPARE(waiting.value("count").toInteger(), 2);
+    QCOMPARE(waiting.value("names").toArray(), QJsonArray{list.items.first().customerName});
+
+    QCOMPARE(answer(f, asMember, first, "confirm").first, 200);
+    QCOMPARE(answer(f, asMember, second, "cancel").first, 200);
+    QCOMPARE(alert(asMember).value("count").toInteger(), 0);
+    QCOMPARE(answer(f, stranger, first, "reopen").first, 404);
+    QCOMPARE(call(f, "GET", QStringLiteral("/api/orders/%1/voucher").arg(first), stranger).status, 404);
+    QCOMPARE(sellerList(f, stranger).items.size(), 0);
 }
 
 QTEST_MAIN(ServerOrdersTest)

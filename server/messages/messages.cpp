@@ -244,7 +244,8 @@ void conversations(ApiRequest &rq, ApiReply &rp) {
             }
         }
     }
-    for (const DbRow &o : db.query("SELECT o.id, o.status, o.sale_cancelled, o.delivered_at, o.total_cents, " +
+    for (const DbRow &o : db.query("SELECT o.id, o.status, " + orders::saleCancelledSql("o") +
+                                       " AS sale_cancelled, o.delivered_at, o.total_cents, " +
                                        marketplace::shopNameSql("b") + " AS shop," + sums("o") +
                                        "FROM customer_orders o JOIN issues_to_track b ON b.id = o.issue_to_track_id "
                                        "WHERE o.buyer_user_id = ? AND o.buyer_book_id = ? AND EXISTS (SELECT 1 FROM "

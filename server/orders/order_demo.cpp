@@ -1,6 +1,8 @@
 // Demo orders in the demo's Peruvian shop, placed by the owners of the demo's
 // other shops through the same path the app's orders take: one waiting for
-// pickup, one with a proof of payment, one for delivery to a point.
+// pickup, one with a proof of payment, one for delivery to a point; and two
+// the shop answered through the confirming path, their sales recorded, one
+// of them delivered.
 
 #include "core/api_router.h"
 #include "core/db.h"
@@ -30,12 +32,16 @@ void seedOrders(ServerContext &ctx, const DemoSeed &demo) {
         stocked.append(OrderLineInput{p.integer("id"), std::nullopt, 1});
     if (stocked.isEmpty())
         return;
+    enum class Answer { None, Confirmed, Delivered };
     struct DemoBuyer {
         const char *email;
         bool delivery;
         bool proof;
+        Answer answer = Answer::None;
     };
-    const DemoBuyer buyers[] = {{"rosa.quispe@example.com", false, false},
+    const DemoBuyer buyers[] = {{"luis.huaman@example.com", false, true, Answer::Confirmed},
+                                {"carmen.torres@example.com", true, false, Answer::Delivered},
+                                {"rosa.quispe@example.com", false, false},
                                 {"luis.huaman@example.com", false, true},
                                 {"carmen.torres@example.com", true, false}};
     int turn = 0;
@@ -64,6 +70,10 @@ void seedOrders(ServerContext &ctx, const DemoSeed &demo) {
                 FileKind::ImageOrPdf, ctx.options().maxUploadBytes, demo.peruBookId, in.buyerUserId);
             attachFile(ctx, id, "voucher_file_id", file);
         }
+        if (b.answer != Answer::None)
+            confirmOrder(ctx, nullptr, demo.peruBookId, id);
+        if (b.answer == Answer::Delivered)
+            db.exec("UPDATE customer_orders SET delivered_at = ? WHERE id = ?", {ctx.nowText(), id});
     }
 }
 

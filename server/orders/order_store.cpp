@@ -19,10 +19,6 @@ constexpr int kNoteLength = 500;
 constexpr int kAddressLength = 300;
 constexpr int kMaxLines = 200;
 
-QString say(const ApiRequest *rq, const char *spanish, const char *english) {
-    return rq ? rq->tr(spanish, english) : QString::fromUtf8(spanish);
-}
-
 [[noreturn]] void refuse(const ApiRequest *rq, int status, const char *code, const char *spanish, const char *english,
                          const QString &detail = {}) {
     throw ApiError(status, QString::fromLatin1(code), say(rq, spanish, english), detail);
@@ -103,6 +99,10 @@ std::pair<QString, QString> buyerOf(Db &db, qint64 userId) {
 }
 
 } // namespace
+
+QString say(const ApiRequest *rq, const char *spanish, const char *english) {
+    return rq ? rq->tr(spanish, english) : QString::fromUtf8(spanish);
+}
 
 QList<OrderLineInput> linesFromJson(const QJsonValue &items) {
     if (!items.isArray() || items.toArray().isEmpty() || items.toArray().size() > kMaxLines)
@@ -209,11 +209,16 @@ QString buyerStatus(const QString &status, bool saleCancelled, bool delivered) {
     return delivered ? QStringLiteral("delivered") : QStringLiteral("confirmed");
 }
 
+std::string saleCancelledSql(const char *alias) {
+    return std::string("EXISTS (SELECT 1 FROM sales s WHERE s.id = ") + alias + ".sale_id AND s.status = 'cancelled')";
+}
+
 QJsonObject purchaseJson(Db &db, qint64 orderId) {
     const auto o = db.queryOne(
-        "SELECT o.id, o.status, o.sale_cancelled, o.delivered_at, o.currency, o.total_cents, o.fulfilment, "
-        "o.buyer_archived_at, o.delivery_address, o.placed_at, o.answered_at, o.voucher_file_id, f.original_name, "
-        "lc.token, " +
+        "SELECT o.id, o.status, " + saleCancelledSql("o") +
+            " AS sale_cancelled, o.delivered_at, o.currency, o.total_cents, o.fulfilment, "
+            "o.buyer_archived_at, o.delivery_address, o.placed_at, o.answered_at, o.voucher_file_id, f.original_name, "
+            "lc.token, " +
             marketplace::shopNameSql("b") +
             " AS shop_name FROM customer_orders o "
             "JOIN issues_to_track b ON b.id = o.issue_to_track_id LEFT JOIN catalog_links lc ON lc.issue_to_track_id = b.id "

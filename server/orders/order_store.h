@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace standin {
 
@@ -43,6 +44,10 @@ struct OrderInput {
     QString customerPhone;
 };
 
+// A text the server writes for the user, in the request's language; Spanish
+// without a request (the demo's own orders).
+QString say(const ApiRequest *rq, const char *spanish, const char *english);
+
 // The lines and fields of a body, as the app and the public page send them;
 // 400 with the key when one has the wrong form.
 QList<OrderLineInput> linesFromJson(const QJsonValue &items);
@@ -55,6 +60,20 @@ qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &in
 
 // The order as its buyer reads it.
 QJsonObject purchaseJson(Db &db, qint64 orderId);
+// SQL true when the sale the order (under alias) recorded was cancelled
+// since, wherever that happened: read from the sale itself, so the sales
+// book needs to tell the orders nothing.
+std::string saleCancelledSql(const char *alias);
+
+// Confirms a pending order of the book: records its sale as the counter
+// would (stock drawn, the customer linked, the income in the ledger) at the
+// prices the buyer saw, then marks the order confirmed, all in one
+// transaction. The order's own status is the key that makes it once: an
+// order already confirmed records nothing more. 409 "product_gone" when a
+// line's product or variant was deleted since, 409 "order_answered" for an
+// order turned down. rq gives the texts' language and the user; none: the
+// book's, nobody (the demo).
+void confirmOrder(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint64 orderId);
 // The buyer's status word: the order's status first, then its sale and delivery.
 QString buyerStatus(const QString &status, bool saleCancelled, bool delivered);
 

@@ -73,8 +73,8 @@ struct BookSide {
     bool issuesReceipts = false;
 };
 
-// The texts a sale writes follow the request's language; the demo books and
-// the marketplace's orders, which have none, speak the book's.
+// The texts a sale writes follow the request's language; the demo books,
+// which have none, speak the book's.
 Voice voiceFor(const SaleRequest &request, const BookSide &book) {
     return Voice{request.english.value_or(book.country == QLatin1String("US"))};
 }
@@ -126,6 +126,7 @@ struct ProductFacts {
     QString packLabel;
     bool taxable = true;
     bool onSale = false;
+    bool exists = false; // not deleted, whether on sale or not
     QList<VariantFacts> variants;
 };
 
@@ -147,7 +148,8 @@ std::optional<ProductFacts> productFacts(Db &db, qint64 bookId, qint64 productId
         f.packPrice = p->integer("pack_cents");
     f.packLabel = p->text("pack_label").trimmed();
     f.taxable = p->flag("taxable");
-    f.onSale = p->flag("active") && p->isNull("deleted_at");
+    f.exists = p->isNull("deleted_at");
+    f.onSale = f.exists && p->flag("active");
     for (const DbRow &v : db.query("SELECT id, colour, size, own_cents FROM product_variants WHERE product_id = ? "
                                    "ORDER BY position",
                                    {productId})) {
@@ -167,7 +169,8 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
     if (req.quantity < 1 || req.quantity > kMaxQuantity)
         refuseLine(index, QStringLiteral("quantity"), QStringLiteral("the quantity must be 1 or more."));
     const auto product = productFacts(db, bookId, req.productId);
-    if (!product || !product->onSale)
+    // A price fixed earlier sells what was offered then, even if the product is no longer offered.
+    if (!product || !(req.unitCents ? product->exists : product->onSale))
         refuseLine(index, QStringLiteral("productId"), QStringLiteral("the product is not on sale in this book."));
 
     PricedLine line;
@@ -200,6 +203,11 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
                          .arg(unitsEach);
     }
     line.units = times(req.quantity, unitsEach, index);
+    if (req.unitCents) {
+        if (*req.unitCents < 0 || *req.unitCents > kMaxCents)
+            refuseLine(index, QStringLiteral("unitPrice"), QStringLiteral("the unit price is out of range."));
+        unitPrice = *req.unitCents;
+    }
     line.unitPrice = unitPrice;
     line.lineTotal = times(unitPrice, req.quantity, index);
     line.cost = times(product->costPrice, line.units, index);
@@ -385,7 +393,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         // United States: the home state's rate on the taxable lines, unless the buyer is exempt there. A hand-made
         // invoice shows no sales tax, so it records none.
         qint64 tax = 0;
-        std::optional<StateRate> rate = free ? std::nullopt : homeRate(db, bookId);
+        std::optional<StateRate> rate = free || !request.addSalesTax ? std::nullopt : homeRate(db, bookId);
         const bool exempt = rate && buyer && customers::exemptFromSalesTax(ctx, bookId, buyer->id, rate->state);
         if (exempt)
             rate->rate = 0;

@@ -26,6 +26,10 @@ struct SaleLineRequest {
     std::optional<qint64> variantId;
     bool pack = false;   // whole packs of the product
     qint64 quantity = 0; // units, or packs
+    // The unit price a trusted server caller fixed (a marketplace order's,
+    // as its buyer saw and paid it), never one the app sends: the product
+    // need only still be in the catalogue, on sale or not.
+    std::optional<qint64> unitCents;
 };
 
 // A line priced by a trusted caller (the invoice form): no product, no stock, no cost.
@@ -44,6 +48,9 @@ struct SaleRequest {
     std::optional<QString> affectation;  // Peruvian IGV treatment: "10", "20", "30" or "40"
     std::optional<QString> documentType; // the receipt asked for: "01" factura, "03" boleta
     QString source = QStringLiteral("counter");
+    // false: the prices are what the buyer paid, and no United States sales
+    // tax goes on top of them (Peru's IGV is still split out of them).
+    bool addSalesTax = true;
     qint64 userId = 0;
     std::optional<QDateTime> occurredAt; // now unless given
     // The language of the texts the sale writes (its document's name, its

@@ -202,11 +202,12 @@ void recordDemoSales(ServerContext &ctx, const DemoSeed &demo, qint64 bookId, co
         sales::SaleRequest req;
         for (const DemoLine &l : s.lines) {
             if (l.kind == DemoLine::Plain)
-                req.lines.append({shelf.plain.at(l.index % shelf.plain.size()), std::nullopt, false, l.quantity});
+                req.lines.append(
+                    {shelf.plain.at(l.index % shelf.plain.size()), std::nullopt, false, l.quantity, std::nullopt});
             else if (l.kind == DemoLine::Pack && shelf.packed)
-                req.lines.append({shelf.packed, std::nullopt, true, l.quantity});
+                req.lines.append({shelf.packed, std::nullopt, true, l.quantity, std::nullopt});
             else if (l.kind == DemoLine::Variant && shelf.variant)
-                req.lines.append({shelf.variantProduct, shelf.variant, false, l.quantity});
+                req.lines.append({shelf.variantProduct, shelf.variant, false, l.quantity, std::nullopt});
         }
         req.buyer.name = s.name;
         req.buyer.ruc = given(s.ruc);

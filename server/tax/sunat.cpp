@@ -208,7 +208,7 @@ void seedReceipts(ServerContext &ctx, const DemoSeed &demo) {
         ctx.setSunatUnreachable(d.unreachable);
         ctx.setSunatRefuses(d.refuses);
         sales::SaleRequest req;
-        req.lines.append({shelf.at(index % shelf.size()), std::nullopt, false, 1 + index % 2});
+        req.lines.append({shelf.at(index % shelf.size()), std::nullopt, false, 1 + index % 2, std::nullopt});
         req.buyer.name = d.name;
         req.buyer.ruc = d.ruc.isEmpty() ? std::nullopt : std::optional<QString>(d.ruc);
         req.buyer.dni = d.dni.isEmpty() ? std::nullopt : std::optional<QString>(d.dni);

@@ -1,0 +1,452 @@
+// The seller's side of the marketplace's orders: the book's incoming orders,
+// answering them (confirm records the sale exactly as the counter does,
+// turning down records nothing, reopening cancels the sale it made), the
+// delivery mark and the seller's own filed mark. Every member of the book
+// answers its orders, as every member rings up sales at the counter.
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/file_store.h"
+#include "core/json_text.h"
+#include "core/server_context.h"
+#include "core/voice.h"
+#include "ledger/ledger_store.h"
+#include "messages/message_store.h"
+#include "orders/order_store.h"
+#include "sales/sale_store.h"
+
+namespace standin::orders {
+
+namespace {
+
+// A line's product (and its variant, when it names one) is still in the
+// catalogue: deactivated counts, deleted does not.
+const char *const kLineExistsSql =
+    "(EXISTS (SELECT 1 FROM products p WHERE p.id = l.product_id AND p.deleted_at IS NULL) AND (l.variant_id IS NULL "
+    "OR EXISTS (SELECT 1 FROM product_variants v WHERE v.id = l.variant_id AND v.product_id = l.product_id)))";
+
+// What an order's answer refuses: each with its own code and text.
+[[noreturn]] void refuseAnswered(const ApiRequest *rq) {
+    throw ApiError(409, QStringLiteral("order_answered"),
+                   say(rq, "Este pedido ya fue respondido.", "This order was already answered."));
+}
+[[noreturn]] void refusePending(const ApiRequest &rq) {
+    throw ApiError(409, QStringLiteral("order_pending"),
+                   rq.tr("Este pedido todavía espera respuesta.", "This order is still waiting for an answer."));
+}
+
+// The orders of the book matching where (after the book's own condition),
+// newest first, each as the seller's app reads a CustomerOrder, written
+// straight as text from one joined query (the lines ride along, ordered
+// under their order). A list, or the one order where names.
+void writeOrders(JsonText &out, Db &db, qint64 bookId, const std::string &where, QVariantList params, bool list) {
+    enum Column {
+        Id,
+        AnsweredAt,
+        ArchivedAt,
+        PlacedAt,
+        CustomerName,
+        CustomerPhone,
+        DeliveredAt,
+        DeliveryAddress,
+        DeliveryLat,
+        DeliveryLng,
+        Fulfilment,
+        Note,
+        PaidWith,
+        ReceiptFile,
+        SaleCancelled,
+        SaleId,
+        Status,
+        Total,
+        VoucherFile,
+        VoucherName,
+        LineId,
+        LineTotal,
+        LineName,
+        LineExists,
+        LineQuantity,
+        LineUnit,
+        LineVariant
+    };
+    const std::string sql =
+        "SELECT o.id, o.answered_at, o.seller_archived_at, o.placed_at, o.customer_name, o.customer_phone, "
+        "o.delivered_at, o.delivery_address, o.delivery_lat, o.delivery_lng, o.fulfilment, o.note, o.paid_with, "
+        "o.receipt_file_id, " +
+        saleCancelledSql("o") +
+        ", o.sale_id, o.status, o.total_cents, o.voucher_file_id, f.original_name, l.id, l.line_cents, l.name, " +
+        kLineExistsSql +
+        ", l.quantity, l.unit_cents, l.variant_label FROM customer_orders o "
+        "LEFT JOIN files f ON f.id = o.voucher_file_id LEFT JOIN customer_order_lines l ON l.order_id = o.id "
+        "WHERE o.issue_to_track_id = ?" +
+        where + " ORDER BY o.placed_at DESC, o.id DESC, l.position";
+    params.prepend(bookId);
+    const QHash<qint64, messages::ThreadCounts> counts = messages::countsInBook(db, messages::ThreadKind::Order, bookId,
+                                                                                false);
+
+    auto textOrNull = [&out](const DbCursor &r, int c) {
+        if (r.isNull(c))
+            out.null();
+        else
+            out.utf8(r.utf8(c));
+    };
+    // The keys after "items" are written once the order's lines are: what
+    // they need is kept from its first row.
+    struct Tail {
+        qint64 id = 0;
+        std::optional<std::string> note;
+        std::optional<std::string> paidWith;
+        bool receipt = false;
+        bool saleCancelled = false;
+        std::optional<qint64> saleId;
+        std::string status;
+        qint64 total = 0;
+        bool voucher = false;
+        std::optional<std::string> voucherName;
+    };
+    std::optional<Tail> open;
+    auto optionalText = [](const DbCursor &r, int c) {
+        return r.isNull(c) ? std::nullopt : std::optional<std::string>(r.utf8(c));
+    };
+    auto writeText = [&out](const std::optional<std::string> &t) {
+        if (t)
+            out.utf8(*t);
+        else
+            out.null();
+    };
+    auto close = [&] {
+        const Tail &t = *open;
+        out.endArray();
+        const messages::ThreadCounts c = counts.value(t.id);
+        out.key("messageCount").integer(c.messages);
+        out.key("note");
+        writeText(t.note);
+        out.key("paidWith");
+        writeText(t.paidWith);
+        out.key("receiptUrl");
+        if (t.receipt)
+            out.string(QStringLiteral("/api/orders/%1/receipt").arg(t.id));
+        else
+            out.null();
+        out.key("saleCancelled").boolean(t.saleCancelled);
+        out.key("saleId");
+        if (t.saleId)
+            out.integer(*t.saleId);
+        else
+            out.null();
+        out.key("status").utf8(t.status);
+        out.key("total").cents(t.total);
+        out.key("unreadMessages").integer(c.unread);
+        out.key("voucherName");
+        writeText(t.voucherName);
+        out.key("voucherUrl");
+        if (t.voucher)
+            out.string(QStringLiteral("/api/orders/%1/voucher").arg(t.id));
+        else
+            out.null();
+        out.endObject();
+        open.reset();
+    };
+
+    if (list)
+        out.beginArray();
+    db.each(sql, params, [&](const DbCursor &r) {
+        const qint64 id = r.integer(Id);
+        if (open && open->id != id)
+            close();
+        if (!open) {
+            out.beginObject();
+            out.key("answeredAt");
+            textOrNull(r, AnsweredAt);
+            out.key("archivedAt");
+            textOrNull(r, ArchivedAt);
+            out.key("createdAt");
+            textOrNull(r, PlacedAt);
+            out.key("customerName");
+            textOrNull(r, CustomerName);
+            out.key("customerPhone");
+            textOrNull(r, CustomerPhone);
+            out.key("deliveredAt");
+            textOrNull(r, DeliveredAt);
+            out.key("deliveryAddress");
+            textOrNull(r, DeliveryAddress);
+            out.key("deliveryLat");
+            r.isNull(DeliveryLat) ? out.null() : out.number(r.real(DeliveryLat));
+            out.key("deliveryLng");
+            r.isNull(DeliveryLng) ? out.null() : out.number(r.real(DeliveryLng));
+            out.key("fulfilment");
+            textOrNull(r, Fulfilment);
+            out.key("id").integer(id);
+            out.key("items");
+            out.beginArray();
+            Tail t;
+            t.id = id;
+            t.note = optionalText(r, Note);
+            t.paidWith = optionalText(r, PaidWith);
+            t.receipt = !r.isNull(ReceiptFile);
+            t.saleCancelled = r.integer(SaleCancelled) != 0;
+            if (!r.isNull(SaleId))
+                t.saleId = r.integer(SaleId);
+            t.status = std::string(r.utf8(Status));
+            t.total = r.integer(Total);
+            t.voucher = !r.isNull(VoucherFile);
+            if (t.voucher)
+                t.voucherName = optionalText(r, VoucherName);
+            open = std::move(t);
+        }
+        if (r.isNull(LineId))
+            return;
+        out.beginObject();
+        out.key("lineTotal").cents(r.integer(LineTotal));
+        out.key("name");
+        textOrNull(r, LineName);
+        out.key("productExists").boolean(r.integer(LineExists) != 0);
+        out.key("quantity").integer(r.integer(LineQuantity));
+        out.key("unitPrice").cents(r.integer(LineUnit));
+        out.key("variant");
+        textOrNull(r, LineVariant);
+        out.endObject();
+    });
+    if (open)
+        close();
+    if (list)
+        out.endArray();
+}
+
+// The order as the seller reads it, or 404 when it is not the book's.
+void answerOrder(ApiRequest &rq, ApiReply &rp, qint64 orderId) {
+    JsonText out;
+    writeOrders(out, rq.ctx().db(), rq.bookId(), " AND o.id = ?", {orderId}, false);
+    if (out.size() == 0)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.jsonText(out.take());
+}
+
+struct OrderState {
+    QString status;
+    std::optional<qint64> saleId;
+    bool saleStands = false; // it has a sale, not cancelled
+};
+
+// The book's order as it stands, inside the caller's transaction; 404 when
+// it is not the book's.
+OrderState orderStateOf(Db &db, qint64 bookId, qint64 orderId) {
+    const auto o = db.queryOne("SELECT o.status, o.sale_id, " + saleCancelledSql("o") +
+                                   " AS sale_cancelled FROM customer_orders o WHERE o.id = ? AND o.issue_to_track_id = ?",
+                               {orderId, bookId});
+    if (!o)
+        throw ApiError(404, QStringLiteral("not_found"));
+    OrderState s;
+    s.status = o->text("status");
+    if (!o->isNull("sale_id"))
+        s.saleId = o->integer("sale_id");
+    s.saleStands = s.saleId && !o->flag("sale_cancelled");
+    return s;
+}
+
+void listOrders(ApiRequest &rq, ApiReply &rp) {
+    Db &db = rq.ctx().db();
+    const qint64 book = rq.bookId();
+    const bool archived = rq.query("archived") == QLatin1String("1");
+    std::string where = archived ? " AND o.seller_archived_at IS NOT NULL" : " AND o.seller_archived_at IS NULL";
+    QVariantList params;
+    if (const QString status = rq.query("status").trimmed(); !status.isEmpty()) {
+        where += " AND o.status = ?";
+        params << status;
+    }
+    JsonText out;
+    db.transaction([&] {
+        out.beginObject();
+        out.key("archived")
+            .integer(db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND seller_archived_at IS NOT "
+                               "NULL",
+                               {book}));
+        out.key("items");
+        writeOrders(out, db, book, where, params, true);
+        out.key("pending").integer(
+            db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND status = 'pending' AND "
+                      "seller_archived_at IS NULL",
+                      {book}));
+        out.endObject();
+    });
+    rp.jsonText(out.take());
+}
+
+void confirmRoute(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = rq.idParam(1);
+    confirmOrder(rq.ctx(), &rq, rq.bookId(), id);
+    answerOrder(rq, rp, id);
+}
+
+// Turning down records nothing and leaves the stock alone.
+void cancelRoute(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = rq.idParam(1);
+    Db &db = rq.ctx().db();
+    db.transaction([&] {
+        const OrderState s = orderStateOf(db, rq.bookId(), id);
+        if (s.status == QLatin1String("cancelled"))
+            return; // turned down before: a repeat changes nothing
+        if (s.status != QLatin1String("pending"))
+            refuseAnswered(&rq);
+        db.exec("UPDATE customer_orders SET status = 'cancelled', answered_at = ? WHERE id = ?",
+                {rq.ctx().nowText(), id});
+    });
+    answerOrder(rq, rp, id);
+}
+
+// Back to waiting for an answer: the sale it made is cancelled (its stock
+// back, its entries out of the ledger) and forgotten, its delivery cleared,
+// and the seller's filed mark lifted so it shows among the pending again.
+void reopenRoute(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = rq.idParam(1);
+    ServerContext &ctx = rq.ctx();
+    Db &db = ctx.db();
+    db.transaction([&] {
+        const OrderState s = orderStateOf(db, rq.bookId(), id);
+        if (s.status == QLatin1String("pending"))
+            return; // reopened before: a repeat changes nothing
+        if (s.saleStands)
+            sales::cancelSale(ctx, rq.bookId(), *s.saleId);
+        db.exec("UPDATE customer_orders SET status = 'pending', sale_id = NULL, answered_at = NULL, "
+                "delivered_at = NULL, seller_archived_at = NULL WHERE id = ?",
+                {id});
+    });
+    answerOrder(rq, rp, id);
+}
+
+bool requiredFlag(const ApiRequest &rq, const char *key) {
+    const auto value = rq.body().optFlag(QString::fromLatin1(key));
+    if (!value)
+        throw ApiError(400, QStringLiteral("missing_field"),
+                       rq.tr("Falta el campo %1.", "The field %1 is missing.").arg(QString::fromLatin1(key)),
+                       QString::fromLatin1(key));
+    return *value;
+}
+
+// Only an order that became a standing sale goes out to its customer; a
+// repeat of "delivered" keeps the first time.
+void deliveryRoute(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = rq.idParam(1);
+    const bool delivered = requiredFlag(rq, "delivered");
+    Db &db = rq.ctx().db();
+    db.transaction([&] {
+        const OrderState s = orderStateOf(db, rq.bookId(), id);
+        if (s.status != QLatin1String("confirmed") || !s.saleStands)
+            throw ApiError(409, QStringLiteral("not_deliverable"),
+                           rq.tr("Solo se entrega un pedido confirmado cuya venta sigue en pie.",
+                                 "Only a confirmed order whose sale still stands can be delivered."));
+        if (delivered)
+            db.exec("UPDATE customer_orders SET delivered_at = COALESCE(delivered_at, ?) WHERE id = ?",
+                    {rq.ctx().nowText(), id});
+        else
+            db.exec("UPDATE customer_orders SET delivered_at = NULL WHERE id = ?", {id});
+    });
+    answerOrder(rq, rp, id);
+}
+
+// The seller's mark only: the buyer files their side on their own.
+void archiveRoute(ApiRequest &rq, ApiReply &rp) {
+    const qint64 id = rq.idParam(1);
+    const bool archived = requiredFlag(rq, "archived");
+    Db &db = rq.ctx().db();
+    db.transaction([&] {
+        if (orderStateOf(db, rq.bookId(), id).status == QLatin1String("pending"))
+            refusePending(rq);
+        if (archived)
+            db.exec("UPDATE customer_orders SET seller_archived_at = COALESCE(seller_archived_at, ?) WHERE id = ?",
+                    {rq.ctx().nowText(), id});
+        else
+            db.exec("UPDATE customer_orders SET seller_archived_at = NULL WHERE id = ?", {id});
+    });
+    answerOrder(rq, rp, id);
+}
+
+// A proof or receipt file of one of the book's orders, or 404.
+void orderFile(ApiRequest &rq, ApiReply &rp, const char *column) {
+    ServerContext &ctx = rq.ctx();
+    const auto order = ctx.db().queryOne(std::string("SELECT ") + column +
+                                             " AS file_id FROM customer_orders WHERE id = ? AND issue_to_track_id = ?",
+                                         {rq.idParam(1), rq.bookId()});
+    const auto file = order && !order->isNull("file_id") ? ctx.files().find(order->integer("file_id")) : std::nullopt;
+    if (!file)
+        throw ApiError(404, QStringLiteral("not_found"));
+    if (!file->contentType.startsWith("image/"))
+        rp.header("Content-Disposition", "attachment");
+    rp.file(ctx.files().pathOf(*file), file->contentType);
+}
+
+std::optional<ledger::AlertCount> pendingOrders(Db &db, qint64 bookId, bool) {
+    ledger::AlertCount a;
+    for (const DbRow &r : db.query("SELECT customer_name, COUNT(*) AS n FROM customer_orders WHERE issue_to_track_id = ? "
+                                   "AND status = 'pending' AND seller_archived_at IS NULL GROUP BY customer_name "
+                                   "ORDER BY MAX(placed_at) DESC",
+                                   {bookId})) {
+        a.count += r.integer("n");
+        if (a.names.size() < 10 && !r.text("customer_name").trimmed().isEmpty())
+            a.names << r.text("customer_name");
+    }
+    return a;
+}
+
+} // namespace
+
+void confirmOrder(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint64 orderId) {
+    Db &db = ctx.db();
+    db.transaction([&] {
+        const OrderState s = orderStateOf(db, bookId, orderId);
+        if (s.status == QLatin1String("confirmed"))
+            return; // confirmed before: its one sale stands as it was
+        if (s.status != QLatin1String("pending"))
+            refuseAnswered(rq);
+        const auto order = db.queryOne("SELECT customer_name, customer_phone FROM customer_orders WHERE id = ?",
+                                       {orderId});
+        sales::SaleRequest sale;
+        for (const DbRow &l :
+             db.query(std::string("SELECT l.product_id, l.variant_id, l.quantity, l.unit_cents, ") + kLineExistsSql +
+                          " AS present FROM customer_order_lines l WHERE l.order_id = ? ORDER BY "
+                          "l.position",
+                      {orderId})) {
+            if (!l.flag("present"))
+                throw ApiError(409, QStringLiteral("product_gone"),
+                               say(rq, "Uno de los productos de este pedido ya no existe.",
+                                   "One of this order's products no longer exists."));
+            sales::SaleLineRequest line;
+            line.productId = l.integer("product_id");
+            if (!l.isNull("variant_id"))
+                line.variantId = l.integer("variant_id");
+            line.quantity = l.integer("quantity");
+            line.unitCents = l.integer("unit_cents");
+            sale.lines.append(line);
+        }
+        sale.buyer.name = order->text("customer_name").trimmed();
+        if (const QString phone = order->text("customer_phone").trimmed(); !phone.isEmpty())
+            sale.buyer.phone = phone;
+        sale.source = QStringLiteral("marketplace");
+        sale.addSalesTax = false;
+        sale.affectation = QStringLiteral("10"); // a Peruvian book's prices hold IGV, as at the counter
+        if (rq) {
+            sale.userId = rq->userId();
+            sale.english = voiceOf(*rq).english;
+        }
+        const qint64 saleId = sales::recordSale(ctx, bookId, sale);
+        db.exec("UPDATE customer_orders SET status = 'confirmed', sale_id = ?, answered_at = ? WHERE id = ?",
+                {saleId, ctx.nowText(), orderId});
+    });
+}
+
+TARVIK_SERVER_AREA(shop_orders) {
+    ApiRouter &r = area.routes();
+    r.get("/api/orders", Access::Member, listOrders);
+    r.post(R"(/api/orders/(\d+)/confirm)", Access::Member, confirmRoute);
+    r.post(R"(/api/orders/(\d+)/cancel)", Access::Member, cancelRoute);
+    r.post(R"(/api/orders/(\d+)/reopen)", Access::Member, reopenRoute);
+    r.post(R"(/api/orders/(\d+)/delivery)", Access::Member, deliveryRoute);
+    r.post(R"(/api/orders/(\d+)/archive)", Access::Member, archiveRoute);
+    r.get(R"(/api/orders/(\d+)/voucher)", Access::Member,
+          [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, "voucher_file_id"); });
+    r.get(R"(/api/orders/(\d+)/receipt)", Access::Member,
+          [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, "receipt_file_id"); });
+    ledger::setAlertSource(QStringLiteral("orders_pending"), pendingOrders);
+}
+
+} // namespace standin::orders
