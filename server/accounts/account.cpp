@@ -2,6 +2,7 @@
 // session reads (assistant switch, about card, version manifest).
 
 #include "accounts/accounts.h"
+#include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace standin {
@@ -54,6 +56,16 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
                 JsonBody::invalid(QStringLiteral("locale"));
             db.exec("UPDATE users SET locale = ? WHERE id = ?", {locale, rq.userId()});
         }
+        // The names of what changed, never a value: a new password is only "password".
+        QJsonArray fields;
+        for (const char *key : {"email", "password", "firstName", "lastName", "phone", "locale"})
+            if (body.contains(QString::fromLatin1(key)))
+                fields.append(QString::fromLatin1(key));
+        audit::record(rq, {.action = "profile.updated",
+                           .entityType = "user",
+                           .entityId = rq.userId(),
+                           .context = {{QStringLiteral("fields"), fields}},
+                           .bookId = 0});
     });
     rp.json(userJson(db, rq.userId()));
 }
@@ -73,12 +85,18 @@ void uploadPhoto(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta la foto.", "The photo is missing."),
                        QStringLiteral("photo"));
     const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, 0, rq.userId());
-    replacePhoto(ctx, rq.userId(), stored.id);
+    ctx.db().transaction([&] {
+        replacePhoto(ctx, rq.userId(), stored.id);
+        audit::record(rq, {.action = "profile.photo_updated", .entityType = "user", .entityId = rq.userId(), .bookId = 0});
+    });
     rp.json(userJson(ctx.db(), rq.userId()));
 }
 
 void deletePhoto(ApiRequest &rq, ApiReply &rp) {
-    replacePhoto(rq.ctx(), rq.userId(), 0);
+    rq.ctx().db().transaction([&] {
+        replacePhoto(rq.ctx(), rq.userId(), 0);
+        audit::record(rq, {.action = "profile.photo_removed", .entityType = "user", .entityId = rq.userId(), .bookId = 0});
+    });
     rp.json(userJson(rq.ctx().db(), rq.userId()));
 }
 
@@ -112,7 +130,11 @@ void deleteOwnAccount(ApiRequest &rq, ApiReply &rp) {
                                                 rq.caller().locale);
     if (challenge.integer("user_id") != rq.userId())
         throw ApiError(400, QStringLiteral("bad_code"));
-    deleteAccount(ctx, rq.userId());
+    // Written first, while the account can still be named; the row outlives it.
+    ctx.db().transaction([&] {
+        audit::record(rq, {.action = "account.deleted", .entityType = "user", .entityId = rq.userId(), .bookId = 0});
+        deleteAccount(ctx, rq.userId());
+    });
     rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
 }
 

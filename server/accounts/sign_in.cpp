@@ -1,6 +1,7 @@
 // Signing up and in: password first, then a six-digit code from the mail drop.
 
 #include "accounts/accounts.h"
+#include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/otp_codes.h"
@@ -134,17 +135,25 @@ void verifyCode(ApiRequest &rq, ApiReply &rp) {
     const DbRow challenge = ctx.codes().consume(email, purpose, code);
 
     qint64 userId = 0;
-    if (purpose == QLatin1String("register")) {
-        const QJsonObject pending = QJsonDocument::fromJson(challenge.text("payload").toUtf8()).object();
-        userId = createRegisteredUser(ctx, challenge.text("email"), pending);
-    } else {
-        userId = challenge.integer("user_id");
-        if (userId <= 0 || ctx.db().scalar("SELECT COUNT(*) FROM users WHERE id = ?", {userId}) == 0)
-            throw ApiError(400, QStringLiteral("bad_code"));
-        // Its owner has used it: from now on only they change its address and password.
-        ctx.db().exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId});
-    }
-    const QString token = startSession(ctx, userId);
+    QString token;
+    ctx.db().transaction([&] {
+        if (purpose == QLatin1String("register")) {
+            const QJsonObject pending = QJsonDocument::fromJson(challenge.text("payload").toUtf8()).object();
+            userId = createRegisteredUser(ctx, challenge.text("email"), pending);
+        } else {
+            userId = challenge.integer("user_id");
+            if (userId <= 0 || ctx.db().scalar("SELECT COUNT(*) FROM users WHERE id = ?", {userId}) == 0)
+                throw ApiError(400, QStringLiteral("bad_code"));
+            // Its owner has used it: from now on only they change its address and password.
+            ctx.db().exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId});
+        }
+        token = startSession(ctx, userId);
+        audit::record(rq, {.action = purpose == QLatin1String("register") ? "auth.registered" : "auth.login",
+                           .entityType = "user",
+                           .entityId = userId,
+                           .userId = userId,
+                           .bookId = 0});
+    });
     const QJsonObject user = userJson(ctx.db(), userId);
     const QJsonArray books = user.value(QStringLiteral("issuesToTrack")).toArray();
     rp.json(QJsonObject{

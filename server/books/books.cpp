@@ -1,12 +1,14 @@
 // Books ("issues to track"): the list, creating, starring, settings, logo and deletion.
 
 #include "accounts/accounts.h"
+#include "audit/audit_trail.h"
 #include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/otp_codes.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -32,7 +34,17 @@ void createBookRoute(ApiRequest &rq, ApiReply &rp) {
     book.kind = body.text(QStringLiteral("kind"), QStringLiteral("personal"));
     if (book.kind != QLatin1String("personal") && book.kind != QLatin1String("company"))
         JsonBody::invalid(QStringLiteral("kind"));
-    const qint64 id = createBook(rq.ctx(), rq.userId(), book);
+    const qint64 id = rq.ctx().db().transaction([&] {
+        const qint64 made = createBook(rq.ctx(), rq.userId(), book);
+        audit::record(rq, {.action = "activity.created",
+                           .entityType = "issue_to_track",
+                           .entityId = made,
+                           .context = {{QStringLiteral("name"), book.name},
+                                       {QStringLiteral("currency"), book.currency},
+                                       {QStringLiteral("kind"), book.kind}},
+                           .bookId = made});
+        return made;
+    });
     rp.json(bookJson(rq.ctx().db(), id, rq.userId()), 201);
 }
 
@@ -134,9 +146,17 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
 
     Db &db = ctx.db();
     db.transaction([&] {
-        for (const auto &[setting, value] : changes)
+        QJsonArray fields;
+        for (const auto &[setting, value] : changes) {
             db.exec(std::string("UPDATE issues_to_track SET ") + setting->column + " = ? WHERE id = ?",
                     {value, rq.bookId()});
+            fields.append(QString::fromLatin1(setting->key));
+        }
+        if (!fields.isEmpty())
+            audit::record(rq, {.action = "activity.updated",
+                               .entityType = "issue_to_track",
+                               .entityId = rq.bookId(),
+                               .context = {{QStringLiteral("fields"), fields}}});
     });
     rp.json(bookJson(db, rq.bookId(), rq.userId()));
 }
@@ -157,7 +177,12 @@ void deleteBookRoute(ApiRequest &rq, ApiReply &rp) {
     refuseLastBook(rq);
     const QString code = rq.body().text(QStringLiteral("code"));
     rq.ctx().codes().consume(rq.caller().email, QStringLiteral("book_delete"), code, rq.bookId(), rq.caller().locale);
-    rp.json(deleteBook(rq.ctx(), rq.bookId()));
+    // Written first, while the book can still be named; the row outlives it.
+    const QJsonObject counts = rq.ctx().db().transaction([&] {
+        audit::record(rq, {.action = "activity.deleted", .entityType = "issue_to_track", .entityId = rq.bookId()});
+        return deleteBook(rq.ctx(), rq.bookId());
+    });
+    rp.json(counts);
 }
 
 void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId) {
@@ -176,12 +201,18 @@ void uploadLogo(ApiRequest &rq, ApiReply &rp) {
                        QStringLiteral("logo"));
     const StoredFile stored = ctx.files().store(*upload, FileKind::Image, ctx.options().maxImageBytes, rq.bookId(),
                                                 rq.userId());
-    setLogo(ctx, rq.bookId(), stored.id);
+    ctx.db().transaction([&] {
+        setLogo(ctx, rq.bookId(), stored.id);
+        audit::record(rq, {.action = "activity.logo_updated", .entityType = "issue_to_track", .entityId = rq.bookId()});
+    });
     rp.json(bookJson(ctx.db(), rq.bookId(), rq.userId()));
 }
 
 void deleteLogo(ApiRequest &rq, ApiReply &rp) {
-    setLogo(rq.ctx(), rq.bookId(), 0);
+    rq.ctx().db().transaction([&] {
+        setLogo(rq.ctx(), rq.bookId(), 0);
+        audit::record(rq, {.action = "activity.logo_removed", .entityType = "issue_to_track", .entityId = rq.bookId()});
+    });
     rp.json(bookJson(rq.ctx().db(), rq.bookId(), rq.userId()));
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <QJsonObject>
 
@@ -41,6 +42,10 @@ struct StandInOptions {
     QString demoEmail = QStringLiteral("demo@example.com");
     QString demoPassword;
     QStringList superAdmins; // e-mails whose accounts get the super-administrator flag at start
+    // The zone of the days that platform-wide filters name (the audit log's
+    // "from" and "to"): no book's zone applies there, and the stand-in runs
+    // beside the app, so the machine's days are the user's.
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
     bool aiEnabled = false;
     bool echoMail = true; // print e-mailed codes on the console
     int codeTtlSeconds = 600;

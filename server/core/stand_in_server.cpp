@@ -140,9 +140,6 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
             reg.setup(areas.back());
         }
 
-        for (const QString &email : options.superAdmins)
-            d->ctx->db().exec("UPDATE users SET is_super_admin = 1 WHERE email = ?", {email});
-
         if (options.seedDemo) {
             const DemoSeed seed = seedDemoAccount(*d->ctx, options.demoEmail, options.demoPassword);
             if (seed.userId > 0) {
@@ -153,6 +150,9 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
             d->demoEmail = options.demoEmail;
             d->demoPassword = seed.userId > 0 ? options.demoPassword : QString();
         }
+        // After the seed, so that the demo account made on a first run gets its flag too.
+        for (const QString &email : options.superAdmins)
+            d->ctx->db().exec("UPDATE users SET is_super_admin = 1 WHERE email = ?", {email});
 
         int bound = 0;
         if (options.port == 0)

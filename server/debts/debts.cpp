@@ -3,6 +3,7 @@
 // writing off and deleting. The Parts give debts no role rule: every member
 // of the book may do all of it.
 
+#include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/idempotency.h"
@@ -20,6 +21,19 @@ namespace {
 void answerDebt(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
     Db &db = rq.ctx().db();
     rp.json(debtJson(debtOf(db, rq.bookId(), id), bookToday(db, rq.bookId(), rq.ctx().now())), status);
+}
+
+// What the audit log reads of a debt change: who the debt is with, and the
+// figures the change is about ("amount", "outstanding", "totalDue"...).
+void recordDebtChange(const ApiRequest &rq, const char *action, const StoredDebt &debt, QJsonObject figures = {}) {
+    figures.insert(QStringLiteral("party"), debt.partyName);
+    figures.insert(QStringLiteral("currency"), debt.currency);
+    figures.insert(QStringLiteral("direction"), debt.direction);
+    audit::record(rq, {.action = action, .entityType = "debt", .entityId = debt.id, .context = figures});
+}
+
+qint64 outstandingOf(const ApiRequest &rq, const StoredDebt &debt) {
+    return figuresOf(debt, bookToday(rq.ctx().db(), rq.bookId(), rq.ctx().now())).outstanding;
 }
 
 void listDebts(ApiRequest &rq, ApiReply &rp) {
@@ -45,8 +59,14 @@ void postDebt(ApiRequest &rq, ApiReply &rp) {
     const NewDebtRequest debt = readNewDebt(rq.body(), tr);
     // A debt sent again after its answer was lost is the one already made,
     // its cash taken from or put in the till once.
-    const OnceOutcome once = recordOnce(rq, "debt",
-                                        [&] { return createDebt(rq.ctx(), rq.bookId(), rq.userId(), debt, tr); });
+    const OnceOutcome once = recordOnce(rq, "debt", [&] {
+        const qint64 id = createDebt(rq.ctx(), rq.bookId(), rq.userId(), debt, tr);
+        const StoredDebt made = debtOf(rq.ctx().db(), rq.bookId(), id);
+        recordDebtChange(rq, "debt.created", made,
+                         {{QStringLiteral("amount"), centsJson(made.amountCents)},
+                          {QStringLiteral("totalDue"), centsJson(made.totalDueCents())}});
+        return id;
+    });
     answerDebt(rq, rp, once.id, once.status());
 }
 
@@ -66,8 +86,14 @@ void postDebtPayment(ApiRequest &rq, ApiReply &rp) {
                        QStringLiteral("amount"));
     // A payment sent again after its answer was lost is recorded once: the
     // repeat gets the debt as it stands, even when that payment settled it.
-    recordOnce(rq, "debt_payment",
-               [&] { return payDebt(rq.ctx(), rq.bookId(), rq.userId(), rq.idParam(1), *cents, receipt, tr); });
+    recordOnce(rq, "debt_payment", [&] {
+        const qint64 move = payDebt(rq.ctx(), rq.bookId(), rq.userId(), rq.idParam(1), *cents, receipt, tr);
+        const StoredDebt paid = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));
+        recordDebtChange(rq, "debt.paid", paid,
+                         {{QStringLiteral("amount"), centsJson(*cents)},
+                          {QStringLiteral("outstanding"), centsJson(outstandingOf(rq, paid))}});
+        return move;
+    });
     answerDebt(rq, rp, rq.idParam(1));
 }
 
@@ -78,20 +104,50 @@ void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
     if (const auto days = body.optInteger(QStringLiteral("days")))
         e.days = int(std::clamp<qint64>(*days, -1, 366));
     e.due = ledger::queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
-    extendDebt(rq.ctx(), rq.bookId(), rq.idParam(1), e, voiceOf(rq));
+    rq.ctx().db().transaction([&] {
+        extendDebt(rq.ctx(), rq.bookId(), rq.idParam(1), e, voiceOf(rq));
+        const StoredDebt extended = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));
+        std::optional<QDate> until = extended.parts.empty() ? std::nullopt : extended.parts.front().due;
+        for (const DebtPart &p : extended.parts)
+            if (e.instalmentId && p.id == *e.instalmentId)
+                until = p.due;
+        QJsonObject figures;
+        if (until)
+            figures.insert(QStringLiteral("until"), until->toString(Qt::ISODate));
+        recordDebtChange(rq, "debt.extended", extended, figures);
+    });
     answerDebt(rq, rp, rq.idParam(1));
 }
 
 void postDebtSettling(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
-    settleDebt(rq.ctx(), rq.bookId(), rq.idParam(1), body.flag(QStringLiteral("reopen")),
-               body.flag(QStringLiteral("lost")), voiceOf(rq));
+    const bool reopen = body.flag(QStringLiteral("reopen"));
+    const bool lost = body.flag(QStringLiteral("lost"));
+    rq.ctx().db().transaction([&] {
+        settleDebt(rq.ctx(), rq.bookId(), rq.idParam(1), reopen, lost, voiceOf(rq));
+        const StoredDebt settled = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));
+        QJsonObject figures;
+        if (lost)
+            figures.insert(QStringLiteral("amount"), centsJson(settled.lostCents));
+        recordDebtChange(rq, reopen ? "debt.reopened" : lost ? "debt.written_off" : "debt.settled", settled, figures);
+    });
     answerDebt(rq, rp, rq.idParam(1));
 }
 
 // The app takes 200 alone as done, so the answer carries a small body.
 void deleteDebtRoute(ApiRequest &rq, ApiReply &rp) {
-    deleteDebt(rq.ctx(), rq.bookId(), rq.idParam(1));
+    rq.ctx().db().transaction([&] {
+        // Read before it goes: the log keeps what was owed and what the till lost with it.
+        const StoredDebt gone = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));
+        const qint64 movements = std::count_if(gone.moves.begin(), gone.moves.end(),
+                                               [](const DebtMove &m) { return m.entryId > 0; });
+        recordDebtChange(rq, "debt.deleted", gone,
+                         {{QStringLiteral("amount"), centsJson(gone.amountCents)},
+                          {QStringLiteral("totalDue"), centsJson(gone.totalDueCents())},
+                          {QStringLiteral("outstanding"), centsJson(outstandingOf(rq, gone))},
+                          {QStringLiteral("movementsRemoved"), movements}});
+        deleteDebt(rq.ctx(), rq.bookId(), rq.idParam(1));
+    });
     rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
 }
 

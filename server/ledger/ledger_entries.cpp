@@ -1,6 +1,7 @@
 // The ledger: entries with their attachments, the book's totals, categories,
 // alerts and the exchange rate.
 
+#include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
@@ -240,6 +241,13 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
                 if (i == 0)
                     firstId = id;
             }
+            QJsonObject context{{QStringLiteral("type"), type}, {QStringLiteral("amount"), centsJson(*cents)}};
+            if (days > 1)
+                context.insert(QStringLiteral("spreadDays"), days);
+            audit::record(rq, {.action = "transaction.created",
+                               .entityType = "transaction",
+                               .entityId = firstId,
+                               .context = context});
         } catch (...) {
             if (stored)
                 ctx.files().removeFromDisk({stored->storedName});
@@ -288,6 +296,16 @@ void updateEntry(ApiRequest &rq, ApiReply &rp) {
                 newFile = ctx.files().store(*upload, FileKind::Any, ctx.options().maxUploadBytes, bookId, rq.userId()).id;
             db.exec("UPDATE transactions SET photo_file_id = ? WHERE id = ?", {newFile, id});
         }
+        QJsonArray fields;
+        for (const char *key : {"type", "description", "categoryId", "occurredAt"})
+            if (rq.hasField(key))
+                fields.append(QString::fromLatin1(key));
+        if (upload || removePhoto)
+            fields.append(QStringLiteral("photo"));
+        audit::record(rq, {.action = "transaction.updated",
+                           .entityType = "transaction",
+                           .entityId = id,
+                           .context = {{QStringLiteral("fields"), fields}}});
         releaseFile(ctx, released);
     });
     rp.json(entryJson(db, bookId, id));
@@ -298,11 +316,17 @@ void deleteEntry(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?",
-                                     {id, rq.bookId()});
+        const auto row = db.queryOne(
+            "SELECT photo_file_id, type, amount_cents FROM transactions WHERE id = ? AND issue_to_track_id = ?",
+            {id, rq.bookId()});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         db.exec("DELETE FROM transactions WHERE id = ?", {id});
+        audit::record(rq, {.action = "transaction.deleted",
+                           .entityType = "transaction",
+                           .entityId = id,
+                           .context = {{QStringLiteral("type"), row->text("type")},
+                                       {QStringLiteral("amount"), centsJson(row->integer("amount_cents"))}}});
         releaseFile(ctx, row->integer("photo_file_id"));
     });
     rp.noContent();
@@ -378,8 +402,13 @@ void createCategory(ApiRequest &rq, ApiReply &rp) {
     const QString name = categoryNameField(rq);
     const qint64 id = db.transaction([&] {
         nameTaken(rq, db, name, 0);
-        return db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
-                         {rq.bookId(), name, rq.ctx().nowText()});
+        const qint64 made = db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
+                                      {rq.bookId(), name, rq.ctx().nowText()});
+        audit::record(rq, {.action = "category.created",
+                           .entityType = "category",
+                           .entityId = made,
+                           .context = {{QStringLiteral("name"), name}}});
+        return made;
     });
     rp.json(categoryJson(db, rq.bookId(), id), 201);
 }
@@ -390,8 +419,14 @@ void renameCategory(ApiRequest &rq, ApiReply &rp) {
     const QString name = categoryNameField(rq);
     db.transaction([&] {
         nameTaken(rq, db, name, id);
-        if (db.exec("UPDATE categories SET name = ? WHERE id = ? AND issue_to_track_id = ?", {name, id, rq.bookId()}) == 0)
+        const auto before = db.queryOne("SELECT name FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        if (!before)
             throw ApiError(404, QStringLiteral("not_found"));
+        db.exec("UPDATE categories SET name = ? WHERE id = ?", {name, id});
+        audit::record(rq, {.action = "category.renamed",
+                           .entityType = "category",
+                           .entityId = id,
+                           .context = {{QStringLiteral("name"), name}, {QStringLiteral("previousName"), before->text("name")}}});
     });
     rp.json(categoryJson(db, rq.bookId(), id));
 }
@@ -400,12 +435,18 @@ void deleteCategory(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
+        const auto before = db.queryOne("SELECT name FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        if (!before)
+            throw ApiError(404, QStringLiteral("not_found"));
         // Entries keep their history and are left without a category.
         db.exec(
             "UPDATE transactions SET category_id = NULL, category = NULL WHERE category_id = ? AND issue_to_track_id = ?",
             {id, rq.bookId()});
-        if (db.exec("DELETE FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()}) == 0)
-            throw ApiError(404, QStringLiteral("not_found"));
+        db.exec("DELETE FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        audit::record(rq, {.action = "category.deleted",
+                           .entityType = "category",
+                           .entityId = id,
+                           .context = {{QStringLiteral("name"), before->text("name")}}});
     });
     rp.noContent();
 }

@@ -1,6 +1,7 @@
 // The PDF report of a book's entries: the book, the period, the type, the
 // totals and one line per entry, with the attached pictures when asked.
 
+#include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
@@ -272,6 +273,14 @@ void report(ApiRequest &rq, ApiReply &rp) {
     }
 
     const QByteArray pdf = ReportPainter(data).draw();
+    QJsonObject asked{{QStringLiteral("entries"), qint64(data.lines.size())}};
+    if (!type.isEmpty())
+        asked.insert(QStringLiteral("type"), type);
+    if (from)
+        asked.insert(QStringLiteral("from"), from->toString(Qt::ISODate));
+    if (to)
+        asked.insert(QStringLiteral("to"), to->toString(Qt::ISODate));
+    audit::record(rq, {.action = "report.generated", .entityType = "report", .context = asked});
     const QString name =
         QStringLiteral("tarvik-%1-%2.pdf").arg(slug(data.book.name), ctx.now().toString(QStringLiteral("yyyyMMdd")));
     rp.header("Content-Disposition", "attachment; filename=\"" + name.toLatin1() + '"');

@@ -8,6 +8,7 @@
 // owner proves the address by the e-mailed code when claiming it.
 
 #include "accounts/accounts.h"
+#include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/mail_drop.h"
@@ -111,6 +112,15 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
             db.exec("UPDATE users SET first_name = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("firstName"), kMaxName), id});
         if (body.contains(QStringLiteral("lastName")))
             db.exec("UPDATE users SET last_name = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("lastName"), kMaxName), id});
+        // The names of what changed, never a value: a new password is only "password".
+        QJsonArray fields;
+        for (const char *key : {"email", "password", "firstName", "lastName"})
+            if (body.contains(QString::fromLatin1(key)))
+                fields.append(QString::fromLatin1(key));
+        audit::record(rq, {.action = "member.updated",
+                           .entityType = "user",
+                           .entityId = id,
+                           .context = {{QStringLiteral("email"), target.text("email")}, {QStringLiteral("fields"), fields}}});
         return memberJson(requireMember(rq, id));
     });
     rp.json(answer);
@@ -146,6 +156,11 @@ void removeMember(ApiRequest &rq, ApiReply &rp) {
                     {rq.userId(), book, id});
         }
         db.exec("DELETE FROM memberships WHERE user_id = ? AND issue_to_track_id = ?", {id, book});
+        audit::record(rq, {.action = "member.removed",
+                           .entityType = "user",
+                           .entityId = id,
+                           .context = {{QStringLiteral("email"), target.text("email")},
+                                       {QStringLiteral("wasAdmin"), target.flag("is_admin")}}});
     });
     rp.json(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("removed"), true}});
 }
@@ -262,7 +277,14 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
             }
         }
         join(ctx, book, userId, admin);
-        return memberJson(*memberRow(db, book, userId));
+        const DbRow joined = *memberRow(db, book, userId);
+        audit::record(rq, {.action = "member.added",
+                           .entityType = "user",
+                           .entityId = userId,
+                           .context = {{QStringLiteral("email"), joined.text("email")},
+                                       {QStringLiteral("admin"), admin},
+                                       {QStringLiteral("invited"), invited}}});
+        return memberJson(joined);
     });
     // Written once the account and its membership are stored, so no
     // invitation names a book its reader is not in.
