@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
@@ -52,8 +53,13 @@ int main(int argc, char **argv) {
         QStringLiteral("chat-streams"),
         QStringLiteral("Open chat streams allowed in all and per account, as \"total,perAccount\"."),
         QStringLiteral("caps"));
+    const QCommandLineOption mailDomainOption(
+        QStringLiteral("mail-domain"),
+        QStringLiteral("Domain of the users' addresses for forwarded invoices (none: no e-mail is taken). No mail "
+                       "server runs: .eml files put into <data>/inbound are the mail that arrived."),
+        QStringLiteral("domain"));
     parser.addOptions({portOption, dataOption, seedOption, demoEmailOption, demoPasswordOption, superAdminOption,
-                       aiOption, sunatOption, workersOption, streamsOption});
+                       aiOption, sunatOption, workersOption, streamsOption, mailDomainOption});
     parser.process(app);
 
     standin::StandInOptions options;
@@ -92,6 +98,12 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    options.mailDomain = parser.value(mailDomainOption).trimmed().toLower();
+    static const QRegularExpression domainShape(QStringLiteral("^[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*$"));
+    if (!options.mailDomain.isEmpty() && !domainShape.match(options.mailDomain).hasMatch()) {
+        std::fprintf(stderr, "bad --mail-domain\n");
+        return 2;
+    }
     for (const QString &fault : parser.values(sunatOption)) {
         if (fault == QLatin1String("unreachable"))
             options.sunatUnreachable = true;
@@ -116,6 +128,9 @@ int main(int argc, char **argv) {
             std::printf("Demo password (made for this data folder): %s\n", qPrintable(server.demoPassword()));
         std::printf("Sign-in codes are printed here and written to %s/mail\n", qPrintable(options.dataDir));
     }
+    if (!options.mailDomain.isEmpty())
+        std::printf("Invoices by e-mail: addresses @%s; drop .eml files into %s/inbound\n",
+                    qPrintable(options.mailDomain), qPrintable(options.dataDir));
     std::fflush(stdout);
 
     int signal = 0;

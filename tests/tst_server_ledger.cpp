@@ -1,3 +1,4 @@
+#include "support/receipt_files.h"
 #include "support/server_fixture.h"
 
 #include "core/api_router.h"
@@ -46,43 +47,6 @@ QList<T> readItems(const QByteArray &body) {
 Part field(const char *name, const QString &value) { return {name, {}, value.toUtf8(), {}}; }
 
 QDate limaToday() { return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("America/Lima")).date(); }
-
-// Text of a receipt drawn large and black on white, as a phone photo of a till slip would be after cleaning.
-QImage receiptImage(const QStringList &lines) {
-    QImage image(900, 70 + 56 * int(lines.size()), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPixelSize(34);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    for (int i = 0; i < lines.size(); ++i)
-        p.drawText(40, 70 + 56 * i, lines.at(i));
-    return image;
-}
-
-QByteArray pngOf(const QImage &image) {
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
-    return b.data();
-}
-
-QByteArray pdfOf(const QStringList &lines) {
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter w(&b);
-        w.setResolution(72);
-        QPainter p(&w);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSize(11);
-        p.setFont(font);
-        for (int i = 0; i < lines.size(); ++i)
-            p.drawText(20, 30 + 18 * i, lines.at(i));
-    }
-    return b.data();
-}
 
 }  // namespace
 

@@ -221,6 +221,8 @@ void deleteAccount(ServerContext &ctx, qint64 userId) {
             db.exec("UPDATE users SET photo_file_id = NULL WHERE id = ?", {userId});
             db.exec("DELETE FROM files WHERE id = ?", {photo->integer("id")});
         }
+        for (const auto &hook : ctx.accountDeleteHooks())
+            storedNames << hook(userId);
         db.exec("DELETE FROM users WHERE id = ?", {userId});
     });
     ctx.files().removeFromDisk(storedNames);

@@ -8,8 +8,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace standin {
+
+QByteArray contentDisposition(const QString &originalName, bool inlineOk) {
+    const QString name = originalName.isEmpty() ? QStringLiteral("file") : originalName;
+    QString ascii;
+    for (const QChar c : name)
+        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
+                     ? c
+                     : QLatin1Char('_');
+    return (inlineOk ? "inline" : "attachment") + QByteArray("; filename=\"") + ascii.toLatin1() +
+           "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
+}
 
 void FileStore::open(const QString &dir) {
     m_dir = dir;

@@ -26,6 +26,11 @@ struct StoredFile {
     qint64 size = 0;
 };
 
+// The Content-Disposition of a stored file sent under its original name:
+// "inline" to open in place or "attachment" to download, the name in ASCII
+// (anything else an underscore) and in full as UTF-8; "file" when it has none.
+QByteArray contentDisposition(const QString &originalName, bool inlineOk);
+
 class FileStore {
 public:
     explicit FileStore(ServerContext &ctx) : m_ctx(ctx) {}

@@ -39,6 +39,14 @@ QByteArray centsText(qint64 cents) {
     return out;
 }
 
+QString centsFixed(qint64 cents) {
+    const quint64 a = magnitude(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
 QString moneyText(qint64 cents, const QString &currency) {
     QString symbol = currency + QLatin1Char(' ');
     int decimals = 2;

@@ -14,6 +14,10 @@ namespace standin {
 // cent of one it does not.
 QByteArray centsText(qint64 cents);
 
+// "1234.50", "-0.05", "12.00": the exact decimal of cents with two decimals
+// always, as a CSV cell or a note of an amount writes it.
+QString centsFixed(qint64 cents);
+
 // "S/1,234.50", "-$12.00", "CLP$1,235": the amount as the app shows it, for
 // documents, pages and messages: the currency's symbol (its code and a space
 // when it has none), thousands with commas and the currency's decimals; a

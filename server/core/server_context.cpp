@@ -9,6 +9,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 namespace standin {
 
 namespace {
@@ -140,9 +146,34 @@ ServerContext::ServerContext(StandInOptions options)
     : m_options(std::move(options)), m_db(std::make_unique<Db>()), m_files(std::make_unique<FileStore>(*this)),
       m_mail(std::make_unique<MailDrop>()), m_codes(std::make_unique<OtpCodes>(*this)),
       m_streams(std::make_unique<StreamHub>()),
-      m_sunatUnreachable(m_options.sunatUnreachable), m_sunatRefuses(m_options.sunatRefuses) {}
+      m_sunatUnreachable(m_options.sunatUnreachable), m_sunatRefuses(m_options.sunatRefuses),
+      m_background(std::make_unique<Background>()) {}
 
-ServerContext::~ServerContext() = default;
+struct ServerContext::Background {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::thread> threads;
+};
+
+ServerContext::~ServerContext() {
+    setStopping(true);
+    for (std::thread &t : m_background->threads)
+        t.join();
+}
+
+void ServerContext::runEvery(int intervalMs, std::function<void()> job) {
+    m_background->threads.emplace_back([this, intervalMs, job = std::move(job)] {
+        while (!m_stopping.load()) {
+            try {
+                job();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "tarvik-server: background work failed: %s\n", e.what());
+            }
+            std::unique_lock lock(m_background->mutex);
+            m_background->wake.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return m_stopping.load(); });
+        }
+    });
+}
 
 QDateTime ServerContext::now() const {
     return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + m_offsetMs.load(), Qt::UTC);
@@ -151,9 +182,15 @@ QDateTime ServerContext::now() const {
 QString ServerContext::nowText() const { return isoInstant(now()); }
 
 void ServerContext::setStopping(bool on) {
-    m_stopping = on;
-    if (on)
+    {
+        // Under the lock, so a job between its check and its wait still sees the change.
+        const std::lock_guard lock(m_background->mutex);
+        m_stopping = on;
+    }
+    if (on) {
         m_streams->stop();
+        m_background->wake.notify_all();
+    }
 }
 
 void ServerContext::open() {

@@ -82,6 +82,13 @@ struct StandInOptions {
     // normally (the app listens again at once). Tests make both short.
     int chatPingMs = 15000;
     int chatStreamLifeMs = 5 * 60 * 1000;
+    // The domain of the users' forwarding addresses for invoices; empty: the
+    // server takes no e-mail. Mail comes in as .eml files put into the data
+    // folder's "inbound" folder (no mail server runs here), taken when the
+    // inbox is read and every mailIntakeMs by a thread of the server (0: only
+    // when read).
+    QString mailDomain;
+    int mailIntakeMs = 5000;
 };
 
 // What every route handler can reach. One per running server; handlers run on
@@ -133,9 +140,21 @@ public:
     using BookDeleteHook = std::function<void(qint64 bookId, QJsonObject &counts)>;
     void addBookDeleteHook(BookDeleteHook hook) { m_bookDeleteHooks.push_back(std::move(hook)); }
     const std::vector<BookDeleteHook> &bookDeleteHooks() const { return m_bookDeleteHooks; }
+    // Areas that keep a user's own things outside any book (files of their
+    // own) take them out with the account: a hook runs inside the deletion's
+    // transaction and gives the stored names of the files to take off the disk
+    // once it is committed.
+    using AccountDeleteHook = std::function<QStringList(qint64 userId)>;
+    void addAccountDeleteHook(AccountDeleteHook hook) { m_accountDeleteHooks.push_back(std::move(hook)); }
+    const std::vector<AccountDeleteHook> &accountDeleteHooks() const { return m_accountDeleteHooks; }
 
     // Opens the data folder: database, files, mail drop. Throws on failure.
     void open();
+
+    // Work the server does on its own: job runs on a thread of its own every
+    // intervalMs until the server stops (setStopping wakes it at once). A job
+    // that throws is logged and runs again at its next turn.
+    void runEvery(int intervalMs, std::function<void()> job);
 
 private:
     StandInOptions m_options;
@@ -151,6 +170,9 @@ private:
     std::atomic<bool> m_sunatRefuses{false};
     QString m_origin;
     std::vector<BookDeleteHook> m_bookDeleteHooks;
+    std::vector<AccountDeleteHook> m_accountDeleteHooks;
+    struct Background;
+    std::unique_ptr<Background> m_background;
 };
 
 // ISO-8601 UTC text with milliseconds and "Z", the form of every instant the server writes.

@@ -341,14 +341,7 @@ void attachment(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(404, QStringLiteral("not_found"));
     // Pictures and PDFs open in place; anything else downloads, whatever name it came with.
     const bool inlineOk = file->contentType.startsWith("image/") || file->contentType == "application/pdf";
-    QString name = file->originalName.isEmpty() ? QStringLiteral("file") : file->originalName;
-    QString ascii;
-    for (const QChar c : name)
-        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
-                     ? c
-                     : QLatin1Char('_');
-    rp.header("Content-Disposition", (inlineOk ? "inline" : "attachment") + QByteArray("; filename=\"") +
-                                         ascii.toLatin1() + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name));
+    rp.header("Content-Disposition", contentDisposition(file->originalName, inlineOk));
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 

@@ -395,7 +395,9 @@ qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const 
                          {bookId, entry.type, entry.cents,
                           entry.description.isEmpty() ? QVariant() : QVariant(entry.description),
                           category.isEmpty() ? QVariant() : QVariant(category), categoryId, entry.occurredAt,
-                          entry.createdBy > 0 ? QVariant(entry.createdBy) : QVariant(), nowText, origin.kind, origin.id,
+                          entry.createdBy > 0 ? QVariant(entry.createdBy) : QVariant(), nowText,
+                          origin.kind.isEmpty() ? QVariant() : QVariant(origin.kind),
+                          origin.kind.isEmpty() ? QVariant() : QVariant(origin.id),
                           origin.label.isEmpty() ? QVariant() : QVariant(origin.label),
                           entry.fileId > 0 ? QVariant(entry.fileId) : QVariant()});
     });

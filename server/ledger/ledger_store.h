@@ -111,8 +111,10 @@ OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now);
 // payment, a debt's instalment): written with the record as their origin and
 // taken out with it, so no area keeps SQL on the entries of its own. Call both
 // inside the record's own transaction.
+// An origin without a kind writes an ordinary entry, as if typed in by hand
+// (a document recorded from the inbox): no record takes it out later.
 struct EntryOrigin {
-    QString kind; // "sale", "quote", "debt"...
+    QString kind; // "sale", "quote", "debt"...; empty for none
     qint64 id = 0;
     QString label; // how the entry names its record, e.g. the document's label
 };

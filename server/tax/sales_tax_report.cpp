@@ -3,6 +3,7 @@
 // bookkeeper. Only what each sale really charged is added up.
 
 #include "core/api_router.h"
+#include "core/money_text.h"
 #include "core/db.h"
 #include "ledger/ledger_store.h"
 #include "sales/sale_store.h"
@@ -21,15 +22,6 @@ const QString kNoState = QStringLiteral("—");
 struct StateFigures {
     qint64 gross = 0, exempt = 0, taxable = 0, tax = 0, sales = 0;
 };
-
-// "1234.56" from cents, exactly.
-QString csvCents(qint64 cents) {
-    const qint64 a = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 100)
-        .arg(a % 100, 2, 10, QLatin1Char('0'));
-}
 
 // A text cell of the CSV: one a spreadsheet would run as a formula ("=",
 // "+", "-", "@", a tab or a carriage return first) gets a leading "'", and
@@ -55,11 +47,11 @@ QByteArray csvOf(const std::vector<sales::TaxedSale> &list, const QTimeZone &zon
                                 QString::number(s.number),
                                 csvText(s.customer),
                                 csvText(s.state.isEmpty() ? kNoState : s.state),
-                                csvCents(s.gross),
-                                csvCents(s.exempt),
-                                csvCents(s.taxable),
+                                centsFixed(s.gross),
+                                centsFixed(s.exempt),
+                                centsFixed(s.taxable),
                                 s.rate ? sales::rateText(*s.rate) : QString(),
-                                csvCents(s.tax)};
+                                centsFixed(s.tax)};
         out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return out.toUtf8();
