@@ -304,6 +304,7 @@ void ServerInboxTest::recordingWritesOneEntryWithItsOwnFile() {
     QCOMPARE(again.json.value("code").toString(), QStringLiteral("already_dealt_with"));
     standin::ServerContext &ctx = *f.server().context();
     QCOMPARE(ctx.db().scalar("SELECT COUNT(*) FROM transactions WHERE issue_to_track_id = ?", {a.bookId}), 1);
+    QCOMPARE(ctx.db().scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'inbox.accepted'"), 1);
 
     // Deleting the entry takes its copy, never the document's file.
     QCOMPARE(f.call("DELETE", QStringLiteral("/api/transactions/%1").arg(entryId), {}, a.token, a.bookId).status, 204);

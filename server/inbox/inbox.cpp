@@ -3,6 +3,7 @@
 // inbox belongs to the user; its routes are for the admins of the book it
 // records into.
 
+#include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
@@ -41,7 +42,13 @@ void makeAddress(ApiRequest &rq, ApiReply &rp) {
     if (ctx.options().mailDomain.trimmed().isEmpty())
         throw ApiError(409, QStringLiteral("mail_unavailable"),
                        rq.tr("Este servidor todavía no recibe correo.", "This server does not take email yet."));
-    rp.json(QJsonObject{{QStringLiteral("address"), inbox::newAddress(ctx, rq.userId())}});
+    QString address;
+    ctx.db().transaction([&] {
+        address = inbox::newAddress(ctx, rq.userId());
+        // The address itself stays out of the log: whoever knows it can send to the inbox.
+        audit::record(rq, {.action = "inbox.address_changed", .bookId = 0});
+    });
+    rp.json(QJsonObject{{QStringLiteral("address"), address}});
 }
 
 // The user's own pending document, inside the caller's transaction; 404 for
@@ -81,6 +88,7 @@ void acceptDocument(ApiRequest &rq, ApiReply &rp) {
         const QString currency = doc.text("currency").trimmed().toUpper();
 
         qint64 booked = *cents;
+        QString printed; // "USD 12.00" when converted
         QString description = given.isEmpty() ? doc.text("subject").trimmed() : given;
         if (!currency.isEmpty() && currency != bookCurrency) {
             const auto rate = exchangeRate(currency, bookCurrency);
@@ -93,9 +101,10 @@ void acceptDocument(ApiRequest &rq, ApiReply &rp) {
             if (booked <= 0 || booked > kMaxAmountCents)
                 JsonBody::invalid(QStringLiteral("amount"));
             // The amount as printed stays on the entry, as a receipt read in another currency keeps it.
-            const QString note = currency + QLatin1Char(' ') + centsFixed(*cents);
-            if (!description.contains(note))
-                description = description.isEmpty() ? note : description + QStringLiteral(" (") + note + QLatin1Char(')');
+            printed = currency + QLatin1Char(' ') + centsFixed(*cents);
+            if (!description.contains(printed))
+                description =
+                    description.isEmpty() ? printed : description + QStringLiteral(" (") + printed + QLatin1Char(')');
         }
 
         // The invoice's day, else the book's today; a past day is booked at its noon, so
@@ -128,6 +137,13 @@ void acceptDocument(ApiRequest &rq, ApiReply &rp) {
             const qint64 entryId = ledger::writeLinkedEntry(db, bookId, ledger::EntryOrigin{}, entry, ctx.nowText());
             db.exec("UPDATE inbox_documents SET status = 'accepted', transaction_id = ?, dealt_at = ? WHERE id = ?",
                     {entryId, ctx.nowText(), id});
+            QJsonObject context{{QStringLiteral("transactionId"), entryId},
+                                {QStringLiteral("type"), type},
+                                {QStringLiteral("amount"), centsJson(booked)}};
+            if (!printed.isEmpty())
+                context.insert(QStringLiteral("printed"), printed);
+            audit::record(rq, {.action = "inbox.accepted", .entityType = "inbox_document", .entityId = id,
+                               .context = context});
             return entryId;
         } catch (...) {
             if (copy)
@@ -144,6 +160,7 @@ void rejectDocument(ApiRequest &rq, ApiReply &rp) {
     db.transaction([&] {
         pendingDocument(rq, id);
         db.exec("UPDATE inbox_documents SET status = 'rejected', dealt_at = ? WHERE id = ?", {rq.ctx().nowText(), id});
+        audit::record(rq, {.action = "inbox.rejected", .entityType = "inbox_document", .entityId = id});
     });
     rp.json(inbox::documentJson(db, id));
 }
