@@ -199,6 +199,9 @@ void ServerAuditTest::pagesAreNewestFirstWithTheirTotal() {
     QCOMPARE(emailsOf(last), (QStringList{"u0@x.com"}));
     QCOMPARE(last.json.value(QStringLiteral("total")).toInt(), 5);
     QCOMPARE(itemsOf(p.read(QStringLiteral("/api/audit-logs?action=x.page&offset=9"))).size(), 0);
+    // Without filters the total is the whole log's, rows written straight in included.
+    const qint64 rows = p.db().scalar("SELECT COUNT(*) FROM audit_log");
+    QCOMPARE(p.read(QStringLiteral("/api/audit-logs?offset=100")).json.value(QStringLiteral("total")).toInteger(), rows);
     // The codes present, each once, sorted.
     const QJsonArray actions = itemsOf(p.read(QStringLiteral("/api/audit-logs/actions")));
     QStringList codes;

@@ -102,7 +102,9 @@ void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
 
     JsonText out(64 * 1024);
     db.transaction([&] {
-        const qint64 total = db.scalar("SELECT COUNT(*) FROM audit_log WHERE 1 = 1" + f.where.toStdString(), f.params);
+        const qint64 total =
+            f.where.isEmpty() ? db.scalar("SELECT rows FROM audit_log_size")
+                              : db.scalar("SELECT COUNT(*) FROM audit_log WHERE 1 = 1" + f.where.toStdString(), f.params);
         out.beginObject();
         out.key("items").beginArray();
         QVariantList params = f.params;

@@ -35,6 +35,14 @@ CREATE TABLE IF NOT EXISTS audit_log (
 );
 CREATE INDEX IF NOT EXISTS audit_log_created ON audit_log (created_at);
 CREATE INDEX IF NOT EXISTS audit_log_action ON audit_log (action, created_at);
+-- A search reads this index alone rather than every row with its context.
+CREATE INDEX IF NOT EXISTS audit_log_search ON audit_log (search_text);
+-- The log's size without filters, kept as rows come and go: counting a
+-- million rows on every first page would take longer than the page.
+CREATE TABLE IF NOT EXISTS audit_log_size (rows INTEGER NOT NULL);
+INSERT INTO audit_log_size (rows) SELECT COUNT(*) FROM audit_log WHERE NOT EXISTS (SELECT 1 FROM audit_log_size);
+CREATE TRIGGER IF NOT EXISTS audit_log_grows AFTER INSERT ON audit_log BEGIN UPDATE audit_log_size SET rows = rows + 1; END;
+CREATE TRIGGER IF NOT EXISTS audit_log_shrinks AFTER DELETE ON audit_log BEGIN UPDATE audit_log_size SET rows = rows - 1; END;
 )";
 
 bool namesSecret(const QString &key) {
