@@ -155,8 +155,12 @@ void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
 
 void listAuditLogActions(ApiRequest &rq, ApiReply &rp) {
     QJsonArray items;
-    rq.ctx().db().each("SELECT DISTINCT action FROM audit_log ORDER BY action", {},
-                       [&](const DbCursor &row) { items.append(row.text(0)); });
+    // Hops from one code to the next along the action index, so a log of a
+    // million rows costs a few look-ups per code rather than a pass over all.
+    rq.ctx().db().each("WITH RECURSIVE codes(action) AS (SELECT MIN(action) FROM audit_log UNION ALL "
+                       "SELECT (SELECT MIN(action) FROM audit_log WHERE action > codes.action) FROM codes "
+                       "WHERE codes.action IS NOT NULL) SELECT action FROM codes WHERE action IS NOT NULL",
+                       {}, [&](const DbCursor &row) { items.append(row.text(0)); });
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
