@@ -16,7 +16,7 @@
 #include "screens/account/account_delete_dialogs.h"
 #include "screens/account/account_routes.h"
 #include "screens/account/profile_screen.h"
-#include "screens/books/book_routes.h"
+#include "screens/routes/book_routes.h"
 #include "screens/books/issues_to_track_screen.h"
 #include "screens/ledger/home_screen.h"
 #include "shell/app_lock.h"

@@ -3,27 +3,34 @@
 #include "support/private_paths.h"
 #include "support/wheel.h"
 
+#include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
 #include "ui/confirm_dialog.h"
 #include "ui/cross_fade.h"
 #include "ui/icon.h"
+#include "ui/initials_tile.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/card_grid.h"
+#include "ui/kit/day_field.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/list_page.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/list_row.h"
+#include "ui/kit/natural_scroll_area.h"
+#include "ui/kit/notice_box.h"
 #include "ui/kit/page.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/motion.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"
@@ -81,6 +88,46 @@ bool ownerOnly(const QString &path) {
 bool close(const QColor &a, const QColor &b) {
     return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
 }
+
+// A see-through colour laid over another, as it shows on screen.
+QColor over(const QColor &top, const QColor &under) {
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                            float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+// The smallest list page: n numbered cards, and what the base asked of it.
+class SampleList : public ListPage {
+public:
+    explicit SampleList(int n) : ListPage(QStringLiteral("sample"), QStringLiteral("inventory_2")), m_count(n) {
+        addSearch(QStringLiteral("sampleSearch"));
+        addFab(QStringLiteral("sampleNew"), QStringLiteral("add"));
+    }
+    QList<int> made;
+    QList<bool> reloads;
+    int renders = 0;
+    bool loading = false;
+    void draw() { render(); }
+
+protected:
+    int cardCount() const override { return m_count; }
+    QWidget *cardAt(int index) override {
+        made.append(index);
+        auto *card = new QWidget(grid());
+        card->setFixedHeight(20);
+        return card;
+    }
+    void reload(bool quiet) override { reloads.append(quiet); }
+    void render() override {
+        ++renders;
+        setEmptyTexts(QStringLiteral("search_off"), QStringLiteral("Nada"));
+        showList(loading, std::nullopt, m_count == 0);
+    }
+
+private:
+    int m_count;
+};
 
 } // namespace
 
@@ -723,6 +770,147 @@ private slots:
         fill();
         QVERIFY(made.isEmpty());
         QVERIFY(grid->cards().isEmpty());
+    }
+
+    // A list page makes only the cards its paging shows, hands Retry a loud
+    // reload and F5 a quiet one, keeps the trimmed search and starts over on
+    // it, and floats its button in the bottom right corner.
+    void listPageOwnsTheList() {
+        Gallery::Window window(QSize(420, 700));
+        auto *page = new SampleList(25);
+        window.show(page);
+        page->draw();
+        QCOMPARE(page->listBody()->state(), ListPageBody::State::Content);
+        QCOMPARE(page->made.mid(0, 10), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(page->grid()->footer()->objectName(), QStringLiteral("sampleFooter"));
+        QTRY_VERIFY(page->grid()->cards().size() > 10);
+
+        page->loading = true;
+        page->draw();
+        QCOMPARE(page->listBody()->state(), ListPageBody::State::Loading);
+        page->listBody()->showError(QStringLiteral("Sin conexión"));
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("sampleRetry")), Qt::LeftButton);
+        QTest::keyClick(page->searchBar()->edit(), Qt::Key_F5);
+        QCOMPARE(page->reloads, QList<bool>({false, true}));
+
+        const int renders = page->renders;
+        QTest::keyClicks(page->searchBar()->edit(), QStringLiteral("  tela "));
+        QCOMPARE(page->query(), QStringLiteral("tela"));
+        QVERIFY(page->renders > renders);
+        QCOMPARE(page->paging()->pageLimit(), AutoPaging::kFirstPage);
+
+        Button *fab = page->fab();
+        QCOMPARE(fab->objectName(), QStringLiteral("sampleNew"));
+        QCOMPARE(fab->geometry().right(), page->width() - 1 - Metrics::kListSide);
+        QCOMPARE(fab->geometry().bottom(), page->height() - 1 - Metrics::kListSide);
+    }
+
+    // A control in a colour role paints that role: a tonal button its wash, a
+    // notice its wash and border, a bordered card its border, a tile its
+    // wash; the palette's own role follows a palette switch.
+    void controlsTakeAColourRole() {
+        Gallery::Window window(QSize(420, 600));
+        auto *page = new QWidget;
+        auto *approve = new Button(QStringLiteral("Aprobar"), Button::Kind::Tonal, page);
+        approve->setRole(ColorRole::Income);
+        approve->setGeometry(10, 10, 200, 44);
+        auto *brand = new Button(QStringLiteral("Ver"), Button::Kind::Tonal, page);
+        brand->setRole(ColorRole::Primary);
+        brand->setGeometry(220, 10, 150, 44);
+        auto *filled = new Button(QStringLiteral("Cobrar"), Button::Kind::Primary, page);
+        filled->setRole(ColorRole::AccentPurple);
+        filled->setGeometry(10, 60, 300, 54);
+        auto *notice = new NoticeBox(page);
+        notice->setRole(ColorRole::AccentOrange);
+        notice->setText(QStringLiteral("Por vencer"));
+        notice->setGeometry(10, 130, 300, 60);
+        auto *card = new Card(page);
+        card->setLook(Card::Look::Bordered, ColorRole::Danger);
+        card->setGeometry(10, 200, 300, 60);
+        auto *tile = new InitialsTile(QStringLiteral("Ana Díaz"), 38, page);
+        tile->setRole(ColorRole::AccentBlue);
+        tile->move(10, 270);
+        window.show(page);
+        const QColor surface = themeColor(ColorRole::Surface);
+        const QColor background = themeColor(ColorRole::Background);
+        // Read off the page, as the window shows it.
+        auto pixel = [page](QWidget *w, int x, int y) {
+            return page->grab().toImage().pixelColor(w->mapTo(page, QPoint(x, y)));
+        };
+        // A button's wash is laid on the white it stands on in cards and sheets.
+        QTRY_VERIFY(close(pixel(approve, 6, 22), over(washed(ColorRole::Income, Wash::Soft), surface)));
+        QVERIFY(close(pixel(brand, 6, 22), over(washed(ColorRole::Primary, Wash::Soft), surface)));
+        QVERIFY(close(pixel(filled, 8, 27), themeColor(ColorRole::AccentPurple)));
+        QVERIFY(close(pixel(notice, 280, 50), over(washed(ColorRole::AccentOrange, Wash::Soft), background)));
+        QVERIFY(close(pixel(notice, 30, 0), themeColor(ColorRole::AccentOrange)));
+        QVERIFY(close(pixel(card, 40, 0), themeColor(ColorRole::Danger)));
+        QVERIFY(close(pixel(card, 40, 30), surface));
+        QVERIFY(close(pixel(tile, 19, 3), over(washed(ColorRole::AccentBlue, Wash::Soft), background)));
+
+        Theme::instance().applyPalette(QStringLiteral("purple"));
+        QTRY_VERIFY(close(pixel(brand, 6, 22), over(washed(ColorRole::Primary, Wash::Soft), surface)));
+        QVERIFY(!close(pixel(brand, 6, 22), pixel(approve, 6, 22)));
+    }
+
+    // A notice's cross asks to close it; the owner hides it.
+    void noticeCloses() {
+        NoticeBox notice(NoticeBox::Tone::Danger);
+        notice.setText(QStringLiteral("Correo o contraseña incorrectos."));
+        QVERIFY(!notice.closeButton());
+        notice.setClosable(true);
+        notice.resize(300, 80);
+        notice.show();
+        QSignalSpy closed(&notice, &NoticeBox::closed);
+        QTest::mouseClick(notice.closeButton(), Qt::LeftButton);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(notice.closeButton()->geometry().right() < notice.width());
+    }
+
+    // A day field writes its day short or long, or its placeholder; a
+    // clearable one offers the clear button only while a day is set.
+    void dayField() {
+        const QDate day(2026, 12, 14);
+        DayField plain(DayField::Format::Short);
+        plain.setDay(day);
+        QCOMPARE(plain.value(), DateText::date(day));
+        QVERIFY(!plain.clearButton());
+
+        DayField birth(DayField::Format::Long);
+        birth.setClearable(true);
+        birth.resize(320, 52);
+        birth.show();
+        QSignalSpy cleared(&birth, &DayField::cleared);
+        birth.setDay(QDate(), QStringLiteral("Elegir fecha"));
+        QVERIFY(birth.value().isEmpty());
+        QCOMPARE(birth.placeholder(), QStringLiteral("Elegir fecha"));
+        QVERIFY(!birth.clearButton()->isVisible());
+        birth.setDay(day, QStringLiteral("Elegir fecha"));
+        QCOMPARE(birth.value(), DateText::longDate(day));
+        QVERIFY(birth.clearButton()->isVisible());
+        QVERIFY(birth.rect().contains(birth.clearButton()->geometry()));
+        QTest::mouseClick(birth.clearButton(), Qt::LeftButton);
+        QCOMPARE(cleared.count(), 1);
+    }
+
+    // The scroll area asks for its content's whole height at its width, and
+    // no less than its least height.
+    void naturalScrollAsksForItsContent() {
+        NaturalScrollArea scroll;
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        for (int i = 0; i < 5; ++i) {
+            auto *row = new QWidget(content);
+            row->setFixedHeight(50);
+            column->addWidget(row);
+        }
+        scroll.setWidget(content);
+        scroll.resize(300, 100);
+        QCOMPARE(scroll.sizeHint().height(), column->totalHeightForWidth(scroll.viewport()->width()) > 0
+                                                 ? column->totalHeightForWidth(scroll.viewport()->width())
+                                                 : content->sizeHint().height());
+        QVERIFY(scroll.sizeHint().height() >= 250);
+        scroll.setLeastHeight(96);
+        QCOMPARE(scroll.minimumSizeHint().height(), 96);
     }
 
     // A name in a grid card is as tall as the lines it draws at the card's

@@ -30,7 +30,7 @@ QString unavailableText(CameraFeed::State state) {
 CameraView::CameraView(QWidget *parent) : QWidget(parent), m_feed(new CameraFeed(this)) {
     setObjectName(QStringLiteral("cameraView"));
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace24, Metrics::kPagePadding, Metrics::kSpace24);
+    outer->setContentsMargins(Metrics::kPageSide, Metrics::kSpace24, Metrics::kPageSide, Metrics::kSpace24);
     outer->addStretch(1);
     m_card = new Card(this);
     m_card->setObjectName(QStringLiteral("cameraUnavailable"));

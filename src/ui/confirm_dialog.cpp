@@ -36,9 +36,9 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
     auto *yes = new Button(yesText, options.destructive ? Button::Kind::Danger : Button::Kind::Primary, this);
     yes->setObjectName(QStringLiteral("confirmYes"));
     if (!options.destructive)
-        yes->setTone(options.tone == ConfirmTone::Income    ? Button::Tone::Income
-                     : options.tone == ConfirmTone::Warning ? Button::Tone::Warning
-                                                            : Button::Tone::Brand);
+        yes->setRole(options.tone == ConfirmTone::Income    ? std::optional(ColorRole::Income)
+                     : options.tone == ConfirmTone::Warning ? std::optional(ColorRole::Warning)
+                                                            : std::nullopt);
     yes->setCompact(true);
     yes->setDefault(true);
     if (options.notice)

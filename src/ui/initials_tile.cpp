@@ -1,6 +1,6 @@
 #include "ui/initials_tile.h"
 
-#include "ui/theme.h"
+#include "ui/icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -56,17 +56,35 @@ void InitialsTile::setCornerRadius(qreal radius) {
     update();
 }
 
+void InitialsTile::setRole(std::optional<ColorRole> role) {
+    if (role && !m_role)
+        Theme::repaintOnChange(this);
+    m_role = role;
+    update();
+}
+
+void InitialsTile::setIconName(const QString &name) {
+    m_iconName = name;
+    update();
+}
+
 void InitialsTile::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, background(m_name));
+    painter.fillPath(shape, m_role ? washed(*m_role, Wash::Soft) : background(m_name));
+    const QColor ink = m_role ? themeColor(*m_role) : foreground(m_name);
+    if (!m_iconName.isEmpty()) {
+        const qreal glyph = qRound(m_side * 0.52);
+        Icon::paint(&painter, QRectF((m_side - glyph) / 2, (m_side - glyph) / 2, glyph, glyph), m_iconName, ink);
+        return;
+    }
     QFont font = Theme::instance().font(TextStyle::Body);
     font.setPixelSize(qMax(1, qRound(m_side * 0.36)));
     font.setWeight(QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     painter.setFont(font);
-    painter.setPen(foreground(m_name));
+    painter.setPen(ink);
     painter.drawText(rect(), Qt::AlignCenter, initials(m_name));
 }

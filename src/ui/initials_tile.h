@@ -1,11 +1,21 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 // A square with a name's initials on a soft colour worked out from the name,
-// so a product without a photo still has a recognisable tile.
+// so a product without a photo still has a recognisable tile. Given a colour
+// role, the initials (or an icon: an instalment's number, then its check
+// mark once paid) are in that role on a soft wash of it.
+//
+//   auto *tile = new InitialsTile(customerName, 38, row);
+//   tile->setRole(ColorRole::AccentPurple);
+//   tile->setCornerRadius(Metrics::kRadius10);
 class InitialsTile : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +32,9 @@ public:
     static QColor foreground(const QString &name);
 
     void setCornerRadius(qreal radius);
+    void setRole(std::optional<ColorRole> role);
+    // An icon in place of the initials; empty: the initials again.
+    void setIconName(const QString &name);
     QSize sizeHint() const override { return {m_side, m_side}; }
 
 protected:
@@ -29,6 +42,8 @@ protected:
 
 private:
     QString m_name;
+    QString m_iconName;
+    std::optional<ColorRole> m_role;
     int m_side;
     qreal m_radius = 0;
 };

@@ -32,9 +32,13 @@ inline constexpr int kRadius20 = 20;
 inline constexpr int kRadius24 = 24;
 inline constexpr int kRadius28 = 28;
 
-// What the steps are used for across the app.
-inline constexpr int kPagePadding = kSpace20; // left and right of a page's column
-inline constexpr int kSectionGap = kSpace14;  // between the blocks of a page
+// What the steps are used for across the app. A screen uses these names for
+// these distances; a raw step is for a distance that is truly its own.
+inline constexpr int kPageSide = kSpace20;   // left and right of a page's or a sheet's column
+inline constexpr int kListSide = kSpace16;   // left and right of a list of cards, and the floating button's corner
+inline constexpr int kGridGap = kSpace10;    // between the cards of a list, across and down
+inline constexpr int kSectionGap = kSpace14; // between the blocks of a page
+inline constexpr int kFieldGap = kSpace14;   // between the fields of a form
 inline constexpr int kCardPadding = kSpace16;
 inline constexpr int kRowGap = kSpace12; // between an icon and its texts
 inline constexpr int kTextGap = kSpace2; // between a title and its caption

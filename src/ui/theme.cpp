@@ -139,6 +139,41 @@ ColorRole tintOf(ColorRole role) {
     }
 }
 
+const QList<ColorRole> &controlRoles() {
+    static const QList<ColorRole> roles{ColorRole::Primary,    ColorRole::Income,       ColorRole::Expense,
+                                        ColorRole::Danger,     ColorRole::Warning,      ColorRole::Muted,
+                                        ColorRole::AccentBlue, ColorRole::AccentPurple, ColorRole::AccentOrange,
+                                        ColorRole::AccentTeal, ColorRole::AccentPink,   ColorRole::AccentCyan,
+                                        ColorRole::Info,       ColorRole::Attention};
+    return roles;
+}
+
+QString controlRoleName(ColorRole role) {
+    switch (role) {
+    case ColorRole::Primary: return QStringLiteral("primary");
+    case ColorRole::Income: return QStringLiteral("income");
+    case ColorRole::Expense: return QStringLiteral("expense");
+    case ColorRole::Danger: return QStringLiteral("danger");
+    case ColorRole::Warning: return QStringLiteral("warning");
+    case ColorRole::Muted: return QStringLiteral("muted");
+    case ColorRole::AccentBlue: return QStringLiteral("blue");
+    case ColorRole::AccentPurple: return QStringLiteral("purple");
+    case ColorRole::AccentOrange: return QStringLiteral("orange");
+    case ColorRole::AccentTeal: return QStringLiteral("teal");
+    case ColorRole::AccentPink: return QStringLiteral("pink");
+    case ColorRole::AccentCyan: return QStringLiteral("cyan");
+    case ColorRole::Info: return QStringLiteral("info");
+    case ColorRole::Attention: return QStringLiteral("attention");
+    default: return {};
+    }
+}
+
+QColor washed(ColorRole role, Wash strength) {
+    QColor c = themeColor(role);
+    c.setAlphaF(strength == Wash::Soft ? 0.12f : 0.24f);
+    return c;
+}
+
 QString Theme::fontFamily() const { return appFontFamily(); }
 
 QFont Theme::font(TextStyle style) const {
@@ -152,6 +187,7 @@ QFont Theme::font(TextStyle style) const {
     case TextStyle::Headline: set(22, 800); break;
     case TextStyle::Title: set(20, 700); break;
     case TextStyle::TitleMedium: set(16, 700); break;
+    case TextStyle::CardTitle: set(14, 700); break;
     case TextStyle::Body: set(14, 400); break;
     case TextStyle::BodyStrong: set(14, 600); break;
     case TextStyle::Small: set(13, 400); break;

@@ -76,7 +76,8 @@ enum class TextStyle {
     Display,     // 28, extra-bold: big amounts
     Headline,    // 22, extra-bold
     Title,       // 20, bold: top bars
-    TitleMedium, // 16, bold: buttons, card titles
+    TitleMedium, // 16, bold: buttons, large card titles
+    CardTitle,   // 14, bold: a name at the head of a card or a row
     Body,        // 14
     BodyStrong,  // 14, semi-bold
     Small,       // 13
@@ -136,6 +137,18 @@ private:
 // The pale companion of a colour role, behind text or icons in that colour
 // (Income -> IncomeTint, Primary -> Tint); a light grey for the greys.
 ColorRole tintOf(ColorRole role);
+
+// The roles a control takes as its colour (Button::setRole), and the name the
+// generated style sheet knows each by; empty for the others.
+const QList<ColorRole> &controlRoles();
+QString controlRoleName(ColorRole role);
+
+// How much of a role's colour shows through a wash of it: Soft behind text
+// or an icon in that colour, Strong under the mouse or along an edge.
+enum class Wash { Soft, Strong };
+// The role's colour, see-through by the wash's strength: a tint of any role,
+// also of those the theme gives no tint of their own.
+QColor washed(ColorRole role, Wash strength);
 
 inline QColor themeColor(ColorRole role) { return Theme::instance().color(role); }
 inline QFont themeFont(TextStyle style) { return Theme::instance().font(style); }

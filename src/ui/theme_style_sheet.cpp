@@ -147,15 +147,6 @@ QPushButton[kind="tonal"][destructive="true"] {
 QPushButton[kind="tonal"][destructive="true"]:hover { background: @dangerTintHover; }
 QPushButton[kind="tonal"][compact="true"] { font-size: 14px; }
 QPushButton[kind="tonal"]:disabled { color: @hint; }
-QPushButton[kind="primary"][tone="income"] { background: @income; }
-QPushButton[kind="primary"][tone="income"]:hover, QPushButton[kind="primary"][tone="income"]:pressed { background: @incomeDeep; }
-QPushButton[kind="primary"][tone="income"]:disabled { background: @incomeDisabled; }
-QPushButton[kind="primary"][tone="expense"] { background: @expense; }
-QPushButton[kind="primary"][tone="expense"]:hover, QPushButton[kind="primary"][tone="expense"]:pressed { background: @expenseDeep; }
-QPushButton[kind="primary"][tone="expense"]:disabled { background: @expenseDisabled; }
-QPushButton[kind="primary"][tone="warning"] { background: @warning; }
-QPushButton[kind="primary"][tone="warning"]:hover, QPushButton[kind="primary"][tone="warning"]:pressed { background: @warningDeep; }
-QPushButton[kind="primary"][tone="warning"]:disabled { background: @warningDisabled; }
 QPushButton[kind="text"][destructive="true"] { color: @danger; }
 QPushButton[kind="text"][muted="true"] { color: @muted; }
 QPushButton[kind="text"][destructive="true"]:hover { background: @dangerTint; }
@@ -183,7 +174,6 @@ QFrame[side="expense"] QLineEdit { background: transparent; border: none; color:
 QFrame[well="true"] { background: @field; border: none; border-radius: 16px; }
 QMenu[roomy="true"]::item { min-height: 48px; padding: 0px 24px 0px 16px; }
 QFrame[dividerLine="true"] { background: @divider; border: none; min-height: 1px; max-height: 1px; }
-QFrame[banner="error"] { background: @dangerTint; border: 1px solid @dangerBorder; border-radius: 14px; }
 
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
@@ -196,6 +186,33 @@ QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 
 QCheckBox, QRadioButton { color: @text; spacing: 8px; }
 )QSS";
+
+// A wash laid on the surface, as one solid colour: the style sheet paints a
+// button's background more than once, so a see-through one would deepen.
+QString washOnSurface(const Theme &theme, ColorRole role, Wash strength) {
+    const QColor wash = washed(role, strength);
+    return mix(theme.color(ColorRole::Surface), wash, wash.alphaF());
+}
+
+// A filled or tonal button in a colour role: the fill, deeper under the mouse
+// and paler while disabled; or the role's text on a soft wash of it.
+QString controlRoleRules(const Theme &theme) {
+    QString rules;
+    const QColor white(0xFFFFFF);
+    for (ColorRole role : controlRoles()) {
+        const QColor c = theme.color(role);
+        const QString primary = QStringLiteral("QPushButton[kind=\"primary\"][role=\"%1\"]").arg(controlRoleName(role));
+        const QString tonal = QStringLiteral("QPushButton[kind=\"tonal\"][role=\"%1\"]").arg(controlRoleName(role));
+        rules += QStringLiteral("%1 { background: %2; }\n").arg(primary, hex(c));
+        rules += QStringLiteral("%1:hover, %1:pressed { background: %2; }\n").arg(primary, mix(c, QColor(Qt::black), 0.12));
+        rules += QStringLiteral("%1:disabled { background: %2; }\n").arg(primary, mix(c, white, 0.45));
+        rules += QStringLiteral("%1 { color: %2; background: %3; }\n")
+                     .arg(tonal, hex(c), washOnSurface(theme, role, Wash::Soft));
+        rules += QStringLiteral("%1:hover { background: %2; }\n").arg(tonal, washOnSurface(theme, role, Wash::Strong));
+        rules += QStringLiteral("%1:disabled { color: @hint; }\n").arg(tonal);
+    }
+    return rules;
+}
 
 } // namespace
 
@@ -222,9 +239,6 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@dangerTint"), c(ColorRole::DangerTint)},
         {QStringLiteral("@warningBorder"), mix(theme.color(ColorRole::Warning), white, 0.6)},
         {QStringLiteral("@warningTint"), c(ColorRole::WarningTint)},
-        {QStringLiteral("@warningDeep"), mix(theme.color(ColorRole::Warning), QColor(Qt::black), 0.12)},
-        {QStringLiteral("@warningDisabled"), mix(theme.color(ColorRole::Warning), white, 0.45)},
-        {QStringLiteral("@warning"), c(ColorRole::Warning)},
         {QStringLiteral("@infoBorder"), mix(theme.color(ColorRole::AccentBlue), white, 0.6)},
         {QStringLiteral("@infoTint"), c(ColorRole::AccentBlueTint)},
         {QStringLiteral("@primaryWash"), mix(p.primary, white, 0.93)},
@@ -232,12 +246,8 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@dangerTintHover"),
          mix(theme.color(ColorRole::DangerTint), theme.color(ColorRole::Danger), 0.08)},
         {QStringLiteral("@incomeTint"), c(ColorRole::IncomeTint)},
-        {QStringLiteral("@incomeDeep"), mix(theme.color(ColorRole::Income), QColor(Qt::black), 0.12)},
-        {QStringLiteral("@incomeDisabled"), mix(theme.color(ColorRole::Income), white, 0.45)},
         {QStringLiteral("@income"), c(ColorRole::Income)},
         {QStringLiteral("@expenseTint"), c(ColorRole::ExpenseTint)},
-        {QStringLiteral("@expenseDeep"), mix(theme.color(ColorRole::Expense), QColor(Qt::black), 0.12)},
-        {QStringLiteral("@expenseDisabled"), mix(theme.color(ColorRole::Expense), white, 0.45)},
         {QStringLiteral("@expense"), c(ColorRole::Expense)},
         {QStringLiteral("@scrollHandle"), mix(theme.color(ColorRole::Hint), white, 0.35)},
         {QStringLiteral("@onPrimary"), c(ColorRole::OnPrimary)},
@@ -258,7 +268,7 @@ QString buildStyleSheet(const Theme &theme) {
     };
     // Longest names first, so "@primaryHover" is not eaten by "@primary".
     std::sort(tokens.begin(), tokens.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
-    QString sheet = QString::fromUtf8(kSheet);
+    QString sheet = QString::fromUtf8(kSheet) + controlRoleRules(theme);
     for (const auto &[token, value] : tokens)
         sheet.replace(token, value);
 

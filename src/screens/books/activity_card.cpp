@@ -61,7 +61,7 @@ ActivityCard::ActivityCard(const IssueToTrack &book, const QColor &cover, bool a
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace12);
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     m_face = new ActivityBook(book, {52, 62}, active, this);
     m_face->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_face);

@@ -52,9 +52,7 @@ protected:
                         AppColors::indigo());
             textRect.setRight(width() - 42);
         }
-        QFont font = themeFont(m_bold ? TextStyle::BodyStrong : TextStyle::Body);
-        if (m_bold)
-            font.setWeight(QFont::Bold);
+        const QFont font = themeFont(m_bold ? TextStyle::CardTitle : TextStyle::Body);
         p.setFont(font);
         p.setPen(themeColor(ColorRole::Text));
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -124,7 +122,7 @@ const QStringList &BusinessTypePicker::trades() {
 BusinessTypePicker::BusinessTypePicker(const QString &current) : m_current(current) {
     setObjectName(QStringLiteral("businessTypePicker"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace16, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kListSide, Metrics::kSpace4, Metrics::kListSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace12);
     m_title = new QLabel(tr2(QStringLiteral("¿Qué vende tu negocio?"), QStringLiteral("What does the business sell?")),
                          this);

@@ -24,7 +24,7 @@ CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api)
     setObjectName(QStringLiteral("createBookDialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
-    column->setSpacing(Metrics::kSpace14);
+    column->setSpacing(Metrics::kFieldGap);
     auto *title = new TextLabel(tr2(QStringLiteral("Nuevo asunto a controlar"), QStringLiteral("New issue to track")),
                                 TextStyle::Title, ColorRole::Text, this);
     title->setWordWrap(true);

@@ -84,8 +84,8 @@ IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(ApiService &api, const QString 
     : QWidget(parent), m_api(api), m_name(name) {
     setObjectName(QStringLiteral("deleteBookSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace16);
-    column->setSpacing(Metrics::kSpace14);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSectionGap);
     setupTop(column);
     m_warningPage = new QWidget(this);
     m_codePage = new QWidget(this);
@@ -99,7 +99,7 @@ IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(ApiService &api, const QString 
 
 void IssueToTrackDeleteSheet::setupTop(QVBoxLayout *column) {
     auto *row = new QHBoxLayout;
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     row->addWidget(new BinBadge(this));
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setWordWrap(true);
@@ -168,7 +168,7 @@ void IssueToTrackDeleteSheet::setupWarning() {
 void IssueToTrackDeleteSheet::setupCode() {
     auto *column = new QVBoxLayout(m_codePage);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Metrics::kSpace14);
+    column->setSpacing(Metrics::kSectionGap);
     m_codeText = new TextLabel({}, TextStyle::Body, ColorRole::Text, m_codePage);
     m_codeText->setObjectName(QStringLiteral("deleteBookSentTo"));
     m_codeText->setTextFormat(Qt::PlainText);

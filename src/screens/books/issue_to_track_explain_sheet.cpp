@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kExplainSide = Metrics::kSpace20;
-
 struct Line {
     QString icon;
     QString titleEs, titleEn, bodyEs, bodyEn;
@@ -117,11 +115,11 @@ QWidget *lineRow(const Line &line, QWidget *icon, QWidget *parent) {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(Metrics::kSpace12);
+    h->setSpacing(Metrics::kRowGap);
     icon->setParent(row);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(Metrics::kSpace2);
+    texts->setSpacing(Metrics::kTextGap);
     auto *title = new TextLabel(tr2(line.titleEs, line.titleEn), TextStyle::BodyStrong, ColorRole::Text, row);
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -143,8 +141,8 @@ TextLabel *heading(const QString &text, QWidget *parent) {
 IssueToTrackExplainSheet::IssueToTrackExplainSheet() {
     setObjectName(QStringLiteral("explainSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kExplainSide, 0, kExplainSide, Metrics::kSpace24);
-    column->setSpacing(Metrics::kSpace14);
+    column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace24);
+    column->setSpacing(Metrics::kSectionGap);
     setupTop(column);
     setupExamples(column);
     setupFeatures(column);

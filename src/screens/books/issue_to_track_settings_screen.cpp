@@ -9,10 +9,10 @@
 #include "l10n/locale_controller.h"
 #include "platform/device_location.h"
 #include "platform/image_picker.h"
-#include "screens/books/book_routes.h"
 #include "screens/books/business_type_picker.h"
 #include "screens/books/issue_to_track_delete_sheet.h"
 #include "screens/books/settings_parts.h"
+#include "screens/routes/book_routes.h"
 #include "ui/icon.h"
 #include "ui/image_cache.h"
 #include "ui/kit/app_bar.h"
@@ -167,10 +167,7 @@ QWidget *IssueToTrackSettingsScreen::block(const QString &key, QWidget *control,
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(Metrics::kSpace6);
-    auto *label = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, box);
-    QFont bold = label->font();
-    bold.setWeight(QFont::Bold);
-    label->setFont(bold);
+    auto *label = new TextLabel({}, TextStyle::CardTitle, ColorRole::Text, box);
     col->addWidget(label);
     auto *help = new TextLabel({}, TextStyle::Small, ColorRole::Muted, box);
     help->setWordWrap(true);
@@ -236,7 +233,7 @@ void IssueToTrackSettingsScreen::setupBlocks() {
     auto *identity = new QWidget(this);
     auto *identityCol = new QVBoxLayout(identity);
     identityCol->setContentsMargins(0, 0, 0, 0);
-    identityCol->setSpacing(Metrics::kSpace14);
+    identityCol->setSpacing(Metrics::kFieldGap);
     identityCol->addWidget(m_identityPair);
     identityCol->addWidget(m_location);
     column->addWidget(identity);
@@ -308,7 +305,7 @@ void IssueToTrackSettingsScreen::setupLogo(QVBoxLayout *column) {
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(Metrics::kSpace12);
+    line->setSpacing(Metrics::kRowGap);
     m_logoPreview = new LogoPreview(row);
     m_logoPreview->setObjectName(QStringLiteral("logoPreview"));
     line->addWidget(m_logoPreview);
@@ -379,12 +376,9 @@ void IssueToTrackSettingsScreen::setupDangerZone(QVBoxLayout *column) {
     m_dangerZone->setObjectName(QStringLiteral("dangerZone"));
     m_dangerZone->setProperty("tone", QStringLiteral("danger"));
     auto *col = new QVBoxLayout(m_dangerZone);
-    col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace16);
+    col->setContentsMargins(Metrics::kCardPadding, Metrics::kSpace14, Metrics::kCardPadding, Metrics::kSpace16);
     col->setSpacing(Metrics::kSpace6);
-    m_dangerTitle = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Danger, m_dangerZone);
-    QFont bold = m_dangerTitle->font();
-    bold.setWeight(QFont::Bold);
-    m_dangerTitle->setFont(bold);
+    m_dangerTitle = new TextLabel({}, TextStyle::CardTitle, ColorRole::Danger, m_dangerZone);
     m_dangerTitle->setWordWrap(true);
     col->addWidget(m_dangerTitle);
     m_dangerText = new TextLabel({}, TextStyle::Small, ColorRole::Muted, m_dangerZone);

@@ -7,8 +7,8 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/books/book_query.h"
-#include "screens/books/book_routes.h"
 #include "screens/books/create_issue_to_track_dialog.h"
+#include "screens/routes/book_routes.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int kSwitcherSide = Metrics::kSpace16;
 constexpr int kTop = Metrics::kSpace2; // below the sheet's handle
 constexpr int kSwitcherBottom = Metrics::kSpace16;
 constexpr int kReloadDiameter = 34;
@@ -82,17 +81,14 @@ public:
         setChecked(active);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace8, Metrics::kSpace10);
-        row->setSpacing(Metrics::kSpace12);
+        row->setSpacing(Metrics::kRowGap);
         auto *face = new ActivityBook(book, {38, 46}, active, this);
         face->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(face);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(Metrics::kSpace2);
-        auto *name = new ElidedText(book.name, TextStyle::BodyStrong, ColorRole::Text, this);
+        texts->setSpacing(Metrics::kTextGap);
+        auto *name = new ElidedText(book.name, TextStyle::CardTitle, ColorRole::Text, this);
         name->setObjectName(QStringLiteral("tileName"));
-        QFont bold = themeFont(TextStyle::BodyStrong);
-        bold.setWeight(QFont::Bold);
-        name->setFontOverride(bold);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(name);
         const QString role = book.isAdmin ? tr2(QStringLiteral("Administrador"), QStringLiteral("Admin"))
@@ -167,7 +163,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     column->setSpacing(Metrics::kSpace12);
 
     auto *top = new QHBoxLayout;
-    top->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
+    top->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     // As wide as the reload button, so the title stays centred.
     top->addSpacing(kReloadDiameter);
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
@@ -193,7 +189,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     errorFont.setPixelSize(13);
     m_errorLine->setFont(errorFont);
     m_errorLine->setAlignment(Qt::AlignCenter);
-    m_errorLine->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
+    m_errorLine->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();
     column->addWidget(m_errorLine);
@@ -201,7 +197,7 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("switcherList"));
     m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
+    m_rows->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     m_rows->setSpacing(Metrics::kSpace8);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("switcherScroll"));
@@ -218,14 +214,14 @@ IssueToTrackSwitcherSheet::IssueToTrackSwitcherSheet(ApiService &api, Session &s
     m_noMatch->setObjectName(QStringLiteral("switcherNoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(kSwitcherSide, Metrics::kSpace16, kSwitcherSide, Metrics::kSpace16);
+    m_noMatch->setContentsMargins(Metrics::kListSide, Metrics::kSpace16, Metrics::kListSide, Metrics::kSpace16);
     column->addWidget(m_noMatch);
 
     m_create = new Button({}, Button::Kind::Outline, this);
     m_create->setObjectName(QStringLiteral("switcherCreate"));
     m_create->setIconName(QStringLiteral("add_circle_outline"));
     auto *createRow = new QHBoxLayout;
-    createRow->setContentsMargins(kSwitcherSide, 0, kSwitcherSide, 0);
+    createRow->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     createRow->addWidget(m_create);
     column->addLayout(createRow);
 

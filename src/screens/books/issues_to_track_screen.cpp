@@ -7,10 +7,10 @@
 #include "l10n/locale_controller.h"
 #include "screens/books/account_avatar.h"
 #include "screens/books/activity_card.h"
-#include "screens/books/book_routes.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
+#include "screens/routes/book_routes.h"
 #include "screens/signin/login_screen.h"
 #include "shell/shared_intake.h"
 #include "shell/tarvik_app.h"
@@ -46,7 +46,7 @@
 
 namespace {
 
-constexpr int kIssuesSide = Metrics::kSpace16;
+// The cover grid's own gap, wider than a list's: the column breakpoints (692 and 1044 px) hang on it.
 constexpr int kIssuesGap = Metrics::kSpace12;
 constexpr int kCellStep = 352;
 constexpr int kMaxColumns = 3;
@@ -158,7 +158,9 @@ protected:
 // Cards of equal width flowing left to right into one to three columns.
 class CardGridLayout : public QLayout {
 public:
-    explicit CardGridLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(kIssuesSide, 0, kIssuesSide, 0); }
+    explicit CardGridLayout(QWidget *parent) : QLayout(parent) {
+        setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
+    }
     ~CardGridLayout() override {
         while (QLayoutItem *item = takeAt(0))
             delete item;
@@ -256,14 +258,14 @@ void IssuesToTrackScreen::setupList() {
     content->setObjectName(QStringLiteral("booksContent"));
     m_column = new QVBoxLayout(content);
     // The search bar keeps its own side room; everything else is inset to line up with it.
-    m_column->setContentsMargins(0, kIssuesSide, 0, Metrics::kSpace40);
+    m_column->setContentsMargins(0, Metrics::kListSide, 0, Metrics::kSpace40);
     m_column->setSpacing(kIssuesGap);
     // Placed while still empty: the area sizes what it holds at once, which
     // would style every row here and again once the screen is in its window.
     m_scroll->setWidget(content);
     auto *header = new QWidget(content);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(kIssuesSide, 0, kIssuesSide, 0);
+    headerRow->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     headerRow->addWidget(setupHeader());
     m_column->addWidget(header);
 
@@ -283,7 +285,7 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     auto *panel = new Card;
     panel->setObjectName(QStringLiteral("booksHeader"));
     QVBoxLayout *body = panel->body();
-    body->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace16);
+    body->setContentsMargins(Metrics::kCardPadding, Metrics::kSpace14, Metrics::kCardPadding, Metrics::kSpace16);
     body->setSpacing(Metrics::kSpace12);
 
     auto *top = new QHBoxLayout;
@@ -467,7 +469,7 @@ void IssuesToTrackScreen::renderCards() {
         m_noMatch->setObjectName(QStringLiteral("booksNoMatch"));
         m_noMatch->setAlignment(Qt::AlignCenter);
         m_noMatch->setWordWrap(true);
-        m_noMatch->setContentsMargins(kIssuesSide, Metrics::kSpace24, kIssuesSide, Metrics::kSpace24);
+        m_noMatch->setContentsMargins(Metrics::kListSide, Metrics::kSpace24, Metrics::kListSide, Metrics::kSpace24);
         placeInColumn(m_noMatch);
     }
     if (m_noMatch) {
@@ -481,7 +483,7 @@ void IssuesToTrackScreen::renderCards() {
     if (more && !m_footer) {
         m_footer = new QWidget(m_scroll->widget());
         auto *footer = new QVBoxLayout(m_footer);
-        footer->setContentsMargins(kIssuesSide, 0, kIssuesSide, 0);
+        footer->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
         placeInColumn(m_footer);
     }
     if (!m_footer)
@@ -533,7 +535,7 @@ void IssuesToTrackScreen::setError(std::optional<QString> text) {
             return;
         m_errorRow = new QWidget(m_scroll->widget());
         auto *errorLine = new QHBoxLayout(m_errorRow);
-        errorLine->setContentsMargins(kIssuesSide + Metrics::kSpace4, 0, kIssuesSide, 0);
+        errorLine->setContentsMargins(Metrics::kListSide + Metrics::kSpace4, 0, Metrics::kListSide, 0);
         m_errorLine = new TextLabel({}, TextStyle::Small, ColorRole::Danger, m_errorRow);
         m_errorLine->setObjectName(QStringLiteral("booksError"));
         m_errorLine->setWordWrap(true);

@@ -23,7 +23,7 @@ NewActivityCard::NewActivityCard(QWidget *parent) : QAbstractButton(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace12);
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     auto *plus = new IconTile(QStringLiteral("add"), ColorRole::Primary, ColorRole::Tint, 44, this);
     plus->setRound(true);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);

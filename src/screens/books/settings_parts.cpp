@@ -21,12 +21,6 @@ constexpr qreal kTileRadius = Metrics::kControlRadius;
 constexpr int kSwatchGap = 10;
 constexpr int kSwatchHeight = 62;
 
-QFont boldFont(TextStyle style) {
-    QFont f = themeFont(style);
-    f.setWeight(QFont::Bold);
-    return f;
-}
-
 // The card look shared by the tiles and link cards: white, thin border.
 void paintBox(QPainter &p, const QRectF &box, const QColor &fill, const QColor &border, qreal width) {
     p.setPen(QPen(border, width));
@@ -169,7 +163,7 @@ QRectF LinkCard::textRect(int width) const { return QRectF(14 + 40 + 12, 14, qMa
 
 int LinkCard::heightForWidth(int width) const {
     const QRectF r = textRect(width);
-    const QFontMetrics tm(boldFont(TextStyle::BodyStrong));
+    const QFontMetrics tm(themeFont(TextStyle::CardTitle));
     const QFontMetrics cm(themeFont(TextStyle::Caption));
     const int caption = cm.boundingRect(QRect(0, 0, int(r.width()), 1000), Qt::TextWordWrap, m_caption).height();
     return qMax(68, 14 + tm.height() + 2 + caption + 14);
@@ -193,7 +187,7 @@ void LinkCard::paintEvent(QPaintEvent *) {
                 themeColor(ColorRole::Hint));
 
     const QRectF r = textRect(width());
-    const QFont titleFont = boldFont(TextStyle::BodyStrong);
+    const QFont titleFont = themeFont(TextStyle::CardTitle);
     const QFont captionFont = themeFont(TextStyle::Caption);
     const QFontMetrics tm(titleFont), cm(captionFont);
     const int captionHeight = cm.boundingRect(QRect(0, 0, int(r.width()), 1000), Qt::TextWordWrap, m_caption).height();
@@ -213,7 +207,7 @@ void LinkCard::paintEvent(QPaintEvent *) {
 ActionButton::ActionButton(const QString &iconName, ColorRole role, bool outlined, QWidget *parent)
     : QAbstractButton(parent), m_icon(iconName), m_role(role), m_outlined(outlined), m_spin(new QTimer(this)) {
     setCursor(Qt::PointingHandCursor);
-    setFont(boldFont(TextStyle::Body));
+    setFont(themeFont(TextStyle::CardTitle));
     m_spin->setInterval(16);
     connect(m_spin, &QTimer::timeout, this, [this] { update(); });
     Theme::repaintOnChange(this);

@@ -13,9 +13,11 @@
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
+#include "ui/kit/day_field.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/labelled_row.h"
+#include "ui/kit/natural_scroll_area.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/switch.h"
 #include "ui/kit/text_field.h"
@@ -35,44 +37,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace customer_editor {
-
-// A field that opens the day picker: the day or a grey placeholder, and at
-// its end a small clear button while a day is set (the drop-down arrow otherwise).
-class DateBox : public FieldButton {
-public:
-    explicit DateBox(QWidget *parent) : FieldButton(parent) {
-        m_clear = new IconButton(QStringLiteral("close"), QString(), this);
-        m_clear->setDiameter(kClear);
-        m_clear->setRole(ColorRole::Muted);
-        m_clear->hide();
-    }
-    IconButton *clearButton() const { return m_clear; }
-    void showDay(const QString &value, const QString &placeholder) {
-        setValue(value, placeholder);
-        setChevron(value.isEmpty() ? QStringLiteral("expand_more") : QString());
-        m_clear->setVisible(!value.isEmpty());
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        FieldButton::resizeEvent(event);
-        m_clear->move(width() - kEndRoom - kClear, (height() - kClear) / 2);
-    }
-
-private:
-    static constexpr int kClear = 28;   // the clear button's diameter
-    static constexpr int kEndRoom = 11; // centres it where the arrow stands
-    IconButton *m_clear;
-};
-
-} // namespace customer_editor
-
-using customer_editor::DateBox;
-
 namespace {
 
-constexpr int kEditorSide = Metrics::kSpace20;
 constexpr int kDocumentLength = 32;
 constexpr int kCertificateWidth = 2000;
 constexpr int kCertificateQuality = 80;
@@ -121,22 +87,6 @@ QWidget *labelled(TextLabel *label, QWidget *control, QWidget *parent) {
 }
 
 QDate dayOf(const std::optional<QDateTime> &instant) { return instant ? LocalZone::toLocal(*instant).date() : QDate(); }
-
-// Asks for the whole form's height, so the sheet grows to fit it, but gives
-// way to the title and the save button on a short window, and scrolls.
-class FormScroll : public QScrollArea {
-public:
-    explicit FormScroll(QWidget *parent) : QScrollArea(parent) {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    }
-    QSize sizeHint() const override {
-        const int width = qMax(viewport()->width(), 200);
-        return {width, widget() ? naturalHeight(widget(), width) : 0};
-    }
-};
 
 } // namespace
 
@@ -206,16 +156,17 @@ CustomerEditor::CustomerEditor(ApiService &api, Session &session, const std::opt
 void CustomerEditor::setupTitle() {
     m_title = new TextLabel(QString(), TextStyle::Title, ColorRole::Text, this);
     m_title->setObjectName(QStringLiteral("customerEditorTitle"));
-    m_title->setContentsMargins(kEditorSide, 0, kEditorSide, 0);
+    m_title->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
     m_column->addWidget(m_title);
 
-    m_scroll = new FormScroll(this);
+    // The sheet grows to the whole form, and scrolls once the window is shorter.
+    m_scroll = new NaturalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("customerEditorScroll"));
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("customerForm"));
     m_formLayout = new QVBoxLayout(m_form);
-    m_formLayout->setContentsMargins(kEditorSide, Metrics::kSpace4, kEditorSide, Metrics::kSpace8);
-    m_formLayout->setSpacing(Metrics::kSpace14);
+    m_formLayout->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace8);
+    m_formLayout->setSpacing(Metrics::kFieldGap);
     m_formLayout->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_form);
     // The scroll area fills its widget with the window colour; the sheet is white.
@@ -270,12 +221,13 @@ void CustomerEditor::setupContact() {
     m_formLayout->addWidget(m_address);
 
     m_birthLabel = new TextLabel(QString(), TextStyle::Label, ColorRole::Muted);
-    m_birthField = new DateBox(m_form);
+    m_birthField = new DayField(DayField::Format::Long, m_form);
     m_birthField->setObjectName(QStringLiteral("customerBirthDate"));
     m_birthField->setIconName(QStringLiteral("cake"));
+    m_birthField->setClearable(true);
     m_birthField->clearButton()->setObjectName(QStringLiteral("customerBirthDateClear"));
     connect(m_birthField, &QPushButton::clicked, this, &CustomerEditor::pickBirthDate);
-    connect(m_birthField->clearButton(), &QAbstractButton::clicked, this, [this] {
+    connect(m_birthField, &DayField::cleared, this, [this] {
         m_birthDate.reset();
         render();
     });
@@ -325,11 +277,12 @@ void CustomerEditor::setupExemptionFields(QVBoxLayout *column) {
     m_stateField->setObjectName(QStringLiteral("customerExemptState"));
     connect(m_stateField, &QPushButton::clicked, this, &CustomerEditor::pickState);
     m_expiryLabel = new TextLabel(QString(), TextStyle::Label, ColorRole::Muted);
-    m_expiryField = new DateBox(nullptr);
+    m_expiryField = new DayField(DayField::Format::Short);
     m_expiryField->setObjectName(QStringLiteral("customerExemptExpires"));
+    m_expiryField->setClearable(true);
     m_expiryField->clearButton()->setObjectName(QStringLiteral("customerExemptExpiresClear"));
     connect(m_expiryField, &QPushButton::clicked, this, &CustomerEditor::pickExpiry);
-    connect(m_expiryField->clearButton(), &QAbstractButton::clicked, this, [this] {
+    connect(m_expiryField, &DayField::cleared, this, [this] {
         m_exemptExpires.reset();
         render();
     });
@@ -349,12 +302,9 @@ void CustomerEditor::setupCertificate(QVBoxLayout *column) {
     status->addWidget(m_certText, 1);
     column->addLayout(status);
 
-    m_expiredLine = new TextLabel(QString(), TextStyle::Small, ColorRole::Danger, m_exemptDetails);
+    m_expiredLine = new TextLabel(QString(), TextStyle::CardTitle, ColorRole::Danger, m_exemptDetails);
     m_expiredLine->setObjectName(QStringLiteral("customerExemptExpired"));
     m_expiredLine->setWordWrap(true);
-    QFont bold = m_expiredLine->font();
-    bold.setWeight(QFont::Bold);
-    m_expiredLine->setFont(bold);
     column->addWidget(m_expiredLine);
 
     m_certNote = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, m_exemptDetails);
@@ -384,7 +334,7 @@ void CustomerEditor::setupSave() {
     m_save->setObjectName(QStringLiteral("customerSave"));
     connect(m_save, &QPushButton::clicked, this, &CustomerEditor::save);
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(kEditorSide, 0, kEditorSide, 0);
+    row->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
     row->addWidget(m_save);
     m_column->addLayout(row);
     // Enter in any field saves, as the button does.
@@ -454,8 +404,6 @@ void CustomerEditor::retranslate() {
     m_attach->setCaption(tr2(QStringLiteral("Adjuntar certificado"), QStringLiteral("Attach certificate")));
     m_certDelete->setToolTip(tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete")));
     m_save->setCaption(tr2(QStringLiteral("Guardar"), QStringLiteral("Save")));
-    for (DateBox *box : {m_birthField, m_expiryField})
-        box->clearButton()->setToolTip(tr2(QStringLiteral("Quitar"), QStringLiteral("Clear")));
 }
 
 void CustomerEditor::render() {
@@ -470,10 +418,9 @@ void CustomerEditor::render() {
 }
 
 void CustomerEditor::renderDates() {
-    m_birthField->showDay(m_birthDate ? DateText::longDate(*m_birthDate) : QString(),
-                          tr2(QStringLiteral("Elegir fecha"), QStringLiteral("Set date")));
-    m_expiryField->showDay(m_exemptExpires ? DateText::date(*m_exemptExpires) : QString(),
-                           tr2(QStringLiteral("Sin vencimiento"), QStringLiteral("No expiry")));
+    m_birthField->setDay(m_birthDate.value_or(QDate()), tr2(QStringLiteral("Elegir fecha"), QStringLiteral("Set date")));
+    m_expiryField->setDay(m_exemptExpires.value_or(QDate()),
+                          tr2(QStringLiteral("Sin vencimiento"), QStringLiteral("No expiry")));
 }
 
 void CustomerEditor::renderExemption() {

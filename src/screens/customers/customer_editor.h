@@ -17,6 +17,7 @@ class FieldButton;
 class IconButton;
 class IconView;
 class LabelledRow;
+class DayField;
 class QFrame;
 class QScrollArea;
 class QVBoxLayout;
@@ -24,10 +25,6 @@ class SegmentedControl;
 class Session;
 class TextField;
 class TextLabel;
-
-namespace customer_editor {
-class DateBox;
-}
 
 // The sheet in which a customer is created or changed: name, person or
 // company, two identity documents under the labels the server gives, contact
@@ -128,7 +125,7 @@ private:
     TextField *m_email = nullptr;
     TextField *m_address = nullptr;
     TextLabel *m_birthLabel = nullptr;
-    customer_editor::DateBox *m_birthField = nullptr;
+    DayField *m_birthField = nullptr;
     QFrame *m_exemptBox = nullptr;
     LabelledRow *m_exemptRow = nullptr;
     QWidget *m_exemptDetails = nullptr;
@@ -138,7 +135,7 @@ private:
     TextLabel *m_stateLabel = nullptr;
     FieldButton *m_stateField = nullptr;
     TextLabel *m_expiryLabel = nullptr;
-    customer_editor::DateBox *m_expiryField = nullptr;
+    DayField *m_expiryField = nullptr;
     IconView *m_certIcon = nullptr;
     TextLabel *m_certText = nullptr;
     TextLabel *m_expiredLine = nullptr;

@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kPickerSide = Metrics::kSpace16;
 constexpr double kHeight = 0.7;
 constexpr int kSpinner = 28;
 } // namespace
@@ -77,7 +76,7 @@ void CustomerPickerSheet::setDebounceMs(int ms) { m_debounce->setInterval(ms); }
 
 void CustomerPickerSheet::setupTop() {
     auto *createRow = new QHBoxLayout;
-    createRow->setContentsMargins(kPickerSide - Metrics::kSpace8, 0, kPickerSide, 0);
+    createRow->setContentsMargins(Metrics::kListSide - Metrics::kSpace8, 0, Metrics::kListSide, 0);
     m_create = new Button(QString(), Button::Kind::Text, this);
     m_create->setObjectName(QStringLiteral("pickerNewCustomer"));
     m_create->setIconName(QStringLiteral("person_add"));
@@ -110,7 +109,7 @@ void CustomerPickerSheet::setupList() {
     m_emptyLine->setObjectName(QStringLiteral("pickerEmpty"));
     m_emptyLine->setAlignment(Qt::AlignCenter);
     m_emptyLine->setWordWrap(true);
-    m_emptyLine->setContentsMargins(kPickerSide, 0, kPickerSide, 0);
+    m_emptyLine->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     m_column->addWidget(m_emptyLine, 1);
 
     m_scroll = new QScrollArea(this);
@@ -122,7 +121,7 @@ void CustomerPickerSheet::setupList() {
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("pickerList"));
     m_rows = new QVBoxLayout(list);
-    m_rows->setContentsMargins(kPickerSide - Metrics::kSpace4, 0, kPickerSide - Metrics::kSpace4, 0);
+    m_rows->setContentsMargins(Metrics::kListSide - Metrics::kSpace4, 0, Metrics::kListSide - Metrics::kSpace4, 0);
     m_rows->setSpacing(0);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(list);

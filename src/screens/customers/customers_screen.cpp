@@ -34,10 +34,6 @@
 
 namespace {
 
-constexpr int kCustomersSide = Metrics::kSpace16;
-constexpr int kCustomersGap = Metrics::kSpace8;
-constexpr int kCustomersFabRoom = 96; // below the last card, so the floating button never hides it
-
 const QList<CustomerSort> kCustomerSorts{CustomerSort::Name, CustomerSort::Recent};
 
 bool present(const std::optional<QString> &text) { return text && !text->trimmed().isEmpty(); }
@@ -70,8 +66,6 @@ QString CustomersScreen::documentLine(const Customer &customer) {
     return {};
 }
 
-int CustomersScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
-
 HomeRoutes::Opener CustomersScreen::homeOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
         if (Navigator *navigator = Navigator::of(home))
@@ -80,11 +74,9 @@ HomeRoutes::Opener CustomersScreen::homeOpener(ApiService &api, Session &session
 }
 
 CustomersScreen::CustomersScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session) {
+    : ListPage(QStringLiteral("customers"), QStringLiteral("group"), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("customersScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
-    setupBody();
     setupActions();
     onLanguageChange(this, [this] {
         retranslate();
@@ -96,124 +88,67 @@ CustomersScreen::CustomersScreen(ApiService &api, Session &session, QWidget *par
 void CustomersScreen::setDebounceMs(int ms) { m_debounce->setInterval(ms); }
 
 void CustomersScreen::retranslate() {
-    m_appBar->setTitle(tr2(QStringLiteral("Clientes"), QStringLiteral("Customers")));
-    m_search->setHint(tr2(QStringLiteral("Buscar clientes…"), QStringLiteral("Search customers…")));
+    appBar()->setTitle(tr2(QStringLiteral("Clientes"), QStringLiteral("Customers")));
+    searchBar()->setHint(tr2(QStringLiteral("Buscar clientes…"), QStringLiteral("Search customers…")));
     refreshSortMenu();
-    m_body->errorState()->setTitle(
+    listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar los clientes"), QStringLiteral("Could not load customers")));
-    m_fab->setCaption(tr2(QStringLiteral("Nuevo cliente"), QStringLiteral("New customer")));
+    fab()->setCaption(tr2(QStringLiteral("Nuevo cliente"), QStringLiteral("New customer")));
 }
 
 void CustomersScreen::refreshSortMenu() {
-    m_search->setSort<CustomerSort>(
-        kCustomerSorts, m_sort, &CustomersScreen::sortLabel, [this](const CustomerSort &s) { setSort(s); },
-        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    showSorts<CustomerSort>(kCustomerSorts, m_sort, &CustomersScreen::sortLabel, [this](CustomerSort s) { setSort(s); });
 }
 
 void CustomersScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    outer->addWidget(m_appBar);
-
-    auto *searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), searchRow);
-    m_search->setObjectName(QStringLiteral("customerSearch"));
-    connect(m_search, &SearchSortBar::changed, this, &CustomersScreen::onSearch);
-    searchLine->addWidget(m_search);
-    outer->addWidget(searchRow);
-
+    addSearch(QStringLiteral("customerSearch"));
     m_debounce = new QTimer(this);
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
     connect(m_debounce, &QTimer::timeout, this, [this] { load(false); });
-}
-
-void CustomersScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("customers"), QStringLiteral("group"), this);
-    m_body->setBottomRoom(kCustomersFabRoom);
-    Button *retry = m_body->errorState()->retryButton();
+    Button *retry = listBody()->errorState()->retryButton();
     retry->setKind(Button::Kind::Outline);
     retry->setIconName(QStringLiteral("refresh"));
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(kCustomersGap);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-
-    m_paging = new AutoPaging([this] { return m_customers ? int(m_customers->size()) : 0; }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &CustomersScreen::renderList);
-    // Two across, the cards shown may no longer reach past the view.
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
 }
 
 void CustomersScreen::setupActions() {
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("newCustomer"));
-    m_fab->setIconName(QStringLiteral("person_add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, [this] { openEditor(); });
-    addRefreshKeys(this, [this] { refresh(); });
+    addFab(QStringLiteral("newCustomer"), QStringLiteral("person_add"));
+    connect(fab(), &QPushButton::clicked, this, [this] { openEditor(); });
 }
 
-void CustomersScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeFab();
+void CustomersScreen::reload(bool quiet) {
+    if (quiet)
+        refresh();
+    else
+        load();
 }
 
-void CustomersScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kCustomersSide, height() - size.height() - kCustomersSide);
-    m_fab->raise();
-}
-
-int CustomersScreen::columns() const { return m_grid->columns(); }
-
-QString CustomersScreen::query() const { return m_search->text().trimmed(); }
+QString CustomersScreen::typedQuery() const { return searchBar()->text().trimmed(); }
 
 void CustomersScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && (!m_customers || m_customers->isEmpty());
+    m_shown = shownOrder();
     renderEmpty();
-    m_body->showState(m_loading, m_error, empty);
-    renderList();
-    placeFab();
+    showList(m_loading, m_error, empty);
 }
 
 // The empty view's words follow the search text as it is typed.
 void CustomersScreen::renderEmpty() {
-    const bool searching = !query().isEmpty();
-    EmptyState *empty = m_body->emptyState();
-    empty->setTitle(searching ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
-                              : tr2(QStringLiteral("Aún no hay clientes"), QStringLiteral("No customers yet")));
-    empty->setMessage(searching ? QString()
-                                : tr2(QStringLiteral("Agrega las personas y negocios a los que vendes, o se van "
-                                                     "creando al registrar ventas."),
-                                      QStringLiteral("Add the people and businesses you sell to, or they build up "
-                                                     "as you record sales.")));
+    if (!typedQuery().isEmpty())
+        return setEmptyTexts(QStringLiteral("group"),
+                             tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+    setEmptyTexts(QStringLiteral("group"), tr2(QStringLiteral("Aún no hay clientes"), QStringLiteral("No customers yet")),
+                  tr2(QStringLiteral("Agrega las personas y negocios a los que vendes, o se van "
+                                     "creando al registrar ventas."),
+                      QStringLiteral("Add the people and businesses you sell to, or they build up "
+                                     "as you record sales.")));
 }
 
-void CustomersScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<Customer> customers = shown ? shownOrder() : QList<Customer>();
-    m_grid->setPagedCards(
-        shown, *m_paging, [&](int i) { return card(customers.at(i), m_grid); }, QStringLiteral("customersFooter"));
-}
-
-QWidget *CustomersScreen::card(const Customer &customer, QWidget *parent) {
+QWidget *CustomersScreen::cardAt(int index) {
+    const Customer &customer = m_shown.at(index);
     auto *row = new CustomerRow(customer, documentLine(customer), QStringLiteral("chevron_right"),
-                                CustomerRow::Look::Card, parent);
+                                CustomerRow::Look::Card, grid());
     row->setObjectName(QStringLiteral("customer_%1").arg(customer.id));
     connect(row, &QAbstractButton::clicked, this, [this, customer] { openEditor(customer); });
     LongPress::attach(row, tr2(QStringLiteral("Eliminar"), QStringLiteral("Delete")),
@@ -221,7 +156,7 @@ QWidget *CustomersScreen::card(const Customer &customer, QWidget *parent) {
     return row;
 }
 
-void CustomersScreen::onSearch(const QString &) {
+void CustomersScreen::searchEdited(const QString &) {
     renderEmpty();
     m_debounce->start();
 }
@@ -239,7 +174,7 @@ void CustomersScreen::refresh() {
 }
 
 void CustomersScreen::load(bool spinner) {
-    const QString q = query();
+    const QString q = typedQuery();
     if (!spinner && q == m_lastQuery)
         return;
     m_lastQuery = q;
@@ -257,8 +192,8 @@ void CustomersScreen::load(bool spinner) {
                 return;
             self->m_customers = r.value();
             self->m_error.reset();
-            self->m_paging->resetPaging();
-            self->m_body->scrollArea()->verticalScrollBar()->setValue(0);
+            self->setQuery(q);
+            self->startOver();
         } else {
             self->m_error = errorText(r.error());
         }

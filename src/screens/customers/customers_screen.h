@@ -2,22 +2,16 @@
 
 #include "api/result.h"
 #include "models/sales.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class Button;
-class CardGrid;
-class ListPageBody;
 class QTimer;
-class SearchSortBar;
 class Session;
 
 enum class CustomerSort { Name, Recent };
@@ -27,7 +21,7 @@ enum class CustomerSort { Name, Recent };
 // A click opens the customer editor, a long press (or the card's context
 // menu) deletes after a question, and "New customer" creates one. Closes
 // with no value.
-class CustomersScreen : public QWidget {
+class CustomersScreen : public ListPage {
     Q_OBJECT
 public:
     static constexpr int kLimit = 50;
@@ -44,8 +38,6 @@ public:
     static QString sortLabel(CustomerSort sort);
     // "DNI <dni>", else "RUC <ruc>", else nothing.
     static QString documentLine(const Customer &customer);
-    // Cards per row for a screen of that width: two from 600 on.
-    static int columnsFor(int width);
 
     // Tests shorten the wait after the last keystroke.
     void setDebounceMs(int ms);
@@ -55,8 +47,6 @@ public:
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     CustomerSort sort() const { return m_sort; }
-    AutoPaging *paging() const { return m_paging; }
-    int columns() const;
 
     // With the spinner, the body gives way to it at once; without it, an
     // unchanged query fetches nothing and the current view stays meanwhile.
@@ -73,26 +63,24 @@ signals:
     // A load's answer was applied (success or failure).
     void loaded();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void setupHeader();
-    void setupBody();
     void setupActions();
     void retranslate();
     void refreshSortMenu();
-    void render();
+    int cardCount() const override { return int(m_shown.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override;
+    void render() override;
     void renderEmpty();
-    void renderList();
-    void placeFab();
-    QWidget *card(const Customer &customer, QWidget *parent);
-    void onSearch(const QString &text);
-    QString query() const;
+    void searchEdited(const QString &text) override;
+    QString typedQuery() const;
 
     ApiService &m_api;
     Session &m_session;
     std::optional<QList<Customer>> m_customers;
+    // The cards' order, worked out at each drawing.
+    QList<Customer> m_shown;
     bool m_loading = true;
     std::optional<QString> m_error;
     CustomerSort m_sort = CustomerSort::Name;
@@ -100,11 +88,5 @@ private:
     QString m_lastQuery = QStringLiteral(" ");
     CallHandle m_load;
 
-    AppBar *m_appBar = nullptr;
-    SearchSortBar *m_search = nullptr;
     QTimer *m_debounce = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
-    Button *m_fab = nullptr;
 };

@@ -150,7 +150,7 @@ InstalmentChoiceSheet::InstalmentChoiceSheet(const Debt &debt, const DebtInstalm
     : QWidget(parent) {
     setObjectName(QStringLiteral("instalmentSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, 0, Metrics::kPagePadding, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(new TextLabel(DebtLook::instalmentTitle(instalment), TextStyle::TitleMedium, ColorRole::Text, this));
     if (instalment.overdue()) {
@@ -225,7 +225,7 @@ void GiveTimeSheet::ask(QWidget *from, const std::optional<DebtInstalment> &inst
 GiveTimeSheet::GiveTimeSheet(const std::optional<DebtInstalment> &instalment, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("giveTimeSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, 0, Metrics::kPagePadding, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace14);
     const QString title = instalment ? tr2(QStringLiteral("Dar plazo · Cuota %1"),
                                            QStringLiteral("Give more time · Instalment %1"))

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kDebtSheetSide = Metrics::kPagePadding;
+constexpr int kDebtSheetSide = Metrics::kPageSide;
 constexpr int kDebtReceiptThumb = 40; // the receipt's thumbnail, square
 constexpr double kDebtSheetHeight = 0.92;
 

@@ -42,7 +42,7 @@
 
 namespace {
 
-constexpr int kDebtFormSide = Metrics::kPagePadding;
+constexpr int kDebtFormSide = Metrics::kPageSide;
 constexpr int kDebtFormYearsBack = 5;
 constexpr int kDebtFormYearsAhead = 5;
 constexpr double kDebtFormHeight = 0.92;

@@ -8,7 +8,7 @@
 #include "platform/user_folders.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/ai_draft_sheet.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
@@ -36,16 +36,13 @@ QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, Colo
     button->setProperty("tile", tinted ? QStringLiteral("tinted") : QStringLiteral("plain"));
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace10, Metrics::kSpace14, Metrics::kSpace10);
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     // On a tinted card the square stands out in white.
     auto *sq = new IconTile(icon, iconRole, tinted ? ColorRole::Surface : squareRole, 44, button);
     row->addWidget(sq);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(Metrics::kSpace2);
-    auto *t = new TextLabel(title, TextStyle::Body, tinted ? ColorRole::Primary : ColorRole::Text, button);
-    QFont f = t->font();
-    f.setBold(true);
-    t->setFont(f);
+    texts->setSpacing(Metrics::kTextGap);
+    auto *t = new TextLabel(title, TextStyle::CardTitle, tinted ? ColorRole::Primary : ColorRole::Text, button);
     texts->addWidget(t);
     auto *l = new TextLabel(line, TextStyle::Small, ColorRole::Muted, button);
     l->setWordWrap(true);
@@ -70,7 +67,7 @@ QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, Colo
 AddChooser::AddChooser(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("addChooser"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace12);
     column->addWidget(
         new TextLabel(tr2("Agregar transacción", "Add transaction"), TextStyle::TitleMedium, ColorRole::Text, this));
@@ -141,7 +138,7 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("scanSourceSheet"));
     auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(new TextLabel(tr2("Escanear un comprobante", "Scan a receipt"), TextStyle::TitleMedium,
                                     ColorRole::Text, sheet));

@@ -14,6 +14,7 @@
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/day_field.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/pill.h"
@@ -142,7 +143,7 @@ void AddTransactionScreen::setupAmount() {
     m_amountCard = new QFrame(this);
     m_amountCard->setObjectName(QStringLiteral("amountCard"));
     auto *col = new QVBoxLayout(m_amountCard);
-    col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace14);
+    col->setContentsMargins(Metrics::kCardPadding, Metrics::kSpace14, Metrics::kCardPadding, Metrics::kSpace14);
     m_amountCaption = new TextLabel({}, TextStyle::Label, sideRole(m_type), m_amountCard);
     m_amountCaption->setAlignment(Qt::AlignCenter);
     col->addWidget(m_amountCaption);
@@ -182,6 +183,7 @@ void AddTransactionScreen::setupDetails() {
     body()->addWidget(caption(tr2("Fecha", "Date"), this, Case::Words));
     m_dayField = new DayField(DayField::Format::Short, this);
     m_dayField->setObjectName(QStringLiteral("dateInput"));
+    m_dayField->setIconName(QStringLiteral("calendar_today"));
     connect(m_dayField, &QAbstractButton::clicked, this, &AddTransactionScreen::pickDate);
     body()->addWidget(m_dayField);
 }
@@ -319,7 +321,7 @@ void AddTransactionScreen::render() {
     renderSpread();
     renderAttachment();
     m_saveButton->setCaption(income ? tr2("Guardar ingreso", "Save income") : tr2("Guardar gasto", "Save expense"));
-    m_saveButton->setTone(m_type == TxnType::Income ? Button::Tone::Income : Button::Tone::Expense);
+    m_saveButton->setRole(m_type == TxnType::Income ? ColorRole::Income : ColorRole::Expense);
     m_saveButton->setBusy(m_saving);
 }
 

@@ -18,6 +18,7 @@ class EntryRecorder;
 class LabelledRow;
 class NoticeBox;
 class Pill;
+class DayField;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -26,7 +27,6 @@ class TextLabel;
 
 namespace entry_form {
 class CategoryField;
-class DayField;
 class SidePills;
 } // namespace entry_form
 
@@ -151,7 +151,7 @@ private:
     TextLabel *m_amountError = nullptr;
     QLineEdit *m_description = nullptr;
     entry_form::CategoryField *m_categoryField = nullptr;
-    entry_form::DayField *m_dayField = nullptr;
+    DayField *m_dayField = nullptr;
     QWidget *m_spreadBox = nullptr;
     LabelledRow *m_spreadRow = nullptr;
     QWidget *m_daysRow = nullptr;

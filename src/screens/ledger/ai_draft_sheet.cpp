@@ -22,7 +22,7 @@ AiDraftSheet::AiDraftSheet(QString title, QString hint, bool withPhoto, Draft dr
     setObjectName(QStringLiteral("aiDraftSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace10);
     auto *heading = new TextLabel(title, TextStyle::TitleMedium, ColorRole::Text, this);
     heading->setWordWrap(true);

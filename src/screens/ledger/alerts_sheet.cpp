@@ -42,14 +42,14 @@ public:
         m_colour = themeColor(look.role);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
-        row->setSpacing(Metrics::kSpace12);
+        row->setSpacing(Metrics::kRowGap);
         m_square = new QLabel(this);
         m_square->setFixedSize(38, 38);
         m_square->setAlignment(Qt::AlignCenter);
         m_square->setPixmap(Icon::pixmap(look.icon, m_colour, 20, devicePixelRatioF()));
         row->addWidget(m_square);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(Metrics::kSpace2);
+        texts->setSpacing(Metrics::kTextGap);
         auto *title = new TextLabel(AlertsSheet::titleFor(alert), TextStyle::BodyStrong, ColorRole::Text, this);
         title->setObjectName(QStringLiteral("alertTitle"));
         title->setTextFormat(Qt::PlainText);
@@ -146,7 +146,7 @@ AlertsSheet::AlertsSheet(const QList<Alert> &alerts, QWidget *parent) : QWidget(
     setObjectName(QStringLiteral("alertsSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace8, Metrics::kSpace16, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kListSide, Metrics::kSpace8, Metrics::kListSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace6);
     auto *heading = new TextLabel(l.text(QStringLiteral("Pendientes"), QStringLiteral("Waiting on you")),
                                   TextStyle::TitleMedium, ColorRole::Text, this);

@@ -6,6 +6,7 @@
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/natural_scroll_area.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+constexpr int kProposalsLeastHeight = 96; // a few proposals, however short the window
+
 // One proposal: the whole row toggles it, the box included.
 class ProposalRow : public QAbstractButton {
 public:
@@ -38,7 +41,7 @@ public:
         m_box->setObjectName(QStringLiteral("proposalBox"));
         row->addWidget(m_box, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(Metrics::kSpace2);
+        texts->setSpacing(Metrics::kTextGap);
         auto *name = new TextLabel(draft.name, TextStyle::BodyStrong, ColorRole::Text, this);
         name->setWordWrap(true);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -82,28 +85,6 @@ private:
     TickBox *m_box;
 };
 
-// Asks for all of its content's height, so the sheet grows to fit it, but
-// gives way to the create button when the window is too short, and scrolls.
-class ProposalScroll : public QScrollArea {
-public:
-    explicit ProposalScroll(QWidget *parent) : QScrollArea(parent) {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    QSize sizeHint() const override {
-        QWidget *w = widget();
-        if (!w)
-            return QScrollArea::sizeHint();
-        const int width = qMax(viewport()->width(), 200);
-        const int height = w->hasHeightForWidth()                            ? w->heightForWidth(width)
-                           : w->layout() && w->layout()->hasHeightForWidth() ? w->layout()->totalHeightForWidth(width)
-                                                                             : w->sizeHint().height();
-        return {width, height};
-    }
-    QSize minimumSizeHint() const override { return {0, 96}; }
-};
-
 } // namespace
 
 QString CategoriesAiSheet::createCaption(int count) {
@@ -118,7 +99,7 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
     : QWidget(parent), m_api(api), m_businessType(businessType) {
     setObjectName(QStringLiteral("categoriesAiSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
 
     auto *head = new QHBoxLayout;
@@ -136,8 +117,12 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
     lead->setWordWrap(true);
     column->addWidget(lead);
 
-    auto *scroll = new ProposalScroll(this);
+    // The sheet grows to all the proposals, but gives way to the create
+    // button when the window is too short, and scrolls.
+    auto *scroll = new NaturalScrollArea(this);
     scroll->setObjectName(QStringLiteral("proposalsScroll"));
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scroll->setLeastHeight(kProposalsLeastHeight);
     scroll->viewport()->setAutoFillBackground(false);
     m_scroll = scroll;
     auto *holder = new QWidget;

@@ -40,10 +40,6 @@
 
 namespace {
 
-constexpr int kCategoriesSide = Metrics::kSpace16;
-constexpr int kCategoriesGap = Metrics::kSpace12;
-constexpr int kCategoriesFabRoom = 96;
-
 const QList<CategorySort> kCategorySorts{CategorySort::Name, CategorySort::BalanceHigh, CategorySort::SpentHigh};
 
 // A grey caption over an amount in its side's colour.
@@ -59,11 +55,6 @@ QWidget *figure(const QString &caption, const QString &amount, TextStyle style, 
     auto *value = new TextLabel(amount, style, role, box);
     value->setObjectName(name);
     value->setAlignment(align);
-    if (style != TextStyle::Headline) {
-        QFont f = value->font();
-        f.setWeight(QFont::Bold);
-        value->setFont(f);
-    }
     col->addWidget(value);
     return box;
 }
@@ -158,18 +149,14 @@ HomeRoutes::Opener CategoriesScreen::homeOpener(ApiService &api, Session &sessio
     };
 }
 
-int CategoriesScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
-
 QString CategoriesScreen::deleteTitle(const QString &name) {
     return isSpanish() ? QStringLiteral("¿Eliminar \"%1\"?").arg(name) : QStringLiteral("Delete \"%1\"?").arg(name);
 }
 
 CategoriesScreen::CategoriesScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session) {
+    : ListPage(QStringLiteral("categories"), QStringLiteral("category"), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("categoriesScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
-    setupBody();
     setupActions();
     connect(&m_session, &Session::aiEnabledChanged, this, &CategoriesScreen::render);
     connect(&m_session, &Session::sessionChanged, this, &CategoriesScreen::render);
@@ -181,125 +168,65 @@ CategoriesScreen::CategoriesScreen(ApiService &api, Session &session, QWidget *p
 }
 
 void CategoriesScreen::retranslate() {
-    m_appBar->setTitle(tr2(QStringLiteral("Categorías"), QStringLiteral("Categories")));
+    appBar()->setTitle(tr2(QStringLiteral("Categorías"), QStringLiteral("Categories")));
     m_aiAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
     m_aiAction->setSemanticLabel(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
     m_aiAction->setToolTip(tr2(QStringLiteral("Proponer categorías"), QStringLiteral("Propose categories")));
-    m_search->setHint(tr2(QStringLiteral("Buscar categoría"), QStringLiteral("Search a category")));
+    searchBar()->setHint(tr2(QStringLiteral("Buscar categoría"), QStringLiteral("Search a category")));
     refreshSortMenu();
-    m_fab->setCaption(tr2(QStringLiteral("Nueva categoría"), QStringLiteral("New category")));
+    fab()->setCaption(tr2(QStringLiteral("Nueva categoría"), QStringLiteral("New category")));
 }
 
 void CategoriesScreen::refreshSortMenu() {
-    m_search->setSort<CategorySort>(
-        kCategorySorts, m_sort, &CategoriesScreen::sortLabel, [this](const CategorySort &s) { setSort(s); },
-        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    showSorts<CategorySort>(kCategorySorts, m_sort, &CategoriesScreen::sortLabel, [this](CategorySort s) { setSort(s); });
 }
 
 void CategoriesScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), 44, m_appBar);
+    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), 44, appBar());
     m_aiAction->setObjectName(QStringLiteral("proposeCategories"));
     connect(m_aiAction, &QAbstractButton::clicked, this, &CategoriesScreen::proposeWithAi);
-    m_appBar->addWidget(m_aiAction);
-    outer->addWidget(m_appBar);
-
-    m_searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(m_searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), m_searchRow);
-    m_search->setObjectName(QStringLiteral("categorySearch"));
-    connect(m_search, &SearchSortBar::changed, this, &CategoriesScreen::onSearchEdited);
-    searchLine->addWidget(m_search);
-    outer->addWidget(m_searchRow);
-}
-
-void CategoriesScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("categories"), QStringLiteral("category"), this);
-    m_body->setBottomRoom(kCategoriesFabRoom);
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(kCategoriesGap);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-
-    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &CategoriesScreen::renderList);
-    // Two across, the cards shown may no longer reach past the view.
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
+    appBar()->addWidget(m_aiAction);
+    addSearch(QStringLiteral("categorySearch"));
 }
 
 void CategoriesScreen::setupActions() {
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("newCategory"));
-    m_fab->setIconName(QStringLiteral("add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, [this] { addOrRename(); });
-    addRefreshKeys(this, [this] { load(true); });
-}
-
-void CategoriesScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeFab();
-}
-
-void CategoriesScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kCategoriesSide, height() - size.height() - kCategoriesSide);
-    m_fab->raise();
+    addFab(QStringLiteral("newCategory"), QStringLiteral("add"));
+    connect(fab(), &QPushButton::clicked, this, [this] { addOrRename(); });
 }
 
 void CategoriesScreen::render() {
     m_aiAction->setVisible(m_session.isAdmin() && m_session.aiEnabled());
-    m_searchRow->setVisible(!m_categories.isEmpty());
+    searchRow()->setVisible(!m_categories.isEmpty());
+    m_shown = visible();
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_categories.isEmpty();
-    const bool noMatch = !m_loading && !failed && !empty && visible().isEmpty();
+    const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
     renderEmpty(noMatch);
-    m_body->showState(m_loading, m_error, empty || noMatch);
-    renderList();
-    placeFab();
+    showList(m_loading, m_error, empty || noMatch);
 }
 
 void CategoriesScreen::renderEmpty(bool noMatch) {
-    EmptyState *state = m_body->emptyState();
-    state->setIconName(noMatch ? QStringLiteral("search_off") : QStringLiteral("category"));
-    state->setTitle(noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
-                            : tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")));
-    state->setMessage(noMatch ? QString()
-                              : tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto "
-                                                   "dinero tiene cada una."),
-                                    QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much "
-                                                   "money each one holds.")));
+    if (noMatch)
+        return setEmptyTexts(QStringLiteral("search_off"),
+                             tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+    setEmptyTexts(QStringLiteral("category"),
+                  tr2(QStringLiteral("Aún no hay categorías"), QStringLiteral("No categories yet")),
+                  tr2(QStringLiteral("Crea categorías como Entradas, Catering o Patrocinio para ver cuánto "
+                                     "dinero tiene cada una."),
+                      QStringLiteral("Create buckets like Tickets, Catering or Sponsorship to see how much "
+                                     "money each one holds.")));
 }
 
-void CategoriesScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<Category> categories = shown ? visible() : QList<Category>();
-    m_grid->setPagedCards(
-        shown, *m_paging, [&](int i) { return card(categories.at(i), m_grid); }, QStringLiteral("categoriesFooter"));
-}
-
-QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
-    auto *box = new Card(parent);
+QWidget *CategoriesScreen::cardAt(int index) {
+    const Category &category = m_shown.at(index);
+    auto *box = new Card(grid());
     box->setObjectName(QStringLiteral("category_%1").arg(category.id));
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace16);
     body->setSpacing(Metrics::kSpace14);
 
     auto *top = new QHBoxLayout;
-    top->setSpacing(Metrics::kSpace12);
+    top->setSpacing(Metrics::kRowGap);
     top->addWidget(new IconTile(QStringLiteral("savings"), ColorRole::Primary, ColorRole::Background, 44, box));
     auto *name = new TextLabel(category.name, TextStyle::TitleMedium, ColorRole::Text, box);
     name->setObjectName(QStringLiteral("categoryName"));
@@ -325,11 +252,11 @@ QWidget *CategoriesScreen::card(const Category &category, QWidget *parent) {
     statsLine->setContentsMargins(0, 0, 0, 0);
     statsLine->setSpacing(Metrics::kSpace16);
     statsLine->addWidget(figure(tr2(QStringLiteral("Entra"), QStringLiteral("In")), money(category.income),
-                                TextStyle::Body, ColorRole::Income, Qt::AlignRight, QStringLiteral("categoryIncome"),
-                                stats));
+                                TextStyle::CardTitle, ColorRole::Income, Qt::AlignRight,
+                                QStringLiteral("categoryIncome"), stats));
     statsLine->addWidget(figure(tr2(QStringLiteral("Sale"), QStringLiteral("Out")), money(category.expense),
-                                TextStyle::Body, ColorRole::Expense, Qt::AlignRight, QStringLiteral("categoryExpense"),
-                                stats));
+                                TextStyle::CardTitle, ColorRole::Expense, Qt::AlignRight,
+                                QStringLiteral("categoryExpense"), stats));
     body->addWidget(new FigureRow(balance, stats, box));
     return box;
 }
@@ -351,14 +278,6 @@ void CategoriesScreen::openMenu(const Category &category, QWidget *anchor) {
     m_menu->popup(at);
 }
 
-void CategoriesScreen::onSearchEdited(const QString &text) {
-    m_query = text.trimmed();
-    m_paging->resetPaging();
-    // A new search starts at the top; left at the end, the list would grow again at once.
-    m_body->scrollArea()->verticalScrollBar()->setValue(0);
-    render();
-}
-
 void CategoriesScreen::setSort(CategorySort sort) {
     m_sort = sort;
     refreshSortMenu();
@@ -378,7 +297,7 @@ void CategoriesScreen::load(bool quiet) {
         if (r.ok()) {
             self->m_categories = r.value();
             self->m_error.reset();
-            self->m_paging->resetPaging();
+            self->paging()->resetPaging();
         } else {
             self->m_error = errorText(r.error());
         }

@@ -2,25 +2,19 @@
 
 #include "api/result.h"
 #include "models/ledger.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class Button;
-class CardGrid;
 class LabelledAction;
-class ListPageBody;
 class QMenu;
-class SearchSortBar;
 class Session;
 
 enum class CategorySort { Name, BalanceHigh, SpentHigh };
@@ -30,7 +24,7 @@ enum class CategorySort { Name, BalanceHigh, SpentHigh };
 // also rename and delete, and (when the assistant is on) let it propose
 // categories for the business. The server keeps the totals: after each change
 // the list is simply asked for again. Closes with no value.
-class CategoriesScreen : public QWidget {
+class CategoriesScreen : public ListPage {
     Q_OBJECT
 public:
     CategoriesScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
@@ -42,18 +36,14 @@ public:
     // query, in the given order.
     static QList<Category> visibleOf(const QList<Category> &categories, const QString &query, CategorySort sort);
     static QString sortLabel(CategorySort sort);
-    // Cards per row for a screen of that width: two from 600 on.
-    static int columnsFor(int width);
     // The delete question's title, the name between straight quotes.
     static QString deleteTitle(const QString &name);
 
     QList<Category> categories() const { return m_categories; }
-    QList<Category> visible() const { return visibleOf(m_categories, m_query, m_sort); }
-    QString query() const { return m_query; }
+    QList<Category> visible() const { return visibleOf(m_categories, query(), m_sort); }
     CategorySort sort() const { return m_sort; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
-    AutoPaging *paging() const { return m_paging; }
     bool isProposing() const { return m_proposing; }
 
     // A loud load gives the body to the spinner at once; a quiet one keeps the list on view.
@@ -71,29 +61,25 @@ signals:
     // A load's answer was applied (success or failure).
     void loaded();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void setupHeader();
-    void setupBody();
     void setupActions();
     // Every fixed text; again on each language change.
     void retranslate();
     void refreshSortMenu();
-    void render();
-    void renderList();
+    int cardCount() const override { return int(m_shown.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
     void renderEmpty(bool noMatch);
-    void placeFab();
-    QWidget *card(const Category &category, QWidget *parent);
     void openMenu(const Category &category, QWidget *anchor);
-    void onSearchEdited(const QString &text);
     void businessType(std::function<void(std::optional<QString>)> done);
 
     ApiService &m_api;
     Session &m_session;
     QList<Category> m_categories;
-    QString m_query;
+    // The cards' list, worked out at each drawing.
+    QList<Category> m_shown;
     CategorySort m_sort = CategorySort::Name;
     bool m_loading = true;
     std::optional<QString> m_error;
@@ -101,13 +87,6 @@ private:
     CallHandle m_load;
     CallHandle m_saveType;
 
-    AppBar *m_appBar = nullptr;
     LabelledAction *m_aiAction = nullptr;
-    QWidget *m_searchRow = nullptr;
-    SearchSortBar *m_search = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
-    Button *m_fab = nullptr;
     QPointer<QMenu> m_menu;
 };

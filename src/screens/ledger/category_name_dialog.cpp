@@ -20,7 +20,7 @@ CategoryNameDialog::CategoryNameDialog(const std::optional<QString> &initial, co
     const bool rename = initial.has_value();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
-    column->setSpacing(Metrics::kSpace14);
+    column->setSpacing(Metrics::kFieldGap);
     QString heading;
     if (title)
         heading = *title;

@@ -18,7 +18,7 @@ CategoryPickerSheet::CategoryPickerSheet(QList<Category> categories, std::option
     setObjectName(QStringLiteral("categoryPickerSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace16, Metrics::kSpace4, Metrics::kSpace16, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kListSide, Metrics::kSpace4, Metrics::kListSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace8);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("categorySearch"));
@@ -54,7 +54,7 @@ QWidget *CategoryPickerSheet::row(const QString &name, const QString &icon, bool
     button->setProperty("current", current);
     auto *line = new QHBoxLayout(button);
     line->setContentsMargins(Metrics::kSpace12, Metrics::kSpace6, Metrics::kSpace12, Metrics::kSpace6);
-    line->setSpacing(Metrics::kSpace12);
+    line->setSpacing(Metrics::kRowGap);
     const ColorRole role = current ? ColorRole::Primary : ColorRole::Muted;
     line->addWidget(new IconView(icon, 22, role, button));
     auto *label = new TextLabel(name, TextStyle::Body, current ? ColorRole::Primary : ColorRole::Text, button);

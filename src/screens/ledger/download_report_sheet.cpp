@@ -72,7 +72,7 @@ public:
     RangeDialog(const DaySpan &initial, const QDate &first, const QDate &last) : m_span(initial) {
         setObjectName(QStringLiteral("reportRangeDialog"));
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace16);
+        column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace20, Metrics::kPageSide, Metrics::kSpace16);
         column->setSpacing(Metrics::kSpace10);
         column->addWidget(new TextLabel(tr2(QStringLiteral("Rango de fechas"), QStringLiteral("Date range")),
                                         TextStyle::TitleMedium, ColorRole::Text, this));
@@ -196,7 +196,7 @@ DownloadReportSheet::DownloadReportSheet(ApiService &api, Session &session, std:
     if (!m_hooks.openFile)
         m_hooks.openFile = openWithSystem;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     setupHeader();
     setupChoices();
@@ -206,10 +206,10 @@ DownloadReportSheet::DownloadReportSheet(ApiService &api, Session &session, std:
 
 void DownloadReportSheet::setupHeader() {
     auto *row = new QHBoxLayout;
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     row->addWidget(new PdfTile(this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(Metrics::kSpace2);
+    texts->setSpacing(Metrics::kTextGap);
     auto *title = new TextLabel(tr2(QStringLiteral("Descargar reporte"), QStringLiteral("Download report")),
                                 TextStyle::TitleMedium, ColorRole::Text, this);
     auto *line = new TextLabel(tr2(QStringLiteral("Genera un PDF con las transacciones del asunto a controlar activo."),

@@ -2,7 +2,7 @@
 
 #include "api/result.h"
 #include "models/txn_type.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
 
 #include <QDate>
 #include <QDateTime>

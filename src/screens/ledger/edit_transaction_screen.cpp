@@ -11,6 +11,7 @@
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/day_field.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/pill.h"
@@ -131,10 +132,10 @@ void EditTransactionScreen::setupLockedAmount() {
     m_amountCard = new QFrame(this);
     m_amountCard->setObjectName(QStringLiteral("lockedAmount"));
     auto *col = new QVBoxLayout(m_amountCard);
-    col->setContentsMargins(Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace16, Metrics::kSpace16);
+    col->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding);
     col->setSpacing(Metrics::kSpace10);
     auto *top = new QHBoxLayout;
-    top->setSpacing(Metrics::kSpace12);
+    top->setSpacing(Metrics::kRowGap);
     m_lock = new IconView(QStringLiteral("lock"), Metrics::kIconLarge, sideRole(m_type), m_amountCard);
     top->addWidget(m_lock, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
@@ -207,6 +208,7 @@ void EditTransactionScreen::setupChoices() {
     body()->addWidget(caption(tr2("Fecha", "Date"), this));
     m_dateRow = new DayField(DayField::Format::Long, this);
     m_dateRow->setObjectName(QStringLiteral("dateRow"));
+    m_dateRow->setIconName(QStringLiteral("calendar_today"));
     m_dateRow->setChevron(QStringLiteral("chevron_right"));
     connect(m_dateRow, &QAbstractButton::clicked, this, &EditTransactionScreen::pickDate);
     body()->addWidget(m_dateRow);

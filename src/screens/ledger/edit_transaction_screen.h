@@ -17,6 +17,7 @@ class ApiService;
 class Button;
 class IconView;
 class LabelledRow;
+class DayField;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -24,7 +25,6 @@ class TextLabel;
 
 namespace entry_form {
 class CategoryField;
-class DayField;
 class SidePills;
 } // namespace entry_form
 
@@ -108,7 +108,7 @@ private:
     QPlainTextEdit *m_description = nullptr;
     TextLabel *m_counter = nullptr;
     entry_form::CategoryField *m_categoryRow = nullptr;
-    entry_form::DayField *m_dateRow = nullptr;
+    DayField *m_dateRow = nullptr;
     LabelledRow *m_addReceipt = nullptr;
     QFrame *m_receiptRow = nullptr;
     QLabel *m_receiptThumb = nullptr;

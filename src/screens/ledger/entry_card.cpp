@@ -45,13 +45,13 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *card = new QHBoxLayout(m_body);
     card->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
-    card->setSpacing(Metrics::kSpace12);
+    card->setSpacing(Metrics::kRowGap);
     auto *icon = new IconTile(LedgerRows::leadingIcon(entry), income ? ColorRole::Income : ColorRole::Expense,
                               income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, 40, m_body);
     card->addWidget(icon, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(Metrics::kSpace2);
+    texts->setSpacing(Metrics::kTextGap);
     auto *title = m_title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, m_body);
     title->setObjectName(QStringLiteral("entryTitle"));
     title->setWordWrap(true);
@@ -78,12 +78,9 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     texts->addLayout(subRow);
     card->addLayout(texts, 1);
 
-    auto *amount = new TextLabel(signedAmount(entry.type, entry.amount), TextStyle::BodyStrong,
+    auto *amount = new TextLabel(signedAmount(entry.type, entry.amount), TextStyle::CardTitle,
                                  income ? ColorRole::Income : ColorRole::Expense, m_body);
     amount->setObjectName(QStringLiteral("entryAmount"));
-    QFont bold = amount->font();
-    bold.setBold(true);
-    amount->setFont(bold);
     card->addWidget(amount, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;

@@ -1,6 +1,5 @@
 #include "screens/ledger/entry_form.h"
 
-#include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/image_picker.h"
 #include "screens/ledger/category_picker_sheet.h"
@@ -156,15 +155,6 @@ void pickCategory(QWidget *from, const QList<Category> &categories, std::optiona
 }
 
 // ---- Day field --------------------------------------------------------------------
-
-DayField::DayField(Format format, QWidget *parent) : FieldButton(parent), m_format(format) {
-    setIconName(QStringLiteral("calendar_today"));
-}
-
-void DayField::setDay(const QDate &day) {
-    m_day = day;
-    setValue(m_format == Format::Short ? DateText::date(day) : DateText::longDate(day));
-}
 
 void pickDay(QWidget *from, const QDate &initial, const QDate &first, const QDate &last,
              std::function<void(const QDate &)> done) {

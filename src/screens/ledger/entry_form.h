@@ -74,20 +74,6 @@ public:
 void pickCategory(QWidget *from, const QList<Category> &categories, std::optional<qint64> current,
                   std::function<void(std::optional<qint64>)> done);
 
-// The field that shows a day and opens the calendar.
-class DayField : public FieldButton {
-    Q_OBJECT
-public:
-    enum class Format { Short, Long }; // "14 dic 2026" or "lunes, 14 de diciembre de 2026"
-    explicit DayField(Format format, QWidget *parent = nullptr);
-    void setDay(const QDate &day);
-    QDate day() const { return m_day; }
-
-private:
-    Format m_format;
-    QDate m_day;
-};
-
 // The calendar in a dialog over from, opening on initial (or the nearest day
 // that can be picked); done gets the picked day. Cancel calls nothing.
 void pickDay(QWidget *from, const QDate &initial, const QDate &first, const QDate &last,

@@ -8,11 +8,11 @@
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "screens/books/account_avatar.h"
-#include "screens/books/book_routes.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_screen.h"
 #include "screens/ledger/alerts_sheet.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/book_routes.h"
+#include "screens/routes/home_routes.h"
 #include "screens/signin/login_screen.h"
 #include "ui/activity_book.h"
 #include "ui/elided_text.h"
@@ -114,7 +114,7 @@ QWidget *HomeScreen::setupHeader() {
     header->setObjectName(QStringLiteral("homeHeader"));
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Metrics::kSpace14);
+    column->setSpacing(Metrics::kSectionGap);
 
     auto *greeting = new QHBoxLayout;
     greeting->setSpacing(Metrics::kSpace8);
@@ -167,7 +167,7 @@ QWidget *HomeScreen::setupHeader() {
     m_bookBar->setObjectName(QStringLiteral("bookBar"));
     auto *bar = new QHBoxLayout(m_bookBar);
     bar->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace10, Metrics::kSpace10);
-    bar->setSpacing(Metrics::kSpace12);
+    bar->setSpacing(Metrics::kRowGap);
     m_bookCover = new QWidget(m_bookBar);
     m_bookCover->setFixedSize(30, 36);
     new QVBoxLayout(m_bookCover);

@@ -11,9 +11,9 @@
 #include "screens/ledger/balance_card.h"
 #include "screens/ledger/day_header_row.h"
 #include "screens/ledger/entry_card.h"
-#include "screens/ledger/home_routes.h"
 #include "screens/ledger/pending_card.h"
 #include "screens/ledger/pending_sheet.h"
+#include "screens/routes/home_routes.h"
 #include "shell/app_lifecycle.h"
 #include "shell/outbox.h"
 #include "shell/shared_intake.h"
@@ -139,7 +139,7 @@ void HomeScreen::setupPanes() {
     m_top = new QWidget;
     m_top->setObjectName(QStringLiteral("homeTop"));
     auto *top = new QVBoxLayout(m_top);
-    top->setContentsMargins(Metrics::kSpace20, Metrics::kSpace16, Metrics::kSpace20, 0);
+    top->setContentsMargins(Metrics::kPageSide, Metrics::kSpace16, Metrics::kPageSide, 0);
     top->setSpacing(Metrics::kSpace16);
     top->addWidget(setupHeader());
     m_card = new BalanceCard(m_top);
@@ -159,7 +159,7 @@ void HomeScreen::setupList() {
 
     m_listBox = new QWidget(content);
     auto *list = new QVBoxLayout(m_listBox);
-    list->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, 0);
+    list->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, 0);
     list->setSpacing(Metrics::kSpace12);
     m_filterBar = new SegmentedControl({QString(), QString(), QString()}, m_listBox);
     m_filterBar->setObjectName(QStringLiteral("typeFilter"));

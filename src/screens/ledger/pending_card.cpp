@@ -31,7 +31,7 @@ PendingCard::PendingCard(const PendingTransaction &entry, QWidget *parent) : QAb
     outer->setContentsMargins(0, 0, 0, Metrics::kSpace10);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     outer->addLayout(row);
     auto *icon = refused ? new IconTile(QStringLiteral("error"), ColorRole::Danger, ColorRole::DangerTint, 44, this)
                          : new IconTile(QStringLiteral("cloud_upload"), income ? ColorRole::Income : ColorRole::Expense,

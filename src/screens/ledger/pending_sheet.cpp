@@ -14,7 +14,7 @@ PendingSheet::PendingSheet(const PendingTransaction &entry, QWidget *parent) : Q
     setObjectName(QStringLiteral("pendingSheet"));
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace8, Metrics::kSpace20, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace8, Metrics::kPageSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace12);
     column->addWidget(new TextLabel(l.text(QStringLiteral("Pendiente de enviar"), QStringLiteral("Waiting to be sent")),
                                     TextStyle::TitleMedium, ColorRole::Text, this));

@@ -247,7 +247,7 @@ QWidget *TransactionDetailScreen::infoCard() {
     const Transaction &t = *m_entry;
     auto *card = new Card(m_content);
     card->setObjectName(QStringLiteral("detailInfo"));
-    card->body()->setContentsMargins(Metrics::kSpace16, Metrics::kSpace6, Metrics::kSpace16, Metrics::kSpace6);
+    card->body()->setContentsMargins(Metrics::kCardPadding, Metrics::kSpace6, Metrics::kCardPadding, Metrics::kSpace6);
     card->body()->setSpacing(0);
     auto row = [card](const QString &name, const QString &icon, const QString &caption, const QString &value) {
         if (card->body()->count() > 0)
@@ -283,7 +283,7 @@ QWidget *TransactionDetailScreen::fileCard() {
     card->onClick = [this] { openAttachment(); };
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     row->addWidget(new IconView(QStringLiteral("description"), 30, ColorRole::Primary, card));
     const QString name = t.attachmentName && !t.attachmentName->isEmpty() ? *t.attachmentName : QStringLiteral("file");
     auto *label = new TwoLineText(name, TextStyle::BodyStrong, ColorRole::Text, card);

@@ -7,7 +7,7 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "models/decimal_text.h"
-#include "screens/books/book_routes.h"
+#include "screens/routes/book_routes.h"
 #include "screens/market/market_routes.h"
 #include "screens/market/marketplace_settings_screen.h"
 #include "screens/market/marketplace_shop_screen.h"

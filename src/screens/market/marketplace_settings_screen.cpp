@@ -5,7 +5,7 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
-#include "screens/books/book_routes.h"
+#include "screens/routes/book_routes.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"

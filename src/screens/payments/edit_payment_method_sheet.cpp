@@ -55,8 +55,8 @@ EditPaymentMethodSheet::EditPaymentMethodSheet(ApiService &api, const QString &k
     if (m_method)
         m_imageUrl = m_method->imageUrl;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
-    column->setSpacing(Metrics::kSpace14);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
+    column->setSpacing(Metrics::kFieldGap);
     setupTitle();
     setupName();
     if (isQr())

@@ -127,7 +127,7 @@ void PaymentMethodsScreen::setupActions() {
     m_addAccount = new Button(QString(), Button::Kind::Primary, this);
     m_addAccount->setObjectName(QStringLiteral("addAccount"));
     m_addAccount->setIconName(QStringLiteral("account_balance"));
-    m_addAccount->setTone(Button::Tone::Income);
+    m_addAccount->setRole(ColorRole::Income);
     for (Button *b : {m_addQr, m_addAccount}) {
         b->setCompact(true);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -220,7 +220,7 @@ QWidget *PaymentMethodsScreen::tile(const PaymentMethod &method, QWidget *parent
     QVBoxLayout *inside = box->body();
     inside->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *line = new QHBoxLayout;
-    line->setSpacing(Metrics::kSpace12);
+    line->setSpacing(Metrics::kRowGap);
     line->addWidget(methodThumbnail(method, box), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;

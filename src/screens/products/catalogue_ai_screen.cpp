@@ -77,7 +77,7 @@ QWidget *catalogueDialogFrame(const QString &name, const QString &title, QVBoxLa
     dialog->setObjectName(name);
     column = new QVBoxLayout(dialog);
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
-    column->setSpacing(Metrics::kSpace14);
+    column->setSpacing(Metrics::kSectionGap);
     auto *heading = new TextLabel(title, TextStyle::Title, ColorRole::Text, dialog);
     heading->setWordWrap(true);
     column->addWidget(heading);
@@ -184,7 +184,7 @@ public:
         box->setObjectName(QStringLiteral("rowTick"));
         line->addWidget(box, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(Metrics::kSpace2);
+        texts->setSpacing(Metrics::kTextGap);
         auto *name = new TextLabel(draft.name, TextStyle::BodyStrong, ColorRole::Text, this);
         name->setObjectName(QStringLiteral("rowName"));
         name->setWordWrap(true);
@@ -375,7 +375,7 @@ void CatalogueAiScreen::setupReview() {
 void CatalogueAiScreen::setupSaveBar() {
     m_saveBar = new QWidget;
     auto *column = new QVBoxLayout(m_saveBar);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace8, Metrics::kPagePadding, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace8, Metrics::kPageSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace8);
     m_saveError = new NoticeBox(NoticeBox::Tone::Danger, m_saveBar);
     m_saveError->setObjectName(QStringLiteral("saveError"));

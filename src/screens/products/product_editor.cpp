@@ -95,8 +95,8 @@ ProductEditor::ProductEditor(ApiService &api, Session &session, const std::optio
         m_imageUrl = m_product->imageUrl;
     }
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
-    column->setSpacing(Metrics::kSpace14);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
+    column->setSpacing(Metrics::kFieldGap);
     setupTitle();
     setupNames();
     setupPrices();
@@ -263,7 +263,7 @@ void ProductEditor::setupPack() {
     m_packBox = new QWidget(this);
     auto *box = new QVBoxLayout(m_packBox);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(Metrics::kSpace14);
+    box->setSpacing(Metrics::kFieldGap);
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace12);
     m_packSize = new TextField(tr2(QStringLiteral("Unidades por caja"), QStringLiteral("Units in a pack")), m_packBox);

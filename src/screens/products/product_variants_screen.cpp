@@ -13,6 +13,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/section_header.h"
+#include "ui/kit/step_button.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kVariantsSaveHeight = 52;
 constexpr int kVariantCountWidth = 46;
-constexpr int kVariantStepSide = 34; // the round "−" and "+" buttons
 
 // One question with one field: the new value of an axis, or a row's own price.
 class VariantPromptDialog : public QWidget {
@@ -146,7 +146,7 @@ ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &pro
             m_sizes.append(size);
         m_rows.insert(keyOf(colour, size), v);
     }
-    body()->setSpacing(Metrics::kSpace14);
+    body()->setSpacing(Metrics::kSectionGap);
     setupHeader();
     setupAxes();
     setupRows();
@@ -419,15 +419,14 @@ QWidget *ProductVariantsScreen::row(const Combo &combo, QWidget *parent) {
     texts->addWidget(price, 0, Qt::AlignLeft);
     line->addLayout(texts, 1);
 
-    auto stepButton = [this, card, combo](const QString &icon, const char *objectName, int delta) {
-        auto *b = new Button(QString(), Button::Kind::Tonal, card);
+    auto stepButton = [this, card, combo](const QString &icon, const QString &tooltip, const char *objectName, int delta) {
+        auto *b = new StepButton(icon, tooltip, card);
         b->setObjectName(QString::fromLatin1(objectName));
-        b->setIconName(icon);
-        b->setFixedSize(kVariantStepSide, kVariantStepSide);
         connect(b, &QAbstractButton::clicked, this, [this, combo, delta] { step(combo, delta); });
         return b;
     };
-    auto *minus = stepButton(QStringLiteral("remove"), "variantMinus", -1);
+    auto *minus = stepButton(QStringLiteral("remove"), tr2(QStringLiteral("Quitar uno"), QStringLiteral("One less")),
+                             "variantMinus", -1);
     minus->setEnabled(!m_saving && variant.stockQty >= 1);
     line->addWidget(minus, 0, Qt::AlignVCenter);
     QLineEdit *count = stockCtrl(keyOf(combo.colour, combo.size), variant.stockQty);
@@ -436,7 +435,8 @@ QWidget *ProductVariantsScreen::row(const Combo &combo, QWidget *parent) {
     count->show();
     connect(count, &QLineEdit::textEdited, this, [this, combo](const QString &text) { setCount(combo, text); });
     line->addWidget(count, 0, Qt::AlignVCenter);
-    auto *plus = stepButton(QStringLiteral("add"), "variantPlus", 1);
+    auto *plus = stepButton(QStringLiteral("add"), tr2(QStringLiteral("Agregar uno"), QStringLiteral("One more")),
+                            "variantPlus", 1);
     plus->setEnabled(!m_saving);
     line->addWidget(plus, 0, Qt::AlignVCenter);
     return card;

@@ -47,9 +47,6 @@
 
 namespace {
 
-constexpr int kProductsSide = Metrics::kSpace16;
-constexpr int kProductsGap = Metrics::kSpace10;
-constexpr int kProductsFabRoom = 96;
 constexpr int kProductThumb = 44;
 constexpr int kProductsAiActionWidth = 44;
 
@@ -128,8 +125,6 @@ QString ProductsScreen::sortLabel(ProductSort sort) {
     return {};
 }
 
-int ProductsScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
-
 HomeRoutes::Opener ProductsScreen::homeOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
         if (Navigator *navigator = Navigator::of(home))
@@ -138,11 +133,10 @@ HomeRoutes::Opener ProductsScreen::homeOpener(ApiService &api, Session &session)
 }
 
 ProductsScreen::ProductsScreen(ApiService &api, Session &session, StockSteps *steps, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session), m_steps(steps ? *steps : StockSteps::of(api)) {
+    : ListPage(QStringLiteral("products"), QStringLiteral("inventory_2"), parent), m_api(api), m_session(session),
+      m_steps(steps ? *steps : StockSteps::of(api)) {
     setObjectName(QStringLiteral("productsScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
-    setupBody();
     setupActions();
     connect(&m_steps, &StockSteps::answered, this, &ProductsScreen::applyStock);
     connect(&m_steps, &StockSteps::failed, this, &ProductsScreen::undoStock);
@@ -159,14 +153,14 @@ ProductsScreen::ProductsScreen(ApiService &api, Session &session, StockSteps *st
 ProductsScreen::~ProductsScreen() { m_steps.sendNow(); }
 
 void ProductsScreen::retranslate() {
-    m_appBar->setTitle(tr2(QStringLiteral("Productos"), QStringLiteral("Products")));
+    appBar()->setTitle(tr2(QStringLiteral("Productos"), QStringLiteral("Products")));
     m_more->setToolTip(tr2(QStringLiteral("Más"), QStringLiteral("More")));
-    m_search->setHint(
+    searchBar()->setHint(
         tr2(QStringLiteral("Buscar por nombre, código o barras"), QStringLiteral("Search by name, code or barcode")));
     refreshSortMenu();
-    m_body->errorState()->setTitle(
+    listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar los productos"), QStringLiteral("Could not load products")));
-    m_fab->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
+    fab()->setCaption(tr2(QStringLiteral("Nuevo producto"), QStringLiteral("New product")));
     m_aiAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
     m_aiAction->setSemanticLabel(
         tr2(QStringLiteral("Llenar la lista con IA"), QStringLiteral("Fill the price list with AI")));
@@ -203,120 +197,61 @@ void ProductsScreen::openMore() {
 }
 
 void ProductsScreen::refreshSortMenu() {
-    m_search->setSort<ProductSort>(
-        kProductSorts, m_sort, &ProductsScreen::sortLabel, [this](const ProductSort &s) { setSort(s); },
-        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    showSorts<ProductSort>(kProductSorts, m_sort, &ProductsScreen::sortLabel, [this](ProductSort s) { setSort(s); });
 }
 
 void ProductsScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), kProductsAiActionWidth, m_appBar);
+    m_aiAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), kProductsAiActionWidth, appBar());
     m_aiAction->setObjectName(QStringLiteral("catalogueAi"));
     connect(m_aiAction, &QAbstractButton::clicked, this, &ProductsScreen::openCatalogueAi);
-    m_appBar->addWidget(m_aiAction);
-    outer->addWidget(m_appBar);
-    m_more = m_appBar->addAction(QStringLiteral("more_vert"), QString(), QStringLiteral("productsMore"));
+    appBar()->addWidget(m_aiAction);
+    m_more = appBar()->addAction(QStringLiteral("more_vert"), QString(), QStringLiteral("productsMore"));
     connect(m_more, &QAbstractButton::clicked, this, &ProductsScreen::openMore);
 
-    m_searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(m_searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), m_searchRow);
-    m_search->setObjectName(QStringLiteral("productSearch"));
-    connect(m_search, &SearchSortBar::changed, this, &ProductsScreen::onSearchEdited);
+    addSearch(QStringLiteral("productSearch"));
     m_scanButton = new ScanButton;
     m_scanButton->setObjectName(QStringLiteral("productScan"));
     m_scanButton->setOnScanned([this](const QString &code) { scanToOpen(code); });
-    m_search->setScan(m_scanButton);
-    searchLine->addWidget(m_search);
-    outer->addWidget(m_searchRow);
-}
-
-void ProductsScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("products"), QStringLiteral("inventory_2"), this);
-    m_body->setBottomRoom(kProductsFabRoom);
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(kProductsGap);
-    m_grid->setEqualHeights(false);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-
-    m_paging = new AutoPaging([this] { return int(m_shown.size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &ProductsScreen::renderList);
-    // Two across, the cards shown may no longer reach past the view.
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
+    searchBar()->setScan(m_scanButton);
+    grid()->setEqualHeights(false);
 }
 
 void ProductsScreen::setupActions() {
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("newProduct"));
-    m_fab->setIconName(QStringLiteral("add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, [this] { openEditor(); });
-    addRefreshKeys(this, [this] { load(true); });
+    addFab(QStringLiteral("newProduct"), QStringLiteral("add"));
+    connect(fab(), &QPushButton::clicked, this, [this] { openEditor(); });
     auto *newOne = new QShortcut(QKeySequence::New, this);
     newOne->setContext(Qt::WidgetWithChildrenShortcut);
     connect(newOne, &QShortcut::activated, this, [this] { openEditor(); });
-}
-
-void ProductsScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeFab();
-}
-
-void ProductsScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kProductsSide, height() - size.height() - kProductsSide);
-    m_fab->raise();
 }
 
 // ---- Drawing ------------------------------------------------------------------
 
 void ProductsScreen::render() {
     m_aiAction->setVisible(m_session.aiEnabled());
-    m_searchRow->setVisible(!m_products.isEmpty());
-    m_scanButton->setVisible(m_query.isEmpty());
+    searchRow()->setVisible(!m_products.isEmpty());
+    m_scanButton->setVisible(query().isEmpty());
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_products.isEmpty();
     const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
     renderEmpty(noMatch);
-    m_body->showState(m_loading, m_error, empty || noMatch);
-    renderList();
-    placeFab();
+    showList(m_loading, m_error, empty || noMatch);
 }
 
 void ProductsScreen::renderEmpty(bool noMatch) {
-    EmptyState *state = m_body->emptyState();
-    state->setIconName(noMatch ? QStringLiteral("search_off") : QStringLiteral("inventory_2"));
-    state->setTitle(noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
-                            : tr2(QStringLiteral("Aún no hay productos"), QStringLiteral("No products yet")));
-    state->setMessage(noMatch ? QString()
-                              : tr2(QStringLiteral("Agrega lo que vendes, con su precio y stock."),
-                                    QStringLiteral("Add what you sell, with its price and stock.")));
+    if (noMatch)
+        return setEmptyTexts(QStringLiteral("search_off"),
+                             tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+    setEmptyTexts(QStringLiteral("inventory_2"),
+                  tr2(QStringLiteral("Aún no hay productos"), QStringLiteral("No products yet")),
+                  tr2(QStringLiteral("Agrega lo que vendes, con su precio y stock."),
+                      QStringLiteral("Add what you sell, with its price and stock.")));
 }
 
-void ProductsScreen::renderList() {
-    m_grid->setPagedCards(
-        m_body->state() == ListPageBody::State::Content, *m_paging,
-        [this](int i) { return card(m_shown.at(i), m_grid); }, QStringLiteral("productsFooter"));
-}
-
-QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
+QWidget *ProductsScreen::cardAt(int index) {
+    const Product &product = m_shown.at(index);
     const qint64 id = product.id;
     QPointer<ProductsScreen> self(this);
-    auto *box = new ClickCard(parent, [self, product] {
+    auto *box = new ClickCard(grid(), [self, product] {
         if (self)
             self->openEditor(product);
     });
@@ -325,15 +260,12 @@ QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *line = new QHBoxLayout;
-    line->setSpacing(Metrics::kSpace12);
+    line->setSpacing(Metrics::kRowGap);
     line->addWidget(new CatalogThumb(product.imageUrl, product.name, kProductThumb, box), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *name = new TwoLineText(product.name, TextStyle::BodyStrong, ColorRole::Text, box);
-    QFont bold = themeFont(TextStyle::BodyStrong);
-    bold.setWeight(QFont::Bold);
-    name->setFontOverride(bold);
+    auto *name = new TwoLineText(product.name, TextStyle::CardTitle, ColorRole::Text, box);
     name->setObjectName(QStringLiteral("productName"));
     texts->addWidget(name);
     const QString sku = product.sku.value_or(QString());
@@ -358,13 +290,10 @@ QWidget *ProductsScreen::card(const Product &product, QWidget *parent) {
 
 // ---- Search and sort --------------------------------------------------------
 
-void ProductsScreen::onSearchEdited(const QString &text) {
-    const QString query = text.trimmed();
-    m_query = query;
+void ProductsScreen::searchEdited(const QString &text) {
+    setQuery(text.trimmed());
     recompute();
-    m_paging->resetPaging();
-    // A new search starts at the top; left at the end, the list would grow again at once.
-    m_body->scrollArea()->verticalScrollBar()->setValue(0);
+    startOver();
     render();
 }
 
@@ -392,7 +321,7 @@ void ProductsScreen::load(bool quiet) {
             categoriesMemory() = categoriesOf(r.value());
             self->m_products = r.value();
             self->recompute();
-            self->m_paging->resetPaging();
+            self->paging()->resetPaging();
         } else {
             // The list from before stays: a quiet reload that fails keeps it on view.
             self->m_error = errorText(r.error());
@@ -410,7 +339,7 @@ QList<Product>::iterator ProductsScreen::find(qint64 productId) {
                         [productId](const Product &p) { return p.id == productId; });
 }
 
-void ProductsScreen::recompute() { m_shown = visibleOf(m_products, m_query, m_sort); }
+void ProductsScreen::recompute() { m_shown = visibleOf(m_products, query(), m_sort); }
 
 void ProductsScreen::restock(qint64 productId, int step) {
     auto it = find(productId);
@@ -420,7 +349,7 @@ void ProductsScreen::restock(qint64 productId, int step) {
     *it = it->withStock(it->stockQty + step);
     m_steps.add(productId, step);
     recompute();
-    renderList();
+    renderCards();
 }
 
 void ProductsScreen::applyStock(const Product &product) {
@@ -429,7 +358,7 @@ void ProductsScreen::applyStock(const Product &product) {
         return;
     *it = product;
     recompute();
-    renderList();
+    renderCards();
 }
 
 void ProductsScreen::undoStock(qint64 productId, qint64 delta, const CallError &error) {
@@ -438,7 +367,7 @@ void ProductsScreen::undoStock(qint64 productId, qint64 delta, const CallError &
         // Only this change goes back; newer clicks on the card stay counted.
         *it = it->withStock(it->stockQty - delta);
         recompute();
-        renderList();
+        renderCards();
     }
     SnackBar::show(this, errorText(error));
 }

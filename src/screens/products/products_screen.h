@@ -2,25 +2,19 @@
 
 #include "api/result.h"
 #include "models/products.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class Button;
-class CardGrid;
 class LabelledAction;
 class IconButton;
-class ListPageBody;
 class ScanButton;
-class SearchSortBar;
 class Session;
 class StockSteps;
 
@@ -30,7 +24,7 @@ enum class ProductSort { Name, StockLow, PriceHigh, PriceLow };
 // its price and a stock stepper, searched, sorted and scanned for. A click on
 // a card opens the product editor, a long press deletes. Stock steps show at
 // once and travel through StockSteps, gathered per product. Closes with no value.
-class ProductsScreen : public QWidget {
+class ProductsScreen : public ListPage {
     Q_OBJECT
 public:
     // Without steps, the ones beside the client.
@@ -48,18 +42,13 @@ public:
     // The products whose name, code or barcode holds the lower-cased query, in the given order.
     static QList<Product> visibleOf(const QList<Product> &products, const QString &query, ProductSort sort);
     static QString sortLabel(ProductSort sort);
-    // Cards per row for a window of that width: two from 600 on.
-    static int columnsFor(int width);
 
     const QList<Product> &products() const { return m_products; }
     // The products on view: the search and order applied to the last load.
     const QList<Product> &visible() const { return m_shown; }
-    QString query() const { return m_query; }
     ProductSort sort() const { return m_sort; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
-    AutoPaging *paging() const { return m_paging; }
-    SearchSortBar *searchBar() const { return m_search; }
     StockSteps &steps() const { return m_steps; }
 
     // A loud load gives the body to the spinner; a quiet one keeps the list on view.
@@ -81,23 +70,19 @@ signals:
     // A load's answer was applied (success or failure).
     void loaded();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void setupHeader();
-    void setupBody();
     void setupActions();
     void retranslate();
     void refreshSortMenu();
     // The catalogue's sharing actions.
     void openMore();
-    void render();
-    void renderList();
+    int cardCount() const override { return int(m_shown.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
     void renderEmpty(bool noMatch);
-    void placeFab();
-    QWidget *card(const Product &product, QWidget *parent);
-    void onSearchEdited(const QString &text);
+    void searchEdited(const QString &text) override;
     void recompute();
     QList<Product>::iterator find(qint64 productId);
     void applyStock(const Product &product);
@@ -108,21 +93,13 @@ private:
     StockSteps &m_steps;
     QList<Product> m_products;
     QList<Product> m_shown;
-    QString m_query;
     ProductSort m_sort = ProductSort::Name;
     bool m_loading = true;
     std::optional<QString> m_error;
     CallHandle m_load;
     CallHandle m_scan;
 
-    AppBar *m_appBar = nullptr;
     LabelledAction *m_aiAction = nullptr;
     IconButton *m_more = nullptr;
-    QWidget *m_searchRow = nullptr;
-    SearchSortBar *m_search = nullptr;
     ScanButton *m_scanButton = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
-    Button *m_fab = nullptr;
 };

@@ -1,38 +1,15 @@
 #include "screens/products/stock_stepper.h"
 
 #include "l10n/locale_controller.h"
-#include "ui/icon.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/theme.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kGlyph = 18;
 constexpr int kCountWidth = 34; // room for a four-digit count between the buttons
 } // namespace
-
-StepButton::StepButton(const QString &iconName, const QString &tooltip, QWidget *parent)
-    : QAbstractButton(parent), m_iconName(iconName) {
-    setToolTip(tooltip);
-    setAccessibleName(tooltip);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(kDiameter, kDiameter);
-    Theme::repaintOnChange(this);
-}
-
-void StepButton::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(isEnabled() ? ColorRole::Tint : ColorRole::FieldFill));
-    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    const QRectF glyph((width() - kGlyph) / 2.0, (height() - kGlyph) / 2.0, kGlyph, kGlyph);
-    Icon::paint(&p, glyph, m_iconName, themeColor(isEnabled() ? ColorRole::Primary : ColorRole::Hint));
-}
 
 StockStepper::StockStepper(qint64 count, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("stockStepper"));

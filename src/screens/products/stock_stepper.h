@@ -1,26 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/kit/step_button.h"
+
 #include <QWidget>
 
 class TextLabel;
-
-// A round minus or plus button of a stepper: the icon in the palette's colour
-// on its light tint, or grey on light grey and inert when disabled.
-class StepButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    static constexpr int kDiameter = 30;
-
-    StepButton(const QString &iconName, const QString &tooltip, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {kDiameter, kDiameter}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_iconName;
-};
 
 // A product's count with its minus and plus buttons and a caption below:
 // "Stock", or "Out of stock" in red (and no minus) at 0 or less.

@@ -33,9 +33,8 @@
 
 namespace {
 
-constexpr int kTargetSide = Metrics::kSpace20;
 constexpr int kRowHeight = 56;
-constexpr int kRowGap = Metrics::kSpace8;
+constexpr int kTargetBookGap = Metrics::kSpace8; // between the rows of books, closer than rows of a form
 constexpr qreal kTargetRadius = Metrics::kRadius14;
 
 // One book of the list: its cover, name and currency, and a check circle.
@@ -139,7 +138,7 @@ void ShareTargetSheet::build() {
     column->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace10);
     auto inset = [](QWidget *w) {
-        w->setContentsMargins(kTargetSide, 0, kTargetSide, 0);
+        w->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
         return w;
     };
 
@@ -164,8 +163,8 @@ void ShareTargetSheet::build() {
     m_bookList = new QWidget;
     m_bookList->setObjectName(QStringLiteral("shareBookList"));
     m_bookRows = new QVBoxLayout(m_bookList);
-    m_bookRows->setContentsMargins(kTargetSide, 0, kTargetSide, 0);
-    m_bookRows->setSpacing(kRowGap);
+    m_bookRows->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
+    m_bookRows->setSpacing(kTargetBookGap);
     m_bookScroll = plainScroll(m_bookList, m_bookSection);
     m_bookScroll->setObjectName(QStringLiteral("shareBookScroll"));
     m_bookScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -182,7 +181,7 @@ void ShareTargetSheet::build() {
     categories->addWidget(inset(m_categoryLabel));
     m_chips = new QWidget;
     m_chipRow = new QHBoxLayout(m_chips);
-    m_chipRow->setContentsMargins(kTargetSide, 0, kTargetSide, 0);
+    m_chipRow->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
     m_chipRow->setSpacing(Metrics::kSpace8);
     m_chipScroll = plainScroll(m_chips, m_categorySection);
     m_chipScroll->setObjectName(QStringLiteral("shareChipScroll"));
@@ -195,7 +194,7 @@ void ShareTargetSheet::build() {
 
     auto rowInset = [column](QWidget *row) {
         auto *holder = new QHBoxLayout;
-        holder->setContentsMargins(kTargetSide - Metrics::kSpace8, 0, kTargetSide - Metrics::kSpace8, 0);
+        holder->setContentsMargins(Metrics::kPageSide - Metrics::kSpace8, 0, Metrics::kPageSide - Metrics::kSpace8, 0);
         holder->addWidget(row);
         column->addLayout(holder);
     };
@@ -274,14 +273,14 @@ void ShareTargetSheet::renderBooks() {
         connect(row, &QAbstractButton::clicked, this, [this, id = book.id] { chooseBook(id); });
         m_bookRows->addWidget(row);
         row->show();
-        height += (i ? kRowGap : 0) + kRowHeight;
+        height += (i ? kTargetBookGap : 0) + kRowHeight;
     }
     if (m_paging->hasMore()) {
         auto *footer = new ShowMoreFooter(shown, int(books.size()), m_bookList);
         footer->setObjectName(QStringLiteral("showMoreFooter"));
         m_bookRows->addWidget(footer);
         footer->show();
-        height += kRowGap + footer->sizeHint().height();
+        height += kTargetBookGap + footer->sizeHint().height();
     }
     m_bookScroll->setFixedHeight(std::clamp(height, 0, kBookListHeight));
     QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));

@@ -127,31 +127,6 @@ void BrandLogo::paintEvent(QPaintEvent *) {
     p.drawText(QRectF(left + h + gap, 0, textWidth + 4, h), Qt::AlignVCenter | Qt::AlignLeft, name);
 }
 
-ErrorBanner::ErrorBanner(QWidget *parent) : QFrame(parent) {
-    setProperty("banner", QStringLiteral("error"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace6, Metrics::kSpace10);
-    row->setSpacing(Metrics::kSpace10);
-    row->addWidget(new IconView(QStringLiteral("error_outline"), 20, ColorRole::Danger, this), 0, Qt::AlignTop);
-    m_text = new TextLabel({}, TextStyle::Small, ColorRole::Danger, this);
-    m_text->setObjectName(QStringLiteral("loginErrorText"));
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::PlainText);
-    row->addWidget(m_text, 1);
-    m_close = new IconButton(QStringLiteral("close"), {}, this);
-    m_close->setObjectName(QStringLiteral("loginErrorClose"));
-    m_close->setDiameter(24);
-    m_close->setRole(ColorRole::Danger);
-    row->addWidget(m_close, 0, Qt::AlignTop);
-    connect(m_close, &QAbstractButton::clicked, this, [this] {
-        if (onClose)
-            onClose();
-    });
-}
-
-void ErrorBanner::setText(const QString &text) { m_text->setText(text); }
-QString ErrorBanner::text() const { return m_text->text(); }
-
 StrengthMeter::StrengthMeter(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(10);

@@ -42,19 +42,6 @@ private:
     int m_width = 200;
 };
 
-// The light red box above the fields with the error's sentence and a close mark.
-class ErrorBanner : public QFrame {
-public:
-    explicit ErrorBanner(QWidget *parent = nullptr);
-    void setText(const QString &text);
-    QString text() const;
-    std::function<void()> onClose;
-
-private:
-    TextLabel *m_text;
-    IconButton *m_close;
-};
-
 // Three bars and a word for how strong the typed password is; only informs.
 class StrengthMeter : public QWidget {
 public:

@@ -15,6 +15,8 @@
 #include "screens/signin/soft_card.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/notice_box.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
@@ -138,7 +140,7 @@ void LoginScreen::setupCard() {
     m_card = new SoftCard(Metrics::kRadius24);
     m_card->setObjectName(QStringLiteral("loginCard"));
     QVBoxLayout *body = m_card->body();
-    body->setSpacing(Metrics::kSpace14);
+    body->setSpacing(Metrics::kFieldGap);
 
     m_mode = new SegmentedControl({QString(), QString()}, m_card);
     m_mode->setObjectName(QStringLiteral("loginMode"));
@@ -146,10 +148,14 @@ void LoginScreen::setupCard() {
     body->addWidget(m_mode);
     connect(m_mode, &SegmentedControl::currentChanged, this, [this](int index) { setSignUp(index == 1); });
 
-    m_banner = new ErrorBanner(m_card);
+    m_banner = new NoticeBox(NoticeBox::Tone::Danger, m_card);
     m_banner->setObjectName(QStringLiteral("loginError"));
+    m_banner->setIconName(QStringLiteral("error_outline"));
+    m_banner->textLabel()->setObjectName(QStringLiteral("loginErrorText"));
+    m_banner->setClosable(true);
+    m_banner->closeButton()->setObjectName(QStringLiteral("loginErrorClose"));
     m_banner->hide();
-    m_banner->onClose = [this] { setError(std::nullopt); };
+    connect(m_banner, &NoticeBox::closed, this, [this] { setError(std::nullopt); });
     body->addWidget(m_banner);
 
     setupRegisterFields(body);
@@ -166,7 +172,7 @@ void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
     m_registerBox = new QWidget(m_card);
     auto *fields = new QVBoxLayout(m_registerBox);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(Metrics::kSpace14);
+    fields->setSpacing(Metrics::kFieldGap);
 
     m_issueToTrackName = new TextField({}, m_registerBox);
     m_issueToTrackName->setName(QStringLiteral("signUpIssueToTrackName"));
@@ -217,7 +223,7 @@ void LoginScreen::setupCredentials(QVBoxLayout *column) {
     m_credentials = new QWidget(m_card);
     auto *fields = new QVBoxLayout(m_credentials);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(Metrics::kSpace14);
+    fields->setSpacing(Metrics::kFieldGap);
 
     m_email = new TextField({}, m_credentials);
     m_email->setName(QStringLiteral("loginEmail"));

@@ -17,6 +17,7 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class SegmentedControl;
+class NoticeBox;
 class Session;
 class SoftCard;
 class TextField;
@@ -24,7 +25,6 @@ class TextLabel;
 
 namespace login_detail {
 class BrandLogo;
-class ErrorBanner;
 class LanguageSwitch;
 class StrengthMeter;
 class WrapRow;
@@ -111,7 +111,7 @@ private:
     TextLabel *m_subtitle = nullptr;
     SoftCard *m_card = nullptr;
     SegmentedControl *m_mode = nullptr;
-    login_detail::ErrorBanner *m_banner = nullptr;
+    NoticeBox *m_banner = nullptr;
     QWidget *m_registerBox = nullptr;
     QBoxLayout *m_namesRow = nullptr;
     TextField *m_issueToTrackName = nullptr;

@@ -20,7 +20,6 @@ namespace {
 
 SignInHelpSheet::TourFactory g_tour;
 
-constexpr int kHelpSide = Metrics::kSpace20;
 constexpr int kHelpBottom = Metrics::kSpace14;
 
 struct HelpSection {
@@ -120,12 +119,12 @@ SignInHelpSheet::SignInHelpSheet() {
 void SignInHelpSheet::setupHeader(QVBoxLayout *column) {
     m_header = new QWidget(this);
     auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(kHelpSide, Metrics::kSpace4, kHelpSide, Metrics::kSpace14);
-    row->setSpacing(Metrics::kSpace12);
+    row->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace14);
+    row->setSpacing(Metrics::kRowGap);
     row->addWidget(new IconTile(QStringLiteral("menu_book"), ColorRole::Primary, ColorRole::Tint, 44, m_header), 0,
                    Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(Metrics::kSpace2);
+    texts->setSpacing(Metrics::kTextGap);
     auto *title = new TextLabel(tr2(QStringLiteral("Cómo funciona Tarvik"), QStringLiteral("How Tarvik works")),
                                 TextStyle::TitleMedium, ColorRole::Text, m_header);
     QFont titleFont = title->font();
@@ -149,7 +148,7 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
     m_sections = new SectionList;
     m_sections->setObjectName(QStringLiteral("helpSections"));
     auto *list = new QVBoxLayout(m_sections);
-    list->setContentsMargins(kHelpSide, Metrics::kSpace16, kHelpSide, Metrics::kSpace16);
+    list->setContentsMargins(Metrics::kPageSide, Metrics::kSpace16, Metrics::kPageSide, Metrics::kSpace16);
     list->setSpacing(Metrics::kSpace16);
     const QList<HelpSection> sections = helpSections();
     for (int i = 0; i < sections.size(); ++i) {
@@ -158,7 +157,7 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
         row->setObjectName(QStringLiteral("helpSection_%1").arg(i));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(Metrics::kSpace12);
+        line->setSpacing(Metrics::kRowGap);
         line->addWidget(new IconTile(s.icon, s.accent, s.tint, 40, row), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(Metrics::kTextGap);
@@ -185,7 +184,7 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
 void SignInHelpSheet::setupFooter(QVBoxLayout *column) {
     m_footer = new QWidget(this);
     auto *buttons = new QVBoxLayout(m_footer);
-    buttons->setContentsMargins(kHelpSide, Metrics::kSpace10, kHelpSide, 0);
+    buttons->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, 0);
     buttons->setSpacing(Metrics::kSpace10);
     auto *tour = new Button(tr2(QStringLiteral("Ver tour visual"), QStringLiteral("See visual tour")),
                             Button::Kind::Outline, m_footer);

@@ -243,7 +243,7 @@ void InvoiceFormScreen::setupTotals() {
     barColumn->setSpacing(0);
     barColumn->addWidget(new DividerLine(Qt::Horizontal, 0, bar));
     auto *centre = new QHBoxLayout;
-    centre->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace12, Metrics::kPagePadding, Metrics::kSpace12);
+    centre->setContentsMargins(Metrics::kPageSide, Metrics::kSpace12, Metrics::kPageSide, Metrics::kSpace12);
     barColumn->addLayout(centre);
     m_totals = new QWidget(bar);
     m_totals->setObjectName(QStringLiteral("invoiceTotals"));

@@ -78,15 +78,21 @@ void Button::setDestructive(bool destructive) {
 }
 
 void Button::setTone(Tone tone) {
-    const char *name = tone == Tone::Income    ? "income"
-                       : tone == Tone::Expense ? "expense"
-                       : tone == Tone::Warning ? "warning"
-                                               : "";
-    const QString value = QString::fromLatin1(name);
-    if (property("tone").toString() == value)
+    switch (tone) {
+    case Tone::Brand: return setRole(std::nullopt);
+    case Tone::Income: return setRole(ColorRole::Income);
+    case Tone::Expense: return setRole(ColorRole::Expense);
+    case Tone::Warning: return setRole(ColorRole::Warning);
+    }
+}
+
+void Button::setRole(std::optional<ColorRole> role) {
+    if (role == m_role)
         return;
-    setProperty("tone", value);
+    m_role = role;
+    setProperty("role", role ? controlRoleName(*role) : QString());
     repolish();
+    refreshIcon();
 }
 
 void Button::setCaption(const QString &text) {
@@ -130,6 +136,8 @@ QColor Button::foreground() const {
         return themeColor(ColorRole::Muted);
     if (property("destructive").toBool())
         return themeColor(ColorRole::Danger);
+    if (m_role && m_kind == Kind::Tonal)
+        return themeColor(*m_role);
     return themeColor(ColorRole::Primary);
 }
 

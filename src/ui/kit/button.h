@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QPushButton>
+
+#include <optional>
 
 class QTimer;
 
@@ -8,7 +12,11 @@ class QTimer;
 // 54 high; outline is the quiet full-width one; text and link sit inline;
 // chip is a checkable pill; tonal is a text button on a light tint; row is a
 // flat, left-aligned list row that holds its own content and tints under the
-// mouse.
+// mouse. A primary or tonal button takes any colour role (setRole): filled
+// with it, or its text on a soft wash of it.
+//
+//   auto *approve = new Button(tr2("Aprobar", "Approve"), Button::Kind::Tonal, this);
+//   approve->setRole(ColorRole::Income);
 class Button : public QPushButton {
     Q_OBJECT
 public:
@@ -29,6 +37,10 @@ public:
     // A text button in the danger colour (discard, remove).
     void setDestructive(bool destructive);
     void setTone(Tone tone);
+    // The colour of a primary (its fill) or tonal button (its text and
+    // wash); none: the brand's look.
+    void setRole(std::optional<ColorRole> role);
+    std::optional<ColorRole> role() const { return m_role; }
     // While busy the caption gives way to a spinner and clicks are ignored,
     // which guards an action against a second tap.
     void setBusy(bool busy);
@@ -47,6 +59,7 @@ private:
     QColor foreground() const;
 
     Kind m_kind;
+    std::optional<ColorRole> m_role;
     QString m_iconName;
     QString m_caption;
     bool m_busy = false;

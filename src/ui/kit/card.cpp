@@ -1,14 +1,71 @@
 #include "ui/kit/card.h"
 
+#include "ui/metrics.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
-Card::Card(QWidget *parent) : QFrame(parent) {
-    setProperty("card", true);
+Card::Card(QWidget *parent) : Card(Look::Plain, parent) {}
+
+Card::Card(Look look, QWidget *parent) : QFrame(parent), m_radius(Metrics::kCardRadius) {
     m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(16, 16, 16, 16);
-    m_body->setSpacing(10);
+    m_body->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding,
+                               Metrics::kCardPadding);
+    m_body->setSpacing(Metrics::kSpace10);
+    setProperty("card", true);
+    if (look != Look::Plain)
+        setLook(look);
+}
+
+void Card::setLook(Look look, ColorRole role) {
+    const bool painted = look != Look::Plain || m_radius != Metrics::kCardRadius;
+    m_look = look;
+    m_role = role;
+    // The style sheet draws the plain card; the others paint themselves.
+    if (property("card").toBool() == painted) {
+        setProperty("card", !painted);
+        style()->unpolish(this);
+        style()->polish(this);
+    }
+    if (painted && !m_repaints) {
+        m_repaints = true;
+        Theme::repaintOnChange(this);
+    }
+    update();
+}
+
+void Card::setCornerRadius(int radius) {
+    m_radius = radius;
+    setLook(m_look, m_role);
+}
+
+void Card::paintEvent(QPaintEvent *event) {
+    if (property("card").toBool())
+        return QFrame::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    switch (m_look) {
+    case Look::Plain:
+    case Look::Bordered:
+        p.setPen(QPen(themeColor(m_look == Look::Plain ? ColorRole::Divider : m_role), 1));
+        p.setBrush(themeColor(ColorRole::Surface));
+        p.drawRoundedRect(box, m_radius, m_radius);
+        return;
+    case Look::Tinted:
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(tintOf(m_role)));
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        return;
+    case Look::Brand:
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::brandGradient(QRectF(rect())));
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        return;
+    }
 }
 
 ClickCard::ClickCard(QWidget *parent, std::function<void()> open) : Card(parent), m_open(std::move(open)) {

@@ -1,19 +1,44 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QFrame>
 
 #include <functional>
 
 class QVBoxLayout;
 
-// White, flat, corners of 20 with a thin border; holds a column of content.
+// A rounded box holding a column of content, in one of four looks:
+//   Plain     white with the thin divider border, corners of 20 (the default);
+//   Bordered  white with a 1-pixel border in a colour role (an overdue
+//             instalment's red);
+//   Tinted    the role's pale tint, no border (a total that is a gain or a loss);
+//   Brand     the palette's gradient, for white text (a summary, a balance).
+//
+//   auto *summary = new Card(Card::Look::Brand, this);
+//   summary->body()->addWidget(new TextLabel(total, TextStyle::Title, ColorRole::OnPrimary, summary));
 class Card : public QFrame {
     Q_OBJECT
 public:
+    enum class Look { Plain, Bordered, Tinted, Brand };
+
     explicit Card(QWidget *parent = nullptr);
+    explicit Card(Look look, QWidget *parent = nullptr);
     QVBoxLayout *body() const { return m_body; }
 
+    // The role gives a bordered card its border and a tinted one its tint.
+    void setLook(Look look, ColorRole role = ColorRole::Divider);
+    Look look() const { return m_look; }
+    void setCornerRadius(int radius);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    Look m_look = Look::Plain;
+    ColorRole m_role = ColorRole::Divider;
+    int m_radius;
+    bool m_repaints = false;
     QVBoxLayout *m_body;
 };
 

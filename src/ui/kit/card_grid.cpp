@@ -22,7 +22,7 @@ QHBoxLayout *cardGridLine(QWidget *row, int gap) {
 
 } // namespace
 
-CardGrid::CardGrid(QWidget *parent) : QWidget(parent), m_gap(Metrics::kSpace10) {
+CardGrid::CardGrid(QWidget *parent) : QWidget(parent), m_gap(Metrics::kGridGap) {
     setObjectName(QStringLiteral("cardGrid"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

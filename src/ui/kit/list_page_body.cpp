@@ -62,8 +62,8 @@ ListPageBody::ListPageBody(const QString &name, const QString &emptyIcon, QWidge
     auto *content = new QWidget;
     content->setObjectName(name + QStringLiteral("List"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(Metrics::kSpace16, 0, Metrics::kSpace16, 0);
-    m_rows->setSpacing(Metrics::kSpace10);
+    m_rows->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
+    m_rows->setSpacing(Metrics::kGridGap);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);

@@ -1,14 +1,18 @@
 #include "ui/kit/notice_box.h"
 
 #include "ui/icon.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kNoticeCross = 28; // the close button's diameter
 
 const char *toneName(NoticeBox::Tone tone) {
     switch (tone) {
@@ -56,16 +60,66 @@ NoticeBox::NoticeBox(Tone tone, QWidget *parent) : QFrame(parent), m_tone(tone) 
     m_body->setSpacing(Metrics::kSpace8);
     column->addLayout(m_body);
     setTone(tone);
+    Theme::repaintOnChange(this);
 }
 
 void NoticeBox::setTone(Tone tone) {
     m_tone = tone;
+    m_role.reset();
     setProperty("tone", QString::fromLatin1(toneName(tone)));
     m_icon->setRole(toneRole(tone));
     // A failure is told in its own colour; other notices read as body text.
     m_text->setColorRole(tone == Tone::Danger ? ColorRole::Danger : ColorRole::Text);
+    if (m_close)
+        m_close->setRole(toneRole(tone));
+    repolish();
+}
+
+void NoticeBox::setRole(ColorRole role) {
+    m_role = role;
+    // No tone rule of the style sheet matches: the box paints itself.
+    setProperty("tone", QString());
+    m_icon->setRole(role);
+    m_text->setColorRole(ColorRole::Text);
+    if (m_close)
+        m_close->setRole(role);
+    repolish();
+}
+
+void NoticeBox::setClosable(bool closable) {
+    if (closable && !m_close) {
+        m_close = new IconButton(QStringLiteral("close"), QString(), this);
+        m_close->setDiameter(kNoticeCross);
+        m_close->setRole(m_role.value_or(toneRole(m_tone)));
+        connect(m_close, &QAbstractButton::clicked, this, &NoticeBox::closed);
+        QMargins margins = layout()->contentsMargins();
+        margins.setRight(margins.right() + kNoticeCross);
+        layout()->setContentsMargins(margins);
+    }
+    if (m_close)
+        m_close->setVisible(closable);
+}
+
+void NoticeBox::repolish() {
     style()->unpolish(this);
     style()->polish(this);
+    update();
+}
+
+void NoticeBox::paintEvent(QPaintEvent *event) {
+    if (!m_role)
+        return QFrame::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(themeColor(*m_role), 1));
+    p.setBrush(washed(*m_role, Wash::Soft));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kControlRadius, Metrics::kControlRadius);
+}
+
+void NoticeBox::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    if (m_close)
+        m_close->move(width() - kNoticeCross - Metrics::kSpace6, Metrics::kSpace6);
 }
 
 void NoticeBox::setIconName(const QString &name) {

@@ -1,4 +1,4 @@
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "screens/books/book_routes.h"
+#include "screens/routes/book_routes.h"
 
 #include <QHash>
 

@@ -1,0 +1,119 @@
+#include "ui/kit/list_page.h"
+
+#include "l10n/locale_controller.h"
+#include "ui/auto_paging.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card_grid.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/list_page_body.h"
+#include "ui/metrics.h"
+#include "ui/refresh_keys.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kListFabRoom = 96; // under the last card, so the floating button never hides it
+} // namespace
+
+ListPage::ListPage(const QString &name, const QString &emptyIcon, QWidget *parent) : QWidget(parent), m_name(name) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    m_appBar = new AppBar(QString(), this);
+    m_outer->addWidget(m_appBar);
+
+    m_body = new ListPageBody(name, emptyIcon, this);
+    connect(m_body, &ListPageBody::retry, this, [this] { reload(false); });
+    m_outer->addWidget(m_body, 1);
+
+    m_grid = new CardGrid(m_body->content());
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
+
+    m_paging = new AutoPaging([this] { return cardCount(); }, this);
+    m_paging->attach(m_body->scrollArea());
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &ListPage::renderCards);
+    // Two across, the cards shown may no longer reach past the view.
+    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
+        if (m_grid->footer())
+            m_paging->scheduleFillCheck();
+    });
+    addRefreshKeys(this, [this] { reload(true); });
+}
+
+int ListPage::columns() const { return m_grid->columns(); }
+
+void ListPage::insertUnderBar(QWidget *row) { m_outer->insertWidget(m_outer->indexOf(m_appBar) + 1, row); }
+
+SearchSortBar *ListPage::addSearch(const QString &objectName) {
+    m_searchRow = new QWidget(this);
+    auto *line = new QVBoxLayout(m_searchRow);
+    line->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
+    m_search = new SearchSortBar(QString(), m_searchRow);
+    m_search->setObjectName(objectName);
+    connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) { searchEdited(text); });
+    line->addWidget(m_search);
+    m_outer->insertWidget(m_outer->indexOf(m_body), m_searchRow);
+    return m_search;
+}
+
+Button *ListPage::addFab(const QString &objectName, const QString &iconName) {
+    m_fab = new Button(QString(), Button::Kind::Primary, this);
+    m_fab->setObjectName(objectName);
+    m_fab->setIconName(iconName);
+    m_fab->setCompact(true);
+    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_body->setBottomRoom(kListFabRoom);
+    return m_fab;
+}
+
+QString ListPage::sortTooltip() { return tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")); }
+
+void ListPage::setEmptyTexts(const QString &iconName, const QString &title, const QString &message) {
+    EmptyState *state = m_body->emptyState();
+    state->setIconName(iconName);
+    state->setTitle(title);
+    state->setMessage(message);
+}
+
+void ListPage::searchEdited(const QString &text) {
+    m_query = text.trimmed();
+    startOver();
+    render();
+}
+
+void ListPage::startOver() {
+    m_paging->resetPaging();
+    // Left at the end, the list would grow again at once.
+    m_body->scrollArea()->verticalScrollBar()->setValue(0);
+}
+
+void ListPage::showList(bool loading, const std::optional<QString> &error, bool empty) {
+    m_body->showState(loading, error, empty);
+    renderCards();
+    placeFab();
+}
+
+void ListPage::renderCards() {
+    m_grid->setPagedCards(
+        m_body->state() == ListPageBody::State::Content, *m_paging, [this](int i) { return cardAt(i); },
+        m_name + QStringLiteral("Footer"));
+}
+
+void ListPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeFab();
+}
+
+void ListPage::placeFab() {
+    if (!m_fab)
+        return;
+    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
+    m_fab->setFixedSize(size);
+    m_fab->move(width() - size.width() - Metrics::kListSide, height() - size.height() - Metrics::kListSide);
+    m_fab->raise();
+}

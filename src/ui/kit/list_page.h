@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ui/search_sort_bar.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppBar;
+class AutoPaging;
+class Button;
+class CardGrid;
+class ListPageBody;
+class QVBoxLayout;
+
+// What every list of an area is built on (products, customers, categories,
+// sales, quotes): the top bar, an optional search row, the body (the spinner,
+// the error with Retry, the empty state or the list), the cards in a grid that
+// follows the page's width and grows as it scrolls, and an optional floating
+// button in the bottom right corner. An area states only what is its own: its
+// cards, its sorts, its empty texts and how it loads.
+//
+//   ProductsScreen::ProductsScreen(...) : ListPage(QStringLiteral("products"), QStringLiteral("inventory_2")) {
+//       setObjectName(QStringLiteral("productsScreen"));
+//       addSearch(QStringLiteral("productSearch"));
+//       addFab(QStringLiteral("newProduct"), QStringLiteral("add"));
+//       connect(fab(), &QPushButton::clicked, this, [this] { openEditor(); });
+//       load();
+//   }
+//   int cardCount() const override { return int(m_shown.size()); }
+//   QWidget *cardAt(int i) override { return card(m_shown.at(i)); }
+//   void reload(bool quiet) override { load(quiet); }
+//   void render() override {
+//       setEmptyTexts(QStringLiteral("inventory_2"), tr2("Aún no hay productos", "No products yet"));
+//       showList(m_loading, m_error, m_shown.isEmpty());
+//   }
+class ListPage : public QWidget {
+    Q_OBJECT
+public:
+    AppBar *appBar() const { return m_appBar; }
+    // Null unless the page has a search row.
+    SearchSortBar *searchBar() const { return m_search; }
+    ListPageBody *listBody() const { return m_body; }
+    CardGrid *grid() const { return m_grid; }
+    AutoPaging *paging() const { return m_paging; }
+    // Null unless the page has a floating button.
+    Button *fab() const { return m_fab; }
+    // The trimmed search text the list is drawn for.
+    QString query() const { return m_query; }
+    int columns() const;
+
+protected:
+    // name prefixes the object names of the parts: nameBody, nameRetry,
+    // nameEmpty, nameScroll, nameFooter and the others of ListPageBody.
+    ListPage(const QString &name, const QString &emptyIcon, QWidget *parent = nullptr);
+
+    // A row of its own between the top bar and the search row.
+    void insertUnderBar(QWidget *row);
+    // The search row under the bar; its edits reach searchEdited().
+    SearchSortBar *addSearch(const QString &objectName);
+    QWidget *searchRow() const { return m_searchRow; }
+    // The compact primary button floating over the bottom right corner, with
+    // room kept under the last card so it never covers it.
+    Button *addFab(const QString &objectName, const QString &iconName);
+
+    // The sorts the search row's menu offers, the current one checked.
+    template <typename T>
+    void showSorts(const QList<T> &sorts, const T &current, QString (*label)(T), std::function<void(T)> pick) {
+        m_search->setSort<T>(
+            sorts, current, [label](const T &s) { return label(s); }, [pick](const T &s) { pick(s); }, sortTooltip());
+    }
+    // The empty state's icon and words (for an empty list or for no match).
+    void setEmptyTexts(const QString &iconName, const QString &title, const QString &message = {});
+
+    // How many cards the list holds after its search, sort and filters, and
+    // the card at an index; cards are made only as the list grows.
+    virtual int cardCount() const = 0;
+    virtual QWidget *cardAt(int index) = 0;
+    // Retry after a failed load (loud), and F5 or Ctrl+R (quiet).
+    virtual void reload(bool quiet) = 0;
+    // Draws the page from its members; ends with showList().
+    virtual void render() = 0;
+    // Every edit of the search text. By default the query is kept, the list
+    // starts over at its top, and the page is drawn again.
+    virtual void searchEdited(const QString &text);
+
+    // The body's state, first match wins (spinner, error, empty state, list),
+    // then the cards and the floating button's place.
+    void showList(bool loading, const std::optional<QString> &error, bool empty);
+    // The first page of cards, scrolled to the top: after a new load, search or sort.
+    void startOver();
+    void setQuery(const QString &query) { m_query = query; }
+    // The cards again, the body's state as it is (a stock step, a page more).
+    void renderCards();
+
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    static QString sortTooltip();
+    void placeFab();
+
+    QVBoxLayout *m_outer;
+    AppBar *m_appBar;
+    QWidget *m_searchRow = nullptr;
+    SearchSortBar *m_search = nullptr;
+    ListPageBody *m_body;
+    CardGrid *m_grid;
+    AutoPaging *m_paging;
+    Button *m_fab = nullptr;
+    QString m_name;
+    QString m_query;
+};
