@@ -15,7 +15,7 @@
 #include "platform/image_picker.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
-#include "screens/ledger/ai_draft_sheet.h"
+#include "shell/ai_draft_sheet.h"
 #include "screens/ledger/amount_text.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"

@@ -69,7 +69,7 @@
 #include "screens/debts/debts_screen.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
-#include "screens/ledger/ai_draft_sheet.h"
+#include "shell/ai_draft_sheet.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/ledger/categories_ai_sheet.h"
 #include "screens/ledger/categories_screen.h"
@@ -3143,7 +3143,7 @@ private slots:
                                        QStringLiteral("Proponer la lista")}),
                           Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("catalogue_ai_form"), {QStringLiteral("Cuántos artículos")});
-            screen->_propose();
+            screen->propose();
             QVERIFY(QTest::qWaitFor([&] { return screen->rows() && screen->rows()->size() >= 3; }, 10000));
             verifyPicture(window.save(QStringLiteral("catalogue_ai_arriving"), {QStringLiteral("Revisa la lista")}),
                           Gallery::kPhone);

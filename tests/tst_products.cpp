@@ -840,19 +840,19 @@ private slots:
         QFETCH(double, cost);
         QFETCH(double, margin);
         QFETCH(QString, price);
-        const double p = CatalogueAiScreen::_withMargin(cost, margin);
+        const double p = CatalogueAiScreen::withMargin(cost, margin);
         QCOMPARE(QString::number(p, 'f', 10), QString::number(price.toDouble(), 'f', 10));
     }
     void marginTexts() {
-        QCOMPARE(CatalogueAiScreen::_marginOf(12, 8), QStringLiteral("50"));
-        QCOMPARE(CatalogueAiScreen::_marginOf(10, 8), QStringLiteral("25"));
-        QCOMPARE(CatalogueAiScreen::_marginOf(9.99, 3), QStringLiteral("233"));
-        QCOMPARE(CatalogueAiScreen::_marginOf(5, 0), QString());
-        QCOMPARE(CatalogueAiScreen::_marginOf(5, -1), QString());
-        QCOMPARE(CatalogueAiScreen::_parse(QStringLiteral(" 12,5 "), -1), 12.5);
-        QCOMPARE(CatalogueAiScreen::_parse(QStringLiteral("-5"), -1), -5.0);
-        QCOMPARE(CatalogueAiScreen::_parse(QStringLiteral("abc"), -1), -1.0);
-        QCOMPARE(CatalogueAiScreen::_parse(QString(), 7), 7.0);
+        QCOMPARE(CatalogueAiScreen::marginOf(12, 8), QStringLiteral("50"));
+        QCOMPARE(CatalogueAiScreen::marginOf(10, 8), QStringLiteral("25"));
+        QCOMPARE(CatalogueAiScreen::marginOf(9.99, 3), QStringLiteral("233"));
+        QCOMPARE(CatalogueAiScreen::marginOf(5, 0), QString());
+        QCOMPARE(CatalogueAiScreen::marginOf(5, -1), QString());
+        QCOMPARE(CatalogueAiScreen::parseNumber(QStringLiteral(" 12,5 "), -1), 12.5);
+        QCOMPARE(CatalogueAiScreen::parseNumber(QStringLiteral("-5"), -1), -5.0);
+        QCOMPARE(CatalogueAiScreen::parseNumber(QStringLiteral("abc"), -1), -1.0);
+        QCOMPARE(CatalogueAiScreen::parseNumber(QString(), 7), 7.0);
     }
 
     // The AI action opens the price list; a blank trade asks first and sends
@@ -898,7 +898,7 @@ private slots:
         QVERIFY(add->isEnabled());
         const auto first = ai->rows()->first();
         QVERIFY(first.cost > 0);
-        QVERIFY(rowPrices(ai, 0).endsWith(CatalogueAiScreen::_marginOf(first.price, first.cost) + QStringLiteral("%")));
+        QVERIFY(rowPrices(ai, 0).endsWith(CatalogueAiScreen::marginOf(first.price, first.cost) + QStringLiteral("%")));
 
         // "None" disables the add button, "All" ticks every row again.
         QTest::mouseClick(ai->findChild<QAbstractButton *>(QStringLiteral("tickNone")), Qt::LeftButton);
@@ -954,11 +954,11 @@ private slots:
             const auto &r = ai->rows()->at(i);
             const bool recalculated = i != 1 && r.cost > 0;
             counted += recalculated ? 1 : 0;
-            QCOMPARE(r.price, recalculated ? CatalogueAiScreen::_withMargin(r.cost, 40) : before.at(i).price);
+            QCOMPARE(r.price, recalculated ? CatalogueAiScreen::withMargin(r.cost, 40) : before.at(i).price);
         }
         QTRY_COMPARE(snackText(o.window->frame()), QStringLiteral("%1 prices recalculated").arg(counted));
 
-        ai->_editPrices(0);
+        ai->editPrices(0);
         QWidget *dialog = o.window->navigator()->topRoute();
         QCOMPARE(dialog->objectName(), QStringLiteral("priceDialog"));
         type(dialog, "priceCost", QStringLiteral("8"));
@@ -972,7 +972,7 @@ private slots:
         QCOMPARE(ai->rows()->at(0).price, 10.0);
         QVERIFY(rowPrices(ai, 0).endsWith(QStringLiteral(" · 25%")));
 
-        ai->_editPrices(0);
+        ai->editPrices(0);
         dialog = o.window->navigator()->topRoute();
         type(dialog, "priceCost", QStringLiteral("0"));
         type(dialog, "priceSale", QStringLiteral("3"));
@@ -1007,7 +1007,7 @@ private slots:
         for (int i : {4, 0, 2})
             tick(ai, i);
         for (int i : refused) {
-            ai->_editPrices(i);
+            ai->editPrices(i);
             QWidget *dialog = o.window->navigator()->topRoute();
             type(dialog, "priceSale", QStringLiteral("-1"));
             QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceConfirm")), Qt::LeftButton);
@@ -1150,7 +1150,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(ai->rows()->size() > seen, 5000);
             const CatalogueAiScreen::Row later = ai->rows()->at(seen);
             QVERIFY(later.cost > 0);
-            QCOMPARE(later.price, CatalogueAiScreen::_withMargin(later.cost, 40));
+            QCOMPARE(later.price, CatalogueAiScreen::withMargin(later.cost, 40));
             QVERIFY(window.navigator()->finish(ai));
             QTRY_VERIFY(!ai);
             QTRY_COMPARE_WITH_TIMEOUT(ctx->openStreams(), 0, 5000);

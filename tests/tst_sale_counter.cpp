@@ -210,6 +210,9 @@ private slots:
     void initTestCase() {
         AppSession::isolate();
         Gallery::installTheme();
+        // The counter opens the products screen through its route, as the app wires it.
+        HomeRoutes::set(HomeRoutes::Target::Products,
+                        ProductsScreen::homeOpener(AppSession::api(), AppSession::session()));
         m_server = std::make_unique<ServerFixture>();
         m_owner = m_server->signUp(QStringLiteral("Bodega"));
         m_emptyBook = m_server->createBook(m_owner.token, QStringLiteral("Vacía"));

@@ -8,7 +8,7 @@
 #include "platform/window_surface.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/ledger/add_transaction_screen.h"
-#include "screens/ledger/ai_draft_sheet.h"
+#include "shell/ai_draft_sheet.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "shell/window_placement.h"
 #include "ui/app_frame.h"

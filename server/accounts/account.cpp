@@ -2,6 +2,7 @@
 // session reads (assistant switch, about card, version manifest).
 
 #include "accounts/accounts.h"
+#include "accounts/demo_account.h"
 #include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
@@ -181,6 +182,7 @@ void aiStatus(ApiRequest &rq, ApiReply &rp) {
 } // namespace
 
 TARVIK_SERVER_AREA(account) {
+    area.makesDemoAccount(seedDemoAccount);
     ApiRouter &r = area.routes();
     r.get("/api/me", Access::Signed, me);
     r.patch("/api/profile", Access::Signed, updateProfile);

@@ -265,10 +265,18 @@ public:
 
     std::vector<std::function<void(ServerContext &, const DemoSeed &)>> &seeders() { return m_seeders; }
 
+    // Set by the area that makes the demo account itself (its user and three
+    // books), before every area's onSeedDemo runs; ids of 0 when that e-mail
+    // already has an account.
+    using DemoAccountMaker = std::function<DemoSeed(ServerContext &, const QString &email, const QString &password)>;
+    void makesDemoAccount(DemoAccountMaker make) { m_demoAccount = std::move(make); }
+    const DemoAccountMaker &demoAccountMaker() const { return m_demoAccount; }
+
 private:
     ApiRouter &m_routes;
     ServerContext &m_ctx;
     std::vector<std::function<void(ServerContext &, const DemoSeed &)>> m_seeders;
+    DemoAccountMaker m_demoAccount;
 };
 
 using AreaSetup = void (*)(ServerArea &);

@@ -2,7 +2,6 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
-#include "core/demo_seed.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
 
@@ -141,7 +140,10 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
         }
 
         if (options.seedDemo) {
-            const DemoSeed seed = seedDemoAccount(*d->ctx, options.demoEmail, options.demoPassword);
+            DemoSeed seed;
+            for (const ServerArea &area : areas)
+                if (area.demoAccountMaker())
+                    seed = area.demoAccountMaker()(*d->ctx, options.demoEmail, options.demoPassword);
             if (seed.userId > 0) {
                 for (ServerArea &area : areas)
                     for (const auto &seeder : area.seeders())

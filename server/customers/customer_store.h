@@ -20,6 +20,9 @@ namespace customers {
 // (a deleted customer is still answered: past sales and quotes name it).
 QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId);
 
+// A customer of the book, also one deleted since (past sales and quotes name it).
+bool isCustomerOf(Db &db, qint64 bookId, qint64 customerId);
+
 // The customer buys free of the given state's sales tax today: exempt, the
 // certificate not past its last day in the book's zone, and issued by that
 // state or by none in particular.

@@ -461,6 +461,10 @@ void seedCustomers(ServerContext &ctx, const DemoSeed &demo) {
 
 namespace customers {
 
+bool isCustomerOf(Db &db, qint64 bookId, qint64 customerId) {
+    return db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ?", {customerId, bookId}) > 0;
+}
+
 QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     Db &db = ctx.db();
     const auto row = db.queryOne(std::string("SELECT ") + kColumns +

@@ -333,4 +333,56 @@ bool writeProduct(JsonText &out, Db &db, qint64 bookId, qint64 productId) {
     return writeRows(out, db, productSql(QStringLiteral(" AND p.id = ?"), false), {bookId, productId}) > 0;
 }
 
+std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId) {
+    const auto p = db.queryOne("SELECT id, name, sale_cents, cost_cents, pack_size, pack_cents, pack_label, taxable, "
+                               "active, deleted_at FROM products WHERE id = ? AND issue_to_track_id = ?",
+                               {productId, bookId});
+    if (!p)
+        return std::nullopt;
+    ProductFacts f;
+    f.id = p->integer("id");
+    f.name = p->text("name");
+    f.salePrice = p->integer("sale_cents");
+    f.costPrice = p->integer("cost_cents");
+    if (!p->isNull("pack_size"))
+        f.packSize = p->integer("pack_size");
+    if (!p->isNull("pack_cents"))
+        f.packPrice = p->integer("pack_cents");
+    f.packLabel = p->text("pack_label").trimmed();
+    f.taxable = p->flag("taxable");
+    f.exists = p->isNull("deleted_at");
+    f.onSale = f.exists && p->flag("active");
+    for (const DbRow &v : db.query("SELECT id, colour, size, own_cents FROM product_variants WHERE product_id = ? "
+                                   "ORDER BY position",
+                                   {productId})) {
+        // As the app labels a combination.
+        QStringList parts;
+        for (const char *c : {"colour", "size"})
+            if (const QString t = v.text(c).trimmed(); !t.isEmpty())
+                parts << t;
+        f.variants.append({v.integer("id"), parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · ")),
+                           v.isNull("own_cents") ? f.salePrice : v.integer("own_cents")});
+    }
+    return f;
+}
+
+DemoShelf demoShelf(Db &db, qint64 bookId) {
+    DemoShelf shelf;
+    const char *const live = "SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.active = 1 "
+                             "AND p.deleted_at IS NULL AND p.stock_qty > 0 ";
+    for (const DbRow &r : db.query(std::string(live) + "AND NOT EXISTS (SELECT 1 FROM product_variants v "
+                                                       "WHERE v.product_id = p.id) ORDER BY p.id",
+                                   {bookId}))
+        shelf.plain << r.integer("id");
+    shelf.packed = db.scalar(std::string(live) + "AND p.pack_size IS NOT NULL ORDER BY p.id LIMIT 1", {bookId});
+    if (const auto v = db.queryOne("SELECT v.id, v.product_id FROM product_variants v JOIN products p ON p.id = v.product_id "
+                                   "WHERE p.issue_to_track_id = ? AND p.active = 1 AND p.deleted_at IS NULL "
+                                   "AND v.stock_qty > 0 ORDER BY p.id, v.position LIMIT 1",
+                                   {bookId})) {
+        shelf.variantProduct = v->integer("product_id");
+        shelf.variant = v->integer("id");
+    }
+    return shelf;
+}
+
 } // namespace standin::products

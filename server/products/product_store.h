@@ -11,6 +11,7 @@
 // on the product itself, without naming a variant, is refused for such a
 // product: which colour or size came in or went out is not known.
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -55,6 +56,42 @@ struct ProductInput {
     std::optional<bool> active; // none: unchanged (new products are active)
     qint64 stockQty = 0;        // creation only
 };
+
+// What a sale reads of a product: its prices, pack, tax and whether it is on
+// sale, and its colour and size combinations with their prices. Another area
+// reads the catalogue through this, never its tables.
+struct VariantFacts {
+    qint64 id = 0;
+    QString label; // "Red · M", the one that is set, or "—"
+    qint64 price = 0;
+};
+
+struct ProductFacts {
+    qint64 id = 0;
+    QString name;
+    qint64 salePrice = 0;
+    qint64 costPrice = 0;
+    std::optional<qint64> packSize;
+    std::optional<qint64> packPrice;
+    QString packLabel;
+    bool taxable = true;
+    bool onSale = false;
+    bool exists = false; // not deleted, whether on sale or not
+    QList<VariantFacts> variants;
+};
+
+// None when the product is not the book's (deleted ones are found, not on sale).
+std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId);
+
+// The products in stock the demo's sales take from: those without variants,
+// the first sold in packs, and the first variant in stock with its product.
+struct DemoShelf {
+    QList<qint64> plain;
+    qint64 packed = 0;
+    qint64 variantProduct = 0;
+    qint64 variant = 0;
+};
+DemoShelf demoShelf(Db &db, qint64 bookId);
 
 // Schema of the catalogue's tables; run at every start.
 void migrate(Db &db);

@@ -3,6 +3,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
+#include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>
@@ -691,9 +692,7 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
                        ? dayField(body.text(QStringLiteral("occurredAt")), QStringLiteral("occurredAt"))
                        : ctx.now().toTimeZone(book.zone).date();
     q.customerId = body.optInteger(QStringLiteral("customerId"));
-    // A customer of the book, also one deleted since: past quotes still name it.
-    if (q.customerId &&
-        db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ?", {*q.customerId, bookId}) == 0)
+    if (q.customerId && !customers::isCustomerOf(db, bookId, *q.customerId))
         JsonBody::invalid(QStringLiteral("customerId"));
     q.customerName = cleanText(body, QStringLiteral("customerName"), kMaxName);
     q.customerFirstName = cleanText(body, QStringLiteral("customerFirstName"), kMaxName);

@@ -110,65 +110,11 @@ struct PricedLine {
     bool taxable = true;
 };
 
-struct VariantFacts {
-    qint64 id = 0;
-    QString label;
-    qint64 price = 0;
-};
-
-struct ProductFacts {
-    qint64 id = 0;
-    QString name;
-    qint64 salePrice = 0;
-    qint64 costPrice = 0;
-    std::optional<qint64> packSize;
-    std::optional<qint64> packPrice;
-    QString packLabel;
-    bool taxable = true;
-    bool onSale = false;
-    bool exists = false; // not deleted, whether on sale or not
-    QList<VariantFacts> variants;
-};
-
-// The catalogue's own tables, read as they are; stock moves only through products::moveStock.
-std::optional<ProductFacts> productFacts(Db &db, qint64 bookId, qint64 productId) {
-    const auto p = db.queryOne("SELECT id, name, sale_cents, cost_cents, pack_size, pack_cents, pack_label, taxable, "
-                               "active, deleted_at FROM products WHERE id = ? AND issue_to_track_id = ?",
-                               {productId, bookId});
-    if (!p)
-        return std::nullopt;
-    ProductFacts f;
-    f.id = p->integer("id");
-    f.name = p->text("name");
-    f.salePrice = p->integer("sale_cents");
-    f.costPrice = p->integer("cost_cents");
-    if (!p->isNull("pack_size"))
-        f.packSize = p->integer("pack_size");
-    if (!p->isNull("pack_cents"))
-        f.packPrice = p->integer("pack_cents");
-    f.packLabel = p->text("pack_label").trimmed();
-    f.taxable = p->flag("taxable");
-    f.exists = p->isNull("deleted_at");
-    f.onSale = f.exists && p->flag("active");
-    for (const DbRow &v : db.query("SELECT id, colour, size, own_cents FROM product_variants WHERE product_id = ? "
-                                   "ORDER BY position",
-                                   {productId})) {
-        // "Red · M", the one that is set, or "—", as the app labels a combination.
-        QStringList parts;
-        for (const char *c : {"colour", "size"})
-            if (const QString t = v.text(c).trimmed(); !t.isEmpty())
-                parts << t;
-        f.variants.append({v.integer("id"), parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · ")),
-                           v.isNull("own_cents") ? f.salePrice : v.integer("own_cents")});
-    }
-    return f;
-}
-
 // The line as the cart shows it: "Water · Red · M · Box ×12".
 PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int index) {
     if (req.quantity < 1 || req.quantity > kMaxQuantity)
         refuseLine(index, QStringLiteral("quantity"), QStringLiteral("the quantity must be 1 or more."));
-    const auto product = productFacts(db, bookId, req.productId);
+    const auto product = products::facts(db, bookId, req.productId);
     // A price fixed earlier sells what was offered then, even if the product is no longer offered.
     if (!product || !(req.unitCents ? product->exists : product->onSale))
         refuseLine(index, QStringLiteral("productId"), QStringLiteral("the product is not on sale in this book."));
@@ -182,7 +128,7 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
     qint64 unitPrice = product->salePrice;
     if (req.variantId) {
         const auto v = std::find_if(product->variants.begin(), product->variants.end(),
-                                    [&](const VariantFacts &f) { return f.id == *req.variantId; });
+                                    [&](const products::VariantFacts &f) { return f.id == *req.variantId; });
         if (v == product->variants.end())
             refuseLine(index, QStringLiteral("variantId"), QStringLiteral("the variant is not one of the product's."));
         line.variantId = v->id;

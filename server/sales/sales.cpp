@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/idempotency.h"
 #include "core/voice.h"
+#include "products/product_store.h"
 #include "sales/sales_tax.h"
 
 #include <QJsonArray>
@@ -166,34 +167,8 @@ DemoSale demoSale(int daysAgo, QList<DemoLine> lines, const QString &name, const
     return DemoSale{daysAgo, std::move(lines), name, ruc, dni, affectation, documentType};
 }
 
-struct DemoShelf {
-    QList<qint64> plain;
-    qint64 packed = 0;
-    qint64 variantProduct = 0;
-    qint64 variant = 0;
-};
-
-DemoShelf demoShelf(Db &db, qint64 bookId) {
-    DemoShelf shelf;
-    const char *const live = "SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.active = 1 "
-                             "AND p.deleted_at IS NULL AND p.stock_qty > 0 ";
-    for (const DbRow &r : db.query(std::string(live) + "AND NOT EXISTS (SELECT 1 FROM product_variants v "
-                                                       "WHERE v.product_id = p.id) ORDER BY p.id",
-                                   {bookId}))
-        shelf.plain << r.integer("id");
-    shelf.packed = db.scalar(std::string(live) + "AND p.pack_size IS NOT NULL ORDER BY p.id LIMIT 1", {bookId});
-    if (const auto v = db.queryOne("SELECT v.id, v.product_id FROM product_variants v JOIN products p ON p.id = v.product_id "
-                                   "WHERE p.issue_to_track_id = ? AND p.active = 1 AND p.deleted_at IS NULL "
-                                   "AND v.stock_qty > 0 ORDER BY p.id, v.position LIMIT 1",
-                                   {bookId})) {
-        shelf.variantProduct = v->integer("product_id");
-        shelf.variant = v->integer("id");
-    }
-    return shelf;
-}
-
 void recordDemoSales(ServerContext &ctx, const DemoSeed &demo, qint64 bookId, const QList<DemoSale> &list) {
-    const DemoShelf shelf = demoShelf(ctx.db(), bookId);
+    const products::DemoShelf shelf = products::demoShelf(ctx.db(), bookId);
     if (shelf.plain.isEmpty())
         return;
     auto given = [](const QString &t) { return t.isEmpty() ? std::nullopt : std::optional<QString>(t); };

@@ -154,6 +154,8 @@ QPushButton[kind="row"] {
     color: @text; background: transparent; border: none; border-radius: 10px; padding: 0px; text-align: left;
 }
 QPushButton[kind="row"]:hover { background: @field; }
+QPushButton[kind="row"][outlined="true"] { background: @surface; border: 1px solid @divider; }
+QPushButton[kind="row"][outlined="true"]:hover { background: @background; }
 QPushButton[tile="plain"], QPushButton[tile="tinted"] { border-radius: 16px; padding: 0px; text-align: left; }
 QPushButton[tile="plain"] { background: @surface; border: 1px solid @divider; }
 QPushButton[tile="plain"]:hover { border-color: @primary; }
@@ -195,7 +197,8 @@ QString washOnSurface(const Theme &theme, ColorRole role, Wash strength) {
 }
 
 // A filled or tonal button in a colour role: the fill, deeper under the mouse
-// and paler while disabled; or the role's text on a soft wash of it.
+// and paler while disabled; or the role's text on a soft wash of it; a row
+// on a soft wash, deeper under the mouse.
 QString controlRoleRules(const Theme &theme) {
     QString rules;
     const QColor white(0xFFFFFF);
@@ -203,6 +206,7 @@ QString controlRoleRules(const Theme &theme) {
         const QColor c = theme.color(role);
         const QString primary = QStringLiteral("QPushButton[kind=\"primary\"][role=\"%1\"]").arg(controlRoleName(role));
         const QString tonal = QStringLiteral("QPushButton[kind=\"tonal\"][role=\"%1\"]").arg(controlRoleName(role));
+        const QString row = QStringLiteral("QPushButton[kind=\"row\"][role=\"%1\"]").arg(controlRoleName(role));
         rules += QStringLiteral("%1 { background: %2; }\n").arg(primary, hex(c));
         rules += QStringLiteral("%1:hover, %1:pressed { background: %2; }\n").arg(primary, mix(c, QColor(Qt::black), 0.12));
         rules += QStringLiteral("%1:disabled { background: %2; }\n").arg(primary, mix(c, white, 0.45));
@@ -210,6 +214,9 @@ QString controlRoleRules(const Theme &theme) {
                      .arg(tonal, hex(c), washOnSurface(theme, role, Wash::Soft));
         rules += QStringLiteral("%1:hover { background: %2; }\n").arg(tonal, washOnSurface(theme, role, Wash::Strong));
         rules += QStringLiteral("%1:disabled { color: @hint; }\n").arg(tonal);
+        rules += QStringLiteral("%1 { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Soft));
+        rules += QStringLiteral("%1:hover { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Strong));
+        rules += QStringLiteral("%1:disabled { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Soft));
     }
     return rules;
 }

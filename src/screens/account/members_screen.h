@@ -4,7 +4,7 @@
 #include "api/team_api.h"
 #include "models/team.h"
 #include "screens/account/edit_member_dialog.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
 
 #include <QList>
 #include <QString>

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kDebtSheetSide = Metrics::kPageSide;
 constexpr int kDebtReceiptThumb = 40; // the receipt's thumbnail, square
 constexpr double kDebtSheetHeight = 0.92;
 
@@ -214,7 +213,7 @@ DebtDetailSheet::DebtDetailSheet(ApiService &api, Session &session, const Debt &
     : QWidget(parent), m_api(api), m_session(session), m_debt(debt) {
     setObjectName(QStringLiteral("debtSheet"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(kDebtSheetSide, 0, kDebtSheetSide, Metrics::kSpace16);
+    m_column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace16);
     m_column->setSpacing(Metrics::kSectionGap);
     setupHeader();
     m_details = new QWidget(this);

@@ -11,7 +11,7 @@
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/debts/suggest_field.h"
-#include "screens/ledger/ai_draft_sheet.h"
+#include "shell/ai_draft_sheet.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
@@ -20,6 +20,7 @@
 #include "ui/kit/field_button.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/labelled_row.h"
+#include "ui/kit/natural_scroll_area.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -42,7 +43,6 @@
 
 namespace {
 
-constexpr int kDebtFormSide = Metrics::kPageSide;
 constexpr int kDebtFormYearsBack = 5;
 constexpr int kDebtFormYearsAhead = 5;
 constexpr double kDebtFormHeight = 0.92;
@@ -68,22 +68,6 @@ QWidget *debtFormPair(QWidget *left, QWidget *right, QWidget *parent) {
 }
 
 } // namespace
-
-// The fields' scroll area: as tall as the fields at its width, so the sheet
-// fits them and scrolls only when the window leaves less room.
-class DebtFormScroll : public QScrollArea {
-public:
-    explicit DebtFormScroll(QWidget *parent) : QScrollArea(parent) {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    }
-    QSize sizeHint() const override {
-        const int width = qMax(viewport()->width(), 200);
-        return {width, widget() ? naturalHeight(widget(), width) : 0};
-    }
-};
 
 void DebtFormSheet::show(ApiService &api, Session &session, QWidget *from, const QList<Debt> &debts, QObject *context,
                          std::function<void(bool)> done) {
@@ -164,7 +148,7 @@ QString DebtFormSheet::bookCurrency() const { return m_session.currencyCode(); }
 
 void DebtFormSheet::setupTitle() {
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(kDebtFormSide, 0, kDebtFormSide, 0);
+    row->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
     m_title = new TextLabel(QString(), TextStyle::Title, ColorRole::Text, this);
     m_title->setObjectName(QStringLiteral("debtFormTitle"));
     row->addWidget(m_title, 1);
@@ -178,12 +162,13 @@ void DebtFormSheet::setupTitle() {
     m_column->addLayout(row);
 
     // The form scrolls between its title and Save, which stay in view.
-    m_scroll = new DebtFormScroll(this);
+    // As tall as the fields at its width: the sheet fits them and scrolls only on a short window.
+    m_scroll = new NaturalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("debtFormScroll"));
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("debtFormFields"));
     m_formLayout = new QVBoxLayout(m_form);
-    m_formLayout->setContentsMargins(kDebtFormSide, Metrics::kSpace4, kDebtFormSide, Metrics::kSpace8);
+    m_formLayout->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace8);
     m_formLayout->setSpacing(Metrics::kSectionGap);
     m_formLayout->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_form);
@@ -386,7 +371,7 @@ void DebtFormSheet::setupSave() {
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &DebtFormSheet::save);
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(kDebtFormSide, 0, kDebtFormSide, 0);
+    row->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
     row->addWidget(m_save);
     m_column->addLayout(row);
 }

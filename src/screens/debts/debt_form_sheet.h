@@ -17,7 +17,7 @@
 
 class ApiService;
 class Button;
-class DebtFormScroll;
+class NaturalScrollArea;
 class ChipBar;
 class FieldButton;
 class IconButton;
@@ -132,7 +132,7 @@ private:
     IdempotencyKey m_saveKey;
 
     QVBoxLayout *m_column = nullptr;
-    DebtFormScroll *m_scroll = nullptr;
+    NaturalScrollArea *m_scroll = nullptr;
     QWidget *m_form = nullptr;
     QVBoxLayout *m_formLayout = nullptr;
     TextLabel *m_title = nullptr;

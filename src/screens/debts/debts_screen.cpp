@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int kDebtsSide = Metrics::kSpace16;
 constexpr int kDebtsGap = Metrics::kSpace10;
 constexpr int kDebtsFabRoom = 96; // below the last card, so the floating button never hides it
 
@@ -154,7 +153,7 @@ void DebtsScreen::setupHeader() {
 void DebtsScreen::setupTotals() {
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(kDebtsSide, Metrics::kSpace4, kDebtsSide, Metrics::kSpace8);
+    line->setContentsMargins(Metrics::kListSide, Metrics::kSpace4, Metrics::kListSide, Metrics::kSpace8);
     line->setSpacing(Metrics::kSpace10);
     line->addWidget(debtsTotal(QStringLiteral("south_west"), ColorRole::Income, m_toUsCaption, m_toUs,
                                QStringLiteral("debtsOwedToUs"), row),
@@ -178,7 +177,7 @@ void DebtsScreen::setupFilters() {
         setDirection(index == 1 ? QStringLiteral("receivable") : index == 2 ? QStringLiteral("payable") : QString());
     });
     auto *filterRow = new QHBoxLayout;
-    filterRow->setContentsMargins(kDebtsSide, 0, kDebtsSide, 0);
+    filterRow->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     filterRow->addWidget(m_filter);
     column->addLayout(filterRow);
     m_search = new SearchSortBar(QString(), box);
@@ -239,7 +238,7 @@ void DebtsScreen::resizeEvent(QResizeEvent *event) {
 void DebtsScreen::placeFab() {
     const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
     m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kDebtsSide, height() - size.height() - kDebtsSide);
+    m_fab->move(width() - size.width() - Metrics::kListSide, height() - size.height() - Metrics::kListSide);
     m_fab->raise();
 }
 

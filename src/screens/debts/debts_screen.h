@@ -2,7 +2,7 @@
 
 #include "api/result.h"
 #include "models/debts.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
 
 #include <QList>
 #include <QString>

@@ -142,7 +142,7 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
                                            typedAmountText(row.cost));
     TextField *margin = catalogueNumberField(dialog, QStringLiteral("priceMargin"),
                                              tr2(QStringLiteral("Margen"), QStringLiteral("Margin")),
-                                             CatalogueAiScreen::_marginOf(row.price, row.cost));
+                                             CatalogueAiScreen::marginOf(row.price, row.cost));
     margin->setTrailing(cataloguePercentSuffix(margin));
     TextField *sale = catalogueNumberField(dialog, QStringLiteral("priceSale"),
                                            tr2(QStringLiteral("Precio de venta"), QStringLiteral("Sale price")),
@@ -161,7 +161,7 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
     QObject::connect(cost->edit(), &QLineEdit::textEdited, dialog, [saleFromMargin] { saleFromMargin(true); });
     QObject::connect(sale->edit(), &QLineEdit::textEdited, dialog, [cost, margin, sale] {
         margin->edit()->setText(
-            CatalogueAiScreen::_marginOf(typedAmount(sale->edit()->text()), typedAmount(cost->edit()->text())));
+            CatalogueAiScreen::marginOf(typedAmount(sale->edit()->text()), typedAmount(cost->edit()->text())));
     });
     auto answer = [dialog, cost, sale] {
         if (Navigator *nav = Navigator::of(dialog))
@@ -215,18 +215,18 @@ public:
 
 // ---- Numbers ------------------------------------------------------------------
 
-double CatalogueAiScreen::_withMargin(double cost, double margin) {
+double CatalogueAiScreen::withMargin(double cost, double margin) {
     // Written and read back: the price keeps whole cents, halves going up.
     return QString::number(cost * (1 + margin / 100), 'f', 2).toDouble();
 }
 
-QString CatalogueAiScreen::_marginOf(double price, double cost) {
+QString CatalogueAiScreen::marginOf(double price, double cost) {
     if (!(cost > 0))
         return QString();
     return QString::number((price - cost) / cost * 100, 'f', 0);
 }
 
-double CatalogueAiScreen::_parse(const QString &text, double fallback) {
+double CatalogueAiScreen::parseNumber(const QString &text, double fallback) {
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
@@ -279,7 +279,7 @@ void CatalogueAiScreen::setupForm() {
     m_typeCtrl->setName(QStringLiteral("businessType"));
     if (const auto book = m_session.activeIssueToTrack())
         m_typeCtrl->edit()->setText(book->businessType.value_or(QString()));
-    connect(m_typeCtrl, &TextField::submitted, this, &CatalogueAiScreen::_propose);
+    connect(m_typeCtrl, &TextField::submitted, this, &CatalogueAiScreen::propose);
     column->addWidget(m_typeCtrl);
     m_rememberBox = new TickBox(m_form);
     m_rememberBox->setObjectName(QStringLiteral("rememberType"));
@@ -313,7 +313,7 @@ void CatalogueAiScreen::setupForm() {
     m_proposeButton = new Button(QString(), Button::Kind::Gradient, m_form);
     m_proposeButton->setObjectName(QStringLiteral("propose"));
     m_proposeButton->setIconName(catalogueSparkle());
-    connect(m_proposeButton, &QPushButton::clicked, this, &CatalogueAiScreen::_propose);
+    connect(m_proposeButton, &QPushButton::clicked, this, &CatalogueAiScreen::propose);
     column->addWidget(m_proposeButton);
     body()->addWidget(m_form);
     QTimer::singleShot(0, m_typeCtrl->edit(), [edit = m_typeCtrl->edit()] { edit->setFocus(Qt::OtherFocusReason); });
@@ -358,7 +358,7 @@ void CatalogueAiScreen::setupReview() {
     m_marginAll->setObjectName(QStringLiteral("marginAll"));
     m_marginAll->setIconName(QStringLiteral("percent"));
     m_marginAll->setCompact(true);
-    connect(m_marginAll, &QPushButton::clicked, this, &CatalogueAiScreen::_applyMarginToAll);
+    connect(m_marginAll, &QPushButton::clicked, this, &CatalogueAiScreen::askMarginForAll);
     head->addWidget(m_marginAll);
     list->addLayout(head);
     m_rowsBox = new QVBoxLayout;
@@ -382,7 +382,7 @@ void CatalogueAiScreen::setupSaveBar() {
     column->addWidget(m_saveError);
     m_saveButton = new Button(QString(), Button::Kind::Primary, m_saveBar);
     m_saveButton->setObjectName(QStringLiteral("addProducts"));
-    connect(m_saveButton, &QPushButton::clicked, this, &CatalogueAiScreen::_save);
+    connect(m_saveButton, &QPushButton::clicked, this, &CatalogueAiScreen::save);
     column->addWidget(m_saveButton);
     setFooter(m_saveBar);
 }
@@ -484,13 +484,13 @@ void CatalogueAiScreen::renderRow(int index) {
     QString line = tr2(QStringLiteral("Costo %1 · venta %2"), QStringLiteral("Cost %1 · sale %2"))
                        .arg(money(row.cost), money(row.price));
     if (row.cost > 0)
-        line += QStringLiteral(" · ") + _marginOf(row.price, row.cost) + QStringLiteral("%");
+        line += QStringLiteral(" · ") + marginOf(row.price, row.cost) + QStringLiteral("%");
     view->prices->setText(line);
 }
 
 // ---- Proposing ------------------------------------------------------------------
 
-void CatalogueAiScreen::_propose() {
+void CatalogueAiScreen::propose() {
     if (m_rows || m_saving)
         return;
     const QString type = m_typeCtrl->edit()->text().trimmed();
@@ -558,14 +558,14 @@ void CatalogueAiScreen::addRow(const ProductDraft &draft) {
         return;
     Row row{draft, true, draft.salePrice, draft.costPrice};
     if (m_bulkMargin && row.cost > 0)
-        row.price = _withMargin(row.cost, *m_bulkMargin);
+        row.price = withMargin(row.cost, *m_bulkMargin);
     m_rows->append(row);
     const int index = int(m_rows->size()) - 1;
     auto *view = new CatalogueRowView(draft, m_list);
     view->setObjectName(QStringLiteral("row_%1").arg(index));
     view->edit->setToolTip(tr2(QStringLiteral("Precios"), QStringLiteral("Prices")));
     connect(view->box, &QAbstractButton::toggled, this, [this, index](bool on) { setTicked(index, on); });
-    connect(view->edit, &QAbstractButton::clicked, this, [this, index] { _editPrices(index); });
+    connect(view->edit, &QAbstractButton::clicked, this, [this, index] { editPrices(index); });
     m_rowsBox->addWidget(view);
     m_rowWidgets.append(view);
     render();
@@ -588,7 +588,7 @@ void CatalogueAiScreen::tickAll(bool ticked) {
     render();
 }
 
-void CatalogueAiScreen::_applyMarginToAll() {
+void CatalogueAiScreen::askMarginForAll() {
     if (m_saving || tickedCount() == 0)
         return;
     Navigator *nav = Navigator::of(this);
@@ -605,14 +605,14 @@ void CatalogueAiScreen::_applyMarginToAll() {
 void CatalogueAiScreen::applyMarginToAll(const std::optional<QString> &typed) {
     if (!typed || !m_rows || m_saving)
         return;
-    const double m = _parse(*typed, -1);
+    const double m = parseNumber(*typed, -1);
     if (m < 0)
         return;
     m_bulkMargin = m;
     int n = 0;
     for (Row &r : *m_rows) {
         if (r.ticked && r.cost > 0) {
-            r.price = _withMargin(r.cost, m);
+            r.price = withMargin(r.cost, m);
             ++n;
         }
     }
@@ -620,7 +620,7 @@ void CatalogueAiScreen::applyMarginToAll(const std::optional<QString> &typed) {
     SnackBar::show(this, tr2(QStringLiteral("%1 precios recalculados"), QStringLiteral("%1 prices recalculated")).arg(n));
 }
 
-void CatalogueAiScreen::_editPrices(int index) {
+void CatalogueAiScreen::editPrices(int index) {
     if (!m_rows || index < 0 || index >= m_rows->size() || m_saving)
         return;
     Navigator *nav = Navigator::of(this);
@@ -634,15 +634,15 @@ void CatalogueAiScreen::_editPrices(int index) {
         if (texts.size() != 2)
             return;
         Row &row = (*self->m_rows)[index];
-        row.price = _parse(texts.at(1), row.price);
-        row.cost = _parse(texts.at(0), row.cost);
+        row.price = parseNumber(texts.at(1), row.price);
+        row.cost = parseNumber(texts.at(0), row.cost);
         self->render();
     });
 }
 
 // ---- Adding ---------------------------------------------------------------------
 
-void CatalogueAiScreen::_save() {
+void CatalogueAiScreen::save() {
     if (!m_rows || m_saving || m_streaming)
         return;
     m_queue.clear();

@@ -43,11 +43,11 @@ public:
     CatalogueAiScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
 
     // cost marked up by margin per cent, kept to whole cents.
-    static double _withMargin(double cost, double margin);
+    static double withMargin(double cost, double margin);
     // The markup of price over cost, whole per cent; empty without a cost above 0.
-    static QString _marginOf(double price, double cost);
+    static QString marginOf(double price, double cost);
     // A typed number (commas are points), or fallback when it does not read.
-    static double _parse(const QString &text, double fallback);
+    static double parseNumber(const QString &text, double fallback);
 
     const std::optional<QList<Row>> &rows() const { return m_rows; }
     bool isStreaming() const { return m_streaming; }
@@ -58,14 +58,14 @@ public:
     int count() const { return m_count; }
     int tickedCount() const;
 
-    void _propose();
+    void propose();
     // m is the typed text of the margin dialog, none when it was cancelled.
     void applyMarginToAll(const std::optional<QString> &typed);
-    void _applyMarginToAll();
-    void _editPrices(int index);
+    void askMarginForAll();
+    void editPrices(int index);
     void setTicked(int index, bool ticked);
     void tickAll(bool ticked);
-    void _save();
+    void save();
 
     bool isClosed() const;
 

@@ -26,48 +26,6 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-namespace budget_builder_screen {
-
-// The red banner of a failure: its text, a cross that closes it and, after a
-// failed load, the button that tries the load again.
-class ErrorBanner : public NoticeBox {
-public:
-    explicit ErrorBanner(QWidget *parent) : NoticeBox(Tone::Danger, parent) {
-        setIconName(QStringLiteral("error_outline"));
-        textLabel()->setTextFormat(Qt::PlainText);
-        m_close = new IconButton(QStringLiteral("close"), QString(), this);
-        m_close->setDiameter(kCross);
-        m_close->setRole(ColorRole::Danger);
-        QMargins margins = layout()->contentsMargins();
-        margins.setRight(margins.right() + kCross);
-        layout()->setContentsMargins(margins);
-        m_retry = new Button(QString(), Button::Kind::Text, this);
-        m_retry->setIconName(QStringLiteral("refresh"));
-        auto *row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(m_retry, 0, Qt::AlignLeft);
-        row->addStretch(1);
-        body()->addLayout(row);
-    }
-    IconButton *closeButton() const { return m_close; }
-    Button *retryButton() const { return m_retry; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        NoticeBox::resizeEvent(event);
-        m_close->move(width() - kCross - Metrics::kSpace6, Metrics::kSpace6);
-    }
-
-private:
-    static constexpr int kCross = 28;
-    IconButton *m_close;
-    Button *m_retry;
-};
-
-} // namespace budget_builder_screen
-
-using budget_builder_screen::ErrorBanner;
-
 namespace {
 constexpr int kBuilderSpinner = 32;
 constexpr int kBuilderNarrow = 420;
@@ -158,20 +116,27 @@ void BudgetBuilderScreen::setupLoading() {
 }
 
 void BudgetBuilderScreen::setupErrorBanner() {
-    m_errorBanner = new ErrorBanner(m_content);
+    // A failure in red, closed by its cross; after a failed load it offers
+    // to load again.
+    m_errorBanner = new NoticeBox(NoticeBox::Tone::Danger, m_content);
     m_errorBanner->setObjectName(QStringLiteral("budgetError"));
+    m_errorBanner->setIconName(QStringLiteral("error_outline"));
+    m_errorBanner->setClosable(true);
     m_errorBanner->closeButton()->setObjectName(QStringLiteral("budgetErrorClose"));
-    m_errorBanner->retryButton()->setObjectName(QStringLiteral("budgetRetry"));
-    connect(m_errorBanner->closeButton(), &QAbstractButton::clicked, this, [this] {
+    m_retryButton = new Button(QString(), Button::Kind::Text, m_errorBanner);
+    m_retryButton->setObjectName(QStringLiteral("budgetRetry"));
+    m_retryButton->setIconName(QStringLiteral("refresh"));
+    m_errorBanner->body()->addWidget(m_retryButton, 0, Qt::AlignLeft);
+    connect(m_errorBanner, &NoticeBox::closed, this, [this] {
         m_error.reset();
         render();
     });
-    connect(m_errorBanner->retryButton(), &QAbstractButton::clicked, this, &BudgetBuilderScreen::load);
+    connect(m_retryButton, &QAbstractButton::clicked, this, &BudgetBuilderScreen::load);
     m_contentLayout->addWidget(m_errorBanner);
 }
 
 void BudgetBuilderScreen::retranslate() {
-    m_errorBanner->retryButton()->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
+    m_retryButton->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
     m_errorBanner->closeButton()->setToolTip(tr2(QStringLiteral("Cerrar"), QStringLiteral("Close")));
     retranslateActions();
     retranslateCustomer();
@@ -242,8 +207,8 @@ void BudgetBuilderScreen::render() {
 void BudgetBuilderScreen::renderBanner() {
     m_errorBanner->setVisible(m_error.has_value());
     m_errorBanner->setText(m_error.value_or(QString()));
-    m_errorBanner->retryButton()->setVisible(m_loadFailed);
-    m_errorBanner->retryButton()->setEnabled(!m_loading);
+    m_retryButton->setVisible(m_loadFailed);
+    m_retryButton->setEnabled(!m_loading);
 }
 
 // ---- Loading ----------------------------------------------------------------------------

@@ -22,9 +22,11 @@ class LabelledAction;
 class BudgetPaymentPanel;
 class Button;
 class QBoxLayout;
+class DayField;
 class ElidedText;
 class IconButton;
 class LabelledRow;
+class NoticeBox;
 class QVBoxLayout;
 class Session;
 class TextField;
@@ -32,16 +34,8 @@ class TextLabel;
 struct BudgetForm;
 struct Customer;
 
-namespace budget_builder_screen {
-class ErrorBanner;
-}
-namespace budget_status_actions {
-class SoftAction;
-class StatusBanner;
-} // namespace budget_status_actions
 namespace budget_customer_section {
 class CurrencyChip;
-class DayBox;
 } // namespace budget_customer_section
 namespace budget_lines_section {
 class SummaryCard;
@@ -257,20 +251,22 @@ private:
     QVBoxLayout *m_contentLayout = nullptr;
     // Where the status banner goes, above the error banner.
     QVBoxLayout *m_statusSlot = nullptr;
-    budget_builder_screen::ErrorBanner *m_errorBanner = nullptr;
+    NoticeBox *m_errorBanner = nullptr;
+    Button *m_retryButton = nullptr;
     QWidget *m_sections = nullptr;
     QVBoxLayout *m_sectionsLayout = nullptr;
     QWidget *m_actions = nullptr;
     Button *m_saveButton = nullptr;
-    budget_status_actions::StatusBanner *m_statusBanner = nullptr;
+    NoticeBox *m_statusBanner = nullptr;
+    TextLabel *m_statusLine = nullptr;
     TextLabel *m_statusNote = nullptr;
     Button *m_postButton = nullptr;
     QWidget *m_fullActions = nullptr;
-    budget_status_actions::SoftAction *m_seeWeb = nullptr;
-    budget_status_actions::SoftAction *m_seePdf = nullptr;
+    Button *m_seeWeb = nullptr;
+    Button *m_seePdf = nullptr;
     TextLabel *m_previewCaption = nullptr;
-    budget_status_actions::SoftAction *m_send = nullptr;
-    budget_status_actions::SoftAction *m_mark = nullptr;
+    Button *m_send = nullptr;
+    Button *m_mark = nullptr;
     TextLabel *m_sendCaption = nullptr;
     LabelledAction *m_draftAction = nullptr;
 
@@ -278,7 +274,7 @@ private:
     ElidedText *m_nameLabel = nullptr;
     TextField *m_name = nullptr;
     ElidedText *m_dateLabel = nullptr;
-    budget_customer_section::DayBox *m_dateBox = nullptr;
+    DayField *m_dateBox = nullptr;
     // Currency.
     TextLabel *m_currencyTitle = nullptr;
     QList<budget_customer_section::CurrencyChip *> m_chips;
@@ -310,7 +306,7 @@ private:
     TextLabel *m_eventTitle = nullptr;
     TextLabel *m_eventCaption = nullptr;
     ElidedText *m_eventDateLabel = nullptr;
-    budget_customer_section::DayBox *m_eventDateBox = nullptr;
+    DayField *m_eventDateBox = nullptr;
     ElidedText *m_locationLabel = nullptr;
     TextField *m_eventLocation = nullptr;
     Button *m_pickLocation = nullptr;

@@ -147,11 +147,8 @@ QWidget *BudgetCard::topRow() {
                               kBudgetCardIcon, product ? ColorRole::Primary : ColorRole::Income, row);
     kind->setObjectName(product ? QStringLiteral("budgetKindProduct") : QStringLiteral("budgetKindService"));
     line->addWidget(kind, 0, Qt::AlignTop);
-    auto *name = new TwoLineText(m_budget.name, TextStyle::BodyStrong, ColorRole::Text, row);
+    auto *name = new TwoLineText(m_budget.name, TextStyle::CardTitle, ColorRole::Text, row);
     name->setObjectName(QStringLiteral("budgetName"));
-    QFont bold = themeFont(TextStyle::BodyStrong);
-    bold.setWeight(QFont::Bold);
-    name->setFontOverride(bold);
     line->addWidget(name, 1);
     auto *pill = new StatusPill(m_look.pill, m_look.pillRole, row);
     pill->setObjectName(QStringLiteral("budgetStatus"));

@@ -15,6 +15,7 @@
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
+#include "ui/kit/day_field.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/notice_box.h"
@@ -33,40 +34,6 @@
 #include <QVBoxLayout>
 
 namespace budget_customer_section {
-
-// A box that opens the day picker; optionally a small clear button at its end
-// while a day is set.
-class DayBox : public FieldButton {
-public:
-    DayBox(bool clearable, QWidget *parent) : FieldButton(parent) {
-        if (!clearable)
-            return;
-        m_clear = new IconButton(QStringLiteral("close"), QString(), this);
-        m_clear->setDiameter(kDayClear);
-        m_clear->setRole(ColorRole::Muted);
-        m_clear->hide();
-    }
-    IconButton *clearButton() const { return m_clear; }
-    void showDay(const QString &value, const QString &placeholder) {
-        setValue(value, placeholder);
-        if (!m_clear)
-            return;
-        setChevron(value.isEmpty() ? QStringLiteral("expand_more") : QString());
-        m_clear->setVisible(!value.isEmpty());
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        FieldButton::resizeEvent(event);
-        if (m_clear)
-            m_clear->move(width() - kDayEnd - kDayClear, (height() - kDayClear) / 2);
-    }
-
-private:
-    static constexpr int kDayClear = 28;
-    static constexpr int kDayEnd = 11;
-    IconButton *m_clear = nullptr;
-};
 
 // A currency chip: the symbol in bold over the code, tinted green while chosen.
 class CurrencyChip : public QAbstractButton {
@@ -117,7 +84,6 @@ private:
 } // namespace budget_customer_section
 
 using budget_customer_section::CurrencyChip;
-using budget_customer_section::DayBox;
 
 namespace {
 
@@ -190,7 +156,7 @@ void BudgetBuilderScreen::setupNameAndDate() {
         markDirty();
     });
     column->addWidget(labelled(&m_nameLabel, m_name));
-    m_dateBox = new DayBox(false, nullptr);
+    m_dateBox = new DayField(DayField::Format::Long, nullptr);
     m_dateBox->setObjectName(QStringLiteral("budgetDate"));
     m_dateBox->setIconName(QStringLiteral("calendar_today"));
     connect(m_dateBox, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickDate);
@@ -342,12 +308,13 @@ void BudgetBuilderScreen::setupCustomerDetails(QVBoxLayout *column) {
 void BudgetBuilderScreen::setupEvent() {
     QVBoxLayout *column = nullptr;
     panel(ColorRole::Primary, &m_eventTitle, &m_eventCaption, &column);
-    m_eventDateBox = new DayBox(true, nullptr);
+    m_eventDateBox = new DayField(DayField::Format::Long, nullptr);
+    m_eventDateBox->setClearable(true);
     m_eventDateBox->setObjectName(QStringLiteral("eventDate"));
     m_eventDateBox->setIconName(QStringLiteral("event"));
     m_eventDateBox->clearButton()->setObjectName(QStringLiteral("eventDateClear"));
     connect(m_eventDateBox, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickEventDate);
-    connect(m_eventDateBox->clearButton(), &QAbstractButton::clicked, this, &BudgetBuilderScreen::clearEventDate);
+    connect(m_eventDateBox, &DayField::cleared, this, &BudgetBuilderScreen::clearEventDate);
     column->addWidget(labelled(&m_eventDateLabel, m_eventDateBox));
     m_eventLocation = field(QStringLiteral("eventLocation"), QStringLiteral("place"));
     connect(m_eventLocation->edit(), &QLineEdit::textEdited, this, &BudgetBuilderScreen::markDirty);
@@ -436,9 +403,9 @@ void BudgetBuilderScreen::renderCurrency() {
 }
 
 void BudgetBuilderScreen::renderCustomer() {
-    m_dateBox->showDay(DateText::longDate(m_date), QString());
-    m_eventDateBox->showDay(m_eventDate ? DateText::longDate(*m_eventDate) : QString(),
-                            tr2(QStringLiteral("Elegir fecha"), QStringLiteral("Pick a date")));
+    m_dateBox->setDay(m_date);
+    m_eventDateBox->setDay(m_eventDate.value_or(QDate()),
+                           tr2(QStringLiteral("Elegir fecha"), QStringLiteral("Pick a date")));
     m_pickCustomer->setEnabled(!m_busy);
     m_pickLocation->setEnabled(!m_busy);
     m_pickLocation->setVisible(!isPosted());

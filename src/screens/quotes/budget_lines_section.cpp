@@ -13,6 +13,7 @@
 #include "screens/quotes/service_picker_sheet.h"
 #include "ui/elided_text.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/switch.h"
@@ -23,7 +24,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -31,10 +31,12 @@ namespace budget_lines_section {
 
 // Under a list: what its lines charge in large type, and, when they cost
 // anything, the cost and the margin; green, or red when the margin is negative.
-class TotalBand : public QFrame {
+class TotalBand : public Card {
 public:
-    explicit TotalBand(QWidget *parent) : QFrame(parent) {
-        auto *column = new QVBoxLayout(this);
+    explicit TotalBand(QWidget *parent) : Card(Look::Tinted, parent) {
+        setLook(Look::Tinted, ColorRole::Income);
+        setCornerRadius(Metrics::kControlRadius);
+        QVBoxLayout *column = body();
         column->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
         column->setSpacing(Metrics::kSpace4);
         auto *row = new QHBoxLayout;
@@ -49,33 +51,21 @@ public:
         m_detail->setObjectName(QStringLiteral("bandDetail"));
         m_detail->setAlignment(Qt::AlignRight);
         column->addWidget(m_detail);
-        Theme::repaintOnChange(this);
     }
     void show(const QString &label, const QString &amount, const QString &detail, bool losing) {
-        m_losing = losing;
+        setLook(Look::Tinted, losing ? ColorRole::Danger : ColorRole::Income);
         m_label->setText(label);
         m_amount->setText(amount);
         m_amount->setColorRole(losing ? ColorRole::Danger : ColorRole::Income);
         m_detail->setText(detail);
         m_detail->setColorRole(losing ? ColorRole::Danger : ColorRole::Muted);
         m_detail->setVisible(!detail.isEmpty());
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(m_losing ? ColorRole::DangerTint : ColorRole::IncomeTint));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
     }
 
 private:
     TextLabel *m_label;
     TextLabel *m_amount;
     TextLabel *m_detail;
-    bool m_losing = false;
 };
 
 // The labels of the summary, kept by the builder's summary code.
@@ -101,14 +91,10 @@ struct SummaryLabels {
 };
 
 // The closing card on the palette's gradient, in white.
-class SummaryCard : public QFrame {
+class SummaryCard : public Card {
 public:
-    explicit SummaryCard(QWidget *parent) : QFrame(parent) {
-        m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding,
-                                     Metrics::kCardPadding);
+    explicit SummaryCard(QWidget *parent) : Card(Look::Brand, parent), m_column(body()) {
         m_column->setSpacing(Metrics::kSpace8);
-        Theme::repaintOnChange(this);
     }
     SummaryLabels labels;
     QVBoxLayout *column() const { return m_column; }
@@ -136,15 +122,6 @@ public:
         line->addWidget(*amount);
         m_column->addWidget(box);
         return box;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::brandGradient(QRectF(rect())));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kCardRadius, Metrics::kCardRadius);
     }
 
 private:

@@ -7,13 +7,14 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "platform/url_opener.h"
-#include "screens/ledger/ai_draft_sheet.h"
 #include "screens/quotes/budget_line_row.h"
 #include "screens/quotes/budget_share_sheet.h"
+#include "shell/ai_draft_sheet.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
+#include "ui/kit/notice_box.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
@@ -30,117 +31,6 @@
 
 namespace budget_status_actions {
 
-QColor washedRole(ColorRole role, double alpha) {
-    QColor c = themeColor(role);
-    c.setAlphaF(alpha);
-    return c;
-}
-
-// Where the quote stands: a box tinted and bordered in the status's colour,
-// or, for a quote still being written, a plain grey line.
-class StatusBanner : public QWidget {
-public:
-    explicit StatusBanner(QWidget *parent) : QWidget(parent) {
-        auto *row = new QHBoxLayout(this);
-        row->setSpacing(Metrics::kSpace10);
-        m_icon = new IconView(QString(), Metrics::kIconMedium, ColorRole::Muted, this);
-        m_text = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, this);
-        m_text->setObjectName(QStringLiteral("budgetStatusText"));
-        m_text->setWordWrap(true);
-        m_text->setTextFormat(Qt::PlainText);
-        row->addWidget(m_icon, 0, Qt::AlignTop);
-        row->addWidget(m_text, 1);
-        Theme::repaintOnChange(this);
-    }
-    // No role: the plain line without a box.
-    void show(std::optional<ColorRole> role, const QString &icon, const QString &text) {
-        m_role = role;
-        m_icon->setVisible(role.has_value());
-        if (role) {
-            m_icon->setName(icon);
-            m_icon->setRole(*role);
-        }
-        m_text->setColorRole(role ? ColorRole::Text : ColorRole::Muted);
-        m_text->setText(text);
-        const int pad = role ? Metrics::kSpace12 : 0;
-        layout()->setContentsMargins(pad, pad, pad, pad);
-        update();
-    }
-    QString text() const { return m_text->text(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!m_role)
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(themeColor(*m_role), 1));
-        p.setBrush(washedRole(*m_role, 0.1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kRadius14, Metrics::kRadius14);
-    }
-
-private:
-    std::optional<ColorRole> m_role;
-    IconView *m_icon;
-    TextLabel *m_text;
-};
-
-// A soft-cornered button on a light wash of its colour, with its icon and a
-// one-line label in the colour; faded while the page is busy.
-class SoftAction : public QAbstractButton {
-public:
-    SoftAction(ColorRole role, const QString &icon, QWidget *parent)
-        : QAbstractButton(parent), m_role(role), m_iconName(icon) {
-        setCursor(Qt::PointingHandCursor);
-        setFont(themeFont(TextStyle::Label));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        Theme::repaintOnChange(this);
-    }
-    void setLook(ColorRole role, const QString &icon, const QString &label) {
-        m_role = role;
-        m_iconName = icon;
-        setText(label);
-        setAccessibleName(label);
-        update();
-    }
-    void setFaded(bool faded) {
-        m_faded = faded;
-        update();
-    }
-    ColorRole role() const { return m_role; }
-    QString iconName() const { return m_iconName; }
-    QSize sizeHint() const override { return {160, kHeight}; }
-    QSize minimumSizeHint() const override { return {80, kHeight}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(m_faded || !isEnabled() ? 0.45 : 1.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(washedRole(m_role, underMouse() && isEnabled() ? 0.16 : 0.1));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
-        const QFontMetrics metrics(font());
-        const int icon = Metrics::kIconMedium;
-        const int room = width() - 2 * Metrics::kSpace10 - icon - Metrics::kSpace6;
-        const QString label = metrics.elidedText(text(), Qt::ElideRight, qMax(0, room));
-        const int used = icon + Metrics::kSpace6 + metrics.horizontalAdvance(label);
-        const int x = qMax(Metrics::kSpace10, (width() - used) / 2);
-        const QPixmap pixmap = Icon::pixmap(m_iconName, themeColor(m_role), icon, devicePixelRatioF());
-        p.drawPixmap(x, (height() - icon) / 2, pixmap);
-        p.setPen(themeColor(m_role));
-        p.drawText(QRect(x + icon + Metrics::kSpace6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, label);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    static constexpr int kHeight = 48;
-    ColorRole m_role;
-    QString m_iconName;
-    bool m_faded = false;
-};
-
 TextLabel *caption(QWidget *parent, const QString &name) {
     auto *label = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, parent);
     label->setObjectName(name);
@@ -149,14 +39,16 @@ TextLabel *caption(QWidget *parent, const QString &name) {
     return label;
 }
 
-QHBoxLayout *pair(QVBoxLayout *column, QWidget *left, QWidget *right) {
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Metrics::kSpace10);
-    row->addWidget(left, 1);
-    row->addWidget(right, 1);
-    column->addLayout(row);
-    return row;
+// Two actions one above the other: their labels keep their whole width on a
+// phone's column too.
+QVBoxLayout *pair(QVBoxLayout *column, QWidget *top, QWidget *bottom) {
+    auto *rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(Metrics::kSpace8);
+    rows->addWidget(top);
+    rows->addWidget(bottom);
+    column->addLayout(rows);
+    return rows;
 }
 
 QString countedExpenses(int n, bool plan) {
@@ -170,13 +62,54 @@ QString countedExpenses(int n, bool plan) {
 
 } // namespace budget_status_actions
 
-using budget_status_actions::SoftAction;
-using budget_status_actions::StatusBanner;
+namespace budget_status_actions {
+
+// One of the page's status actions: its icon and a label in its colour, on a
+// soft wash of it.
+Button *statusAction(QWidget *parent, const QString &name) {
+    auto *action = new Button(QString(), Button::Kind::Tonal, parent);
+    action->setObjectName(name);
+    action->setCompact(true);
+    action->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return action;
+}
+
+void setLook(Button *action, ColorRole role, const QString &icon, const QString &label) {
+    action->setRole(role);
+    action->setIconName(icon);
+    action->setCaption(label);
+}
+
+// No role: the plain line in place of the notice.
+void showStatus(NoticeBox *notice, TextLabel *line, std::optional<ColorRole> role, const QString &icon,
+                const QString &text) {
+    notice->setVisible(role.has_value());
+    line->setVisible(!role);
+    if (role) {
+        notice->setRole(*role);
+        notice->setIconName(icon);
+    }
+    notice->setText(text);
+    line->setText(text);
+}
+
+} // namespace budget_status_actions
+
+using budget_status_actions::setLook;
+using budget_status_actions::showStatus;
+using budget_status_actions::statusAction;
 
 void BudgetBuilderScreen::setupStatusBanner() {
-    m_statusBanner = new StatusBanner(m_content);
+    // Where the quote stands: a notice in the status's colour, or, for a
+    // quote still being written, a plain grey line.
+    m_statusBanner = new NoticeBox(m_content);
     m_statusBanner->setObjectName(QStringLiteral("budgetStatus"));
+    m_statusBanner->textLabel()->setObjectName(QStringLiteral("budgetStatusText"));
     m_statusSlot->addWidget(m_statusBanner);
+    m_statusLine = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, m_content);
+    m_statusLine->setObjectName(QStringLiteral("budgetStatusLine"));
+    m_statusLine->setWordWrap(true);
+    m_statusSlot->addWidget(m_statusLine);
 
     m_draftAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), 56, this);
     m_draftAction->setObjectName(QStringLiteral("budgetDraft"));
@@ -202,10 +135,8 @@ void BudgetBuilderScreen::setupActions() {
     auto *full = new QVBoxLayout(m_fullActions);
     full->setContentsMargins(0, 0, 0, 0);
     full->setSpacing(Metrics::kSpace10);
-    m_seeWeb = new SoftAction(ColorRole::Primary, QStringLiteral("travel_explore"), m_fullActions);
-    m_seeWeb->setObjectName(QStringLiteral("previewWeb"));
-    m_seePdf = new SoftAction(ColorRole::Danger, QStringLiteral("picture_as_pdf"), m_fullActions);
-    m_seePdf->setObjectName(QStringLiteral("previewPdf"));
+    m_seeWeb = statusAction(m_fullActions, QStringLiteral("previewWeb"));
+    m_seePdf = statusAction(m_fullActions, QStringLiteral("previewPdf"));
     connect(m_seeWeb, &QAbstractButton::clicked, this, [this] { preview(false); });
     connect(m_seePdf, &QAbstractButton::clicked, this, [this] { preview(true); });
     budget_status_actions::pair(full, m_seeWeb, m_seePdf);
@@ -220,10 +151,8 @@ void BudgetBuilderScreen::setupActions() {
     full->addWidget(m_saveButton);
     full->addSpacing(Metrics::kSpace4);
 
-    m_send = new SoftAction(ColorRole::Primary, QStringLiteral("send"), m_fullActions);
-    m_send->setObjectName(QStringLiteral("sendToCustomer"));
-    m_mark = new SoftAction(ColorRole::Income, QStringLiteral("mark_email_read"), m_fullActions);
-    m_mark->setObjectName(QStringLiteral("markSent"));
+    m_send = statusAction(m_fullActions, QStringLiteral("sendToCustomer"));
+    m_mark = statusAction(m_fullActions, QStringLiteral("markSent"));
     connect(m_send, &QAbstractButton::clicked, this, &BudgetBuilderScreen::sendToCustomer);
     connect(m_mark, &QAbstractButton::clicked, this, [this] {
         if (m_status == u"sent")
@@ -243,10 +172,10 @@ void BudgetBuilderScreen::retranslateActions() {
     m_draftAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
     m_draftAction->setToolTip(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
     m_draftAction->setSemanticLabel(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
-    m_seeWeb->setLook(ColorRole::Primary, QStringLiteral("travel_explore"),
-                      tr2(QStringLiteral("Ver como el cliente"), QStringLiteral("See it as the customer")));
-    m_seePdf->setLook(ColorRole::Danger, QStringLiteral("picture_as_pdf"),
-                      tr2(QStringLiteral("Ver el PDF"), QStringLiteral("See the PDF")));
+    setLook(m_seeWeb, ColorRole::Primary, QStringLiteral("travel_explore"),
+            tr2(QStringLiteral("Ver como el cliente"), QStringLiteral("See it as the customer")));
+    setLook(m_seePdf, ColorRole::Danger, QStringLiteral("picture_as_pdf"),
+            tr2(QStringLiteral("Ver el PDF"), QStringLiteral("See the PDF")));
     m_previewCaption->setText(
         tr2(QStringLiteral("Se abre en el navegador. No envía nada ni el cliente puede firmar desde aquí."),
             QStringLiteral("Opens in the browser. Nothing is sent, and it cannot be signed from here.")));
@@ -261,24 +190,24 @@ void BudgetBuilderScreen::renderActions() {
     const bool signedOff = approved || m_status == u"posted";
 
     if (sent)
-        m_statusBanner->show(ColorRole::Warning, QStringLiteral("schedule_send"),
-                             tr2(QStringLiteral("Enviado para revisión — esperando que el cliente apruebe y firme."),
-                                 QStringLiteral("Sent for review — waiting on the customer to approve and sign.")));
+        showStatus(m_statusBanner, m_statusLine, ColorRole::Warning, QStringLiteral("schedule_send"),
+                   tr2(QStringLiteral("Enviado para revisión — esperando que el cliente apruebe y firme."),
+                       QStringLiteral("Sent for review — waiting on the customer to approve and sign.")));
     else if (signedOff) {
         const QString signer = m_signerName.value_or(QString()).trimmed();
-        m_statusBanner->show(ColorRole::Income, QStringLiteral("verified"),
-                             signer.isEmpty() ? tr2(QStringLiteral("Aprobado y firmado por el cliente."),
-                                                    QStringLiteral("Approved and signed by the customer."))
-                                              : tr2(QStringLiteral("Aprobado y firmado por %1."),
-                                                    QStringLiteral("Approved and signed by %1."))
-                                                    .arg(signer));
+        showStatus(m_statusBanner, m_statusLine, ColorRole::Income, QStringLiteral("verified"),
+                   signer.isEmpty()
+                       ? tr2(QStringLiteral("Aprobado y firmado por el cliente."),
+                             QStringLiteral("Approved and signed by the customer."))
+                       : tr2(QStringLiteral("Aprobado y firmado por %1."), QStringLiteral("Approved and signed by %1."))
+                             .arg(signer));
     } else if (declined)
-        m_statusBanner->show(ColorRole::Danger, QStringLiteral("cancel"),
-                             tr2(QStringLiteral("El cliente rechazó esta cotización. Edítala y envíala de nuevo."),
-                                 QStringLiteral("The customer declined this quote. Edit it and send again.")));
+        showStatus(m_statusBanner, m_statusLine, ColorRole::Danger, QStringLiteral("cancel"),
+                   tr2(QStringLiteral("El cliente rechazó esta cotización. Edítala y envíala de nuevo."),
+                       QStringLiteral("The customer declined this quote. Edit it and send again.")));
     else
-        m_statusBanner->show(
-            std::nullopt, QString(),
+        showStatus(
+            m_statusBanner, m_statusLine, std::nullopt, QString(),
             isProduct()
                 ? tr2(QStringLiteral("Lista los productos y lo que te cuestan, y Tarvik registra los movimientos."),
                       QStringLiteral("List the products and what they cost you, and Tarvik records the entries."))
@@ -296,20 +225,20 @@ void BudgetBuilderScreen::renderActions() {
     m_postButton->setEnabled(!m_loadFailed);
 
     if (sent) {
-        m_send->setLook(ColorRole::Primary, QStringLiteral("forward_to_inbox"),
-                        tr2(QStringLiteral("Reenviar el enlace"), QStringLiteral("Send the link again")));
-        m_mark->setLook(ColorRole::Muted, QStringLiteral("unsubscribe"),
-                        tr2(QStringLiteral("Desmarcar enviada"), QStringLiteral("Unmark as sent")));
+        setLook(m_send, ColorRole::Primary, QStringLiteral("forward_to_inbox"),
+                tr2(QStringLiteral("Reenviar el enlace"), QStringLiteral("Send the link again")));
+        setLook(m_mark, ColorRole::Muted, QStringLiteral("unsubscribe"),
+                tr2(QStringLiteral("Desmarcar enviada"), QStringLiteral("Unmark as sent")));
         m_sendCaption->setText(tr2(
             QStringLiteral(
                 "El cliente ya puede firmarla desde el enlace. Sus gastos y sus cuotas por cobrar se registran cuando la acepte."),
             QStringLiteral(
                 "The customer can sign it from the link. Its costs and instalments are recorded when they accept.")));
     } else {
-        m_send->setLook(ColorRole::Primary, QStringLiteral("send"),
-                        tr2(QStringLiteral("Enviar al cliente"), QStringLiteral("Send to the customer")));
-        m_mark->setLook(ColorRole::Income, QStringLiteral("mark_email_read"),
-                        tr2(QStringLiteral("Marcar como enviada"), QStringLiteral("Mark as sent")));
+        setLook(m_send, ColorRole::Primary, QStringLiteral("send"),
+                tr2(QStringLiteral("Enviar al cliente"), QStringLiteral("Send to the customer")));
+        setLook(m_mark, ColorRole::Income, QStringLiteral("mark_email_read"),
+                tr2(QStringLiteral("Marcar como enviada"), QStringLiteral("Mark as sent")));
         m_sendCaption->setText(tr2(
             QStringLiteral(
                 "Enviar solo entrega el documento. Márcala como enviada cuando el cliente ya la tenga: recién ahí podrá firmarla."),
@@ -317,10 +246,8 @@ void BudgetBuilderScreen::renderActions() {
                 "Sending only hands over the document. Mark it as sent once the customer has it — only then can they sign it.")));
     }
     // A form whose quote did not load may not act on it either.
-    for (SoftAction *a : {m_seeWeb, m_seePdf, m_send, m_mark}) {
-        a->setEnabled(!m_loadFailed);
-        a->setFaded(m_busy);
-    }
+    for (Button *a : {m_seeWeb, m_seePdf, m_send, m_mark})
+        a->setEnabled(!m_loadFailed && !m_busy);
     m_saveButton->setBusy(m_busy);
     m_saveButton->setEnabled(!m_busy && !m_loadFailed);
     m_draftAction->setVisible(canDraft());

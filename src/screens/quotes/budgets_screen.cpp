@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr int kBudgetsSide = Metrics::kSpace16;
-constexpr int kBudgetsFabRoom = 96; // below the last card, so the floating button never hides it
 constexpr int kBudgetsActionWidth = 72;
 constexpr int kBudgetsArchiveWidth = 84; // "Archivar 12" under the icon
 
@@ -140,11 +138,9 @@ QStringList BudgetsScreen::actionWords(const Budget &b) {
     return words;
 }
 
-int BudgetsScreen::columns() const { return m_grid->columns(); }
-
 const QList<Budget> &BudgetsScreen::visible() const {
     if (!m_visible)
-        m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), m_query, m_sort);
+        m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), query(), m_sort);
     return *m_visible;
 }
 
@@ -156,18 +152,16 @@ HomeRoutes::Opener BudgetsScreen::homeOpener(ApiService &api, Session &session) 
 }
 
 BudgetsScreen::BudgetsScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session) {
+    : ListPage(QStringLiteral("budgets"), QStringLiteral("request_quote"), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("budgetsScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
-    setupBody();
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("newQuote"));
-    m_fab->setIconName(QStringLiteral("add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, &BudgetsScreen::newQuote);
-    addRefreshKeys(this, [this] { load(true); });
+    addSearch(QStringLiteral("budgetsSearch"));
+    Button *retry = listBody()->errorState()->retryButton();
+    retry->setKind(Button::Kind::Outline);
+    retry->setIconName(QStringLiteral("refresh"));
+    grid()->setFill(CardGrid::Fill::Columns);
+    addFab(QStringLiteral("newQuote"), QStringLiteral("add"));
+    connect(fab(), &QPushButton::clicked, this, &BudgetsScreen::newQuote);
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -176,41 +170,41 @@ BudgetsScreen::BudgetsScreen(ApiService &api, Session &session, QWidget *parent)
 }
 
 void BudgetsScreen::retranslate() {
-    m_search->setHint(tr2(QStringLiteral("Buscar por nombre o cliente"), QStringLiteral("Search by name or customer")));
+    searchBar()->setHint(tr2(QStringLiteral("Buscar por nombre o cliente"), QStringLiteral("Search by name or customer")));
     refreshSortMenu();
-    m_body->errorState()->setTitle(
+    listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar los presupuestos"), QStringLiteral("Could not load quotes")));
-    m_body->errorState()->retryButton()->setText(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
+    listBody()->errorState()->retryButton()->setText(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
     m_servicesAction->setLabel(tr2(QStringLiteral("Servicios"), QStringLiteral("Services")));
     m_expensesAction->setLabel(tr2(QStringLiteral("Gastos"), QStringLiteral("Expenses")));
     m_moreAction->setLabel(tr2(QStringLiteral("Más"), QStringLiteral("More")));
-    m_fab->setCaption(tr2(QStringLiteral("Nuevo presupuesto"), QStringLiteral("New quote")));
+    fab()->setCaption(tr2(QStringLiteral("Nuevo presupuesto"), QStringLiteral("New quote")));
 }
 
 void BudgetsScreen::refreshSortMenu() {
-    m_search->setSort<BudgetSort>(
-        kBudgetSorts, m_sort, &BudgetsScreen::sortLabel, [this](const BudgetSort &s) { setSort(s); },
-        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    showSorts<BudgetSort>(kBudgetSorts, m_sort, &BudgetsScreen::sortLabel, [this](BudgetSort s) { setSort(s); });
+}
+
+void BudgetsScreen::searchEdited(const QString &text) {
+    m_visible.reset();
+    ListPage::searchEdited(text);
 }
 
 void BudgetsScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    m_appBar->setBackHandledByPage(true);
-    connect(m_appBar, &AppBar::backClicked, this, [this] {
+    AppBar *bar = appBar();
+    bar->setBackHandledByPage(true);
+    connect(bar, &AppBar::backClicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->finish(this);
     });
     // The header's actions ride in the top bar on a wide window and in a row
     // of their own under it on a narrow one, where they would crowd out the title.
-    m_actions = new QWidget(m_appBar);
+    m_actions = new QWidget(bar);
     m_actions->setObjectName(QStringLiteral("budgetsActions"));
     auto *actionsLine = new QHBoxLayout(m_actions);
     actionsLine->setContentsMargins(0, 0, 0, 0);
     actionsLine->setSpacing(0);
-    m_appBar->addWidget(m_actions);
+    bar->addWidget(m_actions);
     m_archiveAction = new LabelledAction(QStringLiteral("archive"), QString(), kBudgetsArchiveWidth, m_actions);
     m_archiveAction->setObjectName(QStringLiteral("budgetsArchive"));
     connect(m_archiveAction, &QAbstractButton::clicked, this, [this] { setArchivedView(!m_showArchived); });
@@ -234,59 +228,18 @@ void BudgetsScreen::setupHeader() {
     m_moreAction->setColor(themeColor(ColorRole::AccentCyan));
     connect(m_moreAction, &QAbstractButton::clicked, this, &BudgetsScreen::openMore);
     actionsLine->addWidget(m_moreAction);
-    outer->addWidget(m_appBar);
     m_actionsRow = new QWidget(this);
     m_actionsRow->setObjectName(QStringLiteral("budgetsActionsRow"));
     auto *rowLine = new QHBoxLayout(m_actionsRow);
-    rowLine->setContentsMargins(kBudgetsSide, 0, kBudgetsSide, 0);
+    rowLine->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     rowLine->addStretch(1);
     m_actionsRow->hide();
-    outer->addWidget(m_actionsRow);
-
-    auto *searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), searchRow);
-    m_search->setObjectName(QStringLiteral("budgetsSearch"));
-    connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) {
-        m_query = text.trimmed();
-        m_visible.reset();
-        m_paging->resetPaging();
-        m_body->scrollArea()->verticalScrollBar()->setValue(0);
-        render();
-    });
-    searchLine->addWidget(m_search);
-    outer->addWidget(searchRow);
-}
-
-void BudgetsScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("budgets"), QStringLiteral("request_quote"), this);
-    m_body->setBottomRoom(kBudgetsFabRoom);
-    Button *retry = m_body->errorState()->retryButton();
-    retry->setKind(Button::Kind::Outline);
-    retry->setIconName(QStringLiteral("refresh"));
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(Metrics::kSpace10);
-    m_grid->setFill(CardGrid::Fill::Columns);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-
-    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &BudgetsScreen::renderList);
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
+    insertUnderBar(m_actionsRow);
 }
 
 void BudgetsScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+    ListPage::resizeEvent(event);
     placeActions();
-    placeFab();
 }
 
 void BudgetsScreen::placeActions() {
@@ -296,16 +249,9 @@ void BudgetsScreen::placeActions() {
     if (narrow)
         static_cast<QHBoxLayout *>(m_actionsRow->layout())->addWidget(m_actions);
     else
-        m_appBar->addWidget(m_actions);
+        appBar()->addWidget(m_actions);
     m_actions->show();
     m_actionsRow->setVisible(narrow);
-}
-
-void BudgetsScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kBudgetsSide, height() - size.height() - kBudgetsSide);
-    m_fab->raise();
 }
 
 QString BudgetsScreen::bookCurrency() const {
@@ -314,7 +260,7 @@ QString BudgetsScreen::bookCurrency() const {
 }
 
 void BudgetsScreen::render() {
-    m_appBar->setTitle(m_showArchived ? tr2(QStringLiteral("Archivados"), QStringLiteral("Archived"))
+    appBar()->setTitle(m_showArchived ? tr2(QStringLiteral("Archivados"), QStringLiteral("Archived"))
                                       : tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes")));
     m_archiveAction->setVisible(m_showArchived || m_archivedCount > 0);
     m_archiveAction->setIconName(m_showArchived ? QStringLiteral("inbox") : QStringLiteral("archive"));
@@ -325,33 +271,21 @@ void BudgetsScreen::render() {
     const bool failed = !m_loading && m_error.has_value();
     const bool none = !m_loading && !failed && (!m_budgets || m_budgets->isEmpty());
     const bool noMatch = !m_loading && !failed && !none && visible().isEmpty();
-    EmptyState *empty = m_body->emptyState();
-    if (noMatch) {
-        empty->setIconName(QStringLiteral("search_off"));
-        empty->setTitle(
-            tr2(QStringLiteral("Ninguna cotización coincide con “%1”."), QStringLiteral("No quote matches “%1”."))
-                .arg(m_query));
-        empty->setMessage(QString());
-    } else {
-        empty->setIconName(QStringLiteral("request_quote"));
-        empty->setTitle(tr2(QStringLiteral("Aún no hay presupuestos"), QStringLiteral("No quotes yet")));
-        empty->setMessage(tr2(QStringLiteral("Cotiza un trabajo una vez y ábrelo cuando lo necesites."),
-                              QStringLiteral("Price a job once and reopen it whenever you need it.")));
-    }
-    m_body->showState(m_loading, m_error, none || noMatch);
-    renderList();
-    placeFab();
+    if (noMatch)
+        setEmptyTexts(QStringLiteral("search_off"), tr2(QStringLiteral("Ninguna cotización coincide con “%1”."),
+                                                        QStringLiteral("No quote matches “%1”."))
+                                                        .arg(query()));
+    else
+        setEmptyTexts(QStringLiteral("request_quote"),
+                      tr2(QStringLiteral("Aún no hay presupuestos"), QStringLiteral("No quotes yet")),
+                      tr2(QStringLiteral("Cotiza un trabajo una vez y ábrelo cuando lo necesites."),
+                          QStringLiteral("Price a job once and reopen it whenever you need it.")));
+    showList(m_loading, m_error, none || noMatch);
 }
 
-void BudgetsScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<Budget> &budgets = visible();
-    m_grid->setPagedCards(
-        shown, *m_paging, [&](int i) { return card(budgets.at(i), m_grid); }, QStringLiteral("budgetsFooter"));
-}
-
-QWidget *BudgetsScreen::card(const Budget &budget, QWidget *parent) {
-    auto *card = new BudgetCard(budget, bookCurrency(), QuoteRoutes::has(QuoteRoutes::Target::Chat), parent);
+QWidget *BudgetsScreen::cardAt(int index) {
+    const Budget budget = visible().at(index);
+    auto *card = new BudgetCard(budget, bookCurrency(), QuoteRoutes::has(QuoteRoutes::Target::Chat), grid());
     connect(card, &BudgetCard::openClicked, this, [this, budget] { openBuilder(budget.id, QStringLiteral("service")); });
     connect(card, &BudgetCard::actionsClicked, this,
             [this, budget, card] { openActions(budget, card->findChild<QWidget *>(QStringLiteral("budgetActions"))); });
@@ -369,7 +303,7 @@ void BudgetsScreen::setSort(BudgetSort sort) {
 
 void BudgetsScreen::setArchivedView(bool archived) {
     m_showArchived = archived;
-    m_paging->resetPaging();
+    paging()->resetPaging();
     load();
 }
 
@@ -388,7 +322,7 @@ void BudgetsScreen::load(bool quiet) {
             self->m_visible.reset();
             self->m_archivedCount = r.value().archived;
             self->m_error.reset();
-            self->m_paging->resetPaging();
+            self->paging()->resetPaging();
         } else {
             self->m_error = errorText(r.error());
         }
@@ -420,7 +354,7 @@ void BudgetsScreen::newQuote() {
          QStringLiteral("newQuoteProduct")},
     };
     QPointer<BudgetsScreen> self(this);
-    OptionsSheet::pick(m_fab, tr2(QStringLiteral("¿Qué vas a cotizar?"), QStringLiteral("What are you quoting?")),
+    OptionsSheet::pick(fab(), tr2(QStringLiteral("¿Qué vas a cotizar?"), QStringLiteral("What are you quoting?")),
                        options, this, [self](int index) {
                            if (self && index >= 0)
                                self->openBuilder(std::nullopt,
@@ -637,7 +571,7 @@ void BudgetsScreen::archive(const Budget &b) {
             self->m_budgets->removeIf([id](const Budget &x) { return x.id == id; });
         self->m_visible.reset();
         self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));
-        self->m_paging->resetPaging();
+        self->paging()->resetPaging();
         self->render();
         SnackBar::show(self, filing ? tr2(QStringLiteral("Archivados"), QStringLiteral("Archived"))
                                     : tr2(QStringLiteral("Devuelto a la lista"), QStringLiteral("Back on the list")));

@@ -2,22 +2,16 @@
 
 #include "api/result.h"
 #include "models/quotes.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class Button;
-class CardGrid;
 class LabelledAction;
-class ListPageBody;
-class SearchSortBar;
 class Session;
 
 enum class BudgetSort { Recent, Name, Status, Outstanding };
@@ -27,7 +21,7 @@ enum class BudgetSort { Recent, Name, Status, Outstanding };
 // quote's life (duplicate, reactivate, abandon, cancel, delete, archive) and
 // its payments. The server does the bookkeeping of each move; the list asks
 // first, sends one call and reloads.
-class BudgetsScreen : public QWidget {
+class BudgetsScreen : public ListPage {
     Q_OBJECT
 public:
     BudgetsScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
@@ -47,8 +41,6 @@ public:
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     const QList<Budget> &visible() const;
-    AutoPaging *paging() const { return m_paging; }
-    int columns() const;
 
     void load(bool quiet = false);
     void setArchivedView(bool archived);
@@ -71,14 +63,14 @@ protected:
 
 private:
     void setupHeader();
-    void setupBody();
     void retranslate();
     void refreshSortMenu();
-    void render();
-    void renderList();
-    void placeFab();
+    int cardCount() const override { return int(visible().size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
+    void searchEdited(const QString &text) override;
     void placeActions();
-    QWidget *card(const Budget &budget, QWidget *parent);
     QString bookCurrency() const;
     void openBuilder(std::optional<qint64> id, const QString &kind);
     void cancel(const Budget &budget);
@@ -93,7 +85,6 @@ private:
     std::optional<QList<Budget>> m_budgets;
     bool m_showArchived = false;
     qint64 m_archivedCount = 0;
-    QString m_query;
     BudgetSort m_sort = BudgetSort::Recent;
     std::optional<QString> m_error;
     bool m_loading = true;
@@ -102,16 +93,10 @@ private:
     mutable std::optional<QList<Budget>> m_visible;
     CallHandle m_load;
 
-    AppBar *m_appBar = nullptr;
     QWidget *m_actions = nullptr;
     QWidget *m_actionsRow = nullptr;
     LabelledAction *m_archiveAction = nullptr;
     LabelledAction *m_servicesAction = nullptr;
     LabelledAction *m_expensesAction = nullptr;
     LabelledAction *m_moreAction = nullptr;
-    SearchSortBar *m_search = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
-    Button *m_fab = nullptr;
 };

@@ -42,7 +42,7 @@ EditPaymentTermSheet::EditPaymentTermSheet(ApiService &api, const PaymentTerm &t
     : QWidget(parent), m_api(api), m_term(term), m_rows(term.instalments) {
     setObjectName(QStringLiteral("editPaymentTermSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace14);
     auto *title = new TextLabel(tr2(QStringLiteral("Editar regla"), QStringLiteral("Edit rule")), TextStyle::Title,
                                 ColorRole::Text, this);

@@ -46,7 +46,7 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     setObjectName(QStringLiteral("editTemplateSheet"));
     const ColorRole accent = m_isService ? ColorRole::Income : ColorRole::Expense;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace14);
     column->addWidget(new TextLabel(m_isService ? tr2(QStringLiteral("Editar servicio"), QStringLiteral("Edit service"))
                                                 : tr2(QStringLiteral("Editar gasto"), QStringLiteral("Edit expense")),

@@ -10,7 +10,9 @@
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
+#include "ui/initials_tile.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/chip_bar.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/notice_box.h"
@@ -24,14 +26,12 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kPaymentsSide = Metrics::kSpace20;
 constexpr int kPaymentsBadge = 38;
 constexpr double kPaymentsSheetHeight = 0.85;
 constexpr int kPaymentsYearsBack = 3;
@@ -39,100 +39,32 @@ constexpr int kPaymentsYearsBack = 3;
 const QStringList kPaymentAffectations{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
                                        QStringLiteral("40")};
 
-QColor paymentsWashed(ColorRole role, double alpha) {
-    QColor c = themeColor(role);
-    c.setAlphaF(alpha);
-    return c;
-}
-
 // Collected on the left and outstanding on the right, on the palette's gradient.
-class QuotePaymentsBand : public QWidget {
-public:
-    QuotePaymentsBand(const QString &collected, const QString &outstanding, QWidget *parent) : QWidget(parent) {
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace14);
-        auto side = [this, line](const QString &caption, const QString &amount, const QString &name, Qt::Alignment align) {
-            auto *box = new QVBoxLayout;
-            box->setSpacing(Metrics::kTextGap);
-            auto *top = new TextLabel(caption, TextStyle::Overline, ColorRole::OnPrimary, this);
-            top->setFaded(true);
-            top->setAlignment(align);
-            box->addWidget(top);
-            auto *value = new TextLabel(amount, TextStyle::Title, ColorRole::OnPrimary, this);
-            value->setObjectName(name);
-            value->setAlignment(align);
-            box->addWidget(value);
-            line->addLayout(box, 1);
-        };
-        side(tr2(QStringLiteral("COBRADO"), QStringLiteral("COLLECTED")), collected,
-             QStringLiteral("paymentsCollected"), Qt::AlignLeft);
-        side(tr2(QStringLiteral("POR COBRAR"), QStringLiteral("OUTSTANDING")), outstanding,
-             QStringLiteral("paymentsOutstanding"), Qt::AlignRight);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::brandGradient(QRectF(rect())));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius16, Metrics::kRadius16);
-    }
-};
-
-// The instalment's number, or a check mark once paid, on a square of its colour.
-class QuotePaymentsBadge : public QWidget {
-public:
-    QuotePaymentsBadge(const QString &text, bool paid, ColorRole role, QWidget *parent)
-        : QWidget(parent), m_text(text), m_paid(paid), m_role(role) {
-        setFixedSize(kPaymentsBadge, kPaymentsBadge);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(paymentsWashed(m_role, 0.12));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
-        if (m_paid) {
-            Icon::paint(&p, QRectF(rect().adjusted(9, 9, -9, -9)), QStringLiteral("check"), themeColor(m_role));
-            return;
-        }
-        QFont f = themeFont(TextStyle::BodyStrong);
-        f.setWeight(QFont::ExtraBold);
-        p.setFont(f);
-        p.setPen(themeColor(m_role));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-    bool m_paid;
-    ColorRole m_role;
-};
-
-// A card with a 1-pixel border in the given colour.
-class QuotePaymentsRowFrame : public QWidget {
-public:
-    QuotePaymentsRowFrame(const QColor &border, QWidget *parent) : QWidget(parent), m_border(border) {
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_border, 1));
-        p.setBrush(themeColor(ColorRole::Surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kRadius14, Metrics::kRadius14);
-    }
-
-private:
-    QColor m_border;
-};
+Card *paymentsBand(const QString &collected, const QString &outstanding, QWidget *parent) {
+    auto *band = new Card(Card::Look::Brand, parent);
+    band->setCornerRadius(Metrics::kRadius16);
+    auto *line = new QHBoxLayout;
+    band->body()->setContentsMargins(Metrics::kCardPadding, Metrics::kSpace14, Metrics::kCardPadding, Metrics::kSpace14);
+    band->body()->addLayout(line);
+    auto side = [band, line](const QString &caption, const QString &amount, const QString &name, Qt::Alignment align) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(Metrics::kTextGap);
+        auto *top = new TextLabel(caption, TextStyle::Overline, ColorRole::OnPrimary, band);
+        top->setFaded(true);
+        top->setAlignment(align);
+        box->addWidget(top);
+        auto *value = new TextLabel(amount, TextStyle::Title, ColorRole::OnPrimary, band);
+        value->setObjectName(name);
+        value->setAlignment(align);
+        box->addWidget(value);
+        line->addLayout(box, 1);
+    };
+    side(tr2(QStringLiteral("COBRADO"), QStringLiteral("COLLECTED")), collected, QStringLiteral("paymentsCollected"),
+         Qt::AlignLeft);
+    side(tr2(QStringLiteral("POR COBRAR"), QStringLiteral("OUTSTANDING")), outstanding,
+         QStringLiteral("paymentsOutstanding"), Qt::AlignRight);
+    return band;
+}
 
 QString paymentsDigits(const QString &text) {
     QString out;
@@ -373,7 +305,7 @@ QuotePaymentsSheet::QuotePaymentsSheet(ApiService &api, Session &session, const 
     : QWidget(parent), m_api(api), m_session(session), m_budget(budget) {
     setObjectName(QStringLiteral("quotePaymentsSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPaymentsSide, 0, kPaymentsSide, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace10);
     auto *title = new TextLabel(tr2(QStringLiteral("Cobros de la cotización"), QStringLiteral("Payments on this quote")),
                                 TextStyle::TitleMedium, ColorRole::Text, this);
@@ -411,8 +343,7 @@ void QuotePaymentsSheet::render() {
     }
     QWidget *host = m_content->parentWidget();
     const QString currency = bookCurrency();
-    m_content->addWidget(
-        new QuotePaymentsBand(money(m_budget.paidTotal, currency), money(m_budget.outstanding, currency), host));
+    m_content->addWidget(paymentsBand(money(m_budget.paidTotal, currency), money(m_budget.outstanding, currency), host));
     if (m_budget.status == u"cancelled" || m_budget.status == u"abandoned") {
         const bool cancelled = m_budget.status == u"cancelled";
         auto *notice = new NoticeBox(cancelled ? NoticeBox::Tone::Danger : NoticeBox::Tone::Warning, host);
@@ -449,14 +380,22 @@ void QuotePaymentsSheet::render() {
 QWidget *QuotePaymentsSheet::row(const QuoteInstalment &instalment) {
     const bool paid = instalment.isPaid();
     const ColorRole role = paid ? ColorRole::Income : instalment.overdue ? ColorRole::Danger : ColorRole::Muted;
-    const QColor border = instalment.overdue ? paymentsWashed(ColorRole::Danger, 0.4) : themeColor(ColorRole::Divider);
     const int n = int(instalment.position) + 1;
-    auto *card = new QuotePaymentsRowFrame(border, m_content->parentWidget());
+    // An overdue instalment is bordered in red.
+    auto *card = new Card(Card::Look::Bordered, m_content->parentWidget());
+    card->setLook(Card::Look::Bordered, instalment.overdue ? ColorRole::Danger : ColorRole::Divider);
+    card->setCornerRadius(Metrics::kControlRadius);
     card->setObjectName(QStringLiteral("instalment%1").arg(instalment.position));
-    auto *line = new QHBoxLayout(card);
-    line->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
-    line->setSpacing(Metrics::kSpace12);
-    auto *badge = new QuotePaymentsBadge(QString::number(n), paid, role, card);
+    card->body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(Metrics::kRowGap);
+    card->body()->addLayout(line);
+    // The instalment's number, or a check mark once paid, on a wash of its colour.
+    auto *badge = new InitialsTile(QString::number(n), kPaymentsBadge, card);
+    badge->setRole(role);
+    badge->setCornerRadius(Metrics::kRadius10);
+    if (paid)
+        badge->setIconName(QStringLiteral("check"));
     badge->setObjectName(paid ? QStringLiteral("instalmentPaidMark") : QStringLiteral("instalmentNumber"));
     line->addWidget(badge, 0, Qt::AlignTop);
 
@@ -501,11 +440,8 @@ QWidget *QuotePaymentsSheet::row(const QuoteInstalment &instalment) {
 
     auto *right = new QVBoxLayout;
     right->setSpacing(Metrics::kSpace4);
-    auto *amount = new TextLabel(money(instalment.amount, bookCurrency()), TextStyle::BodyStrong, ColorRole::Text, card);
+    auto *amount = new TextLabel(money(instalment.amount, bookCurrency()), TextStyle::CardTitle, ColorRole::Text, card);
     amount->setObjectName(QStringLiteral("instalmentAmount"));
-    QFont f = amount->font();
-    f.setWeight(QFont::Bold);
-    amount->setFont(f);
     right->addWidget(amount, 0, Qt::AlignRight);
     if (!paid && m_budget.status != u"cancelled") {
         auto *pay = new Button(tr2(QStringLiteral("Registrar pago"), QStringLiteral("Register payment")),

@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTemplateSide = Metrics::kSpace16;
 constexpr double kTemplateHeight = 0.7;
 constexpr int kTemplateSpinner = 28;
 } // namespace
@@ -80,7 +79,7 @@ TemplatePickerSheet::TemplatePickerSheet(ApiService &api, Kind kind, QWidget *pa
     m_emptyLine->setObjectName(QStringLiteral("templateEmpty"));
     m_emptyLine->setAlignment(Qt::AlignCenter);
     m_emptyLine->setWordWrap(true);
-    m_emptyLine->setContentsMargins(kTemplateSide, 0, kTemplateSide, 0);
+    m_emptyLine->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     m_column->addWidget(m_emptyLine, 1);
 
     m_scroll = new QScrollArea(this);
@@ -91,7 +90,7 @@ TemplatePickerSheet::TemplatePickerSheet(ApiService &api, Kind kind, QWidget *pa
     m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *list = new QWidget;
     m_rows = new QVBoxLayout(list);
-    m_rows->setContentsMargins(kTemplateSide - Metrics::kSpace4, 0, kTemplateSide - Metrics::kSpace4, 0);
+    m_rows->setContentsMargins(Metrics::kListSide - Metrics::kSpace4, 0, Metrics::kListSide - Metrics::kSpace4, 0);
     m_rows->setSpacing(0);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(list);

@@ -22,19 +22,12 @@
 namespace {
 
 constexpr int kInitials = 38;
-constexpr double kTintAlpha = 0.12;
 constexpr double kStatusAlpha = 0.75;
 constexpr double kCancelledOpacity = 0.6;
 constexpr int kSmallIcon = 14;
 
 const ColorRole kInitialsRoles[] = {ColorRole::AccentBlue, ColorRole::AccentPurple, ColorRole::AccentCyan,
                                     ColorRole::AccentOrange, ColorRole::Income};
-
-QColor washed(ColorRole role, double alpha) {
-    QColor c = themeColor(role);
-    c.setAlphaF(alpha);
-    return c;
-}
 
 void strike(QWidget *w) {
     QFont f = w->font();
@@ -47,65 +40,6 @@ void bold(QWidget *w) {
     f.setWeight(QFont::Bold);
     w->setFont(f);
 }
-
-// A row that takes a click as one button and paints a tint of its colour behind its content.
-class TintedButton : public QAbstractButton {
-public:
-    TintedButton(ColorRole role, bool filled, QWidget *parent)
-        : QAbstractButton(parent), m_role(role), m_filled(filled) {
-        Theme::repaintOnChange(this);
-    }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return {0, layout()->sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_filled) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(washed(m_role, underMouse() && isEnabled() ? 2 * kTintAlpha : kTintAlpha));
-        } else {
-            p.setPen(QPen(themeColor(ColorRole::Divider), 1));
-            p.setBrush(themeColor(underMouse() ? ColorRole::Background : ColorRole::Surface));
-        }
-        p.drawRoundedRect(r, Metrics::kRadius10, Metrics::kRadius10);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    ColorRole m_role;
-    bool m_filled;
-};
-
-// The customer's initials on a square tinted in their colour.
-class InitialsSquare : public QWidget {
-public:
-    InitialsSquare(const QString &text, ColorRole role, QWidget *parent) : QWidget(parent), m_text(text), m_role(role) {
-        setFixedSize(kInitials, kInitials);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(washed(m_role, kTintAlpha));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
-        QFont f = themeFont(TextStyle::BodyStrong);
-        f.setWeight(QFont::ExtraBold);
-        p.setFont(f);
-        p.setPen(themeColor(m_role));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-    ColorRole m_role;
-};
 
 } // namespace
 
@@ -237,7 +171,8 @@ SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, const QString 
 
 QWidget *SaleCard::strip() {
     const SaleDocumentLook look = documentLook(m_sale);
-    auto *button = new TintedButton(look.role, true, this);
+    auto *button = new Button(QString(), Button::Kind::Row, this);
+    button->setRole(look.role);
     button->setObjectName(QStringLiteral("saleDocument"));
     button->setEnabled(look.opens);
     button->setCursor(look.opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -268,18 +203,22 @@ QWidget *SaleCard::headline(const QString &currency, const QString &zone) {
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Metrics::kSpace10);
-    line->addWidget(new InitialsSquare(initials(m_sale.customerName), initialsRole(m_sale.customerName), row), 0,
-                    Qt::AlignTop);
+    // The customer's initials on a square tinted in their colour.
+    auto *tile = new InitialsTile(initials(m_sale.customerName), kInitials, row);
+    tile->setRole(initialsRole(m_sale.customerName));
+    tile->setCornerRadius(Metrics::kRadius10);
+    line->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     const QString who = m_sale.customerName && !m_sale.customerName->trimmed().isEmpty() ? *m_sale.customerName
                                                                                          : QStringLiteral("—");
-    auto *name = new ElidedText(who, TextStyle::BodyStrong, ColorRole::Text, row);
+    auto *name = new ElidedText(who, TextStyle::CardTitle, ColorRole::Text, row);
     name->setObjectName(QStringLiteral("saleCustomer"));
-    QFont nameFont = themeFont(TextStyle::BodyStrong);
-    nameFont.setWeight(QFont::Bold);
-    nameFont.setStrikeOut(m_sale.isCancelled());
-    name->setFontOverride(nameFont);
+    if (m_sale.isCancelled()) {
+        QFont struck = themeFont(TextStyle::CardTitle);
+        struck.setStrikeOut(true);
+        name->setFontOverride(struck);
+    }
     texts->addWidget(name);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(Metrics::kSpace4);
@@ -298,7 +237,6 @@ QWidget *SaleCard::headline(const QString &currency, const QString &zone) {
     auto *amount = new TextLabel(money(m_sale.total, currency), TextStyle::TitleMedium,
                                  m_sale.isCancelled() ? ColorRole::Muted : ColorRole::Income, row);
     amount->setObjectName(QStringLiteral("saleAmount"));
-    bold(amount);
     if (m_sale.isCancelled())
         strike(amount);
     line->addWidget(amount, 0, Qt::AlignTop);
@@ -311,9 +249,10 @@ QWidget *SaleCard::receiptRow() {
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Metrics::kSpace6);
-    auto *chip = new TintedButton(ColorRole::Muted, false, row);
+    auto *chip = new Button(QString(), Button::Kind::Row, row);
     chip->setObjectName(QStringLiteral("saleReceipt"));
-    chip->setCursor(Qt::PointingHandCursor);
+    chip->setOutlined(true);
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *inner = new QHBoxLayout(chip);
     inner->setContentsMargins(Metrics::kSpace10, Metrics::kSpace6, Metrics::kSpace10, Metrics::kSpace6);
     inner->setSpacing(Metrics::kSpace8);

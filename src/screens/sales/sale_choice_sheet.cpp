@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kSaleChoiceSide = Metrics::kSpace20;
 constexpr int kSaleChoiceIcon = 22;
 constexpr double kSaleChoiceFaint = 0.45;
 constexpr double kSaleChoiceMaxHeight = 0.8;
@@ -40,7 +39,7 @@ SaleChoiceSheet::SaleChoiceSheet(const QString &title, const QString &question, 
     : QWidget(parent) {
     setObjectName(QStringLiteral("saleChoiceSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kSaleChoiceSide, 0, kSaleChoiceSide, Metrics::kSpace16);
+    column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace16);
     column->setSpacing(Metrics::kSpace4);
     auto *heading = new TextLabel(title, TextStyle::TitleMedium, ColorRole::Text, this);
     heading->setObjectName(QStringLiteral("saleChoiceTitle"));

@@ -12,6 +12,7 @@
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/natural_scroll_area.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr int kSaleCustomerSide = Metrics::kSpace20;
 constexpr double kSaleCustomerMaxHeight = 0.85;
 constexpr int kSaleCustomerRucLength = 11;
 constexpr int kSaleCustomerDniLength = 8;
@@ -71,21 +71,6 @@ void saleCustomerDigits(TextField *field, int max) {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(max)), field->edit()));
     field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
 }
-
-// Grows to the whole form, but gives way to the title and the button on a short window, and scrolls.
-class SaleCustomerScroll : public QScrollArea {
-public:
-    explicit SaleCustomerScroll(QWidget *parent) : QScrollArea(parent) {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    }
-    QSize sizeHint() const override {
-        const int width = qMax(viewport()->width(), 200);
-        return {width, widget() ? naturalHeight(widget(), width) : 0};
-    }
-};
 
 } // namespace
 
@@ -168,7 +153,7 @@ int SaleCustomerSheet::heightForWidth(int width) const {
 
 void SaleCustomerSheet::setupTitle() {
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(kSaleCustomerSide, 0, kSaleCustomerSide - Metrics::kSpace8, 0);
+    row->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide - Metrics::kSpace8, 0);
     m_title = new TextLabel(QString(), TextStyle::Title, ColorRole::Text, this);
     m_title->setObjectName(QStringLiteral("saleCustomerTitle"));
     row->addWidget(m_title, 1);
@@ -183,11 +168,12 @@ void SaleCustomerSheet::setupTitle() {
     row->addWidget(m_close);
     m_column->addLayout(row);
 
-    m_scroll = new SaleCustomerScroll(this);
+    // Grows to the whole form, but gives way to the title and the button on a short window, and scrolls.
+    m_scroll = new NaturalScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("saleCustomerScroll"));
     m_form = new QWidget;
     m_formLayout = new QVBoxLayout(m_form);
-    m_formLayout->setContentsMargins(kSaleCustomerSide, Metrics::kSpace4, kSaleCustomerSide, Metrics::kSpace8);
+    m_formLayout->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace8);
     m_formLayout->setSpacing(Metrics::kSpace14);
     m_formLayout->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_form);
@@ -301,7 +287,7 @@ void SaleCustomerSheet::setupConfirm() {
     m_exemptNote = new TextLabel(QString(), TextStyle::Small, ColorRole::Income, this);
     m_exemptNote->setObjectName(QStringLiteral("saleCustomerExempt"));
     m_exemptNote->setWordWrap(true);
-    m_exemptNote->setContentsMargins(kSaleCustomerSide, 0, kSaleCustomerSide, 0);
+    m_exemptNote->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
     m_exemptNote->hide();
     m_column->addWidget(m_exemptNote);
     m_confirm = new Button(QString(), Button::Kind::Primary, this);
@@ -309,7 +295,7 @@ void SaleCustomerSheet::setupConfirm() {
     m_confirm->setIconName(QStringLiteral("check"));
     connect(m_confirm, &QPushButton::clicked, this, &SaleCustomerSheet::confirm);
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(kSaleCustomerSide, 0, kSaleCustomerSide, 0);
+    row->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, 0);
     row->addWidget(m_confirm);
     m_column->addLayout(row);
     for (TextField *field : m_form->findChildren<TextField *>())

@@ -11,7 +11,6 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "screens/products/catalog_share.h"
-#include "screens/products/products_screen.h"
 #include "screens/products/stock_stepper.h"
 #include "screens/sales/sale_choice_sheet.h"
 #include "screens/sales/sale_customer_sheet.h"
@@ -55,41 +54,31 @@
 
 namespace {
 
-constexpr int kSaleSide = Metrics::kSpace16;
-constexpr int kSaleGap = Metrics::kSpace8;
 constexpr int kSaleThumb = 44;
 constexpr int kSaleActionWidth = 84;
 constexpr int kSaleTrailingIcon = 22;
 constexpr double kSaleOutOfStock = 0.5;
-constexpr int kSaleAddedMs = 1200;
 
 const QList<SaleProductOrder> kSaleOrders{SaleProductOrder::Name, SaleProductOrder::StockLow,
                                           SaleProductOrder::PriceHigh, SaleProductOrder::PriceLow};
 
-// Names on the counter's rows are bold, as on the products' cards.
-void saleBold(QWidget *label) {
-    QFont f = label->font();
-    f.setWeight(QFont::Bold);
-    label->setFont(f);
-}
-
 QString saleNulMarker() { return QString(QChar(u'\0')); }
-
-QString saleInStock(qint64 count) {
-    return tr2(QStringLiteral("%1 en stock"), QStringLiteral("%1 in stock")).arg(count);
-}
-
-QString salePackName(const Product &p) {
-    return p.packLabel.value_or(tr2(QStringLiteral("Paquete"), QStringLiteral("Pack")));
-}
-
-double salePackPrice(const Product &p) {
-    return p.packTotal ? *p.packTotal : p.salePrice * double(p.packSize.value_or(1));
-}
 
 } // namespace
 
 // ---- Pure parts -----------------------------------------------------------------
+
+QString SaleScreen::inStockText(qint64 count) {
+    return tr2(QStringLiteral("%1 en stock"), QStringLiteral("%1 in stock")).arg(count);
+}
+
+QString SaleScreen::packName(const Product &p) {
+    return p.packLabel.value_or(tr2(QStringLiteral("Paquete"), QStringLiteral("Pack")));
+}
+
+double SaleScreen::packPrice(const Product &p) {
+    return p.packTotal ? *p.packTotal : p.salePrice * double(p.packSize.value_or(1));
+}
 
 QString SaleScreen::orderLabel(SaleProductOrder order) {
     switch (order) {
@@ -306,12 +295,12 @@ void SaleScreen::setupBody() {
 
     QWidget *content = m_body->content();
     QVBoxLayout *rows = m_body->contentLayout();
-    rows->setSpacing(kSaleGap);
+    rows->setSpacing(Metrics::kGridGap);
     m_cartBox = new QWidget(content);
     m_cartBox->setObjectName(QStringLiteral("saleCart"));
     m_cartRows = new QVBoxLayout(m_cartBox);
     m_cartRows->setContentsMargins(0, 0, 0, 0);
-    m_cartRows->setSpacing(kSaleGap);
+    m_cartRows->setSpacing(Metrics::kGridGap);
     rows->addWidget(m_cartBox);
     m_listSpinner = new Spinner(28, ColorRole::Primary, content);
     m_listSpinner->setObjectName(QStringLiteral("saleListSpinner"));
@@ -322,7 +311,7 @@ void SaleScreen::setupBody() {
     m_noMatch = none;
     rows->addWidget(m_noMatch);
     m_grid = new CardGrid(content);
-    m_grid->setSpacing(kSaleGap);
+    m_grid->setSpacing(Metrics::kGridGap);
     m_grid->setEqualHeights(false);
     m_grid->followWidth(this);
     rows->addWidget(m_grid);
@@ -473,17 +462,16 @@ QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
     line->addWidget(new CatalogThumb(product.imageUrl, product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *name = new ElidedText(product.name, TextStyle::BodyStrong, ColorRole::Text, box);
-    saleBold(name);
+    auto *name = new ElidedText(product.name, TextStyle::CardTitle, ColorRole::Text, box);
     texts->addWidget(name);
     QString second;
     if (!inStock)
         second = tr2(QStringLiteral("Sin stock"), QStringLiteral("Out of stock"));
     else if (product.packSize.value_or(0) < 2)
-        second = money(product.salePrice) + QStringLiteral(" · ") + saleInStock(product.stockQty);
+        second = money(product.salePrice) + QStringLiteral(" · ") + inStockText(product.stockQty);
     else
-        second = money(product.salePrice) + QStringLiteral(" · ") + salePackName(product) + QStringLiteral(" ×") +
-                 QString::number(*product.packSize) + QStringLiteral(" ") + money(salePackPrice(product));
+        second = money(product.salePrice) + QStringLiteral(" · ") + packName(product) + QStringLiteral(" ×") +
+                 QString::number(*product.packSize) + QStringLiteral(" ") + money(packPrice(product));
     auto *detail = new ElidedText(second, TextStyle::Small, inStock ? ColorRole::Muted : ColorRole::Danger, box);
     detail->setObjectName(QStringLiteral("saleProductDetail"));
     texts->addWidget(detail);
@@ -511,13 +499,10 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *label = new TwoLineText(line.label(), TextStyle::BodyStrong, ColorRole::Text, box);
+    auto *label = new TwoLineText(line.label(), TextStyle::CardTitle, ColorRole::Text, box);
     label->setObjectName(QStringLiteral("saleLineLabel"));
-    QFont bold = themeFont(TextStyle::BodyStrong);
-    bold.setWeight(QFont::Bold);
-    label->setFontOverride(bold);
     texts->addWidget(label);
-    const double unit = line.asPack ? salePackPrice(line.product)
+    const double unit = line.asPack ? packPrice(line.product)
                                     : (line.variant ? line.variant->salePrice : line.product.salePrice);
     texts->addWidget(new TextLabel(money(unit), TextStyle::Small, ColorRole::Muted, box));
     row->addLayout(texts, 1);
@@ -604,283 +589,4 @@ void SaleScreen::setOrder(SaleProductOrder order) {
     recompute();
     refreshSortMenu();
     render();
-}
-
-// ---- Cart -------------------------------------------------------------------------
-
-qint64 SaleScreen::inCart(const Product &product) const {
-    qint64 n = 0;
-    for (const SaleLine &l : m_cart)
-        if (l.product.id == product.id)
-            n += l.quantity;
-    return n;
-}
-
-void SaleScreen::add(const Product &product) {
-    QPointer<SaleScreen> self(this);
-    auto withPack = [self, product](bool asPack) {
-        if (!self)
-            return;
-        if (!product.hasVariants()) {
-            self->addLine(product, std::nullopt, asPack);
-            return;
-        }
-        self->pickVariant(product, [self, product, asPack](const ProductVariant &variant) {
-            if (self)
-                self->addLine(product, variant, asPack);
-        });
-    };
-    if (product.packSize.value_or(0) >= 2)
-        pickPackOrUnit(product, withPack);
-    else
-        withPack(false);
-}
-
-void SaleScreen::pickPackOrUnit(const Product &product, std::function<void(bool)> then) {
-    const qint64 size = *product.packSize;
-    const qint64 left = unitsLeft(SaleLine(product));
-    const qint64 packs = qMax<qint64>(0, left) / size;
-    const QList<SaleChoice> choices{{tr2(QStringLiteral("Una unidad"), QStringLiteral("One unit")),
-                                     money(product.salePrice) + QStringLiteral(" · ") + saleInStock(left),
-                                     ColorRole::Muted, true, QStringLiteral("saleChooseUnit")},
-                                    {salePackName(product) + QStringLiteral(" ×") + QString::number(size),
-                                     money(salePackPrice(product)) + QStringLiteral(" · ") +
-                                         tr2(QStringLiteral("%1 disponibles"), QStringLiteral("%1 available")).arg(packs),
-                                     ColorRole::Muted, packs > 0, QStringLiteral("saleChoosePack")}};
-    SaleChoiceSheet::ask(this, product.name, QString(), choices, this, [then = std::move(then)](int index) {
-        if (index >= 0)
-            then(index == 1);
-    });
-}
-
-void SaleScreen::pickVariant(const Product &product, std::function<void(const ProductVariant &)> then) {
-    // Only sellable variants are offered; one whose stock is all in the cart shows but takes no click.
-    const QList<ProductVariant> variants = product.sellableVariants();
-    QList<SaleChoice> choices;
-    for (const ProductVariant &v : variants) {
-        const qint64 left = unitsLeft(SaleLine(product, v));
-        SaleChoice c;
-        c.title = v.label();
-        c.enabled = left >= 1;
-        c.subtitle = c.enabled ? money(v.salePrice) + QStringLiteral(" · ") + saleInStock(left)
-                               : tr2(QStringLiteral("Sin stock"), QStringLiteral("Out of stock"));
-        c.subtitleRole = c.enabled ? ColorRole::Muted : ColorRole::Danger;
-        c.objectName = QStringLiteral("saleVariant_%1").arg(v.id.value_or(0));
-        choices.append(c);
-    }
-    SaleChoiceSheet::ask(this, product.name, tr2(QStringLiteral("¿Cuál?"), QStringLiteral("Which one?")), choices, this,
-                         [variants, then = std::move(then)](int index) {
-                             if (index >= 0 && index < variants.size())
-                                 then(variants.at(index));
-                         });
-}
-
-bool SaleScreen::addLine(const Product &product, const std::optional<ProductVariant> &variant, bool asPack) {
-    const SaleLine candidate(product, variant, asPack);
-    const QString key = candidate.key();
-    auto it = std::find_if(m_cart.begin(), m_cart.end(), [&key](const SaleLine &l) { return l.key() == key; });
-    if (unitsLeft(candidate) < unitsEach(candidate)) {
-        Haptics::light();
-        SnackBar::show(this,
-                       tr2(QStringLiteral("No hay suficiente stock de %1"), QStringLiteral("Not enough stock for %1"))
-                           .arg(candidate.label()));
-        return false;
-    }
-    Haptics::selectionClick();
-    if (it == m_cart.end())
-        m_cart.append(candidate);
-    else
-        it->quantity += 1;
-    recompute();
-    render();
-    return true;
-}
-
-void SaleScreen::decrement(const QString &key) {
-    auto it = std::find_if(m_cart.begin(), m_cart.end(), [&key](const SaleLine &l) { return l.key() == key; });
-    if (it == m_cart.end())
-        return;
-    it->quantity -= 1;
-    if (it->quantity <= 0)
-        m_cart.erase(it);
-    recompute();
-    render();
-}
-
-void SaleScreen::scanned(const QString &code) {
-    // Each scan is a call of its own: a quick second scan must not drop the first one's answer.
-    QPointer<SaleScreen> self(this);
-    (void)m_api.products().productByBarcode(code, this, [self, code](Result<std::optional<BarcodeMatch>> r) {
-        if (!self)
-            return;
-        if (!r.ok()) {
-            SnackBar::show(self, errorText(r.error()));
-        } else if (!r.value()) {
-            SnackBar::show(self, tr2(QStringLiteral("Ningún producto con ese código. ¿Lo agregas?"),
-                                     QStringLiteral("No product with that code. Add it?")) +
-                                     QStringLiteral(" · ") + code);
-        } else {
-            Haptics::medium();
-            const BarcodeMatch &match = *r.value();
-            std::optional<ProductVariant> variant;
-            if (match.variantId)
-                for (const ProductVariant &v : match.product.variants)
-                    if (v.id == match.variantId) {
-                        variant = v;
-                        break;
-                    }
-            self->addFound(match.product, variant);
-        }
-        emit self->scanHandled();
-    });
-}
-
-void SaleScreen::addFound(const Product &product, const std::optional<ProductVariant> &variant) {
-    // Only what was added is confirmed: a refused add has said so already.
-    if (variant) {
-        if (addLine(product, variant))
-            SnackBar::show(this,
-                           tr2(QStringLiteral("%1 agregado"), QStringLiteral("%1 added"))
-                               .arg(product.name + QStringLiteral(" · ") + variant->label()),
-                           kSaleAddedMs);
-        return;
-    }
-    const qint64 before = inCart(product);
-    QPointer<SaleScreen> self(this);
-    auto confirmAdded = [self, product, before] {
-        if (self && self->inCart(product) > before)
-            SnackBar::show(self, tr2(QStringLiteral("%1 agregado"), QStringLiteral("%1 added")).arg(product.name),
-                           kSaleAddedMs);
-    };
-    auto withPack = [self, product, confirmAdded](bool asPack) {
-        if (!self)
-            return;
-        if (!product.hasVariants()) {
-            self->addLine(product, std::nullopt, asPack);
-            confirmAdded();
-            return;
-        }
-        self->pickVariant(product, [self, product, asPack, confirmAdded](const ProductVariant &v) {
-            if (!self)
-                return;
-            self->addLine(product, v, asPack);
-            confirmAdded();
-        });
-    };
-    if (product.packSize.value_or(0) >= 2)
-        pickPackOrUnit(product, withPack);
-    else
-        withPack(false);
-}
-
-// ---- Tax and orders -----------------------------------------------------------------
-
-void SaleScreen::loadTaxRate() {
-    const std::optional<IssueToTrack> book = m_session.activeIssueToTrack();
-    if (!book || !book->isUnitedStates() || !book->collectsSalesTax)
-        return;
-    QPointer<SaleScreen> self(this);
-    m_taxCall = m_api.tax().fetchSalesTaxSettings(this, [self](Result<SalesTaxSettings> r) {
-        // A failure previews the sale without tax.
-        if (!self || !r.ok() || !r.value().homeState)
-            return;
-        const QString home = *r.value().homeState;
-        for (const SalesTaxRate &rate : r.value().items) {
-            if (rate.state == home) {
-                self->m_taxRate = rate.rate;
-                self->m_homeState = home;
-                self->render();
-                return;
-            }
-        }
-    });
-}
-
-void SaleScreen::loadPendingOrders() {
-    QPointer<SaleScreen> self(this);
-    m_ordersCall = m_api.market().fetchOrders(QStringLiteral("pending"), false, this, [self](Result<OrderPage> r) {
-        // A failure keeps the badge as it was.
-        if (!self || !r.ok())
-            return;
-        self->m_pendingOrders = int(r.value().pending);
-        self->renderActions();
-    });
-}
-
-// ---- Other screens -------------------------------------------------------------------
-
-void SaleScreen::openSales() {
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    QPointer<SaleScreen> self(this);
-    navigator->push(new SalesScreen(m_api, m_session, false), this, [self](const QVariant &) {
-        if (self)
-            self->load();
-    });
-}
-
-void SaleScreen::openOrders() {
-    QPointer<SaleScreen> self(this);
-    HomeRoutes::open(HomeRoutes::Target::Orders, this, {}, this, [self](const QVariant &) {
-        if (!self)
-            return;
-        self->load();
-        self->loadPendingOrders();
-    });
-}
-
-void SaleScreen::openProducts() {
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    QPointer<SaleScreen> self(this);
-    navigator->push(new ProductsScreen(m_api, m_session), this, [self](const QVariant &) {
-        if (self)
-            self->load();
-    });
-}
-
-// ---- Recording ------------------------------------------------------------------------
-
-void SaleScreen::record() {
-    if (m_cart.isEmpty() || m_busy)
-        return;
-    const QString confirm = tr2(QStringLiteral("Confirmar venta · %1"), QStringLiteral("Confirm sale · %1"));
-    // A buyer exempt in the home state is charged no tax: the sheet then shows the total without it.
-    const SaleConfirmText text(confirm.arg(money(grandTotal())),
-                               taxCents() > 0 ? confirm.arg(money(total())) : QString(), m_homeState);
-    QPointer<SaleScreen> self(this);
-    SaleCustomerSheet::show(m_api, m_session, this, text, this, [self](std::optional<SaleCustomer> customer) {
-        if (self && customer)
-            self->send(*customer);
-    });
-}
-
-void SaleScreen::send(const SaleCustomer &customer) {
-    m_busy = true;
-    render();
-    QPointer<SaleScreen> self(this);
-    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_cart));
-    m_saveCall = m_api.sales().createSale(m_cart, customer.buyer(), key, this, [self](Result<Sale> r) {
-        if (!self)
-            return;
-        if (!r.ok()) {
-            Haptics::heavy();
-            self->m_busy = false;
-            self->render();
-            SnackBar::show(self, r.error().message());
-            return;
-        }
-        self->m_saleKey.settle();
-        Navigator *navigator = Navigator::of(self);
-        if (!navigator)
-            return;
-        const QString text = tr2(QStringLiteral("Venta registrada — %1"), QStringLiteral("Sale recorded — %1"))
-                                 .arg(money(r.value().total));
-        // The sales book takes the counter's place; whoever opened the counter hears when it closes.
-        auto *book = new SalesScreen(self->m_api, self->m_session, false);
-        navigator->replaceTop(book, Navigator::Handover::Keep);
-        SnackBar::show(book, text);
-    });
 }

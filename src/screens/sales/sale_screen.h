@@ -4,7 +4,7 @@
 #include "api/result.h"
 #include "models/products.h"
 #include "models/sales.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
 #include "screens/sales/sale_checkout_bar.h"
 
 #include <QList>
@@ -40,6 +40,8 @@ class SaleScreen : public QWidget {
 public:
     static constexpr int kDebounceMs = 300;
     static constexpr int kCatalogueLimit = 100;
+    // How long a row says a scanned product was added.
+    static constexpr int kAddedMs = 1200;
 
     SaleScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
     ~SaleScreen() override;
@@ -59,6 +61,10 @@ public:
     // line of the cart takes yet: units and packs of the same article all count.
     qint64 unitsLeft(const SaleLine &line) const;
     static bool isCompactHeight(int height) { return height < SaleCheckoutBar::kCompactBelow; }
+    // "12 in stock"; the pack's name ("Pack" when it has none) and its price.
+    static QString inStockText(qint64 count);
+    static QString packName(const Product &product);
+    static double packPrice(const Product &product);
 
     const QList<SaleLine> &cart() const { return m_cart; }
     const QList<Product> &shown() const { return m_catalogue; }

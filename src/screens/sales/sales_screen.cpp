@@ -35,10 +35,7 @@
 
 namespace {
 
-constexpr int kSalesSide = Metrics::kSpace16;
-constexpr int kSalesGap = Metrics::kSpace10;
-constexpr int kSalesFabRoom = 96; // below the last card, so the floating button never hides it
-constexpr int kActionWidth = 84;  // room for "Archivadas" under the icon
+constexpr int kActionWidth = 84; // room for "Archivadas" under the icon
 
 const QList<SaleSort> kSaleSorts{SaleSort::Recent, SaleSort::Oldest, SaleSort::Highest, SaleSort::Lowest};
 
@@ -76,8 +73,6 @@ QString SalesScreen::sortLabel(SaleSort sort) {
 
 int SalesScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
 
-int SalesScreen::columns() const { return m_grid->columns(); }
-
 HomeRoutes::Opener SalesScreen::invoicesOpener(ApiService &api, Session &session) {
     return [&api, &session](QWidget *home, const QVariant &, QObject *context, Navigator::ResultFn done) {
         if (Navigator *navigator = Navigator::of(home))
@@ -86,12 +81,10 @@ HomeRoutes::Opener SalesScreen::invoicesOpener(ApiService &api, Session &session
 }
 
 SalesScreen::SalesScreen(ApiService &api, Session &session, bool invoiceMode, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session), m_invoiceMode(invoiceMode) {
+    : ListPage(QStringLiteral("sales"), QStringLiteral("receipt_long"), parent), m_api(api), m_session(session),
+      m_invoiceMode(invoiceMode) {
     setObjectName(QStringLiteral("salesScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
-    setupBody();
-    setupActions();
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -100,93 +93,34 @@ SalesScreen::SalesScreen(ApiService &api, Session &session, bool invoiceMode, QW
 }
 
 void SalesScreen::retranslate() {
-    m_search->setHint(
+    searchBar()->setHint(
         tr2(QStringLiteral("Buscar por cliente o producto"), QStringLiteral("Search by customer or product")));
     refreshSortMenu();
-    m_body->errorState()->setTitle(
+    listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar las ventas"), QStringLiteral("Could not load sales")));
-    m_fab->setCaption(tr2(QStringLiteral("Nueva factura"), QStringLiteral("New invoice")));
+    fab()->setCaption(tr2(QStringLiteral("Nueva factura"), QStringLiteral("New invoice")));
 }
 
 void SalesScreen::refreshSortMenu() {
-    m_search->setSort<SaleSort>(
-        kSaleSorts, m_sort, &SalesScreen::sortLabel, [this](const SaleSort &s) { setSort(s); },
-        tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
+    showSorts<SaleSort>(kSaleSorts, m_sort, &SalesScreen::sortLabel, [this](SaleSort s) { setSort(s); });
 }
 
 void SalesScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    m_appBar->setBackHandledByPage(true);
-    connect(m_appBar, &AppBar::backClicked, this, &SalesScreen::goBack);
-    m_filedAction = new LabelledAction(QStringLiteral("archive"), QString(), kActionWidth, m_appBar);
+    appBar()->setBackHandledByPage(true);
+    connect(appBar(), &AppBar::backClicked, this, &SalesScreen::goBack);
+    m_filedAction = new LabelledAction(QStringLiteral("archive"), QString(), kActionWidth, appBar());
     m_filedAction->setObjectName(QStringLiteral("salesFiled"));
     connect(m_filedAction, &QAbstractButton::clicked, this, [this] { setArchivedView(!m_archivedView); });
-    m_appBar->addWidget(m_filedAction);
-    outer->addWidget(m_appBar);
+    appBar()->addWidget(m_filedAction);
+    addSearch(QStringLiteral("salesSearch"));
 
-    auto *searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), searchRow);
-    m_search->setObjectName(QStringLiteral("salesSearch"));
-    connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) {
-        m_query = text.trimmed();
-        m_paging->resetPaging();
-        m_body->scrollArea()->verticalScrollBar()->setValue(0);
-        render();
-    });
-    searchLine->addWidget(m_search);
-    outer->addWidget(searchRow);
-}
-
-void SalesScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("sales"), QStringLiteral("receipt_long"), this);
-    m_body->setBottomRoom(kSalesFabRoom);
-    Button *retry = m_body->errorState()->retryButton();
+    Button *retry = listBody()->errorState()->retryButton();
     retry->setKind(Button::Kind::Outline);
     retry->setIconName(QStringLiteral("refresh"));
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
+    grid()->setEqualHeights(false);
 
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(kSalesGap);
-    m_grid->setEqualHeights(false);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-
-    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &SalesScreen::renderList);
-    // Two across, the cards shown may no longer reach past the view.
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
-}
-
-void SalesScreen::setupActions() {
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("newInvoice"));
-    m_fab->setIconName(QStringLiteral("add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, &SalesScreen::newInvoice);
-    addRefreshKeys(this, [this] { load(true); });
-}
-
-void SalesScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeFab();
-}
-
-void SalesScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kSalesSide, height() - size.height() - kSalesSide);
-    m_fab->raise();
+    addFab(QStringLiteral("newInvoice"), QStringLiteral("add"));
+    connect(fab(), &QPushButton::clicked, this, &SalesScreen::newInvoice);
 }
 
 QString SalesScreen::bookCurrency() const {
@@ -195,35 +129,28 @@ QString SalesScreen::bookCurrency() const {
 }
 
 void SalesScreen::render() {
-    m_appBar->setTitle(m_archivedView  ? tr2(QStringLiteral("Archivadas"), QStringLiteral("Filed"))
+    appBar()->setTitle(m_archivedView  ? tr2(QStringLiteral("Archivadas"), QStringLiteral("Filed"))
                        : m_invoiceMode ? tr2(QStringLiteral("Facturas"), QStringLiteral("Invoices"))
                                        : tr2(QStringLiteral("Ventas"), QStringLiteral("Sales")));
     m_filedAction->setLabel(m_archivedView ? tr2(QStringLiteral("Todas"), QStringLiteral("All"))
                                            : tr2(QStringLiteral("Archivadas"), QStringLiteral("Filed")));
     m_filedAction->setIconName(m_archivedView ? QStringLiteral("inbox") : QStringLiteral("archive"));
     m_filedAction->setBadge(m_archivedView ? 0 : int(qMin<qint64>(m_archivedCount, 1000)));
-    m_fab->setVisible(m_invoiceMode && !m_archivedView && SalesRoutes::has(SalesRoutes::Target::InvoiceForm));
+    fab()->setVisible(m_invoiceMode && !m_archivedView && SalesRoutes::has(SalesRoutes::Target::InvoiceForm));
 
+    m_shown = visible();
     const bool failed = !m_loading && m_error.has_value();
     const bool none = !m_loading && !failed && (!m_sales || m_sales->isEmpty());
-    const bool noMatch = !m_loading && !failed && !none && visible().isEmpty();
-    m_body->emptyState()->setTitle(
-        noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
-                : tr2(QStringLiteral("Aún no hay ventas"), QStringLiteral("No sales yet")));
-    m_body->showState(m_loading, m_error, none || noMatch);
-    renderList();
-    placeFab();
+    const bool noMatch = !m_loading && !failed && !none && m_shown.isEmpty();
+    setEmptyTexts(QStringLiteral("receipt_long"),
+                  noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
+                          : tr2(QStringLiteral("Aún no hay ventas"), QStringLiteral("No sales yet")));
+    showList(m_loading, m_error, none || noMatch);
 }
 
-void SalesScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<Sale> sales = shown ? visible() : QList<Sale>();
-    m_grid->setPagedCards(
-        shown, *m_paging, [&](int i) { return card(sales.at(i), m_grid); }, QStringLiteral("salesFooter"));
-}
-
-QWidget *SalesScreen::card(const Sale &sale, QWidget *parent) {
-    auto *card = new SaleCard(sale, bookCurrency(), m_session.timeZone(), parent);
+QWidget *SalesScreen::cardAt(int index) {
+    const Sale sale = m_shown.at(index);
+    auto *card = new SaleCard(sale, bookCurrency(), m_session.timeZone(), grid());
     const qint64 id = sale.id;
     connect(card, &SaleCard::documentClicked, this,
             [this, id] { openDocument(SalesApi::saleDocumentPath(id), QStringLiteral("sale-%1.pdf").arg(id)); });
@@ -257,7 +184,7 @@ void SalesScreen::setSort(SaleSort sort) {
 
 void SalesScreen::setArchivedView(bool archived) {
     m_archivedView = archived;
-    m_paging->resetPaging();
+    paging()->resetPaging();
     load();
 }
 
@@ -283,7 +210,7 @@ void SalesScreen::load(bool quiet) {
         if (r.ok()) {
             self->m_sales = r.value().items;
             self->m_archivedCount = r.value().archived;
-            self->m_paging->resetPaging();
+            self->paging()->resetPaging();
         } else {
             self->m_error = errorText(r.error());
         }
@@ -371,7 +298,7 @@ void SalesScreen::newInvoice() {
         if (!self->m_sales)
             self->m_sales = QList<Sale>();
         self->m_sales->prepend(result.value<Sale>());
-        self->m_paging->resetPaging();
+        self->paging()->resetPaging();
         self->render();
         SnackBar::show(self, tr2(QStringLiteral("Factura emitida"), QStringLiteral("Invoice issued")));
     });

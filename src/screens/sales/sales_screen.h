@@ -2,22 +2,16 @@
 
 #include "api/result.h"
 #include "models/sales.h"
-#include "screens/ledger/home_routes.h"
+#include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class Button;
-class CardGrid;
 class LabelledAction;
-class ListPageBody;
-class SearchSortBar;
 class Session;
 
 enum class SaleSort { Recent, Oldest, Highest, Lowest };
@@ -26,7 +20,7 @@ enum class SaleSort { Recent, Oldest, Highest, Lowest };
 // the counter's sales only, with a view of the sales filed away. Each card
 // opens the sale's document or receipt, cancels the sale or files it away.
 // Closes with true when a sale was cancelled or an invoice issued meanwhile.
-class SalesScreen : public QWidget {
+class SalesScreen : public ListPage {
     Q_OBJECT
 public:
     SalesScreen(ApiService &api, Session &session, bool invoiceMode, QWidget *parent = nullptr);
@@ -46,9 +40,7 @@ public:
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     bool hasChanged() const { return m_changed; }
-    QList<Sale> visible() const { return visibleOf(m_sales.value_or(QList<Sale>()), m_query, m_sort); }
-    AutoPaging *paging() const { return m_paging; }
-    int columns() const;
+    QList<Sale> visible() const { return visibleOf(m_sales.value_or(QList<Sale>()), query(), m_sort); }
 
     void load(bool quiet = false);
     void setArchivedView(bool archived);
@@ -67,19 +59,14 @@ signals:
     // A document was fetched and handed to the desktop (its local path).
     void documentOpened(const QString &path);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void setupHeader();
-    void setupBody();
-    void setupActions();
     void retranslate();
     void refreshSortMenu();
-    void render();
-    void renderList();
-    void placeFab();
-    QWidget *card(const Sale &sale, QWidget *parent);
+    int cardCount() const override { return int(m_shown.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
     void openDocument(const QString &path, const QString &fileName);
     QString bookCurrency() const;
 
@@ -87,20 +74,15 @@ private:
     Session &m_session;
     const bool m_invoiceMode;
     std::optional<QList<Sale>> m_sales;
+    // The cards' order, worked out at each drawing.
+    QList<Sale> m_shown;
     bool m_archivedView = false;
     qint64 m_archivedCount = 0;
-    QString m_query;
     SaleSort m_sort = SaleSort::Recent;
     std::optional<QString> m_error;
     bool m_loading = true;
     bool m_changed = false;
     CallHandle m_load;
 
-    AppBar *m_appBar = nullptr;
     LabelledAction *m_filedAction = nullptr;
-    SearchSortBar *m_search = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
-    Button *m_fab = nullptr;
 };

@@ -236,7 +236,7 @@ void TicketEventPage::setupNewNote() {
 void TicketEventPage::setupSaveBar() {
     auto *bar = new QWidget(this);
     auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace10, Metrics::kPagePadding, Metrics::kSpace16);
+    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
     m_saveButton = new Button(QString(), Button::Kind::Primary, bar);
     m_saveButton->setObjectName(QStringLiteral("eventSave"));
     m_saveButton->setDefault(true);

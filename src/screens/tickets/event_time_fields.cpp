@@ -183,7 +183,7 @@ HourSheet::HourSheet(const QString &title, const std::optional<QTime> &value, co
     : QWidget(parent), m_value(value), m_after(after), m_minute(value && value->minute() == 30 ? 30 : 0) {
     setObjectName(QStringLiteral("hourSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kPageSide);
     column->setSpacing(Metrics::kSpace14);
     auto *head = new QHBoxLayout;
     head->addWidget(new TextLabel(title, TextStyle::TitleMedium, ColorRole::Text, this), 1);

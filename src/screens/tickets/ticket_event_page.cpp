@@ -5,7 +5,7 @@
 #include "api/session.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
-#include "screens/ledger/ai_draft_sheet.h"
+#include "shell/ai_draft_sheet.h"
 #include "ui/address_field.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"

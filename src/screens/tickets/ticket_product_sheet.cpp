@@ -71,7 +71,7 @@ TicketProductSheet::TicketProductSheet(ApiService &api, const TicketEvent &event
                  : parent                     ? std::optional<qint64>(parent->id)
                                               : std::nullopt;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kPageSide);
     column->setSpacing(Metrics::kSpace14);
     m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, this);
     m_errorLine->setObjectName(QStringLiteral("productError"));

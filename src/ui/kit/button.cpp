@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
@@ -77,6 +78,11 @@ void Button::setDestructive(bool destructive) {
     refreshIcon();
 }
 
+void Button::setOutlined(bool outlined) {
+    setProperty("outlined", outlined);
+    repolish();
+}
+
 void Button::setTone(Tone tone) {
     switch (tone) {
     case Tone::Brand: return setRole(std::nullopt);
@@ -124,6 +130,21 @@ void Button::setBusy(bool busy) {
         refreshIcon();
     }
     update();
+}
+
+QSize Button::sizeHint() const {
+    const QSize hint = QPushButton::sizeHint();
+    if (m_kind != Kind::Row || !layout())
+        return hint;
+    return hint.expandedTo(layout()->sizeHint());
+}
+
+QSize Button::minimumSizeHint() const {
+    const QSize hint = QPushButton::minimumSizeHint();
+    if (m_kind != Kind::Row || !layout())
+        return hint;
+    // Its content elides or wraps; only its height is its own.
+    return {0, qMax(hint.height(), layout()->sizeHint().height())};
 }
 
 QColor Button::foreground() const {

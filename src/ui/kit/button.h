@@ -13,7 +13,9 @@ class QTimer;
 // chip is a checkable pill; tonal is a text button on a light tint; row is a
 // flat, left-aligned list row that holds its own content and tints under the
 // mouse. A primary or tonal button takes any colour role (setRole): filled
-// with it, or its text on a soft wash of it.
+// with it, or its text on a soft wash of it; a row in a role lies on a soft
+// wash of it, deeper under the mouse, and an outlined row is white with the
+// divider's border. A row is as large as the layout it holds.
 //
 //   auto *approve = new Button(tr2("Aprobar", "Approve"), Button::Kind::Tonal, this);
 //   approve->setRole(ColorRole::Income);
@@ -36,9 +38,11 @@ public:
     void setCompact(bool compact);
     // A text button in the danger colour (discard, remove).
     void setDestructive(bool destructive);
+    // A row with the divider's border on white.
+    void setOutlined(bool outlined);
     void setTone(Tone tone);
-    // The colour of a primary (its fill) or tonal button (its text and
-    // wash); none: the brand's look.
+    // The colour of a primary (its fill), tonal (its text and wash) or row
+    // button (its wash); none: the brand's look.
     void setRole(std::optional<ColorRole> role);
     std::optional<ColorRole> role() const { return m_role; }
     // While busy the caption gives way to a spinner and clicks are ignored,
@@ -46,6 +50,9 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setCaption(const QString &text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,4 +1,4 @@
-#include "core/demo_seed.h"
+#include "accounts/demo_account.h"
 
 #include "accounts/accounts.h"
 #include "core/db.h"

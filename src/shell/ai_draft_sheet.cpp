@@ -1,4 +1,4 @@
-#include "screens/ledger/ai_draft_sheet.h"
+#include "shell/ai_draft_sheet.h"
 
 #include "api/api_service.h"
 #include "api/error_text.h"
