@@ -3,6 +3,8 @@
 #include "support/private_paths.h"
 #include "support/wheel.h"
 
+#include "screens/routes/route_table.h"
+
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/app_frame.h"
@@ -419,6 +421,38 @@ private slots:
         window.navigator()->showSheet(plainPage(QStringLiteral("sheet")));
         QVERIFY(window.navigator()->children().indexOf(toast) > window.navigator()->children().indexOf(
                                                                       window.navigator()->findChild<QWidget *>(QStringLiteral("sheetLayer"))));
+    }
+
+    // A way is offered only once registered; each area's table is its own even
+    // where two areas' targets share a number; a factory that builds nothing
+    // pushes nothing.
+    void routeTablesOpenOnlyWhatIsRegistered() {
+        enum class Here { Page, Empty };
+        enum class There { Page };
+        using HerePages = PageRoutes<Here>;
+        using ThereWays = OpenerRoutes<There>;
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        Navigator *nav = window.navigator();
+        QVERIFY(!HerePages::has(Here::Page));
+        QVERIFY(!HerePages::open(Here::Page, nav));
+
+        HerePages::set(Here::Page, [] { return plainPage(QStringLiteral("pushed")); });
+        HerePages::set(Here::Empty, [] { return nullptr; });
+        QVERIFY(!ThereWays::has(There::Page));
+        QVERIFY(!ThereWays::open(There::Page, nav->currentPage(), {}, nullptr));
+        QVERIFY(!HerePages::open(Here::Page, nullptr));
+        QVERIFY(!HerePages::open(Here::Empty, nav));
+        QCOMPARE(nav->currentPage()->objectName(), QStringLiteral("home"));
+        QVERIFY(HerePages::open(Here::Page, nav));
+        QCOMPARE(nav->currentPage()->objectName(), QStringLiteral("pushed"));
+
+        QVariant heard;
+        ThereWays::set(There::Page, [](QWidget *, const QVariant &arg, QObject *, Navigator::ResultFn done) { done(arg); });
+        QVERIFY(ThereWays::open(There::Page, nav->currentPage(), 7, nullptr, [&heard](const QVariant &r) { heard = r; }));
+        QCOMPARE(heard.toInt(), 7);
+        HerePages::set(Here::Page, {});
+        QVERIFY(!HerePages::has(Here::Page));
     }
 
     // A pushed page closes with a result that reaches whoever pushed it.

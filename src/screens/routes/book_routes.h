@@ -1,18 +1,11 @@
 #pragma once
 
-#include "ui/navigator.h"
+#include "screens/routes/route_table.h"
 
-#include <QWidget>
-
-#include <functional>
-
-// The screens the book screens open that belong to other areas. Each area
-// registers its factory once at start (main.cpp); until one is registered the
-// way to that screen is simply not offered, so the chooser and the switcher
-// work on their own.
-namespace BookRoutes {
-
-enum class Target {
+// The screens the book screens open that belong to other areas. Until one is
+// registered the way to that screen is simply not offered, so the chooser and
+// the switcher work on their own.
+enum class BookRoute {
     Home, // the home screen of the active book
     Profile,
     About,
@@ -22,13 +15,4 @@ enum class Target {
     SalesTax,       // sales tax (from the settings of a book in the United States)
 };
 
-using Factory = std::function<QWidget *()>;
-
-void set(Target target, Factory factory);
-bool has(Target target);
-// Pushes a new screen as a full page on navigator; done hears its result when
-// it closes (dropped once context is gone). False, and nothing pushed, when no
-// factory is registered or there is no navigator.
-bool open(Target target, Navigator *navigator, QObject *context = nullptr, Navigator::ResultFn done = {});
-
-} // namespace BookRoutes
+using BookRoutes = PageRoutes<BookRoute>;
