@@ -839,6 +839,31 @@ private slots:
         QCOMPARE(fab->geometry().bottom(), page->height() - 1 - Metrics::kListSide);
     }
 
+    // A list with a width of its own for two columns, and a footer in one
+    // column only: narrower, one column under the footer; from that width on
+    // two across, growing as it scrolls with nothing under the cards; back to
+    // one column, the footer returns.
+    void listPageFooterInOneColumnOnly() {
+        Gallery::Window window(QSize(700, 700));
+        auto *page = new SampleList(400);
+        page->grid()->followWidth(page, 720);
+        page->grid()->setFooterWhenTwoAcross(false);
+        window.show(page);
+        page->draw();
+        QCOMPARE(page->columns(), 1);
+        QVERIFY(page->grid()->footer());
+
+        window.frame()->resize(720, 700);
+        QTRY_COMPARE(page->columns(), 2);
+        QVERIFY(!page->grid()->footer());
+        QTRY_VERIFY(page->grid()->cards().size() > AutoPaging::kFirstPage);
+        QVERIFY(page->paging()->hasMore());
+
+        window.frame()->resize(700, 700);
+        QTRY_COMPARE(page->columns(), 1);
+        QVERIFY(page->grid()->footer());
+    }
+
     // A control in a colour role paints that role: a tonal button its wash, a
     // notice its wash and border, a bordered card its border, a tile its
     // wash; the palette's own role follows a palette switch.

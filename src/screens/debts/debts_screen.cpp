@@ -14,30 +14,22 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card_grid.h"
-#include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
-#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-
-constexpr int kDebtsGap = Metrics::kSpace10;
-constexpr int kDebtsFabRoom = 96; // below the last card, so the floating button never hides it
 
 const QList<DebtSort> kDebtSorts{DebtSort::Recent, DebtSort::Due, DebtSort::Amount, DebtSort::Name};
 
@@ -118,42 +110,31 @@ HomeRoutes::Opener DebtsScreen::homeOpener(ApiService &api, Session &session) {
 }
 
 DebtsScreen::DebtsScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session) {
+    : ListPage(QStringLiteral("debts"), QStringLiteral("handshake"), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("debtsScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setupHeader();
     setupTotals();
-    setupFilters();
-    setupBody();
+    addSearch(QStringLiteral("debtsSearch"));
+    setupFilter();
+    // Two across the tiles grow as the list scrolls, with no footer under them.
+    grid()->followWidth(this, kTwoColumnsFrom);
+    grid()->setFooterWhenTwoAcross(false);
+    listBody()->errorState()->retryButton()->setIconName(QStringLiteral("refresh"));
+    addFab(QStringLiteral("newDebt"), QStringLiteral("add"));
+    connect(fab(), &QPushButton::clicked, this, &DebtsScreen::create);
     onLanguageChange(this, [this] {
         retranslate();
         render();
     });
-    addRefreshKeys(this, [this] { load(true); });
     load();
 }
 
 QString DebtsScreen::bookCurrency() const { return m_session.currencyCode(); }
 
-void DebtsScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    outer->addWidget(m_appBar);
-
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("newDebt"));
-    m_fab->setIconName(QStringLiteral("add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, &DebtsScreen::create);
-}
-
 void DebtsScreen::setupTotals() {
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(Metrics::kListSide, Metrics::kSpace4, Metrics::kListSide, Metrics::kSpace8);
+    // The search row below keeps its own gap above it.
+    line->setContentsMargins(Metrics::kListSide, Metrics::kSpace4, Metrics::kListSide, Metrics::kSpace4);
     line->setSpacing(Metrics::kSpace10);
     line->addWidget(debtsTotal(QStringLiteral("south_west"), ColorRole::Income, m_toUsCaption, m_toUs,
                                QStringLiteral("debtsOwedToUs"), row),
@@ -161,15 +142,12 @@ void DebtsScreen::setupTotals() {
     line->addWidget(debtsTotal(QStringLiteral("north_east"), ColorRole::Expense, m_byUsCaption, m_byUs,
                                QStringLiteral("debtsOwedByUs"), row),
                     1);
-    layout()->addWidget(row);
+    insertUnderBar(row);
 }
 
-void DebtsScreen::setupFilters() {
-    auto *box = new QWidget(this);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, Metrics::kSpace8);
-    column->setSpacing(Metrics::kSpace8);
-    m_filter = new SegmentedControl({QString(), QString(), QString()}, box);
+// The direction filter sits above the search, in the search row.
+void DebtsScreen::setupFilter() {
+    m_filter = new SegmentedControl({QString(), QString(), QString()}, searchRow());
     m_filter->setObjectName(QStringLiteral("debtsFilter"));
     m_filter->setSegmentNames(
         {QStringLiteral("debtsFilterAll"), QStringLiteral("debtsFilterToUs"), QStringLiteral("debtsFilterByUs")});
@@ -179,82 +157,37 @@ void DebtsScreen::setupFilters() {
     auto *filterRow = new QHBoxLayout;
     filterRow->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, 0);
     filterRow->addWidget(m_filter);
-    column->addLayout(filterRow);
-    m_search = new SearchSortBar(QString(), box);
-    m_search->setObjectName(QStringLiteral("debtsSearch"));
-    connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) {
-        m_query = text;
-        m_paging->resetPaging();
-        render();
-    });
-    column->addWidget(m_search);
-    layout()->addWidget(box);
-}
-
-void DebtsScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("debts"), QStringLiteral("handshake"), this);
-    m_body->setBottomRoom(kDebtsFabRoom);
-    Button *retry = m_body->errorState()->retryButton();
-    retry->setIconName(QStringLiteral("refresh"));
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(kDebtsGap);
-    m_body->contentLayout()->addWidget(m_grid);
-    m_paging = new AutoPaging([this] { return int(matching(m_debts, m_query, m_direction, m_sort).size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &DebtsScreen::renderList);
+    auto *column = static_cast<QVBoxLayout *>(searchRow()->layout());
+    column->setSpacing(Metrics::kSpace8);
+    column->insertLayout(0, filterRow);
 }
 
 void DebtsScreen::retranslate() {
-    m_appBar->setTitle(tr2("Deudas", "Debts"));
+    appBar()->setTitle(tr2("Deudas", "Debts"));
     m_toUsCaption->setText(tr2("Me deben", "Owed to me"));
     m_byUsCaption->setText(tr2("Debo", "I owe"));
     m_filter->setLabels({tr2("Todos", "All"), tr2("Me deben", "Owed to me"), tr2("Debo", "I owe")});
-    m_search->setHint(tr2("Buscar por nombre o concepto", "Search by name or note"));
+    searchBar()->setHint(tr2("Buscar por nombre o concepto", "Search by name or note"));
     refreshSortMenu();
-    m_body->errorState()->setTitle(tr2("No se pudieron cargar las deudas", "Could not load the debts"));
-    m_body->errorState()->retryButton()->setCaption(tr2("Reintentar", "Retry"));
-    m_fab->setCaption(tr2("Anotar una deuda", "Write down a debt"));
+    listBody()->errorState()->setTitle(tr2("No se pudieron cargar las deudas", "Could not load the debts"));
+    listBody()->errorState()->retryButton()->setCaption(tr2("Reintentar", "Retry"));
+    fab()->setCaption(tr2("Anotar una deuda", "Write down a debt"));
 }
 
 void DebtsScreen::refreshSortMenu() {
-    m_search->setSort<DebtSort>(
+    searchBar()->setSort<DebtSort>(
         kDebtSorts, m_sort, &DebtsScreen::sortLabel, [this](const DebtSort &s) { setSort(s); },
         tr2("Más recientes", "Most recent"));
 }
 
-void DebtsScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    const int columns = width() >= kTwoColumnsFrom ? 2 : 1;
-    if (columns != m_grid->columns()) {
-        m_grid->setColumns(columns);
-        renderList();
-    }
-    placeFab();
-}
-
-void DebtsScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - Metrics::kListSide, height() - size.height() - Metrics::kListSide);
-    m_fab->raise();
-}
-
-int DebtsScreen::columns() const { return m_grid->columns(); }
-
 QList<Debt> DebtsScreen::shown() const {
-    return matching(m_debts, m_query, m_direction, m_sort).mid(0, m_paging->shownCount());
+    return matching(m_debts, query(), m_direction, m_sort).mid(0, paging()->shownCount());
 }
 
 void DebtsScreen::render() {
     renderTotals();
     renderEmpty();
-    const bool empty = matching(m_debts, m_query, m_direction, m_sort).isEmpty();
-    m_body->showState(m_loading, m_error, empty);
-    renderList();
-    placeFab();
+    showList(m_loading, m_error, matching(m_debts, query(), m_direction, m_sort).isEmpty());
 }
 
 void DebtsScreen::renderTotals() {
@@ -263,37 +196,18 @@ void DebtsScreen::renderTotals() {
 }
 
 void DebtsScreen::renderEmpty() {
-    EmptyState *empty = m_body->emptyState();
-    const bool searching = !m_query.isEmpty();
-    empty->setTitle(searching ? tr2("Nada coincide con esa búsqueda.", "Nothing matches that search.")
-                              : tr2("No hay deudas anotadas. Aquí llevas lo que te deben y lo que debes.",
-                                    "No debts written down. This is where what you are owed and what you owe live."));
-    empty->setMessage(QString());
+    setEmptyTexts(QStringLiteral("handshake"),
+                  !query().isEmpty()
+                      ? tr2("Nada coincide con esa búsqueda.", "Nothing matches that search.")
+                      : tr2("No hay deudas anotadas. Aquí llevas lo que te deben y lo que debes.",
+                            "No debts written down. This is where what you are owed and what you owe live."));
 }
 
-void DebtsScreen::renderList() {
-    const bool content = m_body->state() == ListPageBody::State::Content;
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (content) {
-        const QList<Debt> list = matching(m_debts, m_query, m_direction, m_sort);
-        const int count = m_paging->shownCount();
-        const QDateTime bookNow = DebtLook::bookNow(m_session.timeZone());
-        for (int i = 0; i < count; ++i) {
-            auto *card = new DebtCard(list.at(i), bookCurrency(), bookNow, m_grid);
-            const Debt debt = list.at(i);
-            connect(card, &QAbstractButton::clicked, this, [this, debt] { open(debt); });
-            cards << card;
-        }
-        // Two across, the grid grows as it scrolls without a footer under it.
-        if (m_paging->hasMore() && m_grid->columns() == 1) {
-            footer = new ShowMoreFooter(count, m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("debtsFooter"));
-        }
-    }
-    m_grid->setCards(cards, footer);
-    if (content && m_paging->hasMore())
-        m_paging->scheduleFillCheck();
+QWidget *DebtsScreen::cardAt(int index) {
+    const Debt debt = matching(m_debts, query(), m_direction, m_sort).at(index);
+    auto *card = new DebtCard(debt, bookCurrency(), DebtLook::bookNow(m_session.timeZone()), grid());
+    connect(card, &QAbstractButton::clicked, this, [this, debt] { open(debt); });
+    return card;
 }
 
 void DebtsScreen::setSort(DebtSort sort) {
@@ -306,7 +220,7 @@ void DebtsScreen::setSort(DebtSort sort) {
 void DebtsScreen::setDirection(const QString &direction) {
     m_direction = direction;
     m_filter->setCurrentIndex(direction == u"receivable" ? 1 : direction == u"payable" ? 2 : 0);
-    m_paging->resetPaging();
+    paging()->resetPaging();
     render();
 }
 
@@ -321,12 +235,11 @@ void DebtsScreen::load(bool quiet) {
         if (!self)
             return;
         if (r.ok()) {
-            self->m_paging->resetPaging();
             self->m_debts = r.value().items;
             self->m_owedToUs = r.value().owedToUs;
             self->m_owedByUs = r.value().owedByUs;
             self->m_error.reset();
-            self->m_body->scrollArea()->verticalScrollBar()->setValue(0);
+            self->startOver();
         } else {
             // The list and the totals keep their last values.
             self->m_error = errorText(r.error());
@@ -336,7 +249,6 @@ void DebtsScreen::load(bool quiet) {
         emit self->loaded();
     });
 }
-
 void DebtsScreen::open(const Debt &debt) {
     QPointer<DebtsScreen> self(this);
     DebtDetailSheet::show(m_api, m_session, this, debt, this, [self](bool changed) {

@@ -3,20 +3,14 @@
 #include "api/result.h"
 #include "models/debts.h"
 #include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class Button;
-class CardGrid;
-class ListPageBody;
-class SearchSortBar;
 class SegmentedControl;
 class Session;
 class TextLabel;
@@ -28,7 +22,7 @@ enum class DebtSort { Recent, Due, Amount, Name };
 // card per debt, ten at a time as the list scrolls (two columns from 720
 // pixels). A card opens the debt's sheet, "Write down a debt" the new-debt
 // sheet; when either changed something the list loads again.
-class DebtsScreen : public QWidget {
+class DebtsScreen : public ListPage {
     Q_OBJECT
 public:
     static constexpr int kTwoColumnsFrom = 720;
@@ -51,8 +45,6 @@ public:
     std::optional<QString> error() const { return m_error; }
     DebtSort sort() const { return m_sort; }
     QString direction() const { return m_direction; }
-    AutoPaging *paging() const { return m_paging; }
-    int columns() const;
 
     // Quiet keeps what is on view until the answer comes.
     void load(bool quiet = false);
@@ -66,20 +58,18 @@ signals:
     void loaded();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    int cardCount() const override { return int(matching(m_debts, query(), m_direction, m_sort).size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
 
 private:
-    void setupHeader();
     void setupTotals();
-    void setupFilters();
-    void setupBody();
+    void setupFilter();
     void retranslate();
     void refreshSortMenu();
-    void render();
     void renderTotals();
     void renderEmpty();
-    void renderList();
-    void placeFab();
     QString bookCurrency() const;
 
     ApiService &m_api;
@@ -87,22 +77,15 @@ private:
     QList<Debt> m_debts;
     double m_owedToUs = 0;
     double m_owedByUs = 0;
-    QString m_query;
     DebtSort m_sort = DebtSort::Recent;
     QString m_direction; // empty: all
     bool m_loading = true;
     std::optional<QString> m_error;
     CallHandle m_load;
 
-    AppBar *m_appBar = nullptr;
     TextLabel *m_toUsCaption = nullptr;
     TextLabel *m_toUs = nullptr;
     TextLabel *m_byUsCaption = nullptr;
     TextLabel *m_byUs = nullptr;
     SegmentedControl *m_filter = nullptr;
-    SearchSortBar *m_search = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
-    Button *m_fab = nullptr;
 };

@@ -18,19 +18,14 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
-#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kEventsFabRoom = 96; // below the last card, so the floating button never hides it
 // Above this many events the list is long enough to want a search.
 constexpr int kEventsSearchFrom = 5;
 
@@ -99,18 +94,21 @@ HomeRoutes::Opener TicketEventsScreen::homeOpener(ApiService &api, Session &sess
 }
 
 TicketEventsScreen::TicketEventsScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session) {
+    : ListPage(QStringLiteral("events"), QStringLiteral("confirmation_number"), parent), m_api(api),
+      m_session(session) {
     setObjectName(QStringLiteral("ticketEventsScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setupHeader();
-    setupBody();
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("newEvent"));
-    m_fab->setIconName(QStringLiteral("add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, [this] { openEvent(std::nullopt); });
-    addRefreshKeys(this, [this] { load(true); });
+    m_finishedToggle = appBar()->addAction(QStringLiteral("archive"), QString(), QStringLiteral("eventsFinishedToggle"));
+    connect(m_finishedToggle, &QAbstractButton::clicked, this, [this] { setFinishedView(!m_finished); });
+    addSearch(QStringLiteral("eventsSearch"));
+    // With a list on view a failed reload is a red line above the cards.
+    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, listBody()->content());
+    m_errorLine->setObjectName(QStringLiteral("eventsError"));
+    m_errorLine->setWordWrap(true);
+    m_errorLine->hide();
+    listBody()->contentLayout()->insertWidget(0, m_errorLine);
+    grid()->setFill(CardGrid::Fill::Columns);
+    addFab(QStringLiteral("newEvent"), QStringLiteral("add"));
+    connect(fab(), &QPushButton::clicked, this, [this] { openEvent(std::nullopt); });
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -120,88 +118,26 @@ TicketEventsScreen::TicketEventsScreen(ApiService &api, Session &session, QWidge
 }
 
 void TicketEventsScreen::retranslate() {
-    m_search->setHint(tr2("Buscar evento", "Search events"));
+    searchBar()->setHint(tr2("Buscar evento", "Search events"));
     refreshSortMenu();
-    m_body->errorState()->setTitle(tr2("No se pudieron cargar los eventos", "Could not load the events"));
-    m_body->errorState()->retryButton()->setText(tr2("Reintentar", "Retry"));
-    m_fab->setCaption(tr2("Nuevo evento", "New event"));
-    m_appBar->setTitle(tr2("Eventos con tickets", "Ticketed events"));
+    listBody()->errorState()->setTitle(tr2("No se pudieron cargar los eventos", "Could not load the events"));
+    listBody()->errorState()->retryButton()->setText(tr2("Reintentar", "Retry"));
+    fab()->setCaption(tr2("Nuevo evento", "New event"));
+    appBar()->setTitle(tr2("Eventos con tickets", "Ticketed events"));
 }
 
 void TicketEventsScreen::refreshSortMenu() {
-    m_search->setSort<EventSort>(
-        kEventSorts, m_sort, &TicketEventsScreen::sortLabel, [this](const EventSort &s) { setSort(s); },
-        tr2("Ordenar", "Sort"));
+    showSorts<EventSort>(kEventSorts, m_sort, &TicketEventsScreen::sortLabel, [this](EventSort s) { setSort(s); });
 }
 
-void TicketEventsScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    m_finishedToggle = m_appBar->addAction(QStringLiteral("archive"), QString(), QStringLiteral("eventsFinishedToggle"));
-    connect(m_finishedToggle, &QAbstractButton::clicked, this, [this] { setFinishedView(!m_finished); });
-    outer->addWidget(m_appBar);
-
-    m_searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(m_searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), m_searchRow);
-    m_search->setObjectName(QStringLiteral("eventsSearch"));
-    connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) {
-        m_query = text.trimmed().toLower();
-        m_visible.reset();
-        m_paging->resetPaging();
-        m_body->scrollArea()->verticalScrollBar()->setValue(0);
-        render();
-    });
-    searchLine->addWidget(m_search);
-    outer->addWidget(m_searchRow);
-}
-
-void TicketEventsScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("events"), QStringLiteral("confirmation_number"), this);
-    m_body->setBottomRoom(kEventsFabRoom);
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    auto *error = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, m_body->content());
-    error->setObjectName(QStringLiteral("eventsError"));
-    error->setWordWrap(true);
-    error->hide();
-    m_errorLine = error;
-    m_body->contentLayout()->addWidget(error);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(Metrics::kSpace10);
-    m_grid->setFill(CardGrid::Fill::Columns);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-
-    m_paging = new AutoPaging([this] { return int(visible().size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &TicketEventsScreen::renderList);
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
-}
-
-void TicketEventsScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeFab();
-}
-
-void TicketEventsScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - Metrics::kSpace16, height() - size.height() - Metrics::kSpace16);
-    m_fab->raise();
+void TicketEventsScreen::searchEdited(const QString &text) {
+    m_visible.reset();
+    ListPage::searchEdited(text);
 }
 
 const QList<TicketEvent> &TicketEventsScreen::visible() const {
     if (!m_visible)
-        m_visible = matching(m_events, m_finished, m_query, m_sort);
+        m_visible = matching(m_events, m_finished, query().toLower(), m_sort);
     return *m_visible;
 }
 
@@ -213,26 +149,24 @@ void TicketEventsScreen::render() {
     m_finishedToggle->setRole(m_finished ? ColorRole::Primary : ColorRole::Text);
     m_finishedToggle->setToolTip(m_finished ? tr2("Ver los que siguen", "See the running ones")
                                             : tr2("Ver los terminados", "See the finished ones"));
-    m_searchRow->setVisible(!m_loading && m_events.size() >= kEventsSearchFrom);
+    searchRow()->setVisible(!m_loading && m_events.size() >= kEventsSearchFrom);
 
     // With nothing loaded yet a failure is the whole page, with its Retry;
     // over a list already shown it is a red line above the cards.
     const bool failedEmpty = m_error && m_events.isEmpty();
-    static_cast<TextLabel *>(m_errorLine)->setText(m_error.value_or(QString()));
+    m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error && !failedEmpty);
     renderEmpty();
-    m_body->showState(m_loading, failedEmpty ? m_error : std::nullopt, visible().isEmpty() && !m_error);
-    renderList();
-    placeFab();
+    showList(m_loading, failedEmpty ? m_error : std::nullopt, visible().isEmpty() && !m_error);
 }
 
 void TicketEventsScreen::renderEmpty() {
-    EmptyState *empty = m_body->emptyState();
-    if (m_finished && m_query.isEmpty()) {
+    EmptyState *empty = listBody()->emptyState();
+    if (m_finished && query().isEmpty()) {
         empty->setIconName(QStringLiteral("event_available"));
         empty->setTitle(tr2("Todavía no has terminado ningún evento.", "No event has been finished yet."));
         empty->setMessage(QString());
-    } else if (!m_query.isEmpty()) {
+    } else if (!query().isEmpty()) {
         empty->setIconName(QStringLiteral("confirmation_number"));
         empty->setTitle(
             tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for"));
@@ -245,24 +179,15 @@ void TicketEventsScreen::renderEmpty() {
     }
 }
 
-void TicketEventsScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<TicketEvent> &events = visible();
-    const QDate today = m_api.session().today();
-    m_grid->setPagedCards(
-        shown, *m_paging,
-        [&](int i) {
-            const TicketEvent event = events.at(i);
-            return new TicketEventCard(
-                event, today, [this, event] { openEvent(event); }, m_grid);
-        },
-        QStringLiteral("eventsFooter"));
+QWidget *TicketEventsScreen::cardAt(int index) {
+    const TicketEvent event = visible().at(index);
+    return new TicketEventCard(event, m_api.session().today(), [this, event] { openEvent(event); }, grid());
 }
 
 void TicketEventsScreen::setSort(EventSort sort) {
     m_sort = sort;
     m_visible.reset();
-    m_paging->resetPaging();
+    paging()->resetPaging();
     refreshSortMenu();
     render();
 }
@@ -270,8 +195,7 @@ void TicketEventsScreen::setSort(EventSort sort) {
 void TicketEventsScreen::setFinishedView(bool finished) {
     m_finished = finished;
     m_visible.reset();
-    m_paging->resetPaging();
-    m_body->scrollArea()->verticalScrollBar()->setValue(0);
+    startOver();
     render();
 }
 

@@ -3,29 +3,24 @@
 #include "api/result.h"
 #include "models/tickets.h"
 #include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class Button;
-class CardGrid;
 class IconButton;
-class ListPageBody;
-class SearchSortBar;
 class Session;
+class TextLabel;
 
 enum class EventSort { Soonest, Latest, Name };
 
 // The book's ticketed events: the running ones, or the finished ones behind
 // a toggle, searched and sorted here, each a card that opens its page. A page
 // that saved or deleted something brings a quiet reload.
-class TicketEventsScreen : public QWidget {
+class TicketEventsScreen : public ListPage {
     Q_OBJECT
 public:
     TicketEventsScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
@@ -46,7 +41,6 @@ public:
     std::optional<QString> error() const { return m_error; }
     bool isFinishedView() const { return m_finished; }
     const QList<TicketEvent> &visible() const;
-    AutoPaging *paging() const { return m_paging; }
 
     void load(bool quiet = false);
     void setFinishedView(bool finished);
@@ -59,38 +53,29 @@ signals:
     void loaded();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    int cardCount() const override { return int(visible().size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
+    void searchEdited(const QString &text) override;
 
 private:
-    void setupHeader();
-    void setupBody();
     void retranslate();
     void refreshSortMenu();
-    void render();
     void renderEmpty();
-    void renderList();
-    void placeFab();
 
     ApiService &m_api;
     Session &m_session;
     QList<TicketEvent> m_events;
     bool m_loading = true;
     std::optional<QString> m_error;
-    QString m_query; // trimmed, lower case
     EventSort m_sort = EventSort::Soonest;
     bool m_finished = false;
-    // matching() over the four above, worked out once for each change of them:
+    // matching() over the three above and the query, worked out once for each change of them:
     // the paging asks for the count several times a layout.
     mutable std::optional<QList<TicketEvent>> m_visible;
     CallHandle m_load;
 
-    AppBar *m_appBar = nullptr;
     IconButton *m_finishedToggle = nullptr;
-    QWidget *m_searchRow = nullptr;
-    SearchSortBar *m_search = nullptr;
-    ListPageBody *m_body = nullptr;
-    QWidget *m_errorLine = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
-    Button *m_fab = nullptr;
+    TextLabel *m_errorLine = nullptr;
 };

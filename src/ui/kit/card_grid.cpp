@@ -61,19 +61,20 @@ void CardGrid::setColumns(int columns) {
     emit columnsChanged(columns);
 }
 
-void CardGrid::followWidth(QWidget *page) {
+void CardGrid::followWidth(QWidget *page, int twoColumnsFrom) {
     if (m_page)
         m_page->removeEventFilter(this);
     m_page = page;
+    m_twoColumnsFrom = twoColumnsFrom;
     if (!page)
         return;
     page->installEventFilter(this);
-    setColumns(columnsFor(page->width()));
+    setColumns(page->width() >= m_twoColumnsFrom ? 2 : 1);
 }
 
 bool CardGrid::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_page && event->type() == QEvent::Resize)
-        setColumns(columnsFor(m_page->width()));
+        setColumns(m_page->width() >= m_twoColumnsFrom ? 2 : 1);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -114,13 +115,13 @@ void CardGrid::setPagedCards(bool shown, AutoPaging &paging, const std::function
         const int count = paging.shownCount();
         for (int i = 0; i < count; ++i)
             cards.append(cardAt(i));
-        if (paging.hasMore()) {
+        if (paging.hasMore() && (m_footerTwoAcross || m_columns == 1)) {
             footer = new ShowMoreFooter(count, paging.pagedTotal(), this);
             footer->setObjectName(footerName);
         }
     }
     setCards(cards, footer);
-    if (footer)
+    if (shown && paging.hasMore())
         paging.scheduleFillCheck();
 }
 

@@ -42,9 +42,14 @@ public:
     void setEqualHeights(bool equal);
     void setColumns(int columns);
     int columns() const { return m_columns; }
-    // From now on the columns follow that widget's width by columnsFor
-    // (the page's width, not the grid's, which is narrower by the margins).
-    void followWidth(QWidget *page);
+    // From now on the columns follow that widget's width by columnsFor, or
+    // two from twoColumnsFrom on where a list has its own width for it (the
+    // page's width, not the grid's, which is narrower by the margins).
+    void followWidth(QWidget *page, int twoColumnsFrom = kTwoColumnsFrom);
+    // Whether a paged list shows its footer also when two across (the
+    // default); without, it grows as it scrolls with nothing under the cards.
+    void setFooterWhenTwoAcross(bool shown) { m_footerTwoAcross = shown; }
+    bool footerWhenTwoAcross() const { return m_footerTwoAcross; }
 
     // Replaces the cards and the footer (null: none); the grid takes them
     // and lets the old ones go once control is back in the event loop, so
@@ -77,6 +82,8 @@ private:
     QPointer<QWidget> m_page;
     Fill m_fill = Fill::Rows;
     int m_columns = 1;
+    int m_twoColumnsFrom = kTwoColumnsFrom;
     int m_gap;
+    bool m_footerTwoAcross = true;
     bool m_equalHeights = true;
 };

@@ -37,9 +37,12 @@ ListPage::ListPage(const QString &name, const QString &emptyIcon, QWidget *paren
     m_paging = new AutoPaging([this] { return cardCount(); }, this);
     m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &ListPage::renderCards);
-    // Two across, the cards shown may no longer reach past the view.
+    // Two across, the cards shown may no longer reach past the view; a list
+    // whose footer shows in one column only gains or loses it.
     connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
+        if (!m_grid->footerWhenTwoAcross())
+            renderCards();
+        else if (m_grid->footer())
             m_paging->scheduleFillCheck();
     });
     addRefreshKeys(this, [this] { reload(true); });
