@@ -32,7 +32,6 @@
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
-#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/theme.h"
 
@@ -43,8 +42,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -180,13 +177,17 @@ HomeRoutes::Opener MarketplaceScreen::homeOpener(ApiService &api, Session &sessi
 }
 
 MarketplaceScreen::MarketplaceScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session) {
+    : ListPage(QStringLiteral("market"), QStringLiteral("storefront"), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("marketplaceScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
     setupSearchRow();
-    setupBody();
-    addRefreshKeys(this, [this] { search(true); });
+    m_locate = new Button(QString(), Button::Kind::Primary);
+    m_locate->setObjectName(QStringLiteral("marketSetLocation"));
+    m_locate->setIconName(QStringLiteral("my_location"));
+    connect(m_locate, &QPushButton::clicked, this, &MarketplaceScreen::openLocationSettings);
+    listBody()->setEmptyAction(m_locate);
+    grid()->setFill(CardGrid::Fill::Columns);
+    grid()->setSpacing(Metrics::kSpace12);
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -196,19 +197,15 @@ MarketplaceScreen::MarketplaceScreen(ApiService &api, Session &session, QWidget 
 }
 
 void MarketplaceScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QStringLiteral("Marketplace"), this);
-    outer->addWidget(m_appBar);
+    appBar()->setTitle(QStringLiteral("Marketplace"));
     if (MarketRoutes::has(MarketRoutes::Target::Purchases)) {
-        m_purchases = new LabelledAction(QStringLiteral("receipt_long"), QString(), kMarketActionWidth, m_appBar);
+        m_purchases = new LabelledAction(QStringLiteral("receipt_long"), QString(), kMarketActionWidth, appBar());
         m_purchases->setObjectName(QStringLiteral("marketPurchases"));
         connect(m_purchases, &QAbstractButton::clicked, this,
                 [this] { MarketRoutes::open(MarketRoutes::Target::Purchases, Navigator::of(this)); });
-        m_appBar->addWidget(m_purchases);
+        appBar()->addWidget(m_purchases);
     }
-    IconButton *settings = m_appBar->addAction(QStringLiteral("tune"), QString(), QStringLiteral("marketSettings"));
+    IconButton *settings = appBar()->addAction(QStringLiteral("tune"), QString(), QStringLiteral("marketSettings"));
     connect(settings, &QAbstractButton::clicked, this, &MarketplaceScreen::openSettings);
 }
 
@@ -225,32 +222,7 @@ void MarketplaceScreen::setupSearchRow() {
     m_radius->setIconName(QStringLiteral("expand_more"), true);
     connect(m_radius, &QPushButton::clicked, this, &MarketplaceScreen::openRadiusMenu);
     row->addWidget(m_radius);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_searchRow);
-}
-
-void MarketplaceScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("market"), QStringLiteral("storefront"), this);
-    connect(m_body, &ListPageBody::retry, this, [this] { search(); });
-    m_locate = new Button(QString(), Button::Kind::Primary);
-    m_locate->setObjectName(QStringLiteral("marketSetLocation"));
-    m_locate->setIconName(QStringLiteral("my_location"));
-    connect(m_locate, &QPushButton::clicked, this, &MarketplaceScreen::openLocationSettings);
-    m_body->setEmptyAction(m_locate);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setFill(CardGrid::Fill::Columns);
-    m_grid->setSpacing(Metrics::kSpace12);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-
-    m_paging = new AutoPaging([this] { return int(m_shops.size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &MarketplaceScreen::renderList);
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
+    insertUnderBar(m_searchRow);
 }
 
 void MarketplaceScreen::retranslate() {
@@ -258,12 +230,12 @@ void MarketplaceScreen::retranslate() {
         m_purchases->setLabel(tr2(QStringLiteral("Mis compras"), QStringLiteral("My purchases")));
         m_purchases->setToolTip(m_purchases->label());
     }
-    if (auto *settings = m_appBar->findChild<IconButton *>(QStringLiteral("marketSettings")))
+    if (auto *settings = appBar()->findChild<IconButton *>(QStringLiteral("marketSettings")))
         settings->setToolTip(tr2(QStringLiteral("Ajustes del Marketplace"), QStringLiteral("Marketplace settings")));
     m_search->setHint(
         tr2(QStringLiteral("Busca una tienda o lo que vende"), QStringLiteral("Search a shop or what it sells")));
     m_locate->setCaption(tr2(QStringLiteral("Poner mi ubicación"), QStringLiteral("Set my location")));
-    m_body->errorState()->setTitle(
+    listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudo buscar tiendas"), QStringLiteral("Could not search for shops")));
 }
 
@@ -274,8 +246,6 @@ std::optional<std::pair<double, double>> MarketplaceScreen::origin() const {
     return std::make_pair(*book->latitude, *book->longitude);
 }
 
-int MarketplaceScreen::columns() const { return m_grid->columns(); }
-
 void MarketplaceScreen::render() {
     const bool located = origin().has_value();
     const int margin = isShortScreen(this) ? Metrics::kSpace4 : Metrics::kSpace8;
@@ -283,15 +253,15 @@ void MarketplaceScreen::render() {
     m_searchRow->setVisible(located);
     m_radius->setCaption(radiusLabel(m_radiusKm));
     renderEmpty(located);
+    // Without the shop's place nothing is searched: the prompt to set it.
     if (!located)
-        m_body->showEmpty();
+        showList(false, std::nullopt, true);
     else
-        m_body->showState(m_loading, m_error, m_shops.isEmpty());
-    renderList();
+        showList(m_loading, m_error, m_shops.isEmpty());
 }
 
 void MarketplaceScreen::renderEmpty(bool located) {
-    EmptyState *empty = m_body->emptyState();
+    EmptyState *empty = listBody()->emptyState();
     m_locate->setVisible(!located);
     if (!located) {
         empty->setIconName(QStringLiteral("location_off"));
@@ -310,11 +280,7 @@ void MarketplaceScreen::renderEmpty(bool located) {
                           .arg(km));
 }
 
-void MarketplaceScreen::renderList() {
-    const bool shown = origin() && m_body->state() == ListPageBody::State::Content;
-    m_grid->setPagedCards(
-        shown, *m_paging, [&](int i) { return card(m_shops.at(i), m_grid); }, QStringLiteral("marketFooter"));
-}
+QWidget *MarketplaceScreen::cardAt(int index) { return card(m_shops.at(index), grid()); }
 
 QWidget *MarketplaceScreen::card(const MarketplaceShop &shop, QWidget *parent) {
     auto *box = new ClickCard(parent, [this, shop] { openShop(shop); });
@@ -395,8 +361,7 @@ void MarketplaceScreen::search(bool quiet) {
                                          if (r.ok()) {
                                              self->m_shops = r.value();
                                              self->m_error.reset();
-                                             self->m_paging->resetPaging();
-                                             self->m_body->scrollArea()->verticalScrollBar()->setValue(0);
+                                             self->startOver();
                                          } else {
                                              self->m_error = errorText(r.error());
                                          }

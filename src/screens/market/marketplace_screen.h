@@ -3,21 +3,17 @@
 #include "api/result.h"
 #include "models/marketplace.h"
 #include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 #include <utility>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
 class Button;
-class CardGrid;
 class LabelledAction;
-class ListPageBody;
 class SearchSortBar;
 class Session;
 
@@ -26,7 +22,7 @@ class Session;
 // it sells, as paged cards in one or two columns. A card opens the shop's
 // page, its place line the map sheet. Without a shop location nothing is
 // searched and a prompt leads to the book settings. Closes with no value.
-class MarketplaceScreen : public QWidget {
+class MarketplaceScreen : public ListPage {
     Q_OBJECT
 public:
     static constexpr double kFirstRadiusKm = 5.0;
@@ -52,8 +48,6 @@ public:
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     double radius() const { return m_radiusKm; }
-    AutoPaging *paging() const { return m_paging; }
-    int columns() const;
 
     // A loud search gives the body to the spinner; a quiet one keeps the list.
     void search(bool quiet = false);
@@ -68,14 +62,17 @@ signals:
     // A search's answer was applied (success or failure).
     void loaded();
 
+protected:
+    int cardCount() const override { return int(m_shops.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { search(quiet); }
+    void render() override;
+
 private:
     void setupHeader();
     void setupSearchRow();
-    void setupBody();
     void retranslate();
-    void render();
     void renderEmpty(bool located);
-    void renderList();
     void openRadiusMenu();
     void openLocationSettings();
     QWidget *card(const MarketplaceShop &shop, QWidget *parent);
@@ -87,13 +84,10 @@ private:
     std::optional<QString> m_error;
     double m_radiusKm = kFirstRadiusKm;
 
-    AppBar *m_appBar = nullptr;
     LabelledAction *m_purchases = nullptr;
+    // The search asks on Enter, not on each edit, with the radius beside it.
     QWidget *m_searchRow = nullptr;
     SearchSortBar *m_search = nullptr;
     Button *m_radius = nullptr;
-    ListPageBody *m_body = nullptr;
     Button *m_locate = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
 };
