@@ -177,7 +177,7 @@ HomeRoutes::Opener MarketplaceScreen::homeOpener(ApiService &api, Session &sessi
 }
 
 MarketplaceScreen::MarketplaceScreen(ApiService &api, Session &session, QWidget *parent)
-    : ListPage(QStringLiteral("market"), QStringLiteral("storefront"), parent), m_api(api), m_session(session) {
+    : MarketListPage(QStringLiteral("market"), QStringLiteral("storefront"), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("marketplaceScreen"));
     setupHeader();
     setupSearchRow();
@@ -339,35 +339,16 @@ QWidget *MarketplaceScreen::card(const MarketplaceShop &shop, QWidget *parent) {
 void MarketplaceScreen::search(bool quiet) {
     const auto point = origin();
     if (!point) {
-        m_loading = false;
         m_shops.clear();
-        render();
-        emit loaded();
+        settle();
         return;
     }
-    if (!quiet) {
-        m_loading = true;
-        render();
-    }
-    const QString text = m_search->text().trimmed();
-    const std::optional<QString> query = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    startLoading(quiet);
     QPointer<MarketplaceScreen> self(this);
-    // Not kept in a slot: searches are never cancelled, and whichever answer
-    // arrives last is what shows.
-    m_api.market().searchMarketplace(query, m_radiusKm, point->first, point->second, this,
+    m_api.market().searchMarketplace(wordsOf(m_search), m_radiusKm, point->first, point->second, this,
                                      [self](Result<QList<MarketplaceShop>> r) {
-                                         if (!self)
-                                             return;
-                                         if (r.ok()) {
-                                             self->m_shops = r.value();
-                                             self->m_error.reset();
-                                             self->startOver();
-                                         } else {
-                                             self->m_error = errorText(r.error());
-                                         }
-                                         self->m_loading = false;
-                                         self->render();
-                                         emit self->loaded();
+                                         if (self)
+                                             self->answered(r, self->m_shops);
                                      });
 }
 

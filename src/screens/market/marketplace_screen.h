@@ -1,9 +1,8 @@
 #pragma once
 
-#include "api/result.h"
 #include "models/marketplace.h"
 #include "screens/routes/home_routes.h"
-#include "ui/kit/list_page.h"
+#include "screens/market/market_list_page.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +21,7 @@ class Session;
 // it sells, as paged cards in one or two columns. A card opens the shop's
 // page, its place line the map sheet. Without a shop location nothing is
 // searched and a prompt leads to the book settings. Closes with no value.
-class MarketplaceScreen : public ListPage {
+class MarketplaceScreen : public MarketListPage {
     Q_OBJECT
 public:
     static constexpr double kFirstRadiusKm = 5.0;
@@ -45,8 +44,6 @@ public:
     std::optional<std::pair<double, double>> origin() const;
 
     const QList<MarketplaceShop> &shops() const { return m_shops; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     double radius() const { return m_radiusKm; }
 
     // A loud search gives the body to the spinner; a quiet one keeps the list.
@@ -57,10 +54,6 @@ public:
     void askRadius();
     void openShop(const MarketplaceShop &shop);
     void openSettings();
-
-signals:
-    // A search's answer was applied (success or failure).
-    void loaded();
 
 protected:
     int cardCount() const override { return int(m_shops.size()); }
@@ -80,8 +73,6 @@ private:
     ApiService &m_api;
     Session &m_session;
     QList<MarketplaceShop> m_shops;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     double m_radiusKm = kFirstRadiusKm;
 
     LabelledAction *m_purchases = nullptr;

@@ -24,10 +24,8 @@
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
-#include "ui/refresh_keys.h"
 #include "ui/remote_image.h"
 #include "ui/search_sort_bar.h"
-#include "ui/show_more_footer.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/two_line_text.h"
@@ -37,8 +35,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -175,24 +171,28 @@ int MarketplaceShopScreen::inCart(const QList<CartLine> &cart, qint64 itemId) {
 
 MarketplaceShopScreen::MarketplaceShopScreen(ApiService &api, Session &session, const MarketplaceShop &shop,
                                              QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session), m_shop(shop) {
+    : MarketListPage(QStringLiteral("shop"), QStringLiteral("inventory_2"), parent), m_api(api), m_session(session),
+      m_shop(shop) {
     setObjectName(QStringLiteral("marketplaceShopScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setupHeader();
     setupTop();
-    setupBody();
+    listBody()->errorState()->retryButton()->hide(); // the search field loads again
+    // One item a line, however wide, the delivery banner above them.
+    grid()->followWidth(nullptr);
+    grid()->setSpacing(Metrics::kSpace8);
+    listBody()->contentLayout()->setSpacing(Metrics::kSpace8);
     setupFooter();
-    // Not over the error or the empty text, which have no pull-down either.
-    addRefreshKeys(this, [this] {
-        if (m_body->state() == ListPageBody::State::Content)
-            load(true);
-    });
     onLanguageChange(this, [this] {
         retranslate();
         render();
     });
     retranslate();
     load();
+}
+
+void MarketplaceShopScreen::reload(bool quiet) {
+    if (!quiet || listBody()->state() == ListPageBody::State::Content)
+        load(quiet);
 }
 
 int MarketplaceShopScreen::cartCount() const {
@@ -210,23 +210,19 @@ double MarketplaceShopScreen::cartTotal() const {
 }
 
 void MarketplaceShopScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(m_shop.name, this);
-    outer->addWidget(m_appBar);
+    appBar()->setTitle(m_shop.name);
     if (MarketRoutes::has(MarketRoutes::Target::Purchases)) {
-        m_purchases = new LabelledAction(QStringLiteral("receipt_long"), QString(), kShopActionWidth, m_appBar);
+        m_purchases = new LabelledAction(QStringLiteral("receipt_long"), QString(), kShopActionWidth, appBar());
         m_purchases->setObjectName(QStringLiteral("shopPurchases"));
         connect(m_purchases, &QAbstractButton::clicked, this,
                 [this] { MarketRoutes::open(MarketRoutes::Target::Purchases, Navigator::of(this)); });
-        m_appBar->addWidget(m_purchases);
+        appBar()->addWidget(m_purchases);
     }
-    m_bag = new LabelledAction(QStringLiteral("shopping_bag"), QString(), kShopActionWidth, m_appBar);
+    m_bag = new LabelledAction(QStringLiteral("shopping_bag"), QString(), kShopActionWidth, appBar());
     m_bag->setObjectName(QStringLiteral("shopBag"));
     m_bag->setColor(themeColor(ColorRole::Income));
     connect(m_bag, &QAbstractButton::clicked, this, &MarketplaceShopScreen::openCart);
-    m_appBar->addWidget(m_bag);
+    appBar()->addWidget(m_bag);
 }
 
 void MarketplaceShopScreen::setupTop() {
@@ -249,19 +245,7 @@ void MarketplaceShopScreen::setupTop() {
     m_search->setObjectName(QStringLiteral("shopSearch"));
     connect(m_search->edit(), &QLineEdit::returnPressed, this, [this] { load(); });
     column->addWidget(m_search);
-    static_cast<QVBoxLayout *>(layout())->addWidget(top);
-}
-
-void MarketplaceShopScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("shop"), QStringLiteral("inventory_2"), this);
-    m_body->errorState()->retryButton()->hide(); // the search field loads again
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(Metrics::kSpace8);
-    m_body->contentLayout()->addWidget(m_grid);
-    m_paging = new AutoPaging([this] { return m_catalogue ? int(m_catalogue->items.size()) : 0; }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &MarketplaceShopScreen::renderList);
+    insertUnderBar(top);
 }
 
 void MarketplaceShopScreen::setupFooter() {
@@ -273,7 +257,7 @@ void MarketplaceShopScreen::setupFooter() {
     m_order->setIconName(QStringLiteral("shopping_bag"));
     connect(m_order, &QPushButton::clicked, this, &MarketplaceShopScreen::openCart);
     row->addWidget(m_order);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_footer);
+    addUnderList(m_footer);
     m_footer->hide();
 }
 
@@ -287,37 +271,22 @@ void MarketplaceShopScreen::retranslate() {
         m_bag->setToolTip(m_bag->label());
     }
     m_search->setHint(tr2(QStringLiteral("Busca un producto"), QStringLiteral("Search a product")));
-    m_body->errorState()->setTitle(
+    listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudo cargar la tienda"), QStringLiteral("Could not load the shop")));
-    m_body->emptyState()->setTitle(QString());
-    m_body->emptyState()->setMessage(tr2(QStringLiteral("Esta tienda todavía no publicó productos."),
-                                         QStringLiteral("This shop has not published any products yet.")));
+    setEmptyTexts(QStringLiteral("inventory_2"), QString(),
+                  tr2(QStringLiteral("Esta tienda todavía no publicó productos."),
+                      QStringLiteral("This shop has not published any products yet.")));
 }
 
 void MarketplaceShopScreen::render() {
     const bool empty = !m_catalogue || m_catalogue->items.isEmpty();
-    m_body->showState(m_loading, m_error, empty);
-    renderList();
-    renderCart();
-}
-
-void MarketplaceShopScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content && m_catalogue;
-    QList<QWidget *> cards;
-    ShowMoreFooter *footer = nullptr;
-    if (shown) {
-        if (m_catalogue->delivers)
-            cards << deliveryBanner(m_grid);
-        for (int i = 0; i < m_paging->shownCount(); ++i)
-            cards << row(m_catalogue->items.at(i), m_grid);
-        if (m_paging->hasMore()) {
-            footer = new ShowMoreFooter(m_paging->shownCount(), m_paging->pagedTotal(), m_grid);
-            footer->setObjectName(QStringLiteral("shopFooter"));
-        }
+    showList(m_loading, m_error, empty);
+    delete m_banner;
+    if (listBody()->state() == ListPageBody::State::Content && m_catalogue->delivers) {
+        m_banner = deliveryBanner(listBody()->content());
+        listBody()->contentLayout()->insertWidget(0, m_banner);
     }
-    m_grid->setCards(cards, footer);
-    if (shown)
-        m_paging->scheduleFillCheck();
+    renderCart();
 }
 
 void MarketplaceShopScreen::renderCart() {
@@ -344,6 +313,8 @@ QWidget *MarketplaceShopScreen::deliveryBanner(QWidget *parent) const {
             parts << *part;
     return new ShopDeliveryBanner(parts.join(QStringLiteral(" · ")), parent);
 }
+
+QWidget *MarketplaceShopScreen::cardAt(int index) { return row(m_catalogue->items.at(index), grid()); }
 
 QWidget *MarketplaceShopScreen::row(const MarketplaceItem &item, QWidget *parent) {
     auto *card = new Card(parent);
@@ -396,29 +367,13 @@ QWidget *MarketplaceShopScreen::row(const MarketplaceItem &item, QWidget *parent
 }
 
 void MarketplaceShopScreen::load(bool quiet) {
-    if (!quiet) {
-        m_loading = true;
-        render();
-    }
-    const QString text = m_search->text().trimmed();
-    const std::optional<QString> query = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    startLoading(quiet);
     QPointer<MarketplaceShopScreen> self(this);
-    // Loads are never cancelled: each answer is applied as it comes.
-    m_api.market().fetchMarketplaceShop(tokenOf(m_shop.url), query, this, [self](Result<MarketplaceCatalog> r) {
-        if (!self)
-            return;
-        if (r.ok()) {
-            self->m_catalogue = r.value();
-            self->m_error.reset();
-            self->m_paging->resetPaging();
-            self->m_body->scrollArea()->verticalScrollBar()->setValue(0);
-        } else {
-            self->m_error = errorText(r.error());
-        }
-        self->m_loading = false;
-        self->render();
-        emit self->loaded();
-    });
+    m_api.market().fetchMarketplaceShop(tokenOf(m_shop.url), wordsOf(m_search), this,
+                                        [self](Result<MarketplaceCatalog> r) {
+                                            if (self)
+                                                self->answered(r, self->m_catalogue);
+                                        });
 }
 
 void MarketplaceShopScreen::add(const MarketplaceItem &item) {

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "api/result.h"
 #include "models/marketplace.h"
+#include "screens/market/market_list_page.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
 class Button;
-class CardGrid;
 class LabelledAction;
-class ListPageBody;
 class SearchSortBar;
 class Session;
 class ShopPlaceLine;
@@ -24,7 +20,7 @@ class ShopPlaceLine;
 // cart filled here within the stock the shop publishes. The cart lives as long
 // as the page; ordering hands a copy of it to the cart screen, and a placed
 // order empties it and loads the list again. Closes with no value.
-class MarketplaceShopScreen : public QWidget {
+class MarketplaceShopScreen : public MarketListPage {
     Q_OBJECT
 public:
     MarketplaceShopScreen(ApiService &api, Session &session, const MarketplaceShop &shop, QWidget *parent = nullptr);
@@ -43,8 +39,6 @@ public:
     const QList<CartLine> &cart() const { return m_cart; }
     int cartCount() const;
     double cartTotal() const;
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
 
     // A loud load gives the list to the spinner; a quiet one keeps it.
     void load(bool quiet = false);
@@ -54,17 +48,18 @@ public:
     // What the cart screen answered: a placed purchase empties the cart.
     void cartClosed(const std::optional<Purchase> &placed);
 
-signals:
-    void loaded();
+protected:
+    int cardCount() const override { return m_catalogue ? int(m_catalogue->items.size()) : 0; }
+    QWidget *cardAt(int index) override;
+    // Not over the error or the empty text, which have no pull-down either.
+    void reload(bool quiet) override;
+    void render() override;
 
 private:
     void setupHeader();
     void setupTop();
-    void setupBody();
     void setupFooter();
     void retranslate();
-    void render();
-    void renderList();
     void renderCart();
     QWidget *deliveryBanner(QWidget *parent) const;
     QWidget *row(const MarketplaceItem &item, QWidget *parent);
@@ -75,17 +70,14 @@ private:
     MarketplaceShop m_shop;
     std::optional<MarketplaceCatalog> m_catalogue;
     QList<CartLine> m_cart;
-    bool m_loading = true;
-    std::optional<QString> m_error;
 
-    AppBar *m_appBar = nullptr;
     LabelledAction *m_purchases = nullptr;
     LabelledAction *m_bag = nullptr;
     ShopPlaceLine *m_place = nullptr;
+    // The search asks on Enter, not on each edit.
     SearchSortBar *m_search = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
+    // Above the items when the shop delivers.
+    QPointer<QWidget> m_banner;
     QWidget *m_footer = nullptr;
     Button *m_order = nullptr;
 };

@@ -52,6 +52,8 @@ int ListPage::columns() const { return m_grid->columns(); }
 
 void ListPage::insertUnderBar(QWidget *row) { m_outer->insertWidget(m_outer->indexOf(m_appBar) + 1, row); }
 
+void ListPage::addUnderList(QWidget *row) { m_outer->addWidget(row); }
+
 SearchSortBar *ListPage::addSearch(const QString &objectName) {
     m_searchRow = new QWidget(this);
     auto *line = new QVBoxLayout(m_searchRow);

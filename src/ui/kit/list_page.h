@@ -58,6 +58,8 @@ protected:
 
     // A row of its own between the top bar and the search row.
     void insertUnderBar(QWidget *row);
+    // A row of its own under the list (a bar of actions), outside its scroll.
+    void addUnderList(QWidget *row);
     // The search row under the bar; its edits reach searchEdited().
     SearchSortBar *addSearch(const QString &objectName);
     QWidget *searchRow() const { return m_searchRow; }
