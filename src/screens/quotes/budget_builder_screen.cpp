@@ -9,6 +9,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "screens/quotes/budget_line_row.h"
+#include "screens/quotes/budget_status_section.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -65,10 +66,7 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(Metrics::kSectionGap);
-    m_statusSlot = new QVBoxLayout;
-    m_statusSlot->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->addLayout(m_statusSlot);
-    setupStatusBanner();
+    setupStatus();
     setupErrorBanner();
     m_sections = new QWidget(m_content);
     m_sectionsLayout = new QVBoxLayout(m_sections);
@@ -84,7 +82,7 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     setupExpenses();
     setupPayment();
     setupSummary();
-    setupActions();
+    m_contentLayout->addWidget(m_statusSection->actionsBox());
     body()->addWidget(m_content);
     body()->addStretch(1);
     // Enter in any field saves, as the button does.
@@ -138,7 +136,7 @@ void BudgetBuilderScreen::setupErrorBanner() {
 void BudgetBuilderScreen::retranslate() {
     m_retryButton->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
     m_errorBanner->closeButton()->setToolTip(tr2(QStringLiteral("Cerrar"), QStringLiteral("Close")));
-    retranslateActions();
+    retranslateStatus();
     retranslateCustomer();
     retranslateLines();
 }
@@ -197,7 +195,7 @@ void BudgetBuilderScreen::render() {
     renderBanner();
     // A form whose quote did not load holds only starting values: nothing in it may be saved over the quote.
     m_sections->setEnabled(!isLocked() && !m_loadFailed);
-    renderActions();
+    renderStatus();
     renderCustomer();
     renderCurrency();
     renderLines();

@@ -20,6 +20,7 @@ struct BudgetLinks;
 struct BudgetPosting;
 class LabelledAction;
 class BudgetPaymentPanel;
+class BudgetStatusSection;
 class Button;
 class QBoxLayout;
 class DayField;
@@ -149,7 +150,6 @@ private:
     // budget_builder_screen.cpp: state, loading, saving, leaving, banners.
     void setupLoading();
     void setupErrorBanner();
-    void setupActions();
     void retranslate();
     void render();
     void renderBanner();
@@ -161,10 +161,10 @@ private:
     void confirmDiscard(std::function<void(bool)> done);
     bool worthAsking() const;
 
-    // budget_status_actions.cpp: the status banner, the action block and the assistant.
-    void setupStatusBanner();
-    void retranslateActions();
-    void renderActions();
+    // budget_status_actions.cpp: the status section's actions and the assistant.
+    void setupStatus();
+    void retranslateStatus();
+    void renderStatus();
     bool canAct() const;
     // Saves first when the form holds edits (or no quote yet); then hears whether the action may go on.
     void saveFirst(std::function<void(bool)> then);
@@ -249,25 +249,12 @@ private:
     QWidget *m_spinnerBox = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
-    // Where the status banner goes, above the error banner.
-    QVBoxLayout *m_statusSlot = nullptr;
+    // The quote's status above the error banner, its actions at the foot.
+    BudgetStatusSection *m_statusSection = nullptr;
     NoticeBox *m_errorBanner = nullptr;
     Button *m_retryButton = nullptr;
     QWidget *m_sections = nullptr;
     QVBoxLayout *m_sectionsLayout = nullptr;
-    QWidget *m_actions = nullptr;
-    Button *m_saveButton = nullptr;
-    NoticeBox *m_statusBanner = nullptr;
-    TextLabel *m_statusLine = nullptr;
-    TextLabel *m_statusNote = nullptr;
-    Button *m_postButton = nullptr;
-    QWidget *m_fullActions = nullptr;
-    Button *m_seeWeb = nullptr;
-    Button *m_seePdf = nullptr;
-    TextLabel *m_previewCaption = nullptr;
-    Button *m_send = nullptr;
-    Button *m_mark = nullptr;
-    TextLabel *m_sendCaption = nullptr;
     LabelledAction *m_draftAction = nullptr;
 
     // Name and date.

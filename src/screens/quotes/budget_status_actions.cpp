@@ -9,6 +9,7 @@
 #include "platform/url_opener.h"
 #include "screens/quotes/budget_line_row.h"
 #include "screens/quotes/budget_share_sheet.h"
+#include "screens/quotes/budget_status_section.h"
 #include "shell/ai_draft_sheet.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
@@ -29,27 +30,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-namespace budget_status_actions {
-
-TextLabel *caption(QWidget *parent, const QString &name) {
-    auto *label = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter);
-    return label;
-}
-
-// Two actions one above the other: their labels keep their whole width on a
-// phone's column too.
-QVBoxLayout *pair(QVBoxLayout *column, QWidget *top, QWidget *bottom) {
-    auto *rows = new QVBoxLayout;
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(Metrics::kSpace8);
-    rows->addWidget(top);
-    rows->addWidget(bottom);
-    column->addLayout(rows);
-    return rows;
-}
+namespace {
 
 QString countedExpenses(int n, bool plan) {
     if (n == 0)
@@ -60,56 +41,21 @@ QString countedExpenses(int n, bool plan) {
     return tr2(QStringLiteral("%1 gastos"), QStringLiteral("%1 expenses")).arg(n);
 }
 
-} // namespace budget_status_actions
+} // namespace
 
-namespace budget_status_actions {
-
-// One of the page's status actions: its icon and a label in its colour, on a
-// soft wash of it.
-Button *statusAction(QWidget *parent, const QString &name) {
-    auto *action = new Button(QString(), Button::Kind::Tonal, parent);
-    action->setObjectName(name);
-    action->setCompact(true);
-    action->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return action;
-}
-
-void setLook(Button *action, ColorRole role, const QString &icon, const QString &label) {
-    action->setRole(role);
-    action->setIconName(icon);
-    action->setCaption(label);
-}
-
-// No role: the plain line in place of the notice.
-void showStatus(NoticeBox *notice, TextLabel *line, std::optional<ColorRole> role, const QString &icon,
-                const QString &text) {
-    notice->setVisible(role.has_value());
-    line->setVisible(!role);
-    if (role) {
-        notice->setRole(*role);
-        notice->setIconName(icon);
-    }
-    notice->setText(text);
-    line->setText(text);
-}
-
-} // namespace budget_status_actions
-
-using budget_status_actions::setLook;
-using budget_status_actions::showStatus;
-using budget_status_actions::statusAction;
-
-void BudgetBuilderScreen::setupStatusBanner() {
-    // Where the quote stands: a notice in the status's colour, or, for a
-    // quote still being written, a plain grey line.
-    m_statusBanner = new NoticeBox(m_content);
-    m_statusBanner->setObjectName(QStringLiteral("budgetStatus"));
-    m_statusBanner->textLabel()->setObjectName(QStringLiteral("budgetStatusText"));
-    m_statusSlot->addWidget(m_statusBanner);
-    m_statusLine = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, m_content);
-    m_statusLine->setObjectName(QStringLiteral("budgetStatusLine"));
-    m_statusLine->setWordWrap(true);
-    m_statusSlot->addWidget(m_statusLine);
+void BudgetBuilderScreen::setupStatus() {
+    m_statusSection = new BudgetStatusSection(m_content);
+    m_contentLayout->addWidget(m_statusSection->statusBox());
+    connect(m_statusSection, &BudgetStatusSection::previewAsked, this, &BudgetBuilderScreen::preview);
+    connect(m_statusSection, &BudgetStatusSection::saveAsked, this, [this] { save(); });
+    connect(m_statusSection, &BudgetStatusSection::sendAsked, this, &BudgetBuilderScreen::sendToCustomer);
+    connect(m_statusSection, &BudgetStatusSection::markAsked, this, [this] {
+        if (m_status == u"sent")
+            unmarkSent();
+        else
+            markSent();
+    });
+    connect(m_statusSection, &BudgetStatusSection::postAsked, this, &BudgetBuilderScreen::post);
 
     m_draftAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), 56, this);
     m_draftAction->setObjectName(QStringLiteral("budgetDraft"));
@@ -118,138 +64,24 @@ void BudgetBuilderScreen::setupStatusBanner() {
     connect(&m_session, &Session::aiEnabledChanged, this, [this] { render(); });
 }
 
-void BudgetBuilderScreen::setupActions() {
-    m_actions = new QWidget(m_content);
-    m_actions->setObjectName(QStringLiteral("budgetActions"));
-    auto *column = new QVBoxLayout(m_actions);
-    column->setContentsMargins(0, Metrics::kSpace4, 0, 0);
-    column->setSpacing(Metrics::kSpace12);
-
-    m_postButton = new Button(QString(), Button::Kind::Gradient, m_actions);
-    m_postButton->setObjectName(QStringLiteral("postQuote"));
-    m_postButton->setIconName(QStringLiteral("check_circle"));
-    connect(m_postButton, &QAbstractButton::clicked, this, &BudgetBuilderScreen::post);
-    column->addWidget(m_postButton);
-
-    m_fullActions = new QWidget(m_actions);
-    auto *full = new QVBoxLayout(m_fullActions);
-    full->setContentsMargins(0, 0, 0, 0);
-    full->setSpacing(Metrics::kSpace10);
-    m_seeWeb = statusAction(m_fullActions, QStringLiteral("previewWeb"));
-    m_seePdf = statusAction(m_fullActions, QStringLiteral("previewPdf"));
-    connect(m_seeWeb, &QAbstractButton::clicked, this, [this] { preview(false); });
-    connect(m_seePdf, &QAbstractButton::clicked, this, [this] { preview(true); });
-    budget_status_actions::pair(full, m_seeWeb, m_seePdf);
-    m_previewCaption = budget_status_actions::caption(m_fullActions, QStringLiteral("previewCaption"));
-    full->addWidget(m_previewCaption);
-
-    m_saveButton = new Button(QString(), Button::Kind::Gradient, m_fullActions);
-    m_saveButton->setObjectName(QStringLiteral("saveQuote"));
-    m_saveButton->setIconName(QStringLiteral("bookmark"));
-    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { save(); });
-    full->addSpacing(Metrics::kSpace4);
-    full->addWidget(m_saveButton);
-    full->addSpacing(Metrics::kSpace4);
-
-    m_send = statusAction(m_fullActions, QStringLiteral("sendToCustomer"));
-    m_mark = statusAction(m_fullActions, QStringLiteral("markSent"));
-    connect(m_send, &QAbstractButton::clicked, this, &BudgetBuilderScreen::sendToCustomer);
-    connect(m_mark, &QAbstractButton::clicked, this, [this] {
-        if (m_status == u"sent")
-            unmarkSent();
-        else
-            markSent();
-    });
-    budget_status_actions::pair(full, m_send, m_mark);
-    m_sendCaption = budget_status_actions::caption(m_fullActions, QStringLiteral("sendCaption"));
-    full->addWidget(m_sendCaption);
-    column->addWidget(m_fullActions);
-    m_contentLayout->addWidget(m_actions);
-}
-
-void BudgetBuilderScreen::retranslateActions() {
-    m_saveButton->setCaption(tr2(QStringLiteral("Guardar presupuesto"), QStringLiteral("Save quote")));
+void BudgetBuilderScreen::retranslateStatus() {
+    m_statusSection->retranslate();
     m_draftAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
     m_draftAction->setToolTip(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
     m_draftAction->setSemanticLabel(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
-    setLook(m_seeWeb, ColorRole::Primary, QStringLiteral("travel_explore"),
-            tr2(QStringLiteral("Ver como el cliente"), QStringLiteral("See it as the customer")));
-    setLook(m_seePdf, ColorRole::Danger, QStringLiteral("picture_as_pdf"),
-            tr2(QStringLiteral("Ver el PDF"), QStringLiteral("See the PDF")));
-    m_previewCaption->setText(
-        tr2(QStringLiteral("Se abre en el navegador. No envía nada ni el cliente puede firmar desde aquí."),
-            QStringLiteral("Opens in the browser. Nothing is sent, and it cannot be signed from here.")));
 }
 
 bool BudgetBuilderScreen::canAct() const { return !m_busy && !m_loading && !m_loadFailed; }
 
-void BudgetBuilderScreen::renderActions() {
-    const bool sent = m_status == u"sent";
-    const bool approved = m_status == u"approved";
-    const bool declined = m_status == u"declined";
-    const bool signedOff = approved || m_status == u"posted";
-
-    if (sent)
-        showStatus(m_statusBanner, m_statusLine, ColorRole::Warning, QStringLiteral("schedule_send"),
-                   tr2(QStringLiteral("Enviado para revisión — esperando que el cliente apruebe y firme."),
-                       QStringLiteral("Sent for review — waiting on the customer to approve and sign.")));
-    else if (signedOff) {
-        const QString signer = m_signerName.value_or(QString()).trimmed();
-        showStatus(m_statusBanner, m_statusLine, ColorRole::Income, QStringLiteral("verified"),
-                   signer.isEmpty()
-                       ? tr2(QStringLiteral("Aprobado y firmado por el cliente."),
-                             QStringLiteral("Approved and signed by the customer."))
-                       : tr2(QStringLiteral("Aprobado y firmado por %1."), QStringLiteral("Approved and signed by %1."))
-                             .arg(signer));
-    } else if (declined)
-        showStatus(m_statusBanner, m_statusLine, ColorRole::Danger, QStringLiteral("cancel"),
-                   tr2(QStringLiteral("El cliente rechazó esta cotización. Edítala y envíala de nuevo."),
-                       QStringLiteral("The customer declined this quote. Edit it and send again.")));
-    else
-        showStatus(
-            m_statusBanner, m_statusLine, std::nullopt, QString(),
-            isProduct()
-                ? tr2(QStringLiteral("Lista los productos y lo que te cuestan, y Tarvik registra los movimientos."),
-                      QStringLiteral("List the products and what they cost you, and Tarvik records the entries."))
-                : tr2(QStringLiteral("Cotiza el servicio, lista lo que te cuesta y Tarvik registra los movimientos."),
-                      QStringLiteral("Price the service, list what it costs you, and Tarvik records the entries.")));
-
-    // An approved quote offers recording only, even when it is already on the books.
-    m_actions->setVisible(approved || (!isLocked()));
-    m_postButton->setVisible(approved);
-    m_fullActions->setVisible(!approved);
-    m_postButton->setCaption(m_busy
-                                 ? tr2(QStringLiteral("Creando movimientos…"), QStringLiteral("Creating entries…"))
-                                 : tr2(QStringLiteral("Registrar en el libro"), QStringLiteral("Record in the ledger")));
-    m_postButton->setBusy(m_busy);
-    m_postButton->setEnabled(!m_loadFailed);
-
-    if (sent) {
-        setLook(m_send, ColorRole::Primary, QStringLiteral("forward_to_inbox"),
-                tr2(QStringLiteral("Reenviar el enlace"), QStringLiteral("Send the link again")));
-        setLook(m_mark, ColorRole::Muted, QStringLiteral("unsubscribe"),
-                tr2(QStringLiteral("Desmarcar enviada"), QStringLiteral("Unmark as sent")));
-        m_sendCaption->setText(tr2(
-            QStringLiteral(
-                "El cliente ya puede firmarla desde el enlace. Sus gastos y sus cuotas por cobrar se registran cuando la acepte."),
-            QStringLiteral(
-                "The customer can sign it from the link. Its costs and instalments are recorded when they accept.")));
-    } else {
-        setLook(m_send, ColorRole::Primary, QStringLiteral("send"),
-                tr2(QStringLiteral("Enviar al cliente"), QStringLiteral("Send to the customer")));
-        setLook(m_mark, ColorRole::Income, QStringLiteral("mark_email_read"),
-                tr2(QStringLiteral("Marcar como enviada"), QStringLiteral("Mark as sent")));
-        m_sendCaption->setText(tr2(
-            QStringLiteral(
-                "Enviar solo entrega el documento. Márcala como enviada cuando el cliente ya la tenga: recién ahí podrá firmarla."),
-            QStringLiteral(
-                "Sending only hands over the document. Mark it as sent once the customer has it — only then can they sign it.")));
-    }
-    // A form whose quote did not load may not act on it either.
-    for (Button *a : {m_seeWeb, m_seePdf, m_send, m_mark})
-        a->setEnabled(!m_loadFailed && !m_busy);
-    m_saveButton->setBusy(m_busy);
-    m_saveButton->setEnabled(!m_busy && !m_loadFailed);
+void BudgetBuilderScreen::renderStatus() {
+    BudgetStanding standing;
+    standing.status = m_status;
+    standing.signerName = m_signerName;
+    standing.product = isProduct();
+    standing.locked = isLocked();
+    standing.busy = m_busy;
+    standing.loadFailed = m_loadFailed;
+    m_statusSection->render(standing);
     m_draftAction->setVisible(canDraft());
 }
 
@@ -441,7 +273,7 @@ void BudgetBuilderScreen::openPreview(const BudgetLinks &links, bool pdf) {
 
 QString BudgetBuilderScreen::postQuestion(int shares, int expenses) {
     const bool plan = shares >= 2;
-    const QString counted = budget_status_actions::countedExpenses(expenses, plan);
+    const QString counted = countedExpenses(expenses, plan);
     if (!plan)
         return tr2(QStringLiteral("Se creará 1 ingreso y %1. Después ya no se podrá editar."),
                    QStringLiteral("This creates 1 income entry and %1. It cannot be edited afterwards."))
