@@ -8,6 +8,8 @@
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
+#include "screens/quotes/budget_customer_panel.h"
+#include "screens/quotes/budget_form_parts.h"
 #include "screens/quotes/budget_line_row.h"
 #include "screens/quotes/budget_status_section.h"
 #include "ui/confirm_dialog.h"
@@ -32,11 +34,6 @@ constexpr int kBuilderSpinner = 32;
 constexpr int kBuilderNarrow = 420;
 // Below this the margin field and its reuse button no longer fit side by side.
 constexpr int kBuilderStackMargin = 480;
-
-std::optional<QString> blankToNull(const QString &text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
 } // namespace
 
 void BudgetBuilderScreen::open(ApiService &api, Session &session, QWidget *from, std::optional<qint64> id,
@@ -146,6 +143,8 @@ QString BudgetBuilderScreen::homeCurrency() const {
     return code.isEmpty() ? QStringLiteral("PEN") : code;
 }
 
+std::optional<qint64> BudgetBuilderScreen::customerId() const { return m_customer->customerId(); }
+
 bool BudgetBuilderScreen::isLocked() const { return m_status == u"approved" || m_status == u"posted" || m_onBooks; }
 
 QString BudgetBuilderScreen::autoPrefix() const {
@@ -242,15 +241,8 @@ void BudgetBuilderScreen::fill(const Budget &b) {
     m_name->setText(b.name);
     m_serviceLabel->setText(b.serviceLabel);
     m_margin->setText(b.serviceMarginPct ? budget_figures::trimZeros(*b.serviceMarginPct) : QString());
-    m_customerName->setText(b.customerName.value_or(QString()));
-    m_customerFirstName->setText(b.customerFirstName.value_or(QString()));
-    m_customerLastName->setText(b.customerLastName.value_or(QString()));
-    m_customerEmail->setText(b.customerEmail.value_or(QString()));
-    m_customerPhone->setText(b.customerPhone.value_or(QString()));
-    m_customerDocument->setText(b.customerDocument.value_or(QString()));
-    m_customerAddress->setText(b.customerAddress.value_or(QString()));
+    m_customer->fill(b);
     m_eventLocation->setText(b.eventLocation.value_or(QString()));
-    m_customerId = b.customerId;
     m_paymentTermsLabel = b.paymentTermsLabel;
     m_paymentInstalments = b.paymentInstalments;
     m_eventDate = b.eventDate ? std::optional<QDate>(b.eventDate->date()) : std::nullopt;
@@ -275,8 +267,6 @@ void BudgetBuilderScreen::fill(const Budget &b) {
     }
     if (m_items.isEmpty() && !isPosted())
         newLine(ListKind::Items);
-    // The details group opens by what the loaded quote holds.
-    m_moreDecided = false;
     retranslate();
 }
 
@@ -326,16 +316,9 @@ BudgetForm BudgetBuilderScreen::form() const {
     if (!m_margin->trimmedText().isEmpty())
         f.serviceMarginPct = budget_figures::parse(m_margin->text());
     f.occurredAt = m_date;
-    f.customerId = m_customerId;
-    f.customerName = blankToNull(m_customerName->text());
-    f.customerFirstName = blankToNull(m_customerFirstName->text());
-    f.customerLastName = blankToNull(m_customerLastName->text());
-    f.customerEmail = blankToNull(m_customerEmail->text());
-    f.customerPhone = blankToNull(m_customerPhone->text());
-    f.customerDocument = blankToNull(m_customerDocument->text());
-    f.customerAddress = blankToNull(m_customerAddress->text());
+    m_customer->writeTo(f);
     f.eventDate = m_eventDate;
-    f.eventLocation = blankToNull(m_eventLocation->text());
+    f.eventLocation = budget_form::textOrNone(m_eventLocation->text());
     f.paymentTermsLabel = m_paymentTermsLabel;
     f.paymentInstalments = m_paymentInstalments;
     const std::pair<ListKind, QString> kinds[] = {{ListKind::Items, QStringLiteral("item")},

@@ -21,6 +21,7 @@ struct BudgetPosting;
 class LabelledAction;
 class BudgetPaymentPanel;
 class BudgetStatusSection;
+class BudgetCustomerPanel;
 class Button;
 class QBoxLayout;
 class DayField;
@@ -80,7 +81,7 @@ public:
     bool isForeign() const { return m_currency != homeCurrency(); }
     QDate date() const { return m_date; }
     std::optional<QDate> eventDate() const { return m_eventDate; }
-    std::optional<qint64> customerId() const { return m_customerId; }
+    std::optional<qint64> customerId() const;
     std::optional<QString> rateNote() const { return m_rateNote; }
     bool isFetchingRate() const { return m_fetchingRate; }
     QStringList shownCurrencies() const;
@@ -177,7 +178,6 @@ private:
     void setupNameAndDate();
     void setupCurrency();
     void setupCustomer();
-    void setupCustomerDetails(QVBoxLayout *column);
     void setupEvent();
     void retranslateCustomer();
     void renderCustomer();
@@ -217,7 +217,6 @@ private:
     std::optional<Budget> m_saved;
     QDate m_date;
     std::optional<QDate> m_eventDate;
-    std::optional<qint64> m_customerId;
     bool m_loading = false;
     bool m_loadFailed = false;
     bool m_busy = false;
@@ -234,8 +233,6 @@ private:
     std::optional<QString> m_paymentTermsLabel;
     QList<PaymentInstalment> m_paymentInstalments;
     bool m_stamped = false;
-    bool m_moreOpen = false;
-    bool m_moreDecided = false;
     bool m_narrow = false;
     bool m_stackMargin = false;
 
@@ -271,24 +268,7 @@ private:
     TextField *m_rate = nullptr;
     Button *m_fetch = nullptr;
     TextLabel *m_rateNoteLabel = nullptr;
-    // Customer.
-    TextLabel *m_customerTitle = nullptr;
-    TextLabel *m_customerCaption = nullptr;
-    ElidedText *m_customerNameLabel = nullptr;
-    TextField *m_customerName = nullptr;
-    Button *m_pickCustomer = nullptr;
-    QWidget *m_customerCard = nullptr;
-    QList<QPair<QWidget *, TextLabel *>> m_customerCardLines;
-    TextLabel *m_customerCardEmpty = nullptr;
-    Button *m_unlink = nullptr;
-    Button *m_moreToggle = nullptr;
-    QWidget *m_moreBox = nullptr;
-    TextField *m_customerFirstName = nullptr;
-    TextField *m_customerLastName = nullptr;
-    TextField *m_customerPhone = nullptr;
-    TextField *m_customerEmail = nullptr;
-    TextField *m_customerDocument = nullptr;
-    TextField *m_customerAddress = nullptr;
+    BudgetCustomerPanel *m_customer = nullptr;
     // Event.
     TextLabel *m_eventTitle = nullptr;
     TextLabel *m_eventCaption = nullptr;

@@ -10,6 +10,8 @@
 #include "l10n/locale_controller.h"
 #include "models/sales.h"
 #include "screens/customers/customer_picker_sheet.h"
+#include "screens/quotes/budget_customer_panel.h"
+#include "screens/quotes/budget_form_parts.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
@@ -87,9 +89,6 @@ using budget_customer_section::CurrencyChip;
 
 namespace {
 
-constexpr int kCustomerCardIcon = 18;
-const char *const kCustomerCardIcons[] = {"chat", "alternate_email", "badge", "place"};
-
 // The first and last selectable days of the quote's pickers.
 QDate pickerFirstDay(const QDate &today) { return QDate(today.year() - 5, 1, 1); }
 QDate pickerLastDay(const QDate &today) { return QDate(today.year() + 5, 1, 1); }
@@ -97,54 +96,15 @@ QDate pickerLastDay(const QDate &today) { return QDate(today.year() + 5, 1, 1); 
 } // namespace
 
 QWidget *BudgetBuilderScreen::panel(ColorRole accent, TextLabel **title, TextLabel **caption, QVBoxLayout **column) {
-    auto *card = new Card(m_sections);
-    QVBoxLayout *body = card->body();
-    body->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding);
-    body->setSpacing(Metrics::kSpace12);
-    if (title) {
-        auto *head = new QHBoxLayout;
-        head->setSpacing(Metrics::kSpace8);
-        head->addWidget(new IconView(QStringLiteral("circle"), Metrics::kSpace10, accent, card), 0, Qt::AlignVCenter);
-        *title = new TextLabel(QString(), TextStyle::TitleMedium, ColorRole::Text, card);
-        head->addWidget(*title, 1);
-        body->addLayout(head);
-        if (caption) {
-            *caption = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, card);
-            (*caption)->setWordWrap(true);
-            body->addWidget(*caption);
-        }
-    }
-    *column = body;
-    m_sectionsLayout->addWidget(card);
-    return card;
+    return budget_form::panel(m_sections, m_sectionsLayout, accent, title, caption, column);
 }
 
 QWidget *BudgetBuilderScreen::labelled(ElidedText **label, QWidget *control, QWidget *action) {
-    auto *box = new QWidget(m_sections);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Metrics::kSpace4);
-    auto *head = new QHBoxLayout;
-    head->setContentsMargins(0, 0, 0, 0);
-    *label = new ElidedText(QString(), TextStyle::Label, ColorRole::Muted, box);
-    head->addWidget(*label, 1, Qt::AlignBottom);
-    if (action) {
-        action->setParent(box);
-        head->addWidget(action, 0, Qt::AlignRight);
-    }
-    column->addLayout(head);
-    control->setParent(box);
-    column->addWidget(control);
-    return box;
+    return budget_form::labelled(m_sections, label, control, action);
 }
 
 TextField *BudgetBuilderScreen::field(const QString &name, const QString &icon) {
-    auto *f = new TextField(QString(), m_sections);
-    f->setName(name);
-    f->setCompact(true);
-    if (!icon.isEmpty())
-        f->setLeadingIcon(icon);
-    return f;
+    return budget_form::field(m_sections, name, icon);
 }
 
 void BudgetBuilderScreen::setupNameAndDate() {
@@ -217,92 +177,10 @@ void BudgetBuilderScreen::setupCurrency() {
 }
 
 void BudgetBuilderScreen::setupCustomer() {
-    QVBoxLayout *column = nullptr;
-    panel(ColorRole::Primary, &m_customerTitle, &m_customerCaption, &column);
-    m_customerName = field(QStringLiteral("customerName"), QStringLiteral("person"));
-    // Typing a name of one's own lets go of the saved customer; the details stay.
-    connect(m_customerName->edit(), &QLineEdit::textEdited, this, [this] {
-        m_customerId.reset();
-        markDirty();
-    });
-    m_pickCustomer = new Button(QString(), Button::Kind::Text, nullptr);
-    m_pickCustomer->setObjectName(QStringLiteral("pickCustomer"));
-    m_pickCustomer->setIconName(QStringLiteral("person_search"));
-    m_pickCustomer->setCompact(true);
-    connect(m_pickCustomer, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickCustomer);
-    column->addWidget(labelled(&m_customerNameLabel, m_customerName, m_pickCustomer));
-
-    auto *card = new NoticeBox(NoticeBox::Tone::Info, m_sections);
-    m_customerCard = card;
-    card->setObjectName(QStringLiteral("savedCustomerCard"));
-    card->setIconName(QStringLiteral("how_to_reg"));
-    QVBoxLayout *lines = card->body();
-    lines->setSpacing(Metrics::kSpace6);
-    for (const char *icon : kCustomerCardIcons) {
-        auto *line = new QWidget(card);
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new IconView(QString::fromLatin1(icon), kCustomerCardIcon, ColorRole::Muted, line));
-        auto *text = new TextLabel(QString(), TextStyle::Small, ColorRole::Text, line);
-        text->setObjectName(QStringLiteral("savedCustomerLine"));
-        row->addWidget(text, 1);
-        lines->addWidget(line);
-        m_customerCardLines.append({line, text});
-    }
-    m_customerCardEmpty = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, card);
-    lines->addWidget(m_customerCardEmpty);
-    m_unlink = new Button(QString(), Button::Kind::Text, card);
-    m_unlink->setObjectName(QStringLiteral("unlinkCustomer"));
-    m_unlink->setCompact(true);
-    connect(m_unlink, &QAbstractButton::clicked, this, &BudgetBuilderScreen::unlinkCustomer);
-    lines->addWidget(m_unlink, 0, Qt::AlignRight);
-    column->addWidget(m_customerCard);
-    setupCustomerDetails(column);
-}
-
-void BudgetBuilderScreen::setupCustomerDetails(QVBoxLayout *column) {
-    m_moreToggle = new Button(QString(), Button::Kind::Text, m_sections);
-    m_moreToggle->setObjectName(QStringLiteral("moreCustomerDetails"));
-    m_moreToggle->setCompact(true);
-    connect(m_moreToggle, &QAbstractButton::clicked, this, [this] { setMoreCustomerOpen(!m_moreOpen); });
-    column->addWidget(m_moreToggle, 0, Qt::AlignLeft);
-
-    m_moreBox = new QWidget(m_sections);
-    auto *more = new QVBoxLayout(m_moreBox);
-    more->setContentsMargins(0, 0, 0, 0);
-    more->setSpacing(Metrics::kSpace12);
-    auto pairRow = [this, more](TextField *left, TextField *right) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(Metrics::kSpace12);
-        for (TextField *f : {left, right}) {
-            f->setParent(m_moreBox);
-            f->setSizePolicy(QSizePolicy::Ignored, f->sizePolicy().verticalPolicy());
-            row->addWidget(f, 1, Qt::AlignTop);
-        }
-        more->addLayout(row);
-    };
-    m_customerFirstName = field(QStringLiteral("customerFirstName"), QStringLiteral("badge"));
-    m_customerLastName = field(QStringLiteral("customerLastName"), QString());
-    pairRow(m_customerFirstName, m_customerLastName);
-    m_customerPhone = field(QStringLiteral("customerPhone"), QStringLiteral("chat"));
-    m_customerPhone->setPlaceholder(QStringLiteral("+51 987 654 321"));
-    m_customerPhone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_customerPhone->setParent(m_moreBox);
-    more->addWidget(m_customerPhone);
-    m_customerEmail = field(QStringLiteral("customerEmail"), QStringLiteral("alternate_email"));
-    m_customerEmail->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_customerEmail->setParent(m_moreBox);
-    more->addWidget(m_customerEmail);
-    m_customerDocument = field(QStringLiteral("customerDocument"), QStringLiteral("badge"));
-    m_customerAddress = field(QStringLiteral("customerAddress"), QStringLiteral("place"));
-    pairRow(m_customerDocument, m_customerAddress);
-    for (TextField *f : {m_customerFirstName, m_customerLastName, m_customerPhone, m_customerEmail, m_customerDocument,
-                         m_customerAddress})
-        connect(f->edit(), &QLineEdit::textEdited, this, [this, f] {
-            f->setError({});
-            markDirty();
-        });
-    column->addWidget(m_moreBox);
+    m_customer = new BudgetCustomerPanel(m_sections, m_sectionsLayout);
+    connect(m_customer, &BudgetCustomerPanel::edited, this, &BudgetBuilderScreen::markDirty);
+    connect(m_customer, &BudgetCustomerPanel::pickAsked, this, &BudgetBuilderScreen::pickCustomer);
+    connect(m_customer, &BudgetCustomerPanel::moreToggled, this, &BudgetBuilderScreen::render);
 }
 
 void BudgetBuilderScreen::setupEvent() {
@@ -333,27 +211,7 @@ void BudgetBuilderScreen::retranslateCustomer() {
     m_dateLabel->setText(tr2(QStringLiteral("Fecha"), QStringLiteral("Date")));
     m_currencyTitle->setText(tr2(QStringLiteral("Moneda de la cotización"), QStringLiteral("Quote currency")));
     m_rate->setLabel(tr2(QStringLiteral("Tipo de cambio"), QStringLiteral("Exchange rate")));
-    m_customerTitle->setText(tr2(QStringLiteral("Cliente"), QStringLiteral("Customer")));
-    m_customerCaption->setText(
-        tr2(QStringLiteral("Con el número de WhatsApp o el correo puedes enviarle la cotización desde aquí. Ninguno es "
-                           "obligatorio: también puedes copiar el enlace o darle el PDF."),
-            QStringLiteral("With a WhatsApp number or an email you can send the quote from here. Neither is required — "
-                           "you can also copy the link or hand over the PDF.")));
-    m_customerNameLabel->setText(tr2(QStringLiteral("Nombre del cliente"), QStringLiteral("Customer name")));
-    m_customerName->setPlaceholder(tr2(QStringLiteral("ej. María Quispe"), QStringLiteral("e.g. María Quispe")));
-    m_pickCustomer->setCaption(tr2(QStringLiteral("Elegir cliente guardado"), QStringLiteral("Pick a saved customer")));
-    static_cast<NoticeBox *>(m_customerCard)
-        ->setTitle(tr2(QStringLiteral("CLIENTE GUARDADO"), QStringLiteral("SAVED CUSTOMER")));
-    m_customerCardEmpty->setText(
-        tr2(QStringLiteral("Sin datos de contacto guardados"), QStringLiteral("No contact details saved")));
-    m_unlink->setCaption(tr2(QStringLiteral("Soltar"), QStringLiteral("Unlink")));
-    m_customerFirstName->setLabel(tr2(QStringLiteral("Nombres (opcional)"), QStringLiteral("First name (optional)")));
-    m_customerLastName->setLabel(tr2(QStringLiteral("Apellidos (opcional)"), QStringLiteral("Last name (optional)")));
-    m_customerPhone->setLabel(tr2(QStringLiteral("Número de WhatsApp"), QStringLiteral("WhatsApp number")));
-    m_customerEmail->setLabel(tr2(QStringLiteral("Correo electrónico (opcional)"), QStringLiteral("Email (optional)")));
-    m_customerEmail->setPlaceholder(tr2(QStringLiteral("nombre@correo.com"), QStringLiteral("name@example.com")));
-    m_customerDocument->setLabel(tr2(QStringLiteral("Documento (opcional)"), QStringLiteral("Document (optional)")));
-    m_customerAddress->setLabel(tr2(QStringLiteral("Dirección (opcional)"), QStringLiteral("Address (optional)")));
+    m_customer->retranslate();
     const bool product = isProduct();
     m_eventTitle->setText(product ? tr2(QStringLiteral("Entrega"), QStringLiteral("Delivery"))
                                   : tr2(QStringLiteral("Evento"), QStringLiteral("Event")));
@@ -406,32 +264,9 @@ void BudgetBuilderScreen::renderCustomer() {
     m_dateBox->setDay(m_date);
     m_eventDateBox->setDay(m_eventDate.value_or(QDate()),
                            tr2(QStringLiteral("Elegir fecha"), QStringLiteral("Pick a date")));
-    m_pickCustomer->setEnabled(!m_busy);
     m_pickLocation->setEnabled(!m_busy);
     m_pickLocation->setVisible(!isPosted());
-
-    m_customerCard->setVisible(m_customerId.has_value());
-    const QString values[] = {m_customerPhone->trimmedText(), m_customerEmail->trimmedText(),
-                              m_customerDocument->trimmedText(), m_customerAddress->trimmedText()};
-    bool any = false;
-    for (int i = 0; i < m_customerCardLines.size(); ++i) {
-        m_customerCardLines.at(i).first->setVisible(!values[i].isEmpty());
-        m_customerCardLines.at(i).second->setText(values[i]);
-        any = any || !values[i].isEmpty();
-    }
-    m_customerCardEmpty->setVisible(!any);
-
-    if (!m_moreDecided && !m_loading) {
-        m_moreDecided = true;
-        bool detail = false;
-        for (TextField *f : {m_customerFirstName, m_customerLastName, m_customerPhone, m_customerEmail,
-                             m_customerDocument, m_customerAddress})
-            detail = detail || !f->trimmedText().isEmpty();
-        m_moreOpen = !m_customerId && detail;
-    }
-    m_moreBox->setVisible(m_moreOpen);
-    m_moreToggle->setCaption(tr2(QStringLiteral("Más datos del cliente"), QStringLiteral("More customer details")));
-    m_moreToggle->setIconName(m_moreOpen ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), true);
+    m_customer->render(m_busy, m_loading);
 }
 
 bool BudgetBuilderScreen::validateCustomer() {
@@ -440,25 +275,12 @@ bool BudgetBuilderScreen::validateCustomer() {
         m_name->setError(tr2(QStringLiteral("Ponle un nombre al presupuesto"), QStringLiteral("Name the quote")));
         ok = false;
     }
-    bool details = true;
-    if (!budget_figures::acceptablePhone(m_customerPhone->text())) {
-        m_customerPhone->setError(tr2(QStringLiteral("Ingresa un número válido con código de país"),
-                                      QStringLiteral("Enter a valid phone number with country code")));
-        details = false;
-    }
-    if (!budget_figures::acceptableEmail(m_customerEmail->text())) {
-        m_customerEmail->setError(tr2(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email")));
-        details = false;
-    }
-    // A message under a closed group would say nothing: the group opens to show it.
-    if (!details)
-        m_moreOpen = true;
+    const bool details = m_customer->validate();
     return ok && details;
 }
 
 void BudgetBuilderScreen::setMoreCustomerOpen(bool open) {
-    m_moreOpen = open;
-    m_moreDecided = true;
+    m_customer->setMoreOpen(open);
     render();
 }
 
@@ -574,19 +396,7 @@ void BudgetBuilderScreen::pickCustomer() {
 }
 
 void BudgetBuilderScreen::useCustomer(const Customer &c) {
-    m_customerId = c.id;
-    m_customerName->setText(c.name);
-    m_customerFirstName->setText(c.firstName.value_or(QString()));
-    m_customerLastName->setText(c.lastName.value_or(QString()));
-    m_customerEmail->setText(c.email.value_or(QString()));
-    m_customerPhone->setText(c.phone.value_or(QString()));
-    const QString ruc = c.ruc.value_or(QString()).trimmed();
-    const QString document = !ruc.isEmpty() ? ruc : c.dni.value_or(QString()).trimmed();
-    if (!document.isEmpty())
-        m_customerDocument->setText(document);
-    const QString address = c.address.value_or(QString()).trimmed();
-    if (!address.isEmpty())
-        m_customerAddress->setText(address);
+    m_customer->use(c);
     const QString name = c.name.trimmed();
     const QString title = m_name->trimmedText();
     if (!name.isEmpty() && (title.isEmpty() || budget_figures::looksAutoNamed(title, autoPrefix())))
@@ -594,10 +404,7 @@ void BudgetBuilderScreen::useCustomer(const Customer &c) {
     markDirty();
 }
 
-void BudgetBuilderScreen::unlinkCustomer() {
-    m_customerId.reset();
-    markDirty();
-}
+void BudgetBuilderScreen::unlinkCustomer() { m_customer->unlink(); }
 
 void BudgetBuilderScreen::pickEventLocation() {
     ApiService &api = m_api;

@@ -7,6 +7,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "platform/url_opener.h"
+#include "screens/quotes/budget_customer_panel.h"
 #include "screens/quotes/budget_line_row.h"
 #include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/budget_status_section.h"
@@ -113,7 +114,7 @@ void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
 void BudgetBuilderScreen::markSent() {
     if (!canAct() || isLocked() || m_status == u"sent" || !validate())
         return;
-    const QString email = m_customerEmail->trimmedText();
+    const QString email = m_customer->email();
     ConfirmOptions options;
     options.title = tr2(QStringLiteral("¿Marcar como enviada?"), QStringLiteral("Mark as sent?"));
     options.message =
@@ -383,7 +384,7 @@ void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
     };
     take(m_name, d.name);
     take(m_serviceLabel, d.serviceLabel);
-    take(m_customerName, d.customerName);
+    m_customer->takeName(d.customerName);
     take(m_eventLocation, d.eventLocation);
     for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
         clearLines(list);
