@@ -16,7 +16,7 @@ class ListPageBody;
 class QVBoxLayout;
 
 // What every list of an area is built on (products, customers, categories,
-// sales, quotes): the top bar, an optional search row, the body (the spinner,
+// sales, quotes, debts, events, the marketplace): the top bar, an optional search row, the body (the spinner,
 // the error with Retry, the empty state or the list), the cards in a grid that
 // follows the page's width and grows as it scrolls, and an optional floating
 // button in the bottom right corner. An area states only what is its own: its
