@@ -107,7 +107,10 @@
 #include "screens/tax/sales_tax_report_screen.h"
 #include "screens/tax/sales_tax_screen.h"
 #include "screens/tax/sunat_screen.h"
+#include "screens/tickets/ticket_assign_screen.h"
 #include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_sell_screen.h"
+#include "screens/tickets/ticket_sold_sheet.h"
 #include "screens/tickets/ticket_events_screen.h"
 #include "shell/outbox.h"
 #include "support/app_session.h"
@@ -3504,6 +3507,106 @@ private slots:
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("tickets_product_sheet"),
                              {QStringLiteral("Qué vendes"), QStringLiteral("Te cuesta"), QStringLiteral("Guardar")});
+        }
+        ApiService::instance().session().logout();
+    }
+
+    // Selling at the counter and handing out to a seller: the two pages with
+    // a basket counted, and the sheets after a sale and a hand-over with the
+    // send block (one event with payment lines, one without).
+    void ticketSelling() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Parroquia San Juan"), QStringLiteral("PEN"));
+        auto call = [&](const QByteArray &m, const QString &path, const QJsonObject &body = {}) {
+            return server.call(m, path, body, account.token, account.bookId);
+        };
+        call("POST", QStringLiteral("/api/payment-methods"), {{"kind", "qr"}, {"label", "Yape"}, {"phone", "987 654 321"}});
+        const qint64 id = call("POST", QStringLiteral("/api/ticket-events"),
+                               {{"name", "Pollada pro fondos"}, {"kind", "comida"},
+                                {"heldOn", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                                {"heldAtText", "12:00-16:00"}, {"location", "Local comunal de Surco"}, {"status", "active"}})
+                              .json.value("id")
+                              .toInteger();
+        auto product = [&](const QString &name, const QString &kind, const QString &price, int quantity,
+                           std::optional<qint64> parent = std::nullopt) {
+            return call("POST", QStringLiteral("/api/ticket-events/%1/products").arg(id),
+                        {{"name", name}, {"kind", kind}, {"price", price}, {"cost", "0.00"}, {"quantity", quantity},
+                         {"parentId", parent ? QJsonValue(*parent) : QJsonValue()}})
+                .json.value("products")
+                .toArray()
+                .last()
+                .toObject()
+                .value("id")
+                .toInteger();
+        };
+        const qint64 pollada = product("Pollada", "plato", "25.00", 120);
+        product("Pachamanca", "plato", "30.00", 0);
+        product("Gaseosa", "extra", "5.00", 0);
+        product("Papas extra", "extra", "4.00", 40, pollada);
+        call("POST", QStringLiteral("/api/ticket-events/%1/tickets/print-sheet").arg(id), {{"productId", pollada}});
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body);
+        const TicketEvent event = JsonReader(doc.root()).list<TicketEvent>("items").first();
+        auto count = [](QWidget *page, int plate, int times) {
+            for (int i = 0; i < times; ++i) {
+                QTest::qWait(30);
+                QTest::mouseClick(page->findChildren<QAbstractButton *>(QStringLiteral("platePlus")).at(plate),
+                                  Qt::LeftButton);
+            }
+            QTest::qWait(60);
+        };
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *sell = new TicketSellScreen(AppSession::api(), event);
+            window.navigator()->push(sell);
+            count(sell, 0, 2);
+            QTest::mouseClick(sell->findChildren<QAbstractButton *>(QStringLiteral("extraAdd")).at(0), Qt::LeftButton);
+            QTest::qWait(60);
+            sell->setPaidInFull(false);
+            verifyAtEachSize(window, QStringLiteral("tickets_sell"),
+                             {QStringLiteral("Vender tickets"), QStringLiteral("Pollada"), QStringLiteral("Pagó todo"),
+                              QStringLiteral("¿Cuánto te pagó?")});
+            auto *assign = new TicketAssignScreen(AppSession::api(), event);
+            window.navigator()->push(assign);
+            count(assign, 0, 3);
+            verifyAtEachSize(window, QStringLiteral("tickets_assign"),
+                             {QStringLiteral("Entregar tickets"), QStringLiteral("Quién los va a vender"),
+                              QStringLiteral("Entregar 3")});
+        }
+        const QJsonArray sold = call("POST", QStringLiteral("/api/ticket-events/%1/tickets").arg(id),
+                                     {{"items", QJsonArray{QJsonObject{{"productId", pollada}, {"quantity", 3}}}},
+                                      {"name", "Rosa Quispe"}, {"phone", "987 654 321"}})
+                                    .json.value("tickets")
+                                    .toArray();
+        QList<Ticket> tickets;
+        for (const QJsonValue &v : sold)
+            tickets << Ticket::fromJson(JsonReader(JsonDocument::parse(QJsonDocument(v.toObject()).toJson()).root()));
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            TicketSoldSheet::show(AppSession::api(), window.navigator()->currentPage(), event, tickets, "987 654 321",
+                                  TicketSoldSheet::Order::AsSold, nullptr, {});
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_sold_sheet"),
+                             {QStringLiteral("3 tickets vendidos"), QStringLiteral("Enviar los 3 tickets"),
+                              QStringLiteral("Enviar por WhatsApp")});
+            window.navigator()->pop();
+            TicketEvent unpaid = event;
+            unpaid.howToPay.clear();
+            SheetOptions options;
+            window.navigator()->showSheet(new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo",
+                                                                "999 888 777", 75),
+                                          nullptr, {}, options);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_handed_sheet"),
+                             {QStringLiteral("Con Nilda Tavemo"), QStringLiteral("#1 – #3 · 3"),
+                              QStringLiteral("Copiar el mensaje")});
         }
         ApiService::instance().session().logout();
     }

@@ -4,6 +4,14 @@
 #include "core/json.h"
 #include "core/stand_in_server.h"
 #include "models/tickets.h"
+#include "platform/barcode_reader.h"
+
+#include <QImage>
+#include <QMap>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,6 +90,18 @@ struct Book {
         return readList<Ticket>(answer.body, "tickets");
     }
     QList<TicketEvent> events() const { return readList<TicketEvent>(call("GET", "/api/ticket-events").body, "items"); }
+    Answer sell(qint64 event, const QJsonObject &body) const {
+        return call("POST", eventPath(event, "/tickets"), body);
+    }
+    QList<Ticket> tickets(qint64 event) const { return readList<Ticket>(call("GET", eventPath(event, "/tickets")).body, "items"); }
+    // Income entries the book's ledger holds, in cents.
+    QList<qint64> incomes() const {
+        QList<qint64> out;
+        for (const QJsonValue &v : call("GET", "/api/transactions").json.value("items").toArray())
+            if (v.toObject().value("type").toString() == "income")
+                out << qRound64(v.toObject().value("amount").toDouble() * 100);
+        return out;
+    }
     TicketEvent event(qint64 id) const {
         for (const TicketEvent &e : events())
             if (e.id == id)
@@ -89,6 +109,27 @@ struct Book {
         return {};
     }
 };
+
+QJsonObject lineOf(qint64 product, int quantity, const QJsonArray &extras = {}) {
+    QJsonObject line{{"productId", product}, {"quantity", quantity}};
+    if (!extras.isEmpty())
+        line.insert("extras", extras);
+    return line;
+}
+
+QJsonObject saleBody(const QJsonArray &items, const QString &name = "Ana", std::optional<double> paid = std::nullopt) {
+    QJsonObject body{{"items", items}, {"name", name}, {"phone", "987 654 321"}};
+    if (paid)
+        body.insert("paid", *paid);
+    return body;
+}
+
+QList<qint64> numbersOf(const QList<Ticket> &tickets) {
+    QList<qint64> out;
+    for (const Ticket &t : tickets)
+        out << t.number;
+    return out;
+}
 
 const TicketEventProduct *named(const TicketEvent &e, const QString &name) {
     for (const TicketEventProduct &p : e.products)
@@ -126,6 +167,21 @@ private slots:
     void assistantDraftsByRules_data();
     void assistantDraftsByRules();
     void demoEventsComeThroughTheRoutes();
+    void saleIssuesNumbersWithExtrasAndMoney();
+    void saleRefusals_data();
+    void saleRefusals();
+    void lastTwoSoldOnce();
+    void sharedExtraStockAcrossPlates();
+    void handOverTakesMadeNumbers();
+    void pictureCarriesTheCode();
+    void forcedDeleteTakesTheMoneyOut();
+    void emailGoesToTheMailDrop();
+    void listAndMarkSold();
+    void markSoldRaceHasOneWinner();
+    void paymentSpreadsOverWhatIsOwed();
+    void drawIsFairAndOnce();
+    void doorAcceptsEachTicketOnce();
+    void doorRefusals();
 };
 
 void ServerTicketsTest::eventReadsBackWithItsFormat_data() {
@@ -477,6 +533,422 @@ void ServerTicketsTest::demoEventsComeThroughTheRoutes() {
     }
     QCOMPARE(formats, (QSet<QString>{"consumo", "rifa", "entrada"}));
     QVERIFY(finished && extras && numbered);
+    // Sold, part-paid, handed-out and redeemed tickets, and a board with free numbers.
+    QSet<QString> states;
+    bool owing = false;
+    for (const TicketEvent &e : events)
+        for (const Ticket &t :
+             readList<Ticket>(f.call("GET", eventPath(e.id, "/tickets"), {}, token, book).body, "items")) {
+            states << t.status + (e.isRaffle() ? "@rifa" : "");
+            owing |= t.isCollectable() && t.owed() > 0;
+        }
+    QVERIFY(owing);
+    for (const char *state : {"issued", "redeemed", "assigned", "issued@rifa", "available@rifa"})
+        QVERIFY2(states.contains(state), state);
+}
+
+// A sale takes the lowest made numbers, spreads the extras over its tickets
+// (the first taking one more), prices each with its extras, spreads a part
+// payment in order so the cents add up exactly, and books one income entry.
+void ServerTicketsTest::saleIssuesNumbersWithExtrasAndMoney() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    TicketEvent e = b.addProduct(id, productBody("Pollada", "plato", "10.00", 5));
+    const qint64 plate = named(e, "Pollada")->id;
+    e = b.addProduct(id, productBody("Papas", "extra", "2.50", 10, plate));
+    const qint64 papas = named(e, "Papas")->id;
+    b.print(id, plate);
+    const Answer sold =
+        b.sell(id, saleBody({lineOf(plate, 3, {lineOf(papas, 4)})}, "Ana Rojas", 20.01));
+    QCOMPARE(sold.status, 201);
+    const QList<Ticket> tickets = readList<Ticket>(sold.body, "tickets");
+    QCOMPARE(numbersOf(tickets), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(tickets[0].what, std::optional<QString>("Pollada + 2 Papas"));
+    QCOMPARE(tickets[1].what, std::optional<QString>("Pollada + Papas"));
+    QCOMPARE(tickets[0].price, 15.0);
+    QCOMPARE(tickets[2].price, 12.5);
+    QCOMPARE(tickets[0].paid, 15.0);
+    QCOMPARE(tickets[1].paid, 5.01);
+    QCOMPARE(tickets[2].paid, 0.0);
+    QVERIFY(tickets[0].saleId && tickets[0].saleId == tickets[2].saleId);
+    QCOMPARE(tickets[0].holderName, std::optional<QString>("Ana Rojas"));
+    QCOMPARE(tickets[0].status, QStringLiteral("issued"));
+    QCOMPARE(b.incomes(), QList<qint64>{2001});
+    e = b.event(id);
+    QCOMPARE(named(e, "Pollada")->sold, 3);
+    QCOMPARE(named(e, "Pollada")->remaining, std::optional<qint64>(2));
+    QCOMPARE(named(e, "Papas")->sold, 4);
+    QCOMPARE(named(e, "Papas")->remaining, std::optional<qint64>(6));
+    QCOMPARE(e.raised(), 40.0);
+    // Paid in full without the key: the whole total is booked.
+    const Answer full = b.sell(id, saleBody({lineOf(plate, 1)}));
+    QCOMPARE(readList<Ticket>(full.body, "tickets").first().paid, 10.0);
+    QCOMPARE(b.incomes().size(), 2);
+}
+
+void ServerTicketsTest::saleRefusals_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("order"); // which order the case sends
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("draft event") << "draft" << "one" << 409 << "event_not_selling";
+    QTest::newRow("nothing") << "active" << "none" << 422 << "nothing_to_sell";
+    QTest::newRow("extra alone") << "active" << "extra" << 422 << "extra_needs_a_plate";
+    QTest::newRow("plate nested") << "active" << "nested plate" << 422 << "not_an_extra";
+    QTest::newRow("another plate's extra") << "active" << "other extra" << 422 << "not_an_extra";
+    QTest::newRow("more than left") << "active" << "six" << 409 << "not_enough_left";
+    QTest::newRow("paid above the total") << "active" << "overpaid" << 422 << "invalid_field";
+}
+
+// Each refusal has its code and a readable sentence, and sells nothing.
+void ServerTicketsTest::saleRefusals() {
+    QFETCH(QString, status);
+    QFETCH(QString, order);
+    ServerFixture f;
+    const Book b(f);
+    QJsonObject body = eventBody("Pollada");
+    body["status"] = status;
+    const qint64 id = b.create(body).id;
+    TicketEvent e = b.addProduct(id, productBody("Pollada", "plato", "10.00", 5));
+    e = b.addProduct(id, productBody("Chicharrón", "plato", "12.00", 0));
+    const qint64 plate = named(e, "Pollada")->id, other = named(e, "Chicharrón")->id;
+    e = b.addProduct(id, productBody("Papas", "extra", "2.00", 0, other));
+    const qint64 papas = named(e, "Papas")->id;
+    const QMap<QString, QJsonObject> orders{
+        {"one", saleBody({lineOf(plate, 1)})},
+        {"none", saleBody({lineOf(plate, 0)})},
+        {"extra", saleBody({lineOf(papas, 1)})},
+        {"nested plate", saleBody({lineOf(plate, 1, {lineOf(other, 1)})})},
+        {"other extra", saleBody({lineOf(plate, 1, {lineOf(papas, 1)})})},
+        {"six", saleBody({lineOf(plate, 4), lineOf(plate, 2)})},
+        {"overpaid", saleBody({lineOf(plate, 1)}, "Ana", 10.01)},
+    };
+    const Answer refused = b.sell(id, orders.value(order));
+    QTEST(refused.status, "answer");
+    QTEST(refused.json.value("code").toString(), "code");
+    QVERIFY(!refused.json.value("message").toString().isEmpty());
+    QVERIFY(b.tickets(id).isEmpty());
+    QVERIFY(b.incomes().isEmpty());
+}
+
+// Two counters selling the last two numbers at once: one sale, one refusal.
+void ServerTicketsTest::lastTwoSoldOnce() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 3)).products.first().id;
+    b.print(id, plate);
+    QCOMPARE(b.sell(id, saleBody({lineOf(plate, 1)})).status, 201);
+    std::atomic<int> sold{0}, refused{0};
+    auto counter = [&] {
+        const int status = b.sell(id, saleBody({lineOf(plate, 2)})).status;
+        (status == 201 ? sold : refused)++;
+    };
+    std::thread one(counter), two(counter);
+    one.join();
+    two.join();
+    QCOMPARE(sold.load(), 1);
+    QCOMPARE(refused.load(), 1);
+    QCOMPARE(b.event(id).products.first().sold, 3);
+}
+
+// An extra's stock is shared by every line of an order and every plate.
+void ServerTicketsTest::sharedExtraStockAcrossPlates() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    TicketEvent e = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0));
+    e = b.addProduct(id, productBody("Chicharrón", "plato", "12.00", 0));
+    e = b.addProduct(id, productBody("Gaseosa", "extra", "2.00", 3));
+    const qint64 a = named(e, "Pollada")->id, c = named(e, "Chicharrón")->id, x = named(e, "Gaseosa")->id;
+    QCOMPARE(b.sell(id, saleBody({lineOf(a, 1, {lineOf(x, 2)}), lineOf(c, 1, {lineOf(x, 2)})})).json.value("code"),
+             QJsonValue("not_enough_left"));
+    QCOMPARE(b.sell(id, saleBody({lineOf(a, 1, {lineOf(x, 2)}), lineOf(c, 1, {lineOf(x, 1)})})).status, 201);
+    QCOMPARE(b.sell(id, saleBody({lineOf(a, 1, {lineOf(x, 1)})})).json.value("code"), QJsonValue("not_enough_left"));
+    QCOMPARE(named(b.event(id), "Gaseosa")->remaining, std::optional<qint64>(0));
+}
+
+// A hand-over takes the lowest numbers already made, unpaid and with no
+// money booked, never more than were made; a cancelled event hands nothing.
+void ServerTicketsTest::handOverTakesMadeNumbers() {
+    ServerFixture f;
+    const Book b(f);
+    QJsonObject body = eventBody("Rifa", "rifa");
+    body["status"] = "draft";
+    const qint64 id = b.create(body).id;
+    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 4)).products.first().id;
+    b.print(id, plate);
+    const QJsonObject handOver{{"items", QJsonArray{lineOf(plate, 3)}}, {"sellerName", "Nilda"}, {"sellerPhone", "999"},
+                               {"paysTo", "Yape 999 888 777"}};
+    const Answer handed = b.call("POST", eventPath(id, "/tickets/assign"), handOver);
+    QCOMPARE(handed.status, 201);
+    const QList<Ticket> tickets = readList<Ticket>(handed.body, "tickets");
+    QCOMPARE(numbersOf(tickets), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(tickets[0].status, QStringLiteral("assigned"));
+    QCOMPARE(tickets[0].paid, 0.0);
+    QCOMPARE(tickets[0].sellerName, std::optional<QString>("Nilda"));
+    QCOMPARE(tickets[0].sellerPaysTo, std::optional<QString>("Yape 999 888 777"));
+    QVERIFY(!tickets[0].saleId);
+    QVERIFY(b.incomes().isEmpty());
+    QCOMPARE(b.event(id).products.first().assigned, 3);
+    QCOMPARE(b.call("POST", eventPath(id, "/tickets/assign"), handOver).json.value("code"), QJsonValue("not_enough_left"));
+    QCOMPARE(b.call("PATCH", eventPath(id), {{"status", "cancelled"}}).status, 200);
+    QJsonObject one = handOver;
+    one["items"] = QJsonArray{lineOf(plate, 1)};
+    QCOMPARE(b.call("POST", eventPath(id, "/tickets/assign"), one).status, 409);
+}
+
+// The public picture carries a QR code that reads back as the ticket's code;
+// an unknown code finds nothing, and the QR alone is for members.
+void ServerTicketsTest::pictureCarriesTheCode() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Fiesta", "entrada")).id;
+    const qint64 plate = b.addProduct(id, productBody("General", "plato", "20.00", 2)).products.first().id;
+    const Ticket t = readList<Ticket>(b.sell(id, saleBody({lineOf(plate, 1)})).body, "tickets").first();
+    QCOMPARE(t.imageUrl, std::optional<QString>("/t/" + t.code + ".png"));
+    const Answer picture = f.call("GET", *t.imageUrl);
+    QCOMPARE(picture.status, 200);
+    QVERIFY(picture.body.startsWith("\x89PNG"));
+    const QStringList read = BarcodeReader::decode(QImage::fromData(picture.body), BarcodeReader::Format::QrCode);
+    QCOMPARE(read, QStringList{t.code});
+    QCOMPARE(f.call("GET", "/t/" + QString(t.code).replace(0, 1, t.code.at(0) == 'A' ? "B" : "A") + ".png").status, 404);
+    QCOMPARE(f.call("GET", *t.qrUrl).status, 401);
+    const Answer qr = b.call("GET", *t.qrUrl);
+    QCOMPARE(qr.status, 200);
+    QCOMPARE(BarcodeReader::decode(QImage::fromData(qr.body), BarcodeReader::Format::QrCode), QStringList{t.code});
+}
+
+// Deleting an event with sales, forced, takes the money they booked out of the ledger.
+void ServerTicketsTest::forcedDeleteTakesTheMoneyOut() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0)).products.first().id;
+    QCOMPARE(b.sell(id, saleBody({lineOf(plate, 2)})).status, 201);
+    QCOMPARE(f.upload("/api/transactions", {{"type", {}, "income", {}}, {"amount", {}, "7.00", {}}}, b.a.token, b.a.bookId).status,
+             201);
+    QCOMPARE(b.incomes().size(), 2);
+    QCOMPARE(b.call("DELETE", eventPath(id)).status, 409);
+    QCOMPARE(b.call("DELETE", eventPath(id) + "?force=1").status, 200);
+    QCOMPARE(b.incomes(), QList<qint64>{700});
+    QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM ticket_sales"), 0);
+}
+
+// E-mailed tickets land in the mail drop with their pictures; a bad address
+// or another event's ticket is refused and nothing is written.
+void ServerTicketsTest::emailGoesToTheMailDrop() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Fiesta", "entrada")).id;
+    const qint64 plate = b.addProduct(id, productBody("General", "plato", "20.00", 0)).products.first().id;
+    const QList<Ticket> sold = readList<Ticket>(b.sell(id, saleBody({lineOf(plate, 2)})).body, "tickets");
+    const QString path = eventPath(id, "/tickets/email");
+    const QJsonArray ids{sold[0].id, sold[1].id};
+    for (const char *bad : {"a@b", "a b@c.d", "a@@b.co", ""})
+        QCOMPARE(b.call("POST", path, {{"to", bad}, {"ticketIds", ids}}).status, 422);
+    const qint64 other = b.create(eventBody("Otra")).id;
+    QCOMPARE(b.call("POST", eventPath(other, "/tickets/email"), {{"to", "eva@correo.pe"}, {"ticketIds", ids}}).status, 409);
+    QVERIFY(!f.server().latestMail("eva@correo.pe"));
+    QCOMPARE(b.call("POST", path, {{"to", "eva@correo.pe"}, {"ticketIds", ids}}).status, 200);
+    const auto mail = f.server().latestMail("eva@correo.pe");
+    QVERIFY(mail);
+    QCOMPARE(mail->attachments.size(), 2);
+    QCOMPARE(mail->attachments[0].fileName, QStringLiteral("ticket-%1.png").arg(sold[0].number));
+    QVERIFY(mail->attachments[1].content.startsWith("\x89PNG"));
+    QVERIFY(mail->text.contains("/t/" + sold[1].code + ".png"));
+}
+
+// Every ticket of the event comes by number with an explicit paid; numbers
+// marked sold are paid in full under one new sale with its income entry,
+// whatever the event's status; an unsold one only once.
+void ServerTicketsTest::listAndMarkSold() {
+    ServerFixture f;
+    const Book b(f);
+    QJsonObject body = eventBody("Rifa", "rifa");
+    body["status"] = "draft";
+    const qint64 id = b.create(body).id;
+    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 6)).products.first().id;
+    b.print(id, plate);
+    const QJsonObject raw = b.call("GET", eventPath(id, "/tickets")).json.value("items").toArray().first().toObject();
+    QVERIFY(raw.contains("paid"));
+    QList<Ticket> all = b.tickets(id);
+    QCOMPARE(numbersOf(all), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    const QJsonObject mark{{"ticketIds", QJsonArray{all[4].id, all[1].id}}, {"name", "Luis"}, {"phone", ""}};
+    const Answer sold = b.call("POST", eventPath(id, "/tickets/mark-sold"), mark);
+    QCOMPARE(sold.status, 200);
+    const QList<Ticket> tickets = readList<Ticket>(sold.body, "tickets");
+    QCOMPARE(numbersOf(tickets), (QList<qint64>{5, 2}));
+    QCOMPARE(tickets[0].status, QStringLiteral("issued"));
+    QCOMPARE(tickets[0].paid, 5.0);
+    QCOMPARE(tickets[0].holderName, std::optional<QString>("Luis"));
+    QVERIFY(tickets[0].saleId && tickets[0].saleId == tickets[1].saleId);
+    QCOMPARE(b.incomes(), QList<qint64>{1000});
+    const Answer again = b.call("POST", eventPath(id, "/tickets/mark-sold"), mark);
+    QCOMPARE(again.status, 409);
+    QVERIFY(!again.json.value("message").toString().isEmpty());
+    const qint64 other = b.create(eventBody("Otra")).id;
+    QCOMPARE(b.call("POST", eventPath(other, "/tickets/mark-sold"), {{"ticketIds", QJsonArray{all[0].id}}}).status, 409);
+    QCOMPARE(b.incomes().size(), 1);
+}
+
+// Two boards marking the same number at once: one sells it.
+void ServerTicketsTest::markSoldRaceHasOneWinner() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Rifa", "rifa")).id;
+    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 3)).products.first().id;
+    const qint64 ticket = b.print(id, plate).first().id;
+    std::atomic<int> sold{0};
+    auto board = [&] {
+        sold += b.call("POST", eventPath(id, "/tickets/mark-sold"), {{"ticketIds", QJsonArray{ticket}}}).status == 200;
+    };
+    std::thread one(board), two(board);
+    one.join();
+    two.join();
+    QCOMPARE(sold.load(), 1);
+    QCOMPARE(b.incomes().size(), 1);
+}
+
+// A part payment fills what is owed ticket by ticket, never more, and books
+// one income entry; the list may hold tickets that owe nothing.
+void ServerTicketsTest::paymentSpreadsOverWhatIsOwed() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0)).products.first().id;
+    const QList<Ticket> sold = readList<Ticket>(b.sell(id, saleBody({lineOf(plate, 3)}, "Ana", 12.0)).body, "tickets");
+    QList<qint64> ids;
+    QJsonArray idList;
+    for (const Ticket &t : sold) {
+        ids << t.id;
+        idList << t.id;
+    }
+    const QString path = eventPath(id, "/tickets/payment");
+    QCOMPARE(b.call("POST", path, {{"ticketIds", idList}, {"amount", 18.02}}).status, 422);
+    QCOMPARE(b.call("POST", path, {{"ticketIds", idList}, {"amount", 0}}).status, 422);
+    const Answer paid = b.call("POST", path, {{"ticketIds", idList}, {"amount", 8.5}});
+    QCOMPARE(paid.status, 200);
+    const QList<Ticket> after = readList<Ticket>(paid.body, "tickets");
+    QCOMPARE(after[0].paid, 10.0);
+    QCOMPARE(after[1].paid, 10.0);
+    QCOMPARE(after[2].paid, 0.5);
+    QCOMPARE(b.incomes(), (QList<qint64>{850, 1200}));
+    // A cent over what is owed is allowed and not taken.
+    QCOMPARE(b.call("POST", path, {{"ticketIds", idList}, {"amount", 9.51}}).status, 200);
+    QCOMPARE(b.incomes().first(), 950);
+    QCOMPARE(b.tickets(id)[2].paid, 10.0);
+}
+
+// The winner is one of the sold numbers, drawn once: a second draw and a
+// draw with nothing sold are refused, and two at once give one winner.
+void ServerTicketsTest::drawIsFairAndOnce() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Rifa", "rifa")).id;
+    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 10)).products.first().id;
+    const QList<Ticket> made = b.print(id, plate);
+    const QString path = eventPath(id, "/draw");
+    QCOMPARE(b.call("POST", path, {{"productId", plate}}).status, 409);
+    b.call("POST", eventPath(id, "/tickets/mark-sold"),
+           {{"ticketIds", QJsonArray{made[2].id, made[6].id}}, {"name", "Rosa Quispe"}});
+    std::atomic<int> drawn{0};
+    QList<Answer> answers;
+    std::mutex lock;
+    auto draw = [&] {
+        const Answer a = b.call("POST", path, {{"productId", plate}});
+        std::lock_guard guard(lock);
+        answers << a;
+        drawn += a.status == 200;
+    };
+    std::thread one(draw), two(draw);
+    one.join();
+    two.join();
+    QCOMPARE(drawn.load(), 1);
+    const Answer won = answers[0].status == 200 ? answers[0] : answers[1];
+    const Ticket winner = read<Ticket>(QJsonDocument(won.json.value("winner").toObject()).toJson());
+    QVERIFY(winner.number == 3 || winner.number == 7);
+    QCOMPARE(winner.holderName, std::optional<QString>("Rosa Quispe"));
+    const TicketEvent e = b.event(id);
+    QCOMPARE(e.winningNumber, std::optional<qint64>(winner.number));
+    QCOMPARE(e.products.first().winningNumber, std::optional<qint64>(winner.number));
+    QCOMPARE(e.products.first().winner, std::optional<QString>("Rosa Quispe"));
+    // Over many draws every sold number wins sometimes.
+    QSet<qint64> seen;
+    for (int i = 0; i < 40 && seen.size() < 2; ++i) {
+        f.server().context()->db().exec("UPDATE ticket_products SET winning_number = NULL WHERE id = ?", {plate});
+        seen << read<Ticket>(QJsonDocument(b.call("POST", path, {{"productId", plate}}).json.value("winner").toObject())
+                                 .toJson())
+                    .number;
+    }
+    QCOMPARE(seen, (QSet<qint64>{3, 7}));
+}
+
+// Two doors scanning one code at once let it in once; the second hears
+// "already" with the first time; the count of redeemed tickets follows.
+void ServerTicketsTest::doorAcceptsEachTicketOnce() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Fiesta", "entrada")).id;
+    const qint64 plate = b.addProduct(id, productBody("General", "plato", "20.00", 0)).products.first().id;
+    const Ticket t = readList<Ticket>(b.sell(id, saleBody({lineOf(plate, 2)}, "Eva")).body, "tickets").first();
+    const QString path = eventPath(id, "/tickets/redeem");
+    std::atomic<int> accepted{0};
+    std::mutex lock;
+    QList<QJsonObject> answers;
+    auto door = [&] {
+        const Answer a = b.call("POST", path, {{"code", t.code}});
+        std::lock_guard guard(lock);
+        answers << a.json;
+        accepted += a.json.value("ok").toBool();
+    };
+    std::thread one(door), two(door);
+    one.join();
+    two.join();
+    QCOMPARE(accepted.load(), 1);
+    for (const QJsonObject &a : answers) {
+        QVERIFY(!(a.value("ok").toBool() && a.contains("reason")));
+        QCOMPARE(a.value("ticket").toObject().value("holderName").toString(), QStringLiteral("Eva"));
+    }
+    const Answer later = b.call("POST", path, {{"number", t.number}});
+    QCOMPARE(later.json.value("reason").toString(), QStringLiteral("already"));
+    const TicketScan scan = read<TicketScan>(later.body);
+    QVERIFY(!scan.ok && scan.ticket && scan.ticket->redeemedAt);
+    QCOMPARE(b.event(id).redeemed, 1);
+}
+
+// Only the event's own sold tickets are let in: unsold, handed-out, another
+// event's and unknown codes are refused, each with its reason.
+void ServerTicketsTest::doorRefusals() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Fiesta", "entrada")).id;
+    const qint64 plate = b.addProduct(id, productBody("General", "plato", "20.00", 4)).products.first().id;
+    const QList<Ticket> made = b.print(id, plate);
+    b.call("POST", eventPath(id, "/tickets/assign"),
+           {{"items", QJsonArray{lineOf(plate, 1)}}, {"sellerName", "Nilda"}, {"sellerPhone", ""}});
+    const qint64 other = b.create(eventBody("Otra", "entrada")).id;
+    const qint64 otherPlate = b.addProduct(other, productBody("General", "plato", "20.00", 0)).products.first().id;
+    const Ticket foreign = readList<Ticket>(b.sell(other, saleBody({lineOf(otherPlate, 1)})).body, "tickets").first();
+    const QString path = eventPath(id, "/tickets/redeem");
+    auto scan = [&](const QJsonObject &body) { return b.call("POST", path, body); };
+    const Answer handedOut = scan({{"number", made[0].number}});
+    QCOMPARE(handedOut.status, 409);
+    QVERIFY(!handedOut.json.value("ok").toBool());
+    QVERIFY(!handedOut.json.value("reason").toString().isEmpty());
+    QCOMPARE(handedOut.json.value("ticket").toObject().value("sellerName").toString(), QStringLiteral("Nilda"));
+    const Answer unsold = scan({{"code", made[1].code}});
+    QCOMPARE(unsold.status, 409);
+    QVERIFY(!unsold.json.value("reason").toString().isEmpty());
+    for (const QJsonObject &body : {QJsonObject{{"code", foreign.code}}, QJsonObject{{"number", 99}},
+                                    QJsonObject{{"code", QString(129, u'a')}}, QJsonObject{{"code", "' OR 1=1 --"}}}) {
+        const Answer unknown = scan(body);
+        QCOMPARE(unknown.status, 404);
+        QCOMPARE(unknown.json, (QJsonObject{{"ok", false}, {"reason", "unknown"}}));
+    }
+    QCOMPARE(b.event(id).redeemed, 0);
+    QCOMPARE(b.event(other).redeemed, 0);
 }
 
 QTEST_MAIN(ServerTicketsTest)

@@ -4,6 +4,7 @@
 // stand-in server.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/script_server.h"
 #include "support/server_fixture.h"
 
 #include "api/api_service.h"
@@ -18,6 +19,12 @@
 #include "screens/tickets/event_hours.h"
 #include "screens/tickets/event_look.h"
 #include "screens/tickets/event_time_fields.h"
+#include "screens/tickets/ticket_assign_screen.h"
+#include "screens/tickets/ticket_basket.h"
+#include "screens/tickets/ticket_picture_fetch.h"
+#include "screens/tickets/ticket_sell_screen.h"
+#include "screens/tickets/ticket_send.h"
+#include "screens/tickets/ticket_sold_sheet.h"
 #include "screens/tickets/ticket_event_card.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_events_screen.h"
@@ -27,6 +34,12 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/share_sheet.h"
+#include "ui/toast.h"
+
+#include "api/config.h"
+
+#include <httplib.h>
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -66,11 +79,70 @@ QString labelText(QWidget *root, const QString &name) {
     return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
 }
 
+// Clicks the first button of that name on view (rows drawn again leave the
+// old ones hidden until they go), then lets the page draw.
 void click(QWidget *root, const QString &name) {
-    auto *button = root->findChild<QAbstractButton *>(name);
+    QAbstractButton *button = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (QAbstractButton *b : root->findChildren<QAbstractButton *>(name))
+                if (b->isVisible() && b->isEnabled())
+                    button = b;
+            return button != nullptr;
+        },
+        2000);
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(20);
 }
+
+TicketEventProduct product(qint64 id, const QString &kind, double price, qint64 quantity,
+                           std::optional<qint64> remaining = std::nullopt, std::optional<qint64> parent = std::nullopt) {
+    TicketEventProduct p;
+    p.id = id;
+    p.name = QStringLiteral("P%1").arg(id);
+    p.kind = kind;
+    p.price = price;
+    p.quantity = quantity;
+    p.remaining = remaining;
+    p.parentId = parent;
+    return p;
+}
+
+Ticket ticket(qint64 number, const QString &holder = {}, const QString &what = {}) {
+    Ticket t;
+    t.id = number + 100;
+    t.number = number;
+    t.code = QStringLiteral("c%1").arg(number);
+    t.price = 25;
+    t.paid = 25;
+    t.productName = QStringLiteral("Pollada");
+    if (!what.isEmpty())
+        t.what = what;
+    if (!holder.isEmpty())
+        t.holderName = holder;
+    return t;
+}
+
+// The toasts on view: a newer one lies over an older one, each leaving in its own time.
+QStringList shownToasts(QWidget *root) {
+    QStringList out;
+    for (Toast *t : root->window()->findChildren<Toast *>())
+        if (t->isVisible())
+            out << t->message();
+    return out;
+}
+
+// The client talks to a scripted server for as long as it lives.
+struct Scripted {
+    ScriptServer script;
+    QString before;
+    Scripted() : before(config::backendBaseUrl()) {
+        script.start();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+    }
+    ~Scripted() { config::setBackendBaseUrlForTests(before); }
+};
 
 } // namespace
 
@@ -486,6 +558,356 @@ private slots:
         // The refusal is the server's, in the account's language.
         QCOMPARE(sheet->error(), std::optional<QString>("No puedes poner menos de lo que ya vendiste o entregaste."));
         QVERIFY(!result);
+    }
+
+    // The basket prices and orders what the steppers count; it keeps within
+    // the stock the event was read with.
+    void basketLinesAndStock() {
+        TicketEvent e;
+        e.products = {product(1, "plato", 10, 5, 2), product(2, "plato", 12, 0), product(3, "extra", 2, 3, 3),
+                      product(4, "plato", 8, 4), product(5, "extra", 1, 0, std::nullopt, 2)};
+        TicketBasket basket(e);
+        const TicketEventProduct a = e.products[0], b = e.products[1], x = e.products[2], noRemaining = e.products[3];
+        QVERIFY(basket.isEmpty() && basket.lines().isEmpty() && basket.total() == 0);
+        basket.setCount(a, 2);
+        basket.setExtra(a, x, 3);
+        basket.setCount(b, 1);
+        const QList<TicketOrderLine> lines = basket.lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].toJson(), (QJsonObject{{"productId", 1}, {"quantity", 2},
+                                                  {"extras", QJsonArray{QJsonObject{{"productId", 3}, {"quantity", 3}}}}}));
+        QCOMPARE(lines[1].toJson(), (QJsonObject{{"productId", 2}, {"quantity", 1}}));
+        QCOMPARE(basket.total(), 2 * 10.0 + 3 * 2.0 + 12.0);
+        QCOMPARE(basket.count(), 3);
+        // Quantity 5 with 2 left stops at 2; a limit without a figure cannot grow.
+        QCOMPARE(*basket.headroomFor(a), 0);
+        QVERIFY(!basket.headroomFor(b));
+        QCOMPARE(*basket.headroomFor(noRemaining), 0);
+        // A shared extra: 2 on A and 1 on B use its 3.
+        basket.setExtra(a, x, 2);
+        basket.setExtra(b, x, 1);
+        QVERIFY(!basket.canGrow(x));
+        QVERIFY(basket.canGrow(e.products[4]));
+        QCOMPARE(basket.offeredOn(a).size(), 1);
+        QCOMPARE(basket.offeredOn(b).size(), 2);
+        // Out and in again goes last; a plate taken to 0 drops its extras.
+        basket.setExtra(b, e.products[4], 1);
+        basket.setExtra(b, x, 0);
+        basket.setExtra(b, x, 1);
+        QCOMPARE(basket.extrasOn(b).last().first, 3);
+        basket.setCount(a, 0);
+        QVERIFY(basket.extrasOn(a).isEmpty());
+        QCOMPARE(PlateStepper::extrasLine(basket, b), QStringLiteral("+S/3.00 in extras, shared over the 1 tickets"));
+    }
+
+    // What is still owed after a part payment, as the paid row reads it.
+    void owingLogic() {
+        QCOMPARE(TicketSellScreen::owing(30, std::nullopt), 0.0);
+        QCOMPARE(TicketSellScreen::paidFromText("12,5", 30), 12.5);
+        QCOMPARE(TicketSellScreen::owing(30, 12.5), 17.5);
+        QCOMPARE(TicketSellScreen::paidFromText("50", 30), 30.0);
+        QCOMPARE(TicketSellScreen::paidFromText("abc", 30), 0.0);
+        QCOMPARE(TicketSellScreen::paidFromText("", 30), 0.0);
+        QCOMPARE(TicketSellScreen::owing(30, 29.995), 0.0);
+        TicketEvent e;
+        e.status = QStringLiteral("active");
+        e.products = {product(1, "plato", 10, 0), product(2, "plato", 10, 0)};
+        Gallery::Window window;
+        auto *sell = new TicketSellScreen(AppSession::api(), e);
+        window.show(sell);
+        auto plus = [&](int plate) {
+            QTest::mouseClick(sell->findChildren<QAbstractButton *>("platePlus").at(plate), Qt::LeftButton);
+            settle();
+        };
+        plus(0);
+        plus(1);
+        plus(1);
+        sell->setPaidInFull(false);
+        QCOMPARE(sell->findChild<QLineEdit *>("sellPaid")->text(), QStringLiteral("30.00"));
+        QCOMPARE(labelText(sell, "sellOwing"), QStringLiteral("Paid in full"));
+        // Removing plates after the amount was typed never leaves it above the total.
+        QTest::mouseClick(sell->findChildren<QAbstractButton *>("plateMinus").at(0), Qt::LeftButton);
+        settle();
+        QCOMPARE(*sell->paid(), 20.0);
+    }
+
+    // The message names the event, its day as read, the place, the holder
+    // with the numbers lowest first, each ticket and its link, then how to pay.
+    void message() {
+        TicketEvent e;
+        e.name = QStringLiteral("Pollada pro fondos");
+        e.heldOn = QDateTime(QDate(2025, 3, 7), QTime(0, 0), QTimeZone::utc());
+        e.location = QStringLiteral("Local comunal");
+        e.howToPay = {QStringLiteral("Yape: 987654321"), QStringLiteral("BCP · 123")};
+        QList<Ticket> tickets{ticket(12, "  Ana Rojas "), ticket(7, "Ana Rojas", "Pollada + Gaseosa")};
+        QCOMPARE(TicketSendBlock::message("http://h:1", e, tickets).split('\n'),
+                 (QStringList{"Pollada pro fondos", "7/3/2025", "Local comunal", "", "Ana Rojas · #7, #12", "",
+                              "Ticket #12 · Pollada · S/25.00", "http://h:1/t/c12.png",
+                              "Ticket #7 · Pollada + Gaseosa · S/25.00", "http://h:1/t/c7.png", "", "How to pay:",
+                              "Yape: 987654321", "BCP · 123"}));
+        tickets[1].sellerPaysTo = QStringLiteral(" Plin 999 ");
+        QVERIFY(TicketSendBlock::message("http://h:1", e, tickets).endsWith("How to pay:\nPlin 999"));
+        e.howToPay.clear();
+        tickets[1].sellerPaysTo.reset();
+        QVERIFY(!TicketSendBlock::message("http://h:1", e, tickets).contains("How to pay"));
+        TicketSendBlock block(AppSession::api(), e, tickets, {});
+        QVERIFY(block.findChild<QWidget *>("sendNoPayment"));
+    }
+
+    // The address is checked before anything is sent, and sent trimmed.
+    void emailCheck() {
+        QVERIFY(AskEmailDialog::looksLikeAddress("a@b.co"));
+        QVERIFY(!AskEmailDialog::looksLikeAddress("a@b"));
+        QVERIFY(!AskEmailDialog::looksLikeAddress("a b@c.d"));
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<QString>> answer;
+        AskEmailDialog::ask(window.navigator()->currentPage(), nullptr, [&](std::optional<QString> a) { answer = a; });
+        settle();
+        auto *dialog = window.navigator()->findChild<AskEmailDialog *>();
+        QVERIFY(dialog);
+        dialog->submit();
+        QCOMPARE(dialog->error(), QStringLiteral("Type an address"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("emailTo"), QStringLiteral("a@b"));
+        dialog->submit();
+        QCOMPARE(dialog->error(), QStringLiteral("That address does not look right"));
+        auto *to = dialog->findChild<QLineEdit *>("emailTo");
+        to->selectAll();
+        QTest::keyClicks(to, QStringLiteral(" a@b.co "));
+        dialog->submit();
+        settle();
+        QCOMPARE(answer, std::optional<std::optional<QString>>(QStringLiteral("a@b.co")));
+    }
+
+    // A sale paid in full sends no "paid" key and its sheet keeps the server's order.
+    void saleInFullSendsNoPaid() {
+        Scripted s;
+        s.script.on("POST", "/api/ticket-events/5/tickets",
+                    ScriptServer::reply(201, R"({"tickets":[{"id":2,"number":12,"code":"b","status":"issued","price":10,"paid":10},
+                                                           {"id":1,"number":7,"code":"a","status":"issued","price":10,"paid":10}]})"));
+        TicketEvent e;
+        e.id = 5;
+        e.status = QStringLiteral("active");
+        e.products = {product(1, "plato", 10, 0)};
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *sell = new TicketSellScreen(AppSession::api(), e);
+        window.navigator()->push(sell);
+        settle();
+        click(sell, "platePlus");
+        click(sell, "platePlus");
+        click(sell, "sellCharge");
+        settle();
+        QSignalSpy answered(sell, &TicketSellScreen::answered);
+        click(window.navigator(), "confirmYes");
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);
+        settle();
+        const QJsonObject body = QJsonDocument::fromJson(s.script.last().body).object();
+        QVERIFY(!body.contains("paid"));
+        QCOMPARE(body.value("items").toArray().first().toObject().value("quantity").toInt(), 2);
+        auto *sheet = window.navigator()->findChild<TicketSoldSheet *>();
+        QVERIFY(sheet);
+        QCOMPARE(labelText(sheet, "soldNumbers"), QStringLiteral("#12 · #7"));
+        QCOMPARE(labelText(sheet, "soldCount"), QStringLiteral("2 tickets sold"));
+    }
+
+    // A part payment leaves what is owed on the tickets and books what came in;
+    // a draft event cannot be charged; stock another sale took is refused.
+    void partPaymentAndRefusals() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Pollada"));
+        const qint64 plate = addProduct(id, QStringLiteral("Pollada"), "plato", 5);
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *sell = new TicketSellScreen(AppSession::api(), storedEvent(id));
+        window.navigator()->push(sell);
+        settle();
+        for (int i = 0; i < 3; ++i)
+            click(sell, "platePlus");
+        sell->setPaidInFull(false);
+        auto *paid = sell->findChild<QLineEdit *>("sellPaid");
+        paid->selectAll();
+        QTest::keyClicks(paid, QStringLiteral("12,5"));
+        QCOMPARE(labelText(sell, "sellOwing"), QStringLiteral("Still owing S/17.50"));
+        // Meanwhile another counter sells three of the five.
+        QCOMPARE(call("POST", QStringLiteral("/api/ticket-events/%1/tickets").arg(id),
+                      {{"items", QJsonArray{QJsonObject{{"productId", plate}, {"quantity", 3}}}}, {"name", ""}, {"phone", ""}})
+                     .status,
+                 201);
+        click(sell, "sellCharge");
+        settle();
+        QStringList asked;
+        for (TextLabel *l : window.navigator()->findChild<QWidget *>("confirmDialog")->findChildren<TextLabel *>())
+            asked << l->text();
+        QVERIFY2(asked.contains("Charge S/12.50?"), qPrintable(asked.join('|')));
+        QSignalSpy answered(sell, &TicketSellScreen::answered);
+        click(window.navigator(), "confirmYes");
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);
+        settle();
+        QCOMPARE(labelText(sell, "sellError"), QStringLiteral("No alcanza: quedan 2 de Pollada."));
+        QVERIFY(!sell->isBusy());
+        click(sell, "plateMinus");
+        settle();
+        click(sell, "sellCharge");
+        settle();
+        click(window.navigator(), "confirmYes");
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 5000);
+        settle();
+        QVERIFY(window.navigator()->findChild<TicketSoldSheet *>());
+        QList<double> owed;
+        const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(id)).body);
+        for (const Ticket &t : JsonReader(doc.root()).list<Ticket>("items"))
+            if (t.number > 3)
+                owed << t.owed();
+        QCOMPARE(owed, (QList<double>{0.0, 7.5}));
+        QList<double> incomes;
+        for (const QJsonValue &v : call("GET", "/api/transactions").json.value("items").toArray())
+            incomes << v.toObject().value("amount").toDouble();
+        std::sort(incomes.begin(), incomes.end());
+        QCOMPARE(incomes, (QList<double>{12.5, 30.0}));
+
+        // A draft event's page cannot charge.
+        TicketEvent draft = storedEvent(id);
+        draft.status = QStringLiteral("draft");
+        auto *drafted = new TicketSellScreen(AppSession::api(), draft);
+        window.navigator()->push(drafted);
+        settle();
+        QVERIFY(drafted->findChild<QWidget *>("sellNotSelling")->isVisible());
+        QVERIFY(!drafted->findChild<QAbstractButton *>("sellCharge")->isEnabled());
+    }
+
+    // The hand-over checks the count before the name, and names what was handed.
+    void handOverChecks() {
+        QCOMPARE(TicketAssignScreen::rangeText({3, 9}), QStringLiteral("#3 · #9"));
+        QList<qint64> twenty;
+        for (int i = 20; i >= 1; --i)
+            twenty << i;
+        QCOMPARE(TicketAssignScreen::rangeText(twenty), QStringLiteral("#1 – #20 · 20"));
+        QCOMPARE(TicketAssignScreen::rangeText({14, 3, 9}), QStringLiteral("#3 – #14 · 3"));
+        QCOMPARE(TicketAssignScreen::rangeText({}), QString());
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Rifa"), "rifa", "draft");
+        const qint64 plate = addProduct(id, QStringLiteral("Bici"), "plato", 20);
+        call("POST", QStringLiteral("/api/ticket-events/%1/tickets/print-sheet").arg(id), {{"productId", plate}});
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *assign = new TicketAssignScreen(AppSession::api(), storedEvent(id));
+        window.navigator()->push(assign);
+        settle();
+        assign->handOver();
+        QCOMPARE(assign->error(), std::optional<QString>("Choose how many you are selling"));
+        click(assign, "platePlus");
+        click(assign, "platePlus");
+        assign->handOver();
+        QCOMPARE(assign->error(), std::optional<QString>("Say who is taking them"));
+        QTest::keyClicks(assign->findChild<QLineEdit *>("assignName"), QStringLiteral("  Nilda "));
+        QSignalSpy answered(assign, &TicketAssignScreen::answered);
+        assign->handOver();
+        QVERIFY(answered.wait(5000));
+        settle();
+        auto *sheet = window.navigator()->findChild<TicketHandedSheet *>();
+        QVERIFY(sheet);
+        QCOMPARE(labelText(sheet, "handedWith"), QStringLiteral("With Nilda"));
+        QCOMPARE(labelText(sheet, "handedNumbers"), QStringLiteral("#1 · #2"));
+        QCOMPARE(labelText(sheet, "handedOwed"), QStringLiteral("S/20.00"));
+    }
+
+    // The page reads its event again after a sale or a hand-over, not after Back.
+    void actionsReloadOnlyAfterAChange() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Pollada"));
+        addProduct(id, QStringLiteral("Pollada"), "plato", 0);
+        Host host(storedEvent(id));
+        QSignalSpy changed(host.page, &TicketEventPage::eventChanged);
+        click(host.page, "eventSell");
+        settle();
+        QVERIFY(qobject_cast<TicketSellScreen *>(host.window.navigator()->currentPage()));
+        host.window.navigator()->back();
+        settle(300);
+        QCOMPARE(changed.count(), 0);
+        click(host.page, "eventAssign");
+        settle();
+        auto *assign = qobject_cast<TicketAssignScreen *>(host.window.navigator()->currentPage());
+        QVERIFY(assign);
+        settle();
+        click(assign, "platePlus");
+        QTest::keyClicks(assign->findChild<QLineEdit *>("assignName"), QStringLiteral("Nilda"));
+        QSignalSpy answered(assign, &TicketAssignScreen::answered);
+        assign->handOver();
+        QVERIFY(answered.wait(5000));
+        settle();
+        click(host.window.navigator(), "handedClose");
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
+        QCOMPARE(host.page->event()->products.first().assigned, 1);
+    }
+
+    // 25 tickets: the first 20 pictures are fetched and the notice says so;
+    // a ticket without a picture is named while the others are shared.
+    void picturesFirstTwenty() {
+        Scripted s;
+        QList<Ticket> tickets;
+        for (int i = 1; i <= 25; ++i) {
+            Ticket t = ticket(i);
+            if (i != 2) {
+                t.imageUrl = QStringLiteral("/t/p%1.png").arg(i);
+                s.script.on("GET", QStringLiteral("/t/p%1.png").arg(i).toStdString(),
+                            ScriptServer::reply(200, std::string("\x89PNG\r\n\x1a\n....", 12), "image/png"));
+            }
+            tickets << t;
+        }
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *block = new TicketSendBlock(AppSession::api(), TicketEvent{}, tickets, {}, window.navigator()->currentPage());
+        block->show();
+        QSignalSpy acted(block, &TicketSendBlock::acted);
+        block->images();
+        QVERIFY(shownToasts(block).contains("Sending the first 20 of 25. Send the rest in another batch."));
+        QVERIFY(acted.wait(10000));
+        QCOMPARE(s.script.count(), 19);
+        QVERIFY(shownToasts(block).contains("Ticket #2 has no picture yet."));
+        auto *sheet = window.navigator()->findChild<ShareSheet *>();
+        QVERIFY(sheet);
+        QVERIFY(labelText(sheet, "shareFileName").contains("ticket-20.png"));
+    }
+
+    // With no picture to be had, the text is shared after a longer notice.
+    void picturesNoneShareTheText() {
+        Scripted s;
+        s.script.on("GET", "/t/x.png", ScriptServer::reply(500, "{}"));
+        Ticket t = ticket(4);
+        t.imageUrl = QStringLiteral("/t/x.png");
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *block = new TicketSendBlock(AppSession::api(), TicketEvent{}, {t}, {}, window.navigator()->currentPage());
+        block->show();
+        QSignalSpy acted(block, &TicketSendBlock::acted);
+        block->images();
+        QVERIFY(acted.wait(10000));
+        QVERIFY(shownToasts(block).contains("Could not fetch the picture for #4 (error 500)."));
+        auto *sheet = window.navigator()->findChild<ShareSheet *>();
+        QVERIFY(sheet && sheet->findChild<QWidget *>("shareMessage"));
+    }
+
+    // A picture path that would change the host reaches nothing: neither the
+    // backend nor the host it names sees a request.
+    void picturesStayOnTheBackend() {
+        Scripted s;
+        ScriptServer elsewhere;
+        QVERIFY(elsewhere.start());
+        elsewhere.on("GET", "/x.png", ScriptServer::reply(200, std::string("\x89PNG\r\n\x1a\n", 8), "image/png"));
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(elsewhere.port());
+        for (const QString &path : {"//" + host + "/x.png", "@" + host + "/x.png"})
+            QVERIFY2(!TicketPictureFetch::pictureUrl(s.script.baseUrl(), path), qPrintable(path));
+        QList<Ticket> tickets{ticket(1), ticket(2)};
+        tickets[0].imageUrl = "//" + host + "/x.png";
+        tickets[1].imageUrl = "@" + host + "/x.png";
+        TicketPictureFetch fetch(AppSession::api(), tickets);
+        std::optional<TicketPictureFetch::Outcome> outcome;
+        fetch.start([&](const TicketPictureFetch::Outcome &o) { outcome = o; });
+        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+        QVERIFY(outcome->files.isEmpty());
+        QCOMPARE(elsewhere.count(), 0);
+        QCOMPARE(s.script.count(), 0);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "tickets/ticket_orders.h"
 #include "tickets/ticket_store.h"
 
 #include <QDate>
@@ -24,7 +25,12 @@ struct DemoProduct {
     int parent; // index of the plate among those listed before, -1 for none
 };
 
-qint64 demoEvent(ServerContext &ctx, const DemoSeed &demo, const char *name, const char *kind, const QDate &day,
+struct DemoEvent {
+    qint64 id = 0;
+    std::vector<qint64> products;
+};
+
+DemoEvent demoEvent(ServerContext &ctx, const DemoSeed &demo, const char *name, const char *kind, const QDate &day,
                  const char *hours, const char *place, const char *status, std::initializer_list<DemoProduct> products) {
     EventInput in;
     in.name = QString::fromUtf8(name);
@@ -50,25 +56,62 @@ qint64 demoEvent(ServerContext &ctx, const DemoSeed &demo, const char *name, con
         if (pi.kind == QLatin1String("plato") && pi.quantity > 0)
             printSheet(ctx, book, id, ids.back());
     }
-    return id;
+    return {id, ids};
+}
+
+// A counter sale, as the route records it.
+std::vector<qint64> demoTicketSale(ServerContext &ctx, const DemoSeed &demo, qint64 eventId,
+                             std::vector<OrderLine> lines, const char *name, std::optional<qint64> paidCents = std::nullopt) {
+    SaleOrder order;
+    order.lines = std::move(lines);
+    order.name = QString::fromUtf8(name);
+    order.phone = QStringLiteral("987 654 321");
+    order.paidCents = paidCents;
+    order.userId = demo.userId;
+    const qint64 sale = sellTickets(ctx, Voice{}, demo.peruBookId, eventId, order);
+    return ticketsOfSale(ctx.db(), sale);
 }
 
 void seedTickets(ServerContext &ctx, const DemoSeed &demo) {
     if (demo.peruBookId <= 0)
         return;
     const QDate today = ctx.now().toTimeZone(QTimeZone("America/Lima")).date();
-    demoEvent(ctx, demo, "Pollada pro fondos", "comida", today.addDays(5), "12:00-16:00", "Local comunal de Surco",
+    const DemoEvent meal = demoEvent(ctx, demo, "Pollada pro fondos", "comida", today.addDays(5), "12:00-16:00", "Local comunal de Surco",
               "active",
               {{"Pollada", "plato", 2500, 1200, 120, -1},
                {"Pachamanca", "plato", 3000, 1500, 0, -1},
                {"Gaseosa", "extra", 500, 200, 0, -1},
                {"Papas extra", "extra", 400, 150, 40, 0}});
-    demoEvent(ctx, demo, "Rifa de una bicicleta", "rifa", today.addDays(20), "18:00", "Colegio San Martín", "active",
-              {{"Bicicleta montañera", "plato", 1000, 0, 100, -1}});
+    const DemoEvent raffle = demoEvent(ctx, demo, "Rifa de una bicicleta", "rifa", today.addDays(20), "18:00",
+                                       "Colegio San Martín", "active", {{"Bicicleta montañera", "plato", 1000, 0, 100, -1}});
     demoEvent(ctx, demo, "Fiesta de aniversario", "entrada", today.addDays(2), "21:00-23:30", "Club Regatas", "draft",
               {{"Entrada general", "plato", 3500, 0, 200, -1}, {"Entrada VIP", "plato", 6000, 0, 50, -1}});
     demoEvent(ctx, demo, "Anticuchada de julio", "comida", today.addDays(-30), "17:00-21:00", "Parroquia del barrio",
               "done", {{"Anticuchos", "plato", 1500, 700, 0, -1}});
+
+    // The meal sold some plates with their extras, one part-paid, and handed
+    // some over at the door; a seller took a book of plates away.
+    const qint64 pollada = meal.products[0], pachamanca = meal.products[1], gaseosa = meal.products[2],
+                 papas = meal.products[3];
+    const std::vector<qint64> first =
+        demoTicketSale(ctx, demo, meal.id, {{pollada, 2, {{gaseosa, 2, {}}, {papas, 1, {}}}}}, "Rosa Quispe");
+    demoTicketSale(ctx, demo, meal.id, {{pachamanca, 3, {{gaseosa, 1, {}}}}}, "Marco Flores", 4000);
+    demoTicketSale(ctx, demo, meal.id, {{pollada, 1, {}}}, "Lucía Ramos");
+    const QString now = ctx.nowText();
+    for (qint64 ticket : first)
+        redeemIssued(ctx.db(), ticket, now);
+    HandOver book;
+    book.lines = {{pollada, 10, {}}};
+    book.sellerName = QStringLiteral("Nilda Tavemo");
+    book.sellerPhone = QStringLiteral("999 888 777");
+    book.paysTo = QStringLiteral("Yape 999 888 777 · Nilda Tavemo");
+    assignTickets(ctx, Voice{}, demo.peruBookId, meal.id, book);
+
+    // The raffle's board: some numbers sold, the rest free.
+    const qint64 bike = raffle.products[0];
+    demoTicketSale(ctx, demo, raffle.id, {{bike, 3, {}}}, "Carmen Huamán");
+    demoTicketSale(ctx, demo, raffle.id, {{bike, 2, {}}}, "José Vega", 1000);
+    demoTicketSale(ctx, demo, raffle.id, {{bike, 5, {}}}, "Ana Torres");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/security.h"
 #include "ledger/ledger_store.h"
 #include "payment_methods/payment_methods.h"
+#include "tickets/ticket_pictures.h"
 
 #include <QDate>
 #include <QHash>
@@ -574,52 +575,86 @@ std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId
     });
 }
 
-QJsonObject ticketJson(Db &db, qint64 ticketId) {
-    const auto r = db.queryOne(
-        "SELECT t.id, t.event_id, t.number, t.code, t.status, t.price_cents, t.paid_cents, t.product_id, p.name AS "
-        "product_name, t.what, t.holder_name, t.holder_phone, t.seller_name, t.seller_pays_to, t.sale_id, t.sold_by, "
-        "t.sold_at, t.redeemed_at FROM tickets t JOIN ticket_products p ON p.id = t.product_id WHERE t.id = ?",
-        {ticketId});
-    if (!r)
-        throw ApiError(404, QStringLiteral("not_found"));
-    QJsonArray extras;
-    for (const DbRow &x : db.query("SELECT x.product_id, p.name, x.qty, x.price_cents FROM ticket_extras x "
-                                   "JOIN ticket_products p ON p.id = x.product_id WHERE x.ticket_id = ? ORDER BY x.id",
-                                   {ticketId}))
-        extras.append(QJsonObject{{QStringLiteral("id"), x.integer("product_id")},
-                                  {QStringLiteral("name"), x.text("name")},
-                                  {QStringLiteral("qty"), x.integer("qty")},
-                                  {QStringLiteral("price"), centsJson(x.integer("price_cents"))}});
-    return QJsonObject{
-        {QStringLiteral("id"), r->integer("id")},
-        {QStringLiteral("number"), r->integer("number")},
-        {QStringLiteral("code"), r->text("code")},
-        {QStringLiteral("status"), r->text("status")},
-        {QStringLiteral("price"), centsJson(r->integer("price_cents"))},
-        // Always written: the app reads a missing figure as paid in full.
-        {QStringLiteral("paid"), centsJson(r->integer("paid_cents"))},
-        {QStringLiteral("productId"), r->integer("product_id")},
-        {QStringLiteral("productName"), r->text("product_name")},
-        {QStringLiteral("what"), r->textOrNull("what")},
-        {QStringLiteral("holderName"), r->textOrNull("holder_name")},
-        {QStringLiteral("holderPhone"), r->textOrNull("holder_phone")},
-        {QStringLiteral("sellerName"), r->textOrNull("seller_name")},
-        {QStringLiteral("sellerPaysTo"), r->textOrNull("seller_pays_to")},
-        {QStringLiteral("saleId"),
-         r->isNull("sale_id") ? QJsonValue(QJsonValue::Null) : QJsonValue(r->integer("sale_id"))},
-        {QStringLiteral("soldBy"), r->textOrNull("sold_by")},
-        {QStringLiteral("soldAt"), r->textOrNull("sold_at")},
-        {QStringLiteral("redeemedAt"), r->textOrNull("redeemed_at")},
-        {QStringLiteral("extras"), extras},
+std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params) {
+    const auto lock = db.lock();
+    // Extras first, by ticket, so the tickets are written in one pass.
+    QHash<qint64, QJsonArray> extras;
+    db.each("SELECT x.ticket_id, x.product_id, p.name, x.qty, x.price_cents FROM ticket_extras x "
+            "JOIN ticket_products p ON p.id = x.product_id JOIN tickets t ON t.id = x.ticket_id WHERE " +
+                where + " ORDER BY x.id",
+            params, [&](const DbCursor &c) {
+                extras[c.integer(0)].append(QJsonObject{{QStringLiteral("id"), c.integer(1)},
+                                                        {QStringLiteral("name"), c.text(2)},
+                                                        {QStringLiteral("qty"), c.integer(3)},
+                                                        {QStringLiteral("price"), centsJson(c.integer(4))}});
+            });
+    auto textAt = [](const DbCursor &c, int column) {
+        return c.isNull(column) ? QJsonValue(QJsonValue::Null) : QJsonValue(c.text(column));
     };
+    std::vector<QJsonObject> out;
+    db.each("SELECT t.id, t.event_id, t.number, t.code, t.status, t.price_cents, t.paid_cents, t.product_id, p.name, "
+            "t.what, t.holder_name, t.holder_phone, t.seller_name, t.seller_pays_to, t.sale_id, t.sold_by, t.sold_at, "
+            "t.redeemed_at FROM tickets t JOIN ticket_products p ON p.id = t.product_id WHERE " +
+                where + " ORDER BY t.number",
+            params, [&](const DbCursor &c) {
+                const qint64 id = c.integer(0);
+                const QString code = c.text(3);
+                out.push_back(QJsonObject{
+                    {QStringLiteral("id"), id},
+                    {QStringLiteral("number"), c.integer(2)},
+                    {QStringLiteral("code"), code},
+                    {QStringLiteral("status"), c.text(4)},
+                    {QStringLiteral("price"), centsJson(c.integer(5))},
+                    // Always written: the app reads a missing figure as paid in full.
+                    {QStringLiteral("paid"), centsJson(c.integer(6))},
+                    {QStringLiteral("productId"), c.integer(7)},
+                    {QStringLiteral("productName"), c.text(8)},
+                    {QStringLiteral("what"), textAt(c, 9)},
+                    {QStringLiteral("holderName"), textAt(c, 10)},
+                    {QStringLiteral("holderPhone"), textAt(c, 11)},
+                    {QStringLiteral("sellerName"), textAt(c, 12)},
+                    {QStringLiteral("sellerPaysTo"), textAt(c, 13)},
+                    {QStringLiteral("saleId"), c.isNull(14) ? QJsonValue(QJsonValue::Null) : QJsonValue(c.integer(14))},
+                    {QStringLiteral("soldBy"), textAt(c, 15)},
+                    {QStringLiteral("soldAt"), textAt(c, 16)},
+                    {QStringLiteral("redeemedAt"), textAt(c, 17)},
+                    {QStringLiteral("extras"), extras.value(id)},
+                    {QStringLiteral("imageUrl"), pictureLink(code)},
+                    {QStringLiteral("qrUrl"), qrLink(c.integer(1), id)},
+                });
+            });
+    return out;
+}
+
+QJsonObject ticketJson(Db &db, qint64 ticketId) {
+    std::vector<QJsonObject> one = ticketsWhere(db, "t.id = ?", {ticketId});
+    if (one.empty())
+        throw ApiError(404, QStringLiteral("not_found"));
+    return one.front();
 }
 
 QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids) {
-    const auto lock = db.lock();
     QJsonArray list;
-    for (qint64 id : ids)
-        list.append(ticketJson(db, id));
+    if (!ids.empty()) {
+        QVariantList params;
+        QStringList marks;
+        for (qint64 id : ids) {
+            params << id;
+            marks << QStringLiteral("?");
+        }
+        QHash<qint64, QJsonObject> byId;
+        for (QJsonObject &t : ticketsWhere(db, "t.id IN (" + marks.join(u',').toStdString() + ")", params))
+            byId.insert(t.value(QStringLiteral("id")).toInteger(), std::move(t));
+        for (qint64 id : ids)
+            if (byId.contains(id))
+                list.append(byId.value(id));
+    }
     return QJsonObject{{QStringLiteral("tickets"), list}};
+}
+
+bool redeemIssued(Db &db, qint64 ticketId, const QString &nowText) {
+    return db.exec("UPDATE tickets SET status = ?, redeemed_at = ? WHERE id = ? AND status = ?",
+                   {QString::fromLatin1(kRedeemed), nowText, ticketId, QString::fromLatin1(kIssued)}) == 1;
 }
 
 void deleteEvent(ServerContext &ctx, const ApiRequest &rq, qint64 bookId, qint64 eventId, bool force) {

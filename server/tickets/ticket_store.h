@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <string>
 
 #include <optional>
 #include <vector>
@@ -135,13 +138,21 @@ qint64 saveProduct(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint
 // new tickets' ids.
 std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId, qint64 productId);
 
-// The book's ticket records for these ids, in the given order.
+// The ticket records that pass `where` (SQL on the tickets as "t", its
+// values bound), by number, read in two queries however many there are.
+std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params);
+// 404 "not_found" when there is no such ticket.
 QJsonObject ticketJson(Db &db, qint64 ticketId);
+// {"tickets": [...]}, in the order of the ids given.
 QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids);
 
 // Removes the event, its tickets, their sales and the ledger entries those
 // sales made. Without force, refused (409) once anything is sold.
 void deleteEvent(ServerContext &ctx, const ApiRequest &rq, qint64 bookId, qint64 eventId, bool force);
+
+// Lets a sold ticket in: one conditional update, from "issued" to
+// "redeemed" with its time, only while it is still issued. Whether it was.
+bool redeemIssued(Db &db, qint64 ticketId, const QString &nowText);
 
 // Times of day in the hours text: "HH:MM" with 0..23 and 0..59; the start
 // and the end split at "-".

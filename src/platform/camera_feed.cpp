@@ -98,8 +98,12 @@ void CameraFeed::offerForDecoding(const QImage &frame) {
         watcher->deleteLater();
         m_decodeBusy = false;
         const BarcodeReader::Capture capture = watcher->result();
-        if (!capture.isEmpty())
-            emit captured(capture);
+        if (capture.isEmpty())
+            return;
+        if (m_reportOnce && capture.first() == m_lastReported)
+            return;
+        m_lastReported = capture.first();
+        emit captured(capture);
     });
     // The worker holds its own copies: it outlives nothing it points at.
     watcher->setFuture(QtConcurrent::run([frame, formats = m_formats] { return BarcodeReader::decode(frame, formats); }));

@@ -43,6 +43,9 @@ public:
     // Frames are decoded only while formats are set; each one that holds a
     // code is reported as captured().
     void setDecoding(BarcodeReader::Formats formats);
+    // Each code reported once until another is seen: a code held in front of
+    // the camera is not read again and again.
+    void setReportOnce(bool once) { m_reportOnce = once; }
     bool isDecoding() const { return m_decodeBusy; }
 
     // The latest frame scaled to cover rect, centred and cropped.
@@ -80,4 +83,6 @@ private:
     bool m_decodeBusy = false;
     QElapsedTimer m_sinceDecode;
     bool m_torch = false;
+    bool m_reportOnce = false;
+    QString m_lastReported;
 };

@@ -36,7 +36,9 @@ BarcodeScannerScreen::PictureChooser &pictureChooser() {
     return chooser;
 }
 
-QString choosePicture(QWidget *parent) {
+} // namespace
+
+QString BarcodeScannerScreen::choosePicture(QWidget *parent) {
     if (const auto &chooser = pictureChooser())
         return chooser(parent);
     return QFileDialog::getOpenFileName(parent, tr2(QStringLiteral("Abrir imagen"), QStringLiteral("Open picture")),
@@ -44,6 +46,8 @@ QString choosePicture(QWidget *parent) {
                                         tr2(QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"),
                                             QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.bmp *.gif)")));
 }
+
+namespace {
 
 // The guide frame and the hint under it. Only a guide: clicks go through.
 class ScanGuide : public QWidget {

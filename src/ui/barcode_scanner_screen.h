@@ -50,6 +50,9 @@ public:
 
     CameraView *cameraView() const { return m_camera; }
 
+    // A picture file to read codes from, by the chooser below or else the file
+    // dialog; empty when the user cancelled. The door check offers it too.
+    static QString choosePicture(QWidget *parent);
     // Tests: who picks the picture file; empty restores the file dialog.
     static void setPictureChooser(PictureChooser chooser);
 

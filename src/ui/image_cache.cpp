@@ -1,5 +1,6 @@
 #include "ui/image_cache.h"
 
+#include "core/same_origin.h"
 #include "core/sqlite_file.h"
 
 #include <QBuffer>
@@ -32,11 +33,6 @@ QImage decode(const QByteArray &bytes) {
 }
 
 int costOf(const QImage &image) { return qMax(1, int(image.sizeInBytes() / 1024)); }
-
-int portOf(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
-}
 
 qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
@@ -169,11 +165,7 @@ void ImageCache::evict() {
 void ImageCache::dropMemory() { m_memory.clear(); }
 
 bool ImageCache::sameOriginAsBackend(const QUrl &url) const {
-    const QUrl backend(m_baseUrl);
-    if (!backend.isValid() || backend.host().isEmpty() || !url.isValid())
-        return false;
-    return url.scheme().compare(backend.scheme(), Qt::CaseInsensitive) == 0 &&
-           url.host().compare(backend.host(), Qt::CaseInsensitive) == 0 && portOf(url) == portOf(backend);
+    return sameOrigin(url, QUrl(m_baseUrl));
 }
 
 void ImageCache::load(const QUrl &url, QObject *context, Done done) {

@@ -40,6 +40,29 @@ Outcome save(QWidget *parent, const Request &request, const QByteArray &bytes, c
     return {Status::Saved, path};
 }
 
+Outcome saveInFolder(QWidget *parent, const QString &title, const QList<std::pair<QString, QByteArray>> &files,
+                     const PathChooser &chooser) {
+    QString folder;
+    if (chooser)
+        folder = chooser(parent, documentsFolder());
+    else if (const PathChooser &fallback = defaultChooser())
+        folder = fallback(parent, documentsFolder());
+    else
+        folder = QFileDialog::getExistingDirectory(parent ? parent->window() : nullptr, title, documentsFolder());
+    if (folder.isEmpty())
+        return {Status::Cancelled, {}};
+    for (const auto &[name, bytes] : files) {
+        // A plain name only: nothing lands outside the chosen folder.
+        const QString plain = QFileInfo(name).fileName();
+        if (plain.isEmpty() || plain.startsWith(u'.'))
+            return {Status::Failed, folder};
+        QSaveFile out(QDir(folder).filePath(plain));
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            return {Status::Failed, folder};
+    }
+    return {Status::Saved, folder};
+}
+
 void setDefaultChooser(PathChooser chooser) { defaultChooser() = std::move(chooser); }
 
 } // namespace SaveAs

@@ -33,6 +33,12 @@ struct Outcome {
 // Asks where and writes bytes there. chooser replaces the dialog when given.
 Outcome save(QWidget *parent, const Request &request, const QByteArray &bytes, const PathChooser &chooser = {});
 
+// Several files into one folder the user picks (the chooser answers a
+// folder), each written whole under its own name or not at all. The outcome's
+// path is the folder.
+Outcome saveInFolder(QWidget *parent, const QString &title, const QList<std::pair<QString, QByteArray>> &files,
+                     const PathChooser &chooser = {});
+
 // The user's documents folder, or the home folder when there is none.
 QString documentsFolder();
 

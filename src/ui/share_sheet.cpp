@@ -155,6 +155,9 @@ QList<ShareSheet::Channel> ShareSheet::channelsFor(const ShareContent &content) 
     const bool text = !content.text.isEmpty();
     const bool file = !content.filePath.isEmpty();
     QList<Channel> out;
+    // Several files go together: saved into one folder, or attached to one e-mail.
+    if (!content.filePaths.isEmpty())
+        return {Channel::SaveAs, Channel::Email};
     if (text)
         out << Channel::CopyText;
     if (file)
@@ -175,8 +178,9 @@ QStringList ShareSheet::emailArguments(const ShareContent &content) {
     if (!content.text.isEmpty())
         args << QStringLiteral("--body") << content.text;
     // Only a file the app wrote itself leaves as an attachment.
-    if (!content.filePath.isEmpty() && UrlOpener::isOwnFile(content.filePath))
-        args << QStringLiteral("--attach") << QFileInfo(content.filePath).canonicalFilePath();
+    for (const QString &path : QStringList{content.filePath} + content.filePaths)
+        if (!path.isEmpty() && UrlOpener::isOwnFile(path))
+            args << QStringLiteral("--attach") << QFileInfo(path).canonicalFilePath();
     return args;
 }
 
@@ -208,6 +212,21 @@ void ShareSheet::setupHeader() {
         row->addWidget(name, 1);
         column->addWidget(file);
     }
+    if (!m_content.filePaths.isEmpty()) {
+        auto *files = new QWidget(this);
+        auto *row = new QHBoxLayout(files);
+        row->setContentsMargins(4, 0, 4, 0);
+        row->setSpacing(8);
+        row->addWidget(new IconView(QStringLiteral("collections"), 20, ColorRole::Muted, files));
+        QStringList names;
+        for (const QString &path : m_content.filePaths)
+            names << QFileInfo(path).fileName();
+        auto *list = new TextLabel(names.join(QStringLiteral(", ")), TextStyle::BodyStrong, ColorRole::Text, files);
+        list->setObjectName(QStringLiteral("shareFileName"));
+        list->setWordWrap(true);
+        row->addWidget(list, 1);
+        column->addWidget(files);
+    }
     if (!m_content.text.isEmpty()) {
         auto *box = new QFrame(this);
         box->setProperty("field", true);
@@ -228,6 +247,10 @@ void ShareSheet::setupChannels() {
         row->setLeading(look.icon, look.role, look.tint);
         if (channel == Channel::Email && !m_content.filePath.isEmpty())
             row->setSubtitle(tr2(QStringLiteral("Con el archivo adjunto"), QStringLiteral("With the file attached")));
+        if (channel == Channel::Email && !m_content.filePaths.isEmpty())
+            row->setSubtitle(tr2(QStringLiteral("Con los archivos adjuntos"), QStringLiteral("With the files attached")));
+        if (channel == Channel::SaveAs && !m_content.filePaths.isEmpty())
+            row->setSubtitle(tr2(QStringLiteral("Todos en una carpeta"), QStringLiteral("All into one folder")));
         connect(row, &QAbstractButton::clicked, this, [this, channel] { run(channel); });
         column->addWidget(row);
     }
@@ -248,6 +271,24 @@ void ShareSheet::run(Channel channel) {
         say(tr2(QStringLiteral("Texto copiado"), QStringLiteral("Text copied")));
         return;
     case Channel::SaveAs: {
+        if (!c.filePaths.isEmpty()) {
+            QList<std::pair<QString, QByteArray>> files;
+            for (const QString &path : c.filePaths) {
+                QFile file(path);
+                if (!UrlOpener::isOwnFile(path) || !file.open(QIODevice::ReadOnly))
+                    return say(tr2(QStringLiteral("No se pudo leer el archivo"), QStringLiteral("Could not read the file")));
+                files.append({QFileInfo(path).fileName(), file.readAll()});
+            }
+            const SaveAs::Outcome saved = SaveAs::saveInFolder(
+                navigator, tr2(QStringLiteral("Guardar en una carpeta"), QStringLiteral("Save into a folder")), files);
+            if (saved.status == SaveAs::Status::Saved)
+                say(tr2(QStringLiteral("Guardados en %1"), QStringLiteral("Saved to %1"))
+                        .arg(QDir::toNativeSeparators(saved.path)));
+            else if (saved.status == SaveAs::Status::Failed)
+                say(tr2(QStringLiteral("No se pudieron guardar ahí. Elige otra carpeta."),
+                        QStringLiteral("Could not save them there. Choose another folder.")));
+            return;
+        }
         QFile file(c.filePath);
         if (!UrlOpener::isOwnFile(c.filePath) || !file.open(QIODevice::ReadOnly))
             return say(tr2(QStringLiteral("No se pudo leer el archivo"), QStringLiteral("Could not read the file")));

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +14,9 @@ struct ShareContent {
     QString mimeType; // the file's type: "application/pdf", "image/png"
     QString subject;  // the e-mail's subject; may be empty
     QString phone;    // a WhatsApp number; its digits go in the address
+    // Several such files that go together (ticket pictures), with no text;
+    // filePath stays empty then.
+    QStringList filePaths;
 };
 
 // The desktop's stand-in for the system share sheet: a bottom sheet with the

@@ -100,6 +100,7 @@ void TicketEventPage::renderDetails() {
         delete item;
     }
     m_detailsLayout->addWidget(inner);
+    renderActions();
 }
 
 QWidget *TicketEventPage::summaryCard() {

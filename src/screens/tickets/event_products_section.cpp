@@ -4,6 +4,8 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_board_screen.h"
+#include "screens/tickets/ticket_list_screen.h"
 #include "screens/tickets/ticket_product_sheet.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
@@ -12,6 +14,11 @@
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/tickets_api.h"
+#include "ui/confirm_dialog.h"
+#include "ui/navigator.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -149,7 +156,57 @@ QWidget *TicketEventPage::productRow(const TicketEventProduct &plate) {
                        1);
     connect(addExtra, &QPushButton::clicked, this, [this, plate] { editProduct(std::nullopt, plate); });
     card->body()->addWidget(addExtra);
+    card->body()->addWidget(new DividerLine(Qt::Horizontal, 0, card));
+    card->body()->addWidget(productActions(plate, card));
     return card;
+}
+
+// Board and Draw for a raffle's prize with numbers (Draw until it has a
+// winner), and always its tickets; two to a line.
+QWidget *TicketEventPage::productActions(const TicketEventProduct &plate, QWidget *parent) {
+    struct Action {
+        QString icon;
+        QString label;
+        QString name;
+        std::function<void()> run;
+    };
+    QList<Action> actions;
+    const bool numbered = m_event->isRaffle() && plate.printed > 0;
+    if (numbered)
+        actions << Action{QStringLiteral("grid_view"), tr2("Tablero", "Board"), QStringLiteral("productBoard"),
+                          [this, id = plate.id] { openBoard(id); }};
+    if (numbered && !plate.winningNumber)
+        actions << Action{QStringLiteral("casino"), tr2("Sortear", "Draw"), QStringLiteral("productDraw"),
+                          [this, plate] { draw(plate); }};
+    actions << Action{QStringLiteral("confirmation_number"),
+                      QStringLiteral("Tickets · %1/%2").arg(plate.sold).arg(plate.quantity), QStringLiteral("productTickets"),
+                      [this, id = plate.id] { openTickets(id); }};
+    auto *part = new QWidget(parent);
+    auto *column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (int i = 0; i < actions.size(); i += 2) {
+        if (i > 0)
+            column->addWidget(new DividerLine(Qt::Horizontal, 0, part));
+        auto *line = new QHBoxLayout;
+        line->setSpacing(0);
+        for (int j = i; j < i + 2; ++j) {
+            if (j == i + 1)
+                line->addWidget(new DividerLine(Qt::Vertical, 0, part));
+            if (j >= actions.size()) {
+                line->addStretch(1);
+                continue;
+            }
+            const Action &a = actions.at(j);
+            auto *cell = new Button(a.label, Button::Kind::Text, part);
+            cell->setObjectName(a.name);
+            cell->setIconName(a.icon);
+            connect(cell, &QPushButton::clicked, this, a.run);
+            line->addWidget(cell, 1);
+        }
+        column->addLayout(line);
+    }
+    return part;
 }
 
 void TicketEventPage::editProduct(const std::optional<TicketEventProduct> &product,
@@ -161,4 +218,88 @@ void TicketEventPage::editProduct(const std::optional<TicketEventProduct> &produ
         if (self && e)
             self->setEvent(*e);
     });
+}
+
+void TicketEventPage::openTickets(qint64 productId) {
+    if (!m_event)
+        return;
+    QPointer<TicketEventPage> self(this);
+    TicketListScreen::open(m_api, this, *m_event, productId, this, [self](const QVariant &) {
+        if (self)
+            self->reload();
+    });
+}
+
+void TicketEventPage::openBoard(qint64 productId) {
+    if (!m_event)
+        return;
+    QPointer<TicketEventPage> self(this);
+    TicketBoardScreen::open(m_api, this, *m_event, productId, this, [self](const QVariant &) {
+        if (self)
+            self->reload();
+    });
+}
+
+// The confirmation is the draw's only guard: it takes no busy flag.
+void TicketEventPage::draw(const TicketEventProduct &product) {
+    if (!m_event)
+        return;
+    ConfirmOptions ask;
+    ask.title = tr2("Sortear", "Draw");
+    ask.message = product.name + QStringLiteral("\n\n") +
+                  tr2("Se sortea entre los números vendidos. Solo se puede hacer una vez.",
+                      "Drawn among the numbers sold. It can only be done once.");
+    ask.confirmText = tr2("Sortear", "Draw");
+    ask.cancelText = tr2("Cancelar", "Cancel");
+    const qint64 eventId = m_event->id;
+    QPointer<TicketEventPage> self(this);
+    ConfirmDialog::ask(this, ask, this, [self, eventId, product](bool yes) {
+        if (!yes || !self)
+            return;
+        self->m_work.push_back(self->m_api.tickets().drawWinner(eventId, product.id, self, [self, product](Result<Ticket> r) {
+            if (!self)
+                return;
+            if (!r.ok()) {
+                self->m_error = errorText(r.error());
+                self->render();
+                return;
+            }
+            const Ticket winner = r.value();
+            self->reload([self, product, winner] {
+                if (self)
+                    self->showWinner(product, winner);
+            });
+        }));
+    });
+}
+
+void TicketEventPage::showWinner(const TicketEventProduct &product, const Ticket &winner) {
+    auto *dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("winnerDialog"));
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace8);
+    auto centred = [dialog, column](const QString &text, TextStyle style, ColorRole role, const char *name) {
+        auto *label = new TextLabel(text, style, role, dialog);
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    };
+    centred(tr2("El número ganador", "The winning number"), TextStyle::TitleMedium, ColorRole::Text, "winnerTitle");
+    centred(product.name, TextStyle::Body, ColorRole::Muted, "winnerProduct");
+    centred(QStringLiteral("#%1").arg(winner.number), TextStyle::Display, ColorRole::Primary, "winnerNumber");
+    if (const QString holder = winner.holderName.value_or(QString()).trimmed(); !holder.isEmpty())
+        centred(holder, TextStyle::TitleMedium, ColorRole::Text, "winnerHolder");
+    auto *close = new Button(tr2("Cerrar", "Close"), Button::Kind::Primary, dialog);
+    close->setObjectName(QStringLiteral("winnerClose"));
+    close->setCompact(true);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, dialog, [dialog] {
+        if (Navigator *nav = Navigator::of(dialog))
+            nav->finish(dialog);
+    });
+    column->addWidget(close);
+    if (Navigator *nav = Navigator::of(this))
+        nav->showDialog(dialog, this, {});
 }

@@ -59,6 +59,7 @@ TicketEventPage::TicketEventPage(ApiService &api, Session &session, const std::o
         m_deleteButton->setRole(ColorRole::Danger);
         connect(m_deleteButton, &QAbstractButton::clicked, this, &TicketEventPage::confirmDelete);
         setupDetails();
+        setupActionsBar();
     }
     body()->addStretch(1);
     onLanguageChange(this, [this] { render(); });

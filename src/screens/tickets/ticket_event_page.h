@@ -80,6 +80,14 @@ public:
     void generate();
     void confirmDelete();
     void openEditor();
+    // The actions bar: each re-reads the event when it comes back with a change.
+    void sell();
+    void assign();
+    void scan();
+    // A product's tickets, its number board, and the raffle's draw.
+    void openTickets(qint64 productId);
+    void openBoard(qint64 productId);
+    void draw(const TicketEventProduct &product);
     // No product: a new one (an extra of `parent` when given).
     void editProduct(const std::optional<TicketEventProduct> &product,
                      const std::optional<TicketEventProduct> &parent = std::nullopt);
@@ -113,9 +121,14 @@ private:
     QWidget *firstStepCard();
     QWidget *numbersCard();
     QWidget *winnerBanner();
+    // The actions bar (event_actions_section.cpp).
+    void setupActionsBar();
+    void renderActions();
     // The products (event_products_section.cpp).
     QWidget *productSection();
     QWidget *productRow(const TicketEventProduct &plate);
+    QWidget *productActions(const TicketEventProduct &plate, QWidget *parent);
+    void showWinner(const TicketEventProduct &product, const Ticket &winner);
 
     void render();
     void setBusy(bool busy);
@@ -158,6 +171,8 @@ private:
     FieldButton *m_statusPicker = nullptr;
     TextLabel *m_statusNote = nullptr;
     Button *m_saveButton = nullptr;
+    QWidget *m_actionsBar = nullptr;
+    QWidget *m_scanButton = nullptr;
     // Detail mode: rebuilt from the event at each render.
     QWidget *m_details = nullptr;
     QVBoxLayout *m_detailsLayout = nullptr;

@@ -1,0 +1,261 @@
+#include "tickets/ticket_orders.h"
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/security.h"
+#include "ledger/ledger_store.h"
+#include "tickets/ticket_store.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+namespace standin::tickets {
+
+namespace {
+
+constexpr qint64 kMaxOrderQuantity = 10'000;
+
+[[noreturn]] void refuseOrder(int status, const char *code, const QString &message, const QString &detail = {}) {
+    throw ApiError(status, QString::fromLatin1(code), message, detail);
+}
+
+OrderLine lineOf(const QJsonValue &v, bool nested) {
+    if (!v.isObject())
+        JsonBody::invalid(QStringLiteral("items"));
+    const JsonBody o(v.toObject());
+    OrderLine line;
+    const auto id = o.optInteger(QStringLiteral("productId"));
+    const auto quantity = o.optInteger(QStringLiteral("quantity"));
+    if (!id || !quantity || *quantity < 0 || *quantity > kMaxOrderQuantity)
+        JsonBody::invalid(QStringLiteral("items"));
+    line.productId = *id;
+    line.quantity = *quantity;
+    if (o.has(QStringLiteral("extras"))) {
+        const QJsonValue extras = o.value(QStringLiteral("extras"));
+        if (!extras.isArray() || nested)
+            JsonBody::invalid(QStringLiteral("items"));
+        for (const QJsonValue &x : extras.toArray())
+            line.extras.push_back(lineOf(x, true));
+    }
+    return line;
+}
+
+// One plate line, checked and priced.
+struct PlannedLine {
+    const Product *plate = nullptr;
+    qint64 quantity = 0;
+    std::vector<std::pair<const Product *, qint64>> extras; // in the order sent
+};
+
+std::vector<PlannedLine> planOrder(const Event &event, const std::vector<OrderLine> &lines, const Voice &say) {
+    std::vector<PlannedLine> plan;
+    QHash<qint64, qint64> wanted; // product id -> units over the whole order
+    for (const OrderLine &line : lines) {
+        if (line.quantity <= 0)
+            continue;
+        const Product *plate = event.product(line.productId);
+        if (!plate)
+            refuseOrder(422, "invalid_field", say("Eso no se vende en este evento.", "That is not sold at this event."),
+                        QStringLiteral("items"));
+        if (!plate->isPlate())
+            refuseOrder(422, "extra_needs_a_plate",
+                        say("Un extra va con un plato, no se vende solo.",
+                            "An extra goes with a plate; it is not sold on its own."));
+        PlannedLine planned{plate, line.quantity, {}};
+        wanted[plate->id] += line.quantity;
+        for (const OrderLine &x : line.extras) {
+            if (x.quantity <= 0)
+                continue;
+            const Product *extra = event.product(x.productId);
+            if (!extra || extra->isPlate() || (extra->parentId && *extra->parentId != plate->id))
+                refuseOrder(422, "not_an_extra", say("Eso no es un extra de ese plato.", "That is not an extra of that plate."));
+            planned.extras.push_back({extra, x.quantity});
+            wanted[extra->id] += x.quantity;
+        }
+        plan.push_back(std::move(planned));
+    }
+    if (plan.empty())
+        refuseOrder(422, "nothing_to_sell", say("Elige cuántos vas a vender.", "Choose how many you are selling."));
+    // A limited product's stock is shared by every line of the order.
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const Product *p = event.product(it.key());
+        if (p->limited() && it.value() > p->remaining())
+            refuseOrder(409, "not_enough_left",
+                        say("No alcanza: quedan %1 de %2.", "Not enough left: %1 of %2 remain.")
+                            .arg(p->remaining())
+                            .arg(p->name));
+    }
+    return plan;
+}
+
+// The extras of a line spread over its tickets: evenly, the first tickets
+// taking one more when they do not divide.
+qint64 shareOf(qint64 units, qint64 tickets, qint64 index) {
+    return units / tickets + (index < units % tickets ? 1 : 0);
+}
+
+struct IssuedTicket {
+    qint64 id = 0;
+    qint64 priceCents = 0;
+};
+
+// Tickets for the plan: the plate's lowest made numbers first, then (unless
+// onlyMade) new numbers on from the event's sequence. Each ticket gets its
+// price with its extras and what it holds, with the fields set by `apply`.
+std::vector<IssuedTicket> issue(ServerContext &ctx, const Voice &say, qint64 bookId, const Event &event,
+                                const std::vector<PlannedLine> &plan, bool onlyMade,
+                                const std::function<void(qint64 ticketId)> &apply) {
+    Db &db = ctx.db();
+    const QString now = ctx.nowText();
+    std::vector<IssuedTicket> out;
+    qint64 next = db.scalar("SELECT next_number FROM ticket_events WHERE id = ?", {event.id}, 1);
+    for (const PlannedLine &line : plan) {
+        std::vector<qint64> ids;
+        for (const DbRow &r : db.query("SELECT id FROM tickets WHERE product_id = ? AND status = ? ORDER BY number LIMIT ?",
+                                       {line.plate->id, QString::fromLatin1(kAvailable), line.quantity}))
+            ids.push_back(r.integer("id"));
+        if (onlyMade && line.plate->printed > 0 && qint64(ids.size()) < line.quantity)
+            refuseOrder(409, "not_enough_left",
+                        say("No alcanza: quedan menos números hechos de %1.", "Not enough left: fewer numbers of %1 are made.")
+                            .arg(line.plate->name));
+        while (qint64(ids.size()) < line.quantity)
+            ids.push_back(db.insert("INSERT INTO tickets (issue_to_track_id, event_id, product_id, number, code, status, "
+                                    "price_cents, paid_cents, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                                    {bookId, event.id, line.plate->id, next++, security::newToken(),
+                                     QString::fromLatin1(kAvailable), line.plate->priceCents, now}));
+        for (qint64 i = 0; i < line.quantity; ++i) {
+            qint64 price = line.plate->priceCents;
+            QStringList what{line.plate->name};
+            db.exec("DELETE FROM ticket_extras WHERE ticket_id = ?", {ids[size_t(i)]});
+            for (const auto &[extra, units] : line.extras) {
+                const qint64 n = shareOf(units, line.quantity, i);
+                if (n <= 0)
+                    continue;
+                price = addCents(price, extra->priceCents * n);
+                what << (n == 1 ? extra->name : QStringLiteral("%1 %2").arg(n).arg(extra->name));
+                db.exec("INSERT INTO ticket_extras (ticket_id, product_id, qty, price_cents) VALUES (?, ?, ?, ?)",
+                        {ids[size_t(i)], extra->id, n, extra->priceCents});
+            }
+            db.exec("UPDATE tickets SET price_cents = ?, what = ? WHERE id = ?",
+                    {price, what.size() > 1 ? QVariant(what.join(QStringLiteral(" + "))) : QVariant(), ids[size_t(i)]});
+            apply(ids[size_t(i)]);
+            out.push_back({ids[size_t(i)], price});
+        }
+    }
+    db.exec("UPDATE ticket_events SET next_number = MAX(next_number, ?) WHERE id = ?", {next, event.id});
+    return out;
+}
+
+QVariant orderText(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+} // namespace
+
+std::vector<OrderLine> orderLines(const JsonBody &body) {
+    const QJsonValue items = body.value(QStringLiteral("items"));
+    if (!items.isUndefined() && !items.isNull() && !items.isArray())
+        JsonBody::invalid(QStringLiteral("items"));
+    std::vector<OrderLine> lines;
+    for (const QJsonValue &v : items.toArray())
+        lines.push_back(lineOf(v, false));
+    return lines;
+}
+
+QString userName(Db &db, qint64 userId) {
+    const auto r = db.queryOne("SELECT first_name, last_name, email FROM users WHERE id = ?", {userId});
+    if (!r)
+        return {};
+    const QString name = (r->text("first_name").trimmed() + QLatin1Char(' ') + r->text("last_name").trimmed()).trimmed();
+    return name.isEmpty() ? r->text("email") : name;
+}
+
+std::vector<qint64> ticketsOfSale(Db &db, qint64 saleId) {
+    std::vector<qint64> ids;
+    for (const DbRow &r : db.query("SELECT id FROM tickets WHERE sale_id = ? ORDER BY number", {saleId}))
+        ids.push_back(r.integer("id"));
+    return ids;
+}
+
+qint64 sellTickets(ServerContext &ctx, const Voice &say, qint64 bookId, qint64 eventId, const SaleOrder &order) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        const Event event = eventOf(db, bookId, eventId);
+        if (event.status != QLatin1String("active"))
+            refuseOrder(409, "event_not_selling",
+                        say("El evento no está vendiendo. Cámbialo a “Vendiendo”.",
+                            "The event is not selling. Set it to “Selling”."));
+        const std::vector<PlannedLine> plan = planOrder(event, order.lines, say);
+        const QString now = ctx.nowText();
+        const QString seller = userName(db, order.userId);
+        const qint64 saleId =
+            db.insert("INSERT INTO ticket_sales (issue_to_track_id, event_id, holder_name, holder_phone, sold_by, "
+                      "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                      {bookId, eventId, order.name, order.phone, seller, order.userId, now});
+        const std::vector<IssuedTicket> issued = issue(ctx, say, bookId, event, plan, false, [&](qint64 ticketId) {
+            db.exec("UPDATE tickets SET status = ?, holder_name = ?, holder_phone = ?, sale_id = ?, sold_by = ?, "
+                    "sold_at = ? WHERE id = ?",
+                    {QString::fromLatin1(kIssued), orderText(order.name), orderText(order.phone), saleId, seller,
+                     now, ticketId});
+        });
+        qint64 total = 0;
+        for (const IssuedTicket &t : issued)
+            total = addCents(total, t.priceCents);
+        if (order.paidCents && (*order.paidCents < 0 || *order.paidCents > total))
+            refuseOrder(422, "invalid_field",
+                        say("Lo pagado va de 0 al total de la venta.", "What was paid goes from 0 to the sale's total."),
+                        QStringLiteral("paid"));
+        const qint64 received = order.paidCents.value_or(total);
+        db.exec("UPDATE ticket_sales SET total_cents = ? WHERE id = ?", {total, saleId});
+        // The money received fills the tickets in order, so they add up to it exactly.
+        qint64 left = received;
+        for (const IssuedTicket &t : issued) {
+            const qint64 paid = std::min(left, t.priceCents);
+            left -= paid;
+            db.exec("UPDATE tickets SET paid_cents = ? WHERE id = ?", {paid, t.id});
+        }
+        recordTicketMoney(ctx, say, bookId, event, {saleId}, received, order.userId);
+        return saleId;
+    });
+}
+
+std::vector<qint64> assignTickets(ServerContext &ctx, const Voice &say, qint64 bookId, qint64 eventId,
+                                  const HandOver &handOver) {
+    Db &db = ctx.db();
+    return db.transaction([&] {
+        const Event event = eventOf(db, bookId, eventId);
+        if (event.status == QLatin1String("cancelled"))
+            refuseOrder(409, "event_cancelled",
+                        say("El evento está cancelado: ya no se entregan tickets.",
+                            "The event is cancelled: no more tickets are handed out."));
+        const std::vector<PlannedLine> plan = planOrder(event, handOver.lines, say);
+        std::vector<qint64> ids;
+        for (const IssuedTicket &t : issue(ctx, say, bookId, event, plan, true, [&](qint64 ticketId) {
+                 db.exec("UPDATE tickets SET status = ?, seller_name = ?, seller_phone = ?, seller_pays_to = ?, "
+                         "paid_cents = 0 WHERE id = ?",
+                         {QString::fromLatin1(kAssigned), orderText(handOver.sellerName),
+                          orderText(handOver.sellerPhone),
+                          handOver.paysTo ? orderText(*handOver.paysTo) : QVariant(), ticketId});
+             }))
+            ids.push_back(t.id);
+        return ids;
+    });
+}
+
+void recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, const Event &event,
+                       const std::vector<qint64> &saleIds, qint64 cents, qint64 userId) {
+    if (cents <= 0)
+        return;
+    Db &db = ctx.db();
+    const QString now = ctx.nowText();
+    // A counter sale's entries are found by their sale's id; these carry none
+    // it could have (0), and are taken out by their own ids.
+    const qint64 entryId = ledger::writeLinkedEntry(
+        db, bookId, ledger::EntryOrigin{QStringLiteral("sale"), 0, event.name},
+        ledger::LinkedEntry{QStringLiteral("income"), cents,
+                            say("Tickets · %1", "Tickets · %1").arg(event.name), say("Eventos", "Events"), now, userId},
+        now);
+    for (qint64 sale : saleIds)
+        db.exec("INSERT INTO ticket_sale_entries (issue_to_track_id, sale_id, entry_id) VALUES (?, ?, ?)",
+                {bookId, sale, entryId});
+}
+
+} // namespace standin::tickets

@@ -1,0 +1,175 @@
+// A ticket's picture, as it goes out in messages: the event, the number, what
+// it holds, the holder, the price and the QR code that the door check reads
+// back. Its link is public, since it travels in WhatsApp messages: the
+// ticket's unguessable code is its only key.
+
+#include "tickets/ticket_pictures.h"
+
+#include "core/api_router.h"
+#include "core/db.h"
+#include "core/drawing.h"
+#include "core/money_text.h"
+#include "core/pdf_painter.h"
+#include "core/qr_code.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace standin {
+
+namespace tickets {
+
+namespace {
+
+constexpr int kTicketWidth = 720;
+constexpr int kTicketHeight = 1040;
+constexpr int kTicketMargin = 48;
+constexpr int kTicketQrSide = 360;
+constexpr int kMaxCodeLength = 128;
+
+struct PictureFacts {
+    QString code;
+    qint64 number = 0;
+    QString eventName;
+    QString heldOn;
+    QString hours;
+    QString location;
+    QString what;
+    QString holder;
+    qint64 priceCents = 0;
+    QString currency;
+};
+
+std::optional<PictureFacts> factsOf(Db &db, const QString &where, const QVariantList &params) {
+    const auto r = db.queryOne(
+        "SELECT t.code, t.number, t.what, t.holder_name, t.seller_name, t.price_cents, p.name AS product, "
+        "e.name AS event, e.held_on, e.held_at_text, e.location, b.currency FROM tickets t "
+        "JOIN ticket_products p ON p.id = t.product_id JOIN ticket_events e ON e.id = t.event_id "
+        "JOIN issues_to_track b ON b.id = t.issue_to_track_id WHERE " +
+            where.toStdString(),
+        params);
+    if (!r)
+        return std::nullopt;
+    PictureFacts f;
+    f.code = r->text("code");
+    f.number = r->integer("number");
+    f.eventName = r->text("event");
+    f.heldOn = r->text("held_on");
+    f.hours = r->text("held_at_text").replace(QLatin1Char('-'), QStringLiteral(" – "));
+    f.location = r->text("location");
+    f.what = r->text("what").trimmed().isEmpty() ? r->text("product") : r->text("what");
+    f.holder = r->text("holder_name").trimmed().isEmpty() ? r->text("seller_name") : r->text("holder_name");
+    f.priceCents = r->integer("price_cents");
+    f.currency = r->text("currency");
+    return f;
+}
+
+// A line of text cut to the width with an ellipsis; returns the height used.
+int writeLine(QPainter &p, int y, const QString &text, double size, bool bold, const QColor &color) {
+    pdf::setFont(p, size, bold, color);
+    const QFontMetrics m = p.fontMetrics();
+    const int width = kTicketWidth - 2 * kTicketMargin;
+    p.drawText(QRect(kTicketMargin, y, width, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               m.elidedText(text, Qt::ElideRight, width));
+    return m.height();
+}
+
+// The words of the ticket, from the top down.
+void writeFacts(QPainter &p, const PictureFacts &f) {
+    int y = kTicketMargin;
+    y += writeLine(p, y, f.eventName, 26, true, pdf::kInk) + 10;
+    QStringList when;
+    const QDate day = QDate::fromString(f.heldOn, Qt::ISODate);
+    if (day.isValid())
+        when << QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+    if (!f.hours.trimmed().isEmpty())
+        when << f.hours.trimmed();
+    if (!when.isEmpty())
+        y += writeLine(p, y, when.join(QStringLiteral(" · ")), 16, false, pdf::kMuted) + 4;
+    if (!f.location.trimmed().isEmpty())
+        y += writeLine(p, y, f.location.trimmed(), 16, false, pdf::kMuted) + 4;
+    y += 18;
+    p.setPen(QPen(pdf::kRule, 2, Qt::DashLine));
+    p.drawLine(kTicketMargin, y, kTicketWidth - kTicketMargin, y);
+    y += 28;
+    y += writeLine(p, y, QStringLiteral("#%1").arg(f.number), 56, true, pdf::kInk) + 8;
+    y += writeLine(p, y, f.what, 20, true, pdf::kInk) + 6;
+    if (!f.holder.trimmed().isEmpty())
+        y += writeLine(p, y, f.holder.trimmed(), 18, false, pdf::kMuted) + 6;
+    writeLine(p, y, moneyText(f.priceCents, f.currency), 20, true, pdf::kGood);
+}
+
+QByteArray drawTicket(const PictureFacts &f) {
+    // Without the font database the picture keeps only its QR code, which is
+    // what the door reads.
+    const bool withText = canDrawText();
+    QImage image(kTicketWidth, kTicketHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        const auto lock = drawingLock();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        if (withText)
+            writeFacts(p, f);
+        const QImage qr = QImage::fromData(qrPng(f.code));
+        const QRect box((kTicketWidth - kTicketQrSide) / 2, kTicketHeight - kTicketMargin - kTicketQrSide,
+                        kTicketQrSide, kTicketQrSide);
+        // Square modules stay sharp: no smoothing when the code is scaled.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(box, qr);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+void publicPicture(ApiRequest &rq, ApiReply &rp) {
+    const QString code = rq.param(1);
+    if (code.size() > kMaxCodeLength)
+        throw ApiError(404, QStringLiteral("not_found"));
+    const auto facts = factsOf(rq.ctx().db(), QStringLiteral("t.code = ?"), {code});
+    if (!facts)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.header("Cache-Control", "no-store");
+    rp.bytes(drawTicket(*facts), "image/png");
+}
+
+void qrPicture(ApiRequest &rq, ApiReply &rp) {
+    const auto r = rq.ctx().db().queryOne(
+        "SELECT code FROM tickets WHERE id = ? AND event_id = ? AND issue_to_track_id = ?",
+        {rq.idParam(2), rq.idParam(1), rq.bookId()});
+    if (!r)
+        throw ApiError(404, QStringLiteral("not_found"));
+    rp.bytes(qrPng(r->text("code")), "image/png");
+}
+
+} // namespace
+
+QString pictureLink(const QString &code) {
+    return QStringLiteral("/t/") + QString::fromLatin1(QUrl::toPercentEncoding(code)) + QStringLiteral(".png");
+}
+
+QString qrLink(qint64 eventId, qint64 ticketId) {
+    return QStringLiteral("/api/ticket-events/%1/tickets/%2/qr.png").arg(eventId).arg(ticketId);
+}
+
+QByteArray ticketPicture(Db &db, qint64 ticketId) {
+    const auto facts = factsOf(db, QStringLiteral("t.id = ?"), {ticketId});
+    return facts ? drawTicket(*facts) : QByteArray();
+}
+
+} // namespace tickets
+
+TARVIK_SERVER_AREA(tickets_pictures) {
+    ApiRouter &r = area.routes();
+    r.get(R"(/t/([^/]+)\.png)", Access::Public, tickets::publicPicture);
+    r.get(R"(/api/ticket-events/(\d+)/tickets/(\d+)/qr\.png)", Access::Member, tickets::qrPicture);
+}
+
+} // namespace standin

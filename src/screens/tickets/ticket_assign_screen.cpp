@@ -1,0 +1,264 @@
+#include "screens/tickets/ticket_assign_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/tickets_api.h"
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_send.h"
+#include "screens/tickets/tint_panel.h"
+#include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/notice_box.h"
+#include "ui/kit/section_header.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/metrics.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kAssignColumnWidth = 720; // the page's column, which the bottom bar matches
+
+} // namespace
+
+QString TicketAssignScreen::rangeText(QList<qint64> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    if (numbers.isEmpty())
+        return {};
+    if (numbers.size() <= 2) {
+        QStringList written;
+        for (qint64 n : numbers)
+            written << QStringLiteral("#%1").arg(n);
+        return written.join(QStringLiteral(" · "));
+    }
+    return QStringLiteral("#%1 – #%2 · %3").arg(numbers.first()).arg(numbers.last()).arg(numbers.size());
+}
+
+void TicketAssignScreen::open(ApiService &api, QWidget *from, const TicketEvent &event, QObject *context,
+                              Navigator::ResultFn done) {
+    if (Navigator *navigator = Navigator::of(from))
+        navigator->push(new TicketAssignScreen(api, event), context, std::move(done));
+}
+
+TicketAssignScreen::TicketAssignScreen(ApiService &api, const TicketEvent &event, QWidget *parent)
+    : Page(tr2("Entregar tickets", "Hand over tickets"), parent), m_api(api), m_event(event), m_basket(event) {
+    setObjectName(QStringLiteral("ticketAssignScreen"));
+    body()->setSpacing(Metrics::kSectionGap);
+    if (m_basket.plates().isEmpty()) {
+        auto *empty = new EmptyState(QStringLiteral("restaurant_menu"), this);
+        empty->setObjectName(QStringLiteral("assignEmpty"));
+        empty->setTitle(m_event.products.isEmpty()
+                            ? tr2("Nada todavía. Agrega el primer plato o bebida.",
+                                  "Nothing yet. Add the first plate or drink.")
+                            : tr2("Solo tienes extras. Un extra va con un plato, nunca es un ticket por su cuenta.",
+                                  "You only have extras. An extra goes with a plate; it is never a ticket on its own."));
+        body()->addStretch(1);
+        body()->addWidget(empty);
+        auto *add = new Button(tr2("Agregar algo a vender", "Add something to sell"), Button::Kind::Outline, this);
+        add->setObjectName(QStringLiteral("assignAddSomething"));
+        connect(add, &QPushButton::clicked, this, [this] {
+            if (Navigator *nav = Navigator::of(this))
+                nav->finish(this, false);
+        });
+        body()->addWidget(add);
+        body()->addStretch(2);
+        return;
+    }
+    setupForm();
+    setupPlates();
+    setupOwed();
+    setupBar();
+    body()->addStretch(1);
+    render();
+    m_name->edit()->setFocus();
+}
+
+void TicketAssignScreen::setupForm() {
+    auto *note = new NoticeBox(NoticeBox::Tone::Neutral, this);
+    note->setIconName(QStringLiteral("info"));
+    note->setText(tr2("Los tickets salen a nombre de esa persona. No es una venta: la plata entra cuando marques cada "
+                      "ticket como vendido.",
+                      "The tickets go out in that person's name. It is not a sale: the money lands when you mark each "
+                      "one sold."));
+    body()->addWidget(note);
+    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, this);
+    m_errorLine->setObjectName(QStringLiteral("assignError"));
+    m_errorLine->setWordWrap(true);
+    body()->addWidget(m_errorLine);
+    m_name = new TextField(tr2("Quién los va a vender", "Who will sell them"), this);
+    m_name->setName(QStringLiteral("assignName"));
+    m_name->edit()->setMaxLength(120);
+    body()->addWidget(m_name);
+    m_phone = new TextField(tr2("Su WhatsApp", "Their WhatsApp"), this);
+    m_phone->setName(QStringLiteral("assignPhone"));
+    m_phone->edit()->setMaxLength(40);
+    m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    body()->addWidget(m_phone);
+    m_paysTo = new TextField(tr2("Le pagan a ella (opcional)", "They pay her (optional)"), this);
+    m_paysTo->setName(QStringLiteral("assignPaysTo"));
+    m_paysTo->edit()->setMaxLength(120);
+    m_paysTo->setPlaceholder(QStringLiteral("Yape 999 888 777 · Nilda Tavemo"));
+    m_paysTo->setHelper(tr2("Si lo llenas, sus tickets dirán esto en vez de tus formas de pago. Déjalo vacío si ella "
+                            "cobra en efectivo y te lo trae.",
+                            "Fill this in and her tickets say it instead of your own payment details. Leave it empty "
+                            "if she collects cash and brings it to you."));
+    body()->addWidget(m_paysTo);
+}
+
+void TicketAssignScreen::setupPlates() {
+    body()->addWidget(new SectionHeader(tr2("Qué se lleva", "What goes with them"), this));
+    m_plates = new QWidget(this);
+    m_platesLayout = new QVBoxLayout(m_plates);
+    m_platesLayout->setContentsMargins(0, 0, 0, 0);
+    body()->addWidget(m_plates);
+}
+
+void TicketAssignScreen::setupOwed() {
+    auto *card = new TintPanel(ColorRole::Tint, 255, this);
+    card->setObjectName(QStringLiteral("assignOwed"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Metrics::kRowGap);
+    row->addWidget(new IconView(QStringLiteral("account_balance_wallet"), Metrics::kIconLarge, ColorRole::Primary, card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Metrics::kTextGap);
+    texts->addWidget(new TextLabel(tr2("Te debe traer", "They owe you"), TextStyle::BodyStrong, ColorRole::Text, card));
+    texts->addWidget(new TextLabel(tr2("Si vende todo el talonario", "If they sell the whole book"), TextStyle::Small,
+                                   ColorRole::Muted, card));
+    row->addLayout(texts, 1);
+    m_owed = new TextLabel(QString(), TextStyle::Headline, ColorRole::Primary, card);
+    m_owed->setObjectName(QStringLiteral("assignOwedAmount"));
+    row->addWidget(m_owed);
+    card->body()->addLayout(row);
+    body()->addWidget(card);
+}
+
+void TicketAssignScreen::setupBar() {
+    auto *bar = new QWidget(this);
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace10, Metrics::kPagePadding, Metrics::kSpace16);
+    m_handOver = new Button(QString(), Button::Kind::Primary, bar);
+    m_handOver->setObjectName(QStringLiteral("assignHandOver"));
+    m_handOver->setMaximumWidth(kAssignColumnWidth);
+    connect(m_handOver, &QPushButton::clicked, this, &TicketAssignScreen::handOver);
+    line->addWidget(m_handOver);
+    setFooter(bar);
+}
+
+void TicketAssignScreen::render() {
+    m_errorLine->setText(m_error.value_or(QString()));
+    m_errorLine->setVisible(m_error.has_value());
+    auto *inner = new QWidget(m_plates);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Metrics::kSpace10);
+    for (const TicketEventProduct &plate : m_basket.plates())
+        column->addWidget(new PlateStepper(m_basket, plate,
+                                           [this] {
+                                               m_error.reset();
+                                               render();
+                                           },
+                                           inner));
+    while (QLayoutItem *item = m_platesLayout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    m_platesLayout->addWidget(inner);
+    m_owed->setText(money(m_basket.total(), m_event.currency));
+    m_handOver->setText(tr2("Entregar %1", "Hand over %1").arg(m_basket.count()));
+    m_handOver->setBusy(m_busy);
+    m_handOver->setEnabled(!m_busy);
+}
+
+void TicketAssignScreen::handOver() {
+    if (m_busy)
+        return;
+    m_error.reset();
+    if (m_basket.count() == 0)
+        m_error = tr2("Elige cuántos vas a vender", "Choose how many you are selling");
+    else if (m_name->trimmedText().isEmpty())
+        m_error = tr2("Pon el nombre de quien se los lleva", "Say who is taking them");
+    if (m_error) {
+        render();
+        return;
+    }
+    m_busy = true;
+    render();
+    const QString name = m_name->trimmedText();
+    const QString phone = m_phone->trimmedText();
+    const QString paysTo = m_paysTo->trimmedText();
+    const double owed = m_basket.total();
+    QPointer<TicketAssignScreen> self(this);
+    m_call = m_api.tickets().assignTickets(
+        m_event.id, m_basket.lines(), name, phone, paysTo.isEmpty() ? std::nullopt : std::optional<QString>(paysTo),
+        this, [self, name, phone, owed](Result<QList<Ticket>> r) {
+            if (!self)
+                return;
+            emit self->answered();
+            if (!r.ok()) {
+                self->m_error = errorText(r.error());
+                self->m_busy = false;
+                self->render();
+                return;
+            }
+            Navigator *nav = Navigator::of(self);
+            if (!nav)
+                return;
+            SheetOptions options;
+            options.maxHeightFraction = 1.0;
+            nav->showSheet(new TicketHandedSheet(self->m_api, self->m_event, r.value(), name, phone, owed), self,
+                           [self](const QVariant &) {
+                               if (!self)
+                                   return;
+                               if (Navigator *navigator = Navigator::of(self))
+                                   navigator->finish(self, true);
+                           },
+                           options);
+        });
+}
+
+TicketHandedSheet::TicketHandedSheet(ApiService &api, const TicketEvent &event, const QList<Ticket> &tickets,
+                                     const QString &sellerName, const QString &sellerPhone, double owed,
+                                     QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("ticketHandedSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setSpacing(Metrics::kSpace12);
+    auto *with = new TextLabel(tr2("Con %1", "With %1").arg(sellerName), TextStyle::TitleMedium, ColorRole::Text, this);
+    with->setObjectName(QStringLiteral("handedWith"));
+    with->setWordWrap(true);
+    column->addWidget(with);
+    QList<qint64> numbers;
+    for (const Ticket &t : tickets)
+        numbers << t.number;
+    auto *range = new TextLabel(TicketAssignScreen::rangeText(numbers), TextStyle::BodyStrong, ColorRole::Primary, this);
+    range->setObjectName(QStringLiteral("handedNumbers"));
+    column->addWidget(range);
+    auto *owes = new TintPanel(ColorRole::Tint, 255, this);
+    auto *line = new QHBoxLayout;
+    line->addWidget(new TextLabel(tr2("Te debe traer", "They owe you"), TextStyle::BodyStrong, ColorRole::Text, owes), 1);
+    auto *amount = new TextLabel(money(owed, event.currency), TextStyle::BodyStrong, ColorRole::Primary, owes);
+    amount->setObjectName(QStringLiteral("handedOwed"));
+    line->addWidget(amount);
+    owes->body()->addLayout(line);
+    column->addWidget(owes);
+    column->addWidget(new TicketSendBlock(api, event, tickets, sellerPhone, this));
+    auto *close = new Button(tr2("Cerrar", "Close"), Button::Kind::Text, this);
+    close->setObjectName(QStringLiteral("handedClose"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->finish(this);
+    });
+    column->addWidget(close, 0, Qt::AlignHCenter);
+}

@@ -1,0 +1,329 @@
+#include "screens/tickets/ticket_basket.h"
+
+#include "core/money.h"
+#include "l10n/locale_controller.h"
+#include "ui/elided_text.h"
+#include "ui/flow_layout.h"
+#include "ui/icon.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/text_label.h"
+#include "ui/metrics.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRoundDiameter = 34;
+constexpr int kExtraButtonDiameter = 26;
+constexpr int kBasketCountWidth = 32; // room for a three-digit count between the rounds
+
+template <typename List>
+int basketValueOf(const List &list, qint64 key) {
+    for (const auto &[k, v] : list)
+        if (k == key)
+            return v;
+    return 0;
+}
+
+// One extra of a plate: at 0 a chip that adds one; from 1 on the chip
+// with a minus, the count and a plus.
+class ExtraCounter : public QFrame {
+public:
+    ExtraCounter(const TicketEventProduct &extra, const QString &currency, int count, bool canGrow,
+                 std::function<void(int)> changed, QWidget *parent)
+        : QFrame(parent), m_count(count) {
+        setObjectName(QStringLiteral("extraCounter"));
+        setProperty("extraId", extra.id);
+        setProperty("canGrow", canGrow);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(Metrics::kSpace10, Metrics::kSpace2, Metrics::kSpace4, Metrics::kSpace2);
+        line->setSpacing(Metrics::kSpace4);
+        const QString label = extra.name + QStringLiteral("  ") + money(extra.price, currency);
+        if (count == 0) {
+            auto *add = new IconButton(QStringLiteral("add_circle_outline"), tr2("Agregar", "Add"), this);
+            add->setObjectName(QStringLiteral("extraAdd"));
+            add->setDiameter(kExtraButtonDiameter);
+            add->setRole(canGrow ? ColorRole::Primary : ColorRole::Hint);
+            add->setEnabled(canGrow);
+            QObject::connect(add, &QAbstractButton::clicked, this, [changed] { changed(1); });
+            line->addWidget(add);
+            line->addWidget(new TextLabel(label, TextStyle::Small, canGrow ? ColorRole::Text : ColorRole::Hint, this));
+            line->addSpacing(Metrics::kSpace6);
+            return;
+        }
+        line->addWidget(new TextLabel(label, TextStyle::Small, ColorRole::Text, this));
+        auto *minus = new IconButton(QStringLiteral("remove"), tr2("Quitar uno", "One less"), this);
+        minus->setObjectName(QStringLiteral("extraMinus"));
+        minus->setDiameter(kExtraButtonDiameter);
+        minus->setRole(ColorRole::Primary);
+        QObject::connect(minus, &QAbstractButton::clicked, this, [changed, count] { changed(count - 1); });
+        line->addWidget(minus);
+        auto *shown = new TextLabel(QString::number(count), TextStyle::BodyStrong, ColorRole::Primary, this);
+        shown->setObjectName(QStringLiteral("extraCount"));
+        line->addWidget(shown);
+        auto *plus = new IconButton(QStringLiteral("add"), tr2("Uno más", "One more"), this);
+        plus->setObjectName(QStringLiteral("extraPlus"));
+        plus->setDiameter(kExtraButtonDiameter);
+        plus->setRole(canGrow ? ColorRole::Primary : ColorRole::Hint);
+        plus->setEnabled(canGrow);
+        QObject::connect(plus, &QAbstractButton::clicked, this, [changed, count] { changed(count + 1); });
+        line->addWidget(plus);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(themeColor(m_count > 0 ? ColorRole::Primary : ColorRole::Divider), 1));
+        p.setBrush(themeColor(m_count > 0 ? ColorRole::Tint : ColorRole::Surface));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+
+private:
+    int m_count;
+};
+
+} // namespace
+
+TicketBasket::TicketBasket(TicketEvent event) : m_event(std::move(event)) {}
+
+QList<TicketEventProduct> TicketBasket::plates() const {
+    QList<TicketEventProduct> out;
+    for (const TicketEventProduct &p : m_event.products)
+        if (p.isPlate())
+            out << p;
+    return out;
+}
+
+QList<TicketEventProduct> TicketBasket::offeredOn(const TicketEventProduct &plate) const {
+    QList<TicketEventProduct> out;
+    for (const TicketEventProduct &p : m_event.products)
+        if (p.isExtra() && (!p.parentId || *p.parentId == plate.id))
+            out << p;
+    return out;
+}
+
+int TicketBasket::count() const {
+    int n = 0;
+    for (const auto &[id, c] : m_plateCounts)
+        n += c;
+    return n;
+}
+
+int TicketBasket::countOf(const TicketEventProduct &plate) const { return basketValueOf(m_plateCounts, plate.id); }
+
+QList<std::pair<qint64, int>> TicketBasket::extrasOn(const TicketEventProduct &plate) const {
+    for (const auto &[id, extras] : m_extraCounts)
+        if (id == plate.id)
+            return extras;
+    return {};
+}
+
+int TicketBasket::extraCount(const TicketEventProduct &plate, const TicketEventProduct &extra) const {
+    return basketValueOf(extrasOn(plate), extra.id);
+}
+
+std::optional<qint64> TicketBasket::headroomFor(const TicketEventProduct &plate) const {
+    if (plate.quantity < 1)
+        return std::nullopt;
+    return plate.remaining.value_or(0) - countOf(plate);
+}
+
+int TicketBasket::committed(const TicketEventProduct &extra) const {
+    int n = 0;
+    for (const TicketEventProduct &plate : plates())
+        n += extraCount(plate, extra);
+    return n;
+}
+
+bool TicketBasket::canGrow(const TicketEventProduct &extra) const {
+    return extra.quantity <= 0 || committed(extra) < extra.remaining.value_or(0);
+}
+
+void TicketBasket::setCount(const TicketEventProduct &plate, int n) {
+    for (auto it = m_plateCounts.begin(); it != m_plateCounts.end(); ++it)
+        if (it->first == plate.id) {
+            if (n > 0) {
+                it->second = n;
+                return;
+            }
+            m_plateCounts.erase(it);
+            break;
+        }
+    if (n > 0) {
+        m_plateCounts.append(std::make_pair(plate.id, n));
+        return;
+    }
+    for (auto it = m_extraCounts.begin(); it != m_extraCounts.end(); ++it)
+        if (it->first == plate.id) {
+            m_extraCounts.erase(it);
+            break;
+        }
+}
+
+void TicketBasket::setExtra(const TicketEventProduct &plate, const TicketEventProduct &extra, int n) {
+    auto slot = std::find_if(m_extraCounts.begin(), m_extraCounts.end(), [&](const auto &e) { return e.first == plate.id; });
+    if (slot == m_extraCounts.end()) {
+        m_extraCounts.append(std::make_pair(plate.id, QList<std::pair<qint64, int>>()));
+        slot = std::prev(m_extraCounts.end());
+    }
+    QList<std::pair<qint64, int>> &extras = slot->second;
+    for (auto it = extras.begin(); it != extras.end(); ++it)
+        if (it->first == extra.id) {
+            if (n > 0)
+                it->second = n;
+            else
+                extras.erase(it);
+            return;
+        }
+    if (n > 0)
+        extras.append(std::make_pair(extra.id, n));
+}
+
+double TicketBasket::extrasTotal(const TicketEventProduct &plate) const {
+    double sum = 0;
+    for (const TicketEventProduct &extra : offeredOn(plate))
+        sum += extra.price * extraCount(plate, extra);
+    return sum;
+}
+
+double TicketBasket::total() const {
+    double sum = 0;
+    for (const TicketEventProduct &plate : plates())
+        sum += countOf(plate) * plate.price + extrasTotal(plate);
+    return sum;
+}
+
+QList<TicketOrderLine> TicketBasket::lines() const {
+    QList<TicketOrderLine> out;
+    for (const TicketEventProduct &plate : plates()) {
+        const int n = countOf(plate);
+        if (n <= 0)
+            continue;
+        TicketOrderLine line{plate.id, n, {}};
+        for (const auto &[extraId, count] : extrasOn(plate))
+            line.extras << TicketOrderLine{extraId, count, {}};
+        out << line;
+    }
+    return out;
+}
+
+StepperRound::StepperRound(const QString &iconName, QWidget *parent) : QAbstractButton(parent), m_iconName(iconName) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    Theme::repaintOnChange(this);
+}
+
+QSize StepperRound::sizeHint() const { return {kRoundDiameter, kRoundDiameter}; }
+
+void StepperRound::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (isEnabled()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(ColorRole::Tint));
+    } else {
+        p.setPen(QPen(themeColor(ColorRole::Divider), 1));
+        p.setBrush(themeColor(ColorRole::Surface));
+    }
+    p.drawEllipse(box);
+    const double side = Metrics::kIconMedium;
+    Icon::paint(&p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), m_iconName,
+                themeColor(isEnabled() ? ColorRole::Primary : ColorRole::Hint));
+}
+
+QString PlateStepper::stockText(const TicketEventProduct &plate) {
+    if (plate.quantity < 1)
+        return tr2("Sin tope", "No limit");
+    if (plate.remaining && *plate.remaining == 0)
+        return tr2("Agotado", "Sold out");
+    return QString::number(plate.remaining.value_or(0)) + tr2(" por vender", " left to sell");
+}
+
+QString PlateStepper::extrasLine(const TicketBasket &basket, const TicketEventProduct &plate) {
+    const double extras = basket.extrasTotal(plate);
+    if (extras <= 0)
+        return {};
+    return QStringLiteral("+") + money(extras, basket.event().currency) +
+           tr2(" en extras, repartidos entre los %1 tickets", " in extras, shared over the %1 tickets")
+               .arg(basket.countOf(plate));
+}
+
+PlateStepper::PlateStepper(TicketBasket &basket, const TicketEventProduct &plate, std::function<void()> changed,
+                           QWidget *parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("plateStepper"));
+    setProperty("card", true);
+    const int n = basket.countOf(plate);
+    setProperty("chosen", n > 0);
+    setProperty("plateId", plate.id);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::kCardPadding, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
+    column->setSpacing(Metrics::kSpace8);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(Metrics::kSpace8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Metrics::kTextGap);
+    texts->addWidget(new ElidedText(plate.name, TextStyle::TitleMedium, ColorRole::Text, this));
+    const bool soldOut = plate.remaining && *plate.remaining == 0;
+    auto *subtitle = new TextLabel(money(plate.price, basket.event().currency) + QStringLiteral(" · ") + stockText(plate),
+                                   TextStyle::Small, soldOut ? ColorRole::Danger : ColorRole::Muted, this);
+    subtitle->setObjectName(QStringLiteral("plateStock"));
+    texts->addWidget(subtitle);
+    top->addLayout(texts, 1);
+    auto *minus = new StepperRound(QStringLiteral("remove"), this);
+    minus->setObjectName(QStringLiteral("plateMinus"));
+    minus->setToolTip(tr2("Uno menos", "One less"));
+    minus->setEnabled(n >= 1);
+    connect(minus, &QAbstractButton::clicked, this, [&basket, plate, changed] {
+        basket.setCount(plate, basket.countOf(plate) - 1);
+        changed();
+    });
+    top->addWidget(minus);
+    auto *count = new TextLabel(QString::number(n), TextStyle::TitleMedium, n > 0 ? ColorRole::Text : ColorRole::Hint, this);
+    count->setObjectName(QStringLiteral("plateCount"));
+    count->setAlignment(Qt::AlignCenter);
+    count->setMinimumWidth(kBasketCountWidth);
+    top->addWidget(count);
+    auto *plus = new StepperRound(QStringLiteral("add"), this);
+    plus->setObjectName(QStringLiteral("platePlus"));
+    plus->setToolTip(tr2("Uno más", "One more"));
+    const std::optional<qint64> room = basket.headroomFor(plate);
+    plus->setEnabled(!room || *room > 0);
+    connect(plus, &QAbstractButton::clicked, this, [&basket, plate, changed] {
+        basket.setCount(plate, basket.countOf(plate) + 1);
+        changed();
+    });
+    top->addWidget(plus);
+    column->addLayout(top);
+    if (const QString line = extrasLine(basket, plate); !line.isEmpty()) {
+        auto *label = new TextLabel(line, TextStyle::Small, ColorRole::Primary, this);
+        label->setObjectName(QStringLiteral("plateExtrasLine"));
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    if (n >= 1 && !basket.offeredOn(plate).isEmpty())
+        setupExtras(basket, plate, changed);
+}
+
+void PlateStepper::setupExtras(TicketBasket &basket, const TicketEventProduct &plate,
+                               const std::function<void()> &changed) {
+    auto *chips = new QWidget(this);
+    auto *flow = new FlowLayout(chips, Metrics::kSpace6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const TicketEventProduct &extra : basket.offeredOn(plate))
+        flow->addWidget(new ExtraCounter(extra, basket.event().currency, basket.extraCount(plate, extra),
+                                         basket.canGrow(extra),
+                                         [&basket, plate, extra, changed](int n) {
+                                             basket.setExtra(plate, extra, n);
+                                             changed();
+                                         },
+                                         chips));
+    static_cast<QVBoxLayout *>(layout())->addWidget(chips);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/tickets.h"
+#include "ui/kit/page.h"
+#include "ui/navigator.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class Button;
+class TextField;
+class TextLabel;
+
+// The numbers of one product drawn as one painted grid that flows with the
+// width: a free number is white, a chosen one in the palette's colour, one
+// let in green, any other taken one grey with its holder's first name. Only
+// the rows in view are painted, so a board of thousands stays quick.
+class NumberBoard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCellWidth = 56;
+    static constexpr int kCellHeight = 52;
+    static constexpr int kGap = 6;
+
+    explicit NumberBoard(QWidget *parent = nullptr);
+
+    void setTickets(const QList<Ticket> *tickets, const QList<qint64> *selected);
+    int columns() const;
+    // Where ticket `index` is drawn, in the board's coordinates.
+    QRect cellRect(int index) const;
+    int indexAt(const QPoint &point) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+signals:
+    // A free number was clicked.
+    void toggled(qint64 ticketId);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    int columnsFor(int width) const;
+
+    const QList<Ticket> *m_tickets = nullptr;
+    const QList<qint64> *m_selected = nullptr;
+};
+
+// Picks numbers off the board and marks them sold to a buyer, paid in full;
+// the sold sheet then sends them. Every load first asks for the product's
+// missing numbers. The chosen numbers survive a reload.
+class TicketBoardScreen : public Page {
+    Q_OBJECT
+public:
+    TicketBoardScreen(ApiService &api, const TicketEvent &event, qint64 productId, QWidget *parent = nullptr);
+
+    static void open(ApiService &api, QWidget *from, const TicketEvent &event, qint64 productId, QObject *context,
+                     Navigator::ResultFn done);
+
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    std::optional<QString> error() const { return m_error; }
+    const QList<Ticket> &tickets() const { return m_tickets; }
+    const QList<qint64> &selected() const { return m_selected; }
+    NumberBoard *board() const { return m_board; }
+    double total() const;
+
+    // then: once the load ended, either way.
+    void load(bool quiet = false, std::function<void()> then = {});
+    void toggle(qint64 ticketId);
+    void sell();
+    // Marks the chosen numbers sold to that buyer (what the buyer sheet answers).
+    void markSold(const QString &name, const QString &phone);
+
+signals:
+    void loaded();
+    void answered();
+
+private:
+    void setupBody();
+    void setupBar();
+    void render();
+    void fetchTickets(std::function<void()> then);
+
+    ApiService &m_api;
+    TicketEvent m_event;
+    qint64 m_productId;
+    QList<Ticket> m_tickets;
+    QList<qint64> m_selected; // in the order chosen
+    bool m_loading = true;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    CallHandle m_print;
+    CallHandle m_load;
+    CallHandle m_sale;
+
+    TextLabel *m_errorLine = nullptr;
+    TextLabel *m_hint = nullptr;
+    TextLabel *m_none = nullptr;
+    QWidget *m_spinner = nullptr;
+    NumberBoard *m_board = nullptr;
+    QWidget *m_bar = nullptr;
+    Button *m_charge = nullptr;
+};
+
+// Who bought the chosen numbers: a name and an optional phone.
+class BuyerSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit BuyerSheet(const QString &totalText, QWidget *parent = nullptr);
+    static void ask(QWidget *from, const QString &totalText, QObject *context,
+                    std::function<void(std::optional<std::pair<QString, QString>>)> done);
+
+private:
+    TextField *m_name;
+    TextField *m_phone;
+};

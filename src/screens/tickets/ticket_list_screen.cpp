@@ -1,0 +1,618 @@
+#include "screens/tickets/ticket_list_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/tickets_api.h"
+#include "core/money.h"
+#include "core/typed_amount.h"
+#include "l10n/date_text.h"
+#include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_paper.h"
+#include "screens/tickets/ticket_send.h"
+#include "screens/tickets/tint_panel.h"
+#include "ui/auto_paging.h"
+#include "ui/elided_text.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/button.h"
+#include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/error_state.h"
+#include "ui/kit/list_page_body.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/metrics.h"
+#include "ui/refresh_keys.h"
+#include "ui/search_sort_bar.h"
+#include "ui/toast.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kListSearchFrom = 5; // tickets of the product from which the search shows
+constexpr int kMiniQrSide = 62;
+constexpr int kMiniStackedQrSide = 56;
+constexpr int kStackedFrom = 5;     // tickets in a sheet from which they go two across
+constexpr int kListBottomRoom = 40;
+constexpr int kOwedTintAlpha = 20;
+
+const QList<TicketSort> kTicketSorts{TicketSort::Newest, TicketSort::Oldest, TicketSort::Pending};
+
+// One figure of the summary: a value over its label in capitals.
+QWidget *summaryFigure(QWidget *parent, const QString &value, ColorRole role, const QString &label, const QString &name) {
+    auto *cell = new QWidget(parent);
+    auto *column = new QVBoxLayout(cell);
+    column->setContentsMargins(Metrics::kSpace8, Metrics::kSpace10, Metrics::kSpace8, Metrics::kSpace10);
+    column->setSpacing(Metrics::kTextGap);
+    auto *shown = new ElidedText(value, TextStyle::TitleMedium, role, cell);
+    shown->setObjectName(name);
+    column->addWidget(shown);
+    column->addWidget(new TextLabel(label.toUpper(), TextStyle::Overline, ColorRole::Hint, cell));
+    return cell;
+}
+
+// A small tile of one ticket in the purchase sheet: its number, what it
+// holds, its code (side by side) and its QR code.
+class MiniTicket : public QFrame {
+public:
+    MiniTicket(const Ticket &t, bool stacked, QWidget *parent) : QFrame(parent), m_redeemed(t.isRedeemed()) {
+        setObjectName(QStringLiteral("miniTicket"));
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+        line->setSpacing(Metrics::kSpace8);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(Metrics::kTextGap);
+        auto *number = new TextLabel(QStringLiteral("#%1").arg(t.number), TextStyle::TitleMedium,
+                                     m_redeemed ? ColorRole::Income : ColorRole::Text, this);
+        texts->addWidget(number);
+        if (stacked) {
+            auto *what = new TextLabel(TicketPurchase::what(t), TextStyle::Small, ColorRole::Muted, this);
+            what->setWordWrap(true);
+            what->setMaximumHeight(what->fontMetrics().lineSpacing() * 2);
+            texts->addWidget(what);
+        } else {
+            texts->addWidget(new ElidedText(TicketPurchase::what(t), TextStyle::Small, ColorRole::Muted, this));
+            auto *code = new ElidedText(t.code, TextStyle::Caption, ColorRole::Hint, this);
+            texts->addWidget(code);
+        }
+        texts->addStretch(1);
+        line->addLayout(texts, 1);
+        if (QWidget *qr = TicketPaper::qrSquare(t.qrUrl, stacked ? kMiniStackedQrSide : kMiniQrSide, this))
+            line->addWidget(qr, 0, Qt::AlignVCenter);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(m_redeemed ? ColorRole::IncomeTint : ColorRole::FieldFill));
+        p.drawRoundedRect(rect(), Metrics::kRadius12, Metrics::kRadius12);
+    }
+
+private:
+    bool m_redeemed;
+};
+
+} // namespace
+
+QString TicketListScreen::sortLabel(TicketSort sort) {
+    switch (sort) {
+    case TicketSort::Newest: return tr2("Más recientes primero", "Newest first");
+    case TicketSort::Oldest: return tr2("Más antiguos primero", "Oldest first");
+    case TicketSort::Pending: return tr2("Por entregar", "To hand over");
+    }
+    return {};
+}
+
+void TicketListScreen::open(ApiService &api, QWidget *from, const TicketEvent &event, qint64 productId,
+                            QObject *context, Navigator::ResultFn done) {
+    if (Navigator *navigator = Navigator::of(from))
+        navigator->push(new TicketListScreen(api, event, productId), context, std::move(done));
+}
+
+TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qint64 productId, QWidget *parent)
+    : QWidget(parent), m_api(api), m_event(event), m_productId(productId) {
+    setObjectName(QStringLiteral("ticketListScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupHeader();
+    setupBody();
+    addRefreshKeys(this, [this] { load(true); });
+    onLanguageChange(this, [this] {
+        retranslate();
+        render();
+    });
+    retranslate();
+    load();
+}
+
+void TicketListScreen::retranslate() {
+    m_search->setHint(tr2("Buscar evento", "Search events"));
+    refreshSortMenu();
+    m_body->errorState()->setTitle(tr2("No se pudieron cargar los tickets", "Could not load the tickets"));
+    m_body->errorState()->retryButton()->setText(tr2("Reintentar", "Retry"));
+}
+
+void TicketListScreen::refreshSortMenu() {
+    m_search->setSort<TicketSort>(
+        kTicketSorts, m_sort, &TicketListScreen::sortLabel, [this](const TicketSort &s) { setSort(s); },
+        tr2("Ordenar", "Sort"));
+}
+
+void TicketListScreen::setupHeader() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new AppBar(QStringLiteral("Tickets"), this);
+    outer->addWidget(m_appBar);
+    m_searchRow = new QWidget(this);
+    auto *searchLine = new QVBoxLayout(m_searchRow);
+    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
+    m_search = new SearchSortBar(QString(), m_searchRow);
+    m_search->setObjectName(QStringLiteral("ticketsSearch"));
+    connect(m_search, &SearchSortBar::changed, this, &TicketListScreen::setQuery);
+    searchLine->addWidget(m_search);
+    outer->addWidget(m_searchRow);
+}
+
+void TicketListScreen::setupBody() {
+    m_body = new ListPageBody(QStringLiteral("tickets"), QStringLiteral("confirmation_number"), this);
+    m_body->setBottomRoom(kListBottomRoom);
+    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
+    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, m_body->content());
+    m_errorLine->setObjectName(QStringLiteral("ticketsError"));
+    m_errorLine->setWordWrap(true);
+    m_body->contentLayout()->addWidget(m_errorLine);
+    m_summaryHolder = new QWidget(m_body->content());
+    auto *holder = new QVBoxLayout(m_summaryHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_body->contentLayout()->addWidget(m_summaryHolder);
+    m_grid = new CardGrid(m_body->content());
+    m_grid->setSpacing(Metrics::kSpace10);
+    m_grid->setFill(CardGrid::Fill::Columns);
+    m_grid->followWidth(this);
+    m_body->contentLayout()->addWidget(m_grid);
+    m_paging = new AutoPaging([this] { return int(purchases().size()); }, this);
+    m_paging->attach(m_body->scrollArea());
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &TicketListScreen::renderList);
+    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
+        if (m_grid->footer())
+            m_paging->scheduleFillCheck();
+    });
+}
+
+QList<Ticket> TicketListScreen::tickets() const {
+    QList<Ticket> out;
+    for (const Ticket &t : m_allTickets)
+        if (t.productId == m_productId)
+            out << t;
+    return out;
+}
+
+const QList<QList<Ticket>> &TicketListScreen::purchases() const {
+    if (!m_purchases)
+        m_purchases = TicketPurchase::group(TicketPurchase::matching(tickets(), m_query, m_sort));
+    return *m_purchases;
+}
+
+void TicketListScreen::setQuery(const QString &text) {
+    m_query = text.trimmed().toLower();
+    m_purchases.reset();
+    m_paging->resetPaging();
+    m_body->scrollArea()->verticalScrollBar()->setValue(0);
+    render();
+}
+
+void TicketListScreen::setSort(TicketSort sort) {
+    m_sort = sort;
+    m_purchases.reset();
+    m_paging->resetPaging();
+    refreshSortMenu();
+    render();
+}
+
+QWidget *TicketListScreen::summary() {
+    const TicketPurchase::Figures f = TicketPurchase::figures(tickets());
+    const QString currency = m_event.currency;
+    auto *card = new Card(m_summaryHolder);
+    card->setObjectName(QStringLiteral("ticketsSummary"));
+    card->body()->setContentsMargins(Metrics::kSpace4, Metrics::kSpace4, Metrics::kSpace4, Metrics::kSpace4);
+    card->body()->setSpacing(0);
+    auto row = [card](std::initializer_list<QWidget *> cells) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(0);
+        bool first = true;
+        for (QWidget *cell : cells) {
+            if (!first)
+                line->addWidget(new DividerLine(Qt::Vertical, 0, card));
+            line->addWidget(cell, 1);
+            first = false;
+        }
+        card->body()->addLayout(line);
+    };
+    row({summaryFigure(card, QString::number(f.total), ColorRole::Muted, QStringLiteral("Total"), "figureTotal"),
+         summaryFigure(card, QString::number(f.sold), ColorRole::Text, tr2("Vendidos", "Sold"), "figureSold"),
+         summaryFigure(card, QString::number(f.left), f.left == 0 ? ColorRole::Hint : ColorRole::Info,
+                       tr2("Por vender", "Left"), "figureLeft")});
+    card->body()->addWidget(new DividerLine(Qt::Horizontal, 0, card));
+    row({summaryFigure(card, QString::number(f.handedOver), ColorRole::Income, tr2("Entregados", "Handed over"),
+                       "figureHandedOver"),
+         summaryFigure(card, money(f.takenIn, currency), ColorRole::Primary, tr2("Recaudado", "Taken in"), "figureTakenIn"),
+         summaryFigure(card, money(f.toCollect, currency), f.toCollect > 0.01 ? ColorRole::Danger : ColorRole::Hint,
+                       tr2("Por cobrar", "To collect"), "figureToCollect")});
+    return card;
+}
+
+void TicketListScreen::render() {
+    const QList<Ticket> mine = tickets();
+    m_searchRow->setVisible(!m_loading && mine.size() >= kListSearchFrom);
+    const bool failedEmpty = m_error && m_allTickets.isEmpty();
+    m_errorLine->setText(m_error.value_or(QString()));
+    m_errorLine->setVisible(m_error && !failedEmpty);
+    while (QLayoutItem *item = m_summaryHolder->layout()->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (!mine.isEmpty())
+        m_summaryHolder->layout()->addWidget(summary());
+    EmptyState *empty = m_body->emptyState();
+    empty->setIconName(QStringLiteral("confirmation_number"));
+    empty->setMessage(QString());
+    if (!m_query.isEmpty())
+        empty->setTitle(tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for"));
+    else if (m_allTickets.isEmpty())
+        empty->setTitle(tr2("Todavía no has vendido ninguno", "You have not sold any yet"));
+    else
+        empty->setTitle(tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
+                            "None sold yet. Numbers nobody has taken are on the board."));
+    // The summary stays above an empty search: the empty state then shows under it.
+    const bool none = purchases().isEmpty();
+    m_body->showState(m_loading, failedEmpty ? m_error : std::nullopt, none && mine.isEmpty() && !m_error);
+    if (!m_loading && !failedEmpty && none && !mine.isEmpty())
+        m_body->showContent();
+    renderList();
+}
+
+void TicketListScreen::renderList() {
+    const bool shown = m_body->state() == ListPageBody::State::Content;
+    const QList<QList<Ticket>> &groups = purchases();
+    m_grid->setPagedCards(
+        shown, *m_paging,
+        [&](int i) {
+            return new TicketPurchaseRow(groups.at(i), m_event,
+                                         [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, m_grid);
+        },
+        QStringLiteral("ticketsFooter"));
+}
+
+void TicketListScreen::openPurchase(const QList<Ticket> &tickets) {
+    QPointer<TicketListScreen> self(this);
+    TicketPurchaseSheet::show(m_api, this, m_event, tickets, this, [self] {
+        if (self)
+            self->load(true);
+    });
+}
+
+void TicketListScreen::load(bool quiet) {
+    if (!quiet) {
+        m_loading = true;
+        render();
+    }
+    QPointer<TicketListScreen> self(this);
+    m_load = m_api.tickets().ticketsFor(m_event.id, this, [self](Result<QList<Ticket>> r) {
+        if (!self)
+            return;
+        if (r.ok()) {
+            self->m_allTickets = std::move(r.value());
+            self->m_error.reset();
+        } else {
+            self->m_error = errorText(r.error());
+        }
+        self->m_purchases.reset();
+        self->m_loading = false;
+        self->render();
+        emit self->loaded();
+    });
+}
+
+void TicketPurchaseSheet::show(ApiService &api, QWidget *from, const TicketEvent &event, const QList<Ticket> &tickets,
+                               QObject *context, std::function<void()> closed) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    nav->showSheet(new TicketPurchaseSheet(api, event, tickets), context, [closed](const QVariant &) {
+        if (closed)
+            closed();
+    });
+}
+
+TicketPurchaseSheet::TicketPurchaseSheet(ApiService &api, const TicketEvent &event, const QList<Ticket> &tickets,
+                                         QWidget *parent)
+    : QWidget(parent), m_api(api), m_event(event), m_tickets(tickets) {
+    setObjectName(QStringLiteral("ticketPurchaseSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setSpacing(Metrics::kSpace12);
+    setupTickets();
+    setupOwed();
+    setupActions();
+}
+
+void TicketPurchaseSheet::setupTickets() {
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (m_tickets.isEmpty())
+        return;
+    if (m_tickets.size() == 1) {
+        const Ticket &t = m_tickets.first();
+        column->addWidget(new TicketCard(t, m_event, this));
+        if (t.isRedeemed() && t.redeemedAt) {
+            auto *box = new TintPanel(ColorRole::IncomeTint, 255, this);
+            auto *text = new TextLabel(tr2("Entregado %1", "Handed over %1").arg(DateText::dateTime(*t.redeemedAt)),
+                                       TextStyle::BodyStrong, ColorRole::Income, box);
+            text->setObjectName(QStringLiteral("purchaseRedeemedAt"));
+            box->body()->addWidget(text);
+            column->addWidget(box);
+        }
+        return;
+    }
+    auto *count = new TextLabel(QStringLiteral("%1 tickets").arg(m_tickets.size()), TextStyle::TitleMedium,
+                                ColorRole::Text, this);
+    count->setObjectName(QStringLiteral("purchaseCount"));
+    column->addWidget(count);
+    double total = 0;
+    for (const Ticket &t : m_tickets)
+        total += t.price;
+    column->addWidget(new TextLabel(money(total, m_event.currency), TextStyle::Body, ColorRole::Muted, this));
+    QStringList who;
+    if (const QString holder = TicketPurchase::holder(m_tickets); !holder.isEmpty())
+        who << holder;
+    if (const QString seller = TicketPurchase::seller(m_tickets); !seller.isEmpty())
+        who << tr2("Vendió %1", "Sold by %1").arg(seller);
+    if (!who.isEmpty()) {
+        auto *line = new TextLabel(who.join(QStringLiteral(" · ")), TextStyle::Body, ColorRole::Text, this);
+        line->setObjectName(QStringLiteral("purchaseWho"));
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
+    const bool stacked = m_tickets.size() >= kStackedFrom;
+    auto *grid = new QGridLayout;
+    grid->setSpacing(Metrics::kSpace8);
+    for (int i = 0; i < m_tickets.size(); ++i) {
+        auto *tile = new MiniTicket(m_tickets.at(i), stacked, this);
+        if (stacked) {
+            grid->addWidget(tile, i / 2, i % 2);
+        } else {
+            grid->addWidget(tile, i, 0);
+        }
+    }
+    column->addLayout(grid);
+}
+
+void TicketPurchaseSheet::setupOwed() {
+    const double owed = TicketPurchase::owed(m_tickets);
+    if (owed <= 0.01)
+        return;
+    auto *card = new TintPanel(ColorRole::Danger, kOwedTintAlpha, this);
+    card->setObjectName(QStringLiteral("purchaseOwed"));
+    card->body()->addWidget(new TextLabel(tr2("Por cobrar", "To collect").toUpper(), TextStyle::Overline, ColorRole::Danger, card));
+    auto *amount = new TextLabel(money(owed, m_event.currency), TextStyle::Headline, ColorRole::Danger, card);
+    amount->setObjectName(QStringLiteral("purchaseOwedAmount"));
+    card->body()->addWidget(amount);
+    auto *record = new Button(tr2("Registrar abono", "Record a payment"), Button::Kind::Danger, card);
+    record->setObjectName(QStringLiteral("purchaseCollect"));
+    record->setIconName(QStringLiteral("savings"));
+    connect(record, &QPushButton::clicked, this, &TicketPurchaseSheet::collect);
+    card->body()->addWidget(record);
+    layout()->addWidget(card);
+}
+
+void TicketPurchaseSheet::setupActions() {
+    const bool unsold = !m_tickets.isEmpty() && std::all_of(m_tickets.begin(), m_tickets.end(),
+                                                            [](const Ticket &t) { return t.isAvailable(); });
+    if (unsold) {
+        auto *sell = new Button(m_tickets.size() == 1 ? tr2("Vender este número", "Sell this number")
+                                                      : tr2("Vender %1 números", "Sell %1 numbers").arg(m_tickets.size()),
+                                Button::Kind::Primary, this);
+        sell->setObjectName(QStringLiteral("purchaseSell"));
+        sell->setTone(Button::Tone::Income);
+        sell->setIconName(QStringLiteral("point_of_sale"));
+        connect(sell, &QPushButton::clicked, this, &TicketPurchaseSheet::sellThese);
+        layout()->addWidget(sell);
+        return;
+    }
+    // An empty purchase has no first ticket, so no phone to write to.
+    const QString phone = m_tickets.isEmpty() ? QString() : m_tickets.first().holderPhone.value_or(QString());
+    layout()->addWidget(new TicketSendBlock(m_api, m_event, m_tickets, phone, this));
+}
+
+void TicketPurchaseSheet::sellThese() {
+    double total = 0;
+    QList<qint64> ids;
+    for (const Ticket &t : m_tickets) {
+        total += t.price;
+        ids << t.id;
+    }
+    const int count = int(m_tickets.size());
+    QPointer<TicketPurchaseSheet> self(this);
+    AskBuyerDialog::ask(this, money(total, m_event.currency), count, this,
+                        [self, ids, count](std::optional<std::pair<QString, QString>> buyer) {
+                            if (!self || !buyer)
+                                return;
+                            self->m_calls.push_back(self->m_api.tickets().markTicketsSold(
+                                self->m_event.id, ids, buyer->first, buyer->second, self,
+                                [self, count](Result<QList<Ticket>> r) {
+                                    if (!self)
+                                        return;
+                                    emit self->answered();
+                                    if (!r.ok())
+                                        return say(self, errorText(r.error()), true);
+                                    say(self, count == 1 ? tr2("Ticket vendido", "Ticket sold")
+                                                         : tr2("%1 tickets vendidos", "%1 tickets sold").arg(count));
+                                    if (Navigator *nav = Navigator::of(self))
+                                        nav->finish(self);
+                                }));
+                        });
+}
+
+void TicketPurchaseSheet::collect() {
+    const double owed = TicketPurchase::owed(m_tickets);
+    QList<qint64> ids;
+    for (const Ticket &t : m_tickets)
+        ids << t.id;
+    const QString currency = m_event.currency;
+    QPointer<TicketPurchaseSheet> self(this);
+    AskAmountDialog::ask(this, owed, currency, this, [self, ids, currency](std::optional<double> amount) {
+        if (!self || !amount)
+            return;
+        const double paid = *amount;
+        self->m_calls.push_back(self->m_api.tickets().collectOnTickets(
+            self->m_event.id, ids, paid, self, [self, paid, currency](Result<QList<Ticket>> r) {
+                if (!self)
+                    return;
+                emit self->answered();
+                if (!r.ok())
+                    return say(self, errorText(r.error()), true);
+                say(self, tr2("Abono de %1 registrado", "%1 recorded").arg(money(paid, currency)));
+                if (Navigator *nav = Navigator::of(self))
+                    nav->finish(self);
+            }));
+    });
+}
+
+AskBuyerDialog::AskBuyerDialog(const QString &total, int count, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("askBuyerDialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace10);
+    column->addWidget(new TextLabel(count == 1 ? tr2("Vender este número", "Sell this number")
+                                               : tr2("Vender %1 números", "Sell %1 numbers").arg(count),
+                                    TextStyle::TitleMedium, ColorRole::Text, this));
+    column->addWidget(new TextLabel(total, TextStyle::Headline, ColorRole::Text, this));
+    m_name = new TextField(tr2("A nombre de (opcional)", "In the name of (optional)"), this);
+    m_name->setName(QStringLiteral("buyerName"));
+    m_name->edit()->setMaxLength(120);
+    column->addWidget(m_name);
+    m_phone = new TextField(tr2("Teléfono (opcional)", "Phone (optional)"), this);
+    m_phone->setName(QStringLiteral("buyerPhone"));
+    m_phone->edit()->setMaxLength(40);
+    m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    column->addWidget(m_phone);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Metrics::kSpace10);
+    auto *cancel = new Button(tr2("Cancelar", "Cancel"), Button::Kind::Outline, this);
+    cancel->setObjectName(QStringLiteral("buyerCancel"));
+    cancel->setCompact(true);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->finish(this);
+    });
+    auto *sell = new Button(tr2("Vender", "Sell"), Button::Kind::Primary, this);
+    sell->setObjectName(QStringLiteral("buyerSell"));
+    sell->setCompact(true);
+    sell->setDefault(true);
+    connect(sell, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->finish(this, QStringList{m_name->trimmedText(), m_phone->trimmedText()});
+    });
+    row->addWidget(cancel);
+    row->addWidget(sell);
+    column->addLayout(row);
+    m_name->edit()->setFocus();
+}
+
+void AskBuyerDialog::ask(QWidget *from, const QString &total, int count, QObject *context,
+                         std::function<void(std::optional<std::pair<QString, QString>>)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    nav->showDialog(new AskBuyerDialog(total, count), context, [done](const QVariant &result) {
+        const QStringList both = result.toStringList();
+        if (!done)
+            return;
+        done(both.size() == 2 ? std::optional(std::make_pair(both[0], both[1])) : std::nullopt);
+    });
+}
+
+std::optional<QString> AskAmountDialog::refusal(const QString &text, double owed) {
+    const double amount = typedAmount(text);
+    if (!(amount > 0))
+        return tr2("Escribe cuánto te dieron", "Type how much they gave you");
+    if (amount > owed + 0.01)
+        return tr2("Es más de lo que deben", "That is more than is owed");
+    return std::nullopt;
+}
+
+AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *parent)
+    : QWidget(parent), m_owed(owed) {
+    setObjectName(QStringLiteral("askAmountDialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace10);
+    column->addWidget(new TextLabel(tr2("Registrar abono", "Record a payment"), TextStyle::TitleMedium, ColorRole::Text, this));
+    auto *note = new TextLabel(tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(money(owed, currency)),
+                               TextStyle::Body, ColorRole::Muted, this);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    m_amount = new TextField(QString(), this);
+    m_amount->setName(QStringLiteral("amountPaid"));
+    m_amount->setPrefix(currencySymbol(currency) + QLatin1Char(' '));
+    m_amount->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_amount));
+    m_amount->setText(typedAmountText(owed));
+    connect(m_amount, &TextField::textChanged, this, [this] { m_amount->setError(QString()); });
+    connect(m_amount, &TextField::submitted, this, &AskAmountDialog::submit);
+    column->addWidget(m_amount);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Metrics::kSpace10);
+    auto *cancel = new Button(tr2("Cancelar", "Cancel"), Button::Kind::Outline, this);
+    cancel->setObjectName(QStringLiteral("amountCancel"));
+    cancel->setCompact(true);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->finish(this);
+    });
+    auto *record = new Button(tr2("Registrar abono", "Record a payment"), Button::Kind::Primary, this);
+    record->setObjectName(QStringLiteral("amountRecord"));
+    record->setCompact(true);
+    record->setDefault(true);
+    connect(record, &QPushButton::clicked, this, &AskAmountDialog::submit);
+    row->addWidget(cancel);
+    row->addWidget(record);
+    column->addLayout(row);
+    m_amount->edit()->setFocus();
+    m_amount->edit()->selectAll();
+}
+
+QString AskAmountDialog::error() const { return m_amount->error(); }
+
+void AskAmountDialog::submit() {
+    if (const auto refused = refusal(m_amount->text(), m_owed))
+        return m_amount->setError(*refused);
+    if (Navigator *nav = Navigator::of(this))
+        nav->finish(this, typedAmount(m_amount->text()));
+}
+
+void AskAmountDialog::ask(QWidget *from, double owed, const QString &currency, QObject *context,
+                          std::function<void(std::optional<double>)> done) {
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    nav->showDialog(new AskAmountDialog(owed, currency), context, [done](const QVariant &result) {
+        if (done)
+            done(result.typeId() == QMetaType::Double ? std::optional(result.toDouble()) : std::nullopt);
+    });
+}

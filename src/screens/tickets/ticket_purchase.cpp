@@ -1,0 +1,168 @@
+#include "screens/tickets/ticket_purchase.h"
+
+#include "l10n/locale_controller.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace TicketPurchase {
+
+QList<qint64> numbersOf(const QList<Ticket> &tickets) {
+    QList<qint64> out;
+    for (const Ticket &t : tickets)
+        out << t.number;
+    return out;
+}
+
+QString numbers(QList<qint64> list) {
+    std::sort(list.begin(), list.end());
+    if (list.isEmpty())
+        return {};
+    if (list.size() == 1)
+        return QStringLiteral("#%1").arg(list.first());
+    if (list.size() == list.last() - list.first() + 1)
+        return QStringLiteral("#%1–%2").arg(list.first()).arg(list.last());
+    if (list.size() <= 2)
+        return QStringLiteral("#%1 #%2").arg(list[0]).arg(list[1]);
+    return QStringLiteral("#%1 #%2 +%3").arg(list[0]).arg(list[1]).arg(list.size() - 2);
+}
+
+State state(const QList<Ticket> &tickets) {
+    auto all = [&](auto test) { return !tickets.isEmpty() && std::all_of(tickets.begin(), tickets.end(), test); };
+    if (all([](const Ticket &t) { return t.isAvailable(); }))
+        return {tr2("Sin vender", "Unsold"), ColorRole::Hint};
+    if (std::any_of(tickets.begin(), tickets.end(), [](const Ticket &t) { return t.isRefunded(); }))
+        return {tr2("Devuelto", "Refunded"), ColorRole::Danger};
+    if (all([](const Ticket &t) { return t.isRedeemed(); }))
+        return {tr2("Entregado", "Handed over"), ColorRole::Income};
+    if (all([](const Ticket &t) { return t.isAssigned(); })) {
+        const QString name = tickets.first().sellerName.value_or(QString()).trimmed();
+        return {name.isEmpty() ? tr2("Con vendedor", "With a seller") : tr2("Con %1", "With %1").arg(name),
+                ColorRole::AccentPurple};
+    }
+    return {tr2("Por entregar", "To hand over"), ColorRole::Info};
+}
+
+State stateOf(const Ticket &t) {
+    if (t.isRefunded())
+        return {tr2("Devuelto", "Refunded"), ColorRole::Danger};
+    if (t.isRedeemed())
+        return {tr2("Entregado", "Handed over"), ColorRole::Income};
+    if (t.isAssigned()) {
+        const QString name = t.sellerName.value_or(QString()).trimmed();
+        return {name.isEmpty() ? tr2("Con vendedor", "With a seller") : tr2("Con %1", "With %1").arg(name),
+                ColorRole::AccentPurple};
+    }
+    return {tr2("Por entregar", "To hand over"), ColorRole::Info};
+}
+
+QString what(const Ticket &t) { return t.what.value_or(QString()).isEmpty() ? t.productName : *t.what; }
+
+QString contents(const QList<Ticket> &tickets) {
+    QStringList order;
+    QHash<QString, int> counts;
+    for (const Ticket &t : tickets) {
+        const QString label = what(t);
+        if (!counts.contains(label))
+            order << label;
+        ++counts[label];
+    }
+    QStringList parts;
+    for (const QString &label : order)
+        parts << QStringLiteral("%1× %2").arg(counts.value(label)).arg(label);
+    return parts.join(QStringLiteral(" · "));
+}
+
+double owedOn(const Ticket &t) {
+    const double diff = t.price - t.paid;
+    return diff >= 0.01 ? diff : 0.0;
+}
+
+double owed(const QList<Ticket> &tickets) {
+    double sum = 0;
+    for (const Ticket &t : tickets)
+        if (t.isCollectable())
+            sum += owedOn(t);
+    return sum;
+}
+
+QString holder(const QList<Ticket> &tickets) {
+    for (const Ticket &t : tickets)
+        if (const QString name = t.holderName.value_or(QString()).trimmed(); !name.isEmpty())
+            return name;
+    return {};
+}
+
+QString seller(const QList<Ticket> &tickets) {
+    for (const Ticket &t : tickets)
+        if (const QString name = t.sellerName.value_or(QString()).trimmed(); !name.isEmpty())
+            return name;
+    return {};
+}
+
+QList<Ticket> matching(const QList<Ticket> &tickets, const QString &query, TicketSort sort) {
+    QList<Ticket> out;
+    out.reserve(tickets.size());
+    if (query.isEmpty()) {
+        out = tickets;
+    } else {
+        for (const Ticket &t : tickets)
+            if (QString::number(t.number).contains(query) || t.code.toLower().contains(query) ||
+                t.holderName.value_or(QString()).toLower().contains(query) || what(t).toLower().contains(query))
+                out << t;
+    }
+    switch (sort) {
+    case TicketSort::Newest:
+        std::sort(out.begin(), out.end(), [](const Ticket &a, const Ticket &b) { return a.number > b.number; });
+        break;
+    case TicketSort::Oldest:
+        std::sort(out.begin(), out.end(), [](const Ticket &a, const Ticket &b) { return a.number < b.number; });
+        break;
+    case TicketSort::Pending:
+        std::sort(out.begin(), out.end(), [](const Ticket &a, const Ticket &b) {
+            if (a.isRedeemed() != b.isRedeemed())
+                return !a.isRedeemed();
+            return a.number > b.number;
+        });
+        break;
+    }
+    return out;
+}
+
+QList<QList<Ticket>> group(const QList<Ticket> &tickets) {
+    QList<QList<Ticket>> out;
+    QHash<QString, int> at;
+    at.reserve(tickets.size());
+    for (const Ticket &t : tickets) {
+        const QString key = t.saleId ? u's' + QString::number(*t.saleId) : u't' + QString::number(t.id);
+        auto it = at.constFind(key);
+        if (it == at.constEnd()) {
+            at.insert(key, int(out.size()));
+            out.append(QList<Ticket>{t});
+        } else {
+            out[*it].append(t);
+        }
+    }
+    return out;
+}
+
+Figures figures(const QList<Ticket> &tickets) {
+    Figures f;
+    f.total = int(tickets.size());
+    for (const Ticket &t : tickets) {
+        if (!t.isAvailable())
+            ++f.sold;
+        if (t.isRefunded())
+            continue;
+        if (t.isRedeemed())
+            ++f.handedOver;
+        f.takenIn += t.paid;
+        if (t.isCollectable())
+            f.toCollect += owedOn(t);
+    }
+    f.left = f.total - f.sold;
+    return f;
+}
+
+} // namespace TicketPurchase

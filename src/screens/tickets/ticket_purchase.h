@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/tickets.h"
+#include "ui/theme.h"
+
+#include <QList>
+#include <QString>
+
+enum class TicketSort { Newest, Oldest, Pending };
+
+// Tickets sold together (those of one sale, or one ticket without a sale)
+// and the words and figures the ticket list, its rows and its sheet show of
+// them. Everything here works on lists already loaded; nothing calls out.
+namespace TicketPurchase {
+
+// "#7", "#7–9" (one unbroken run), "#7 #12", "#7 #12 +3"; empty for none.
+QString numbers(QList<qint64> numbers);
+QList<qint64> numbersOf(const QList<Ticket> &tickets);
+
+struct State {
+    QString label;
+    ColorRole role = ColorRole::Hint;
+};
+// The row's state, by the first rule that holds: all unsold, any refunded,
+// all handed over, all with a seller, else to hand over.
+State state(const QList<Ticket> &tickets);
+// The card's state of one ticket.
+State stateOf(const Ticket &ticket);
+
+// A ticket's label: its `what`, else its product.
+QString what(const Ticket &ticket);
+// "2× Plato · 1× Plato + papas", labels in the order first seen.
+QString contents(const QList<Ticket> &tickets);
+// What one ticket owes: price less paid from a cent up, else nothing.
+double owedOn(const Ticket &ticket);
+// What the collectable ones owe.
+double owed(const QList<Ticket> &tickets);
+// The first holder's name (trimmed, not blank), or empty.
+QString holder(const QList<Ticket> &tickets);
+QString seller(const QList<Ticket> &tickets);
+
+// The product's tickets holding the lower-cased query in their number,
+// code, holder or label, in the chosen order.
+QList<Ticket> matching(const QList<Ticket> &tickets, const QString &query, TicketSort sort);
+// Grouped by "s<saleId>", else "t<id>", in the order of each group's first ticket.
+QList<QList<Ticket>> group(const QList<Ticket> &tickets);
+
+// The summary over every ticket of the product.
+struct Figures {
+    int total = 0;
+    int sold = 0;      // not available
+    int left = 0;      // total less sold
+    int handedOver = 0; // redeemed, refunded ones left out
+    double takenIn = 0; // paid, refunded ones left out
+    double toCollect = 0;
+};
+Figures figures(const QList<Ticket> &tickets);
+
+} // namespace TicketPurchase

@@ -1,0 +1,278 @@
+#include "screens/tickets/ticket_sell_screen.h"
+
+#include "api/api_service.h"
+#include "api/error_text.h"
+#include "api/tickets_api.h"
+#include "core/money.h"
+#include "core/typed_amount.h"
+#include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_sold_sheet.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/notice_box.h"
+#include "ui/kit/switch.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
+#include "ui/metrics.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kSellColumnWidth = 720; // the page's column, which the charge bar matches
+
+} // namespace
+
+double TicketSellScreen::owing(double total, std::optional<double> paid) {
+    if (!paid)
+        return 0;
+    const double d = *paid - total;
+    if (d == 0 || std::abs(d) < 0.01)
+        return 0;
+    return std::max(0.0, total - *paid);
+}
+
+double TicketSellScreen::paidFromText(const QString &text, double total) {
+    return std::clamp(typedAmount(text), 0.0, std::max(0.0, total));
+}
+
+void TicketSellScreen::open(ApiService &api, QWidget *from, const TicketEvent &event, QObject *context,
+                            Navigator::ResultFn done) {
+    if (Navigator *navigator = Navigator::of(from))
+        navigator->push(new TicketSellScreen(api, event), context, std::move(done));
+}
+
+TicketSellScreen::TicketSellScreen(ApiService &api, const TicketEvent &event, QWidget *parent)
+    : Page(tr2("Vender tickets", "Sell tickets"), parent), m_api(api), m_event(event), m_basket(event) {
+    setObjectName(QStringLiteral("ticketSellScreen"));
+    body()->setSpacing(Metrics::kSectionGap);
+    if (m_basket.plates().isEmpty()) {
+        setupEmpty();
+        return;
+    }
+    setupNotices();
+    setupPlates();
+    setupBuyer();
+    setupPaid();
+    setupChargeBar();
+    body()->addStretch(1);
+    render();
+}
+
+void TicketSellScreen::setupEmpty() {
+    auto *empty = new EmptyState(QStringLiteral("restaurant_menu"), this);
+    empty->setObjectName(QStringLiteral("sellEmpty"));
+    empty->setTitle(m_event.products.isEmpty()
+                        ? tr2("Nada todavía. Agrega el primer plato o bebida.", "Nothing yet. Add the first plate or drink.")
+                        : tr2("Solo tienes extras. Un extra va con un plato, nunca es un ticket por su cuenta.",
+                              "You only have extras. An extra goes with a plate; it is never a ticket on its own."));
+    body()->addStretch(1);
+    body()->addWidget(empty);
+    auto *add = new Button(tr2("Agregar algo a vender", "Add something to sell"), Button::Kind::Outline, this);
+    add->setObjectName(QStringLiteral("sellAddSomething"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->finish(this, false);
+    });
+    body()->addWidget(add);
+    body()->addStretch(2);
+}
+
+void TicketSellScreen::setupNotices() {
+    if (!m_event.isSelling()) {
+        auto *warning = new NoticeBox(NoticeBox::Tone::Warning, this);
+        warning->setObjectName(QStringLiteral("sellNotSelling"));
+        warning->setIconName(QStringLiteral("info"));
+        warning->setText(tr2("El evento no está vendiendo. Cámbialo a “Vendiendo”.",
+                             "The event is not selling. Set it to “Selling”."));
+        body()->addWidget(warning);
+        m_warning = warning;
+    }
+    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, this);
+    m_errorLine->setObjectName(QStringLiteral("sellError"));
+    m_errorLine->setWordWrap(true);
+    body()->addWidget(m_errorLine);
+}
+
+void TicketSellScreen::setupPlates() {
+    m_plates = new QWidget(this);
+    m_platesLayout = new QVBoxLayout(m_plates);
+    m_platesLayout->setContentsMargins(0, 0, 0, 0);
+    body()->addWidget(m_plates);
+}
+
+void TicketSellScreen::setupBuyer() {
+    m_name = new TextField(tr2("A nombre de (opcional)", "In the name of (optional)"), this);
+    m_name->setName(QStringLiteral("sellName"));
+    m_name->edit()->setMaxLength(120);
+    body()->addWidget(m_name);
+    m_phone = new TextField(tr2("Teléfono (opcional)", "Phone (optional)"), this);
+    m_phone->setName(QStringLiteral("sellPhone"));
+    m_phone->edit()->setMaxLength(40);
+    m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    body()->addWidget(m_phone);
+}
+
+void TicketSellScreen::setupPaid() {
+    auto *row = new QHBoxLayout;
+    auto *label = new TextLabel(tr2("Pagó todo", "Paid in full"), TextStyle::BodyStrong, ColorRole::Text, this);
+    row->addWidget(label, 1);
+    m_fullSwitch = new Switch(this);
+    m_fullSwitch->setObjectName(QStringLiteral("sellPaidInFull"));
+    m_fullSwitch->setChecked(true);
+    connect(m_fullSwitch, &QAbstractButton::toggled, this, [this](bool on) { setPaidInFull(on); });
+    row->addWidget(m_fullSwitch);
+    body()->addLayout(row);
+    m_paidField = new TextField(tr2("¿Cuánto te pagó?", "How much did they pay?"), this);
+    m_paidField->setName(QStringLiteral("sellPaid"));
+    m_paidField->setPlaceholder(tr2("Déjalo completo si pagó todo", "Leave it whole if they paid it all"));
+    m_paidField->setPrefix(currencySymbol(m_event.currency) + QLatin1Char(' '));
+    m_paidField->edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_paidField));
+    connect(m_paidField, &TextField::textChanged, this, [this](const QString &text) {
+        if (m_paid) {
+            m_paid = paidFromText(text, m_basket.total());
+            render();
+        }
+    });
+    body()->addWidget(m_paidField);
+    m_owing = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Income, this);
+    m_owing->setObjectName(QStringLiteral("sellOwing"));
+    body()->addWidget(m_owing);
+}
+
+void TicketSellScreen::setupChargeBar() {
+    auto *bar = new QWidget(this);
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace10, Metrics::kPagePadding, Metrics::kSpace16);
+    m_charge = new Button(QString(), Button::Kind::Primary, bar);
+    m_charge->setObjectName(QStringLiteral("sellCharge"));
+    m_charge->setMaximumWidth(kSellColumnWidth);
+    connect(m_charge, &QPushButton::clicked, this, &TicketSellScreen::charge);
+    line->addWidget(m_charge);
+    setFooter(bar);
+}
+
+void TicketSellScreen::setPaidInFull(bool full) {
+    if (full) {
+        m_paid.reset();
+        m_paidField->setText(QString());
+    } else {
+        m_paid = m_basket.total();
+        m_paidField->setText(typedAmountText(m_basket.total()));
+    }
+    if (m_fullSwitch->isChecked() != full) {
+        const QSignalBlocker quiet(m_fullSwitch);
+        m_fullSwitch->setChecked(full);
+    }
+    render();
+}
+
+// A part payment never stays above what the basket now costs: removing
+// plates after typing the amount would otherwise record more money than the
+// sale brings.
+void TicketSellScreen::basketChanged() {
+    m_error.reset();
+    if (m_paid)
+        m_paid = std::min(*m_paid, m_basket.total());
+    render();
+}
+
+void TicketSellScreen::render() {
+    m_errorLine->setText(m_error.value_or(QString()));
+    m_errorLine->setVisible(m_error.has_value());
+    renderPlates();
+    m_paidField->setVisible(m_paid.has_value());
+    const double owed = owing(m_basket.total(), m_paid);
+    m_owing->setVisible(m_paid.has_value());
+    m_owing->setText(owed > 0 ? tr2("Queda debiendo %1", "Still owing %1").arg(money(owed, m_event.currency))
+                              : tr2("Pagó todo", "Paid in full"));
+    m_owing->setColorRole(owed > 0 ? ColorRole::Danger : ColorRole::Income);
+    m_charge->setText(tr2("Cobrar %1", "Charge %1").arg(money(m_basket.total(), m_event.currency)));
+    m_charge->setBusy(m_busy);
+    m_charge->setEnabled(!m_busy && m_event.isSelling());
+}
+
+void TicketSellScreen::renderPlates() {
+    auto *inner = new QWidget(m_plates);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Metrics::kSpace10);
+    for (const TicketEventProduct &plate : m_basket.plates())
+        column->addWidget(new PlateStepper(m_basket, plate, [this] { basketChanged(); }, inner));
+    while (QLayoutItem *item = m_platesLayout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    m_platesLayout->addWidget(inner);
+}
+
+void TicketSellScreen::charge() {
+    if (m_busy)
+        return;
+    if (m_basket.isEmpty()) {
+        m_error = tr2("Elige cuántos vas a vender", "Choose how many you are selling");
+        render();
+        return;
+    }
+    const double total = m_basket.total();
+    if (m_paid)
+        m_paid = std::min(*m_paid, total);
+    const double charged = m_paid.value_or(total);
+    const double owed = total - charged;
+    const int count = m_basket.count();
+    ConfirmOptions ask;
+    ask.title = tr2("¿Cobrar %1?", "Charge %1?").arg(money(charged, m_event.currency));
+    ask.message = count == 1 ? tr2("Se emite 1 ticket y el cobro queda registrado. Los tickets emitidos no se borran.",
+                                   "1 ticket is issued and the money is recorded. Issued tickets are not deleted.")
+                             : tr2("Se emiten %1 tickets y el cobro queda registrado. Los tickets emitidos no se borran.",
+                                   "%1 tickets are issued and the money is recorded. Issued tickets are not deleted.")
+                                   .arg(count);
+    if (owed > 0.01)
+        ask.message += QStringLiteral("\n\n") + tr2("Queda debiendo %1", "Still owing %1").arg(money(owed, m_event.currency));
+    ask.confirmText = tr2("Sí, cobrar", "Yes, charge");
+    ask.cancelText = tr2("Cancelar", "Cancel");
+    QPointer<TicketSellScreen> self(this);
+    ConfirmDialog::ask(this, ask, this, [self, charged](bool yes) {
+        if (self && yes)
+            self->send(charged);
+    });
+}
+
+void TicketSellScreen::send(double) {
+    m_busy = true;
+    m_error.reset();
+    render();
+    const QString phone = m_phone->trimmedText();
+    QPointer<TicketSellScreen> self(this);
+    m_sale = m_api.tickets().sellTickets(
+        m_event.id, m_basket.lines(), m_name->trimmedText(), phone, m_paid, this,
+        [self, phone](Result<QList<Ticket>> r) {
+            if (!self)
+                return;
+            emit self->answered();
+            if (!r.ok()) {
+                self->m_error = errorText(r.error());
+                self->m_busy = false;
+                self->render();
+                return;
+            }
+            TicketSoldSheet::show(self->m_api, self, self->m_event, r.value(), phone, TicketSoldSheet::Order::AsSold, self,
+                                  [self] {
+                                      if (!self)
+                                          return;
+                                      if (Navigator *nav = Navigator::of(self))
+                                          nav->finish(self, true);
+                                  });
+        });
+}
