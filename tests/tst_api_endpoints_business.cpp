@@ -346,7 +346,7 @@ private slots:
                 return outcome<void>([&](QObject *ctx, auto cb) { return api().tickets().emailTickets(7, {31}, "a@b.pe", ctx, std::move(cb)); }, shown);
             if (call == u"sellTickets")
                 return outcome<QList<Ticket>>([&](QObject *ctx, auto cb) {
-                    return api().tickets().sellTickets(7, basket(), "Eva", "", std::nullopt, ctx, std::move(cb));
+                    return api().tickets().sellTickets(7, basket(), "Eva", "", std::nullopt, {}, ctx, std::move(cb));
                 }, shown);
             if (call == u"csv")
                 return outcome<DownloadedFile>([&](QObject *ctx, auto cb) {
@@ -1083,7 +1083,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     auto sell = [tickets](std::optional<double> paid) {
         return [=](ApiService &api) {
             return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
-                return api.tickets().sellTickets(7, basket(), "Eva", "", paid, c, std::move(cb));
+                return api.tickets().sellTickets(7, basket(), "Eva", "", paid, {}, c, std::move(cb));
             }, tickets);
         };
     };

@@ -171,6 +171,7 @@ private slots:
     void saleRefusals_data();
     void saleRefusals();
     void lastTwoSoldOnce();
+    void repeatedSaleIsRecordedOnce();
     void sharedExtraStockAcrossPlates();
     void handOverTakesMadeNumbers();
     void pictureCarriesTheCode();
@@ -651,6 +652,31 @@ void ServerTicketsTest::lastTwoSoldOnce() {
     QCOMPARE(sold.load(), 1);
     QCOMPARE(refused.load(), 1);
     QCOMPARE(b.event(id).products.first().sold, 3);
+}
+
+// A sale sent again under its client id (its answer lost on the way) gets
+// back the tickets made the first time: stock and money are taken once.
+void ServerTicketsTest::repeatedSaleIsRecordedOnce() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = named(b.addProduct(id, productBody("Pollada", "plato", "10.00", 5)), "Pollada")->id;
+    auto sellUnder = [&](const QByteArray &key) {
+        return f.call("POST", eventPath(id, "/tickets"), saleBody({lineOf(plate, 2)}, "Ana", 15.0), b.a.token,
+                      b.a.bookId, {{"Idempotency-Key", key}});
+    };
+    const Answer first = sellUnder("18c2f-ticket-sale-1");
+    QCOMPARE(first.status, 201);
+    const Answer repeat = sellUnder("18c2f-ticket-sale-1");
+    QCOMPARE(repeat.status, 201);
+    QCOMPARE(repeat.body, first.body);
+    QCOMPARE(b.incomes(), QList<qint64>{1500});
+    QCOMPARE(named(b.event(id), "Pollada")->remaining, std::optional<qint64>(3));
+    QCOMPARE(sellUnder("18c2f-ticket-sale-2").status, 201);
+    QCOMPARE(named(b.event(id), "Pollada")->remaining, std::optional<qint64>(1));
+    QCOMPARE(b.incomes().size(), 2);
+    QCOMPARE(sellUnder("bad key;").status, 400);
+    QCOMPARE(b.tickets(id).size(), 4);
 }
 
 // An extra's stock is shared by every line of an order and every plate.

@@ -711,6 +711,41 @@ private slots:
         QCOMPARE(labelText(sheet, "soldCount"), QStringLiteral("2 tickets sold"));
     }
 
+    // A charge that failed goes again under the same client id, so a sale
+    // whose answer was lost is made once; a changed basket is another sale.
+    void chargeAgainKeepsItsClientId() {
+        Scripted s;
+        s.script.on("POST", "/api/ticket-events/5/tickets",
+                    ScriptServer::reply(409, R"({"error":"not_enough_left","message":"Try again"})"));
+        TicketEvent e;
+        e.id = 5;
+        e.status = QStringLiteral("active");
+        e.products = {product(1, "plato", 10, 0)};
+        Gallery::Window window;
+        window.show(new QWidget);
+        auto *sell = new TicketSellScreen(AppSession::api(), e);
+        window.navigator()->push(sell);
+        settle();
+        click(sell, "platePlus");
+        QSignalSpy answered(sell, &TicketSellScreen::answered);
+        auto charge = [&] {
+            click(sell, "sellCharge");
+            settle();
+            click(window.navigator(), "confirmYes");
+        };
+        charge();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);
+        const QByteArray first = s.script.last().header("Idempotency-Key");
+        QVERIFY(!first.isEmpty());
+        charge();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 5000);
+        QCOMPARE(s.script.last().header("Idempotency-Key"), first);
+        click(sell, "platePlus");
+        charge();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 3, 5000);
+        QVERIFY(s.script.last().header("Idempotency-Key") != first);
+    }
+
     // A part payment leaves what is owed on the tickets and books what came in;
     // a draft event cannot be charged; stock another sale took is refused.
     void partPaymentAndRefusals() {

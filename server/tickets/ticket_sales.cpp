@@ -2,6 +2,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/idempotency.h"
 #include "core/mail_drop.h"
 #include "tickets/ticket_orders.h"
 #include "tickets/ticket_pictures.h"
@@ -39,8 +40,13 @@ void sell(ApiRequest &rq, ApiReply &rp) {
         if (!order.paidCents)
             JsonBody::invalid(QStringLiteral("paid"));
     }
-    const qint64 saleId = sellTickets(rq.ctx(), voiceOf(rq), rq.bookId(), rq.idParam(1), order);
-    rp.json(ticketsAnswer(rq.ctx().db(), ticketsOfSale(rq.ctx().db(), saleId)), 201);
+    // A repeat of a sale whose answer was lost gets back the tickets made the
+    // first time, its stock and money taken once. The app's call takes only
+    // 201, so a repeat answers as the first did.
+    const OnceOutcome once = recordOnce(rq, "ticket_sale", [&] {
+        return sellTickets(rq.ctx(), voiceOf(rq), rq.bookId(), rq.idParam(1), order);
+    });
+    rp.json(ticketsAnswer(rq.ctx().db(), ticketsOfSale(rq.ctx().db(), once.id)), 201);
 }
 
 void assign(ApiRequest &rq, ApiReply &rp) {

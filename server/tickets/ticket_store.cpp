@@ -63,13 +63,9 @@ CREATE TABLE IF NOT EXISTS ticket_sales (
     holder_phone TEXT NOT NULL DEFAULT '',
     sold_by TEXT NOT NULL DEFAULT '',
     total_cents INTEGER NOT NULL DEFAULT 0,
-    idempotency_key TEXT,
-    answer TEXT,
     created_by INTEGER,
     created_at TEXT NOT NULL
 );
-CREATE UNIQUE INDEX IF NOT EXISTS ticket_sales_key ON ticket_sales (issue_to_track_id, idempotency_key)
-    WHERE idempotency_key IS NOT NULL;
 CREATE TABLE IF NOT EXISTS ticket_sale_entries (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,

@@ -5,6 +5,7 @@
 #include "core/iso_time.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -115,9 +116,14 @@ CallHandle TicketsApi::printTicketSheet(qint64 eventId, qint64 productId, QObjec
         std::move(cb), ticketsAnswer(201));
 }
 
+QByteArray TicketsApi::saleContent(qint64 eventId, const QList<TicketOrderLine> &lines) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("event"), eventId}, {QStringLiteral("items"), orderItems(lines)}})
+        .toJson(QJsonDocument::Compact);
+}
+
 CallHandle TicketsApi::sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
-                                   const QString &phone, std::optional<double> paid, QObject *ctx,
-                                   Callback<QList<Ticket>> cb) {
+                                   const QString &phone, std::optional<double> paid, const QString &clientKey,
+                                   QObject *ctx, Callback<QList<Ticket>> cb) {
     QJsonObject body{
         {QStringLiteral("items"), orderItems(lines)},
         {QStringLiteral("name"), name},
@@ -125,8 +131,8 @@ CallHandle TicketsApi::sellTickets(qint64 eventId, const QList<TicketOrderLine> 
     };
     if (paid)
         body.insert(QStringLiteral("paid"), *paid);
-    return m_api.send<QList<Ticket>>(ApiRequest::post(ticketsPath(eventId), body), ctx, std::move(cb),
-                                     ticketsAnswer(201));
+    return m_api.send<QList<Ticket>>(ApiRequest::post(ticketsPath(eventId), body).withIdempotencyKey(clientKey), ctx,
+                                     std::move(cb), ticketsAnswer(201));
 }
 
 CallHandle TicketsApi::assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,

@@ -3,6 +3,7 @@
 #include "api/result.h"
 #include "models/tickets.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -52,9 +53,14 @@ public:
     // Tickets (order lines of quantity 0 or less are left out)
     CallHandle ticketsFor(qint64 eventId, QObject *ctx, Callback<QList<Ticket>> cb); // cached
     CallHandle printTicketSheet(qint64 eventId, qint64 productId, QObject *ctx, Callback<QList<Ticket>> cb);
-    // No `paid`: the buyer pays the whole amount.
+    // No `paid`: the buyer pays the whole amount. clientKey (IdempotencyKey)
+    // names the sale: sent again after a lost answer, it gets back the tickets
+    // made the first time. Empty sends none.
     CallHandle sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
-                           const QString &phone, std::optional<double> paid, QObject *ctx, Callback<QList<Ticket>> cb);
+                           const QString &phone, std::optional<double> paid, const QString &clientKey, QObject *ctx,
+                           Callback<QList<Ticket>> cb);
+    // What a ticket sale's client key is minted for: the event and the lines, as they are sent.
+    static QByteArray saleContent(qint64 eventId, const QList<TicketOrderLine> &lines);
     CallHandle assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,
                              const QString &sellerPhone, const std::optional<QString> &paysTo, QObject *ctx,
                              Callback<QList<Ticket>> cb);

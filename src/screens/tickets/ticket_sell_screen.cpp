@@ -255,8 +255,10 @@ void TicketSellScreen::send(double) {
     render();
     const QString phone = m_phone->trimmedText();
     QPointer<TicketSellScreen> self(this);
+    const QList<TicketOrderLine> lines = m_basket.lines();
+    const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines));
     m_sale = m_api.tickets().sellTickets(
-        m_event.id, m_basket.lines(), m_name->trimmedText(), phone, m_paid, this,
+        m_event.id, lines, m_name->trimmedText(), phone, m_paid, key, this,
         [self, phone](Result<QList<Ticket>> r) {
             if (!self)
                 return;
@@ -267,6 +269,7 @@ void TicketSellScreen::send(double) {
                 self->render();
                 return;
             }
+            self->m_saleKey.settle();
             TicketSoldSheet::show(self->m_api, self, self->m_event, r.value(), phone, TicketSoldSheet::Order::AsSold, self,
                                   [self] {
                                       if (!self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/tickets.h"
 #include "screens/tickets/ticket_basket.h"
@@ -66,6 +67,9 @@ private:
     bool m_busy = false;
     std::optional<QString> m_error;
     CallHandle m_sale;
+    // The sale's client id: kept while the same basket is charged again after
+    // a failure, so a sale whose answer was lost is not made twice.
+    IdempotencyKey m_saleKey;
 
     QWidget *m_warning = nullptr;
     TextLabel *m_errorLine = nullptr;
