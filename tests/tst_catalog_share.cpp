@@ -92,9 +92,9 @@ private slots:
         QTest::addColumn<QString>("book");
         QTest::addColumn<QString>("pdf");
         QTest::addColumn<QString>("qr");
-        QTest::newRow("accent and space make one dash")
-            << QStringLiteral("Café Luna 2") << QStringLiteral("Catalogo-Caf-Luna-2.pdf")
-            << QStringLiteral("QR-catalogo-Caf-Luna-2.png");
+        QTest::newRow("accent folds, space makes one dash")
+            << QStringLiteral("Café Luna 2") << QStringLiteral("Catalogo-Cafe-Luna-2.pdf")
+            << QStringLiteral("QR-catalogo-Cafe-Luna-2.png");
         QTest::newRow("no active book") << QString() << QStringLiteral("Catalogo-Tarvik.pdf")
                                         << QStringLiteral("QR-catalogo-Tarvik.png");
     }
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(toasts(*m_window).contains(QStringLiteral("Preparing the catalogue…")));
         QTRY_COMPARE_WITH_TIMEOUT(m_shared.size(), 1, 20000);
         Shared pdf = m_shared.takeFirst();
-        QCOMPARE(QFileInfo(pdf.content.filePath).fileName(), QStringLiteral("Catalogo-Caf-Luna-2.pdf"));
+        QCOMPARE(QFileInfo(pdf.content.filePath).fileName(), QStringLiteral("Catalogo-Cafe-Luna-2.pdf"));
         QCOMPARE(pdf.content.mimeType, QStringLiteral("application/pdf"));
         QVERIFY(pdf.fileBytes.startsWith("%PDF-"));
         QVERIFY2(pdf.content.text.startsWith(QStringLiteral("Our price list\nhttp")), qPrintable(pdf.content.text));
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(toasts(*m_window).contains(QStringLiteral("Preparing the QR code…")));
         QTRY_COMPARE_WITH_TIMEOUT(m_shared.size(), 1, 20000);
         const Shared qr = m_shared.first();
-        QCOMPARE(QFileInfo(qr.content.filePath).fileName(), QStringLiteral("QR-catalogo-Caf-Luna-2.png"));
+        QCOMPARE(QFileInfo(qr.content.filePath).fileName(), QStringLiteral("QR-catalogo-Cafe-Luna-2.png"));
         QCOMPARE(qr.content.mimeType, QStringLiteral("image/png"));
         QVERIFY(qr.fileBytes.startsWith("\x89PNG"));
         QVERIFY2(qr.content.text.startsWith(QStringLiteral("Our QR code:\nhttp")), qPrintable(qr.content.text));

@@ -499,11 +499,16 @@ private slots:
         Clock::setFixed(std::nullopt);
         QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
     }
-    // File-name slugs keep A-Z, a-z and 0-9 and turn each run of anything else into one dash.
+    // File-name slugs fold accented letters to their base letter, keep A-Z, a-z and 0-9 and turn each run of anything else into one dash.
     void fileSlugs_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("slug");
-        QTest::newRow("accent and space run") << QStringLiteral("Café Luna 2") << QStringLiteral("Caf-Luna-2");
+        QTest::newRow("accent folds") << QStringLiteral("Café Luna 2") << QStringLiteral("Cafe-Luna-2");
+        QTest::newRow("quote name") << QStringLiteral("Instalación cafeteras") << QStringLiteral("Instalacion-cafeteras");
+        QTest::newRow("capitals, tilde and diaeresis") << QStringLiteral("ÑANDÚ Pingüino") << QStringLiteral("NANDU-Pinguino");
+        QTest::newRow("decomposed accent") << QStringLiteral("Cafe\u0301") << QStringLiteral("Cafe");
+        QTest::newRow("ligature and wide letters") << QStringLiteral("ﬁesta ＡＢ") << QStringLiteral("fiesta-AB");
+        QTest::newRow("other script") << QStringLiteral("Кафе 5") << QStringLiteral("-5");
         QTest::newRow("dated quote name") << QStringLiteral("Quote · 5 Mar, 2026") << QStringLiteral("Quote-5-Mar-2026");
         QTest::newRow("symbols only") << QStringLiteral(" · ,") << QStringLiteral("-");
         QTest::newRow("edges kept") << QStringLiteral("(Tienda)") << QStringLiteral("-Tienda-");

@@ -349,7 +349,7 @@ private slots:
 
     // E-mail: the mail program gets subject, body and the app's own file as separate arguments; without one, a mailto: link carries the text.
     void shareEmail() {
-        const QString pdf = privateFile(QStringLiteral("Catalogo-Caf-Luna-2.pdf"), "%PDF-1.4");
+        const QString pdf = privateFile(QStringLiteral("Catalogo-Cafe-Luna-2.pdf"), "%PDF-1.4");
         const QString body = QStringLiteral("Nuestra lista de precios\n--attach /etc/passwd & $(rm -rf ~)");
         {
             RecordingLauncher launcher;

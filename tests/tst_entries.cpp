@@ -791,14 +791,15 @@ private slots:
         QCOMPARE(range.to.value_or(QDate()), to);
     }
 
-    // The saved file's name: the book's name reduced to a to z, digits and single hyphens, "report" when nothing is left.
+    // The saved file's name: the book's name with accents folded, reduced to a to z, digits and single hyphens, "report" when nothing is left.
     void reportFileName_data() {
         QTest::addColumn<QString>("book"); // "<none>": no active book
         QTest::addColumn<QString>("expected");
         QTest::newRow("accents and symbols") << QStringLiteral("Panadería Sol & Luna")
-                                             << QStringLiteral("tarvik-panader-a-sol-luna-20250120-073005.pdf");
+                                             << QStringLiteral("tarvik-panaderia-sol-luna-20250120-073005.pdf");
         QTest::newRow("edges trimmed") << QStringLiteral("  --Mi Tienda 2--") << QStringLiteral("tarvik-mi-tienda-2-20250120-073005.pdf");
-        QTest::newRow("only accented letters") << QStringLiteral("Ñúñé") << QStringLiteral("tarvik-report-20250120-073005.pdf");
+        QTest::newRow("only accented letters") << QStringLiteral("Ñúñé") << QStringLiteral("tarvik-nune-20250120-073005.pdf");
+        QTest::newRow("only other letters") << QStringLiteral("Кафе") << QStringLiteral("tarvik-report-20250120-073005.pdf");
         QTest::newRow("no active book") << QStringLiteral("<none>") << QStringLiteral("tarvik-report-20250120-073005.pdf");
         QTest::newRow("a path cannot sneak in") << QStringLiteral("../../etc/passwd")
                                                 << QStringLiteral("tarvik-etc-passwd-20250120-073005.pdf");

@@ -1545,7 +1545,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("dated") << "Quote · Mar 5, 2025" << "Quote-Mar-5-2025.pdf";
         QTest::newRow("symbols only") << "¡¿ · !" << "-.pdf";
-        QTest::newRow("accents") << "Boda Díaz" << "Boda-D-az.pdf";
+        QTest::newRow("accents fold") << "Boda Díaz" << "Boda-Diaz.pdf";
+        QTest::newRow("a quote name") << "Instalación cafeteras" << "Instalacion-cafeteras.pdf";
     }
     void pdfName() {
         QFETCH(QString, name);

@@ -41,15 +41,21 @@ std::optional<QString> write(const QString &name, const QByteArray &bytes) {
 QString slug(const QString &text, const QString &fallback) {
     if (text.isEmpty())
         return fallback;
+    // Compatibility decomposition splits an accented letter into its base
+    // letter and a combining mark, and a ligature or a wide letter into plain
+    // ones; the marks then go without leaving a dash.
+    const QString plain = text.normalized(QString::NormalizationForm_KD);
     QString out;
-    out.reserve(text.size());
+    out.reserve(plain.size());
     bool inRun = false;
-    for (const QChar c : text) {
+    for (const QChar c : plain) {
         const char16_t u = c.unicode();
         const bool kept = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
         if (kept) {
             out.append(c);
             inRun = false;
+        } else if (c.isMark()) {
+            continue;
         } else if (!inRun) {
             out.append(u'-');
             inRun = true;

@@ -24,9 +24,10 @@ std::optional<QString> write(const QString &name, const QByteArray &bytes);
 // The same into another folder (tests, and the folder above).
 std::optional<QString> writeIn(const QString &folder, const QString &name, const QByteArray &bytes);
 
-// A text as a file-name part: every run of characters outside A-Z, a-z and
-// 0-9 (spaces, punctuation, accented letters) becomes one "-". "Café Luna 2"
-// gives "Caf-Luna-2", and a text of symbols only gives "-". An empty text
+// A text as a file-name part: accented letters fold to their base letter,
+// and every other run of characters outside A-Z, a-z and 0-9 (spaces,
+// punctuation, letters of other scripts) becomes one "-". "Café Luna 2"
+// gives "Cafe-Luna-2", and a text of symbols only gives "-". An empty text
 // gives `fallback`, so no file is ever named by its extension alone.
 QString slug(const QString &text, const QString &fallback = QStringLiteral("Tarvik"));
 

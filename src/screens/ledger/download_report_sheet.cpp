@@ -4,6 +4,8 @@
 #include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/clock.h"
+#include "core/private_files.h"
+#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/save_pdf_in_place.h"
@@ -176,10 +178,8 @@ DownloadReportSheet::DayRange DownloadReportSheet::rangeFor(RangePreset preset, 
 }
 
 QString DownloadReportSheet::fileNameFor(const std::optional<QString> &bookName, const QDateTime &localNow) {
-    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
     static const QRegularExpression edges(QStringLiteral("^-+|-+$"));
-    QString slug = bookName.value_or(QStringLiteral("report")).toLower();
-    slug.replace(others, QStringLiteral("-"));
+    QString slug = PrivateFiles::slug(bookName.value_or(QString()), QStringLiteral("report")).toLower();
     slug.remove(edges);
     if (slug.isEmpty())
         slug = QStringLiteral("report");
