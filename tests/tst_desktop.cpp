@@ -2,6 +2,7 @@
 // date picker, the long press, the share sheet with a recording launcher in
 // place of the desktop's programs, the save step, and the barcode scanner and
 // camera page with a stand-in camera and barcodes drawn by zxing's writer.
+#include "support/desktop_helper.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/private_paths.h"
@@ -407,6 +408,27 @@ private slots:
         ShareHost again({QStringLiteral("Hola"), {}, {}, {}, {}});
         click(again.sheet(), QStringLiteral("shareWhatsApp"));
         QCOMPARE(snacks(again.window.navigator()), QStringList{"No se pudo abrir WhatsApp"});
+    }
+
+    // A helper that starts and then finds nothing to take the file or address
+    // (its error code) is told as surely as one that never started.
+    void shareOpenersThatFindNothing_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("open the file") << "shareOpen" << "No se pudo abrir el archivo";
+        QTest::newRow("whatsapp") << "shareWhatsApp" << "No se pudo abrir WhatsApp";
+        QTest::newRow("no mail program, no mailto handler") << "shareEmail" << "No se pudo abrir el correo";
+    }
+    void shareOpenersThatFindNothing() {
+        QFETCH(QString, row);
+        QFETCH(QString, snack);
+        const DesktopHelper opener(QStringLiteral("xdg-open"), 3);
+        const DesktopHelper mailer(QStringLiteral("xdg-email"), 3);
+        const QString png = privateFile(QStringLiteral("QR-catalogo-Tarvik.png"), pngBytes());
+        ShareHost host({QStringLiteral("Hola"), png, QStringLiteral("image/png"), {}, QStringLiteral("+51 987 654 321")});
+        click(host.sheet(), row);
+        QCOMPARE(host.ran, std::optional<bool>(true));
+        QTRY_COMPARE_WITH_TIMEOUT(snacks(host.window.navigator()), QStringList{snack}, 10000);
     }
 
     // Copy text and Copy picture put the text or the image on the clipboard; Open hands the private file to the desktop.

@@ -165,10 +165,7 @@ struct ReportHost {
             suggested = path;
             return saveAnswer;
         };
-        hooks.openFile = [this](const QUrl &url) {
-            opened << url;
-            return true;
-        };
+        hooks.openFile = [this](const QUrl &url, QObject *, std::function<void()>) { opened << url; };
         HomeRoutes::set(HomeRoutes::Target::Report, Sheet::homeOpener(AppSession::api(), AppSession::session(), hooks));
         HomeRoutes::open(HomeRoutes::Target::Report, base, arg, base, [this](const QVariant &) { closed = true; });
         settle();

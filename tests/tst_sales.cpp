@@ -3,6 +3,7 @@
 // sources asked for, refusals with their own words): its two modes, the filed
 // view, search, cards and closing result.
 #include "support/app_session.h"
+#include "support/desktop_helper.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -450,6 +451,28 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened.first().isLocalFile());
         QCOMPARE(scripted.script.last().path, QByteArray("/api/sunat/documents/9/pdf"));
+    }
+
+    // A document that cannot be fetched, and one the desktop finds no program
+    // for (its opener starts, then answers with an error), each say so.
+    void documentFailuresAreTold() {
+        Scripted scripted(R"([{"id":7,"total":5,"occurredAt":"2026-03-04T15:00:00Z","items":[],
+                              "document":{"number":12,"type":"sale"},
+                              "receipt":{"id":9,"number":"B001-4","type":"03","status":"accepted"}}])");
+        scripted.script.on("GET", "/api/sunat/documents/9/pdf", ScriptServer::reply(500, R"({"message":"down"})"));
+        scripted.script.on("GET", "/api/sales/7/document",
+                           ScriptServer::reply(200, "%PDF-1.4\n%%EOF\n", "application/pdf"));
+        Host host(true);
+        QTest::mouseClick(host.card(7)->findChild<QWidget *>(QStringLiteral("saleReceipt")), Qt::LeftButton);
+        QTRY_COMPARE(toastText(host.window), QStringLiteral("Could not open the PDF."));
+        for (Toast *t : host.window.navigator()->window()->findChildren<Toast *>())
+            delete t;
+
+        const DesktopHelper opener(QStringLiteral("xdg-open"), 3);
+        QSignalSpy done(host.screen, &SalesScreen::documentOpened);
+        QTest::mouseClick(host.card(7)->findChild<QWidget *>(QStringLiteral("saleDocument")), Qt::LeftButton);
+        QTRY_COMPARE(done.size(), 1);
+        QTRY_COMPARE(toastText(host.window), QStringLiteral("Could not open the PDF."));
     }
 
     // "New invoice" shows only once the invoice form is registered, and an

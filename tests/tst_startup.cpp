@@ -27,6 +27,7 @@
 #include "shell/version_check.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/toast.h"
 #include "ui/theme.h"
 
 #include <QDir>
@@ -516,6 +517,10 @@ private slots:
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("updateNow")), Qt::LeftButton);
         QCOMPARE(scene.opened, (QList<QUrl>{QUrl(QStringLiteral("https://tarvik.app/descargar")),
                                             QUrl(QStringLiteral("https://tarvik.app/descargar"))}));
+        // Declined twice: the user hears it.
+        const QList<Toast *> toasts = scene.app->navigator()->findChildren<Toast *>();
+        QVERIFY(std::any_of(toasts.begin(), toasts.end(),
+                            [](Toast *t) { return t->message() == QStringLiteral("No se pudo abrir la página."); }));
         scene.openAnswer = true;
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("updateNow")), Qt::LeftButton);
         QCOMPARE(scene.opened.size(), 3);

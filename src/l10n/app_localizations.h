@@ -18,6 +18,15 @@ public:
     bool isSpanish() const { return m_localeName == QLatin1String("es"); }
     QString text(const QString &es, const QString &en) const { return isSpanish() ? es : en; }
 
+    // What a snack bar says when the desktop opens nothing: a PDF the app
+    // fetched, a web page.
+    QString pdfNotOpened() const {
+        return text(QStringLiteral("No se pudo abrir el PDF."), QStringLiteral("Could not open the PDF."));
+    }
+    QString pageNotOpened() const {
+        return text(QStringLiteral("No se pudo abrir la página."), QStringLiteral("Could not open the page."));
+    }
+
     // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
     QString plural(qint64 count, const QString &one, const QString &other) const;
 

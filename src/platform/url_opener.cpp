@@ -27,14 +27,18 @@ bool inside(const QString &file, const QString &folder) {
     return !root.isEmpty() && file.startsWith(root + u'/');
 }
 
-bool launch(const QUrl &url) {
-    if (const Launcher &l = state().launcher)
-        return l(url);
+bool launch(const QUrl &url, QObject *context, const std::function<void()> &failed) {
+    if (const Launcher &l = state().launcher) {
+        const bool started = l(url);
+        if (!started && failed)
+            failed();
+        return started;
+    }
     // A local file goes as its path; an address in its encoded form. Neither
     // can start with "-", so xdg-open never reads one as an option.
     const QString target = url.isLocalFile() ? QFileInfo(url.toLocalFile()).canonicalFilePath()
                                              : url.toString(QUrl::FullyEncoded);
-    return DesktopLauncher::run(QStringLiteral("xdg-open"), {target});
+    return DesktopLauncher::run(QStringLiteral("xdg-open"), {target}, context, failed);
 }
 } // namespace
 
@@ -63,7 +67,14 @@ bool isAllowed(const QUrl &url) {
     return false;
 }
 
-bool open(const QUrl &url) { return isAllowed(url) && launch(url); }
+bool open(const QUrl &url, QObject *context, std::function<void()> failed) {
+    if (isAllowed(url))
+        return launch(url, context, failed);
+    // Refused at once: the caller is still on the stack, so its context is too.
+    if (failed)
+        failed();
+    return false;
+}
 
 QUrl mailtoLink(const QString &address) {
     // A local part without separators a mail program reads as a list or a

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QObject;
+
 // The one way the app hands an address to the desktop. It opens only:
 // - https addresses with a host;
 // - http addresses while the backend itself is on this computer (a local
@@ -17,8 +19,11 @@
 // as when the desktop declines, so each screen shows its own message.
 namespace UrlOpener {
 
-// True when the address was allowed and the desktop took it.
-bool open(const QUrl &url);
+// True when the address was allowed and the desktop's opener started.
+// `failed` runs once when the address is refused, the opener cannot start,
+// or the opener soon ends saying that nothing took the address (no program
+// for the file, no browser); never once `context` (when given) is gone.
+bool open(const QUrl &url, QObject *context = nullptr, std::function<void()> failed = {});
 // Whether open() would hand the address on.
 bool isAllowed(const QUrl &url);
 // Whether a local path is a regular file inside one of the app's private
@@ -42,7 +47,8 @@ bool localBackend();
 // The file the user just saved through the save step; it replaces the one before.
 void setJustSaved(const QString &path);
 
-// Tests: who receives allowed addresses instead of xdg-open; empty restores it.
+// Tests: who receives allowed addresses instead of xdg-open (its answer says
+// whether the opener started); empty restores it.
 using Launcher = std::function<bool(const QUrl &url)>;
 void setLauncher(Launcher launcher);
 

@@ -1,6 +1,7 @@
 #include "shell/update_available_dialog.h"
 
 #include "api/config.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
 #include "ui/icon.h"
@@ -9,12 +10,14 @@
 #include "ui/kit/text_label.h"
 #include "ui/natural_height.h"
 #include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "ui/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -260,18 +263,26 @@ int UpdateAvailableDialog::heightForWidth(int width) const {
 }
 
 void UpdateAvailableDialog::apply() {
+    QPointer<Navigator> navigator = Navigator::of(this);
+    auto notOpened = [navigator] {
+        if (navigator)
+            SnackBar::show(navigator, AppLocalizations::current().pageNotOpened());
+    };
     if (auto url = safeUpdateUrl(m_manifest.updateUrl)) {
         // The system may decline once (a browser still starting): one more try.
-        if (!UrlOpener::open(*url)) {
-            if (auto again = safeUpdateUrl(m_manifest.updateUrl))
-                UrlOpener::open(*again);
-        }
+        const QString address = m_manifest.updateUrl;
+        UrlOpener::open(*url, navigator, [navigator, address, notOpened] {
+            if (auto again = safeUpdateUrl(address))
+                UrlOpener::open(*again, navigator, notOpened);
+            else
+                notOpened();
+        });
+    } else {
+        notOpened();
     }
     // A required update stays up, so the user can come back after a failed attempt.
-    if (!m_required) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
-    }
+    if (!m_required && navigator)
+        navigator->finish(this);
 }
 
 UpdateAvailableDialog *UpdateAvailableDialog::open(Navigator *navigator, const QString &installed,

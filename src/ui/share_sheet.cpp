@@ -307,8 +307,9 @@ void ShareSheet::run(Channel channel) {
         return;
     }
     case Channel::Open:
-        if (!UrlOpener::open(QUrl::fromLocalFile(c.filePath)))
+        UrlOpener::open(QUrl::fromLocalFile(c.filePath), navigator, [say] {
             say(tr2(QStringLiteral("No se pudo abrir el archivo"), QStringLiteral("Could not open the file")));
+        });
         return;
     case Channel::CopyPicture: {
         const std::optional<QImage> picture = UrlOpener::isOwnFile(c.filePath)
@@ -320,15 +321,21 @@ void ShareSheet::run(Channel channel) {
         say(tr2(QStringLiteral("Imagen copiada"), QStringLiteral("Picture copied")));
         return;
     }
-    case Channel::Email:
+    case Channel::Email: {
         // The mail program takes the file; without one, the desktop's mailto:
         // handler gets the text alone.
-        if (!DesktopLauncher::run(QStringLiteral("xdg-email"), emailArguments(c)) && !UrlOpener::open(mailtoLink(c)))
-            say(tr2(QStringLiteral("No se pudo abrir el correo"), QStringLiteral("Could not open the mail program")));
+        auto byLink = [navigator, say, link = mailtoLink(c)] {
+            UrlOpener::open(link, navigator, [say] {
+                say(tr2(QStringLiteral("No se pudo abrir el correo"), QStringLiteral("Could not open the mail program")));
+            });
+        };
+        DesktopLauncher::run(QStringLiteral("xdg-email"), emailArguments(c), navigator, byLink);
         return;
+    }
     case Channel::WhatsApp:
-        if (!UrlOpener::open(ClickToChat::address(c.phone, c.text)))
+        UrlOpener::open(ClickToChat::address(c.phone, c.text), navigator, [say] {
             say(tr2(QStringLiteral("No se pudo abrir WhatsApp"), QStringLiteral("Could not open WhatsApp")));
+        });
         return;
     }
 }

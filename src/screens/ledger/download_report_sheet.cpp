@@ -43,9 +43,7 @@ namespace {
 using RangePreset = DownloadReportSheet::RangePreset;
 using DaySpan = DownloadReportSheet::DaySpan;
 
-QString couldNotOpen() {
-    return tr2(QStringLiteral("No se pudo abrir el PDF."), QStringLiteral("Could not open the PDF."));
-}
+QString couldNotOpen() { return AppLocalizations::current().pdfNotOpened(); }
 
 // The white PDF mark on the book's gradient.
 class PdfTile : public QWidget {
@@ -157,7 +155,9 @@ void pickWithDialog(QWidget *sheet, const DaySpan &initial, const QDate &first, 
     });
 }
 
-bool openWithSystem(const QUrl &file) { return UrlOpener::open(file); }
+void openWithSystem(const QUrl &file, QObject *context, std::function<void()> failed) {
+    UrlOpener::open(file, context, std::move(failed));
+}
 
 } // namespace
 
@@ -411,14 +411,17 @@ void DownloadReportSheet::saveAs(const DownloadedFile &file) {
         return fail(tr2(QStringLiteral("No se pudo guardar el PDF ahí. Elige otra carpeta."),
                         QStringLiteral("Could not save the PDF there. Choose another folder.")));
     setBusy(false);
-    Navigator *navigator = Navigator::of(this);
-    const bool opened = m_hooks.openFile(QUrl::fromLocalFile(saved.path));
+    QPointer<Navigator> navigator = Navigator::of(this);
+    const FileOpener open = m_hooks.openFile;
     if (navigator)
         navigator->finish(this);
-    if (!opened && navigator)
-        SnackBar::show(navigator, tr2(QStringLiteral("PDF guardado en %1, pero no se pudo abrir."),
-                                      QStringLiteral("PDF saved to %1, but it could not be opened."))
-                                      .arg(QDir::toNativeSeparators(saved.path)));
+    const QString shown = QDir::toNativeSeparators(saved.path);
+    open(QUrl::fromLocalFile(saved.path), navigator, [navigator, shown] {
+        if (navigator)
+            SnackBar::show(navigator, tr2(QStringLiteral("PDF guardado en %1, pero no se pudo abrir."),
+                                          QStringLiteral("PDF saved to %1, but it could not be opened."))
+                                          .arg(shown));
+    });
 }
 
 void DownloadReportSheet::fail(const QString &message) {

@@ -49,7 +49,9 @@ public:
                                            const QDate &last, std::function<void(std::optional<DaySpan>)> done)>;
     // The path to save to, or empty when the user cancelled.
     using PathChooser = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
-    using FileOpener = std::function<bool(const QUrl &file)>;
+    // Opens the saved file; `failed` runs when nothing opened it, at once or
+    // later (never once context is gone).
+    using FileOpener = std::function<void(const QUrl &file, QObject *context, std::function<void()> failed)>;
     struct Hooks {
         RangePicker pickRange;
         PathChooser choosePath;

@@ -485,12 +485,10 @@ void TransactionDetailScreen::openAttachment() {
             emit self->attachmentOpened(QString());
             return;
         }
-        if (!UrlOpener::open(QUrl::fromLocalFile(r.value()))) {
+        const bool started = UrlOpener::open(QUrl::fromLocalFile(r.value()), self, [self] {
             SnackBar::show(self, tr2("No se pudo abrir el archivo", "Could not open the file"));
-            emit self->attachmentOpened(QString());
-            return;
-        }
-        emit self->attachmentOpened(r.value());
+        });
+        emit self->attachmentOpened(started ? r.value() : QString());
     });
 }
 

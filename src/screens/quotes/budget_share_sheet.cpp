@@ -164,8 +164,9 @@ void BudgetShareSheet::run(Channel channel) {
         const QUrl address = ClickToChat::address(whatsAppNumber(budget), message(budget, link));
         if (navigator)
             navigator->finish(this, true);
-        if (!UrlOpener::open(address))
+        UrlOpener::open(address, navigator, [say] {
             say(tr2(QStringLiteral("No se pudo abrir WhatsApp"), QStringLiteral("Could not open WhatsApp")));
+        });
         return;
     }
     case Channel::Email: {
@@ -174,8 +175,9 @@ void BudgetShareSheet::run(Channel channel) {
         const QUrl address = mailLink(budget, link);
         if (navigator)
             navigator->finish(this, true);
-        if (!UrlOpener::open(address))
+        UrlOpener::open(address, navigator, [say] {
             say(tr2(QStringLiteral("No se pudo abrir "), QStringLiteral("Could not open ")) + shareEmailTitle());
+        });
         return;
     }
     case Channel::Pdf: return sharePdf();

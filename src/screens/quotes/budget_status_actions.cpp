@@ -265,9 +265,10 @@ void BudgetBuilderScreen::openPreview(const BudgetLinks &links, bool pdf) {
     query.removeAllQueryItems(QStringLiteral("lang"));
     query.addQueryItem(QStringLiteral("lang"), LocaleController::instance().code());
     url.setQuery(query);
-    if (!url.isValid() || !UrlOpener::open(url))
+    UrlOpener::open(url, this, [this] {
         SnackBar::show(this, tr2(QStringLiteral("No se pudo abrir la vista previa"),
                                  QStringLiteral("Could not open the preview")));
+    });
 }
 
 // ---- Recording ----------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "api/sales_api.h"
 #include "api/session.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
 #include "screens/sales/sale_card.h"
@@ -164,14 +165,20 @@ QWidget *SalesScreen::cardAt(int index) {
 }
 
 // Fetched with the session's headers into the private folder, then handed to
-// the desktop: the sign-in token never travels in an address. Opening says
-// nothing when it fails.
+// the desktop: the sign-in token never travels in an address. A failed
+// download and a desktop that opens nothing say so alike.
 void SalesScreen::openDocument(const QString &path, const QString &fileName) {
     QPointer<SalesScreen> self(this);
     m_api.downloadDocument(path, fileName, this, [self](Result<QString> r) {
-        if (!self || !r.ok())
+        if (!self)
             return;
-        if (UrlOpener::open(QUrl::fromLocalFile(r.value())))
+        auto notOpened = [self] {
+            if (self)
+                SnackBar::show(self, AppLocalizations::current().pdfNotOpened());
+        };
+        if (!r.ok())
+            return notOpened();
+        if (UrlOpener::open(QUrl::fromLocalFile(r.value()), self, notOpened))
             emit self->documentOpened(r.value());
     });
 }

@@ -24,6 +24,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -46,8 +47,9 @@ constexpr int kLoginMaxWidth = 420;
 constexpr int kMinPassword = 6;
 constexpr int kPhoneMaxLength = 20;
 
-void openLegalPage(LegalDocumentType type) {
-    UrlOpener::open(QUrl(legalUrl(type, LocaleController::instance().code())));
+void openLegalPage(QWidget *from, LegalDocumentType type) {
+    UrlOpener::open(QUrl(legalUrl(type, LocaleController::instance().code())), from,
+                    [from] { SnackBar::show(from, AppLocalizations::current().pageNotOpened()); });
 }
 
 } // namespace
@@ -268,7 +270,7 @@ QWidget *LoginScreen::setupLegalFooter() {
     for (const auto &[type, name] : links) {
         auto *link = new Button({}, Button::Kind::Link, m_legal);
         link->setObjectName(QString::fromLatin1(name));
-        connect(link, &QPushButton::clicked, this, [type] { openLegalPage(type); });
+        connect(link, &QPushButton::clicked, this, [this, type] { openLegalPage(this, type); });
         m_legal->addWidget(link);
         m_legalLinks.append(link);
     }
