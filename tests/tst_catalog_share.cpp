@@ -11,6 +11,8 @@
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
 #include "screens/products/catalog_share.h"
+#include "ui/natural_height.h"
+#include "ui/app_frame.h"
 #include "ui/navigator.h"
 #include "ui/share_sheet.h"
 #include "ui/toast.h"
@@ -25,7 +27,6 @@ namespace {
 
 struct Shared {
     ShareContent content;
-    QRect anchor;
     QByteArray fileBytes;
 };
 
@@ -50,6 +51,17 @@ class TestCatalogShare : public QObject {
 
     ApiService &api() { return AppSession::api(); }
 
+    // The share sheet's stand-in: what it was given.
+    void record() {
+        CatalogShare::setPresenter([this](QWidget *, const ShareContent &content) {
+            Shared s{content, {}};
+            QFile file(content.filePath);
+            if (!content.filePath.isEmpty() && file.open(QIODevice::ReadOnly))
+                s.fileBytes = file.readAll();
+            m_shared.append(s);
+        });
+    }
+
     void useBook(const QString &name) {
         const qint64 book = m_fx->createBook(m_account.token, name);
         QVERIFY(book);
@@ -68,13 +80,7 @@ private slots:
         m_account = m_fx->signUp(QStringLiteral("Catálogo"));
         QVERIFY(AppSession::signIn(*m_fx, m_account.email, m_account.password));
         LocaleController::instance().setCode(QStringLiteral("en"));
-        CatalogShare::setPresenter([this](QWidget *, const ShareContent &content, const QRect &anchor) {
-            Shared s{content, anchor, {}};
-            QFile file(content.filePath);
-            if (!content.filePath.isEmpty() && file.open(QIODevice::ReadOnly))
-                s.fileBytes = file.readAll();
-            m_shared.append(s);
-        });
+        record();
     }
     void init() {
         m_shared.clear();
@@ -115,7 +121,6 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("Have a look at our price list:\nhttp")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("/m/catalog/")) && text.endsWith(QStringLiteral("?lang=") + api().session().locale()),
                  qPrintable(text));
-        QCOMPARE(m_shared.first().anchor, QRect(m_page->mapTo(m_page->window(), QPoint()), m_page->size()));
 
         QGuiApplication::clipboard()->clear();
         CatalogShare::copyLink(api(), m_page);
@@ -149,6 +154,35 @@ private slots:
         QVERIFY2(qr.content.text.startsWith(QStringLiteral("Our QR code:\nhttp")), qPrintable(qr.content.text));
         QVERIFY2(qr.content.text.endsWith(QStringLiteral("/qr")), qPrintable(qr.content.text));
         QVERIFY(QFileInfo::exists(PrivateFiles::downloadFolder() + QStringLiteral("/catalog-qr.png")));
+    }
+
+    // The desktop's sheet itself opens on a wide window, whole and as tall as
+    // its contents, for the link and for the QR picture, also when the page
+    // that asked was left while the picture was prepared.
+    void realSheetOpens() {
+        useBook(QStringLiteral("Hoja"));
+        CatalogShare::setPresenter({});
+        m_window->frame()->resize(1200, 800);
+        auto sheetShown = [this]() -> QString {
+            ShareSheet *sheet = m_window->navigator()->findChild<ShareSheet *>();
+            if (!sheet || !sheet->isVisible())
+                return QStringLiteral("no sheet");
+            const int shown = sheet->visibleRegion().boundingRect().height();
+            const int natural = naturalHeight(sheet, sheet->width());
+            return shown >= natural ? QString() : QStringLiteral("%1 of %2 px shown").arg(shown).arg(natural);
+        };
+        for (const QString &what : {QStringLiteral("link"), QStringLiteral("qr"), QStringLiteral("qr, page left")}) {
+            m_window->show(m_page = new QWidget);
+            QTest::qWait(20);
+            if (what == u"link")
+                CatalogShare::shareLink(api(), m_page);
+            else
+                CatalogShare::shareQr(api(), m_page);
+            if (what.endsWith(u"left"))
+                m_window->show(new QWidget);
+            QTRY_COMPARE_WITH_TIMEOUT(sheetShown(), QString(), 20000);
+        }
+        record();
     }
 
     // Each failure ends with its snack bar and shares nothing; the file

@@ -15,6 +15,7 @@
 #include "platform/desktop_launcher.h"
 #include "platform/image_picker.h"
 #include "platform/url_opener.h"
+#include "ui/app_frame.h"
 #include "ui/barcode_scanner_screen.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/camera_view.h"
@@ -115,9 +116,9 @@ struct ShareHost {
     Gallery::Window window{Gallery::kDesktop};
     QWidget *page = plainPage();
     std::optional<bool> ran;
-    explicit ShareHost(const ShareContent &content, const QRect &anchor = {}) {
+    explicit ShareHost(const ShareContent &content) {
         window.show(page);
-        ShareSheet::show(page, content, anchor, page, [this](bool r) { ran = r; });
+        ShareSheet::show(page, content, page, [this](bool r) { ran = r; });
         settle();
     }
     ShareSheet *sheet() const { return window.navigator()->findChild<ShareSheet *>(); }
@@ -498,18 +499,25 @@ private slots:
         }
     }
 
-    // On a wide window the sheet drops down from its anchor, kept inside the window.
-    void shareSheetAnchor() {
-        for (const QRect &anchor : {QRect(40, 300, 10, 10), QRect(900, 300, 40, 10), QRect(1250, 300, 20, 10)}) {
-            ShareHost host({QStringLiteral("Hola"), {}, {}, {}, {}}, anchor);
+    // On a wide window the sheet is a centred card as tall as its contents; on a short one it stays within the window.
+    void shareSheetIsACard() {
+        const QString pdf = privateFile(QStringLiteral("Catalogo-Tarvik.pdf"), "%PDF-1.4");
+        for (const int height : {800, 420}) {
+            ShareHost host({QStringLiteral("Nuestra lista de precios\nhttps://x.pe/c/t/pdf"), pdf,
+                            QStringLiteral("application/pdf"), {}, {}});
+            host.window.frame()->resize(Gallery::kDesktop.width(), height);
+            settle();
             const QWidget *panel = host.sheet()->parentWidget();
             while (panel && panel->parentWidget() && panel->parentWidget()->objectName() != u"sheetLayer")
                 panel = panel->parentWidget();
             QVERIFY(panel);
+            const QRect window = panel->window()->rect();
             const QRect shown(panel->mapTo(panel->window(), QPoint(0, 0)), panel->size());
-            QVERIFY(shown.top() > anchor.bottom());
-            QVERIFY(shown.left() <= anchor.right() && shown.right() >= anchor.left());
-            QVERIFY(panel->window()->rect().contains(shown));
+            QVERIFY(window.contains(shown));
+            QVERIFY(qAbs(shown.center().x() - window.center().x()) <= 1);
+            if (height == 800)
+                QCOMPARE(host.sheet()->visibleRegion().boundingRect().height(),
+                         naturalHeight(host.sheet(), host.sheet()->width()));
         }
     }
     // Only a code with six digits or more closes the scanner, with its digits alone, and the phone's medium buzz.

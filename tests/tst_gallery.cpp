@@ -2972,15 +2972,15 @@ private slots:
         ApiService::instance().session().logout();
     }
 
-    // The outgoing share sheet: a text alone on a phone, a catalogue PDF with its message on a phone, and the PDF on a desktop window under the button it came from.
+    // The outgoing share sheet: a text alone on a phone, a catalogue PDF with its message on a phone, and the PDF on a desktop window as a centred card.
     void sendSheet() {
         const QString text = QStringLiteral("Mira nuestra lista de precios:\nhttps://tarvik.app/c/bodega-rosa?lang=es");
         const std::optional<QString> pdf = PrivateFiles::write(QStringLiteral("Catalogo-Bodega-Rosa.pdf"), "%PDF-1.4\n%%EOF\n");
         QVERIFY(pdf);
-        auto open = [](Gallery::Window &window, const ShareContent &content, const QRect &anchor = {}) {
+        auto open = [](Gallery::Window &window, const ShareContent &content) {
             auto *base = new QWidget;
             window.show(base);
-            ShareSheet::show(base, content, anchor, base);
+            ShareSheet::show(base, content, base);
             QTest::qWait(50);
         };
         {
@@ -3005,8 +3005,7 @@ private slots:
             LocaleController::instance().setCode(QStringLiteral("en"));
             Gallery::Window window(Gallery::kDesktop);
             open(window, {QStringLiteral("Our price list\nhttps://tarvik.app/c/bodega-rosa/pdf?lang=en"), *pdf,
-                          QStringLiteral("application/pdf"), {}, {}},
-                 QRect(1100, 20, 40, 40));
+                          QStringLiteral("application/pdf"), {}, {}});
             verifyPicture(window.save(QStringLiteral("send_sheet_pdf_desktop_en"),
                                       {QStringLiteral("Share"), QStringLiteral("Copy text"), QStringLiteral("Save as…"),
                                        QStringLiteral("Open")}),

@@ -145,7 +145,17 @@ ModalLayer::Presentation ModalLayer::presentation() const {
         return Presentation::Dialog;
     if (width() < Navigator::kWideWindow)
         return Presentation::BottomSheet;
-    return anchorRect() ? Presentation::Popover : Presentation::Card;
+    const std::optional<QRect> anchor = anchorRect();
+    return anchor && popoverHasRoom(*anchor) ? Presentation::Popover : Presentation::Card;
+}
+
+// A popover shows whole beside its anchor, or has at least half the window to
+// scroll in; an anchor that leaves less (a control as tall as the window, a
+// whole page) gets a centred card instead of a popover squeezed to nothing.
+bool ModalLayer::popoverHasRoom(const QRect &anchor) const {
+    const int top = topRoom(Presentation::Popover);
+    const QRect shown = popoverGeometry(anchor, top);
+    return shown.height() >= top + contentHeightFor(shown.width()) || shown.height() >= height() / 2;
 }
 
 // The control the sheet came from, in this layer's coordinates, while it shows.

@@ -45,6 +45,7 @@ private:
     std::optional<QRect> anchorRect() const;
     int topRoom(Presentation presentation) const;
     QRect popoverGeometry(const QRect &anchor, int top) const;
+    bool popoverHasRoom(const QRect &anchor) const;
 
     Kind m_kind;
     SheetOptions m_options;

@@ -340,22 +340,19 @@ void ShareSheet::run(Channel channel) {
     }
 }
 
-void ShareSheet::show(QWidget *from, const ShareContent &content, const QRect &anchor, QObject *context,
-                      std::function<void(bool ran)> done) {
+bool ShareSheet::show(QWidget *from, const ShareContent &content, QObject *context, std::function<void(bool ran)> done) {
     Navigator *navigator = Navigator::of(from);
     if (!navigator) {
+        SnackBar::show(from, tr2(QStringLiteral("No se pudo compartir"), QStringLiteral("Could not share")));
         if (done)
             done(false);
-        return;
+        return false;
     }
-    SheetOptions options;
-    if (anchor.isValid())
-        options.anchor = anchor;
-    navigator->showSheet(
-        new ShareSheet(content), context,
-        [done = std::move(done)](const QVariant &result) {
-            if (done)
-                done(result.toBool());
-        },
-        options);
+    // A sheet, not a short choice: a centred card on a wide window, as tall
+    // as its contents allow within it.
+    navigator->showSheet(new ShareSheet(content), context, [done = std::move(done)](const QVariant &result) {
+        if (done)
+            done(result.toBool());
+    });
+    return true;
 }

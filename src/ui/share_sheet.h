@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -31,10 +30,11 @@ class ShareSheet : public QWidget {
 public:
     enum class Channel { CopyText, SaveAs, Open, CopyPicture, Email, WhatsApp };
 
-    // Shows the sheet over from's navigator, under anchor (window
-    // coordinates) on a wide window. done hears true when a channel ran,
-    // false when the sheet was dismissed; never once context is gone.
-    static void show(QWidget *from, const ShareContent &content, const QRect &anchor, QObject *context,
+    // Shows the sheet over from's navigator. done hears true when a channel
+    // ran, false when the sheet was dismissed; never once context is gone.
+    // Without a navigator to show it on, a snack bar says so, done hears
+    // false and the answer is false.
+    static bool show(QWidget *from, const ShareContent &content, QObject *context,
                      std::function<void(bool ran)> done = {});
 
     explicit ShareSheet(const ShareContent &content, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include "api/session.h"
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
+#include "ui/navigator.h"
 #include "ui/share_sheet.h"
 #include "ui/snack_bar.h"
 
@@ -23,11 +24,15 @@ CatalogShare::Presenter &catalogPresenter() {
     return p;
 }
 
-void presentCatalog(QWidget *from, const ShareContent &content, const QRect &anchor) {
+// Over the page on top when the answers come: the user may have moved on
+// while the file was prepared, and the share still opens (or says why not).
+void presentCatalog(Navigator *navigator, const ShareContent &content) {
+    QWidget *page = navigator->currentPage();
+    QWidget *from = page ? page : navigator;
     if (catalogPresenter())
-        catalogPresenter()(from, content, anchor);
+        catalogPresenter()(from, content);
     else
-        ShareSheet::show(from, content, anchor, from);
+        ShareSheet::show(from, content, navigator);
 }
 
 QString catalogBookName(ApiService &api) {
@@ -47,22 +52,23 @@ struct CatalogFileShare {
 };
 
 void shareCatalogFile(ApiService &api, QWidget *from, const CatalogFileShare &share) {
-    const QRect anchor = CatalogShare::origin(from);
-    SnackBar::show(from, share.preparing);
-    QPointer<QWidget> page(from);
-    auto fail = [page, share](const QString &why) {
+    QPointer<Navigator> navigator = Navigator::of(from);
+    if (!navigator)
+        return SnackBar::show(from, share.failed);
+    SnackBar::show(navigator, share.preparing);
+    auto fail = [navigator, share](const QString &why) {
         qDebug().noquote() << share.debugPrefix + why;
-        if (page)
-            SnackBar::show(page, share.failed);
+        if (navigator)
+            SnackBar::show(navigator, share.failed);
     };
-    auto downloaded = [&api, page, share, anchor, fail](Result<DownloadedFile> file) {
-        if (!page)
+    auto downloaded = [&api, navigator, share, fail](Result<DownloadedFile> file) {
+        if (!navigator)
             return;
         if (!file.ok())
             return fail(file.error().message());
         const QByteArray bytes = file.value().bytes;
-        api.products().fetchCatalogLinks(page, [page, share, anchor, fail, bytes](Result<CatalogLinks> links) {
-            if (!page)
+        api.products().fetchCatalogLinks(navigator, [navigator, share, fail, bytes](Result<CatalogLinks> links) {
+            if (!navigator)
                 return;
             if (!links.ok())
                 return fail(links.error().message());
@@ -73,13 +79,13 @@ void shareCatalogFile(ApiService &api, QWidget *from, const CatalogFileShare &sh
             content.text = share.message + QLatin1Char('\n') + (share.pdf ? links.value().pdf : links.value().qr);
             content.filePath = *path;
             content.mimeType = share.mimeType;
-            presentCatalog(page, content, anchor);
+            presentCatalog(navigator, content);
         });
     };
     if (share.pdf)
-        api.products().downloadProductCatalogPdf(from, downloaded);
+        api.products().downloadProductCatalogPdf(navigator, downloaded);
     else
-        api.products().downloadCatalogQr(from, downloaded);
+        api.products().downloadCatalogQr(navigator, downloaded);
 }
 
 QString catalogLinkFailed() {
@@ -92,14 +98,6 @@ namespace CatalogShare {
 
 void setPresenter(Presenter p) { catalogPresenter() = std::move(p); }
 
-QRect origin(QWidget *from) {
-    QWidget *window = from ? from->window() : nullptr;
-    if (from && from->width() > 0 && from->height() > 0 && from->isVisible())
-        return QRect(from->mapTo(window, QPoint(0, 0)), from->size());
-    const QPoint centre = window ? window->rect().center() : QPoint();
-    return QRect(centre, QSize(1, 1));
-}
-
 QString pdfName(const QString &book) {
     return QStringLiteral("Catalogo-") + PrivateFiles::slug(book) + QStringLiteral(".pdf");
 }
@@ -109,18 +107,19 @@ QString qrName(const QString &book) {
 }
 
 void shareLink(ApiService &api, QWidget *from) {
-    const QRect anchor = origin(from);
-    QPointer<QWidget> page(from);
-    api.products().fetchCatalogLink(from, [page, anchor](Result<QString> link) {
-        if (!page)
+    QPointer<Navigator> navigator = Navigator::of(from);
+    if (!navigator)
+        return SnackBar::show(from, catalogLinkFailed());
+    api.products().fetchCatalogLink(navigator, [navigator](Result<QString> link) {
+        if (!navigator)
             return;
         if (!link.ok())
-            return SnackBar::show(page, catalogLinkFailed());
+            return SnackBar::show(navigator, catalogLinkFailed());
         ShareContent content;
         content.text = tr2(QStringLiteral("Mira nuestra lista de precios:"),
                            QStringLiteral("Have a look at our price list:")) +
                        QLatin1Char('\n') + link.value();
-        presentCatalog(page, content, anchor);
+        presentCatalog(navigator, content);
     });
 }
 

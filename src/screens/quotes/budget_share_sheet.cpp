@@ -191,12 +191,6 @@ void BudgetShareSheet::run(Channel channel) {
 }
 
 void BudgetShareSheet::sharePdf() {
-    QWidget *window = this->window();
-    QRect anchor;
-    if (width() > 0 && height() > 0 && isVisible())
-        anchor = QRect(mapTo(window, QPoint(0, 0)), size());
-    else
-        anchor = QRect(window->rect().center(), QSize(1, 1));
     QPointer<Navigator> navigator = Navigator::of(this);
     if (!navigator)
         return;
@@ -210,7 +204,7 @@ void BudgetShareSheet::sharePdf() {
     const qint64 id = m_budget.id;
     navigator->finish(this, true);
     SnackBar::show(navigator, tr2(QStringLiteral("Preparando PDF…"), QStringLiteral("Preparing PDF…")));
-    api.quotes().downloadBudgetPdf(id, navigator, [navigator, content, name, anchor](Result<DownloadedFile> file) mutable {
+    api.quotes().downloadBudgetPdf(id, navigator, [navigator, content, name](Result<DownloadedFile> file) mutable {
         if (!navigator)
             return;
         const std::optional<QString> path = file.ok() ? PrivateFiles::write(name, file.value().bytes) : std::nullopt;
@@ -219,7 +213,7 @@ void BudgetShareSheet::sharePdf() {
                                                  QStringLiteral("Could not prepare the PDF")));
         content.filePath = *path;
         QWidget *page = navigator->currentPage();
-        ShareSheet::show(page ? page : navigator.data(), content, anchor, navigator);
+        ShareSheet::show(page ? page : navigator.data(), content, navigator);
     });
 }
 
