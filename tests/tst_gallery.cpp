@@ -2830,6 +2830,13 @@ private slots:
                              QStringLiteral("Subtotal $35.75 · Sales tax TX 8.25% $2.58"), QStringLiteral("Record sale")}),
                 size);
             if (!compact) {
+                // The shortcuts under "More", at the window's right edge.
+                QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("saleMoreAction")), Qt::LeftButton);
+                QTest::qWait(100);
+                verifyPicture(window.save(QStringLiteral("sale_counter_more"),
+                                          {QStringLiteral("PRICE LIST"), QStringLiteral("Share catalogue")}),
+                              size);
+                window.navigator()->pop();
                 screen->record();
                 QTest::qWait(150);
                 verifyPicture(window.save(QStringLiteral("sale_customer_us"),

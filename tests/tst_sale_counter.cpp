@@ -23,11 +23,15 @@
 #include "screens/sales/sales_screen.h"
 #include "core/stand_in_server.h"
 #include "sales/sales_tax.h"
+#include "ui/app_frame.h"
 #include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
+#include "ui/kit/list_row.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
+#include "ui/modal_layer.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/toast.h"
@@ -468,15 +472,18 @@ private slots:
         QCOMPARE(c.screen->cart().last().variant->label(), QStringLiteral("Azul · S"));
     }
 
-    // Wide windows show Products and Share QR in the bar; narrow ones keep them in the shortcuts menu.
+    // Wide windows show Products and Share QR in the bar; narrow ones keep them in the shortcuts,
+    // which open as the kit's sheet (a popover under "More" on a wide window, whole within it).
     void appBarFollowsTheWidth_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QStringList>("menu");
         QTest::newRow("narrow") << Gallery::kPhone
                                 << QStringList{"Products",        "PRICE LIST", "Share link",   "Copy link",
-                                               "Share catalogue", "",           "Share QR code"};
+                                               "Share catalogue", "—",          "Share QR code"};
         QTest::newRow("wide") << QSize(1024, 700)
                               << QStringList{"PRICE LIST", "Share link", "Copy link", "Share catalogue"};
+        QTest::newRow("wide at the window's edge")
+            << QSize(1200, 800) << QStringList{"PRICE LIST", "Share link", "Copy link", "Share catalogue"};
     }
     void appBarFollowsTheWidth() {
         QFETCH(QSize, size);
@@ -486,10 +493,28 @@ private slots:
         QCOMPARE(c.find(QStringLiteral("saleProductsAction"))->isVisible(), wide);
         QCOMPARE(c.find(QStringLiteral("saleQrAction"))->isVisible(), wide);
         QVERIFY(c.find(QStringLiteral("saleSalesAction"))->isVisible());
+        QTest::mouseClick(c.find(QStringLiteral("saleMoreAction")), Qt::LeftButton);
+        settle();
+        auto *layer = qobject_cast<ModalLayer *>(c.top()->parentWidget());
+        for (QWidget *w = c.top(); w && !layer; w = w->parentWidget())
+            layer = qobject_cast<ModalLayer *>(w);
+        QVERIFY(layer);
+        QCOMPARE(layer->presentation(),
+                 wide ? ModalLayer::Presentation::Popover : ModalLayer::Presentation::BottomSheet);
+        const QRect panel(layer->panel()->mapTo(c.window.frame(), QPoint()), layer->panel()->size());
+        QVERIFY(c.window.frame()->rect().contains(panel));
         QStringList entries;
-        for (QAction *a : c.screen->shortcutsMenu()->actions())
-            entries << a->text();
+        const QList<QWidget *> children = c.top()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *w : children) {
+            if (auto *row = qobject_cast<ListRow *>(w))
+                entries << row->title();
+            else if (qobject_cast<DividerLine *>(w))
+                entries << QStringLiteral("—");
+            else if (auto *label = w->findChild<QLabel *>())
+                entries << label->text();
+        }
         QCOMPARE(entries, menu);
+        QVERIFY(!c.window.frame()->findChild<QMenu *>());
     }
 
     // The totals with a United States book's home-state rate: the tax is on

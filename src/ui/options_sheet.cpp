@@ -1,5 +1,6 @@
 #include "ui/options_sheet.h"
 
+#include "ui/kit/divider_line.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/section_header.h"
 #include "ui/navigator.h"
@@ -15,6 +16,10 @@ OptionsSheet::OptionsSheet(const QString &heading, const QList<SheetOption> &opt
         column->addWidget(new SectionHeader(heading, this));
     for (int i = 0; i < options.size(); ++i) {
         const SheetOption &option = options[i];
+        if (option.lineAbove)
+            column->addWidget(new DividerLine(Qt::Horizontal, 0, this));
+        if (!option.group.isEmpty())
+            column->addWidget(new SectionHeader(option.group, this));
         auto *row = new ListRow(option.title, this);
         row->setObjectName(option.objectName.isEmpty() ? QStringLiteral("option_%1").arg(i) : option.objectName);
         if (!option.iconName.isEmpty()) {

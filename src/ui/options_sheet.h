@@ -19,9 +19,14 @@ struct SheetOption {
     // The icon's colour on its pale companion; the brand's when unset. A
     // danger row is red whatever this says.
     std::optional<ColorRole> tone = std::nullopt;
+    // A thin line above the row, closing the group before it.
+    bool lineAbove = false;
+    // A caption above the row that starts a group of its own ("PRICE LIST").
+    QString group = {};
 };
 
-// A menu with a small heading and one row per option; the picked option's
+// A menu with a small heading and one row per option (in groups under their
+// captions when the options name them); the picked option's
 // index goes to done, -1 when it is dismissed. from is the control that opened
 // it, which it drops down from on a wide window.
 class OptionsSheet : public QWidget {

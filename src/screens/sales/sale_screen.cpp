@@ -32,6 +32,7 @@
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/options_sheet.h"
 #include "ui/refresh_keys.h"
 #include "ui/scan_button.h"
 #include "ui/search_sort_bar.h"
@@ -41,7 +42,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -254,8 +254,7 @@ void SaleScreen::setupHeader() {
     m_qrAction = action(QStringLiteral("qr_code_2"), QStringLiteral("saleQrAction"));
     connect(m_qrAction, &QAbstractButton::clicked, this, [this] { CatalogShare::shareQr(m_api, this); });
     m_moreAction = action(QStringLiteral("more_vert"), QStringLiteral("saleMoreAction"));
-    connect(m_moreAction, &QAbstractButton::clicked, this,
-            [this] { shortcutsMenu()->popup(m_moreAction->mapToGlobal(QPoint(0, m_moreAction->height()))); });
+    connect(m_moreAction, &QAbstractButton::clicked, this, &SaleScreen::openShortcuts);
     outer->addWidget(m_appBar);
 
     m_searchRow = new QWidget(this);
@@ -355,28 +354,45 @@ void SaleScreen::refreshSortMenu() {
         tr2(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
 }
 
-QMenu *SaleScreen::shortcutsMenu() {
-    if (!m_menu) {
-        m_menu = new QMenu(this);
-        m_menu->setObjectName(QStringLiteral("saleShortcuts"));
-    }
-    m_menu->clear();
+void SaleScreen::openShortcuts() {
     const bool wide = CardGrid::columnsFor(width()) > 1;
+    using Share = void (*)(ApiService &, QWidget *);
+    struct Shortcut {
+        SheetOption option;
+        std::function<void(SaleScreen *)> run;
+    };
+    auto share = [](Share how) { return [how](SaleScreen *self) { how(self->m_api, self); }; };
+    QList<Shortcut> shortcuts;
     if (!wide)
-        m_menu->addAction(tr2(QStringLiteral("Productos"), QStringLiteral("Products")), this, &SaleScreen::openProducts);
-    m_menu->addSection(tr2(QStringLiteral("Lista de precios"), QStringLiteral("Price list")).toUpper());
-    m_menu->addAction(tr2(QStringLiteral("Compartir enlace"), QStringLiteral("Share link")), this,
-                      [this] { CatalogShare::shareLink(m_api, this); });
-    m_menu->addAction(tr2(QStringLiteral("Copiar enlace"), QStringLiteral("Copy link")), this,
-                      [this] { CatalogShare::copyLink(m_api, this); });
-    m_menu->addAction(tr2(QStringLiteral("Compartir catálogo"), QStringLiteral("Share catalogue")), this,
-                      [this] { CatalogShare::sharePdf(m_api, this); });
+        shortcuts.append({{QStringLiteral("inventory_2"), tr2(QStringLiteral("Productos"), QStringLiteral("Products")),
+                           {}, QStringLiteral("shortcutProducts")},
+                          [](SaleScreen *self) { self->openProducts(); }});
+    SheetOption link{QStringLiteral("share"), tr2(QStringLiteral("Compartir enlace"), QStringLiteral("Share link")), {},
+                     QStringLiteral("shortcutShareLink")};
+    link.group = tr2(QStringLiteral("Lista de precios"), QStringLiteral("Price list"));
+    shortcuts.append({link, share(CatalogShare::shareLink)});
+    shortcuts.append({{QStringLiteral("content_copy"), tr2(QStringLiteral("Copiar enlace"), QStringLiteral("Copy link")),
+                       {}, QStringLiteral("shortcutCopyLink")},
+                      share(CatalogShare::copyLink)});
+    shortcuts.append({{QStringLiteral("picture_as_pdf"),
+                       tr2(QStringLiteral("Compartir catálogo"), QStringLiteral("Share catalogue")), {},
+                       QStringLiteral("shortcutShareCatalogue")},
+                      share(CatalogShare::sharePdf)});
     if (!wide) {
-        m_menu->addSeparator();
-        m_menu->addAction(tr2(QStringLiteral("Compartir código QR"), QStringLiteral("Share QR code")), this,
-                          [this] { CatalogShare::shareQr(m_api, this); });
+        SheetOption qr{QStringLiteral("qr_code_2"),
+                       tr2(QStringLiteral("Compartir código QR"), QStringLiteral("Share QR code")), {},
+                       QStringLiteral("shortcutShareQr")};
+        qr.lineAbove = true;
+        shortcuts.append({qr, share(CatalogShare::shareQr)});
     }
-    return m_menu;
+    QList<SheetOption> options;
+    for (const Shortcut &s : std::as_const(shortcuts))
+        options.append(s.option);
+    QPointer<SaleScreen> self(this);
+    OptionsSheet::pick(m_moreAction, QString(), options, this, [self, shortcuts](int index) {
+        if (self && index >= 0 && index < shortcuts.size())
+            shortcuts.at(index).run(self);
+    });
 }
 
 void SaleScreen::resizeEvent(QResizeEvent *event) {

@@ -20,7 +20,6 @@ class Button;
 class CardGrid;
 class LabelledAction;
 class ListPageBody;
-class QMenu;
 class QTimer;
 class QVBoxLayout;
 class ScanButton;
@@ -106,7 +105,8 @@ public:
     void openSales();
     void openOrders();
     void openProducts();
-    QMenu *shortcutsMenu();
+    // The app bar's "More": the shortcuts the bar has no room for, and the price list's ways out.
+    void openShortcuts();
 
 signals:
     // A catalogue fetch went out, with its query.
@@ -172,7 +172,6 @@ private:
     LabelledAction *m_productsAction = nullptr;
     LabelledAction *m_qrAction = nullptr;
     LabelledAction *m_moreAction = nullptr;
-    QMenu *m_menu = nullptr;
     QWidget *m_searchRow = nullptr;
     SearchSortBar *m_search = nullptr;
     ScanButton *m_scanButton = nullptr;
