@@ -2587,6 +2587,33 @@ private slots:
             waitFor(screen);
             verifyAtEachSize(window, QStringLiteral("quotes_archived"), {QStringLiteral("Archivados")});
         }
+        {
+            // In English, where the rows' texts are longest: a card's actions
+            // from the card at the window's right edge, and the payment dialog
+            // of a Peruvian book with its IGV treatments.
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            auto *screen = new BudgetsScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            waitFor(screen);
+            const JsonDocument doc = JsonDocument::parse(QByteArray::fromStdString(posted));
+            const Budget budget = Budget::fromJson(JsonReader(doc.root()));
+            QWidget *card = screen->findChild<QWidget *>(QStringLiteral("budget_1"));
+            QVERIFY(card);
+            screen->openActions(budget, card->findChild<QWidget *>(QStringLiteral("budgetActions")));
+            verifyPicture(window.save(QStringLiteral("quotes_actions_en"),
+                                      {QStringLiteral("Cancel quote"), QStringLiteral("out of the ledger")}),
+                          QSize(1200, 800));
+            window.navigator()->pop();
+            PaymentDialog::ask(screen, QStringLiteral("S/1,350.00"), true, QStringLiteral("20512345678"),
+                               ApiService::instance().session().today(), screen, {});
+            verifyPicture(window.save(QStringLiteral("quote_payment_dialog_en"),
+                                      {QStringLiteral("IGV treatment"), QStringLiteral("Out of scope"),
+                                       QStringLiteral("Export")}),
+                          QSize(1200, 800));
+            LocaleController::instance().setCode(QStringLiteral("es"));
+        }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }
@@ -2945,7 +2972,6 @@ private slots:
             Gallery::Window window;
             ShareTargetSheet *sheet = sheetIn(window, true);
             sheet->toggleCategory(sheet->loadedCategories().value(1).id);
-            QEXPECT_FAIL("", "Known fault: the assistant row's English subtitle does not wrap, so the sheet is wider than a phone", Continue);
             verifyPicture(window.save(QStringLiteral("share_sheet_text_en"),
                                       {QStringLiteral("Where does this go?"), QStringLiteral("Which issue to track?"),
                                        QStringLiteral("Record it with AI")}),

@@ -2,6 +2,7 @@
 
 #include "ui/app_frame.h"
 #include "ui/kit/button.h"
+#include "ui/kit/chip_bar.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,24 +33,64 @@ QString describe(const QWidget *w) {
     return QString::fromLatin1(w->metaObject()->className()) + (name.isEmpty() ? QString() : u'#' + name);
 }
 
+// The directions in which p, a scroll area's viewport, lets its content run
+// past its edges: an area that turns one scroll bar off does not scroll that
+// way (its content is meant to fit); one that turns both off is a strip moved
+// by wheel or drag, and scrolls either way. None for any other widget.
+Qt::Orientations viewportScrolls(const QWidget *p) {
+    auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+    if (!area || area->viewport() != p)
+        return {};
+    const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const bool down = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    Qt::Orientations free;
+    if (across || !down)
+        free |= Qt::Horizontal;
+    if (down || !across)
+        free |= Qt::Vertical;
+    return free;
+}
+
 // The directions in which a widget may lie past the window because a scroll
-// area around it scrolls that way. An area that turns one scroll bar off does
-// not scroll that way (its content is meant to fit); one that turns both off
-// is a strip moved by wheel or drag, and scrolls either way.
+// area around it scrolls that way.
 Qt::Orientations scrollsAlong(const QWidget *w, const QWidget *frame) {
     Qt::Orientations free;
-    for (const QWidget *p = w->parentWidget(); p && p != frame; p = p->parentWidget()) {
-        auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
-        if (!area || area->viewport() != p)
-            continue;
-        const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-        const bool down = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-        if (across || !down)
-            free |= Qt::Horizontal;
-        if (down || !across)
-            free |= Qt::Vertical;
-    }
+    for (const QWidget *p = w->parentWidget(); p && p != frame; p = p->parentWidget())
+        free |= viewportScrolls(p);
     return free;
+}
+
+// Edges a text must not run past: the window's, a sheet's, popover's or
+// dialog's panel, and a row of chips.
+bool isEdge(const QWidget *p, const QWidget *frame) {
+    return p == frame || p->objectName() == u"sheetPanel" || p->objectName() == u"dialogPanel" ||
+           qobject_cast<const ChipBar *>(p);
+}
+
+// The edge that cuts w off, on the way up to the window. A scroll area's
+// viewport lets w run past it along the way it scrolls; past it, only the
+// part of w it shows goes on up. Null when w shows whole.
+const QWidget *cutBy(const QWidget *w, const QWidget *frame) {
+    QRect r = w->rect();
+    const QWidget *child = w;
+    for (const QWidget *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        r.translate(child->pos());
+        const QRect bounds = p->rect();
+        if (isEdge(p, frame) && !bounds.contains(r))
+            return p;
+        const Qt::Orientations free = viewportScrolls(p);
+        if (free.testFlag(Qt::Horizontal)) {
+            r.setLeft(qMax(r.left(), bounds.left()));
+            r.setRight(qMin(r.right(), bounds.right()));
+        }
+        if (free.testFlag(Qt::Vertical)) {
+            r.setTop(qMax(r.top(), bounds.top()));
+            r.setBottom(qMin(r.bottom(), bounds.bottom()));
+        }
+        if (r.isEmpty() || p == frame)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 // Whether r lies within window along every direction that does not scroll.
@@ -105,15 +147,37 @@ QStringList problemsOf(const QWidget *frame, const QWidget *route, const QString
                         .arg(describe(route))
                         .arg(routeRect.x()).arg(routeRect.y()).arg(routeRect.width()).arg(routeRect.height())
                         .arg(window.width()).arg(window.height());
+    // Text cut off by the window's edge, or by the edge of a panel, popover,
+    // dialog or row of chips it sits in.
     for (const QWidget *w : route->findChildren<QWidget *>()) {
         if (!w->isVisible() || w->isWindow() || textsOf(w).isEmpty())
             continue;
+        const QWidget *edge = cutBy(w, frame);
+        if (!edge)
+            continue;
         const QRect r(w->mapTo(frame, QPoint(0, 0)), w->size());
-        if (!within(window, r, scrollsAlong(w, frame)))
-            problems << QStringLiteral("%1 (\"%2\") at %3,%4 %5x%6 is cut off by the %7x%8 window")
-                            .arg(describe(w), textsOf(w).constFirst().left(40))
+        problems << (edge == frame ? QStringLiteral("%1 (\"%2\") at %3,%4 %5x%6 is cut off by the %7x%8 window")
+                                         .arg(describe(w), textsOf(w).constFirst().left(40))
+                                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                         .arg(window.width()).arg(window.height())
+                                   : QStringLiteral("%1 (\"%2\") at %3,%4 %5x%6 is cut off by the edge of %7")
+                                         .arg(describe(w), textsOf(w).constFirst().left(40))
+                                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                         .arg(describe(edge)));
+    }
+    // A menu is a window of its own: it may run past the app's window, where
+    // the desktop shows it cut or on another screen's edge.
+    const QRect onScreen(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<const QMenu *>(top);
+        if (!menu || !menu->isVisible())
+            continue;
+        const QRect r = menu->geometry();
+        if (!onScreen.contains(r))
+            problems << QStringLiteral("%1 at %2,%3 %4x%5 runs past the window at %6,%7 %8x%9")
+                            .arg(describe(menu))
                             .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
-                            .arg(window.width()).arg(window.height());
+                            .arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height());
     }
     const QList<QWidget *> all = frame->findChildren<QWidget *>();
     // A push button draws its caption unelided: narrower than it asks, it cuts

@@ -1,14 +1,13 @@
 #include "ui/kit/chip_bar.h"
 
+#include "ui/flow_layout.h"
 #include "ui/kit/button.h"
 
-#include <QHBoxLayout>
-
 ChipBar::ChipBar(const QStringList &labels, QWidget *parent) : QWidget(parent) {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addStretch(1);
+    // Chips that do not fit the width go on to the next line, whole: a
+    // squeezed chip would cut its text.
+    auto *flow = new FlowLayout(this, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
     // Unnamed segments follow the control's name, which is usually set after construction.
     connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
         for (int i = int(m_names.size()); i < m_chips.size(); ++i)
@@ -25,7 +24,6 @@ void ChipBar::setLabels(const QStringList &labels) {
     }
     qDeleteAll(m_chips);
     m_chips.clear();
-    auto *row = static_cast<QHBoxLayout *>(layout());
     for (int i = 0; i < labels.size(); ++i) {
         auto *chip = new Button(labels[i], Button::Kind::Chip, this);
         chip->setObjectName(i < m_names.size() ? m_names[i] : objectName() + QStringLiteral("_%1").arg(i));
@@ -35,7 +33,7 @@ void ChipBar::setLabels(const QStringList &labels) {
             if (changed)
                 emit currentChanged(i);
         });
-        row->insertWidget(i, chip);
+        layout()->addWidget(chip);
         m_chips.append(chip);
     }
     setCurrentIndex(m_current);

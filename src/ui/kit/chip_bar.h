@@ -5,7 +5,8 @@
 
 class Button;
 
-// A row of pill chips of which one is chosen. Chips are named
+// A row of pill chips of which one is chosen, going on to more lines when the
+// width is short. Chips are named
 // "<objectName>_<index>" unless named otherwise.
 class ChipBar : public QWidget {
     Q_OBJECT

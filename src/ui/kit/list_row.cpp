@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kListRowLeast = 56; // the height of a row of one line
+} // namespace
+
 ListRow::ListRow(const QString &title, QWidget *parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -18,6 +22,8 @@ ListRow::ListRow(const QString &title, QWidget *parent) : QAbstractButton(parent
     texts->setSpacing(2);
     m_title = new TextLabel(title, TextStyle::BodyStrong, ColorRole::Text, this);
     m_subtitle = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, this);
+    // A long subtitle goes on to more lines rather than widening its menu past the window.
+    m_subtitle->setWordWrap(true);
     m_subtitle->hide();
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
@@ -31,7 +37,9 @@ ListRow::ListRow(const QString &title, QWidget *parent) : QAbstractButton(parent
     for (QWidget *w :
          {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_subtitle), static_cast<QWidget *>(m_trailing)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Not fixed at its hint: a wrapped subtitle makes the row as tall as its
+    // lines at the width it gets.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setText(title);
 }
 
@@ -67,7 +75,22 @@ void ListRow::setChevron(bool shown) { m_chevron->setVisible(shown); }
 
 QString ListRow::title() const { return m_title->text(); }
 
-QSize ListRow::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(0, 56)); }
+// Its natural size: the subtitle on one line. Narrower, the subtitle wraps
+// (heightForWidth); a hint of wrapped lines would make the row's least
+// height in a column more than it takes at its real width.
+QSize ListRow::sizeHint() const {
+    QSize size = layout()->sizeHint();
+    if (m_subtitle->isVisibleTo(this)) {
+        const int oneLine = m_subtitle->fontMetrics().horizontalAdvance(m_subtitle->text());
+        size.rwidth() += qMax(0, oneLine - m_subtitle->sizeHint().width());
+        size.setHeight(layout()->totalHeightForWidth(size.width()));
+    }
+    return size.expandedTo(QSize(0, kListRowLeast));
+}
+
+int ListRow::heightForWidth(int width) const {
+    return qMax(layout()->totalHeightForWidth(width), kListRowLeast);
+}
 
 void ListRow::paintEvent(QPaintEvent *) {
     if (!isDown() && !underMouse() && !hasFocus())

@@ -24,6 +24,7 @@ public:
     void setChevron(bool shown);
     QString title() const;
     QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
