@@ -91,6 +91,10 @@ private slots:
         QCOMPARE(sizesOnly.rowsToSend().size(), 1);
         QCOMPARE(sizesOnly.rowsToSend().first().colour, std::nullopt);
         QCOMPARE(sizesOnly.findChild<QLabel *>(QStringLiteral("variantName"))->text(), QStringLiteral("XL"));
+        QCOMPARE(sizesOnly.findChild<QLabel *>(QStringLiteral("variantsSummary"))->text(),
+                 QStringLiteral("1 combination · 0 in stock"));
+        QCOMPARE(ProductVariantsScreen::combinationCount(1), QStringLiteral("1 combination"));
+        QCOMPARE(ProductVariantsScreen::combinationCount(0), QStringLiteral("0 combinations"));
     }
 
     // Values are told apart ignoring case but keep their letters; a removed
@@ -132,7 +136,8 @@ private slots:
         QCOMPARE(screen.rowFor(redM).stockQty, 3);
     }
 
-    // Stepping and typing counts: "−" stops at 0, an emptied field stores 0.
+    // Stepping and typing counts: "−" stops at 0, an emptied field stores 0;
+    // a typed count redraws the summary and the row's "−" as a step does.
     void countsStepAndType() {
         ProductVariantsScreen screen(api(), polo());
         screen.show();
@@ -145,12 +150,20 @@ private slots:
         row = screen.findChild<QWidget *>(QStringLiteral("variant_red|s"));
         auto *count = row->findChild<QLineEdit *>(QStringLiteral("variantCount"));
         QCOMPARE(count->text(), QStringLiteral("1"));
+        auto *summary = screen.findChild<QLabel *>(QStringLiteral("variantsSummary"));
+        QCOMPARE(summary->text(), QStringLiteral("4 combinations · 7 in stock"));
         count->selectAll();
+        QTest::keyClick(count, Qt::Key_Backspace);
+        QVERIFY(!row->findChild<QAbstractButton *>(QStringLiteral("variantMinus"))->isEnabled());
         QTest::keyClicks(count, QStringLiteral("7"));
         QCOMPARE(screen.rowFor(redS).stockQty, 7);
+        QCOMPARE(summary->text(), QStringLiteral("4 combinations · 13 in stock"));
+        QVERIFY(row->findChild<QAbstractButton *>(QStringLiteral("variantMinus"))->isEnabled());
         count->selectAll();
         QTest::keyClick(count, Qt::Key_Backspace);
         QCOMPARE(screen.rowFor(redS).stockQty, 0);
+        QCOMPARE(summary->text(), QStringLiteral("4 combinations · 6 in stock"));
+        QVERIFY(!row->findChild<QAbstractButton *>(QStringLiteral("variantMinus"))->isEnabled());
         QCOMPARE(count->text(), QString()); // not refilled while typed in
         screen.addValue(false, QStringLiteral("L"));
         QCOMPARE(count->text(), QStringLiteral("0"));

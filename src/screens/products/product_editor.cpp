@@ -404,7 +404,7 @@ void ProductEditor::render() {
         m_variantsRow->setIcon(QStringLiteral("grid_view"), ColorRole::Primary);
         const int n = int(current->variants.size());
         m_variantsRow->setCaption(
-            n > 0 ? QString::number(n) + tr2(QStringLiteral(" combinaciones"), QStringLiteral(" combinations"))
+            n > 0 ? ProductVariantsScreen::combinationCount(n)
                   : tr2(QStringLiteral("Se cuenta como uno solo"), QStringLiteral("Counted as one thing")));
     }
     m_saveButton->setBusy(m_saving);

@@ -5,6 +5,7 @@
 #include "api/products_api.h"
 #include "core/money.h"
 #include "core/typed_amount.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "ui/confirm_dialog.h"
@@ -272,8 +273,16 @@ void ProductVariantsScreen::step(const Combo &combo, int delta) {
 }
 
 void ProductVariantsScreen::setCount(const Combo &combo, const QString &typed) {
-    // Stored at once without a redraw, so the field is not refilled while it is typed in.
-    store(combo, rowFor(combo).copyWith(std::nullopt, false, typed.trimmed().toLongLong()));
+    // Stored at once; the rows are not drawn again, so the field keeps its
+    // focus and is not refilled while it is typed in. What follows from the
+    // count is: the summary and the row's minus button.
+    const qint64 count = typed.trimmed().toLongLong();
+    store(combo, rowFor(combo).copyWith(std::nullopt, false, count));
+    renderSummary();
+    if (QLineEdit *edit = m_stockCtrls.value(keyOf(combo.colour, combo.size)))
+        if (QWidget *card = edit->parentWidget())
+            if (auto *minus = card->findChild<QWidget *>(QStringLiteral("variantMinus")))
+                minus->setEnabled(!m_saving && count >= 1);
 }
 
 void ProductVariantsScreen::askValue(bool colour) {
@@ -311,20 +320,29 @@ void ProductVariantsScreen::askPrice(const Combo &combo) {
 void ProductVariantsScreen::render() {
     renderAxis(m_colourBox, m_colours, true);
     renderAxis(m_sizeBox, m_sizes, false);
+    renderSummary();
+    renderRows();
+    m_errorLabel->setVisible(m_error.has_value());
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_save->setEnabled(!m_saving);
+    m_save->setBusy(m_saving);
+}
+
+QString ProductVariantsScreen::combinationCount(qint64 count) {
+    return QString::number(count) +
+           AppLocalizations::current().plural(count, tr2(QStringLiteral(" combinación"), QStringLiteral(" combination")),
+                                              tr2(QStringLiteral(" combinaciones"), QStringLiteral(" combinations")));
+}
+
+void ProductVariantsScreen::renderSummary() {
     const QList<Combo> all = combos(m_colours, m_sizes);
     m_hint->setVisible(all.isEmpty());
     m_summary->setVisible(!all.isEmpty());
     qint64 units = 0;
     for (const Combo &c : all)
         units += rowFor(c).stockQty;
-    m_summary->setText(QString::number(all.size()) +
-                       tr2(QStringLiteral(" combinaciones · "), QStringLiteral(" combinations · ")) +
-                       QString::number(units) + tr2(QStringLiteral(" en stock"), QStringLiteral(" in stock")));
-    renderRows();
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_save->setEnabled(!m_saving);
-    m_save->setBusy(m_saving);
+    m_summary->setText(combinationCount(all.size()) + QStringLiteral(" · ") + QString::number(units) +
+                       tr2(QStringLiteral(" en stock"), QStringLiteral(" in stock")));
 }
 
 void ProductVariantsScreen::renderAxis(QWidget *box, const QStringList &values, bool colour) {

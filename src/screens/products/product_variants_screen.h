@@ -34,6 +34,8 @@ public:
     // leaves without saving. Nothing is heard once context is gone.
     static void open(ApiService &api, QWidget *from, const Product &product, QObject *context,
                      std::function<void(std::optional<Product>)> done);
+    // "1 combination", "3 combinations", in the app's language.
+    static QString combinationCount(qint64 count);
 
     ProductVariantsScreen(ApiService &api, const Product &product, QWidget *parent = nullptr);
 
@@ -76,6 +78,7 @@ private:
     void setupRows();
     void setupSave();
     void render();
+    void renderSummary();
     void renderAxis(QWidget *box, const QStringList &values, bool colour);
     void renderRows();
     QWidget *row(const Combo &combo, QWidget *parent);
