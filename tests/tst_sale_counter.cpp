@@ -943,6 +943,33 @@ private slots:
         QCOMPARE(answer->documentType, std::optional<QString>(QStringLiteral("01")));
     }
 
+    // With no saved customers the note shows under the name; typing a name
+    // hides it but keeps its room, so the fields below stay under the pointer.
+    void noteKeepsItsRoom() {
+        useBook(m_emptyBook);
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                                QStringLiteral("Confirm"), window.navigator(), {});
+        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        sheet->setDebounceMs(kQuickDebounce);
+        auto note = [sheet]() -> QWidget * {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet->findChild<QWidget *>(QStringLiteral("saleCustomerNote"));
+        };
+        QTRY_VERIFY(note() && note()->isVisible());
+        settle();
+        auto *first = sheet->findChild<QWidget *>(QStringLiteral("saleCustomerFirstNameField"));
+        QVERIFY(first);
+        const int before = first->mapTo(sheet, QPoint()).y();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral("Ana"));
+        QTest::qWait(kQuickDebounce * 3);
+        settle();
+        QVERIFY(!note() || !note()->isVisible());
+        QCOMPARE(first->mapTo(sheet, QPoint()).y(), before);
+    }
+
     // Without the document questions (asked not to, or outside Peru) there are
     // no tiles or chips and the answer carries no document, whatever the RUC.
     void noDocumentQuestions_data() {

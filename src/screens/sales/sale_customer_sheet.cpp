@@ -392,7 +392,7 @@ void SaleCustomerSheet::renderSaved() {
             list->addWidget(more);
         }
         m_savedLayout->addWidget(box);
-    } else if (!m_hasSaved && !named) {
+    } else if (!m_hasSaved) {
         auto *note = new TextLabel(tr2(QStringLiteral("Aún no tienes clientes guardados — se guardan solos al "
                                                       "registrar una venta."),
                                        QStringLiteral("No saved customers yet — they are saved automatically when "
@@ -400,6 +400,12 @@ void SaleCustomerSheet::renderSaved() {
                                    TextStyle::Small, ColorRole::Muted, m_saved);
         note->setObjectName(QStringLiteral("saleCustomerNote"));
         note->setWordWrap(true);
+        // Once a name is typed the note goes but keeps its room: the fields
+        // below stay where they are, under the pointer.
+        QSizePolicy policy = note->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        note->setSizePolicy(policy);
+        note->setVisible(!named);
         m_savedLayout->addWidget(note);
     }
     m_saved->setVisible(m_savedLayout->count() > 0);
