@@ -2041,7 +2041,7 @@ private slots:
             Gallery::Window window;
             BudgetBuilderScreen *screen = open(window, weddingId, QStringLiteral("service"));
             verifyPicture(window.save(QStringLiteral("quote_builder_phone"),
-                                      {QStringLiteral("Presupuestos"), QStringLiteral("Nombre del presupuesto"),
+                                      {QStringLiteral("Presupuesto"), QStringLiteral("Nombre del presupuesto"),
                                        QStringLiteral("Moneda de la cotización")}),
                           Gallery::kPhone);
             auto *scroll = screen->findChild<QScrollArea *>();

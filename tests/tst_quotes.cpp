@@ -857,7 +857,7 @@ private slots:
         type(s, "expenseCost0", "15");
         QVERIFY(host.save());
         QCOMPARE(toastText(host.window), QStringLiteral("Quote saved"));
-        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
         QVERIFY(!s->error());
         QVERIFY(!s->isDirty());
         type(s, "budgetName", "Cumple de Lucia");
@@ -920,7 +920,7 @@ private slots:
         QCOMPARE(text(s, "budgetMargin"), QStringLiteral("12.50"));
         QCOMPARE(text(s, "customerName"), QStringLiteral("Ana Rojas"));
         QCOMPARE(s->date(), QDate(2025, 3, 5));
-        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
         QVERIFY(!s->isDirty());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("itemLine1")));
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("expenseLine1")));

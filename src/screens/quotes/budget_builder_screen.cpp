@@ -187,7 +187,8 @@ void BudgetBuilderScreen::markDirty() {
 }
 
 void BudgetBuilderScreen::render() {
-    appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes"))
+    // The page of one quote, never the list's name, also once it is saved.
+    appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuesto"), QStringLiteral("Quote"))
                             : tr2(QStringLiteral("Nuevo presupuesto"), QStringLiteral("New quote")));
     m_spinnerBox->setVisible(m_loading);
     m_content->setVisible(!m_loading);
