@@ -13,6 +13,7 @@
 #include "core/preferences.h"
 #include "platform/camera_feed.h"
 #include "platform/image_picker.h"
+#include "l10n/locale_controller.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "shell/ai_draft_sheet.h"
@@ -667,6 +668,25 @@ private slots:
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addIncome")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<AddTransactionScreen *>(window.navigator()->topRoute()));
         QCOMPARE(qobject_cast<AddTransactionScreen *>(window.navigator()->topRoute())->type(), TxnType::Income);
+    }
+
+    // The scan's sources speak the app's language: no Spanish word left in English.
+    void scanSourcesInEnglish() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        Gallery::Window window;
+        auto *base = new QWidget;
+        window.show(base);
+        AddChooser::run(AppSession::api(), AppSession::session(), base, {});
+        settle();
+        QTest::mouseClick(window.navigator()->topRoute()->findChild<QPushButton *>(QStringLiteral("addScan")), Qt::LeftButton);
+        QTRY_VERIFY(window.navigator()->topRoute() &&
+                    window.navigator()->topRoute()->objectName() == QStringLiteral("scanSourceSheet"));
+        QWidget *sheet = window.navigator()->topRoute();
+        QStringList texts;
+        for (const QLabel *label : sheet->findChildren<QLabel *>())
+            texts << label->text();
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QVERIFY2(texts.contains(QStringLiteral("The PDF invoice that arrived by email")), qPrintable(texts.join(u'|')));
     }
 
     // Switching the spread on offers 30 days, and the server splits the expense over them.

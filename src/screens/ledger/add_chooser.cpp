@@ -153,7 +153,7 @@ void AddChooser::scanReceipt(ApiService &api, Session &session, QWidget *home, s
                            QStringLiteral("gallery")));
     column->addWidget(card(sheet, QStringLiteral("scanFile"), QStringLiteral("picture_as_pdf"), ColorRole::Primary,
                            ColorRole::FieldFill, tr2("Buscar un archivo", "Find a file"),
-                           tr2("La factura en PDF que te llegó por correo", "The PDF factura that arrived by email"),
+                           tr2("La factura en PDF que te llegó por correo", "The PDF invoice that arrived by email"),
                            false, false, QStringLiteral("file")));
     QPointer<QWidget> guard(home);
     nav->showSheet(sheet, home, [&api, &session, guard, reload](const QVariant &result) {
