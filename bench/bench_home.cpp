@@ -2,11 +2,11 @@
 // asking for a reload until its first rows are on screen, and the resident
 // memory then. The stand-in server runs in a process of its own and each size
 // is measured in a fresh process, so the figures are the app's alone.
-// Goals: 10,000 entries under 100 ms and 120 MB; 50,000 under 300 ms and 150 MB.
+// Goals: 10,000 entries under 100 ms and 120 MB; 50,000 under 150 ms and 130 MB.
 //
 // The same binary plays three parts:
-//   bench_home                        runs everything below and prints the figures
-//   bench_home --seed DIR             fills a server data folder and prints the account
+//   bench_home [COUNT...]             runs everything below at each count (the three above by default)
+//   bench_home --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_home --measure URL DIR EMAIL PASSWORD BOOK ENTRIES
 #include "bench_process.h"
 #include "bench_stats.h"
@@ -22,8 +22,6 @@
 #include "shell/outbox.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -34,22 +32,10 @@
 
 namespace {
 
-constexpr int kSizes[] = {1000, 10000, 50000};
+const std::vector<int> kDefaultSizes{1000, 10000, 50000};
 constexpr int kReloads = 10;
 
-bool copyTree(const QString &from, const QString &to) {
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
-                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-int seed(const QString &dir) {
+int seed(const QString &dir, const std::vector<int> &sizes) {
     QString line;
     {
         ServerFixture server;
@@ -57,15 +43,15 @@ int seed(const QString &dir) {
         if (account.token.isEmpty())
             return 1;
         line = account.email + u' ' + account.password;
-        for (int size : kSizes) {
-            const qint64 book = size == kSizes[0]
+        for (const int size : sizes) {
+            const qint64 book = &size == &sizes.front()
                                     ? account.bookId
                                     : server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
             bench::seedEntries(server, book, account.userId, size);
             line += QStringLiteral(" %1").arg(book);
         }
         server.server().stop();
-        if (!QDir().mkpath(dir) || !copyTree(server.dataDir(), dir))
+        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
             return 1;
     }
     std::printf("%s\n", qPrintable(line));
@@ -129,46 +115,21 @@ int measure(const QStringList &args) {
     return 0;
 }
 
-int orchestrate() {
-    QTemporaryDir home;
-    const QString dir = home.path() + QStringLiteral("/server");
-    const QStringList account = QString::fromUtf8(bench::runChild({QStringLiteral("--seed"), dir}, 600000)).split(u' ', Qt::SkipEmptyParts);
-    if (account.size() != 2 + int(std::size(kSizes)))
-        return 1;
-
-    QProcess server;
-    const QString origin = bench::startStandIn(server, dir, TARVIK_SERVER_BINARY);
-    if (origin.isEmpty())
-        return 1;
-
-    std::printf("bench_home: reload to first rows and resident memory, server in its own process\n");
-    int failures = 0;
-    for (size_t i = 0; i < std::size(kSizes); ++i) {
-        const QByteArray out = bench::runChild({QStringLiteral("--measure"), origin, dir, account[0], account[1],
-                                         account[2 + int(i)], QString::number(kSizes[i])},
-                                        600000);
-        std::vector<double> ms, listMs;
-        long long rss = -1;
-        for (const QByteArray &line : out.split('\n')) {
-            if (line.startsWith("reload_ms="))
-                ms.push_back(line.mid(10).toDouble());
-            else if (line.startsWith("list_ms="))
-                listMs.push_back(line.mid(8).toDouble());
-            else if (line.startsWith("rss_kb="))
-                rss = line.mid(7).toLongLong();
-        }
-        if (ms.empty())
-            ++failures;
-        const QByteArray name = QByteArray::number(kSizes[i]) + " entries: reload";
-        bench::printRow(name.constData(), bench::spread(ms), "ms");
-        bench::printRow(QByteArray::number(kSizes[i]).append(" entries: list call alone").constData(),
-                        bench::spread(listMs), "ms");
-        std::printf("%-34s %9.1f MB resident after the reloads\n", QByteArray::number(kSizes[i]).append(" entries: memory").constData(),
-                    double(rss) / 1024.0);
-    }
-    server.terminate();
-    server.waitForFinished(10000);
-    return failures ? 1 : 0;
+int run(const std::vector<int> &sizes) {
+    return bench::runSizes(
+        "bench_home: reload to first rows and resident memory, server in its own process", sizes, TARVIK_SERVER_BINARY,
+        [](int size, const bench::Figures &f) {
+            const std::vector<double> ms = f.count("reload_ms") ? f.at("reload_ms") : std::vector<double>{};
+            const std::vector<double> listMs = f.count("list_ms") ? f.at("list_ms") : std::vector<double>{};
+            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const QByteArray name = QByteArray::number(size) + " entries: ";
+            bench::printRow((name + "reload").constData(), bench::spread(ms), "ms");
+            bench::printRow((name + "list call alone").constData(), bench::spread(listMs), "ms");
+            std::printf("%-34s %9.1f MB resident after the reloads\n", (name + "memory").constData(),
+                        double(rss) / 1024.0);
+            bench::printSummary("home", size, bench::spread(ms), rss);
+            return !ms.empty();
+        });
 }
 
 } // namespace
@@ -176,10 +137,5 @@ int orchestrate() {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == u"--seed" && args.size() == 2)
-        return seed(args[1]);
-    if (args.value(0) == u"--measure" && args.size() == 7)
-        return measure(args.mid(1));
-    return orchestrate();
+    return bench::listMain(app.arguments().mid(1), "bench_home", kDefaultSizes, seed, measure, run);
 }

@@ -7,12 +7,20 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace bench {
 
@@ -44,6 +52,101 @@ inline QString startStandIn(QProcess &server, const QString &dataDir, const char
         return {};
     }
     return match.captured();
+}
+
+// Copies a folder with everything in it: the seeded server data, from the
+// seeding child's private folder to the one the stand-in is started on.
+inline bool copyTree(const QString &from, const QString &to) {
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
+                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+// The record counts a list benchmark runs at: its arguments, else the given ones.
+inline std::vector<int> sizesOf(const QStringList &args, std::vector<int> fallback) {
+    std::vector<int> sizes;
+    for (const QString &a : args) {
+        bool ok = false;
+        const int n = a.toInt(&ok);
+        if (!ok || n < 1)
+            return {};
+        sizes.push_back(n);
+    }
+    return sizes.empty() ? fallback : sizes;
+}
+
+// What a measuring child printed as "key=value" words, gathered by key in order.
+using Figures = std::map<QByteArray, std::vector<double>>;
+
+inline Figures figuresOf(const QByteArray &out) {
+    Figures figures;
+    for (const QByteArray &line : out.split('\n'))
+        for (const QByteArray &word : line.split(' '))
+            if (const qsizetype eq = word.indexOf('='); eq > 0)
+                figures[word.left(eq)].push_back(word.mid(eq + 1).toDouble());
+    return figures;
+}
+
+// How a list benchmark runs: a child seeds a server data folder with one book
+// per size ("--seed DIR SIZE..." prints "EMAIL PASSWORD BOOK..."), the stand-in
+// starts on it, and each size is measured in a child of its own ("--measure
+// URL DIR EMAIL PASSWORD BOOK SIZE"), whose figures go to report(). Returns the
+// process's exit code.
+inline int runSizes(const char *title, const std::vector<int> &sizes, const char *serverBinary,
+                    const std::function<bool(int size, const Figures &)> &report) {
+    QTemporaryDir home;
+    const QString dir = home.path() + QStringLiteral("/server");
+    QStringList seedArgs{QStringLiteral("--seed"), dir};
+    for (const int size : sizes)
+        seedArgs << QString::number(size);
+    const QStringList account = QString::fromUtf8(runChild(seedArgs, 3600000)).split(u' ', Qt::SkipEmptyParts);
+    if (account.size() != 2 + qsizetype(sizes.size()))
+        return 1;
+
+    QProcess server;
+    const QString origin = startStandIn(server, dir, serverBinary);
+    if (origin.isEmpty())
+        return 1;
+    std::printf("%s\n", title);
+    std::fflush(stdout);
+    int failures = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const QByteArray out = runChild({QStringLiteral("--measure"), origin, dir, account[0], account[1],
+                                         account[2 + qsizetype(i)], QString::number(sizes[i])},
+                                        900000);
+        if (!report(sizes[i], figuresOf(out)))
+            ++failures;
+    }
+    server.terminate();
+    server.waitForFinished(10000);
+    return failures ? 1 : 0;
+}
+
+// The arguments of a list benchmark: "--seed DIR SIZE...", "--measure" and its
+// six, or the sizes to run (the defaults when none). seed and measure are
+// this benchmark's own parts; returns the process's exit code.
+inline int listMain(const QStringList &args, const char *name, const std::vector<int> &defaults,
+                    const std::function<int(const QString &dir, const std::vector<int> &sizes)> &seed,
+                    const std::function<int(const QStringList &measureArgs)> &measure,
+                    const std::function<int(const std::vector<int> &sizes)> &run) {
+    if (args.value(0) == u"--seed" && args.size() >= 3) {
+        const std::vector<int> sizes = sizesOf(args.mid(2), {});
+        return sizes.empty() ? 2 : seed(args[1], sizes);
+    }
+    if (args.value(0) == u"--measure" && args.size() == 7)
+        return measure(args.mid(1));
+    const std::vector<int> sizes = sizesOf(args, defaults);
+    if (sizes.empty()) {
+        std::fprintf(stderr, "usage: %s [COUNT...]\n", name);
+        return 2;
+    }
+    return run(sizes);
 }
 
 } // namespace bench

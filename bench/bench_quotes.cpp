@@ -1,29 +1,31 @@
-// The quotes list over a book of 2,000 quotes of mixed statuses (lines,
-// payment plans, instalments, some paid, cancelled or abandoned): the time
-// from opening the list until its first cards are on screen, the server's
-// query, the transfer, decoding, sorting and layout included. The stand-in
-// server runs in a process of its own and the list is measured in a fresh
-// process, so the figures are the app's alone. Goal: under 150 ms.
+// The quotes list over books of quotes of mixed statuses (lines, payment
+// plans, instalments, some paid, cancelled or abandoned): the time from
+// opening the list until its first cards are on screen, the server's query,
+// the transfer, decoding, sorting and layout included, and the resident
+// memory after the opens. The stand-in server runs in a process of its own and
+// each size is measured in a fresh process, so the figures are the app's alone.
+// Goals: 10,000 quotes under 150 ms, 50,000 under 750 ms.
 //
 // The same binary plays three parts:
-//   bench_quotes                        runs everything below and prints the figures
-//   bench_quotes --seed DIR             fills a server data folder and prints the account
-//   bench_quotes --measure URL DIR EMAIL PASSWORD BOOK
+//   bench_quotes [COUNT...]             runs everything below at each count (2,000 by default)
+//   bench_quotes --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
+//   bench_quotes --measure URL DIR EMAIL PASSWORD BOOK COUNT
 #include "bench_process.h"
 #include "bench_stats.h"
+#include "record_copies.h"
 
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
+#include "core/db.h"
 #include "core/mail_drop.h"
+#include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "screens/quotes/budget_card.h"
 #include "screens/quotes/budgets_screen.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -32,24 +34,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int kQuotes = 2000;
+constexpr int kDefaultQuotes = 2000;
+// Quotes made through the server's calls; a larger book is made of their copies.
+constexpr int kMadeQuotes = 600;
 constexpr int kOpens = 15;
-
-bool copyTree(const QString &from, const QString &to) {
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
-                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
 
 QJsonObject quoteBody(int i) {
     const double price = 100 + (i % 40) * 25;
@@ -75,46 +68,73 @@ QJsonObject quoteBody(int i) {
             {"items", items}};
 }
 
-int seed(const QString &dir) {
+// Makes n quotes in the book through the server's calls, as the app would.
+bool makeQuotes(ServerFixture &server, const ServerFixture::Account &account, qint64 book, int n) {
+    auto call = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+        return server.call(method, path, body, account.token, book);
+    };
+    const QString today = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    for (int i = 0; i < n; ++i) {
+        const auto made = call("POST", QStringLiteral("/api/budgets"), quoteBody(i));
+        const qint64 id = made.json.value(QStringLiteral("id")).toInteger();
+        if (!id)
+            return false;
+        const QString at = QStringLiteral("/api/budgets/%1").arg(id);
+        const int kind = i % 6; // 0 draft, 1 sent, 2-4 recorded (then paid, cancelled, abandoned), 5 archived draft
+        if (kind == 5)
+            call("POST", at + QStringLiteral("/archive"), {{"archived", true}});
+        if (kind < 1 || kind > 4)
+            continue;
+        call("POST", at + QStringLiteral("/send"));
+        if (kind == 1)
+            continue;
+        const QString token =
+            call("POST", at + QStringLiteral("/preview")).json.value("publicUrl").toString().section(u'/', -1);
+        server.callRaw("POST", QStringLiteral("/m/quotes/%1/approve").arg(token), "signerName=Ana",
+                       "application/x-www-form-urlencoded");
+        call("POST", at + QStringLiteral("/post"));
+        if (kind == 2 && i % 2 == 0)
+            call("POST", at + QStringLiteral("/instalments/0/pay"), {{"paidAt", today}, {"paidWith", "Yape"}});
+        else if (kind == 3)
+            call("POST", at + QStringLiteral("/cancel"));
+        else if (kind == 4)
+            call("POST", at + QStringLiteral("/abandon"));
+    }
+    return true;
+}
+
+int seed(const QString &dir, const std::vector<int> &sizes) {
     QString line;
     {
         ServerFixture server;
         const auto account = server.signUp(QStringLiteral("Eventos Ñusta"), QStringLiteral("PEN"));
         if (account.token.isEmpty())
             return 1;
-        line = account.email + u' ' + account.password + QStringLiteral(" %1").arg(account.bookId);
-        auto call = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
-            return server.call(method, path, body, account.token, account.bookId);
-        };
-        const QString today = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
-        for (int i = 0; i < kQuotes; ++i) {
-            const auto made = call("POST", QStringLiteral("/api/budgets"), quoteBody(i));
-            const qint64 id = made.json.value(QStringLiteral("id")).toInteger();
-            if (!id)
+        line = account.email + u' ' + account.password;
+        const int made = std::min(kMadeQuotes, *std::max_element(sizes.begin(), sizes.end()));
+        if (!makeQuotes(server, account, account.bookId, made))
+            return 1;
+        const bench::CopyPlan plan{
+            QStringLiteral("quotes"),
+            QStringLiteral("issue_to_track_id"),
+            {{QStringLiteral("quote_lines"), QStringLiteral("quote_id")},
+             {QStringLiteral("quote_shares"), QStringLiteral("quote_id")},
+             {QStringLiteral("quote_instalments"), QStringLiteral("quote_id")}},
+            {{QStringLiteral("name"), QStringLiteral("'Evento ' || {id}")},
+             {QStringLiteral("public_token"), QStringLiteral("public_token || '-' || {id}")}}};
+        for (const int size : sizes) {
+            if (size <= made && sizes.size() == 1) {
+                line += QStringLiteral(" %1").arg(account.bookId);
+                continue;
+            }
+            const qint64 book = server.createBook(account.token, QStringLiteral("Eventos %1").arg(size));
+            if (!book)
                 return 1;
-            const QString at = QStringLiteral("/api/budgets/%1").arg(id);
-            const int kind = i % 6;  // 0 draft, 1 sent, 2-4 recorded (then paid, cancelled, abandoned), 5 archived draft
-            if (kind == 5)
-                call("POST", at + QStringLiteral("/archive"), {{"archived", true}});
-            if (kind < 1 || kind > 4)
-                continue;
-            call("POST", at + QStringLiteral("/send"));
-            if (kind == 1)
-                continue;
-            const QString token =
-                call("POST", at + QStringLiteral("/preview")).json.value("publicUrl").toString().section(u'/', -1);
-            server.callRaw("POST", QStringLiteral("/m/quotes/%1/approve").arg(token), "signerName=Ana",
-                           "application/x-www-form-urlencoded");
-            call("POST", at + QStringLiteral("/post"));
-            if (kind == 2 && i % 2 == 0)
-                call("POST", at + QStringLiteral("/instalments/0/pay"), {{"paidAt", today}, {"paidWith", "Yape"}});
-            else if (kind == 3)
-                call("POST", at + QStringLiteral("/cancel"));
-            else if (kind == 4)
-                call("POST", at + QStringLiteral("/abandon"));
+            bench::copyRecords(server.server().context()->db(), plan, account.bookId, book, size);
+            line += QStringLiteral(" %1").arg(book);
         }
         server.server().stop();
-        if (!QDir().mkpath(dir) || !copyTree(server.dataDir(), dir))
+        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
             return 1;
     }
     std::printf("%s\n", qPrintable(line));
@@ -124,6 +144,7 @@ int seed(const QString &dir) {
 int measure(const QStringList &args) {
     const QString url = args[0], dir = args[1], email = args[2], password = args[3];
     const qint64 book = args[4].toLongLong();
+    const int count = args[5].toInt();
     AppSession::isolate();
     Gallery::installTheme();
     standin::MailDrop mail;
@@ -151,43 +172,34 @@ int measure(const QStringList &args) {
         int cards = 0;
         for (BudgetCard *card : screen->findChildren<BudgetCard *>())
             cards += card->isVisible();
-        if (screen->visible().size() < 1000 || cards < 1) {
+        // Every sixth quote is filed in the archive.
+        if (screen->visible().size() < count * 4 / 5 || cards < 1) {
             std::fprintf(stderr, "%lld quotes listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
             return 1;
         }
         std::printf("open_ms=%.3f quotes=%lld\n", ms, qsizetype(screen->visible().size()));
+        if (i + 1 == kOpens)
+            std::printf("rss_kb=%lld\n", bench::residentKb());
         window.navigator()->finish(screen);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return 0;
 }
 
-int orchestrate() {
-    QTemporaryDir home;
-    const QString dir = home.path() + QStringLiteral("/server");
-    const QStringList account =
-        QString::fromUtf8(bench::runChild({QStringLiteral("--seed"), dir}, 1800000)).split(u' ', Qt::SkipEmptyParts);
-    if (account.size() != 3)
-        return 1;
-
-    QProcess server;
-    const QString origin = bench::startStandIn(server, dir, TARVIK_SERVER_BINARY);
-    if (origin.isEmpty())
-        return 1;
-
-    std::printf("bench_quotes: quotes list, opening to first cards shown, server in its own process\n");
-    const QByteArray out = bench::runChild(
-        {QStringLiteral("--measure"), origin, dir, account[0], account[1], account[2]}, 600000);
-    std::vector<double> ms;
-    for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("open_ms="))
-            ms.push_back(line.mid(8, line.indexOf(' ') - 8).toDouble());
-    if (!ms.empty())
-        bench::printRow("2000 quotes: first open", bench::spread({ms.front()}), "ms");
-    bench::printRow("2000 quotes: open to first cards", bench::spread(ms), "ms");
-    server.terminate();
-    server.waitForFinished(10000);
-    return ms.empty() ? 1 : 0;
+int run(const std::vector<int> &sizes) {
+    return bench::runSizes(
+        "bench_quotes: quotes list, opening to first cards shown, server in its own process", sizes,
+        TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
+            const std::vector<double> ms = f.count("open_ms") ? f.at("open_ms") : std::vector<double>{};
+            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const QByteArray name = QByteArray::number(size) + " quotes: ";
+            bench::printRow((name + "first open").constData(),
+                            bench::spread(ms.empty() ? ms : std::vector<double>{ms.front()}), "ms");
+            bench::printRow((name + "open to first cards").constData(), bench::spread(ms), "ms");
+            std::printf("%-34s %9.1f MB resident after the opens\n", (name + "memory").constData(), double(rss) / 1024.0);
+            bench::printSummary("quotes", size, bench::spread(ms), rss);
+            return !ms.empty();
+        });
 }
 
 } // namespace
@@ -195,10 +207,5 @@ int orchestrate() {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == u"--seed" && args.size() == 2)
-        return seed(args[1]);
-    if (args.value(0) == u"--measure" && args.size() == 6)
-        return measure(args.mid(1));
-    return orchestrate();
+    return bench::listMain(app.arguments().mid(1), "bench_quotes", {kDefaultQuotes}, seed, measure, run);
 }

@@ -1,28 +1,29 @@
-// The counter over an active catalogue of 5,000 products: the time from the
+// The counter over active catalogues of products: the time from the
 // search pause running out (the debounce firing) until the matching rows are
 // on screen, the server's query, the transfer, decoding, sorting and layout
 // included. The stand-in server runs in a process of its own and the counter
-// is measured in a fresh process, so the figures are the app's alone.
-// Goal: under 50 ms.
+// is measured in a fresh process for each size, so the figures are the app's
+// alone. Goal at 5,000 products: under 50 ms.
 //
 // The same binary plays three parts:
-//   bench_sale                        runs everything below and prints the figures
-//   bench_sale --seed DIR             fills a server data folder and prints the account
-//   bench_sale --measure URL DIR EMAIL PASSWORD BOOK
+//   bench_sale [COUNT...]             runs everything below at each count (5,000 by default)
+//   bench_sale --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
+//   bench_sale --measure URL DIR EMAIL PASSWORD BOOK COUNT
 #include "bench_process.h"
 #include "bench_stats.h"
+#include "catalogue_seed.h"
 
 #include "api/products_api.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 
+#include "core/db.h"
 #include "core/mail_drop.h"
+#include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "screens/sales/sale_screen.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonObject>
@@ -37,49 +38,28 @@
 
 namespace {
 
-constexpr int kProducts = 5000;
+constexpr int kDefaultProducts = 5000;
+// Products made through the server's calls; a larger catalogue is made of their copies.
+constexpr int kMadeProducts = 1000;
 constexpr int kSearches = 20;
 
-bool copyTree(const QString &from, const QString &to) {
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
-                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-int seed(const QString &dir) {
-    static const char *const kWords[] = {"Jabón", "Azúcar",   "Café", "Ñoquis", "Limón",
-                                         "Piña",  "Galletas", "Té",   "Maíz",   "Atún"};
-    static const char *const kKinds[] = {"rubia", "orgánico", "clásica", "en grano", "del norte", "andino", "extra"};
+int seed(const QString &dir, const std::vector<int> &sizes) {
     QString line;
     {
         ServerFixture server;
         const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
         if (account.token.isEmpty())
             return 1;
-        line = account.email + u' ' + account.password + QStringLiteral(" %1").arg(account.bookId);
-        for (int i = 0; i < kProducts; ++i) {
-            const QString name = QStringLiteral("%1 %2 %3")
-                                     .arg(QString::fromUtf8(kWords[i % 10]), QString::fromUtf8(kKinds[(i / 10) % 7]))
-                                     .arg(i);
-            QJsonObject body{{QStringLiteral("name"), name},
-                             {QStringLiteral("salePrice"), 1 + (i % 250) * 0.35},
-                             {QStringLiteral("costPrice"), (i % 250) * 0.2},
-                             {QStringLiteral("stockQty"), 1 + i % 40},
-                             {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i)},
-                             {QStringLiteral("category"), QString::fromUtf8(kWords[(i / 3) % 10])}};
-            const auto made = server.call("POST", QStringLiteral("/api/products"), body, account.token, account.bookId);
-            const qint64 id = made.json.value(QStringLiteral("id")).toInteger();
-            if (!id)
+        line = account.email + u' ' + account.password;
+        const bench::CatalogueSeed how{std::min(kMadeProducts, *std::max_element(sizes.begin(), sizes.end())), false, 1};
+        for (const int size : sizes) {
+            const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
+            if (!book || !bench::seedCatalogue(server, account, account.bookId, book, size, how))
                 return 1;
+            line += QStringLiteral(" %1").arg(book);
         }
         server.server().stop();
-        if (!QDir().mkpath(dir) || !copyTree(server.dataDir(), dir))
+        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
             return 1;
     }
     std::printf("%s\n", qPrintable(line));
@@ -153,33 +133,23 @@ int measure(const QStringList &args) {
         }
         std::printf("search_ms=%.3f rows=%lld\n", ms, qsizetype(screen->shown().size()));
     }
+    std::printf("rss_kb=%lld\n", bench::residentKb());
     return 0;
 }
 
-int orchestrate() {
-    QTemporaryDir home;
-    const QString dir = home.path() + QStringLiteral("/server");
-    const QStringList account =
-        QString::fromUtf8(bench::runChild({QStringLiteral("--seed"), dir}, 900000)).split(u' ', Qt::SkipEmptyParts);
-    if (account.size() != 3)
-        return 1;
-
-    QProcess server;
-    const QString origin = bench::startStandIn(server, dir, TARVIK_SERVER_BINARY);
-    if (origin.isEmpty())
-        return 1;
-
-    std::printf("bench_sale: counter search, debounce firing to rows shown, server in its own process\n");
-    const QByteArray out = bench::runChild(
-        {QStringLiteral("--measure"), origin, dir, account[0], account[1], account[2]}, 600000);
-    std::vector<double> ms;
-    for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("search_ms="))
-            ms.push_back(line.mid(10, line.indexOf(' ') - 10).toDouble());
-    bench::printRow("5000 active products: search", bench::spread(ms), "ms");
-    server.terminate();
-    server.waitForFinished(10000);
-    return ms.empty() ? 1 : 0;
+int run(const std::vector<int> &sizes) {
+    return bench::runSizes(
+        "bench_sale: counter search, debounce firing to rows shown, server in its own process", sizes,
+        TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
+            const std::vector<double> ms = f.count("search_ms") ? f.at("search_ms") : std::vector<double>{};
+            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const QByteArray name = QByteArray::number(size) + " active products: ";
+            bench::printRow((name + "search").constData(), bench::spread(ms), "ms");
+            std::printf("%-34s %9.1f MB resident after the searches\n", (name + "memory").constData(),
+                        double(rss) / 1024.0);
+            bench::printSummary("sale", size, bench::spread(ms), rss);
+            return !ms.empty();
+        });
 }
 
 } // namespace
@@ -187,10 +157,5 @@ int orchestrate() {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == u"--seed" && args.size() == 2)
-        return seed(args[1]);
-    if (args.value(0) == u"--measure" && args.size() == 6)
-        return measure(args.mid(1));
-    return orchestrate();
+    return bench::listMain(app.arguments().mid(1), "bench_sale", {kDefaultProducts}, seed, measure, run);
 }

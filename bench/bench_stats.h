@@ -44,6 +44,14 @@ inline std::vector<double> ratios(const std::vector<double> &a, const std::vecto
     return out;
 }
 
+// The line scripts/bench reads from every list benchmark, once per size: the
+// list, its record count, the median time to the first cards on screen (or
+// rows, for a reload or a search) and the resident memory after the run.
+inline void printSummary(const char *list, int size, const Spread &firstCards, long long residentKb) {
+    std::printf("summary %s %d %.2f %.1f\n", list, size, firstCards.median, residentKb > 0 ? double(residentKb) / 1024.0 : -1.0);
+    std::fflush(stdout);
+}
+
 // Resident memory in kB from the kernel's own account.
 inline long long residentKb(const char *statusFile = "/proc/self/status") {
     QFile status(QString::fromLatin1(statusFile));

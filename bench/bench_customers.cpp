@@ -1,0 +1,162 @@
+// The customers screen over books of customers (people and companies with
+// accented names, documents and contacts): the time from opening the screen
+// until its first cards are on screen, and the resident memory then. The list
+// asks the server for a page of them, so the figures should hardly grow with
+// the book. The stand-in server runs in a process of its own and each size is
+// measured in a fresh process, so the figures are the app's alone.
+//
+// The same binary plays three parts:
+//   bench_customers [COUNT...]             runs everything below at each count (the three above by default)
+//   bench_customers --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
+//   bench_customers --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_process.h"
+#include "bench_stats.h"
+#include "record_copies.h"
+
+#include "support/app_session.h"
+#include "support/gallery.h"
+
+#include "core/db.h"
+#include "core/mail_drop.h"
+#include "core/server_context.h"
+#include "core/stand_in_server.h"
+#include "screens/customers/customers_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const std::vector<int> kDefaultSizes{1000, 10000, 50000};
+// Customers made through the server's calls; a larger book is made of their copies.
+constexpr int kMadeCustomers = 300;
+constexpr int kOpens = 10;
+
+QJsonObject customerBody(int i) {
+    static const char *const kFirst[] = {"Ana", "José", "Lucía", "Martín", "Ñusta", "Óscar", "Rocío", "Iñigo"};
+    static const char *const kLast[] = {"Quispe", "Pérez", "Mamani", "Huamán", "Núñez", "Gutiérrez", "Ríos"};
+    if (i % 5 == 4)
+        return {{"name", QStringLiteral("Distribuidora Andina %1").arg(i)},
+                {"isCompany", true},
+                {"legalName", QStringLiteral("Distribuidora Andina %1 S.A.C.").arg(i)},
+                {"ruc", QStringLiteral("20%1").arg(100000000 + i)},
+                {"email", QStringLiteral("compras%1@andina.pe").arg(i)},
+                {"address", QStringLiteral("Av. Los Próceres %1, Lima").arg(100 + i)}};
+    const QString first = QString::fromUtf8(kFirst[i % 8]), last = QString::fromUtf8(kLast[(i / 8) % 7]);
+    return {{"name", QStringLiteral("%1 %2 %3").arg(first, last).arg(i)},
+            {"firstName", first},
+            {"lastName", last},
+            {"dni", QString::number(40000000 + i)},
+            {"phone", QStringLiteral("+51 9%1").arg(10000000 + i)}};
+}
+
+int seed(const QString &dir, const std::vector<int> &sizes) {
+    QString line;
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
+        if (account.token.isEmpty())
+            return 1;
+        line = account.email + u' ' + account.password;
+        const int made = std::min(kMadeCustomers, *std::max_element(sizes.begin(), sizes.end()));
+        for (int i = 0; i < made; ++i)
+            if (server.call("POST", QStringLiteral("/api/customers"), customerBody(i), account.token, account.bookId)
+                    .status != 201)
+                return 1;
+        // A copy is named by its id in place of the number its original ended in,
+        // and so are its keys (its name folded, and every searched field a line).
+        const QString keyName = QStringLiteral("rtrim(substr(search_key, 1, instr(search_key, char(10)) - 1), '0123456789')");
+        const bench::CopyPlan plan{
+            QStringLiteral("customers"),
+            QStringLiteral("issue_to_track_id"),
+            {},
+            {{QStringLiteral("name"), QStringLiteral("rtrim(name, '0123456789') || {id}")},
+             {QStringLiteral("name_key"), QStringLiteral("rtrim(name_key, '0123456789') || {id}")},
+             {QStringLiteral("search_key"),
+              keyName + QStringLiteral(" || {id} || substr(search_key, instr(search_key, char(10)))")}}};
+        for (const int size : sizes) {
+            const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
+            if (!book)
+                return 1;
+            bench::copyRecords(server.server().context()->db(), plan, account.bookId, book, size);
+            line += QStringLiteral(" %1").arg(book);
+        }
+        server.server().stop();
+        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
+            return 1;
+    }
+    std::printf("%s\n", qPrintable(line));
+    return 0;
+}
+
+int measure(const QStringList &args) {
+    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
+    const qint64 book = args[4].toLongLong();
+    AppSession::isolate();
+    Gallery::installTheme();
+    standin::MailDrop mail;
+    mail.open(dir + QStringLiteral("/mail"), false);
+    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+        return 1;
+    ApiService &api = ApiService::instance();
+    api.session().setActiveIssueToTrack(book);
+
+    Gallery::Window window;
+    window.show(new QWidget);
+    for (int i = 0; i < kOpens; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        auto *screen = new CustomersScreen(api, api.session());
+        QEventLoop loop;
+        QObject::connect(screen, &CustomersScreen::loaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        window.navigator()->push(screen);
+        loop.exec();
+        // The cards are on screen once the event loop has laid out and painted them.
+        QCoreApplication::processEvents();
+        screen->repaint();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        int cards = 0;
+        for (QWidget *w : screen->findChildren<QWidget *>())
+            if (w->objectName().startsWith(u"customer_") && w->isVisible())
+                ++cards;
+        if (cards < 1 || !screen->customers() || screen->customers()->isEmpty()) {
+            std::fprintf(stderr, "%d customer cards on view\n", cards);
+            return 1;
+        }
+        std::printf("open_ms=%.3f\n", ms);
+        if (i + 1 == kOpens)
+            std::printf("rss_kb=%lld\n", bench::residentKb());
+        window.navigator()->pop();
+        QCoreApplication::processEvents();
+    }
+    return 0;
+}
+
+int run(const std::vector<int> &sizes) {
+    return bench::runSizes(
+        "bench_customers: opening the customers screen to its first cards, server in its own process", sizes,
+        TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
+            const std::vector<double> ms = f.count("open_ms") ? f.at("open_ms") : std::vector<double>{};
+            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const QByteArray name = QByteArray::number(size) + " customers: ";
+            bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
+            std::printf("%-34s %9.1f MB resident after the opens\n", (name + "memory").constData(), double(rss) / 1024.0);
+            bench::printSummary("customers", size, bench::spread(ms), rss);
+            return !ms.empty();
+        });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return bench::listMain(app.arguments().mid(1), "bench_customers", kDefaultSizes, seed, measure, run);
+}
