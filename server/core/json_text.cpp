@@ -338,4 +338,9 @@ void JsonText::boolean(bool value) {
     put(value ? "true" : "false");
 }
 
+void JsonText::raw(std::string_view json) {
+    separate();
+    put(json);
+}
+
 } // namespace standin

@@ -46,11 +46,16 @@ public:
     // cents() writes centsJson()'s value as a text instead, for JSON read back
     // into a QJsonObject that is answered later (the amounts stay exact).
     void keepMoneyForObjects() { m_moneyForObjects = true; }
+    bool keepsMoneyForObjects() const { return m_moneyForObjects; }
     void null();
     void boolean(bool value);
+    // A whole value already written as JSON text (by another JsonText).
+    void raw(std::string_view json);
 
     void reserve(size_t bytes);
     size_t size() const { return m_used; }
+    // The text written so far; valid until the next write.
+    std::string_view view() const { return {m_out.data(), m_used}; }
     // The text, handed over without a copy (an answer body is a std::string).
     std::string take();
 

@@ -49,7 +49,7 @@ void setStatus(Db &db, qint64 quoteId, const QString &status, const QString &now
 }
 
 QJsonObject answerOf(ServerContext &ctx, qint64 bookId, qint64 quoteId) {
-    return quoteJson(quoteOf(ctx.db(), bookId, quoteId), answerContext(ctx, bookId));
+    return quoteJson(ctx, bookId, quoteId);
 }
 
 // ---- routes

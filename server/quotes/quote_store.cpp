@@ -2,13 +2,11 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
-#include "core/json_text.h"
 #include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -215,7 +213,8 @@ Quote quoteFrom(const DbCursor &r) {
 }
 
 // The quotes that pass `where` (on alias q) with their lines, shares and
-// instalments: four queries whatever the number of quotes.
+// instalments: four queries whatever the number of quotes. The records the
+// app reads are written from the tables themselves (quote_record.cpp).
 std::vector<Quote> load(Db &db, const QString &where, const QVariantList &params) {
     std::vector<Quote> out;
     QHash<qint64, size_t> at;
@@ -257,31 +256,6 @@ std::vector<Quote> load(Db &db, const QString &where, const QVariantList &params
              });
     return out;
 }
-
-// ---- writing the record
-
-void textOrNull(JsonText &out, const std::optional<QString> &text) {
-    if (text)
-        out.string(*text);
-    else
-        out.null();
-}
-
-void dayOrNull(JsonText &out, const std::optional<QDate> &day) {
-    if (day)
-        out.string(dayText(*day));
-    else
-        out.null();
-}
-
-void instantOrNull(JsonText &out, const QString &instant) {
-    if (instant.isEmpty())
-        out.null();
-    else
-        out.string(instant);
-}
-
-void money(JsonText &out, qint64 cents) { out.cents(cents); }
 
 // ---- reading the builder's body
 
@@ -506,163 +480,6 @@ std::optional<Quote> quoteByToken(Db &db, const QString &token) {
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());
-}
-
-std::vector<Quote> quotesOf(Db &db, qint64 bookId, bool archived) {
-    return load(db,
-                archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
-                         : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
-                {bookId});
-}
-
-void writeQuote(JsonText &out, const Quote &q, const AnswerContext &context) {
-    const Figures f = figuresOf(q, context.bookCurrency);
-    qint64 paid = 0, unpaid = 0;
-    for (const Instalment &i : q.instalments)
-        (i.paidOn ? paid : unpaid) += i.cents;
-    // Only what is on the books counts as collected or still expected.
-    const qint64 paidTotal = !q.onBooks ? 0 : q.instalments.empty() ? f.totalInBook : paid;
-    const qint64 outstanding = q.onBooks && !q.instalments.empty() ? unpaid : 0;
-
-    out.beginObject();
-    out.key("approvedAt");
-    instantOrNull(out, q.approvedAt);
-    out.key("archivedAt");
-    instantOrNull(out, q.archivedAt);
-    out.key("chargeExpenses").boolean(q.chargeExpenses);
-    out.key("currency").string(q.currency);
-    out.key("customerAddress");
-    textOrNull(out, q.customerAddress);
-    out.key("customerDocument");
-    textOrNull(out, q.customerDocument);
-    out.key("customerEmail");
-    textOrNull(out, q.customerEmail);
-    out.key("customerFirstName");
-    textOrNull(out, q.customerFirstName);
-    out.key("customerId");
-    if (q.customerId)
-        out.integer(*q.customerId);
-    else
-        out.null();
-    out.key("customerLastName");
-    textOrNull(out, q.customerLastName);
-    out.key("customerName");
-    textOrNull(out, q.customerName);
-    out.key("customerPhone");
-    textOrNull(out, q.customerPhone);
-    out.key("eventDate");
-    dayOrNull(out, q.eventDate);
-    out.key("eventLocation");
-    textOrNull(out, q.eventLocation);
-    out.key("exchangeRate").number(q.rate);
-    out.key("expenseTotal");
-    money(out, f.expenses);
-    out.key("extrasTotal");
-    money(out, f.extras);
-    out.key("id").integer(q.id);
-
-    out.key("instalments").beginArray();
-    for (const Instalment &i : q.instalments) {
-        out.beginObject();
-        out.key("amount");
-        money(out, i.cents);
-        out.key("documentId");
-        if (i.documentId)
-            out.integer(*i.documentId);
-        else
-            out.null();
-        out.key("dueDate");
-        dayOrNull(out, i.due);
-        out.key("note");
-        textOrNull(out, i.note);
-        out.key("overdue").boolean(q.status == u"posted" && !i.paidOn && i.due && *i.due < context.today);
-        out.key("paidAt");
-        dayOrNull(out, i.paidOn);
-        out.key("paidWith");
-        textOrNull(out, i.paidWith);
-        out.key("percent").number(i.percent);
-        out.key("position").integer(i.position);
-        out.key("receiptNumber");
-        textOrNull(out, i.receiptNumber);
-        out.endObject();
-    }
-    out.endArray();
-
-    out.key("issuesReceipts").boolean(context.issuesReceipts);
-    out.key("items").beginArray();
-    for (const QuoteLine &l : q.lines) {
-        out.beginObject();
-        out.key("amount");
-        money(out, l.costCents);
-        out.key("kind").string(l.kind);
-        out.key("label").string(l.label);
-        out.key("price");
-        money(out, l.priceCents);
-        out.key("quantity").integer(l.quantity);
-        out.endObject();
-    }
-    out.endArray();
-    out.key("kind").string(q.kind);
-    out.key("margin");
-    money(out, f.margin);
-    const messages::ThreadCounts said = context.messages.value(q.id);
-    out.key("messageCount").integer(said.messages);
-    out.key("name").string(q.name);
-    out.key("occurredAt").string(dayText(q.occurredOn));
-    out.key("onBooks").boolean(q.onBooks);
-    out.key("outstanding");
-    money(out, outstanding);
-    out.key("paidTotal");
-    money(out, paidTotal);
-    out.key("paymentInstalments").beginArray();
-    for (const PlanShare &s : q.shares) {
-        out.beginObject();
-        out.key("dueDate");
-        dayOrNull(out, s.due);
-        out.key("note");
-        textOrNull(out, s.note);
-        out.key("percent").number(s.percent);
-        out.endObject();
-    }
-    out.endArray();
-    out.key("paymentTermsLabel");
-    textOrNull(out, q.paymentTermsLabel);
-    out.key("postedAt");
-    instantOrNull(out, q.postedAt);
-    out.key("publicUrl");
-    if (q.token.isEmpty())
-        out.null();
-    else
-        out.string(context.origin + QStringLiteral("/m/quotes/") + q.token);
-    out.key("quoteTotal");
-    money(out, f.total);
-    out.key("quoteTotalInActivityCurrency");
-    money(out, f.totalInBook);
-    out.key("sentAt");
-    instantOrNull(out, q.sentAt);
-    out.key("serviceAmount");
-    money(out, f.service);
-    out.key("serviceLabel").string(q.serviceLabel);
-    out.key("serviceMarginPct");
-    if (q.marginPct)
-        out.number(*q.marginPct);
-    else
-        out.null();
-    out.key("serviceTotal");
-    money(out, f.service);
-    out.key("signerName");
-    textOrNull(out, q.signerName);
-    out.key("status").string(q.status);
-    out.key("unreadMessages").integer(said.unread);
-    out.endObject();
-}
-
-QJsonObject quoteJson(const Quote &quote, const AnswerContext &context) {
-    JsonText out;
-    out.keepMoneyForObjects();
-    writeQuote(out, quote, context);
-    const std::string text = out.take();
-    return QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).object();
 }
 
 qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional<qint64> id, const JsonBody &body,

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 #include <vector>
@@ -124,13 +125,15 @@ std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id);
 // 404 "not_found" when the quote is not in the book.
 Quote quoteOf(Db &db, qint64 bookId, qint64 id);
 std::optional<Quote> quoteByToken(Db &db, const QString &token);
-// Every quote of the book in the current list or the archive, newest first,
-// read with one query per table.
-std::vector<Quote> quotesOf(Db &db, qint64 bookId, bool archived);
 
-// The quote as the app's `Budget` reads it, keys in QJsonObject's order.
-void writeQuote(JsonText &out, const Quote &quote, const AnswerContext &context);
-QJsonObject quoteJson(const Quote &quote, const AnswerContext &context);
+// The records of the quotes that pass `where` (SQL on the quotes table as q,
+// with params), newest first, as the app's `Budget` reads them: a JSON array
+// written straight from the tables with one query per table
+// (quote_record.cpp). One quote's record alone; 404 "not_found" when it is
+// not in the book.
+void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, const QString &where, const QVariantList &params);
+void writeQuote(JsonText &out, ServerContext &ctx, qint64 bookId, qint64 id);
+QJsonObject quoteJson(ServerContext &ctx, qint64 bookId, qint64 id);
 
 // Creates (no id) or replaces a quote from the builder's body; learns the
 // templates of its lines. 409 "quote_locked" for an approved, posted or

@@ -20,9 +20,8 @@ namespace {
 constexpr qint64 kMaxPlaces = 100;
 
 void answerQuote(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
-    ServerContext &ctx = rq.ctx();
     JsonText out;
-    writeQuote(out, quoteOf(ctx.db(), rq.bookId(), id), answerContext(ctx, rq.bookId()));
+    writeQuote(out, rq.ctx(), rq.bookId(), id);
     rp.jsonText(out.take(), status);
 }
 
@@ -33,20 +32,19 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
     const bool archived = flag == QLatin1String("1") || flag == QLatin1String("true");
     const AnswerContext context = answerContext(ctx, rq.bookId());
 
-    // Thousands of quotes: their records go straight into one buffer.
+    // Tens of thousands of quotes: their records go straight into one buffer.
     JsonText out;
     {
         const auto lock = db.lock();
         const qint64 archivedCount = db.scalar(
             "SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {rq.bookId()});
-        const std::vector<Quote> list = quotesOf(db, rq.bookId(), archived);
-        out.reserve(list.size() * 2048 + 64);
         out.beginObject();
         out.key("archived").integer(archivedCount);
-        out.key("items").beginArray();
-        for (const Quote &q : list)
-            writeQuote(out, q, context);
-        out.endArray();
+        out.key("items");
+        writeQuotes(out, db, context,
+                    archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
+                             : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
+                    {rq.bookId()});
         out.endObject();
     }
     rp.jsonText(out.take());
