@@ -73,7 +73,7 @@ void recordMoney(JsonText &out, qint64 cents) { out.cents(cents); }
 // into a buffer of their own, and the sums its figures need.
 struct Children {
     std::string_view items = "[]", instalments = "[]", plan = "[]";
-    qint64 expenses = 0, extras = 0, billed = 0; // the lines' cost, extras' sale, billed costs
+    LineSums lines;
     qint64 paid = 0, unpaid = 0;                 // the instalments'
     bool hasInstalments = false;
 };
@@ -192,11 +192,7 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
                   [](JsonText &o, Children &q, const DbCursor &r) {
                       const qint64 cost = r.integer(3), price = r.integer(4), quantity = r.integer(5);
                       const std::string_view kind = r.utf8(1);
-                      q.expenses += cost * quantity;
-                      if (kind == "extra")
-                          q.extras += price * quantity;
-                      else if (kind == "expense")
-                          q.billed += (price > 0 ? price : cost) * quantity;
+                      q.lines.add(kind == "extra", kind == "expense", cost, price, quantity);
                       o.beginObject();
                       o.key("amount");
                       recordMoney(o, cost);
@@ -265,14 +261,11 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
         const messages::ThreadCounts said = context.messages.value(id);
         const bool charge = r.integer(RChargeExpenses) != 0, onBooks = r.integer(ROnBooks) != 0;
         const std::string_view currency = r.utf8(RCurrency);
-        // The figures as figuresOf() works them out from the stored quote.
-        const qint64 service = r.integer(RServiceCents);
-        const qint64 total = service + c.extras + (charge ? c.billed : 0);
-        const qint64 totalInBook = currency == std::string_view(bookCurrency.constData(), size_t(bookCurrency.size()))
-                                       ? total
-                                       : std::llround(double(total) * r.real(RRate));
+        const Figures f =
+            figuresFrom(r.integer(RServiceCents), c.lines, charge,
+                        currency == std::string_view(bookCurrency.constData(), size_t(bookCurrency.size())), r.real(RRate));
         // Only what is on the books counts as collected or still expected.
-        const qint64 paidTotal = !onBooks ? 0 : !c.hasInstalments ? totalInBook : c.paid;
+        const qint64 paidTotal = !onBooks ? 0 : !c.hasInstalments ? f.totalInBook : c.paid;
         const qint64 outstanding = onBooks && c.hasInstalments ? c.unpaid : 0;
 
         out.beginObject();
@@ -307,16 +300,16 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
         recordTextOrNull(out, r, REventLocation);
         out.key("exchangeRate").number(r.real(RRate));
         out.key("expenseTotal");
-        recordMoney(out, c.expenses);
+        recordMoney(out, f.expenses);
         out.key("extrasTotal");
-        recordMoney(out, c.extras);
+        recordMoney(out, f.extras);
         out.key("id").integer(id);
         out.key("instalments").raw(c.instalments);
         out.key("issuesReceipts").boolean(context.issuesReceipts);
         out.key("items").raw(c.items);
         out.key("kind").utf8(r.utf8(RKind));
         out.key("margin");
-        recordMoney(out, total - c.expenses);
+        recordMoney(out, f.margin);
         out.key("messageCount").integer(said.messages);
         out.key("name").utf8(r.utf8(RName));
         out.key("occurredAt");
@@ -342,13 +335,13 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
             out.utf8(link);
         }
         out.key("quoteTotal");
-        recordMoney(out, total);
+        recordMoney(out, f.total);
         out.key("quoteTotalInActivityCurrency");
-        recordMoney(out, totalInBook);
+        recordMoney(out, f.totalInBook);
         out.key("sentAt");
         recordInstantOrNull(out, r, RSentAt);
         out.key("serviceAmount");
-        recordMoney(out, service);
+        recordMoney(out, f.service);
         out.key("serviceLabel").utf8(r.utf8(RServiceLabel));
         out.key("serviceMarginPct");
         if (r.isNull(RMarginPct))
@@ -356,7 +349,7 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
         else
             out.number(r.real(RMarginPct));
         out.key("serviceTotal");
-        recordMoney(out, service);
+        recordMoney(out, f.service);
         out.key("signerName");
         recordTextOrNull(out, r, RSignerName);
         out.key("status").utf8(r.utf8(RStatus));

@@ -408,20 +408,31 @@ void migrate(Db &db) {
     db.ensureColumn(QStringLiteral("quote_instalments"), QStringLiteral("receipt_number"), QStringLiteral("TEXT"));
 }
 
-Figures figuresOf(const Quote &quote, const QString &bookCurrency) {
+void LineSums::add(bool extra, bool expense, qint64 costCents, qint64 priceCents, qint64 quantity) {
+    expenses += costCents * quantity;
+    if (extra)
+        extras += priceCents * quantity;
+    else if (expense)
+        billedCosts += (priceCents > 0 ? priceCents : costCents) * quantity;
+}
+
+Figures figuresFrom(qint64 serviceCents, const LineSums &lines, bool chargeExpenses, bool inBookCurrency, double rate) {
     Figures f;
-    f.service = quote.serviceCents;
-    for (const QuoteLine &l : quote.lines) {
-        f.expenses += l.cost();
-        if (l.kind == u"extra")
-            f.extras += l.sale();
-        else if (l.kind == u"expense")
-            f.billedCosts += l.priceCents > 0 ? l.sale() : l.cost();
-    }
-    f.total = f.service + f.extras + (quote.chargeExpenses ? f.billedCosts : 0);
+    f.service = serviceCents;
+    f.extras = lines.extras;
+    f.billedCosts = lines.billedCosts;
+    f.expenses = lines.expenses;
+    f.total = f.service + f.extras + (chargeExpenses ? f.billedCosts : 0);
     f.margin = f.total - f.expenses;
-    f.totalInBook = inBookCurrency(quote, bookCurrency, f.total);
+    f.totalInBook = inBookCurrency ? f.total : std::llround(double(f.total) * rate);
     return f;
+}
+
+Figures figuresOf(const Quote &quote, const QString &bookCurrency) {
+    LineSums sums;
+    for (const QuoteLine &l : quote.lines)
+        sums.add(l.kind == u"extra", l.kind == u"expense", l.costCents, l.priceCents, l.quantity);
+    return figuresFrom(quote.serviceCents, sums, quote.chargeExpenses, quote.currency == bookCurrency, quote.rate);
 }
 
 qint64 inBookCurrency(const Quote &quote, const QString &bookCurrency, qint64 cents) {

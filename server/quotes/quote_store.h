@@ -100,6 +100,13 @@ struct Figures {
     qint64 totalInBook = 0; // total in the book's currency, rounded once
 };
 Figures figuresOf(const Quote &quote, const QString &bookCurrency);
+// The same figures from the lines' sums, for a record written from the
+// tables without a Quote (quote_record.cpp): one rule for both.
+struct LineSums {
+    qint64 extras = 0, billedCosts = 0, expenses = 0; // as in Figures
+    void add(bool extra, bool expense, qint64 costCents, qint64 priceCents, qint64 quantity);
+};
+Figures figuresFrom(qint64 serviceCents, const LineSums &lines, bool chargeExpenses, bool inBookCurrency, double rate);
 // An amount of the quote's currency in the book's, rounded once.
 qint64 inBookCurrency(const Quote &quote, const QString &bookCurrency, qint64 cents);
 
