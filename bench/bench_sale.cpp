@@ -105,7 +105,7 @@ int measure(const QStringList &args) {
     static const char *const kQueries[] = {"café",      "limón",    "jabón",    "azúcar rubia", "piña",
                                            "té andino", "maíz",     "galletas", "atún extra",   "ñoquis",
                                            "rubia",     "orgánico", "clásica",  "en grano",     "del norte",
-                                           "andino",    "extra",    "sku-1",    "sku-22",       "jab"};
+                                           "andino",    "extra",    "sku-1",    "sku-",         "jab"};
     for (int i = 0; i < kSearches; ++i) {
         // Each query differs from the one before it, or the counter would fetch nothing.
         const QString query = QString::fromUtf8(kQueries[i]);
