@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <charconv>
 #include <cmath>
 
@@ -118,16 +119,24 @@ std::optional<qint64> taggedCents(const QString &text) {
 } // namespace
 
 void JsonText::reserve(size_t bytes) {
-    if (m_out.size() < bytes)
-        m_out.resize(bytes);
+    if (m_capacity >= bytes)
+        return;
+    char *bytesNow = static_cast<char *>(std::realloc(m_out.get(), bytes));
+    if (!bytesNow)
+        throw std::bad_alloc();
+    (void)m_out.release(); // moved (or kept) by realloc, now held as bytesNow
+    m_out.reset(bytesNow);
+    m_capacity = bytes;
 }
 
-void JsonText::grow(size_t n) { m_out.resize(std::max(m_used + n, m_out.size() * 2 + 256)); }
+void JsonText::grow(size_t n) { reserve(std::max(m_used + n, m_capacity * 2 + 256)); }
 
 std::string JsonText::take() {
-    m_out.resize(m_used);
+    std::string text = m_used ? std::string(m_out.get(), m_used) : std::string();
+    m_out.reset();
+    m_capacity = 0;
     m_used = 0;
-    return std::move(m_out);
+    return text;
 }
 
 void JsonText::separate() {
@@ -182,7 +191,7 @@ JsonText &JsonText::key(std::string_view name) {
     p += name.size();
     *p++ = '"';
     *p++ = ':';
-    m_used = size_t(p - m_out.data());
+    m_used = size_t(p - m_out.get());
     m_afterKey = true;
     return *this;
 }
@@ -209,7 +218,7 @@ void JsonText::putString(QStringView text) {
         p += utf8.size();
     }
     *p++ = '"';
-    m_used = size_t(p - m_out.data());
+    m_used = size_t(p - m_out.get());
 }
 
 void JsonText::utf8(std::string_view text) {
@@ -223,12 +232,12 @@ void JsonText::utf8(std::string_view text) {
     std::memcpy(p, text.data(), text.size());
     p += text.size();
     *p++ = '"';
-    m_used = size_t(p - m_out.data());
+    m_used = size_t(p - m_out.get());
 }
 
 void JsonText::putInteger(qint64 value) {
     char *p = room(20);
-    m_used = size_t(std::to_chars(p, p + 20, value).ptr - m_out.data());
+    m_used = size_t(std::to_chars(p, p + 20, value).ptr - m_out.get());
 }
 
 void JsonText::putBytes(const QByteArray &bytes) { put(std::string_view(bytes.constData(), size_t(bytes.size()))); }

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +57,8 @@ public:
     void reserve(size_t bytes);
     size_t size() const { return m_used; }
     // The text written so far; valid until the next write.
-    std::string_view view() const { return {m_out.data(), m_used}; }
-    // The text, handed over without a copy (an answer body is a std::string).
+    std::string_view view() const { return {m_out.get(), m_used}; }
+    // The text, as an answer body is kept (a std::string).
     std::string take();
 
 private:
@@ -65,9 +67,9 @@ private:
     // of small writes: each one is a bounds check and a copy into this room,
     // not a call into std::string.
     char *room(size_t n) {
-        if (m_out.size() - m_used < n)
+        if (m_capacity - m_used < n)
             grow(n);
-        return m_out.data() + m_used;
+        return m_out.get() + m_used;
     }
     void grow(size_t n);
     void put(char c) {
@@ -87,8 +89,15 @@ private:
         bool empty = true;
         std::string_view lastKey;
     };
-    // m_out's whole length is writable room; the text is its first m_used bytes.
-    std::string m_out;
+    struct Free {
+        void operator()(char *bytes) const { std::free(bytes); }
+    };
+    // m_capacity bytes of writable room; the text is the first m_used. Grown
+    // by realloc: a std::string would clear every byte of room it adds and
+    // copy the text on each doubling, most of the time a long list took, where
+    // realloc mostly moves pages and clears nothing.
+    std::unique_ptr<char[], Free> m_out;
+    size_t m_capacity = 0;
     size_t m_used = 0;
     std::vector<Level> m_levels;
     bool m_afterKey = false;

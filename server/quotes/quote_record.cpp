@@ -113,6 +113,7 @@ public:
         });
         close();
         m_buffers.push_back(&buffer);
+        m_pending.reserve(m_pending.size() + spans.size());
         for (const auto &[quote, from, to] : spans)
             m_pending.emplace_back(quote, &buffer, from, to, span);
     }
