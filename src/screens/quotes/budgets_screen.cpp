@@ -70,12 +70,21 @@ QString budgetsReactivateBody() {
 
 QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort) {
     const QString q = query.trimmed().toLower();
+    // With no query the list is shared, not copied: thousands of quotes are
+    // copied only when the sort below has to move one.
     QList<Budget> out;
-    out.reserve(budgets.size());
-    for (const Budget &b : budgets)
-        if (q.isEmpty() || b.name.toLower().contains(q) || b.customerName.value_or(QString()).toLower().contains(q))
-            out.append(b);
-    auto by = [&out](auto less) { std::stable_sort(out.begin(), out.end(), less); };
+    if (q.isEmpty()) {
+        out = budgets;
+    } else {
+        for (const Budget &b : budgets)
+            if (b.name.toLower().contains(q) || b.customerName.value_or(QString()).toLower().contains(q))
+                out.append(b);
+    }
+    // The server sends the newest first, so the usual order is already there.
+    auto by = [&out](auto less) {
+        if (!std::is_sorted(out.cbegin(), out.cend(), less))
+            std::stable_sort(out.begin(), out.end(), less);
+    };
     switch (sort) {
     case BudgetSort::Recent: by([](const Budget &a, const Budget &b) { return a.occurredAt > b.occurredAt; }); break;
     case BudgetSort::Name:
