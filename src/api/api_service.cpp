@@ -141,6 +141,20 @@ std::chrono::milliseconds ApiService::scaled(std::chrono::milliseconds t) const 
 
 void ApiService::post(std::function<void()> fn) { QTimer::singleShot(0, this, std::move(fn)); }
 
+ApiService::Delivery::Delivery(std::shared_ptr<CallHandle::State> state, QObject *ctx)
+    : m_state(std::move(state)), m_guard(ctx), m_owned(ctx != nullptr) {}
+
+bool ApiService::Delivery::due() {
+    const bool drop = m_state->abandoned || (m_owned && !m_guard);
+    m_state->finished = true;
+    return !drop;
+}
+
+std::pair<CallHandle, ApiService::Delivery> ApiService::deliveryTo(QObject *ctx) {
+    auto state = std::make_shared<CallHandle::State>();
+    return {CallHandle(state), Delivery(state, ctx)};
+}
+
 CallError ApiService::sessionEndedError() {
     return CallError(CallError::Kind::Other, QStringLiteral("the session changed while the call was under way"));
 }

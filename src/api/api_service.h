@@ -154,29 +154,47 @@ public:
     QUrl uri(const QString &path, const ApiQuery &query = {}) const;
     QString cacheKey(const QUrl &url) const;
 
+    // How a call's answer becomes its value; a throw is the call's error.
+    template <typename T>
+    using Decoder = std::function<T(const ApiAnswer &)>;
+    // How a call turns an error into its result instead of failing.
+    template <typename T>
+    using Recovery = std::function<Result<T>(CallError)>;
+
+    // The decoder is kept as a Decoder<T>, so the machinery below is made once
+    // for each result type, not once for each of the app's many calls.
     template <typename T, typename Decode>
     CallHandle send(ApiRequest req, QObject *ctx, Callback<T> cb, Decode decode) {
-        return send<T>(std::move(req), ctx, std::move(cb), std::move(decode), [](CallError e) -> Result<T> { return e; });
+        return sendAs<T>(std::move(req), ctx, std::move(cb), Decoder<T>(std::move(decode)), nullptr);
     }
     // `recover` turns an error (a refused status included) into the result,
     // for the calls that give none or a default instead of failing.
     template <typename T, typename Decode, typename Recover>
     CallHandle send(ApiRequest req, QObject *ctx, Callback<T> cb, Decode decode, Recover recover) {
-        auto [handle, deliver] = bind<T>(ctx, std::move(cb));
-        dispatch(std::move(req), [decode = std::move(decode), recover = std::move(recover),
-                                  deliver = std::move(deliver)](Outcome outcome) mutable {
+        return sendAs<T>(std::move(req), ctx, std::move(cb), Decoder<T>(std::move(decode)),
+                         Recovery<T>(std::move(recover)));
+    }
+    template <typename T>
+    CallHandle sendAs(ApiRequest req, QObject *ctx, Callback<T> cb, Decoder<T> decode, Recovery<T> recover) {
+        auto [handle, delivery] = deliveryTo(ctx);
+        dispatch(std::move(req), [delivery = std::move(delivery), decode = std::move(decode),
+                                  recover = std::move(recover), cb = std::move(cb)](Outcome outcome) mutable {
             Result<T> result = resolve<T>(std::move(outcome), decode);
-            if (!result.ok())
+            if (!result.ok() && recover)
                 result = recover(result.error());
-            deliver(std::move(result));
+            if (delivery.due() && cb)
+                cb(std::move(result));
         });
         return std::move(handle);
     }
     // Finishes a call without a request (its callback still runs later, never at once).
     template <typename T>
     CallHandle finish(QObject *ctx, Callback<T> cb, Result<T> result) {
-        auto [handle, deliver] = bind<T>(ctx, std::move(cb));
-        post([deliver = std::move(deliver), result = std::move(result)]() mutable { deliver(std::move(result)); });
+        auto [handle, delivery] = deliveryTo(ctx);
+        post([delivery = std::move(delivery), cb = std::move(cb), result = std::move(result)]() mutable {
+            if (delivery.due() && cb)
+                cb(std::move(result));
+        });
         return std::move(handle);
     }
 
@@ -186,22 +204,22 @@ signals:
 private:
     using Outcome = std::variant<ApiAnswer, CallError>;
 
-    template <typename T>
-    std::pair<CallHandle, std::function<void(Result<T>)>> bind(QObject *ctx, Callback<T> cb) {
-        auto state = std::make_shared<CallHandle::State>();
-        QPointer<QObject> guard(ctx);
-        const bool owned = ctx != nullptr;
-        auto deliver = [state, guard, owned, cb = std::move(cb)](Result<T> r) mutable {
-            const bool drop = state->abandoned || (owned && !guard);
-            state->finished = true;
-            if (!drop && cb)
-                cb(std::move(r));
-        };
-        return {CallHandle(state), std::move(deliver)};
-    }
+    // Whether a finished call's callback runs: not when its handle abandoned
+    // it or its context is gone. due() marks the call finished.
+    class Delivery {
+    public:
+        Delivery(std::shared_ptr<CallHandle::State> state, QObject *ctx);
+        bool due();
 
-    template <typename T, typename Decode>
-    static Result<T> resolve(Outcome outcome, Decode &decode) {
+    private:
+        std::shared_ptr<CallHandle::State> m_state;
+        QPointer<QObject> m_guard;
+        bool m_owned;
+    };
+    static std::pair<CallHandle, Delivery> deliveryTo(QObject *ctx);
+
+    template <typename T>
+    static Result<T> resolve(Outcome outcome, const Decoder<T> &decode) {
         if (auto *err = std::get_if<CallError>(&outcome))
             return *err;
         const ApiAnswer &answer = std::get<ApiAnswer>(outcome);
