@@ -181,13 +181,24 @@ void DebtsScreen::refreshSortMenu() {
 }
 
 QList<Debt> DebtsScreen::shown() const {
-    return matching(m_debts, query(), m_direction, m_sort).mid(0, paging()->shownCount());
+    return visible().mid(0, paging()->shownCount());
+}
+
+const QList<Debt> &DebtsScreen::visible() const {
+    if (!m_visible)
+        m_visible = matching(m_debts, query(), m_direction, m_sort);
+    return *m_visible;
+}
+
+void DebtsScreen::searchEdited(const QString &text) {
+    m_visible.reset();
+    ListPage::searchEdited(text);
 }
 
 void DebtsScreen::render() {
     renderTotals();
     renderEmpty();
-    showList(m_loading, m_error, matching(m_debts, query(), m_direction, m_sort).isEmpty());
+    showList(m_loading, m_error, visible().isEmpty());
 }
 
 void DebtsScreen::renderTotals() {
@@ -204,7 +215,7 @@ void DebtsScreen::renderEmpty() {
 }
 
 QWidget *DebtsScreen::cardAt(int index) {
-    const Debt debt = matching(m_debts, query(), m_direction, m_sort).at(index);
+    const Debt debt = visible().at(index);
     auto *card = new DebtCard(debt, bookCurrency(), DebtLook::bookNow(m_session.timeZone()), grid());
     connect(card, &QAbstractButton::clicked, this, [this, debt] { open(debt); });
     return card;
@@ -213,12 +224,14 @@ QWidget *DebtsScreen::cardAt(int index) {
 void DebtsScreen::setSort(DebtSort sort) {
     // Another order keeps as many rows on view as before.
     m_sort = sort;
+    m_visible.reset();
     refreshSortMenu();
     render();
 }
 
 void DebtsScreen::setDirection(const QString &direction) {
     m_direction = direction;
+    m_visible.reset();
     m_filter->setCurrentIndex(direction == u"receivable" ? 1 : direction == u"payable" ? 2 : 0);
     paging()->resetPaging();
     render();
@@ -236,6 +249,7 @@ void DebtsScreen::load(bool quiet) {
             return;
         if (r.ok()) {
             self->m_debts = r.value().items;
+            self->m_visible.reset();
             self->m_owedToUs = r.value().owedToUs;
             self->m_owedByUs = r.value().owedByUs;
             self->m_error.reset();

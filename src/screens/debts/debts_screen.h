@@ -58,12 +58,16 @@ signals:
     void loaded();
 
 protected:
-    int cardCount() const override { return int(matching(m_debts, query(), m_direction, m_sort).size()); }
+    int cardCount() const override { return int(visible().size()); }
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
+    void searchEdited(const QString &text) override;
 
 private:
+    // The debts after the search, the filter and the sort, worked out once per
+    // change rather than once per card.
+    const QList<Debt> &visible() const;
     void setupTotals();
     void setupFilter();
     void retranslate();
@@ -75,6 +79,7 @@ private:
     ApiService &m_api;
     Session &m_session;
     QList<Debt> m_debts;
+    mutable std::optional<QList<Debt>> m_visible;
     double m_owedToUs = 0;
     double m_owedByUs = 0;
     DebtSort m_sort = DebtSort::Recent;
