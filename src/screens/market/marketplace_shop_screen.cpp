@@ -179,6 +179,7 @@ MarketplaceShopScreen::MarketplaceShopScreen(ApiService &api, Session &session, 
     listBody()->errorState()->retryButton()->hide(); // the search field loads again
     // One item a line, however wide, the delivery banner above them.
     grid()->followWidth(nullptr);
+    grid()->setColumns(1);
     grid()->setSpacing(Metrics::kSpace8);
     listBody()->contentLayout()->setSpacing(Metrics::kSpace8);
     setupFooter();
