@@ -581,8 +581,6 @@ private slots:
         ReceiptShareSheet::show(AppSession::api(), base, doc.withPublicUrl("https://x/m/receipts/t"), base);
         settle();
         auto *sheet = window.navigator()->findChild<ReceiptShareSheet *>();
-        const QRect expected = ReceiptShareSheet::shareOrigin(sheet);
-        QVERIFY(expected.width() > 1 && expected.height() > 1);
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("receiptSharePdf")), Qt::LeftButton);
         ShareSheet *share = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((share = window.navigator()->findChild<ShareSheet *>()), 5000);
@@ -590,8 +588,8 @@ private slots:
         for (QWidget *w = share->parentWidget(); !layer && w; w = w->parentWidget())
             layer = qobject_cast<ModalLayer *>(w);
         QVERIFY(layer);
-        // On a wide window an anchored sheet drops down from it.
-        QCOMPARE(layer->presentation(), ModalLayer::Presentation::Popover);
+        // On a wide window the share sheet is a centred card.
+        QCOMPARE(layer->presentation(), ModalLayer::Presentation::Card);
         QCOMPARE(share->findChild<QLabel *>(QStringLiteral("shareFileName"))->text(),
                  QStringLiteral("F001-00000012.pdf"));
     }

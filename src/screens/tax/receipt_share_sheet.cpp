@@ -48,13 +48,6 @@ QString ReceiptShareSheet::whatsAppNumber(const TaxDocument &doc) {
     return ClickToChat::digits(doc.customerPhone.value_or(QString()));
 }
 
-QRect ReceiptShareSheet::shareOrigin(const QWidget *sheet) {
-    const QWidget *window = sheet->window();
-    if (sheet->width() > 0 && sheet->height() > 0 && sheet->isVisible())
-        return QRect(sheet->mapTo(window, QPoint(0, 0)), sheet->size());
-    return QRect(window->rect().center(), QSize(1, 1));
-}
-
 ReceiptShareSheet::ReceiptShareSheet(ApiService &api, const TaxDocument &doc, QWidget *parent)
     : QWidget(parent), m_api(api), m_doc(doc) {
     setObjectName(QStringLiteral("receiptShareSheet"));
@@ -228,10 +221,8 @@ void ReceiptShareSheet::copy() {
 }
 
 void ReceiptShareSheet::sharePdf() {
-    // Taken while the sheet is on screen: the share sheet opens after this one has closed.
-    const QRect anchor = shareOrigin(this);
     QPointer<ReceiptShareSheet> self(this);
-    withLink([self, anchor](const QString &link) {
+    withLink([self](const QString &link) {
         if (!self)
             return;
         QPointer<Navigator> navigator = Navigator::of(self);
@@ -247,7 +238,7 @@ void ReceiptShareSheet::sharePdf() {
         const qint64 id = self->m_doc.id;
         navigator->finish(self, QVariant::fromValue(self->m_doc));
         SnackBar::show(navigator, tr2("Preparando PDF…", "Preparing PDF…"));
-        api.tax().downloadReceiptPdf(id, navigator, [navigator, content, name, anchor](Result<DownloadedFile> file) mutable {
+        api.tax().downloadReceiptPdf(id, navigator, [navigator, content, name](Result<DownloadedFile> file) mutable {
             if (!navigator)
                 return;
             const std::optional<QString> path = file.ok() ? PrivateFiles::write(name, file.value().bytes) : std::nullopt;
@@ -255,7 +246,7 @@ void ReceiptShareSheet::sharePdf() {
                 return SnackBar::show(navigator, tr2("No se pudo preparar el PDF", "Could not prepare the PDF"));
             content.filePath = *path;
             QWidget *page = navigator->currentPage();
-            ShareSheet::show(page ? page : navigator.data(), content, anchor, navigator);
+            ShareSheet::show(page ? page : navigator.data(), content, navigator);
         });
     });
 }

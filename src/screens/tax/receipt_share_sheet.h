@@ -3,7 +3,6 @@
 #include "api/result.h"
 #include "models/tax.h"
 
-#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -41,9 +40,6 @@ public:
     static QString message(const TaxDocument &doc, const QString &link);
     // The customer's phone as digits only; empty when it holds none.
     static QString whatsAppNumber(const TaxDocument &doc);
-    // Where the system's share sheet comes from: the sheet's own box in window
-    // coordinates when it has a size, else 1 by 1 at the window's centre.
-    static QRect shareOrigin(const QWidget *sheet);
 
 private:
     enum class Channel { WhatsApp, Email, Copy, Pdf };

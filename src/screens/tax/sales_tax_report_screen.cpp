@@ -216,7 +216,7 @@ void SalesTaxReportScreen::exportCsv() {
         ShareContent content;
         content.filePath = *path;
         content.mimeType = QStringLiteral("text/csv");
-        ShareSheet::show(self, content, QRect(), self);
+        ShareSheet::show(self, content, self);
     });
 }
 

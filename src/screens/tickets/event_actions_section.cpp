@@ -25,7 +25,7 @@ void TicketEventPage::setupActionsBar() {
     m_actionsBar = new QWidget(this);
     m_actionsBar->setObjectName(QStringLiteral("eventActions"));
     auto *outer = new QHBoxLayout(m_actionsBar);
-    outer->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace10, Metrics::kPagePadding, Metrics::kSpace16);
+    outer->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
     auto *holder = new QWidget(m_actionsBar);
     holder->setMaximumWidth(kActionsColumnWidth);
     auto *flow = new FlowLayout(holder, Metrics::kSpace8);

@@ -143,7 +143,7 @@ void TicketAssignScreen::setupOwed() {
 void TicketAssignScreen::setupBar() {
     auto *bar = new QWidget(this);
     auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace10, Metrics::kPagePadding, Metrics::kSpace16);
+    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
     m_handOver = new Button(QString(), Button::Kind::Primary, bar);
     m_handOver->setObjectName(QStringLiteral("assignHandOver"));
     m_handOver->setMaximumWidth(kAssignColumnWidth);
@@ -233,7 +233,7 @@ TicketHandedSheet::TicketHandedSheet(ApiService &api, const TicketEvent &event, 
     : QWidget(parent) {
     setObjectName(QStringLiteral("ticketHandedSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kPageSide);
     column->setSpacing(Metrics::kSpace12);
     auto *with = new TextLabel(tr2("Con %1", "With %1").arg(sellerName), TextStyle::TitleMedium, ColorRole::Text, this);
     with->setObjectName(QStringLiteral("handedWith"));

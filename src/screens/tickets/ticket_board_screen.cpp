@@ -187,7 +187,7 @@ void TicketBoardScreen::setupBody() {
 void TicketBoardScreen::setupBar() {
     m_bar = new QWidget(this);
     auto *line = new QHBoxLayout(m_bar);
-    line->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace10, Metrics::kPagePadding, Metrics::kSpace16);
+    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
     m_charge = new Button(QString(), Button::Kind::Primary, m_bar);
     m_charge->setObjectName(QStringLiteral("boardCharge"));
     m_charge->setMaximumWidth(kBoardColumnWidth);
@@ -322,7 +322,7 @@ void TicketBoardScreen::markSold(const QString &name, const QString &phone) {
 BuyerSheet::BuyerSheet(const QString &totalText, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("buyerSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kPageSide);
     column->setSpacing(Metrics::kSpace12);
     column->addWidget(new TextLabel(tr2("¿A quién se lo vendiste?", "Who did you sell it to?"), TextStyle::TitleMedium,
                                     ColorRole::Text, this));

@@ -346,7 +346,7 @@ TicketPurchaseSheet::TicketPurchaseSheet(ApiService &api, const TicketEvent &eve
     : QWidget(parent), m_api(api), m_event(event), m_tickets(tickets) {
     setObjectName(QStringLiteral("ticketPurchaseSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kPageSide);
     column->setSpacing(Metrics::kSpace12);
     setupTickets();
     setupOwed();

@@ -191,7 +191,7 @@ void TicketScanScreen::setupCamera() {
 
     auto *panel = new ScanPanel(page);
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace14, Metrics::kPagePadding, Metrics::kSpace20);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace14, Metrics::kPageSide, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace6);
     column->addWidget(new TextLabel(tr2("Apunta al QR del ticket", "Point at the ticket's QR"), TextStyle::TitleMedium,
                                     ColorRole::OnPrimary, panel));

@@ -151,7 +151,7 @@ void TicketSellScreen::setupPaid() {
 void TicketSellScreen::setupChargeBar() {
     auto *bar = new QWidget(this);
     auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace10, Metrics::kPagePadding, Metrics::kSpace16);
+    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
     m_charge = new Button(QString(), Button::Kind::Primary, bar);
     m_charge->setObjectName(QStringLiteral("sellCharge"));
     m_charge->setMaximumWidth(kSellColumnWidth);

@@ -199,7 +199,7 @@ void TicketSendBlock::images() {
             content.text = self->m_message;
         }
         content.phone = self->m_phone;
-        ShareSheet::show(self, content, self->window()->rect(), self);
+        ShareSheet::show(self, content, self);
         emit self->acted();
     });
 }

@@ -34,7 +34,7 @@ TicketSoldSheet::TicketSoldSheet(ApiService &api, const TicketEvent &event, cons
     : QWidget(parent) {
     setObjectName(QStringLiteral("ticketSoldSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::kPagePadding, Metrics::kSpace4, Metrics::kPagePadding, Metrics::kPagePadding);
+    column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kPageSide);
     column->setSpacing(Metrics::kSpace12);
     auto *head = new QHBoxLayout;
     head->setSpacing(Metrics::kSpace8);
