@@ -2540,10 +2540,10 @@ private slots:
 
         QTest::mouseClick(h.panel->findChild<QAbstractButton *>(QStringLiteral("planSaveRule")), Qt::LeftButton);
         QWidget *dialog = h.window->navigator()->topRoute();
-        QCOMPARE(dialog->objectName(), QStringLiteral("ruleNameDialog"));
+        QCOMPARE(dialog->objectName(), QStringLiteral("ruleName"));
         // A name of blanks does nothing.
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("ruleNameInput")), QStringLiteral("   "));
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("ruleNameSave")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("ruleNameConfirm")), Qt::LeftButton);
         QTRY_VERIFY(h.window->navigator()->topRoute() != dialog);
         QVERIFY(h.panel->isCustom());
 
@@ -2551,7 +2551,7 @@ private slots:
         QTest::mouseClick(h.panel->findChild<QAbstractButton *>(QStringLiteral("planSaveRule")), Qt::LeftButton);
         dialog = h.window->navigator()->topRoute();
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("ruleNameInput")), QStringLiteral(" 30-40-30 "));
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("ruleNameSave")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("ruleNameConfirm")), Qt::LeftButton);
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.last()[0].toBool(), true);
         QCOMPARE(h.panel->savedTerms().size(), 2);

@@ -9,7 +9,6 @@
 #include "l10n/locale_controller.h"
 #include "screens/quotes/budget_figures.h"
 #include "screens/quotes/payment_plan.h"
-#include "screens/quotes/rule_name_dialog.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/kit/button.h"
@@ -21,6 +20,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/snack_bar.h"
+#include "ui/text_question_dialog.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -243,9 +243,16 @@ void BudgetPaymentPanel::saveRule() {
     if (!m_custom || !isEnabled() || !planAddsUp(m_rows))
         return;
     QPointer<BudgetPaymentPanel> self(this);
-    RuleNameDialog::ask(this, m_label.value_or(QString()), this, [self](std::optional<QString> name) {
-        if (self && name && !name->trimmed().isEmpty())
-            self->saveRuleAs(name->trimmed());
+    TextQuestionDialog::Question question;
+    question.name = QStringLiteral("ruleName");
+    question.title = tr2(QStringLiteral("Nombre de la regla"), QStringLiteral("Rule name"));
+    question.placeholder = tr2(QStringLiteral("ej. 30-40-30"), QStringLiteral("e.g. 30-40-30"));
+    question.text = m_label.value_or(QString());
+    question.confirm = tr2(QStringLiteral("Guardar"), QStringLiteral("Save"));
+    question.trimmed = true;
+    TextQuestionDialog::ask(this, question, this, [self](std::optional<QString> name) {
+        if (self && name && !name->isEmpty())
+            self->saveRuleAs(*name);
     });
 }
 
