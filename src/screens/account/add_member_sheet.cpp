@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kAddMemberSide = Metrics::kSpace20;
 constexpr double kAddMemberHeight = 0.88;
 constexpr int kKnownTileSide = 38;
 constexpr int kKnownSpinner = 20;
@@ -54,7 +53,7 @@ void AddMemberSheet::show(ApiService &api, QWidget *from, QObject *context, std:
 AddMemberSheet::AddMemberSheet(ApiService &api, QWidget *parent) : QWidget(parent), m_api(api) {
     setObjectName(QStringLiteral("addMemberSheet"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(kAddMemberSide, Metrics::kSpace4, kAddMemberSide, Metrics::kSpace20);
+    m_column->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace20);
     m_column->setSpacing(Metrics::kSpace14);
     setupTop();
     setupImport();

@@ -28,9 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kMembersSide = Metrics::kSpace16;
-constexpr int kMembersGap = Metrics::kSpace10;
-constexpr int kMembersFabRoom = 96; // below the last card, so the floating button never hides it
 constexpr int kMemberTileSide = 44;
 } // namespace
 
@@ -59,75 +56,30 @@ HomeRoutes::Opener MembersScreen::homeOpener(ApiService &api, Session &session) 
 }
 
 MembersScreen::MembersScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session) {
+    : ListPage(QStringLiteral("members"), QStringLiteral("group"), parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("membersScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setupHeader();
-    setupBody();
-    setupFab();
+    // The book whose team this is, under the title.
+    m_bookName = new TextLabel({}, TextStyle::Small, ColorRole::Muted, this);
+    m_bookName->setObjectName(QStringLiteral("membersBook"));
+    m_bookName->setContentsMargins(Metrics::kListSide, 0, Metrics::kListSide, Metrics::kSpace8);
+    insertUnderBar(m_bookName);
+    addFab(QStringLiteral("addMember"), QStringLiteral("person_add"));
+    connect(fab(), &QPushButton::clicked, this, &MembersScreen::addMember);
     onLanguageChange(this, [this] {
         retranslate();
         render();
     });
+    retranslate();
     load();
 }
 
-void MembersScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    outer->addWidget(m_appBar);
-    // The book whose team this is, under the title.
-    m_bookName = new TextLabel({}, TextStyle::Small, ColorRole::Muted, this);
-    m_bookName->setObjectName(QStringLiteral("membersBook"));
-    m_bookName->setContentsMargins(kMembersSide, 0, kMembersSide, Metrics::kSpace8);
-    outer->addWidget(m_bookName);
-}
-
-void MembersScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("members"), QStringLiteral("group"), this);
-    m_body->setBottomRoom(kMembersFabRoom);
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(kMembersGap);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-    addRefreshKeys(this, [this] { load(true); });
-}
-
-void MembersScreen::setupFab() {
-    m_fab = new Button(QString(), Button::Kind::Primary, this);
-    m_fab->setObjectName(QStringLiteral("addMember"));
-    m_fab->setIconName(QStringLiteral("person_add"));
-    m_fab->setCompact(true);
-    m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_fab, &QPushButton::clicked, this, &MembersScreen::addMember);
-}
-
 void MembersScreen::retranslate() {
-    m_appBar->setTitle(tr2("Miembros", "Members"));
+    appBar()->setTitle(tr2("Miembros", "Members"));
     const std::optional<IssueToTrack> book = m_session.activeIssueToTrack();
     m_bookName->setText(book ? book->name : tr2("Asunto a controlar", "Issue to track"));
-    m_body->errorState()->setTitle(tr2("No se pudieron cargar los miembros", "Could not load the members"));
-    m_fab->setCaption(tr2("Agregar miembro", "Add member"));
+    listBody()->errorState()->setTitle(tr2("No se pudieron cargar los miembros", "Could not load the members"));
+    fab()->setCaption(tr2("Agregar miembro", "Add member"));
 }
-
-void MembersScreen::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    placeFab();
-}
-
-void MembersScreen::placeFab() {
-    const QSize size = m_fab->sizeHint().expandedTo(QSize(0, Metrics::kFabHeight));
-    m_fab->setFixedSize(size);
-    m_fab->move(width() - size.width() - kMembersSide, height() - size.height() - kMembersSide);
-    m_fab->raise();
-}
-
-int MembersScreen::columns() const { return m_grid->columns(); }
 
 bool MembersScreen::isOwn(const Member &member) const {
     const std::optional<qint64> me = m_session.userId();
@@ -158,17 +110,12 @@ void MembersScreen::load(bool quiet) {
 
 void MembersScreen::render() {
     // An empty team shows no cards and no placeholder.
-    m_body->showState(m_loading, m_error, false);
-    QList<QWidget *> cards;
-    if (m_body->state() == ListPageBody::State::Content)
-        for (const Member &member : std::as_const(m_members))
-            cards << card(member, m_grid);
-    m_grid->setCards(cards);
-    placeFab();
+    showList(m_loading, m_error, false);
 }
 
-QWidget *MembersScreen::card(const Member &member, QWidget *parent) {
-    auto *card = new Card(parent);
+QWidget *MembersScreen::cardAt(int index) {
+    const Member member = m_members.at(index);
+    auto *card = new Card(grid());
     card->setObjectName(QStringLiteral("member_%1").arg(member.id));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

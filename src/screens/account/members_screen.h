@@ -5,6 +5,7 @@
 #include "models/team.h"
 #include "screens/account/edit_member_dialog.h"
 #include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
@@ -13,10 +14,6 @@
 #include <optional>
 
 class ApiService;
-class AppBar;
-class Button;
-class CardGrid;
-class ListPageBody;
 class Session;
 class TextLabel;
 
@@ -25,7 +22,7 @@ class TextLabel;
 // to edit the member (or one's own account) and to remove them. "Add member"
 // opens the sheet that adds people. Every change is followed by a reload
 // behind the spinner. Closes with nothing.
-class MembersScreen : public QWidget {
+class MembersScreen : public ListPage {
     Q_OBJECT
 public:
     MembersScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
@@ -42,7 +39,6 @@ public:
     QList<Member> members() const { return m_members; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
-    int columns() const;
 
     // Quiet keeps the list on view while it loads (pull to refresh, F5).
     void load(bool quiet = false);
@@ -57,17 +53,14 @@ signals:
     void loaded();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    int cardCount() const override { return int(m_members.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
 
 private:
-    void setupHeader();
-    void setupBody();
-    void setupFab();
     void retranslate();
-    void render();
-    void placeFab();
     bool isOwn(const Member &member) const;
-    QWidget *card(const Member &member, QWidget *parent);
     void remove(const Member &member);
 
     ApiService &m_api;
@@ -78,9 +71,5 @@ private:
     CallHandle m_load;
     CallHandle m_remove;
 
-    AppBar *m_appBar = nullptr;
     TextLabel *m_bookName = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
-    Button *m_fab = nullptr;
 };
