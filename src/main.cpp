@@ -6,37 +6,10 @@
 #include "core/scratch_folder.h"
 #include "platform/share_channel.h"
 #include "platform/url_opener.h"
-#include "screens/account/about_screen.h"
-#include "screens/account/members_screen.h"
-#include "screens/account/profile_screen.h"
-#include "screens/books/issue_to_track_settings_screen.h"
-#include "screens/books/issues_to_track_gate.h"
-#include "screens/customers/customers_screen.h"
-#include "screens/debts/debts_screen.h"
-#include "screens/ledger/categories_screen.h"
-#include "screens/ledger/download_report_sheet.h"
-#include "screens/ledger/home_screen.h"
-#include "screens/ledger/transaction_detail_screen.h"
-#include "screens/payments/payment_methods_screen.h"
-#include "screens/market/chat_screen.h"
-#include "screens/market/marketplace_screen.h"
-#include "screens/products/products_screen.h"
-#include "screens/quotes/budgets_screen.h"
-#include "screens/quotes/quote_routes.h"
-#include "screens/routes/book_routes.h"
-#include "screens/sales/sale_screen.h"
-#include "screens/sales/sales_routes.h"
-#include "screens/sales/sales_screen.h"
+#include "screens/routes/app_routes.h"
 #include "screens/share/share_target_sheet.h"
-#include "screens/signin/login_screen.h"
-#include "screens/tax/invoice_form_screen.h"
-#include "screens/tax/receipt_share_sheet.h"
-#include "screens/tax/sales_tax_screen.h"
-#include "screens/tax/sunat_screen.h"
-#include "screens/tickets/ticket_events_screen.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
-#include "shell/root_screens.h"
 #include "shell/shared_intake.h"
 #include "shell/start_notices.h"
 #include "shell/start_up.h"
@@ -106,49 +79,7 @@ int main(int argc, char **argv) {
     Session &session = api.session();
     // Backend pictures (logos, photos) are fetched with the session's headers, sent only to the backend.
     ImageCache::shared().setBackend(config::backendBaseUrl(), [&session] { return session.authHeaders(); });
-    RootScreens::set([&api, &session] { return new LoginScreen(api, session); },
-                     [&api, &session] { return new IssuesToTrackGate(api, session); });
-    BookRoutes::set(BookRoutes::Target::Home, [&api, &session] { return new HomeScreen(api, session); });
-    BookRoutes::set(BookRoutes::Target::Settings,
-                    [&api, &session] { return new IssueToTrackSettingsScreen(api, session); });
-    BookRoutes::set(BookRoutes::Target::PaymentMethods, [&api] { return new PaymentMethodsScreen(api); });
-    BookRoutes::set(BookRoutes::Target::Sunat, [&api, &session] { return new SunatScreen(api, session); });
-    BookRoutes::set(BookRoutes::Target::SalesTax, [&api, &session] { return new SalesTaxScreen(api, session); });
-    SalesRoutes::set(SalesRoutes::Target::InvoiceForm,
-                     [&api, &session](QWidget *from, const QVariant &, QObject *context, Navigator::ResultFn done) {
-                         if (Navigator *navigator = Navigator::of(from))
-                             navigator->push(new InvoiceFormScreen(api, session), context, std::move(done));
-                     });
-    QuoteRoutes::set(QuoteRoutes::Target::ReceiptShare, [&api](QWidget *from, const QVariant &id, QObject *context,
-                                                               Navigator::ResultFn done) {
-        ReceiptShareSheet::showById(api, from, id.toLongLong(), context, [done](const std::optional<TaxDocument> &doc) {
-            if (done)
-                done(doc ? QVariant::fromValue(*doc) : QVariant());
-        });
-    });
-    BookRoutes::set(BookRoutes::Target::Profile, [&api, &session] { return new ProfileScreen(api, session); });
-    BookRoutes::set(BookRoutes::Target::About, [&api] { return new AboutScreen(api); });
-    HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Members, MembersScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Debts, DebtsScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Marketplace, MarketplaceScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Invoices, SalesScreen::invoicesOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));
-    HomeRoutes::set(HomeRoutes::Target::Tickets, TicketEventsScreen::homeOpener(api, session));
-    QuoteRoutes::set(QuoteRoutes::Target::Chat,
-                     [&api](QWidget *from, const QVariant &arg, QObject *, Navigator::ResultFn done) {
-                         const QVariantList quote = arg.toList();
-                         ChatScreen::forQuote(api, from, quote.value(0).toLongLong(), quote.value(1).toString(),
-                                              quote.value(2).toString(), [done](bool sent) {
-                                                  if (done)
-                                                      done(sent);
-                                              });
-                     });
+    registerAppRoutes(api, session);
 
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");

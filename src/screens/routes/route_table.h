@@ -9,7 +9,7 @@
 #include <functional>
 
 // A table of ways from one area to screens another area builds, keyed by the
-// area's own list of targets. Each way is registered once at start (main.cpp);
+// area's own list of targets. Each way is registered once at start (registerAppRoutes);
 // until then has() is false and the area does not offer the action, so every
 // area works on its own and never shows an empty stand-in.
 template <typename TargetEnum, typename Way> class RouteTable {
