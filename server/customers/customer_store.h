@@ -22,6 +22,10 @@ QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId);
 
 // A customer of the book, also one deleted since (past sales and quotes name it).
 bool isCustomerOf(Db &db, qint64 bookId, qint64 customerId);
+// A customer of the book that has not been deleted (one a new record may name).
+bool isLiveCustomerOf(Db &db, qint64 bookId, qint64 customerId);
+// The book's customer of exactly that name, deleted or not.
+std::optional<qint64> customerNamed(Db &db, qint64 bookId, const QString &name);
 
 // The customer buys free of the given state's sales tax today: exempt, the
 // certificate not past its last day in the book's zone, and issued by that

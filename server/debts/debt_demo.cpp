@@ -4,6 +4,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "customers/customer_store.h"
 #include "debts/debt_store.h"
 
 #include <QBuffer>
@@ -34,11 +35,6 @@ UploadedFile demoReceipt() {
     return UploadedFile{QStringLiteral("recibo.png"), QStringLiteral("image/png"), buffer.data()};
 }
 
-std::optional<qint64> customerNamed(Db &db, qint64 bookId, const QString &name) {
-    const qint64 id = db.scalar("SELECT id FROM customers WHERE issue_to_track_id = ? AND name = ?", {bookId, name});
-    return id > 0 ? std::optional(id) : std::nullopt;
-}
-
 void seedDebts(ServerContext &ctx, const DemoSeed &demo) {
     Db &db = ctx.db();
     const Voice es{false};
@@ -65,7 +61,7 @@ void seedDebts(ServerContext &ctx, const DemoSeed &demo) {
 
         // Weekly instalments with a daily late fee: the first paid, the next ones late.
         NewDebtRequest plan = debt("receivable", maria, 48000, "Mercadería al crédito", today.addDays(-30));
-        plan.partyId = customerNamed(db, book, maria);
+        plan.partyId = customers::customerNamed(db, book, maria);
         plan.instalments = 4;
         plan.frequency = QStringLiteral("weekly");
         plan.lateFeeRate = 5000; // 0.5 % a day
@@ -77,20 +73,20 @@ void seedDebts(ServerContext &ctx, const DemoSeed &demo) {
 
         // Lent from the till, due five days ago.
         NewDebtRequest late = debt("receivable", jorge, 15000, "Préstamo para pasajes", today.addDays(-20));
-        late.partyId = customerNamed(db, book, jorge);
+        late.partyId = customers::customerNamed(db, book, jorge);
         late.due = today.addDays(-5);
         late.withCash = true;
         make(book, late, es);
 
         // Open, paid in part, due in ten days.
         NewDebtRequest part = debt("receivable", rosa, 8000, "Fiado de la semana", today.addDays(-6));
-        part.partyId = customerNamed(db, book, rosa);
+        part.partyId = customers::customerNamed(db, book, rosa);
         part.due = today.addDays(10);
         payDebt(ctx, book, demo.userId, make(book, part, es), 3000, std::nullopt, es);
 
         // What the shop owes its supplier, in three months with interest.
         NewDebtRequest supplier = debt("payable", sol, 120000, "Compra de mercadería a crédito", today.addDays(-3));
-        supplier.partyId = customerNamed(db, book, sol);
+        supplier.partyId = customers::customerNamed(db, book, sol);
         supplier.instalments = 3;
         supplier.interestRate = 20000; // 2 % an instalment
         supplier.lateFeeRate = 1000;
@@ -98,7 +94,7 @@ void seedDebts(ServerContext &ctx, const DemoSeed &demo) {
 
         // Paid in full with a receipt, so it closed by itself.
         NewDebtRequest paid = debt("receivable", luis, 6000, "Caja de gaseosas", today.addDays(-25));
-        paid.partyId = customerNamed(db, book, luis);
+        paid.partyId = customers::customerNamed(db, book, luis);
         paid.due = today.addDays(-10);
         payDebt(ctx, book, demo.userId, make(book, paid, es), 6000, demoReceipt(), es);
 
@@ -120,7 +116,7 @@ void seedDebts(ServerContext &ctx, const DemoSeed &demo) {
         const QDate today = bookToday(db, book, ctx.now());
         const QString emily = QStringLiteral("Emily Carter");
         NewDebtRequest tab = debt("receivable", emily, 4550, "Catering deposit balance", today.addDays(-4));
-        tab.partyId = customerNamed(db, book, emily);
+        tab.partyId = customers::customerNamed(db, book, emily);
         tab.due = today.addDays(3);
         make(book, tab, en);
     }

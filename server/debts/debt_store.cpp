@@ -5,6 +5,7 @@
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
 #include "core/money_text.h"
+#include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>
@@ -497,9 +498,7 @@ qint64 createDebt(ServerContext &ctx, qint64 bookId, qint64 userId, const NewDeb
                    tr("El interés es demasiado alto.", "The interest is too high."), QStringLiteral("interestRate"));
 
     return db.transaction([&] {
-        if (req.partyId && db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ? "
-                                     "AND deleted_at IS NULL",
-                                     {*req.partyId, bookId}) == 0)
+        if (req.partyId && !customers::isLiveCustomerOf(db, bookId, *req.partyId))
             refuseDebt(400, QStringLiteral("invalid_field"),
                        tr("Ese contacto no está en este libro.", "That contact is not in this book."),
                        QStringLiteral("partyId"));
