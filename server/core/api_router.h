@@ -11,7 +11,8 @@
 //         area.onSeedDemo([](ServerContext &ctx, const DemoSeed &demo) { ... });
 //     }
 //   Areas run in name order after the core tables (users, issues_to_track,
-//   memberships, sessions, files, transactions) exist. Paths are full-match
+//   memberships, sessions, files) exist; an area's tables are its own (the
+//   ledger's entries, "transactions", among them). Paths are full-match
 //   regular expressions; captures come back through rq.param(n) / rq.idParam(n).
 //
 // Access, checked before a handler runs:

@@ -115,18 +115,6 @@ CREATE TABLE IF NOT EXISTS files (
     size INTEGER NOT NULL,
     created_at TEXT NOT NULL
 );
-CREATE TABLE IF NOT EXISTS transactions (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    type TEXT NOT NULL CHECK (type IN ('income', 'expense')),
-    amount_cents INTEGER NOT NULL,
-    description TEXT,
-    category TEXT,
-    occurred_at TEXT NOT NULL,
-    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
-    created_at TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
 -- The client ids of acts recorded once however often they are sent (core/idempotency.h).
 CREATE TABLE IF NOT EXISTS idempotency_keys (
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -137,9 +125,6 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
     PRIMARY KEY (issue_to_track_id, kind, key)
 );
 )";
-// An entry's id names it in the app's answer cache and on an open detail page:
-// AUTOINCREMENT keeps a deleted entry's id (a voided sale's, a cancelled
-// quote's) from ever naming a new one.
 } // namespace
 
 ServerContext::ServerContext(StandInOptions options)
@@ -206,8 +191,6 @@ void ServerContext::open() {
                        QStringLiteral("INTEGER REFERENCES users(id) ON DELETE SET NULL"));
     m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("has_signed_in"),
                        QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
-    // A database made before the entries' ids were kept unique gets them now.
-    m_db->ensureAutoIncrement(QStringLiteral("transactions"));
     m_files->open(dir + QStringLiteral("/files"));
     m_mail->open(dir + QStringLiteral("/mail"), m_options.echoMail);
 }

@@ -22,7 +22,22 @@ using namespace ledger;
 
 namespace {
 
+// An entry's id names it in the app's answer cache and on an open detail page:
+// AUTOINCREMENT keeps a deleted entry's id (a voided sale's, a cancelled
+// quote's) from ever naming a new one.
 const char *const kLedgerSchema = R"(
+CREATE TABLE IF NOT EXISTS transactions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    type TEXT NOT NULL CHECK (type IN ('income', 'expense')),
+    amount_cents INTEGER NOT NULL,
+    description TEXT,
+    category TEXT,
+    occurred_at TEXT NOT NULL,
+    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
 CREATE TABLE IF NOT EXISTS categories (
     id INTEGER PRIMARY KEY,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
@@ -38,7 +53,10 @@ constexpr int kMaxCategoryName = 60;
 
 void migrateLedger(Db &db) {
     db.script(kLedgerSchema);
-    // The core's table predates categories, attachments and the outbox; grow it in place.
+    // A database made before the entries' ids were kept unique gets them now.
+    db.ensureAutoIncrement(QStringLiteral("transactions"));
+    // Data folders older than categories, attachments and the outbox keep the
+    // entries table without them; grow it in place.
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("category_id"),
                     QStringLiteral("INTEGER REFERENCES categories(id) ON DELETE SET NULL"));
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("photo_file_id"),
