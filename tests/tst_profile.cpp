@@ -20,6 +20,7 @@
 #include "screens/books/issues_to_track_screen.h"
 #include "screens/ledger/home_screen.h"
 #include "shell/app_lock.h"
+#include "ui/kit/divider_line.h"
 #include "ui/app_frame.h"
 #include "ui/elided_text.h"
 #include "ui/image_cache.h"
@@ -31,6 +32,7 @@
 #include "ui/remote_image.h"
 #include "ui/toast.h"
 
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -465,6 +467,21 @@ private slots:
             return window.navigator()->currentPage();
         };
         QWidget *account = home->findChild<QWidget *>(QStringLiteral("accountButton"));
+        // The about page starts a group of its own in the account menu: a line above it.
+        QTest::mouseClick(account, Qt::LeftButton);
+        {
+            QWidget *sheet = window.navigator()->topRoute();
+            QWidget *about = sheet->findChild<QWidget *>(QStringLiteral("menuAbout"));
+            QVERIFY(about);
+            QBoxLayout *column = qobject_cast<QBoxLayout *>(about->parentWidget()->layout());
+            QVERIFY(column);
+            const int at = column->indexOf(about);
+            QVERIFY(at > 0);
+            QVERIFY(qobject_cast<DividerLine *>(column->itemAt(at - 1)->widget()));
+            QVERIFY(!qobject_cast<DividerLine *>(
+                column->itemAt(column->indexOf(sheet->findChild<QWidget *>(QStringLiteral("menuProfile"))) - 1)->widget()));
+            window.navigator()->pop();
+        }
         QVERIFY(qobject_cast<ProfileScreen *>(fromMenu(account, "menuProfile")));
         window.navigator()->pop();
         QVERIFY(qobject_cast<AboutScreen *>(fromMenu(account, "menuAbout")));

@@ -442,10 +442,16 @@ void HomeScreen::openAccountMenu() {
             });
         }
     }
-    if (m_session.isSuperAdmin())
+    // The platform (super administrators) and the about page each start a group of their own.
+    if (m_session.isSuperAdmin()) {
+        const qsizetype before = options.size();
         hub(Target::Platform, "admin_panel_settings", "Plataforma", "Platform", "menuPlatform", Nothing);
+        if (options.size() > before)
+            options.last().lineAbove = true;
+    }
     if (BookRoutes::has(BookRoutes::Target::About)) {
         options.append({QStringLiteral("info"), pickText("Acerca de", "About"), {}, QStringLiteral("menuAbout")});
+        options.last().lineAbove = true;
         actions.append([self] {
             if (self)
                 BookRoutes::open(BookRoutes::Target::About, Navigator::of(self), self);
