@@ -47,18 +47,6 @@ const char *const kAuditActions[] = {
     "debt.extended",       "debt.deleted",        "audit_log.viewed",
 };
 
-bool copyAuditTree(const QString &from, const QString &to) {
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
-                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
 // Rows spread over five years up to the server's now, oldest first, from a
 // few thousand people in a few hundred books.
 void seedAuditRows(standin::ServerContext &ctx, int rows) {
@@ -99,7 +87,7 @@ int seed(const QString &dir) {
         seedAuditRows(*server.server().context(), size);
         server.server().stop();
         const QString target = QStringLiteral("%1/%2").arg(dir).arg(size);
-        if (!QDir().mkpath(target) || !copyAuditTree(server.dataDir(), target))
+        if (!QDir().mkpath(target) || !bench::copyTree(server.dataDir(), target))
             return 1;
         line += QStringLiteral(" %1").arg(root.token);
     }

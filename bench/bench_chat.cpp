@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -44,18 +45,6 @@ constexpr int kMessages = 60;
 constexpr int kGets = 200;
 
 using SteadyClock = std::chrono::steady_clock;
-
-bool copyChatTree(const QString &from, const QString &to) {
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
-                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
 
 // One shop, kThreads buyers with one purchase each; the tokens and ids go to plan.json.
 int seed(const QString &dir) {
@@ -85,7 +74,7 @@ int seed(const QString &dir) {
         threads.append(QJsonObject{{"id", id}, {"buyerToken", buyer.token}, {"buyerBook", buyer.bookId}});
     }
     server.server().stop();
-    if (!QDir().mkpath(dir) || !copyChatTree(server.dataDir(), dir))
+    if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
         return 1;
     QFile plan(dir + QStringLiteral("/plan.json"));
     if (!plan.open(QIODevice::WriteOnly))
@@ -214,17 +203,12 @@ int orchestrate() {
     }
 
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(TARVIK_SERVER_BINARY),
-                 {QStringLiteral("--data"), dir, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--workers"),
-                  QStringLiteral("256"), QStringLiteral("--chat-streams"), QStringLiteral("220,120")});
-    QByteArray banner;
-    while (!banner.contains('\n') && server.waitForReadyRead(20000))
-        banner += server.readAllStandardOutput();
-    const auto match = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(banner));
-    if (!match.hasMatch())
+    const QString origin = bench::startStandIn(
+        server, dir, TARVIK_SERVER_BINARY,
+        {QStringLiteral("--workers"), QStringLiteral("256"), QStringLiteral("--chat-streams"), QStringLiteral("220,120")});
+    if (origin.isEmpty())
         return 1;
-    const int port = match.captured(1).toInt();
+    const int port = QUrl(origin).port();
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
     // A request leaves as its head and then its body: without this, Nagle's

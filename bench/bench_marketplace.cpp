@@ -40,18 +40,6 @@ constexpr int kRequests = 60;
 constexpr double kLatMin = -12.25, kLatMax = -11.85; // about 45 km
 constexpr double kLngMin = -77.15, kLngMax = -76.85; // about 33 km
 
-bool copyMarketTree(const QString &from, const QString &to) {
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target)
-                                  : !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
 int seed(const QString &dir) {
     static const char *const kGoods[] = {"Arroz",    "Azúcar", "Café",  "Pan",  "Leche", "Atún", "Aceite", "Fideos",
                                          "Galletas", "Jabón",  "Limón", "Piña", "Té",    "Maíz", "Queso",  "Huevos"};
@@ -84,7 +72,7 @@ int seed(const QString &dir) {
         }
     });
     server.server().stop();
-    if (!QDir().mkpath(dir) || !copyMarketTree(server.dataDir(), dir))
+    if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
         return 1;
     std::printf("seeded\n");
     return 0;

@@ -38,11 +38,14 @@ inline QByteArray runChild(const QStringList &args, int timeoutMs) {
     return p.readAllStandardOutput();
 }
 
-// Starts the stand-in server on the data folder and a free port; its origin
-// ("http://127.0.0.1:<port>"), or nothing when it did not start.
-inline QString startStandIn(QProcess &server, const QString &dataDir, const char *binary) {
+// Starts the stand-in server on the data folder and a free port, with any
+// further options; its origin ("http://127.0.0.1:<port>"), or nothing when it
+// did not start.
+inline QString startStandIn(QProcess &server, const QString &dataDir, const char *binary,
+                            const QStringList &options = {}) {
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QString::fromUtf8(binary), {QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")});
+    server.start(QString::fromUtf8(binary),
+                 QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + options);
     QByteArray banner;
     while (!banner.contains('\n') && server.waitForReadyRead(20000))
         banner += server.readAllStandardOutput();
