@@ -696,7 +696,7 @@ QList<Case> TstApiEndpoints::cases() {
     c << Case{"POST", "/api/inbox/address", Send::Json, "", 200, R"({"address":5})", "read",
               CALL(std::optional<QString>, api.ledger().newInboxAddress(ctx, cb), [](const auto &v) { return v.value_or(none()); })};
     c << Case{"POST", "/api/inbox/4/accept", Send::Json, R"({"type":"income","amount":99.5,"description":"Factura"})",
-              200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5, ctx, cb), ok)};
+              200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5, QStringLiteral("k-4"), ctx, cb), ok)};
     c << Case{"POST", "/api/inbox/4/reject", Send::Json, "", 200, "{}", "ok",
               CALL(void, api.ledger().rejectInboxDocument(4, ctx, cb), ok)};
 

@@ -2,6 +2,7 @@
 // written to the gallery folder so their look can be checked by eye.
 #include "support/gallery.h"
 #include "support/gallery_kit.h"
+#include "support/receipt_files.h"
 #include "platform/device_location.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
@@ -73,6 +74,9 @@
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/ledger/categories_ai_sheet.h"
 #include "screens/ledger/categories_screen.h"
+#include "screens/market/inbox_accept_sheet.h"
+#include "screens/market/inbox_screen.h"
+#include "ui/kit/list_page_body.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/edit_transaction_screen.h"
@@ -3823,6 +3827,123 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         AccountRoutes::set(AccountRoutes::Target::AuditLog, {});
         ImageCache::setShared(nullptr);
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The invoices inbox: on a server that takes no mail, before the address
+    // is made, and with invoices waiting and dealt with (a PDF, a picture, one
+    // in dollars, one without an amount); the check sheet with its currency note.
+    void inbox() {
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new InboxScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 8000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            return screen;
+        };
+        {
+            ServerFixture server;
+            const auto account = server.signUp(QStringLiteral("Bodega Rosita"), QStringLiteral("PEN"));
+            QVERIFY(AppSession::signIn(server, account.email, account.password));
+            ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+            Gallery::Window window;
+            open(window);
+            verifyPicture(window.save(QStringLiteral("inbox_no_domain"), {QStringLiteral("Aún no está disponible")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("inbox_no_domain"));
+        }
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.mailDomain = QStringLiteral("facturas.tarvik.test");
+        options.mailIntakeMs = 0;
+        ServerFixture server(options);
+        const auto account = server.signUp(QStringLiteral("Bodega Rosita"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
+        {
+            Gallery::Window window;
+            open(window);
+            verifyPicture(window.save(QStringLiteral("inbox_no_address"),
+                                      {QStringLiteral("Recibe tus facturas por correo"), QStringLiteral("Crear mi dirección")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("inbox_no_address"));
+        }
+        const QString address = server.call("POST", QStringLiteral("/api/inbox/address"), {}, account.token, account.bookId)
+                                    .json.value(QStringLiteral("address"))
+                                    .toString();
+        auto drop = [&](const QString &name, const QByteArray &from, const QByteArray &subject, const QString &text,
+                        const QByteArray &fileName = {}, const QByteArray &type = {}, const QByteArray &bytes = {}) {
+            QByteArray m = "From: " + from + "\r\nTo: " + address.toUtf8() + "\r\nSubject: " + subject + "\r\n";
+            if (fileName.isEmpty())
+                m += "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text.toUtf8() + "\r\n";
+            else
+                m += "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+                     text.toUtf8() + "\r\n--b\r\nContent-Type: " + type + "\r\nContent-Disposition: attachment; filename=\"" +
+                     fileName + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + bytes.toBase64() + "\r\n--b--\r\n";
+            QFile f(server.dataDir() + QStringLiteral("/inbound/") + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(m);
+        };
+        drop(QStringLiteral("1.eml"), "Luz del Sur <recibos@luzdelsur.example>", "Recibo de luz diciembre",
+             QStringLiteral("Total a pagar: S/ 186.40\nVence el 28."));
+        drop(QStringLiteral("2.eml"), "Distribuidora Norte <ventas@dnorte.example>", "Fw: Factura F001-2231",
+             QStringLiteral("Te reenvío la factura de las bebidas."), "F001-2231.pdf", "application/pdf",
+             pdfOf({QStringLiteral("DISTRIBUIDORA NORTE SAC"), QStringLiteral("FACTURA ELECTRONICA F001-2231"),
+                    QStringLiteral("GASEOSAS 24 UND        96.00"), QStringLiteral("TOTAL A PAGAR S/      96.00")}));
+        drop(QStringLiteral("3.eml"), "billing@cloudhost.example", "Your invoice", QStringLiteral("Amount due: USD 120.00"));
+        drop(QStringLiteral("4.eml"), "Panadería Sol <pedidos@pansol.example>", "Pedido de la semana",
+             QStringLiteral("Adjunto la foto de la boleta."), "boleta.png", "image/png",
+             pngOf(receiptImage({QStringLiteral("PANADERIA SOL"), QStringLiteral("PAN FRANCES 40 UND"),
+                                 QStringLiteral("TOTAL S/ 24.00")})));
+        drop(QStringLiteral("5.eml"), "ofertas@tienda.example", "Ofertas de temporada", QStringLiteral("Mira lo nuevo."));
+        drop(QStringLiteral("6.eml"), "Agua Pura <cobros@aguapura.example>", "Bidones noviembre",
+             QStringLiteral("Total a pagar S/ 40.00"));
+        const QJsonArray documents = server.call("GET", QStringLiteral("/api/inbox"), {}, account.token, account.bookId)
+                                         .json.value(QStringLiteral("documents"))
+                                         .toArray();
+        QCOMPARE(documents.size(), 6);
+        qint64 offers = 0, water = 0, dollars = 0;
+        for (const QJsonValue &d : documents) {
+            const QString subject = d.toObject().value(QStringLiteral("subject")).toString();
+            const qint64 id = d.toObject().value(QStringLiteral("id")).toInteger();
+            if (subject == u"Ofertas de temporada")
+                offers = id;
+            else if (subject == u"Bidones noviembre")
+                water = id;
+            else if (subject == u"Your invoice")
+                dollars = id;
+        }
+        server.call("POST", QStringLiteral("/api/inbox/%1/reject").arg(offers), {}, account.token, account.bookId);
+        server.call("POST", QStringLiteral("/api/inbox/%1/accept").arg(water),
+                    {{QStringLiteral("type"), QStringLiteral("expense")}, {QStringLiteral("amount"), 40},
+                     {QStringLiteral("description"), QStringLiteral("Bidones")}},
+                    account.token, account.bookId);
+        {
+            Gallery::Window window;
+            InboxScreen *screen = open(window);
+            QTest::qWait(300); // the picture's preview
+            verifyPicture(window.save(QStringLiteral("inbox_waiting"),
+                                      {QStringLiteral("4 facturas esperando"), QStringLiteral("Tu dirección para facturas")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("inbox_waiting"));
+            QScrollBar *scroll = screen->listBody()->scrollArea()->verticalScrollBar();
+            scroll->setValue(scroll->maximum());
+            verifyPicture(window.save(QStringLiteral("inbox_settled"), {QStringLiteral("Ya revisadas")}), Gallery::kPhone);
+            scroll->setValue(0);
+            InboxDocument inDollars;
+            for (const InboxDocument &d : screen->inbox()->documents)
+                if (d.id == dollars)
+                    inDollars = d;
+            InboxAcceptSheet::show(screen, inDollars, QStringLiteral("PEN"), screen, {});
+            verifyPicture(window.save(QStringLiteral("inbox_accept_sheet"),
+                                      {QStringLiteral("Revisa antes de registrar"), QStringLiteral("Registrar")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("inbox_accept_sheet"));
+        }
+        ImageCache::shared().setBackend({}, {});
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }

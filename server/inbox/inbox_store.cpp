@@ -150,9 +150,9 @@ struct Reading {
 };
 
 // What the file and the message say. The total and its currency come from
-// the same text; the merchant from the file, or from the message when the
-// message itself is the invoice (its total was found there): the first words
-// of a forwarding note are no merchant.
+// the same text. The merchant comes from the file only: in a message's own
+// text the first line that reads like a name is a greeting or a thanks as
+// often as a shop ("Gracias."), and the subject names the document better.
 Reading readDocument(ServerContext &ctx, const ReceivedMail &mail) {
     ledger::ReaderContext rc;
     rc.today = ctx.now().date(); // a document has no book, and so no zone, until it is recorded
@@ -175,9 +175,7 @@ Reading readDocument(ServerContext &ctx, const ReceivedMail &mail) {
         r.currency = total.currency.toUpper();
     }
     r.day = onFile.day ? onFile.day : inText.day;
-    r.description = !onFile.description.isEmpty() ? onFile.description
-                    : !onFile.cents && inText.cents ? inText.description
-                                                  : QString();
+    r.description = onFile.description;
     return r;
 }
 

@@ -184,11 +184,12 @@ CallHandle LedgerApi::newInboxAddress(QObject *ctx, Callback<std::optional<QStri
 }
 
 CallHandle LedgerApi::acceptInboxDocument(qint64 id, const QString &description, TxnType type, double amount,
-                                          QObject *ctx, Callback<void> cb) {
+                                          const QString &clientKey, QObject *ctx, Callback<void> cb) {
     const QJsonObject body{{QStringLiteral("type"), txnTypeToApi(type)},
                            {QStringLiteral("amount"), amount},
                            {QStringLiteral("description"), description}};
-    return m_api.send<void>(ApiRequest::post(QStringLiteral("/api/inbox/%1/accept").arg(id), body), ctx, std::move(cb),
+    return m_api.send<void>(ApiRequest::post(QStringLiteral("/api/inbox/%1/accept").arg(id), body).withIdempotencyKey(clientKey),
+                            ctx, std::move(cb),
                             [](const ApiAnswer &a) { a.expect(200); });
 }
 

@@ -86,8 +86,11 @@ public:
     // The invoices-by-e-mail inbox
     CallHandle fetchInbox(QObject *ctx, Callback<Inbox> cb); // cached
     CallHandle newInboxAddress(QObject *ctx, Callback<std::optional<QString>> cb);
-    CallHandle acceptInboxDocument(qint64 id, const QString &description, TxnType type, double amount, QObject *ctx,
-                                   Callback<void> cb);
+    // clientKey (IdempotencyKey) names the act: sent again after a lost answer,
+    // the server answers as it did the first time instead of refusing a
+    // document already recorded. Empty sends none.
+    CallHandle acceptInboxDocument(qint64 id, const QString &description, TxnType type, double amount,
+                                   const QString &clientKey, QObject *ctx, Callback<void> cb);
     CallHandle rejectInboxDocument(qint64 id, QObject *ctx, Callback<void> cb);
 
 private:

@@ -14,6 +14,7 @@
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/market/chat_screen.h"
+#include "screens/market/inbox_screen.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/payments/payment_methods_screen.h"
 #include "screens/products/products_screen.h"
@@ -57,6 +58,7 @@ void registerAppRoutes(ApiService &api, Session &session) {
     BookRoutes::set(BookRoutes::Target::About, [&api] { return new AboutScreen(api); });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::EmailInbox, InboxScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Members, MembersScreen::homeOpener(api, session));
