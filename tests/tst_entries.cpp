@@ -2,6 +2,7 @@
 // and offline (through the outbox), the amount rule, receipt reading with its
 // confirmation, the category picker and the assistant draft sheet.
 #include "support/app_session.h"
+#include "support/receipt_files.h"
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
@@ -94,18 +95,8 @@ QList<QJsonObject> serverEntriesNamed(ServerFixture &server, const ServerFixture
 
 QString writePdf(const QString &path, const QStringList &lines) {
     QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter w(&file);
-        w.setResolution(72);
-        QPainter p(&w);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSize(11);
-        p.setFont(font);
-        for (int i = 0; i < lines.size(); ++i)
-            p.drawText(20, 30 + 18 * i, lines.at(i));
-    }
-    file.close();
+    if (file.open(QIODevice::WriteOnly))
+        file.write(pdfOf(lines));
     return path;
 }
 
