@@ -3943,6 +3943,17 @@ private slots:
                           Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("inbox_accept_sheet"));
         }
+        {
+            // As a laptop's window shows it.
+            const QSize laptop(1200, 800);
+            Gallery::Window window(laptop);
+            InboxScreen *screen = open(window);
+            QTest::qWait(300);
+            verifyPicture(window.save(QStringLiteral("inbox_waiting_laptop"), {QStringLiteral("4 facturas esperando")}), laptop);
+            InboxAcceptSheet::show(screen, screen->inbox()->pending().first(), QStringLiteral("PEN"), screen, {});
+            verifyPicture(window.save(QStringLiteral("inbox_accept_sheet_laptop"), {QStringLiteral("Revisa antes de registrar")}),
+                          laptop);
+        }
         ImageCache::shared().setBackend({}, {});
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
