@@ -47,6 +47,9 @@
 #include "screens/account/about_screen.h"
 #include "screens/account/account_delete_dialogs.h"
 #include "screens/account/account_routes.h"
+#include "screens/account/audit_log_screen.h"
+#include "screens/account/platform_overview_view.h"
+#include "screens/account/platform_screen.h"
 #include "screens/account/profile_screen.h"
 #include "screens/books/business_type_picker.h"
 #include "screens/books/create_issue_to_track_dialog.h"
@@ -1733,6 +1736,71 @@ private slots:
     // The members of a shop's book on a phone and in two columns, the member
     // editor, and the sheet that adds members with people to import and with
     // an address that already has an account.
+    // The super administrator's audit log (entries of several families, the
+    // filters as chips, the filter sheet) and the platform console in two
+    // columns and in one.
+    void superAdmin() {
+        ScriptServer script;
+        script.on("GET", "/api/audit-logs/actions",
+                  ScriptServer::reply(200, R"({"items":["auth.login","debt.paid","member.added","transaction.created"]})"));
+        script.on("GET", "/api/audit-logs", ScriptServer::reply(200, R"({"items":[
+            {"id":5,"action":"debt.paid","userEmail":"ana.perez@bodega.pe","userName":"Ana Pérez","issueToTrackName":"Bodega El Sol",
+             "context":{"party":"Nilda Ramos","amount":50,"outstanding":70.5,"currency":"PEN"},"ipAddress":"190.42.10.7","createdAt":"2025-03-04T15:20:00.000Z"},
+            {"id":4,"action":"member.added","userEmail":"ana.perez@bodega.pe","userName":"Ana Pérez","issueToTrackName":"Bodega El Sol",
+             "context":{"email":"luis@bodega.pe","admin":false,"invited":true},"ipAddress":"190.42.10.7","createdAt":"2025-03-04T14:02:00.000Z"},
+            {"id":3,"action":"auth.login","userEmail":"luis@bodega.pe","ipAddress":"181.65.3.2","createdAt":"2025-03-04T13:00:00.000Z"},
+            {"id":2,"action":"transaction.created","userEmail":"luis@bodega.pe","userName":"Luis Soto","issueToTrackName":"Casa",
+             "context":{"type":"expense","amount":12.5},"createdAt":"2025-03-03T09:41:00.000Z"},
+            {"id":1,"action":"audit_log.viewed","userEmail":"root@tarvik.pe","context":{"search":"ana"},"createdAt":"2025-03-02T08:00:00.000Z"}
+            ],"total":240})"));
+        script.on("GET", "/api/platform/overview",
+                  ScriptServer::reply(200, R"({"totals":{"activities":14,"userAccounts":23,"memberships":31,"adminAccounts":9}})"));
+        script.on("GET", "/api/platform/admins", ScriptServer::reply(200, R"({"items":[
+            {"id":1,"email":"ana.perez@bodega.pe","name":"Ana Pérez","createdAt":"2025-02-01T10:00:00Z","activities":[
+              {"id":11,"name":"Bodega El Sol","kind":"company","themeColor":"green","currency":"PEN","businessName":"El Sol SAC","memberCount":4},
+              {"id":12,"name":"Casa","kind":"personal","themeColor":"purple","currency":"PEN","memberCount":2}]},
+            {"id":2,"email":"luis.soto@correo.pe","createdAt":"2024-11-20T10:00:00Z","activities":[
+              {"id":13,"name":"Panadería Luis","kind":"company","themeColor":"yellow","currency":"USD","memberCount":1}]},
+            {"id":3,"email":"rosa@correo.pe","name":"Rosa","activities":[]}]})"));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        const QSize desktop(1200, 800);
+        {
+            Gallery::Window window(desktop);
+            auto *screen = new AuditLogScreen(AppSession::api());
+            window.show(screen);
+            if (!QTest::qWaitFor([screen] { return screen->entries().size() == 5; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            AuditFilters filters;
+            filters.action = QStringLiteral("debt.paid");
+            filters.search = QStringLiteral("ana");
+            filters.from = QDate(2025, 3, 1);
+            screen->applyFilters(filters);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading() && screen->entries().size() == 5; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            verifyPicture(window.save(QStringLiteral("audit_log"), {QStringLiteral("Registro de auditoría"),
+                                                                    QStringLiteral("Mostrando 5 de 240"),
+                                                                    QStringLiteral("Acción: debt.paid")}),
+                          desktop);
+            screen->openFilters();
+            verifyPicture(window.save(QStringLiteral("audit_log_filters"), {QStringLiteral("Filtros"), QStringLiteral("Aplicar"),
+                                                                            QStringLiteral("Limpiar filtros")}),
+                          desktop);
+        }
+        for (const QSize size : {desktop, QSize(420, 800)}) {
+            Gallery::Window window(size);
+            auto *screen = new PlatformScreen(AppSession::api());
+            window.show(screen);
+            if (!QTest::qWaitFor([screen] { return screen->view() != nullptr; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            const bool wide = size.width() >= PlatformOverviewView::kTwoColumnsFrom;
+            verifyPicture(window.save(wide ? QStringLiteral("platform_console") : QStringLiteral("platform_console_narrow"),
+                                      {QStringLiteral("Plataforma"), QStringLiteral("Clientes"), QStringLiteral("Usuarios")}),
+                          size);
+        }
+        config::setBackendBaseUrlForTests({});
+    }
+
     void members() {
         ServerFixture server;
         QVERIFY(server.isRunning());

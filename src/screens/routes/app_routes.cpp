@@ -3,7 +3,10 @@
 #include "api/api_service.h"
 #include "api/session.h"
 #include "screens/account/about_screen.h"
+#include "screens/account/account_routes.h"
+#include "screens/account/audit_log_screen.h"
 #include "screens/account/members_screen.h"
+#include "screens/account/platform_screen.h"
 #include "screens/account/profile_screen.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
@@ -62,6 +65,8 @@ void registerAppRoutes(ApiService &api, Session &session) {
     HomeRoutes::set(HomeRoutes::Target::EntryDetail, TransactionDetailScreen::opener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Customers, CustomersScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Members, MembersScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Platform, PlatformScreen::homeOpener(api));
+    AccountRoutes::set(AccountRoutes::Target::AuditLog, [&api] { return new AuditLogScreen(api); });
     HomeRoutes::set(HomeRoutes::Target::Debts, DebtsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Marketplace, MarketplaceScreen::homeOpener(api, session));
