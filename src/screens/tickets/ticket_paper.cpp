@@ -218,9 +218,11 @@ QWidget *TicketPurchaseRow::body(const QList<Ticket> &tickets, const TicketEvent
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(Metrics::kSpace8, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     column->setSpacing(Metrics::kSpace4);
-    const Ticket &first = m_sorted.first();
-    const bool unsold = first.isAvailable();
-    const QString holder = first.holderName.value_or(QString()).trimmed();
+    // A purchase without tickets has no first one: it reads as sold to no
+    // one, with nothing owed or paid.
+    const Ticket *first = m_sorted.isEmpty() ? nullptr : &m_sorted.first();
+    const bool unsold = first && first->isAvailable();
+    const QString holder = first ? first->holderName.value_or(QString()).trimmed() : QString();
     const QString contents = TicketPurchase::contents(tickets);
     double total = 0;
     for (const Ticket &t : tickets)
@@ -245,9 +247,9 @@ QWidget *TicketPurchaseRow::body(const QList<Ticket> &tickets, const TicketEvent
     const double owed = TicketPurchase::owed(tickets);
     if (owed > 0.01)
         flow->addWidget(paperChip(tr2("debe %1", "owes %1").arg(money(owed, event.currency)), ColorRole::Danger, chips));
-    else if (first.isCollectable())
+    else if (first && first->isCollectable())
         flow->addWidget(paperChip(tr2("Pagado", "Paid"), ColorRole::Income, chips));
-    if (const QString soldBy = first.soldBy.value_or(QString()); !soldBy.isEmpty())
+    if (const QString soldBy = first ? first->soldBy.value_or(QString()) : QString(); !soldBy.isEmpty())
         flow->addWidget(new TextLabel(tr2("Vendió %1", "Sold by %1").arg(soldBy), TextStyle::Caption, ColorRole::Hint, chips));
     column->addWidget(chips);
     return body;
