@@ -115,6 +115,10 @@
 #include "screens/tax/sales_tax_screen.h"
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_assign_screen.h"
+#include "screens/tickets/ticket_board_screen.h"
+#include "screens/tickets/ticket_list_screen.h"
+#include "screens/tickets/ticket_paper.h"
+#include "screens/tickets/ticket_scan_screen.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
@@ -141,6 +145,7 @@
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/list_row.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/page.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/segmented_control.h"
@@ -3713,6 +3718,231 @@ private slots:
                               QStringLiteral("Copiar el mensaje")});
         }
         ApiService::instance().session().logout();
+    }
+
+    // After the sale: a meal's ticket list with its figures and paper rows,
+    // a purchase's sheet with one ticket (the full card) and with five
+    // (tiles two across) and what they owe, the rows and cards in each of
+    // their states, a raffle's board with numbers chosen, sold, handed out
+    // and let in, and the door check's camera view and answers.
+    void ticketDesk() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Parroquia San Juan"), QStringLiteral("PEN"));
+        auto call = [&](const QByteArray &m, const QString &path, const QJsonObject &body = {}) {
+            return server.call(m, path, body, account.token, account.bookId);
+        };
+        call("POST", QStringLiteral("/api/payment-methods"), {{"kind", "qr"}, {"label", "Yape"}, {"phone", "987 654 321"}});
+        auto event = [&](const QString &name, const QString &kind, const QString &hours, const QString &place) {
+            return call("POST", QStringLiteral("/api/ticket-events"),
+                        {{"name", name}, {"kind", kind}, {"heldOn", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                         {"heldAtText", hours}, {"location", place}, {"status", "active"}})
+                .json.value("id")
+                .toInteger();
+        };
+        auto plate = [&](qint64 id, const QString &name, const QString &price, int quantity) {
+            return call("POST", QStringLiteral("/api/ticket-events/%1/products").arg(id),
+                        {{"name", name}, {"kind", "plato"}, {"price", price}, {"cost", "0.00"}, {"quantity", quantity}})
+                .json.value("products")
+                .toArray()
+                .last()
+                .toObject()
+                .value("id")
+                .toInteger();
+        };
+        auto sell = [&](qint64 id, qint64 product, int n, const QString &name, std::optional<double> paid = std::nullopt) {
+            QJsonObject body{{"items", QJsonArray{QJsonObject{{"productId", product}, {"quantity", n}}}},
+                             {"name", name}, {"phone", "987 654 321"}};
+            if (paid)
+                body.insert("paid", *paid);
+            return call("POST", QStringLiteral("/api/ticket-events/%1/tickets").arg(id), body).json.value("tickets").toArray();
+        };
+        const qint64 meal = event("Pollada pro fondos", "comida", "12:00-16:00", "Local comunal de Surco");
+        const qint64 pollada = plate(meal, "Pollada", "25.00", 0);
+        sell(meal, pollada, 5, "Rosa Quispe", 100);
+        const QJsonArray juan = sell(meal, pollada, 1, "Juan Pérez");
+        sell(meal, pollada, 2, "Carmen Huamán", 20);
+        sell(meal, pollada, 1, "");
+        call("POST", QStringLiteral("/api/ticket-events/%1/tickets/redeem").arg(meal),
+             {{"code", juan.first().toObject().value("code")}});
+        const qint64 raffle = event("Rifa de una bicicleta montañera", "rifa", "18:00", "Colegio San Martín de Porres");
+        const qint64 bike = plate(raffle, "Bicicleta montañera", "5.00", 120);
+        call("POST", QStringLiteral("/api/ticket-events/%1/tickets/print-sheet").arg(raffle), {{"productId", bike}});
+        call("POST", QStringLiteral("/api/ticket-events/%1/tickets/assign").arg(raffle),
+             {{"items", QJsonArray{QJsonObject{{"productId", bike}, {"quantity", 8}}}}, {"sellerName", "Nilda Tavemo"},
+              {"sellerPhone", "999 888 777"}});
+        QList<qint64> free;
+        for (const QJsonValue &v : call("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(raffle)).json.value("items").toArray())
+            if (v.toObject().value("status").toString() == u"available")
+                free << v.toObject().value("id").toInteger();
+        const QStringList buyers{"Rosa Quispe", "Juan Pérez", "Maximiliano Villanueva", "Ana", "Luis Paz", "Eva Luna"};
+        for (int i = 0; i < buyers.size(); ++i)
+            call("POST", QStringLiteral("/api/ticket-events/%1/tickets/mark-sold").arg(raffle),
+                 {{"ticketIds", QJsonArray{free.at(i * 7 + 3), free.at(i * 7 + 4)}}, {"name", buyers.at(i)}, {"phone", ""}});
+        const qint64 party = event("Fiesta de aniversario", "entrada", "21:00-23:30", "Club Regatas");
+        const qint64 entry = plate(party, "Entrada general", "20.00", 0);
+        const QJsonObject ana = sell(party, entry, 1, "Ana Rojas").first().toObject();
+
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
+        auto stored = [&](qint64 id) {
+            const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body);
+            for (const TicketEvent &e : JsonReader(doc.root()).list<TicketEvent>("items"))
+                if (e.id == id)
+                    return e;
+            return TicketEvent{};
+        };
+        auto settled = [](auto *screen) {
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(400);
+        };
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *list = new TicketListScreen(AppSession::api(), stored(meal), pollada);
+            window.navigator()->push(list);
+            settled(list);
+            verifyAtEachSize(window, QStringLiteral("tickets_list"),
+                             {QStringLiteral("Tickets"), QStringLiteral("POR COBRAR"), QStringLiteral("Rosa Quispe"),
+                              QStringLiteral("debe S/25.00")});
+            QList<Ticket> rosa, juanTicket;
+            for (const QList<Ticket> &p : list->purchases()) {
+                if (p.first().holderName == u"Rosa Quispe")
+                    rosa = p;
+                if (p.first().holderName == u"Juan Pérez")
+                    juanTicket = p;
+            }
+            // A row hands its purchase over lowest number first.
+            auto byNumber = [](const Ticket &a, const Ticket &b) { return a.number < b.number; };
+            std::sort(rosa.begin(), rosa.end(), byNumber);
+            list->openPurchase(rosa);
+            QTest::qWait(500);
+            verifyAtEachSize(window, QStringLiteral("tickets_purchase_sheet"),
+                             {QStringLiteral("5 tickets"), QStringLiteral("Registrar abono"),
+                              QStringLiteral("Enviar los 5 tickets")});
+            window.navigator()->pop();
+            QTest::qWait(100);
+            list->openPurchase(juanTicket);
+            QTest::qWait(500);
+            verifyAtEachSize(window, QStringLiteral("tickets_purchase_sheet_one"),
+                             {QStringLiteral("POLLADA PRO FONDOS"), QStringLiteral("Juan Pérez"), QStringLiteral("Entregado")});
+            window.navigator()->pop();
+            QTest::qWait(100);
+            // The amount dialog over the list.
+            AskAmountDialog::ask(list, 25, QStringLiteral("PEN"), nullptr, {});
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_ask_amount"),
+                             {QStringLiteral("Deben S/25.00 de esta compra."), QStringLiteral("Registrar abono")});
+        }
+        {
+            // Every state of a row and a card, on tickets made here.
+            TicketEvent e = stored(meal);
+            auto make = [](qint64 n, const QString &status, const QString &holder, double paid) {
+                Ticket t;
+                t.id = n;
+                t.number = n;
+                t.code = QStringLiteral("k7Qx%1Zp2").arg(n);
+                t.status = status;
+                t.price = 25;
+                t.paid = paid;
+                t.productName = QStringLiteral("Pollada");
+                if (!holder.isEmpty())
+                    t.holderName = holder;
+                t.saleId = n < 10 ? std::optional<qint64>(1) : std::nullopt;
+                return t;
+            };
+            Ticket seller = make(31, "assigned", "", 0);
+            seller.sellerName = QStringLiteral("Nilda Tavemo");
+            Ticket extras = make(12, "issued", "Luis Paz", 30);
+            extras.what = QStringLiteral("Pollada + Gaseosa + Papas extra");
+            extras.price = 34;
+            extras.soldBy = QStringLiteral("Carmen");
+            const QList<QList<Ticket>> purchases{
+                {make(41, "available", "", 0), make(42, "available", "", 0), make(43, "available", "", 0)},
+                {make(3, "issued", "Rosa Quispe", 25), make(4, "issued", "Rosa Quispe", 10), make(8, "issued", "Rosa Quispe", 25)},
+                {extras},
+                {make(20, "redeemed", "Juan Pérez", 25)},
+                {seller},
+                {make(22, "refunded", "Eva Luna", 0)},
+                {make(23, "issued", "", 25)}};
+            auto *rows = new Page(QStringLiteral("Tickets"));
+            rows->body()->setSpacing(10);
+            for (const QList<Ticket> &p : purchases)
+                rows->body()->addWidget(new TicketPurchaseRow(p, e, {}, rows));
+            rows->body()->addStretch(1);
+            Gallery::Window window;
+            window.show(rows);
+            verifyAtEachSize(window, QStringLiteral("tickets_rows"),
+                             {QStringLiteral("Sin vender"), QStringLiteral("Por entregar"), QStringLiteral("Entregado"),
+                              QStringLiteral("Con Nilda Tavemo"), QStringLiteral("Devuelto"), QStringLiteral("Sin nombre"),
+                              QStringLiteral("debe S/15.00"), QStringLiteral("Vendió Carmen")});
+            auto *cards = new Page(QStringLiteral("Tickets"));
+            auto *grid = new CardGrid(cards);
+            grid->setSpacing(12);
+            grid->followWidth(cards);
+            QList<QWidget *> shownCards;
+            for (const Ticket &t : {extras, make(20, "redeemed", "Juan Pérez", 25), seller, make(22, "refunded", "Eva Luna", 0)})
+                shownCards << new TicketCard(t, e, grid);
+            grid->setCards(shownCards);
+            cards->body()->addWidget(grid);
+            cards->body()->addStretch(1);
+            window.show(cards);
+            verifyAtEachSize(window, QStringLiteral("tickets_cards"), {QStringLiteral("debe S/4.00"), QStringLiteral("Entregado")});
+        }
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *board = new TicketBoardScreen(AppSession::api(), stored(raffle), bike);
+            window.navigator()->push(board);
+            settled(board);
+            call("POST", QStringLiteral("/api/ticket-events/%1/tickets/redeem").arg(raffle), {{"number", 11}});
+            for (const Ticket &t : board->tickets())
+                if (t.number == 30 || t.number == 31 || t.number == 45)
+                    board->toggle(t.id);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_board"),
+                             {QStringLiteral("Elige tu número"), QStringLiteral("3 números · Cobrar S/15.00")});
+            board->sell();
+            QTest::qWait(200);
+            verifyAtEachSize(window, QStringLiteral("tickets_board_buyer"),
+                             {QStringLiteral("¿A quién se lo vendiste?"), QStringLiteral("Marcar vendido y cobrar S/15.00")});
+        }
+        {
+            CameraFeed::setStandIn(CameraFeed::StandIn::NoCamera);
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *door = new TicketScanScreen(AppSession::api(), stored(party));
+            window.navigator()->push(door);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_door"),
+                             {QStringLiteral("Entregar en la puerta"), QStringLiteral("Apunta al QR del ticket"),
+                              QStringLiteral("Abrir imagen…")});
+            const QString code = ana.value("code").toString();
+            QVERIFY2(!code.isEmpty(), qPrintable(QJsonDocument(ana).toJson()));
+            // The stand-in may first let idle connections of the pictures go.
+            auto check = [door](const QString &scanned) {
+                door->again();
+                door->onScan({scanned});
+                return QTest::qWaitFor([door] { return door->last().has_value(); }, 20000);
+            };
+            QVERIFY(check(code));
+            verifyAtEachSize(window, QStringLiteral("tickets_door_let_in"),
+                             {QStringLiteral("Puede entrar"), QStringLiteral("Ana Rojas"), QStringLiteral("Escanear otro")});
+            QVERIFY(check(code));
+            verifyAtEachSize(window, QStringLiteral("tickets_door_already"),
+                             {QStringLiteral("Esta entrada ya se usó"), QStringLiteral("Ana Rojas")});
+            QVERIFY(check(QStringLiteral("not-a-ticket")));
+            verifyAtEachSize(window, QStringLiteral("tickets_door_unknown"), {QStringLiteral("Ese ticket no es de este evento")});
+            CameraFeed::setStandIn(CameraFeed::StandIn::None);
+        }
+        ImageCache::shared().setBackend({}, {});
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
     }
 
     void scanner() {

@@ -176,6 +176,8 @@ void TicketListScreen::setupBody() {
     m_errorLine->setWordWrap(true);
     m_body->contentLayout()->addWidget(m_errorLine);
     m_summaryHolder = new QWidget(m_body->content());
+    // A short list leaves room under it: the summary keeps its own height.
+    m_summaryHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *holder = new QVBoxLayout(m_summaryHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     m_body->contentLayout()->addWidget(m_summaryHolder);
@@ -317,17 +319,22 @@ void TicketListScreen::load(bool quiet) {
     m_load = m_api.tickets().ticketsFor(m_event.id, this, [self](Result<QList<Ticket>> r) {
         if (!self)
             return;
-        if (r.ok()) {
-            self->m_allTickets = std::move(r.value());
-            self->m_error.reset();
-        } else {
-            self->m_error = errorText(r.error());
-        }
-        self->m_purchases.reset();
+        if (r.ok())
+            return self->showTickets(std::move(r.value()));
+        self->m_error = errorText(r.error());
         self->m_loading = false;
         self->render();
         emit self->loaded();
     });
+}
+
+void TicketListScreen::showTickets(QList<Ticket> tickets) {
+    m_allTickets = std::move(tickets);
+    m_error.reset();
+    m_purchases.reset();
+    m_loading = false;
+    render();
+    emit loaded();
 }
 
 void TicketPurchaseSheet::show(ApiService &api, QWidget *from, const TicketEvent &event, const QList<Ticket> &tickets,

@@ -42,6 +42,8 @@ public:
     AutoPaging *paging() const { return m_paging; }
 
     void load(bool quiet = false);
+    // What a load does with its answer: every ticket of the event.
+    void showTickets(QList<Ticket> tickets);
     void setQuery(const QString &text);
     void setSort(TicketSort sort);
     void openPurchase(const QList<Ticket> &tickets);

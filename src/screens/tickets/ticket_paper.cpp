@@ -35,6 +35,7 @@ constexpr int kCardStrip = 7;
 constexpr double kRowRadius = 14;
 constexpr double kCardRadius = 18;
 constexpr double kPaperCountAlpha = 0.75; // the stub's count under the numbers
+constexpr int kCodeRun = 8;                // letters of the card's code between two places it may break
 
 // A text on one line shrunk until it fits the width it is given.
 class FitText : public QWidget {
@@ -343,7 +344,14 @@ TicketCard::TicketCard(const Ticket &ticket, const TicketEvent &event, QWidget *
     column->setSpacing(Metrics::kSpace8);
     if (QWidget *qr = TicketPaper::qrSquare(ticket.qrUrl, kCardQrSide, this))
         column->addWidget(qr, 0, Qt::AlignHCenter);
-    auto *code = new TextLabel(ticket.code, TextStyle::Caption, ColorRole::Muted, this);
+    // The code is one long word: it may break every few letters, or it would
+    // hold the card (and a narrow window's sheet) wider than the window.
+    QString breakable;
+    for (qsizetype i = 0; i < ticket.code.size(); i += kCodeRun)
+        breakable += ticket.code.mid(i, kCodeRun) + QChar(0x200B);
+    breakable.chop(1);
+    auto *code = new TextLabel(breakable, TextStyle::Caption, ColorRole::Muted, this);
+    code->setAccessibleName(ticket.code);
     code->setObjectName(QStringLiteral("ticketCode"));
     code->setAlignment(Qt::AlignCenter);
     QFont spaced = code->font();
