@@ -1,11 +1,12 @@
 // A fault soak of the save paths: entries recorded through the recorder and
 // the new-entry screen, and sent again by the outbox, and counter sales sent
 // again after a failure as the counter does (through the counter itself for
-// some), pass a relay that drops answers after the server committed, resets
-// connections, cuts answers short and holds them past the app's time-out,
-// while the server itself is stopped and started again now and then. However
-// the faults fall, every entry and every sale ends on the server exactly
-// once, and the stock sold is taken once.
+// some), and ticket sales at an event's counter sent again the same way, pass
+// a relay that drops answers after the server committed, resets connections,
+// cuts answers short and holds them past the app's time-out, while the server
+// itself is stopped and started again now and then. However the faults fall,
+// every entry and every sale ends on the server exactly once, and the stock
+// and tickets sold are taken once.
 //
 // About 100 faults by default; TARVIK_SOAK_FAULTS=1000 for the long run,
 // TARVIK_SOAK_SEED to replay one.
@@ -18,6 +19,7 @@
 #include "api/config.h"
 #include "api/idempotency_key.h"
 #include "api/sales_api.h"
+#include "api/tickets_api.h"
 #include "core/preferences.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/sales/sale_screen.h"
@@ -30,6 +32,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
@@ -55,6 +58,7 @@ int envNumber(const char *name, int fallback) {
 
 QString descriptionOf(int n) { return QStringLiteral("soak %1").arg(n, 5, 10, QLatin1Char('0')); }
 QString buyerOf(int n) { return QStringLiteral("soak buyer %1").arg(n, 5, 10, QLatin1Char('0')); }
+QString ticketBuyerOf(int n) { return QStringLiteral("soak ticket buyer %1").arg(n, 5, 10, QLatin1Char('0')); }
 
 // The app's time-outs scaled so a held answer (800 ms) comes too late: an
 // entry is an upload (180 s), a sale a plain call (20 s).
@@ -78,7 +82,8 @@ struct Armed {
         faults.clear();
     }
     Fault take(const FaultProxy::Request &r) {
-        if (r.method != "POST" || (!r.path.startsWith("/api/transactions") && r.path != "/api/sales"))
+        const bool ticketSale = r.path.startsWith("/api/ticket-events/") && r.path.endsWith("/tickets");
+        if (r.method != "POST" || (!r.path.startsWith("/api/transactions") && r.path != "/api/sales" && !ticketSale))
             return Fault::None;
         std::lock_guard guard(mutex);
         if (faults.empty())
@@ -108,6 +113,28 @@ class SoakTest : public QObject {
             QObject context;
             (void)api.sales().createSale({line}, buyer, key.forContent(SalesApi::saleContent({line})), &context,
                                          [&answer](Result<Sale> r) { answer = std::move(r); });
+            if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
+                return -1;
+            if (answer->ok())
+                return tries;
+            serverBack();
+        }
+        return -1;
+    }
+
+    // Sells tickets as the event's counter does: one client id for the basket,
+    // sent again after each failure once the app is back online. The tries it
+    // took, or -1.
+    static int sellTickets(ApiService &api, qint64 eventId, const QList<TicketOrderLine> &lines, const QString &buyerName,
+                           const std::function<void()> &serverBack) {
+        IdempotencyKey key;
+        for (int tries = 1; tries <= kSaleTries; ++tries) {
+            (void)QTest::qWaitFor([&] { return !api.offline(); }, 1000);
+            std::optional<Result<QList<Ticket>>> answer;
+            QObject context;
+            (void)api.tickets().sellTickets(eventId, lines, buyerName, QString(), std::nullopt,
+                                            key.forContent(TicketsApi::saleContent(eventId, lines)), &context,
+                                            [&answer](Result<QList<Ticket>> r) { answer = std::move(r); });
             if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
                 return -1;
             if (answer->ok())
@@ -183,6 +210,20 @@ private slots:
         water.packSize = kSoakPack;
         water.stockQty = kSoakStock;
         QVERIFY(water.id > 0);
+        auto standIn = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+            return server.call(method, path, body, account.token, account.bookId).json;
+        };
+        const QJsonObject made = standIn("POST", QStringLiteral("/api/ticket-events"),
+                                         {{"name", "Soak fair"}, {"kind", "comida"}, {"heldOn", "2031-05-10"},
+                                          {"heldAtText", "18:00-22:00"}, {"status", "active"}});
+        const qint64 fair = made.value(QStringLiteral("id")).toInteger();
+        QVERIFY2(fair > 0, QJsonDocument(made).toJson().constData());
+        const QJsonObject plated = standIn("POST", QStringLiteral("/api/ticket-events/%1/products").arg(fair),
+                                           {{"name", "Soak plate"}, {"kind", "plato"}, {"price", "12.50"}, {"cost", "0.00"},
+                                            {"quantity", 0}});
+        const qint64 plate =
+            plated.value(QStringLiteral("products")).toArray().last().toObject().value(QStringLiteral("id")).toInteger();
+        QVERIFY2(fair > 0 && plate > 0, QJsonDocument(plated).toJson().constData());
 
         FaultProxy relay(server.port());
         QVERIFY(relay.start());
@@ -207,6 +248,7 @@ private slots:
         int kills = 0;
         int entries = 0;
         QList<int> sales;   // the writes that were sales, by number
+        std::map<int, int> ticketSales; // the writes that were ticket sales, by number: the tickets sold
         qint64 unitsSold = 0;
         int saleRetries = 0;
         std::map<RecordOutcome::Kind, int> outcomes;
@@ -260,6 +302,17 @@ private slots:
                 ApiService::setTimeScaleForTests(kEntryTimeScale);
                 if (tries < 0)
                     failures << buyerOf(n) + QStringLiteral(": the sale was never answered");
+                else
+                    saleRetries += tries - 1;
+            } else if (n % 7 == 3) {
+                // A ticket sale: one to three plates.
+                const int count = int(random() % 3) + 1;
+                ticketSales[n] = count;
+                ApiService::setTimeScaleForTests(kSaleTimeScale);
+                const int tries = sellTickets(api, fair, {TicketOrderLine{plate, count, {}}}, ticketBuyerOf(n), serverBack);
+                ApiService::setTimeScaleForTests(kEntryTimeScale);
+                if (tries < 0)
+                    failures << ticketBuyerOf(n) + QStringLiteral(": the ticket sale was never answered");
                 else
                     saleRetries += tries - 1;
             } else if (n % 10 == 0) {
@@ -320,7 +373,7 @@ private slots:
         for (const QJsonValue &v : items)
             ++seen[v.toObject().value(QStringLiteral("description")).toString()];
         for (int n = 0; n < entries; ++n) {
-            if (sales.contains(n))
+            if (sales.contains(n) || ticketSales.count(n))
                 continue;
             const int count = seen[descriptionOf(n)];
             if (count != 1)
@@ -338,6 +391,21 @@ private slots:
             if (count != 1)
                 failures << QStringLiteral("%1's sale is on the server %2 times").arg(buyerOf(n)).arg(count);
         }
+        std::map<QString, int> ticketsHeld;
+        const QJsonArray tickets = standIn("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(fair))
+                                       .value(QStringLiteral("items"))
+                                       .toArray();
+        for (const QJsonValue &v : tickets)
+            ++ticketsHeld[v.toObject().value(QStringLiteral("holderName")).toString()];
+        int ticketsSold = 0;
+        for (const auto &[n, count] : ticketSales) {
+            ticketsSold += count;
+            if (ticketsHeld[ticketBuyerOf(n)] != count)
+                failures << QStringLiteral("%1 holds %2 tickets of the %3 bought")
+                                .arg(ticketBuyerOf(n)).arg(ticketsHeld[ticketBuyerOf(n)]).arg(count);
+        }
+        if (tickets.size() != ticketsSold)
+            failures << QStringLiteral("%1 tickets on the server for %2 sold").arg(tickets.size()).arg(ticketsSold);
         qint64 stockLeft = -1;
         const QJsonArray products =
             server.call("GET", QStringLiteral("/api/products?limit=10"), {}, account.token, account.bookId)
@@ -355,7 +423,8 @@ private slots:
         qInfo("  %-28s %d", "server killed and restarted", kills);
         qInfo("  saved online %d, queued %d (screen saves not counted)", outcomes[RecordOutcome::Kind::Saved],
               outcomes[RecordOutcome::Kind::Queued]);
-        qInfo("  sales %d, %lld units, sent again %d times", int(sales.size()), unitsSold, saleRetries);
+        qInfo("  sales %d, %lld units, ticket sales %d, sent again %d times", int(sales.size()), unitsSold,
+              int(ticketSales.size()), saleRetries);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QVERIFY(faultsSoFar() >= wanted);
         config::setBackendBaseUrlForTests(server.baseUrl());
