@@ -131,6 +131,7 @@ TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qi
     addRefreshKeys(this, [this] { load(true); });
     onLanguageChange(this, [this] {
         retranslate();
+        m_summaryStale = true;
         render();
     });
     retranslate();
@@ -195,13 +196,6 @@ void TicketListScreen::setupBody() {
     });
 }
 
-QList<Ticket> TicketListScreen::tickets() const {
-    QList<Ticket> out;
-    for (const Ticket &t : m_allTickets)
-        if (t.productId == m_productId)
-            out << t;
-    return out;
-}
 
 const QList<QList<Ticket>> &TicketListScreen::purchases() const {
     if (!m_purchases)
@@ -258,20 +252,25 @@ QWidget *TicketListScreen::summary() {
 }
 
 void TicketListScreen::render() {
-    const QList<Ticket> mine = tickets();
+    const QList<Ticket> &mine = m_tickets;
     m_searchRow->setVisible(!m_loading && mine.size() >= kListSearchFrom);
     const bool failedEmpty = m_error && m_allTickets.isEmpty();
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error && !failedEmpty);
-    while (QLayoutItem *item = m_summaryHolder->layout()->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
+    // The figures count every ticket of the product, whatever is searched:
+    // they are drawn again only when the tickets or the language change.
+    if (m_summaryStale) {
+        while (QLayoutItem *item = m_summaryHolder->layout()->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
         }
-        delete item;
+        if (!mine.isEmpty())
+            m_summaryHolder->layout()->addWidget(summary());
+        m_summaryStale = false;
     }
-    if (!mine.isEmpty())
-        m_summaryHolder->layout()->addWidget(summary());
     EmptyState *empty = m_body->emptyState();
     empty->setIconName(QStringLiteral("confirmation_number"));
     empty->setMessage(QString());
@@ -330,6 +329,11 @@ void TicketListScreen::load(bool quiet) {
 
 void TicketListScreen::showTickets(QList<Ticket> tickets) {
     m_allTickets = std::move(tickets);
+    m_tickets.clear();
+    for (const Ticket &t : std::as_const(m_allTickets))
+        if (t.productId == m_productId)
+            m_tickets << t;
+    m_summaryStale = true;
     m_error.reset();
     m_purchases.reset();
     m_loading = false;

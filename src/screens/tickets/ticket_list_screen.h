@@ -36,7 +36,7 @@ public:
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     // The product's tickets, in the server's order.
-    QList<Ticket> tickets() const;
+    const QList<Ticket> &tickets() const { return m_tickets; }
     // The searched and sorted tickets grouped into purchases.
     const QList<QList<Ticket>> &purchases() const;
     AutoPaging *paging() const { return m_paging; }
@@ -64,6 +64,8 @@ private:
     TicketEvent m_event;
     qint64 m_productId;
     QList<Ticket> m_allTickets;
+    QList<Ticket> m_tickets; // the product's
+    bool m_summaryStale = true;
     bool m_loading = true;
     std::optional<QString> m_error;
     QString m_query; // trimmed, lower case
