@@ -1,0 +1,295 @@
+// The tickets of a large raffle: 2,000 numbers, 1,200 of them sold in 500
+// purchases. Timed: the ticket list from its answer (already read) to its
+// first rows on screen, the whole open beside it, one keystroke of search
+// re-working the list, the number board's first full paint once its answer
+// is in, and the app's resident memory with the board open. The stand-in
+// server runs in a process of its own and each size is measured in a fresh
+// process, so the figures are the app's alone.
+// Goals: first rows under 80 ms, a keystroke under 5 ms, the board's first
+// paint under 100 ms.
+//
+// The same binary plays three parts:
+//   bench_tickets [COUNT...]             runs everything below at each count of numbers (2,000 by default)
+//   bench_tickets --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
+//   bench_tickets --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_process.h"
+#include "bench_stats.h"
+
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/server_fixture.h"
+
+#include "api/tickets_api.h"
+#include "core/mail_drop.h"
+#include "core/stand_in_server.h"
+#include "screens/tickets/ticket_board_screen.h"
+#include "screens/tickets/ticket_list_screen.h"
+#include "screens/tickets/ticket_paper.h"
+#include "screens/tickets/ticket_purchase.h"
+#include "ui/image_cache.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kDefaultNumbers = 2000;
+constexpr int kOpens = 10;
+// Of every 2,000 numbers, 1,200 are sold in 500 purchases: 200 of three, 300 of two.
+constexpr double kSoldShare = 0.6;
+constexpr double kPurchasesPerSold = 500.0 / 1200.0;
+
+// A raffle with `numbers` numbers of one prize, made and sold through the
+// server's calls as the board and the list would.
+bool makeRaffle(ServerFixture &server, const ServerFixture::Account &account, qint64 book, int numbers) {
+    auto call = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+        return server.call(method, path, body, account.token, book);
+    };
+    const qint64 event = call("POST", QStringLiteral("/api/ticket-events"),
+                              {{"name", "Gran rifa pro fondos"}, {"kind", "rifa"}, {"heldOn", "2031-05-10"},
+                               {"heldAtText", "18:00"}, {"status", "active"}})
+                             .json.value("id")
+                             .toInteger();
+    const QString at = QStringLiteral("/api/ticket-events/%1").arg(event);
+    const qint64 prize = call("POST", at + QStringLiteral("/products"),
+                              {{"name", "Motocicleta"}, {"kind", "plato"}, {"price", "5.00"}, {"cost", "0.00"}, {"quantity", numbers}})
+                             .json.value("products")
+                             .toArray()
+                             .last()
+                             .toObject()
+                             .value("id")
+                             .toInteger();
+    if (!event || !prize || call("POST", at + QStringLiteral("/tickets/print-sheet"), {{"productId", prize}}).status != 201)
+        return false;
+    QList<qint64> ids;
+    for (const QJsonValue &v : call("GET", at + QStringLiteral("/tickets")).json.value("items").toArray())
+        ids << v.toObject().value("id").toInteger();
+    if (ids.size() != numbers)
+        return false;
+    // The buyers took numbers here and there, not in runs.
+    QRandomGenerator pick(2031);
+    std::shuffle(ids.begin(), ids.end(), pick);
+    const int sold = int(numbers * kSoldShare);
+    const int purchases = int(sold * kPurchasesPerSold);
+    int at3 = sold - 2 * purchases; // purchases of three; the rest of two
+    qsizetype next = 0;
+    for (int i = 0; i < purchases; ++i) {
+        const int size = i < at3 ? 3 : 2;
+        QJsonArray lot;
+        for (int k = 0; k < size; ++k)
+            lot << ids[next++];
+        const auto a = call("POST", at + QStringLiteral("/tickets/mark-sold"),
+                            {{"ticketIds", lot}, {"name", QStringLiteral("Comprador %1").arg(i)}, {"phone", "987654321"}});
+        if (a.status != 200)
+            return false;
+    }
+    return true;
+}
+
+int seed(const QString &dir, const std::vector<int> &sizes) {
+    QString line;
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Parroquia San Juan"), QStringLiteral("PEN"));
+        if (account.token.isEmpty())
+            return 1;
+        line = account.email + u' ' + account.password;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const qint64 book =
+                i == 0 ? account.bookId : server.createBook(account.token, QStringLiteral("Rifa %1").arg(sizes[i]));
+            if (!book || !makeRaffle(server, account, book, sizes[i]))
+                return 1;
+            line += QStringLiteral(" %1").arg(book);
+        }
+        server.server().stop();
+        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
+            return 1;
+    }
+    std::printf("%s\n", qPrintable(line));
+    return 0;
+}
+
+template <typename T, typename Start>
+std::optional<T> awaitValue(Start start) {
+    std::optional<T> out;
+    QEventLoop loop;
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    CallHandle call = start(&loop, [&](Result<T> r) {
+        if (r.ok())
+            out = std::move(r.value());
+        loop.quit();
+    });
+    loop.exec();
+    return out;
+}
+
+// Waits for a screen's `loaded`.
+template <typename Screen>
+void waitLoaded(Screen *screen) {
+    QEventLoop loop;
+    QObject::connect(screen, &Screen::loaded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lays out and paints what is on view, as the event loop would.
+void showNow(QWidget *screen) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    screen->repaint();
+}
+
+int rowsOnView(QWidget *screen) {
+    int rows = 0;
+    for (TicketPurchaseRow *row : screen->findChildren<TicketPurchaseRow *>())
+        rows += row->isVisible();
+    return rows;
+}
+
+double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+int measure(const QStringList &args) {
+    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
+    const qint64 book = args[4].toLongLong();
+    const int count = args[5].toInt();
+    AppSession::isolate();
+    Gallery::installTheme();
+    standin::MailDrop mail;
+    mail.open(dir + QStringLiteral("/mail"), false);
+    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+        return 1;
+    ApiService &api = ApiService::instance();
+    api.session().setActiveIssueToTrack(book);
+    // As the app wires it at start: the rows' QR pictures come from the backend.
+    ImageCache::shared().setBackend(url, [&api] { return api.session().authHeaders(); });
+
+    const auto events = awaitValue<QList<TicketEvent>>(
+        [&](QObject *ctx, Callback<QList<TicketEvent>> cb) { return api.tickets().ticketEvents(ctx, std::move(cb)); });
+    if (!events || events->isEmpty() || events->first().products.isEmpty())
+        return 1;
+    const TicketEvent event = events->first();
+    const qint64 prize = event.products.first().id;
+
+    Gallery::Window window;
+    window.show(new QWidget);
+
+    // The list call alone: server, transfer and reading into records.
+    std::optional<QList<Ticket>> answer;
+    for (int i = 0; i < kOpens; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        answer = awaitValue<QList<Ticket>>(
+            [&](QObject *ctx, Callback<QList<Ticket>> cb) { return api.tickets().ticketsFor(event.id, ctx, std::move(cb)); });
+        if (!answer || answer->size() != count)
+            return 1;
+        std::printf("call_ms=%.3f\n", msSince(clock));
+    }
+
+    // The whole open, then the same list shown again from its answer.
+    for (int i = 0; i < kOpens; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        auto *list = new TicketListScreen(api, event, prize);
+        window.navigator()->push(list);
+        waitLoaded(list);
+        showNow(list);
+        const double open = msSince(clock);
+        if (list->tickets().size() != count || rowsOnView(list) < 1) {
+            std::fprintf(stderr, "%lld tickets listed, %d rows on view\n", qsizetype(list->tickets().size()), rowsOnView(list));
+            return 1;
+        }
+        clock.restart();
+        list->showTickets(*answer);
+        showNow(list);
+        std::printf("open_ms=%.3f rows_ms=%.3f purchases=%lld\n", open, msSince(clock), qsizetype(list->purchases().size()));
+
+        // One keystroke at a time, as a name or a number is typed and rubbed out.
+        if (i == 0) {
+            static const char *const kTyped[] = {"c", "co", "com", "comp", "compr", "compra", "comprador", "comprador ",
+                                                 "comprador 1", "comprador 12", "comprador 1", "comprador ", "",
+                                                 "1", "12", "123", "12", "1", "", "9", "99", "9", ""};
+            for (const char *typed : kTyped) {
+                // The list worked out again for the text, as the screen does it...
+                QElapsedTimer rework;
+                rework.start();
+                const auto purchases = TicketPurchase::group(
+                    TicketPurchase::matching(list->tickets(), QString::fromUtf8(typed).trimmed().toLower(), TicketSort::Newest));
+                const double reworkMs = msSince(rework);
+                // ...and the screen's whole keystroke, to its rows on screen.
+                QElapsedTimer key;
+                key.start();
+                list->setQuery(QString::fromUtf8(typed));
+                showNow(list);
+                if (purchases.size() != list->purchases().size())
+                    return 1;
+                std::printf("rework_ms=%.3f key_ms=%.3f\n", reworkMs, msSince(key));
+            }
+        }
+        window.navigator()->finish(list);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The board: from its answer to the first full paint of the cells on view.
+    for (int i = 0; i < kOpens; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        auto *board = new TicketBoardScreen(api, event, prize);
+        window.navigator()->push(board);
+        waitLoaded(board);
+        QElapsedTimer paint;
+        paint.start();
+        showNow(board);
+        const double first = msSince(paint);
+        if (board->tickets().size() != count || !board->board()->isVisible())
+            return 1;
+        std::printf("board_open_ms=%.3f board_paint_ms=%.3f\n", msSince(clock), first);
+        if (i + 1 == kOpens) {
+            std::printf("rss_kb=%lld\n", bench::residentKb());
+            break;
+        }
+        window.navigator()->finish(board);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return 0;
+}
+
+std::vector<double> figure(const bench::Figures &f, const char *key) {
+    return f.count(key) ? f.at(key) : std::vector<double>{};
+}
+
+int run(const std::vector<int> &sizes) {
+    return bench::runSizes(
+        "bench_tickets: a raffle's ticket list, search and number board, server in its own process", sizes,
+        TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
+            const std::vector<double> rows = figure(f, "rows_ms"), open = figure(f, "open_ms");
+            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const QByteArray name = QByteArray::number(size) + " numbers: ";
+            bench::printRow((name + "list call alone").constData(), bench::spread(figure(f, "call_ms")), "ms");
+            bench::printRow((name + "list open").constData(), bench::spread(open), "ms");
+            bench::printRow((name + "answer to first rows").constData(), bench::spread(rows), "ms");
+            bench::printRow((name + "keystroke, list reworked").constData(), bench::spread(figure(f, "rework_ms")), "ms");
+            bench::printRow((name + "keystroke to rows").constData(), bench::spread(figure(f, "key_ms")), "ms");
+            bench::printRow((name + "board open").constData(), bench::spread(figure(f, "board_open_ms")), "ms");
+            bench::printRow((name + "board first paint").constData(), bench::spread(figure(f, "board_paint_ms")), "ms");
+            std::printf("%-34s %9.1f MB resident with the board open\n", (name + "memory").constData(),
+                        double(rss) / 1024.0);
+            bench::printSummary("tickets", size, bench::spread(rows), rss);
+            return !rows.empty() && !open.empty();
+        });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return bench::listMain(app.arguments().mid(1), "bench_tickets", {kDefaultNumbers}, seed, measure, run);
+}
