@@ -1,7 +1,8 @@
 // The chat screen against the stand-in (a customer writing on the web page,
 // the seller's sends and the live stream) and against a scripted server where
 // the exact answers matter (a refused stream, a stream that ends at once, ids
-// out of order), with the tables of its texts.
+// out of order), with the tables of its texts; and the two lists that open
+// threads, the conversations and the user's own purchases.
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
@@ -14,18 +15,26 @@
 #include "core/db.h"
 #include "core/local_zone.h"
 #include "core/stand_in_server.h"
+#include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "models/marketplace.h"
 #include "screens/market/chat_screen.h"
 #include "screens/market/conversation_status.h"
+#include "screens/market/conversations_screen.h"
+#include "screens/market/purchases_screen.h"
+#include "ui/kit/card.h"
+#include "ui/kit/empty_state.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
 
 #include <httplib.h>
 
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -382,6 +391,221 @@ private slots:
         if (words == u"To review")
             QCOMPARE(conversationSubtitle(c), QStringLiteral("Por revisar"));
         LocaleController::instance().setCode(QStringLiteral("en"));
+    }
+
+    // The book's list shows a customer's unread thread; opening it reads it,
+    // and closing it reloads the list without the unread mark.
+    void conversationsReloadAfterReadingAThread() {
+        QCOMPARE(m_server->callRaw("POST", m_page + "/messages", "body=Hola", "application/x-www-form-urlencoded").status,
+                 303);
+        Gallery::Window window(Gallery::kPhone);
+        window.show(new QWidget);
+        auto *screen = new ConversationsScreen(AppSession::api(), QStringLiteral("PEN"));
+        window.navigator()->push(screen);
+        QTRY_VERIFY(!screen->isLoading());
+        const QString name = QStringLiteral("conversation_order_%1").arg(m_order);
+        auto *card = screen->findChild<ClickCard *>(name);
+        QVERIFY(card);
+        QVERIFY(card->findChild<QWidget *>(QStringLiteral("conversationUnread")));
+        QSignalSpy loads(screen, &ConversationsScreen::loaded);
+        QTest::mouseClick(card, Qt::LeftButton);
+        auto *chat = qobject_cast<ChatScreen *>(window.navigator()->currentPage());
+        QVERIFY(chat);
+        QCOMPARE(chat->thread().path, QStringLiteral("/api/orders/%1").arg(m_order));
+        QTRY_VERIFY(chat->isListening());
+        QTest::keyClick(chat->findChild<QPlainTextEdit *>(QStringLiteral("chatField")), Qt::Key_Escape);
+        QTRY_COMPARE(loads.size(), 1);
+        card = screen->findChild<ClickCard *>(name);
+        QVERIFY(card);
+        QVERIFY(!card->findChild<QWidget *>(QStringLiteral("conversationUnread")));
+    }
+
+
+    // The conversations list's orders, with a missing moment as 1970 and a missing total as 0.
+    void conversationSorts_data() {
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<QList<qint64>>("order");
+        QTest::newRow("unanswered first") << int(InboxSort::Unread) << QList<qint64>{4, 1, 2, 3};
+        QTest::newRow("newest first") << int(InboxSort::Recent) << QList<qint64>{2, 4, 1, 3};
+        QTest::newRow("oldest first") << int(InboxSort::Oldest) << QList<qint64>{3, 1, 4, 2};
+        QTest::newRow("largest amount") << int(InboxSort::Highest) << QList<qint64>{4, 2, 1, 3};
+    }
+    void conversationSorts() {
+        QFETCH(int, sort);
+        QFETCH(QList<qint64>, order);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto row = [](qint64 id, std::optional<QDateTime> at, qint64 unread, std::optional<double> total) {
+            Conversation c;
+            c.id = id;
+            c.lastAt = at;
+            c.unread = unread;
+            c.total = total;
+            return c;
+        };
+        const QList<Conversation> list{row(1, now.addDays(-30), 2, 120), row(2, now, 0, 200),
+                                       row(3, std::nullopt, 0, std::nullopt), row(4, now.addDays(-1), 1, 500)};
+        QList<qint64> ids;
+        for (const Conversation &c : ConversationsScreen::matching(list, {}, InboxSort(sort)))
+            ids << c.id;
+        QCOMPARE(ids, order);
+    }
+
+    // The query looks at the title and at the subtitle as the server sent it.
+    void conversationSearch_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<qint64>>("found");
+        QTest::newRow("raw status word") << "  PENDING " << QList<qint64>{1};
+        QTest::newRow("translated words find nothing") << "Por revisar" << QList<qint64>{};
+        QTest::newRow("title, any case") << "rosa" << QList<qint64>{2};
+        QTest::newRow("empty") << "" << QList<qint64>{1, 2};
+    }
+    void conversationSearch() {
+        QFETCH(QString, query);
+        QFETCH(QList<qint64>, found);
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        Conversation a;
+        a.id = 1;
+        a.title = QStringLiteral("Luz Paredes");
+        a.subtitle = QStringLiteral("pending");
+        Conversation b;
+        b.id = 2;
+        b.kind = QStringLiteral("quote");
+        b.title = QStringLiteral("Rosa Díaz");
+        b.subtitle = QStringLiteral("Boda");
+        QList<qint64> ids;
+        for (const Conversation &c : ConversationsScreen::matching({a, b}, query, InboxSort::Recent))
+            ids << c.id;
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, found);
+    }
+
+    // A thread's moment: its time today, its weekday within the week, its date beyond.
+    void conversationWhen_data() {
+        QTest::addColumn<int>("minutesAgo");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("today") << 0 << "time";
+        QTest::newRow("three days ago") << 3 * 24 * 60 << "weekday";
+        QTest::newRow("six days and a bit") << 6 * 24 * 60 + 600 << "weekday";
+        QTest::newRow("ten days ago") << 10 * 24 * 60 << "date";
+    }
+    void conversationWhen() {
+        QFETCH(int, minutesAgo);
+        QFETCH(QString, form);
+        // Noon local, so "today" and the day counts never straddle midnight.
+        const QDateTime now(QDate(2025, 6, 18), QTime(12, 0));
+        const QDateTime at = now.addSecs(-60LL * minutesAgo);
+        const QString text = ConversationsScreen::when(at.toUTC(), now.toUTC());
+        const QString expected = form == u"time"      ? DateText::time(at)
+                                 : form == u"weekday" ? DateText::weekday(at.date())
+                                                      : DateText::date(at.date());
+        QCOMPARE(text, expected);
+    }
+
+    void purchaseStatusWords_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("confirmed") << "confirmed" << "Confirmed";
+        QTest::newRow("delivered") << "delivered" << "Delivered";
+        QTest::newRow("cancelled") << "cancelled" << "Turned down";
+        QTest::newRow("pending") << "pending" << "Waiting on the seller";
+        QTest::newRow("any other word") << "Confirmed" << "Waiting on the seller";
+    }
+    void purchaseStatusWords() {
+        QFETCH(QString, status);
+        QFETCH(QString, words);
+        QCOMPARE(PurchasesScreen::statusText(status), words);
+    }
+
+    void purchaseSearch_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<qint64>>("found");
+        QTest::newRow("start of a shop") << "pan" << QList<qint64>{1, 2};
+        QTest::newRow("inside an item, padded, any case") << "  YEMA " << QList<qint64>{2};
+        QTest::newRow("variant only") << "rojo" << QList<qint64>{};
+        QTest::newRow("status only") << "pending" << QList<qint64>{};
+    }
+    void purchaseSearch() {
+        QFETCH(QString, query);
+        QFETCH(QList<qint64>, found);
+        auto purchase = [](qint64 id, const QString &shop, const QString &item) {
+            Purchase p;
+            p.id = id;
+            p.shop = shop;
+            PurchaseLine l;
+            l.name = item;
+            l.variant = QStringLiteral("Rojo");
+            l.quantity = 1;
+            p.items = {l};
+            return p;
+        };
+        QList<qint64> ids;
+        for (const Purchase &p : PurchasesScreen::matching(
+                 {purchase(1, QStringLiteral("Panadería Sol"), QStringLiteral("Agua")),
+                  purchase(2, QStringLiteral("Panadería Luna"), QStringLiteral("Pan de yema")),
+                  purchase(3, QStringLiteral("Bodega"), QStringLiteral("Polo"))},
+                 query))
+            ids << p.id;
+        QCOMPARE(ids, found);
+    }
+
+    // With nothing to search among, each view says why and shows no search row.
+    void purchasesEmptyViews() {
+        Scripted s;
+        s.script.on("GET", "/api/purchases", ScriptServer::reply(200, "{\"archived\":0,\"items\":[]}"));
+        Gallery::Window window(Gallery::kPhone);
+        window.show(new QWidget);
+        auto *screen = new PurchasesScreen(AppSession::api());
+        window.navigator()->push(screen);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->listBody()->state(), ListPageBody::State::Empty);
+        QVERIFY(!screen->searchBar()->isVisibleTo(screen));
+        QVERIFY(screen->listBody()->emptyState()->title().startsWith(QStringLiteral("You have not bought anything")));
+        screen->switchView();
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->listBody()->emptyState()->title(), QStringLiteral("You have not filed any purchases yet"));
+        QVERIFY(!screen->searchBar()->isVisibleTo(screen));
+    }
+
+    // Unfiling when the server's count is already 0 keeps it at 0; the purchase leaves the filed view.
+    void filedCountNeverBelowZero() {
+        Scripted s;
+        s.script.on("GET", "/api/purchases",
+                    ScriptServer::reply(200, "{\"archived\":0,\"items\":[{\"id\":4,\"shop\":\"Sol\",\"total\":5,"
+                                             "\"archivedAt\":\"2025-03-01T10:00:00.000Z\",\"items\":[]}]}"));
+        s.script.on("POST", "/api/purchases/4/archive",
+                    ScriptServer::reply(200, "{\"id\":4,\"shop\":\"Sol\",\"total\":5,\"items\":[]}"));
+        Gallery::Window window(Gallery::kPhone);
+        window.show(new QWidget);
+        auto *screen = new PurchasesScreen(AppSession::api());
+        window.navigator()->push(screen);
+        QTRY_VERIFY(!screen->isLoading());
+        screen->switchView();
+        QTRY_VERIFY(!screen->isLoading() && screen->purchases().size() == 1);
+        screen->toggleFiled(screen->purchases().first());
+        QTRY_VERIFY(screen->purchases().isEmpty());
+        QCOMPARE(screen->filedCount(), 0);
+    }
+
+    // Closing a purchase's thread reloads the list, whether or not anything was sent.
+    void purchasesReloadAfterTheThread() {
+        Scripted s;
+        s.script.on("GET", "/api/purchases",
+                    ScriptServer::reply(200, "{\"archived\":0,\"items\":[{\"id\":4,\"shop\":\"Sol\",\"total\":5,"
+                                             "\"unread\":3,\"items\":[]}]}"));
+        s.script.on("GET", "/api/purchases/4/messages", ScriptServer::reply(200, "{\"items\":[]}"));
+        Gallery::Window window(Gallery::kPhone);
+        window.show(new QWidget);
+        auto *screen = new PurchasesScreen(AppSession::api());
+        window.navigator()->push(screen);
+        QTRY_VERIFY(!screen->isLoading());
+        QSignalSpy loads(screen, &PurchasesScreen::loaded);
+        screen->openChat(screen->purchases().first());
+        auto *chat = qobject_cast<ChatScreen *>(window.navigator()->currentPage());
+        QVERIFY(chat);
+        QCOMPARE(chat->thread().path, QStringLiteral("/api/purchases/4"));
+        chat->findChild<QAbstractButton *>(QStringLiteral("back"))->click();
+        QTRY_COMPARE(loads.size(), 1);
     }
 };
 

@@ -63,9 +63,11 @@
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/market/chat_screen.h"
+#include "screens/market/conversations_screen.h"
 #include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
+#include "screens/market/purchases_screen.h"
 #include "screens/market/shop_map_sheet.h"
 #include "screens/debts/debt_action_sheets.h"
 #include "screens/debts/debt_detail_sheet.h"
@@ -1934,6 +1936,151 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("chat"), {QStringLiteral("Luz Paredes"), QStringLiteral("Hoy")});
         }
         ImageCache::shared().setBackend({}, {});
+        AppSession::session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // A shop's messages and its own purchases: customers' orders (one
+    // unread), a quote's thread and purchases in other shops, in the
+    // conversations list; the purchases in both views; and a purchase's
+    // thread as the buyer sees it.
+    void conversationsAndPurchases() {
+        ServerFixture server;
+        const auto me = server.signUp(QStringLiteral("Bodega Sol"), QStringLiteral("PEN"));
+        auto listShop = [&](const ServerFixture::Account &shop, double lat) {
+            server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{"latitude", lat}, {"longitude", -77.03}, {"listed", true}},
+                        shop.token, shop.bookId);
+            return server.call("POST", QStringLiteral("/api/products/catalog-link"), {}, shop.token, shop.bookId)
+                .json.value("url")
+                .toString()
+                .section('/', -1);
+        };
+        auto product = [&](const ServerFixture::Account &shop, const char *name, double price) {
+            return server
+                .call("POST", QStringLiteral("/api/products"),
+                      {{"name", name}, {"salePrice", price}, {"costPrice", price / 2}, {"stockQty", 40}}, shop.token,
+                      shop.bookId)
+                .json.value("id")
+                .toInteger();
+        };
+        const qint64 water = product(me, "Agua mineral", 3.5);
+        const qint64 rice = product(me, "Arroz extra 5 kg", 24);
+        const QString myCatalogue = listShop(me, -12.08);
+        const qint64 lastOrderBefore = server.server().context()->db().scalar("SELECT COALESCE(MAX(id), 0) FROM customer_orders");
+        // Customers without the app order on the web page and write there.
+        auto webOrder = [&](const char *name, qint64 item, int qty, const QByteArray &words) {
+            const auto placed = server.upload(QStringLiteral("/m/catalog/%1/order").arg(myCatalogue),
+                                              {{"qty_" + QByteArray::number(item), {}, QByteArray::number(qty), {}},
+                                               {"name", {}, name, {}}});
+            const QString page = QString::fromUtf8(placed.body).section(QStringLiteral("href=\""), 1).section('"', 0, 0);
+            server.callRaw("POST", page + "/messages", "body=" + words, "application/x-www-form-urlencoded");
+            return server.server().context()->db().scalar("SELECT MAX(id) FROM customer_orders");
+        };
+        const qint64 jorge = webOrder("Jorge Ramírez", rice, 2, "Buenas%2C+%C2%BFhacen+factura%3F");
+        server.call("POST", QStringLiteral("/api/orders/%1/confirm").arg(jorge), {}, me.token, me.bookId);
+        server.call("GET", QStringLiteral("/api/orders/%1/messages").arg(jorge), {}, me.token, me.bookId);
+        server.call("POST", QStringLiteral("/api/orders/%1/messages").arg(jorge), {{"body", "Sí, con RUC."}}, me.token,
+                    me.bookId);
+        const qint64 luz = webOrder("Luz Paredes", water, 6, "Hola%2C+%C2%BFya+est%C3%A1+listo+mi+pedido%3F");
+        QVERIFY(luz > lastOrderBefore);
+        // A quote whose customer writes on its public page.
+        const QJsonObject q{{"name", "Boda Díaz–Ramos"},       {"serviceLabel", "Boda"},
+                            {"kind", "service"},               {"chargeExpenses", false},
+                            {"serviceAmount", 1850},           {"currency", "PEN"},
+                            {"exchangeRate", 1},               {"serviceMarginPct", QJsonValue()},
+                            {"occurredAt", "2025-03-05"},      {"customerName", "Rosa Díaz"},
+                            {"paymentInstalments", QJsonArray{}}, {"items", QJsonArray{}}};
+        const qint64 quote = server.call("POST", QStringLiteral("/api/budgets"), q, me.token, me.bookId).json.value("id").toInteger();
+        const QString quotePage = server.call("POST", QStringLiteral("/api/budgets/%1/preview").arg(quote), {}, me.token, me.bookId)
+                                      .json.value("publicUrl")
+                                      .toString()
+                                      .section(QStringLiteral("/m/"), 1);
+        server.callRaw("POST", "/m/" + quotePage + "/messages", "body=%C2%BFIncluye+el+sonido%3F",
+                       "application/x-www-form-urlencoded");
+        // Purchases of the shop in two other shops.
+        const auto bakery = server.signUp(QStringLiteral("Panadería Santa Rosa"), QStringLiteral("PEN"));
+        const auto florist = server.signUp(QStringLiteral("Florería Lima"), QStringLiteral("PEN"));
+        const qint64 bread = product(bakery, "Pan de yema", 0.5);
+        const qint64 cake = product(bakery, "Torta de chocolate", 45);
+        const qint64 roses = product(florist, "Ramo de rosas", 60);
+        const QString bakeryCatalogue = listShop(bakery, -12.081);
+        const QString floristCatalogue = listShop(florist, -12.09);
+        server.call("PATCH", QStringLiteral("/api/issue-to-track"), {{"delivers", true}}, florist.token, florist.bookId);
+        auto buy = [&](const QString &catalogue, const QJsonArray &items, bool delivery) {
+            QJsonObject body{{"token", catalogue}, {"items", items}, {"fulfilment", delivery ? "delivery" : "pickup"}};
+            if (delivery) {
+                body.insert("deliveryAddress", "Av. Petit Thouars 2650, Lince");
+                body.insert("lat", -12.0951);
+                body.insert("lng", -77.0283);
+            }
+            return server.call("POST", QStringLiteral("/api/purchases"), body, me.token, me.bookId).json.value("id").toInteger();
+        };
+        auto line = [](qint64 id, int qty) { return QJsonObject{{"productId", id}, {"quantity", qty}}; };
+        const qint64 filed = buy(bakeryCatalogue, {line(bread, 10)}, false);
+        server.call("POST", QStringLiteral("/api/orders/%1/cancel").arg(filed), {}, bakery.token, bakery.bookId);
+        server.call("POST", QStringLiteral("/api/purchases/%1/archive").arg(filed), {{"archived", true}}, me.token, me.bookId);
+        const qint64 turnedDown = buy(bakeryCatalogue, {line(cake, 1)}, false);
+        server.call("POST", QStringLiteral("/api/orders/%1/cancel").arg(turnedDown), {}, bakery.token, bakery.bookId);
+        const qint64 flowers = buy(floristCatalogue, {line(roses, 2)}, true);
+        server.call("POST", QStringLiteral("/api/orders/%1/confirm").arg(flowers), {}, florist.token, florist.bookId);
+        server.call("POST", QStringLiteral("/api/purchases/%1/messages").arg(flowers), {{"body", "¿Pueden entregar antes de las 6?"}},
+                    me.token, me.bookId);
+        server.call("POST", QStringLiteral("/api/orders/%1/messages").arg(flowers), {{"body", "Sí, salen a las 4."}},
+                    florist.token, florist.bookId);
+        const qint64 bag = buy(bakeryCatalogue, {line(bread, 30), line(cake, 1)}, false);
+        const QString bagThread = QStringLiteral("/api/purchases/%1/messages").arg(bag);
+        server.call("POST", bagThread, {{"body", "Hola, ¿la torta puede decir «Feliz día»?"}}, me.token, me.bookId);
+        const QString bakerThread = QStringLiteral("/api/orders/%1/messages").arg(bag);
+        server.call("POST", bakerThread, {{"body", "¡Claro! Sin costo extra."}}, bakery.token, bakery.bookId);
+        server.call("POST", bakerThread, {{"body", "Estará lista a las 11 para recoger."}}, bakery.token, bakery.bookId);
+
+        QVERIFY(AppSession::signIn(server, me.email, me.password));
+        AppSession::session().setActiveIssueToTrack(me.bookId);
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *list = new ConversationsScreen(AppSession::api(), QStringLiteral("PEN"));
+            window.navigator()->push(list);
+            if (!QTest::qWaitFor([list] { return !list->isLoading() && list->conversations().size() == 5; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("conversations"),
+                             {QStringLiteral("Mensajes"), QStringLiteral("Luz Paredes"), QStringLiteral("Rosa Díaz"),
+                              QStringLiteral("Panadería Santa Rosa")});
+        }
+        {
+            Gallery::Window window;
+            window.show(new QWidget);
+            auto *purchases = new PurchasesScreen(AppSession::api());
+            window.navigator()->push(purchases);
+            if (!QTest::qWaitFor([purchases] { return !purchases->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("purchases"),
+                             {QStringLiteral("Mis compras"), QStringLiteral("Florería Lima"), QStringLiteral("Rechazado"),
+                              QStringLiteral("Escribir al vendedor")});
+            purchases->switchView();
+            if (!QTest::qWaitFor([purchases] { return !purchases->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("purchases_filed"),
+                             {QStringLiteral("Archivadas"), QStringLiteral("Desarchivar")});
+            purchases->switchView();
+            if (!QTest::qWaitFor([purchases] { return !purchases->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            Purchase open;
+            for (const Purchase &p : purchases->purchases())
+                if (p.id == bag)
+                    open = p;
+            purchases->openChat(open);
+            auto *chat = qobject_cast<ChatScreen *>(window.navigator()->currentPage());
+            QVERIFY(chat);
+            if (!QTest::qWaitFor([chat] { return chat->messages().size() == 3; }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(300);
+            verifyAtEachSize(window, QStringLiteral("chat_purchase"),
+                             {QStringLiteral("Panadería Santa Rosa"), QStringLiteral("¡Claro! Sin costo extra.")});
+        }
         AppSession::session().logout();
         config::setBackendBaseUrlForTests({});
     }

@@ -16,9 +16,8 @@
 namespace {
 // Ways whose screens are still being built; each leaves this list when its
 // area registers it.
-const QList<HomeRoute> kHomeStillToCome{HomeRoute::Conversations, HomeRoute::EmailInbox, HomeRoute::Platform,
-                                       HomeRoute::Orders};
-const QList<MarketRoute> kMarketStillToCome{MarketRoute::Purchases};
+const QList<HomeRoute> kHomeStillToCome{HomeRoute::Platform, HomeRoute::Orders};
+const QList<MarketRoute> kMarketStillToCome{};
 } // namespace
 
 class TestRoutes : public QObject {

@@ -17,8 +17,11 @@
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/market/chat_screen.h"
+#include "screens/market/conversations_screen.h"
 #include "screens/market/inbox_screen.h"
+#include "screens/market/market_routes.h"
 #include "screens/market/marketplace_screen.h"
+#include "screens/market/purchases_screen.h"
 #include "screens/payments/payment_methods_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budgets_screen.h"
@@ -74,6 +77,8 @@ void registerAppRoutes(ApiService &api, Session &session) {
     HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Tickets, TicketEventsScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Conversations, ConversationsScreen::homeOpener(api, session));
+    MarketRoutes::set(MarketRoutes::Target::Purchases, [&api] { return new PurchasesScreen(api); });
     QuoteRoutes::set(QuoteRoutes::Target::Chat,
                      [&api](QWidget *from, const QVariant &arg, QObject *, Navigator::ResultFn done) {
                          const QVariantList quote = arg.toList();
