@@ -59,6 +59,24 @@ constexpr int kChatFieldLines = 4;
 constexpr int kChatScrollMs = 220;
 constexpr double kChatBubbleShare = 0.78; // of the window's width
 
+// A bubble at most its share of the window, and its words on lines as long
+// as they need up to there: a wrapped label alone asks for a narrow column.
+void fitChatBubble(QWidget *frame, int windowWidth) {
+    if (windowWidth <= kChatPhotoWidth)
+        return;
+    const int widest = int(windowWidth * kChatBubbleShare);
+    frame->setMaximumWidth(widest);
+    auto *body = frame->findChild<QLabel *>(QStringLiteral("chatBody"));
+    if (!body)
+        return;
+    const QMargins pad = frame->layout()->contentsMargins();
+    const int words = body->fontMetrics()
+                          .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX / 2, QWIDGETSIZE_MAX / 2), Qt::TextExpandTabs, body->text())
+                          .width() +
+                      1;
+    body->setMinimumWidth(std::min(words, widest - pad.left() - pad.right()));
+}
+
 // The header's round badge: the title's initials on the palette's colour.
 class ChatBadge : public QWidget {
 public:
@@ -644,8 +662,6 @@ QWidget *ChatScreen::bubble(const ChatMessage &m) {
     line->setContentsMargins(0, 0, 0, 0);
     auto *frame = new ChatBubbleFrame(mine, row);
     frame->setObjectName(QStringLiteral("chatBubble"));
-    if (width() > kChatPhotoWidth)
-        frame->setMaximumWidth(int(width() * kChatBubbleShare));
     auto *inside = new QVBoxLayout(frame);
     inside->setContentsMargins(Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace12, Metrics::kSpace6);
     inside->setSpacing(0);
@@ -674,6 +690,7 @@ QWidget *ChatScreen::bubble(const ChatMessage &m) {
         foot->addWidget(tick);
     }
     inside->addLayout(foot);
+    fitChatBubble(frame, width());
     if (mine)
         line->addStretch(1);
     line->addWidget(frame);
@@ -739,6 +756,5 @@ void ChatScreen::renderComposer() {
 void ChatScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     for (QWidget *frame : m_column->findChildren<QWidget *>(QStringLiteral("chatBubble")))
-        if (width() > kChatPhotoWidth)
-        frame->setMaximumWidth(int(width() * kChatBubbleShare));
+        fitChatBubble(frame, width());
 }
