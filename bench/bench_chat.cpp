@@ -215,10 +215,6 @@ int orchestrate() {
     // rule holds the body for the server's delayed acknowledgement (some 40 ms).
     client.set_tcp_nodelay(true);
 
-    const std::vector<double> quiet = timeGets(client, shopSeat, orderSeats);
-    if (quiet.empty())
-        return 1;
-
     Arrivals arrivals;
     std::atomic<int> open{0};
     std::vector<std::unique_ptr<Subscriber>> subscribers;
@@ -254,11 +250,18 @@ int orchestrate() {
     }
     const std::vector<double> busy = timeGets(client, shopSeat, orderSeats);
     subscribers.clear();
+    // The same calls on the same threads once the streams are gone (the
+    // server notices a gone client within half a second): measured before
+    // the messages, the lists would be empty and the figures not alike.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<double> quiet = timeGets(client, shopSeat, orderSeats);
+    if (quiet.empty())
+        return 1;
 
     std::printf("bench_chat: %d streams, messages POSTed over HTTP, server in its own process\n", open.load());
     bench::printRow("POST to data: on every subscriber", bench::spread(delivery), "ms");
-    bench::printRow("GET, no streams open", bench::spread(quiet), "ms");
     bench::printRow("GET, 200 streams open", bench::spread(busy), "ms");
+    bench::printRow("GET, the streams closed", bench::spread(quiet), "ms");
     server.terminate();
     server.waitForFinished(10000);
     return busy.empty() ? 1 : 0;

@@ -161,14 +161,16 @@ void stream(ApiRequest &rq, ApiReply &rp, Road road) {
         const auto end = Clock::now() + life;
         auto nextPing = Clock::now() + ping;
         qint64 last = after;
+        // Read the version before the rows, so a message stored in between wakes the wait.
+        quint64 seen = hub.version(*channel);
+        bool fresh = true; // the catch-up, then only after a send: a quiet look costs the database nothing
         while (out.isOpen()) {
-            // Read the version before the rows, so a message stored in between wakes the wait.
-            const quint64 seen = hub.version(*channel);
-            for (const QJsonObject &m : messagesAfter(ctx.db(), s.thread, last, s.path)) {
-                if (!out.writeEvent(m))
-                    return;
-                last = m.value(QStringLiteral("id")).toInteger();
-            }
+            if (fresh)
+                for (const QJsonObject &m : messagesAfter(ctx.db(), s.thread, last, s.path)) {
+                    if (!out.writeEvent(m))
+                        return;
+                    last = m.value(QStringLiteral("id")).toInteger();
+                }
             const auto now = Clock::now();
             if (now >= end)
                 return;
@@ -180,6 +182,9 @@ void stream(ApiRequest &rq, ApiReply &rp, Road road) {
             const auto until = std::min({end, nextPing, now + kLook});
             if (!hub.wait(*channel, seen, std::chrono::duration_cast<std::chrono::milliseconds>(until - now)))
                 return;
+            const quint64 version = hub.version(*channel);
+            fresh = version != seen;
+            seen = version;
         }
     });
 }
