@@ -16,7 +16,7 @@
 namespace {
 // Ways whose screens are still being built; each leaves this list when its
 // area registers it.
-const QList<HomeRoute> kHomeStillToCome{HomeRoute::Platform, HomeRoute::Orders};
+const QList<HomeRoute> kHomeStillToCome{HomeRoute::Orders};
 const QList<MarketRoute> kMarketStillToCome{};
 } // namespace
 
