@@ -4,21 +4,34 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr qreal kPhotoZoomMargin = 8;
 constexpr qreal kPhotoZoomStep = 2.5; // a double-click's zoom, never past the view's maximum
 } // namespace
 
+namespace {
+PhotoZoomOptions zoomedUpTo(qreal maxZoom) {
+    PhotoZoomOptions options;
+    options.maxZoom = maxZoom;
+    return options;
+}
+} // namespace
+
 PhotoZoomView::PhotoZoomView(QImage image, qreal maxZoom, QWidget *parent)
-    : QWidget(parent), m_image(std::move(image)), m_maxZoom(std::max<qreal>(1.0, maxZoom)) {
+    : PhotoZoomView(std::move(image), zoomedUpTo(maxZoom), parent) {}
+
+PhotoZoomView::PhotoZoomView(QImage image, const PhotoZoomOptions &options, QWidget *parent)
+    : QWidget(parent), m_image(std::move(image)), m_options(options),
+      m_maxZoom(std::max<qreal>(1.0, options.maxZoom)) {
     setObjectName(QStringLiteral("photoZoomView"));
     // It takes the keys for itself; a ring around the whole of it would say nothing.
     setFocusPolicy(Qt::StrongFocus);
@@ -28,14 +41,23 @@ PhotoZoomView::PhotoZoomView(QImage image, qreal maxZoom, QWidget *parent)
     m_close->setObjectName(QStringLiteral("closePhoto"));
     m_close->setRole(ColorRole::OnPrimary);
     m_close->setCursor(Qt::PointingHandCursor);
-    connect(m_close, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *nav = Navigator::of(this))
-            nav->finish(this);
-    });
+    m_close->setVisible(options.closeButton);
+    connect(m_close, &QAbstractButton::clicked, this, &PhotoZoomView::requestClose);
+}
+
+void PhotoZoomView::requestClose() {
+    emit closeRequested();
+    // Only a view that is a route of its own ends it; one inside a page or an
+    // overlay leaves that to its host.
+    Navigator *nav = Navigator::of(this);
+    const int route = nav ? nav->routeIndexOf(this) : -1;
+    if (route >= 0 && nav->routeIndexOf(parentWidget()) != route)
+        nav->finish(this);
 }
 
 QRectF PhotoZoomView::area() const {
-    return QRectF(rect()).adjusted(kPhotoZoomMargin, kPhotoZoomMargin, -kPhotoZoomMargin, -kPhotoZoomMargin);
+    const qreal margin = m_options.margin;
+    return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
 }
 
 QRectF PhotoZoomView::imageRect() const {
@@ -73,9 +95,16 @@ void PhotoZoomView::resetZoom() {
 
 void PhotoZoomView::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), themeColor(ColorRole::Backdrop));
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QColor backdrop = themeColor(ColorRole::Backdrop);
+    backdrop.setAlphaF(float(std::clamp<qreal>(m_options.backdrop, 0, 1)));
+    p.fillRect(rect(), backdrop);
+    p.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
     p.setClipRect(area());
+    if (m_options.cornerRadius > 0) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(imageRect(), m_options.cornerRadius, m_options.cornerRadius);
+        p.setClipPath(rounded, Qt::IntersectClip);
+    }
     p.drawImage(imageRect(), m_image);
 }
 
@@ -83,7 +112,7 @@ void PhotoZoomView::showEvent(QShowEvent *) { setFocus(Qt::OtherFocusReason); }
 
 void PhotoZoomView::resizeEvent(QResizeEvent *) {
     const QSize hint = m_close->sizeHint();
-    m_close->setGeometry(width() - int(kPhotoZoomMargin) - hint.width() - 4, int(kPhotoZoomMargin) + 4, hint.width(),
+    m_close->setGeometry(width() - m_options.margin - hint.width() - 4, m_options.margin + 4, hint.width(),
                          hint.height());
     clampPan();
 }
@@ -95,6 +124,7 @@ void PhotoZoomView::wheelEvent(QWheelEvent *event) {
 
 void PhotoZoomView::mousePressEvent(QMouseEvent *event) {
     m_dragFrom = event->position();
+    m_pressedAt = event->position();
     setCursor(Qt::ClosedHandCursor);
 }
 
@@ -107,7 +137,13 @@ void PhotoZoomView::mouseMoveEvent(QMouseEvent *event) {
     update();
 }
 
-void PhotoZoomView::mouseReleaseEvent(QMouseEvent *) { setCursor(Qt::OpenHandCursor); }
+void PhotoZoomView::mouseReleaseEvent(QMouseEvent *event) {
+    setCursor(Qt::OpenHandCursor);
+    // A click that did not drag closes a view that closes by a click.
+    if (m_options.closeOnClick && event->button() == Qt::LeftButton &&
+        (event->position() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        requestClose();
+}
 
 void PhotoZoomView::mouseDoubleClickEvent(QMouseEvent *event) {
     if (m_zoom > 1.0)
@@ -118,10 +154,7 @@ void PhotoZoomView::mouseDoubleClickEvent(QMouseEvent *event) {
 
 void PhotoZoomView::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
-    case Qt::Key_Escape:
-        if (Navigator *nav = Navigator::of(this))
-            nav->finish(this);
-        return;
+    case Qt::Key_Escape: requestClose(); return;
     case Qt::Key_Plus:
     case Qt::Key_Equal: setZoom(m_zoom * 1.25, area().center()); return;
     case Qt::Key_Minus: setZoom(m_zoom / 1.25, area().center()); return;

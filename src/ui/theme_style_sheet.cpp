@@ -198,7 +198,8 @@ QString washOnSurface(const Theme &theme, ColorRole role, Wash strength) {
 
 // A filled or tonal button in a colour role: the fill, deeper under the mouse
 // and paler while disabled; or the role's text on a soft wash of it; a row
-// on a soft wash, deeper under the mouse.
+// on a soft wash, deeper under the mouse; a text or link button's text; a
+// chosen chip's text and border on a soft wash.
 QString controlRoleRules(const Theme &theme) {
     QString rules;
     const QColor white(0xFFFFFF);
@@ -214,6 +215,13 @@ QString controlRoleRules(const Theme &theme) {
                      .arg(tonal, hex(c), washOnSurface(theme, role, Wash::Soft));
         rules += QStringLiteral("%1:hover { background: %2; }\n").arg(tonal, washOnSurface(theme, role, Wash::Strong));
         rules += QStringLiteral("%1:disabled { color: @hint; }\n").arg(tonal);
+        // Text and link buttons take the role as their text; a chip shows it once chosen.
+        for (const char *kind : {"text", "link"})
+            rules += QStringLiteral("QPushButton[kind=\"%1\"][role=\"%2\"] { color: %3; }\n")
+                         .arg(QLatin1String(kind), controlRoleName(role), hex(c));
+        rules += QStringLiteral("QPushButton[kind=\"chip\"][role=\"%1\"]:checked { color: %2; background: %3; "
+                                "border-color: %2; }\n")
+                     .arg(controlRoleName(role), hex(c), washOnSurface(theme, role, Wash::Soft));
         rules += QStringLiteral("%1 { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Soft));
         rules += QStringLiteral("%1:hover { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Strong));
         rules += QStringLiteral("%1:disabled { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Soft));

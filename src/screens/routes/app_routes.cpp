@@ -22,6 +22,7 @@
 #include "screens/market/market_routes.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/market/purchases_screen.h"
+#include "screens/market/orders_screen.h"
 #include "screens/payments/payment_methods_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/quotes/budgets_screen.h"
@@ -73,6 +74,7 @@ void registerAppRoutes(ApiService &api, Session &session) {
     HomeRoutes::set(HomeRoutes::Target::Debts, DebtsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Products, ProductsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Marketplace, MarketplaceScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Orders, OrdersScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Invoices, SalesScreen::invoicesOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Sell, SaleScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));

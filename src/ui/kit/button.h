@@ -15,7 +15,9 @@ class QTimer;
 // mouse. A primary or tonal button takes any colour role (setRole): filled
 // with it, or its text on a soft wash of it; a row in a role lies on a soft
 // wash of it, deeper under the mouse, and an outlined row is white with the
-// divider's border. A row is as large as the layout it holds.
+// divider's border; a text or link button writes in the role, and a chosen
+// chip in a role shows it on a soft wash of it (a filter's own colour). A row
+// is as large as the layout it holds.
 //
 //   auto *approve = new Button(tr2("Aprobar", "Approve"), Button::Kind::Tonal, this);
 //   approve->setRole(ColorRole::Income);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "api/result.h"
+#include "models/marketplace.h"
+#include "screens/routes/home_routes.h"
+#include "ui/kit/list_page.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class ApiService;
+class Button;
+class OrderCard;
+class Session;
+
+enum class OrderFilter { All, Pending, ToDeliver, Archived };
+enum class OrderSort { Recent, Oldest, Highest, Lowest };
+
+// The seller's incoming orders: the orders customers placed in the book's
+// shop, narrowed by a chip (all, to confirm, to deliver, filed), a search over
+// customers and products and a sort, each shown as a card the seller answers
+// from: confirm (the server records the sale), turn down, reopen, the delivery
+// switch and filing away. Closes with true once an order was confirmed,
+// turned down or reopened, so the point of sale reloads its stock.
+class OrdersScreen : public ListPage {
+    Q_OBJECT
+public:
+    OrdersScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
+
+    // How the point of sale and the alerts open it.
+    static HomeRoutes::Opener homeOpener(ApiService &api, Session &session);
+
+    // The orders a chip keeps, then those whose customer or a line's name
+    // holds the lower-cased query, in the sort's order.
+    static QList<CustomerOrder> visibleOf(const QList<CustomerOrder> &orders, OrderFilter filter, const QString &query,
+                                          OrderSort sort);
+    // A chip's label with its count: the pending and to-deliver counts from
+    // the whole loaded list, the filed one when it is not 0.
+    static QString chipLabel(OrderFilter filter, const QList<CustomerOrder> &orders, qint64 archivedCount);
+    static QString sortLabel(OrderSort sort);
+
+    const std::optional<QList<CustomerOrder>> &orders() const { return m_orders; }
+    QList<CustomerOrder> visible() const { return m_shown; }
+    OrderFilter filter() const { return m_filter; }
+    OrderSort sort() const { return m_sort; }
+    qint64 archivedCount() const { return m_archivedCount; }
+    std::optional<qint64> busyId() const { return m_busyId; }
+    bool hasChanged() const { return m_changed; }
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    Button *chip(OrderFilter filter) const;
+
+    void load(bool quiet = false);
+    void setFilter(OrderFilter filter);
+    void setSort(OrderSort sort);
+    // Closes the page with whether an order was answered.
+    void goBack();
+
+    // The answers, each asked first (unfiling is not).
+    void confirm(const CustomerOrder &order);
+    void turnDown(const CustomerOrder &order);
+    void reopen(const CustomerOrder &order);
+    void setDelivered(const CustomerOrder &order, bool delivered);
+    void archive(const CustomerOrder &order);
+
+    void openMessages(const CustomerOrder &order);
+    void openPhone(const CustomerOrder &order);
+    void openVoucher(const CustomerOrder &order);
+    void openReceipt(const CustomerOrder &order);
+
+signals:
+    // A load's answer was applied (success or failure).
+    void loaded();
+    // An action's answer was applied (success or failure).
+    void answered();
+
+protected:
+    int cardCount() const override { return int(m_shown.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
+
+private:
+    using Answer = CallHandle (*)(ApiService &, qint64, QObject *, Callback<CustomerOrder>);
+
+    void setupChips();
+    void renderChips();
+    void renderEmpty();
+    QString bookCurrency() const;
+    // Puts a server answer in the place of the loaded order with its id.
+    void replaceOrder(const CustomerOrder &order);
+    void answer(const CustomerOrder &order, Answer call, const QString &done);
+    void fetchPicture(const QString &path, std::function<void(const QImage &)> show);
+
+    ApiService &m_api;
+    Session &m_session;
+    std::optional<QList<CustomerOrder>> m_orders;
+    QList<CustomerOrder> m_shown;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    OrderFilter m_filter = OrderFilter::All;
+    qint64 m_archivedCount = 0;
+    OrderSort m_sort = OrderSort::Recent;
+    std::optional<qint64> m_busyId;
+    bool m_changed = false;
+    std::optional<qint64> m_slideSwitchOf; // the card whose delivery switch slides when drawn next
+    CallHandle m_load;
+    CallHandle m_action;
+
+    QWidget *m_chipRow = nullptr;
+    QList<Button *> m_chips;
+};
