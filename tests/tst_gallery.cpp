@@ -51,6 +51,7 @@
 #include "screens/account/platform_overview_view.h"
 #include "screens/account/platform_screen.h"
 #include "screens/account/profile_screen.h"
+#include "screens/account/walkthrough_screen.h"
 #include "screens/books/business_type_picker.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_delete_sheet.h"
@@ -160,6 +161,7 @@
 #include "ui/location_picker_sheet.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
+#include "ui/paged_view.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"
 #include "ui/search_sort_bar.h"
@@ -4527,6 +4529,40 @@ private slots:
         ImageCache::shared().setBackend({}, {});
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
+    }
+
+    // The tour's ten pages at a desktop's size, in Spanish with the green
+    // palette and in English with the purple one, and a short window that
+    // scrolls the page.
+    void tour() {
+        const QSize size(1200, 800);
+        const QList<std::pair<QString, QString>> looks{{QStringLiteral("es"), QStringLiteral("green")},
+                                                       {QStringLiteral("en"), QStringLiteral("purple")}};
+        for (const auto &[language, palette] : looks) {
+            LocaleController::instance().setCode(language);
+            Theme::instance().applyPalette(palette);
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            auto *tour = new WalkthroughScreen;
+            window.navigator()->push(tour);
+            for (int i = 0; i < WalkthroughScreen::kStepCount; ++i) {
+                tour->pager()->setPosition(i);
+                const QString counter = (language == QStringLiteral("es") ? QStringLiteral("%1 de 10") : QStringLiteral("%1 of 10")).arg(i + 1);
+                verifyPicture(window.save(QStringLiteral("tour_%1_%2_%3").arg(i + 1, 2, 10, QLatin1Char('0')).arg(language, palette),
+                                          {counter}),
+                              size);
+            }
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        Theme::instance().applyPalette(QStringLiteral("green"));
+        const QSize low(1000, 520);
+        Gallery::Window window(low);
+        window.show(new QWidget);
+        auto *tour = new WalkthroughScreen;
+        window.navigator()->push(tour);
+        tour->pager()->setPosition(2);
+        verifyPicture(window.save(QStringLiteral("tour_short"), {QStringLiteral("3 de 10")}), low);
+        verifyAtEachSize(window, QStringLiteral("tour"));
     }
 };
 

@@ -112,6 +112,7 @@ QColor Theme::color(ColorRole role) const {
     case ColorRole::PaperEdge: return QColor(0xE0D6C4);
     case ColorRole::Star: return QColor(0xE0A93B);
     case ColorRole::Backdrop: return QColor(0, 0, 0);
+    case ColorRole::Brand: return brandPalettes().first().primary;
     case ColorRole::RoleCount: break;
     }
     return QColor(0x111527);
@@ -144,7 +145,7 @@ const QList<ColorRole> &controlRoles() {
                                         ColorRole::Danger,     ColorRole::Warning,      ColorRole::Muted,
                                         ColorRole::AccentBlue, ColorRole::AccentPurple, ColorRole::AccentOrange,
                                         ColorRole::AccentTeal, ColorRole::AccentPink,   ColorRole::AccentCyan,
-                                        ColorRole::Info,       ColorRole::Attention};
+                                        ColorRole::Info,       ColorRole::Attention,    ColorRole::Brand};
     return roles;
 }
 
@@ -164,6 +165,7 @@ QString controlRoleName(ColorRole role) {
     case ColorRole::AccentCyan: return QStringLiteral("cyan");
     case ColorRole::Info: return QStringLiteral("info");
     case ColorRole::Attention: return QStringLiteral("attention");
+    case ColorRole::Brand: return QStringLiteral("brand");
     default: return {};
     }
 }

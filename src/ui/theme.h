@@ -69,6 +69,7 @@ enum class ColorRole {
     PaperEdge,
     Star,      // a favourite's star
     Backdrop,  // behind a photo shown whole
+    Brand,     // the app's own green whatever the palette, before any book gives one
     RoleCount, // keep last: the number of roles
 };
 

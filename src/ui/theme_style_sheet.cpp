@@ -199,7 +199,8 @@ QString washOnSurface(const Theme &theme, ColorRole role, Wash strength) {
 // A filled or tonal button in a colour role: the fill, deeper under the mouse
 // and paler while disabled; or the role's text on a soft wash of it; a row
 // on a soft wash, deeper under the mouse; a text or link button's text; a
-// chosen chip's text and border on a soft wash.
+// chosen chip's text and border on a soft wash; an outlined button's text and
+// its border under the mouse.
 QString controlRoleRules(const Theme &theme) {
     QString rules;
     const QColor white(0xFFFFFF);
@@ -208,6 +209,7 @@ QString controlRoleRules(const Theme &theme) {
         const QString primary = QStringLiteral("QPushButton[kind=\"primary\"][role=\"%1\"]").arg(controlRoleName(role));
         const QString tonal = QStringLiteral("QPushButton[kind=\"tonal\"][role=\"%1\"]").arg(controlRoleName(role));
         const QString row = QStringLiteral("QPushButton[kind=\"row\"][role=\"%1\"]").arg(controlRoleName(role));
+        const QString outline = QStringLiteral("QPushButton[kind=\"outline\"][role=\"%1\"]").arg(controlRoleName(role));
         rules += QStringLiteral("%1 { background: %2; }\n").arg(primary, hex(c));
         rules += QStringLiteral("%1:hover, %1:pressed { background: %2; }\n").arg(primary, mix(c, QColor(Qt::black), 0.12));
         rules += QStringLiteral("%1:disabled { background: %2; }\n").arg(primary, mix(c, white, 0.45));
@@ -225,6 +227,10 @@ QString controlRoleRules(const Theme &theme) {
         rules += QStringLiteral("%1 { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Soft));
         rules += QStringLiteral("%1:hover { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Strong));
         rules += QStringLiteral("%1:disabled { background: %2; }\n").arg(row, washOnSurface(theme, role, Wash::Soft));
+        rules += QStringLiteral("%1 { color: %2; }\n").arg(outline, hex(c));
+        rules += QStringLiteral("%1:hover { border-color: %2; }\n").arg(outline, hex(c));
+        rules += QStringLiteral("%1:pressed { background: %2; }\n").arg(outline, washOnSurface(theme, role, Wash::Soft));
+        rules += QStringLiteral("%1:disabled { color: @hint; }\n").arg(outline);
     }
     return rules;
 }

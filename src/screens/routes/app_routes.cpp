@@ -8,6 +8,7 @@
 #include "screens/account/members_screen.h"
 #include "screens/account/platform_screen.h"
 #include "screens/account/profile_screen.h"
+#include "screens/account/walkthrough_screen.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/issues_to_track_gate.h"
 #include "screens/customers/customers_screen.h"
@@ -32,6 +33,7 @@
 #include "screens/sales/sales_routes.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/signin/login_screen.h"
+#include "screens/signin/sign_in_help_sheet.h"
 #include "screens/tax/invoice_form_screen.h"
 #include "screens/tax/receipt_share_sheet.h"
 #include "screens/tax/sales_tax_screen.h"
@@ -63,6 +65,7 @@ void registerAppRoutes(ApiService &api, Session &session) {
     });
     BookRoutes::set(BookRoutes::Target::Profile, [&api, &session] { return new ProfileScreen(api, session); });
     BookRoutes::set(BookRoutes::Target::About, [&api] { return new AboutScreen(api); });
+    SignInHelpSheet::setVisualTour([] { return new WalkthroughScreen; });
     HomeRoutes::set(HomeRoutes::Target::Report, DownloadReportSheet::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Categories, CategoriesScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::EmailInbox, InboxScreen::homeOpener(api, session));

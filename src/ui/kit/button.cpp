@@ -157,7 +157,8 @@ QColor Button::foreground() const {
         return themeColor(ColorRole::Muted);
     if (property("destructive").toBool())
         return themeColor(ColorRole::Danger);
-    if (m_role && (m_kind == Kind::Tonal || m_kind == Kind::Text || m_kind == Kind::Link || m_kind == Kind::Chip))
+    if (m_role && (m_kind == Kind::Tonal || m_kind == Kind::Text || m_kind == Kind::Link || m_kind == Kind::Chip ||
+                   m_kind == Kind::Outline))
         return themeColor(*m_role);
     return themeColor(ColorRole::Primary);
 }

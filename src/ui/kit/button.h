@@ -43,8 +43,8 @@ public:
     // A row with the divider's border on white.
     void setOutlined(bool outlined);
     void setTone(Tone tone);
-    // The colour of a primary (its fill), tonal (its text and wash) or row
-    // button (its wash); none: the brand's look.
+    // The colour of a primary (its fill), tonal (its text and wash), outline
+    // (its text) or row button (its wash); none: the brand's look.
     void setRole(std::optional<ColorRole> role);
     std::optional<ColorRole> role() const { return m_role; }
     // While busy the caption gives way to a spinner and clicks are ignored,
