@@ -373,8 +373,9 @@ void tourPaintPhone(QPainter &p, const TourContent &content) {
 }
 
 QImage tourPhonePicture(const QString &key, qreal dpr, const TourContent &content) {
-    // Ten pages in two languages and a few palettes, about 540 kB each at 1x.
-    static QCache<QString, QImage> pictures(48);
+    // Ten pages in two languages and a few tints: about 540 kB each at 1x,
+    // four times that at 2x; the least recently shown go first past 40 MB.
+    static QCache<QString, QImage> pictures(40 * 1024 * 1024);
     const QString full = key + QLatin1Char('@') + QString::number(dpr);
     if (const QImage *picture = pictures.object(full))
         return *picture;
@@ -383,7 +384,7 @@ QImage tourPhonePicture(const QString &key, qreal dpr, const TourContent &conten
         QPainter painter(&image);
         tourPaintPhone(painter, content);
     }
-    pictures.insert(full, new QImage(image));
+    pictures.insert(full, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
     return image;
 }
 

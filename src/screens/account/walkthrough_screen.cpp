@@ -217,7 +217,7 @@ QScrollArea *tourPage(int index, const TourStep &step) {
     auto *column = new TourColumn(phone);
     column->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(Metrics::kSpace20, Metrics::kSpace8, Metrics::kSpace20, Metrics::kSpace8);
+    layout->setContentsMargins(Metrics::kPageSide, Metrics::kSpace8, Metrics::kPageSide, Metrics::kSpace8);
     layout->setSpacing(0);
     layout->addStretch(1);
     layout->addWidget(phone, 0, Qt::AlignHCenter);
@@ -370,7 +370,7 @@ WalkthroughScreen::WalkthroughScreen(QWidget *parent) : QWidget(parent) {
 
 void WalkthroughScreen::setupTopBar() {
     auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(Metrics::kSpace20, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace8);
+    bar->setContentsMargins(Metrics::kPageSide, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace8);
     m_counter = new TourCounter;
     bar->addWidget(m_counter, 0, Qt::AlignVCenter);
     bar->addStretch(1);
@@ -404,9 +404,9 @@ void WalkthroughScreen::setupFoot() {
     column->addSpacing(Metrics::kSpace12);
 
     auto *foot = new QWidget;
-    foot->setMaximumWidth(kTourFootWidth + 2 * Metrics::kSpace20);
+    foot->setMaximumWidth(kTourFootWidth + 2 * Metrics::kPageSide);
     auto *row = new QHBoxLayout(foot);
-    row->setContentsMargins(Metrics::kSpace20, 0, Metrics::kSpace20, Metrics::kSpace16);
+    row->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace16);
     row->setSpacing(Metrics::kSpace12);
     m_previous = new Button(QString(), Button::Kind::Outline);
     m_previous->setObjectName(QStringLiteral("tourPrevious"));
