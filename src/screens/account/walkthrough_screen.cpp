@@ -117,6 +117,13 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
+    // The layout's minimum follows the lines at the width given, so a narrow
+    // page scrolls instead of squeezing the text.
+    void resizeEvent(QResizeEvent *) override {
+        const int height = heightForWidth(width());
+        if (minimumHeight() != height)
+            setMinimumHeight(height);
+    }
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setFont(m_font);
