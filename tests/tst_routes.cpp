@@ -2,6 +2,7 @@
 // there, so no entry of the home screen, the book screens, the sales book or
 // the quotes list stays hidden in the app.
 #include "api/api_service.h"
+#include "screens/account/account_routes.h"
 #include "screens/market/market_routes.h"
 #include "screens/quotes/quote_routes.h"
 #include "screens/routes/app_routes.h"
@@ -10,15 +11,7 @@
 #include "screens/sales/sales_routes.h"
 #include "support/private_paths.h"
 
-#include <QList>
 #include <QtTest>
-
-namespace {
-// Ways whose screens are still being built; each leaves this list when its
-// area registers it.
-const QList<HomeRoute> kHomeStillToCome{HomeRoute::Orders};
-const QList<MarketRoute> kMarketStillToCome{};
-} // namespace
 
 class TestRoutes : public QObject {
     Q_OBJECT
@@ -31,13 +24,14 @@ private slots:
 
     void everyWayIsRegistered() {
         for (int t = 0; t <= int(HomeRoute::Products); ++t)
-            QVERIFY2(HomeRoutes::has(HomeRoute(t)) != kHomeStillToCome.contains(HomeRoute(t)), qPrintable(QString::number(t)));
+            QVERIFY2(HomeRoutes::has(HomeRoute(t)), qPrintable(QString::number(t)));
         for (int t = 0; t <= int(BookRoute::SalesTax); ++t)
             QVERIFY2(BookRoutes::has(BookRoute(t)), qPrintable(QString::number(t)));
         QVERIFY(SalesRoutes::has(SalesRoute::InvoiceForm));
         QVERIFY(QuoteRoutes::has(QuoteRoute::Chat));
         QVERIFY(QuoteRoutes::has(QuoteRoute::ReceiptShare));
-        QCOMPARE(MarketRoutes::has(MarketRoute::Purchases), !kMarketStillToCome.contains(MarketRoute::Purchases));
+        QVERIFY(MarketRoutes::has(MarketRoute::Purchases));
+        QVERIFY(AccountRoutes::has(AccountRoute::AuditLog));
     }
 };
 
