@@ -68,10 +68,10 @@
 #include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
-#include "screens/market/purchases_screen.h"
 #include "screens/market/order_viewers.h"
 #include "screens/market/orders_screen.h"
 #include "ui/kit/list_page_body.h"
+#include "screens/market/purchases_screen.h"
 #include "screens/market/shop_map_sheet.h"
 #include "screens/debts/debt_action_sheets.h"
 #include "screens/debts/debt_detail_sheet.h"
@@ -1945,6 +1945,128 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
+    // The seller's incoming orders in each state (waiting with a delivery and a
+    // voucher, a product gone, confirmed with a receipt and unread messages,
+    // delivered, turned down, a sale cancelled), in English, at each size and
+    // scrolled; the filed view empty; the voucher and the receipt viewers.
+    void incomingOrders() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Bodega Sol"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        AppSession::session().setActiveIssueToTrack(account.bookId);
+        QImage proof(360, 640, QImage::Format_RGB32);
+        proof.fill(QColor(0x6d, 0x28, 0xd9));
+        {
+            QPainter p(&proof);
+            p.fillRect(QRect(30, 120, 300, 400), QColor(0xff, 0xff, 0xff));
+            p.setPen(QColor(0x1f, 0x29, 0x37));
+            QFont f = p.font();
+            f.setPixelSize(34);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRect(30, 180, 300, 60), Qt::AlignCenter, QStringLiteral("S/ 19.50"));
+            f.setPixelSize(20);
+            f.setBold(false);
+            p.setFont(f);
+            p.drawText(QRect(30, 260, 300, 40), Qt::AlignCenter, QStringLiteral("Yape a Bodega Sol"));
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        proof.save(&buffer, "PNG");
+        const std::string orders = R"({"archived":2,"pending":2,"items":[
+          {"id":1,"status":"pending","customerName":"Carmen Torres Vega","customerPhone":"+51 987 654 321",
+           "note":"Tocar el timbre del segundo piso, por favor.","paidWith":"Yape","voucherUrl":"/api/orders/1/voucher",
+           "voucherName":"yape.png","total":19.5,"createdAt":"2026-03-05T15:20:00Z","fulfilment":"delivery",
+           "deliveryAddress":"Av. Petit Thouars 2650, Lince","deliveryLat":-12.0951,"deliveryLng":-77.0283,
+           "unreadMessages":1,"messageCount":1,
+           "items":[{"name":"Agua San Mateo 2.5 L","quantity":3,"lineTotal":10.5},{"name":"Polo","variant":"Rojo · M","quantity":1,"lineTotal":9}]},
+          {"id":2,"status":"pending","customerName":"Rosa Quispe","customerPhone":"987 654","total":12,
+           "createdAt":"2026-03-05T14:05:00Z","items":[{"name":"Queso fresco","quantity":1,"lineTotal":12,"productExists":false}]},
+          {"id":3,"status":"confirmed","customerName":"Luis Huamán","paidWith":"Plin","receiptUrl":"/api/orders/3/receipt",
+           "total":32,"saleId":31,"createdAt":"2026-03-05T12:40:00Z","unreadMessages":2,"messageCount":5,
+           "items":[{"name":"Arroz Costeño 5 kg","quantity":1,"lineTotal":24},{"name":"Aceite Primor 1 L","quantity":1,"lineTotal":8}]},
+          {"id":4,"status":"confirmed","customerName":"María Paredes","total":8.5,"saleId":30,
+           "createdAt":"2026-03-04T18:10:00Z","deliveredAt":"2026-03-04T19:02:00Z","fulfilment":"delivery",
+           "deliveryAddress":"Jr. Junín 200, Miraflores","messageCount":3,
+           "items":[{"name":"Pan francés","quantity":10,"lineTotal":3.5},{"name":"Leche Gloria","quantity":1,"lineTotal":5}]},
+          {"id":5,"status":"cancelled","customerName":"Jorge Salas","total":15,"createdAt":"2026-03-04T11:00:00Z",
+           "items":[{"name":"Gaseosa 1.5 L","quantity":3,"lineTotal":15}]},
+          {"id":6,"status":"confirmed","customerName":"Ana Flores","total":6,"saleId":28,"saleCancelled":true,
+           "createdAt":"2026-03-03T09:30:00Z","items":[{"name":"Huevos","quantity":12,"lineTotal":6}]}]})";
+        ScriptServer script;
+        QVERIFY(script.start());
+        script.on("GET", "/api/orders", [orders](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(req.has_param("archived") ? R"({"archived":0,"pending":2,"items":[]})" : orders,
+                            "application/json");
+        });
+        const std::string image = png.toStdString();
+        for (const char *path : {"/api/orders/1/voucher", "/api/orders/3/receipt"})
+            script.on("GET", path, [image](const httplib::Request &, httplib::Response &res) {
+                res.set_content(image, "image/png");
+            });
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        QTemporaryDir dir;
+        ImageCache cache(dir.filePath(QStringLiteral("cache")));
+        cache.setBackend(script.baseUrl(), [] { return AppSession::session().authHeaders(); });
+        ImageCache::setShared(&cache);
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        auto open = [](Gallery::Window &window) {
+            window.show(new QWidget);
+            auto *screen = new OrdersScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(400);
+            return screen;
+        };
+        {
+            Gallery::Window window(QSize(1200, 800));
+            OrdersScreen *screen = open(window);
+            verifyPicture(window.save(QStringLiteral("orders_1200"),
+                                      {QStringLiteral("Orders"), QStringLiteral("To confirm · 2"),
+                                       QStringLiteral("Send to the rider"), QStringLiteral("See the receipt")}),
+                          QSize(1200, 800));
+            verifyAtEachSize(window, QStringLiteral("orders"), {QStringLiteral("Carmen Torres Vega")});
+            screen->listBody()->scrollArea()->verticalScrollBar()->setValue(
+                screen->listBody()->scrollArea()->verticalScrollBar()->maximum());
+            QTest::qWait(300);
+            verifyPicture(window.save(QStringLiteral("orders_1200_scrolled"), {QStringLiteral("Turned down")}),
+                          QSize(1200, 800));
+            screen->openVoucher(screen->visible().at(0));
+            QTest::qWait(300);
+            verifyPicture(window.save(QStringLiteral("orders_voucher_1200")), QSize(1200, 800));
+            if (auto *viewer = screen->findChild<OrderProofViewer *>())
+                viewer->dismiss();
+            screen->openReceipt(screen->visible().at(2));
+            QTest::qWait(300);
+            verifyPicture(window.save(QStringLiteral("orders_receipt_1200"), {QStringLiteral("Open outside the app")}),
+                          QSize(1200, 800));
+            if (auto *viewer = screen->findChild<OrderProofViewer *>())
+                viewer->dismiss();
+            screen->setFilter(OrderFilter::Archived);
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
+                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            QTest::qWait(200);
+            verifyPicture(window.save(QStringLiteral("orders_filed_empty_1200"),
+                                      {QStringLiteral("You have not filed any orders yet")}),
+                          QSize(1200, 800));
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        {
+            Gallery::Window window;
+            open(window);
+            verifyPicture(window.save(QStringLiteral("orders_phone_es"), {QStringLiteral("Por confirmar · 2")}),
+                          Gallery::kPhone);
+        }
+        ImageCache::setShared(nullptr);
+        AppSession::session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
     // A shop's messages and its own purchases: customers' orders (one
     // unread), a quote's thread and purchases in other shops, in the
     // conversations list; the purchases in both views; and a purchase's
@@ -2086,128 +2208,6 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("chat_purchase"),
                              {QStringLiteral("Panadería Santa Rosa"), QStringLiteral("¡Claro! Sin costo extra.")});
         }
-        AppSession::session().logout();
-        config::setBackendBaseUrlForTests({});
-    }
-
-    // The seller's incoming orders in each state (waiting with a delivery and a
-    // voucher, a product gone, confirmed with a receipt and unread messages,
-    // delivered, turned down, a sale cancelled), in English, at each size and
-    // scrolled; the filed view empty; the voucher and the receipt viewers.
-    void incomingOrders() {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Sol"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        AppSession::session().setActiveIssueToTrack(account.bookId);
-        QImage proof(360, 640, QImage::Format_RGB32);
-        proof.fill(QColor(0x6d, 0x28, 0xd9));
-        {
-            QPainter p(&proof);
-            p.fillRect(QRect(30, 120, 300, 400), QColor(0xff, 0xff, 0xff));
-            p.setPen(QColor(0x1f, 0x29, 0x37));
-            QFont f = p.font();
-            f.setPixelSize(34);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(QRect(30, 180, 300, 60), Qt::AlignCenter, QStringLiteral("S/ 19.50"));
-            f.setPixelSize(20);
-            f.setBold(false);
-            p.setFont(f);
-            p.drawText(QRect(30, 260, 300, 40), Qt::AlignCenter, QStringLiteral("Yape a Bodega Sol"));
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        proof.save(&buffer, "PNG");
-        const std::string orders = R"({"archived":2,"pending":2,"items":[
-          {"id":1,"status":"pending","customerName":"Carmen Torres Vega","customerPhone":"+51 987 654 321",
-           "note":"Tocar el timbre del segundo piso, por favor.","paidWith":"Yape","voucherUrl":"/api/orders/1/voucher",
-           "voucherName":"yape.png","total":19.5,"createdAt":"2026-03-05T15:20:00Z","fulfilment":"delivery",
-           "deliveryAddress":"Av. Petit Thouars 2650, Lince","deliveryLat":-12.0951,"deliveryLng":-77.0283,
-           "unreadMessages":1,"messageCount":1,
-           "items":[{"name":"Agua San Mateo 2.5 L","quantity":3,"lineTotal":10.5},{"name":"Polo","variant":"Rojo · M","quantity":1,"lineTotal":9}]},
-          {"id":2,"status":"pending","customerName":"Rosa Quispe","customerPhone":"987 654","total":12,
-           "createdAt":"2026-03-05T14:05:00Z","items":[{"name":"Queso fresco","quantity":1,"lineTotal":12,"productExists":false}]},
-          {"id":3,"status":"confirmed","customerName":"Luis Huamán","paidWith":"Plin","receiptUrl":"/api/orders/3/receipt",
-           "total":32,"saleId":31,"createdAt":"2026-03-05T12:40:00Z","unreadMessages":2,"messageCount":5,
-           "items":[{"name":"Arroz Costeño 5 kg","quantity":1,"lineTotal":24},{"name":"Aceite Primor 1 L","quantity":1,"lineTotal":8}]},
-          {"id":4,"status":"confirmed","customerName":"María Paredes","total":8.5,"saleId":30,
-           "createdAt":"2026-03-04T18:10:00Z","deliveredAt":"2026-03-04T19:02:00Z","fulfilment":"delivery",
-           "deliveryAddress":"Jr. Junín 200, Miraflores","messageCount":3,
-           "items":[{"name":"Pan francés","quantity":10,"lineTotal":3.5},{"name":"Leche Gloria","quantity":1,"lineTotal":5}]},
-          {"id":5,"status":"cancelled","customerName":"Jorge Salas","total":15,"createdAt":"2026-03-04T11:00:00Z",
-           "items":[{"name":"Gaseosa 1.5 L","quantity":3,"lineTotal":15}]},
-          {"id":6,"status":"confirmed","customerName":"Ana Flores","total":6,"saleId":28,"saleCancelled":true,
-           "createdAt":"2026-03-03T09:30:00Z","items":[{"name":"Huevos","quantity":12,"lineTotal":6}]}]})";
-        ScriptServer script;
-        QVERIFY(script.start());
-        script.on("GET", "/api/orders", [orders](const httplib::Request &req, httplib::Response &res) {
-            res.set_content(req.has_param("archived") ? R"({"archived":0,"pending":2,"items":[]})" : orders,
-                            "application/json");
-        });
-        const std::string image = png.toStdString();
-        for (const char *path : {"/api/orders/1/voucher", "/api/orders/3/receipt"})
-            script.on("GET", path, [image](const httplib::Request &, httplib::Response &res) {
-                res.set_content(image, "image/png");
-            });
-        config::setBackendBaseUrlForTests(script.baseUrl());
-        QTemporaryDir dir;
-        ImageCache cache(dir.filePath(QStringLiteral("cache")));
-        cache.setBackend(script.baseUrl(), [] { return AppSession::session().authHeaders(); });
-        ImageCache::setShared(&cache);
-        LocaleController::instance().setCode(QStringLiteral("en"));
-        auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new OrdersScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(400);
-            return screen;
-        };
-        {
-            Gallery::Window window(QSize(1200, 800));
-            OrdersScreen *screen = open(window);
-            verifyPicture(window.save(QStringLiteral("orders_1200"),
-                                      {QStringLiteral("Orders"), QStringLiteral("To confirm · 2"),
-                                       QStringLiteral("Send to the rider"), QStringLiteral("See the receipt")}),
-                          QSize(1200, 800));
-            verifyAtEachSize(window, QStringLiteral("orders"), {QStringLiteral("Carmen Torres Vega")});
-            screen->listBody()->scrollArea()->verticalScrollBar()->setValue(
-                screen->listBody()->scrollArea()->verticalScrollBar()->maximum());
-            QTest::qWait(300);
-            verifyPicture(window.save(QStringLiteral("orders_1200_scrolled"), {QStringLiteral("Turned down")}),
-                          QSize(1200, 800));
-            screen->openVoucher(screen->visible().at(0));
-            QTest::qWait(300);
-            verifyPicture(window.save(QStringLiteral("orders_voucher_1200")), QSize(1200, 800));
-            if (auto *viewer = screen->findChild<OrderProofViewer *>())
-                viewer->dismiss();
-            screen->openReceipt(screen->visible().at(2));
-            QTest::qWait(300);
-            verifyPicture(window.save(QStringLiteral("orders_receipt_1200"), {QStringLiteral("Open outside the app")}),
-                          QSize(1200, 800));
-            if (auto *viewer = screen->findChild<OrderProofViewer *>())
-                viewer->dismiss();
-            screen->setFilter(OrderFilter::Archived);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(200);
-            verifyPicture(window.save(QStringLiteral("orders_filed_empty_1200"),
-                                      {QStringLiteral("You have not filed any orders yet")}),
-                          QSize(1200, 800));
-        }
-        LocaleController::instance().setCode(QStringLiteral("es"));
-        {
-            Gallery::Window window;
-            open(window);
-            verifyPicture(window.save(QStringLiteral("orders_phone_es"), {QStringLiteral("Por confirmar · 2")}),
-                          Gallery::kPhone);
-        }
-        ImageCache::setShared(nullptr);
         AppSession::session().logout();
         config::setBackendBaseUrlForTests({});
     }
