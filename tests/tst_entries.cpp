@@ -38,6 +38,7 @@
 
 #include <httplib.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QDir>
@@ -535,24 +536,43 @@ private slots:
         }
     }
 
-    // The picker filters by the trimmed query, keeps "No category" on top and returns the tapped row.
+    // The picker opens on its search and filters by the trimmed query as it is typed, "No category" kept on top;
+    // Enter takes the one category left (not one of two), and a click takes the row clicked.
     void categoryPicker() {
         const QList<Category> list{{1, QStringLiteral("Fast food")}, {2, QStringLiteral("Seafood")}, {3, QStringLiteral("Fuel")}};
         QCOMPARE(CategoryPickerSheet::matching(list, QStringLiteral("  FOOD ")).size(), 2);
-        Gallery::Window window;
+        Gallery::Window window(QSize(1200, 800));
         auto *base = new QWidget;
+        auto *tile = new QPushButton(QStringLiteral("Category"), base);
+        tile->setGeometry(400, 200, 400, 48);
         window.show(base);
-        std::optional<std::optional<CategoryPick>> got;
-        CategoryPickerSheet::pick(base, list, 3, base, [&](std::optional<CategoryPick> p) { got = p; });
-        settle();
-        auto *sheet = window.navigator()->topRoute();
-        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("categorySearch")), QStringLiteral(" food "));
-        settle();
-        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("categoryRow_3")));
-        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("categoryRowNone")));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("categoryRow_2")), Qt::LeftButton);
-        QTRY_VERIFY(got.has_value());
-        QCOMPARE(got->value().id.value_or(-1), 2);
+        for (const bool byKey : {true, false}) {
+            std::optional<std::optional<CategoryPick>> got;
+            CategoryPickerSheet::pick(tile, list, 3, base, [&](std::optional<CategoryPick> p) { got = p; });
+            settle();
+            auto *sheet = window.navigator()->topRoute();
+            auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(search);
+            QCOMPARE(search, sheet->findChild<QLineEdit *>(QStringLiteral("categorySearch")));
+            QTest::keyClicks(search, QStringLiteral(" food "));
+            settle();
+            QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("categoryRow_3")));
+            QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("categoryRow_2"))->isVisible());
+            QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("categoryRowNone"))->isVisible());
+            if (byKey) {
+                QTest::keyClick(search, Qt::Key_Return);
+                settle();
+                QVERIFY(!got.has_value());
+                search->clear();
+                QTest::keyClicks(search, QStringLiteral("SEA"));
+                QTest::keyClick(search, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("categoryRow_2")), Qt::LeftButton);
+            }
+            QTRY_VERIFY(got.has_value());
+            QCOMPARE(got->value().id.value_or(-1), 2);
+            QTRY_VERIFY(window.navigator()->topRoute() != sheet);
+        }
     }
 
     // Where a camera exists the receipt sources offer it: the photo taken comes back prepared (1600 wide) as the entry's attachment.

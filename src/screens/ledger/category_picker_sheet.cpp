@@ -33,6 +33,12 @@ CategoryPickerSheet::CategoryPickerSheet(QList<Category> categories, std::option
     m_rowsLayout->setSpacing(Metrics::kSpace2);
     column->addWidget(m_rows);
     connect(m_search, &QLineEdit::textChanged, this, &CategoryPickerSheet::render);
+    // Enter takes the one category the search leaves.
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        const QList<Category> shown = matching(m_categories, m_search->text());
+        if (shown.size() == 1 && !m_search->text().trimmed().isEmpty())
+            Navigator::of(this)->finish(this, QVariant(shown.first().id));
+    });
     render();
     m_search->setFocus();
 }
