@@ -11,6 +11,7 @@
 #include "ui/auto_paging.h"
 #include "ui/confirm_dialog.h"
 #include "ui/cross_fade.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/icon.h"
 #include "ui/initials_tile.h"
 #include "ui/kit/app_bar.h"
@@ -41,6 +42,7 @@
 #include "ui/toast.h"
 #include "ui/two_line_text.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QPushButton>
 #include <QDateEdit>
@@ -52,6 +54,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -174,6 +177,44 @@ private slots:
             for (int x = shot.width() - 44; x < shot.width(); ++x)
                 ink += qGray(shot.pixel(x, y)) < 160;
         QVERIFY2(ink > 4, "no arrow painted");
+    }
+
+    // The month bar's arrows keep their glyph under the pointer: the hovered arrow's fill stands apart from the
+    // glyph, and the glyph is still drawn on it.
+    void calendarArrowsShowOnHover() {
+        QWidget window;
+        window.resize(420, 380);
+        auto *picker = new DatePickerDialog(QDate(2026, 5, 15), {}, {}, &window);
+        picker->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor glyph = picker->calendar()->palette().color(QPalette::HighlightedText);
+        const auto apart = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        for (const char *name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+            auto *arrow = picker->findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY(arrow);
+            arrow->setAttribute(Qt::WA_UnderMouse, true);
+            arrow->update();
+            const QImage shot = arrow->parentWidget()->grab(arrow->geometry()).toImage();
+            // The fill is the colour most of the button shows; the glyph's pixels are nearer its colour than the fill.
+            QHash<QRgb, int> counts;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    ++counts[shot.pixel(x, y)];
+            QRgb fill = counts.cbegin().key();
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(fill))
+                    fill = it.key();
+            const QColor f = QColor::fromRgb(fill);
+            QVERIFY2(apart(f, glyph) > 120, qPrintable(QStringLiteral("%1 on %2").arg(glyph.name(), f.name())));
+            int inked = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (apart(QColor::fromRgb(it.key()), glyph) * 2 < apart(f, glyph))
+                    inked += it.value();
+            QVERIFY2(inked > 10, name);
+        }
     }
 
     // Date, number and choice fields take the wheel only while they have the

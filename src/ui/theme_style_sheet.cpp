@@ -187,6 +187,11 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 
 QCheckBox, QRadioButton { color: @text; spacing: 8px; }
+
+/* The month bar's buttons sit on the primary colour: a hovered one stays dark enough for its light glyph. */
+QCalendarWidget QToolButton { background: transparent; border: none; border-radius: 8px; color: @onPrimary; padding: 4px; }
+QCalendarWidget QToolButton:hover { background: @primaryHover; }
+QCalendarWidget QToolButton:pressed { background: @dark; }
 )QSS";
 
 // A wash laid on the surface, as one solid colour: the style sheet paints a
