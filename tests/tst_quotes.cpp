@@ -55,12 +55,14 @@
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/field_button.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/share_sheet.h"
@@ -70,6 +72,7 @@
 
 #include <httplib.h>
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -2645,6 +2648,76 @@ private slots:
         QCOMPARE(visibleChildren<TextLabel>(reopened->paymentPanel(), QStringLiteral("planAmount"))[0]->text(),
                  QStringLiteral("S/250.00"));
         QVERIFY(!reopened->isDirty());
+    }
+
+    // The builder at the keyboard: "Add item" hands it to the new line's concept, the customer picker opens on its
+    // search, and "Save for reuse" leaves the page where it was with the keyboard on the plan, not on the name.
+    void builderKeepsTheKeyboard() {
+        freshBook(QStringLiteral("Teclado del presupuesto"));
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        auto *builder = new BudgetBuilderScreen(api(), api().session(), std::nullopt, QStringLiteral("service"));
+        BudgetPaymentPanel *panel = builder->paymentPanel();
+        QSignalSpy rules(panel, &BudgetPaymentPanel::savedTermsLoaded);
+        window.navigator()->push(builder);
+        QVERIFY(rules.wait(10000));
+        settle();
+
+        QTest::mouseClick(visibleChild<QAbstractButton>(builder, QStringLiteral("addItem")), Qt::LeftButton);
+        settle();
+        QLineEdit *conceptEdit = edit(builder, QStringLiteral("itemLabel1"));
+        QVERIFY(conceptEdit);
+        QCOMPARE(QApplication::focusWidget(), conceptEdit);
+        QVERIFY(!conceptEdit->visibleRegion().isEmpty());
+
+        // Typed through, the line shows its margin; the ring of its history button is whole and clear of that text.
+        QTest::keyClicks(conceptEdit, QStringLiteral("Sillas"));
+        QTest::keyClick(conceptEdit, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15"));
+        auto *reuse = visibleChild<QAbstractButton>(builder, QStringLiteral("itemReuse1"));
+        reuse->setFocus(Qt::TabFocusReason);
+        settle();
+        FocusRing *ring = FocusRing::current();
+        QVERIFY(ring);
+        QCOMPARE(ring->target(), reuse);
+        auto *margin = reuse->parentWidget()->findChild<TextLabel *>();
+        QVERIFY(margin->text().contains(QStringLiteral("5.00")));
+        QVERIFY2(ring->parentWidget()->rect().contains(ring->geometry()), "the ring is cut by the line's footer");
+        QVERIFY2(!ring->geometry().adjusted(-Metrics::kSpace4, 0, 0, 0).intersects(margin->geometry()),
+                 "the ring sits on the margin text");
+
+        QTest::mouseClick(visibleChild<QAbstractButton>(builder, QStringLiteral("pickCustomer")), Qt::LeftButton);
+        settle();
+        QWidget *picker = window.navigator()->topRoute();
+        QCOMPARE(picker->objectName(), QStringLiteral("customerPickerSheet"));
+        QCOMPARE(QApplication::focusWidget(), picker->findChild<SearchSortBar *>(QStringLiteral("pickerSearch"))->edit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(window.navigator()->topRoute(), builder);
+
+        clickChip(panel, QStringLiteral("planFiftyFifty"));
+        clickChip(panel, QStringLiteral("planCustom"));
+        auto *saveRule = visibleChild<QAbstractButton>(panel, QStringLiteral("planSaveRule"));
+        QScrollBar *bar = builder->scrollArea()->verticalScrollBar();
+        builder->scrollArea()->ensureWidgetVisible(saveRule);
+        const int at = bar->value();
+        QVERIFY(at > 0);
+        saveRule->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(saveRule, Qt::Key_Space);
+        QCOMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("ruleName"));
+        settle();
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ruleNameInput"));
+        QSignalSpy ended(panel, &BudgetPaymentPanel::ruleSaveEnded);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mitades"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(window.navigator()->topRoute(), builder);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.last()[0].toBool());
+        settle();
+        QCOMPARE(QApplication::focusWidget(), visibleChild<Pill>(panel, QStringLiteral("planSaved_0")));
+        QVERIFY2(qAbs(bar->value() - at) <= saveRule->height() + Metrics::kSpace16,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(at).arg(bar->value())));
     }
 
     // The rules screen: the empty view, each rule's summary, and a failed reload that wins over the list.

@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "l10n/locale_controller.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -46,12 +47,14 @@ BudgetLineRow::BudgetLineRow(ColorRole accent, QWidget *parent) : QWidget(parent
 
     m_footer = new QWidget(this);
     auto *footer = new QHBoxLayout(m_footer);
-    footer->setContentsMargins(0, 0, 0, 0);
+    // The buttons keep room for the focus ring around them: whole, and clear of the line's figures.
+    footer->setContentsMargins(0, FocusRing::kRoom, FocusRing::kRoom, FocusRing::kRoom);
     footer->setSpacing(Metrics::kSpace4);
     m_footerText = new TextLabel(QString(), TextStyle::Caption, ColorRole::Income, m_footer);
     m_footerText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_footerText->setWordWrap(true);
     footer->addWidget(m_footerText, 1);
+    footer->addSpacing(Metrics::kSpace4);
     m_reuse = new IconButton(QStringLiteral("history"), QString(), m_footer);
     m_reuse->setDiameter(kLineButton);
     m_reuse->setRole(m_accent);
@@ -115,6 +118,8 @@ void BudgetLineRow::setConcept(const QString &label, const QString &hint) {
 }
 
 void BudgetLineRow::setConceptError(const QString &text) { m_label->setError(text); }
+
+void BudgetLineRow::focusConcept() { m_label->edit()->setFocus(Qt::OtherFocusReason); }
 
 void BudgetLineRow::setCurrency(const QString &code) {
     for (TextField *f : {m_cost, m_price})

@@ -30,6 +30,7 @@ public:
     void setConcept(const QString &label, const QString &hint);
     // Marks the concept field; typing a concept clears it.
     void setConceptError(const QString &text);
+    void focusConcept();
     void setCurrency(const QString &code);
     void setPriceShown(bool shown);
     void setNarrow(bool narrow);

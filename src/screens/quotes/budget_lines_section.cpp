@@ -21,10 +21,14 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace budget_lines_section {
@@ -517,8 +521,15 @@ void BudgetBuilderScreen::addLine(ListKind list) {
     if (m_busy)
         return;
     m_dirty = true;
-    newLine(list);
+    BudgetLineRow *row = newLine(list);
     render();
+    // The user added the line to write in it: its concept takes the keyboard, and the line comes into view once
+    // shown and laid out (its fields and footer settle only as the layouts' pending requests run).
+    row->focusConcept();
+    QTimer::singleShot(0, row, [this, row] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scrollArea()->ensureWidgetVisible(row);
+    });
 }
 
 void BudgetBuilderScreen::removeLine(ListKind list, int index) {

@@ -22,6 +22,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_question_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -275,8 +276,16 @@ void BudgetPaymentPanel::saveRuleAs(const QString &name) {
         self->m_savedTerms = terms;
         self->m_label = saved.label;
         self->m_custom = false;
+        // "Save for reuse" goes with the custom split's footer. Were the focus left on it, Qt would hand it
+        // to the page's first field and scroll there; the panel holds it instead and gives it to the plan.
+        QWidget *focus = QApplication::focusWidget();
+        const bool focused = focus && self->isAncestorOf(focus);
+        if (focused)
+            self->setFocus(Qt::OtherFocusReason);
         self->rebuildCards();
         self->render();
+        if (focused)
+            self->focusChosenPlan();
         self->emitChanged();
         SnackBar::show(self, tr2(QStringLiteral("Regla guardada"), QStringLiteral("Rule saved")));
         emit self->ruleSaveEnded(true);
@@ -344,6 +353,14 @@ void BudgetPaymentPanel::renderChips() {
         m_chips[i]->setChosen(plans[i].selected);
         m_chipActions.append(plans[i].pick);
     }
+}
+
+void BudgetPaymentPanel::focusChosenPlan() {
+    for (Pill *chip : std::as_const(m_chips))
+        if (chip->isChosen()) {
+            chip->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void BudgetPaymentPanel::rebuildCards() {

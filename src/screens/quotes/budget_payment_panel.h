@@ -95,6 +95,8 @@ private:
     void emitChanged();
     void render();
     void renderChips();
+    // The keyboard on the chosen plan's chip.
+    void focusChosenPlan();
     void renderCards();
     void rebuildCards();
     ShareCard makeCard(int index);

@@ -12,7 +12,7 @@
 #include <QPointer>
 
 namespace {
-constexpr int kOutset = 3;
+constexpr int kOutset = FocusRing::kRoom;
 constexpr int kWidth = 2;
 constexpr int kMaxRadius = 16;
 } // namespace

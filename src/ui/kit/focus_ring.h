@@ -17,6 +17,9 @@ public:
     // The ring while it shows, else null.
     static FocusRing *current();
     static bool wantsRing(const QWidget *widget);
+    // How far the ring reaches outside its control: a row of small buttons
+    // keeps this much room around them, or the ring is cut or sits on a text.
+    static constexpr int kRoom = 3;
 
     QWidget *target() const;
 
