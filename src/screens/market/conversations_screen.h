@@ -12,6 +12,7 @@
 #include <optional>
 
 class ApiService;
+class Session;
 
 enum class InboxSort { Unread, Recent, Oldest, Highest };
 
