@@ -22,6 +22,7 @@
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/pending_card.h"
+#include "screens/routes/book_routes.h"
 #include "shell/app_lifecycle.h"
 #include "shell/outbox.h"
 #include "ui/app_frame.h"
@@ -437,6 +438,51 @@ private slots:
         QTRY_COMPARE(o.home->alertTotal(), qint64(0));
         AlertsSheet empty({});
         QVERIFY(empty.findChild<QWidget *>(QStringLiteral("alertsClear")));
+    }
+
+    // The book settings, from the tune button and from the account menu, draw
+    // the whole screen again when they close with true (a new currency shows
+    // on the balance at once) and leave it as it was otherwise.
+    void settingsRebuildOnTrue_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("tune, saved") << QStringLiteral("tune") << true;
+        QTest::newRow("tune, left") << QStringLiteral("tune") << false;
+        QTest::newRow("menu, saved") << QStringLiteral("menu") << true;
+        QTest::newRow("menu, left") << QStringLiteral("menu") << false;
+    }
+    void settingsRebuildOnTrue() {
+        QFETCH(QString, way);
+        QFETCH(bool, saved);
+        QVERIFY(newBook(QStringLiteral("Tune ") + QTest::currentDataTag()));
+        BookRoutes::set(BookRoutes::Target::Settings, [] {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("fakeSettings"));
+            return page;
+        });
+        Opened o = open();
+        settle(o.home);
+        auto *balance = o.home->findChild<QLabel *>(QStringLiteral("balanceAmount"));
+        QVERIFY(balance->text().startsWith(currencyInfo(QStringLiteral("PEN")).symbol));
+        if (way == u"tune") {
+            QTest::mouseClick(o.home->findChild<QWidget *>(QStringLiteral("tuneButton")), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(o.home->findChild<QWidget *>(QStringLiteral("accountButton")), Qt::LeftButton);
+            QWidget *sheet = o.window->navigator()->topRoute();
+            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("menuSettings")), Qt::LeftButton);
+        }
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = o.window->navigator()->currentPage()) && page->objectName() == QLatin1String("fakeSettings"));
+        if (saved) {
+            IssueToTrack book = *api().session().activeIssueToTrack();
+            book.currency = QStringLiteral("USD");
+            api().session().replaceIssueToTrack(book);
+        }
+        o.window->navigator()->finish(page, saved);
+        QTRY_COMPARE(o.window->navigator()->currentPage(), o.home);
+        const QString symbol = currencyInfo(saved ? QStringLiteral("USD") : QStringLiteral("PEN")).symbol;
+        QVERIFY2(balance->text().startsWith(symbol), qPrintable(balance->text()));
+        BookRoutes::set(BookRoutes::Target::Settings, {});
     }
 
     // Returning to the foreground sends waiting entries; the ones that went

@@ -190,17 +190,11 @@ QWidget *HomeScreen::setupHeader() {
     m_tune = new IconButton(QStringLiteral("tune"), {}, m_bookBar);
     m_tune->setObjectName(QStringLiteral("tuneButton"));
     bar->addWidget(m_tune);
-    connect(m_tune, &QAbstractButton::clicked, this, [this] {
-        QPointer<HomeScreen> self(this);
-        BookRoutes::open(BookRoutes::Target::Settings, Navigator::of(this), this, [self](const QVariant &r) {
-            if (self && r.toBool())
-                self->renderHeader();
-        });
-    });
+    connect(m_tune, &QAbstractButton::clicked, this, &HomeScreen::openSettings);
     connect(m_bookBar, &QAbstractButton::clicked, this, &HomeScreen::openBookBar);
     column->addWidget(m_bookBar);
 
-    // Only the actions whose screens exist are offered.
+    // An action is offered once its screen is registered.
     m_quick = new QWidget(header);
     m_quick->setObjectName(QStringLiteral("quickActions"));
     auto *quick = new QHBoxLayout(m_quick);
@@ -435,10 +429,7 @@ void HomeScreen::openAccountMenu() {
                 {QStringLiteral("settings"), pickText("Configuración", "Settings"), {}, QStringLiteral("menuSettings")});
             actions.append([self] {
                 if (self)
-                    BookRoutes::open(BookRoutes::Target::Settings, Navigator::of(self), self, [self](const QVariant &r) {
-                        if (self && r.toBool())
-                            self->render();
-                    });
+                    self->openSettings();
             });
         }
     }
@@ -474,6 +465,17 @@ void HomeScreen::openBookBar() {
     IssueToTrackSwitcherSheet::show(m_api, m_session, m_bookBar, this, [self](bool changed) {
         if (self && changed)
             self->afterBookChanged();
+    });
+}
+
+// From the tune button and the account menu alike. Saved settings may have
+// changed the currency the balance and the rows are written in, so the whole
+// screen is drawn again, not only the header.
+void HomeScreen::openSettings() {
+    QPointer<HomeScreen> self(this);
+    BookRoutes::open(BookRoutes::Target::Settings, Navigator::of(this), this, [self](const QVariant &r) {
+        if (self && r.toBool())
+            self->render();
     });
 }
 

@@ -104,6 +104,7 @@ private:
     void openAccountMenu();
     void openMore();
     void openBookBar();
+    void openSettings();
     void openShelf();
     void openHub(int target, const QVariant &arg, int onClose);
     void logout();
