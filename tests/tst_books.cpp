@@ -24,6 +24,7 @@
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
@@ -35,6 +36,7 @@
 #include <httplib.h>
 
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -154,6 +156,8 @@ private slots:
         config::setBackendBaseUrlForTests(m_server->baseUrl());
         BookRoutes::set(BookRoutes::Target::Home, {});
         BookRoutes::set(BookRoutes::Target::Settings, {});
+        BookRoutes::set(BookRoutes::Target::Profile, {});
+        BookRoutes::set(BookRoutes::Target::About, {});
         LocaleController::instance().setCode(QStringLiteral("es"));
         Theme::instance().applyPalette(QStringLiteral("green"));
     }
@@ -609,14 +613,41 @@ private slots:
         QVERIFY(ApiService::instance().session().isSignedIn());
     }
 
-    // The account sheet signs out: the sign-in screen alone, the session gone.
+    // The account sheet: the profile and about pages that are registered, a
+    // line, then sign out, which leaves the sign-in screen alone with the
+    // session gone.
+    void signOut_data() {
+        QTest::addColumn<bool>("pages");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("profile and about")
+            << true
+            << QStringList{QStringLiteral("accountProfile"), QStringLiteral("accountAbout"), QStringLiteral("-"),
+                           QStringLiteral("accountSignOut")};
+        QTest::newRow("sign out alone") << false << QStringList{QStringLiteral("accountSignOut")};
+    }
     void signOut() {
+        QFETCH(bool, pages);
+        QFETCH(QStringList, rows);
         QVERIFY(makeAccount({{QStringLiteral("Casa")}}));
+        if (pages) {
+            BookRoutes::set(BookRoutes::Target::Profile, [] { return new QWidget; });
+            BookRoutes::set(BookRoutes::Target::About, [] { return new QWidget; });
+        }
         Gallery::Window window;
         IssuesToTrackScreen *screen = showChooser(window);
         QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("accountChip")), Qt::LeftButton);
         QWidget *sheet = window.navigator()->topRoute();
         QVERIFY(sheet && sheet != screen);
+        QStringList shown;
+        QLayout *column = sheet->findChild<QWidget *>(QStringLiteral("accountSignOut"))->parentWidget()->layout();
+        for (int i = 0; i < column->count(); ++i) {
+            QWidget *w = column->itemAt(i)->widget();
+            if (qobject_cast<DividerLine *>(w))
+                shown << QStringLiteral("-");
+            else if (w && w->objectName().startsWith(QLatin1String("account")))
+                shown << w->objectName();
+        }
+        QCOMPARE(shown, rows);
         auto *out = sheet->findChild<QAbstractButton *>(QStringLiteral("accountSignOut"));
         QVERIFY(out);
         QTest::mouseClick(out, Qt::LeftButton);

@@ -642,6 +642,8 @@ void IssuesToTrackScreen::account() {
                     {},
                     QStringLiteral("accountSignOut"),
                     true});
+    // Signing out stands apart from the pages above it.
+    options.last().lineAbove = !actions.isEmpty();
     actions.append(Action::SignOut);
     // On a wide window the menu drops down from the account chip.
     QWidget *from = m_accountChip ? static_cast<QWidget *>(m_accountChip) : this;
