@@ -549,7 +549,7 @@ void IssueToTrackSettingsScreen::renderLogo() {
 }
 
 void IssueToTrackSettingsScreen::renderLinks() {
-    // A card is offered only when its screen is part of this build.
+    // A card is offered once its screen is registered.
     QList<QWidget *> cards;
     if (BookRoutes::has(BookRoutes::Target::PaymentMethods))
         cards.append(m_paymentCard);
