@@ -9,6 +9,7 @@
 #include "screens/routes/book_routes.h"
 #include "screens/routes/home_routes.h"
 #include "screens/sales/sales_routes.h"
+#include "screens/signin/sign_in_help_sheet.h"
 #include "support/private_paths.h"
 
 #include <QtTest>
@@ -32,6 +33,7 @@ private slots:
         QVERIFY(QuoteRoutes::has(QuoteRoute::ReceiptShare));
         QVERIFY(MarketRoutes::has(MarketRoute::Purchases));
         QVERIFY(AccountRoutes::has(AccountRoute::AuditLog));
+        QVERIFY(SignInHelpSheet::hasVisualTour());
     }
 };
 

@@ -230,3 +230,5 @@ void SignInHelpSheet::show(QWidget *from) {
 }
 
 void SignInHelpSheet::setVisualTour(TourFactory factory) { g_tour = std::move(factory); }
+
+bool SignInHelpSheet::hasVisualTour() { return bool(g_tour); }

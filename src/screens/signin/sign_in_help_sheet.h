@@ -20,6 +20,7 @@ public:
     // closes the sheet.
     using TourFactory = std::function<QWidget *()>;
     static void setVisualTour(TourFactory factory);
+    static bool hasVisualTour();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
