@@ -270,7 +270,7 @@ void HomeScreen::renderHeader() {
     m_shelf->setToolTip(pickText("Mis asuntos a controlar", "My issues to track"));
     m_inbox->setToolTip(pickText("Mensajes", "Messages"));
     m_inbox->setVisible(HomeRoutes::has(Target::Conversations));
-    m_inbox->setIconName(m_unread > 0 ? QStringLiteral("forum") : QStringLiteral("forum"));
+    // One icon either way; its colour tells unread messages (brand) from none.
     m_inbox->setRole(m_unread > 0 ? ColorRole::Primary : ColorRole::Text);
     m_inbox->setBadge(m_unread);
     const qint64 alerts = alertTotal();
