@@ -827,6 +827,8 @@ private slots:
         };
 
         auto newLogin = [] { return new LoginScreen(AppSession::api(), AppSession::session()); };
+        // The help sheet offers the visual tour once one is registered, as the app does.
+        SignInHelpSheet::setVisualTour([] { return new QWidget; });
         const QStringList loginTexts = {QStringLiteral("Iniciar sesión"), QStringLiteral("Correo electrónico"),
                                         QStringLiteral("Contraseña"), QStringLiteral("Cómo funciona Tarvik")};
         verifyPicture(Gallery::save(newLogin(), QStringLiteral("signin_login"), Gallery::kPhone, loginTexts),
@@ -884,9 +886,11 @@ private slots:
             SignInHelpSheet::show(login);
             verifyPicture(window.save(QStringLiteral("signin_help_low"),
                                       {QStringLiteral("Cómo funciona Tarvik"),
-                                       QStringLiteral("Un tour rápido para empezar con confianza.")}),
+                                       QStringLiteral("Un tour rápido para empezar con confianza."),
+                                       QStringLiteral("Ver tour visual")}),
                           QSize(390, 600));
         }
+        SignInHelpSheet::setVisualTour({});
         {
             Gallery::Window window;
             auto *otp = new OtpVerificationScreen(AppSession::api(),

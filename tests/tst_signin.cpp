@@ -715,6 +715,7 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(child<QLabel>(sheet, QStringLiteral("helpTitle"))->text(), QStringLiteral("Cómo funciona Tarvik"));
         QCOMPARE(sheet->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^helpSection_\\d+$"))).size(), 11);
+        QVERIFY(!child(sheet, QStringLiteral("helpTour"))->isVisible()); // no tour registered: no way to it
         QTest::mouseClick(child(sheet, QStringLiteral("helpGotIt")), Qt::LeftButton);
         QTRY_COMPARE(o.navigator()->topRoute(), static_cast<QWidget *>(o.login));
 
@@ -727,6 +728,7 @@ private slots:
         QTest::mouseClick(child(o.login, QStringLiteral("signInHelp")), Qt::LeftButton);
         sheet = qobject_cast<SignInHelpSheet *>(o.navigator()->topRoute());
         QCOMPARE(child<QLabel>(sheet, QStringLiteral("helpTitle"))->text(), QStringLiteral("How Tarvik works"));
+        QVERIFY(child(sheet, QStringLiteral("helpTour"))->isVisible());
         QTest::mouseClick(child(sheet, QStringLiteral("helpTour")), Qt::LeftButton);
         QTRY_COMPARE(o.navigator()->topRoute()->objectName(), QStringLiteral("tour"));
         QCOMPARE(o.navigator()->depth(), 2);

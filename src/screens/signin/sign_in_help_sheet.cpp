@@ -190,6 +190,8 @@ void SignInHelpSheet::setupFooter(QVBoxLayout *column) {
                             Button::Kind::Outline, m_footer);
     tour->setObjectName(QStringLiteral("helpTour"));
     tour->setIconName(QStringLiteral("play_circle_outline"));
+    // Offered once a tour is registered, as every way to another area's screen.
+    tour->setVisible(hasVisualTour());
     buttons->addWidget(tour);
     auto *gotIt = new Button(tr2(QStringLiteral("Entendido"), QStringLiteral("Got it")), Button::Kind::Primary, m_footer);
     gotIt->setObjectName(QStringLiteral("helpGotIt"));

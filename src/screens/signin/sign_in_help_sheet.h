@@ -16,8 +16,8 @@ public:
     static void show(QWidget *from);
 
     // The visual tour that "See visual tour" opens as a full page; wired by
-    // the layer that owns the account screens. Without one the button only
-    // closes the sheet.
+    // the layer that owns the account screens. Without one the button is not
+    // shown.
     using TourFactory = std::function<QWidget *()>;
     static void setVisualTour(TourFactory factory);
     static bool hasVisualTour();
