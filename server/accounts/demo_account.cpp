@@ -3,6 +3,7 @@
 #include "accounts/accounts.h"
 #include "core/db.h"
 #include "core/security.h"
+#include "ledger/ledger_store.h"
 
 namespace standin {
 
@@ -20,10 +21,15 @@ void addEntries(ServerContext &ctx, qint64 bookId, qint64 userId, std::initializ
     const QDateTime now = ctx.now();
     for (const DemoEntry &e : entries) {
         const QDateTime at = now.addDays(-e.daysAgo).addSecs(-3600 * (e.daysAgo % 7));
-        ctx.db().exec("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category, occurred_at, "
-                      "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                      {bookId, QString::fromLatin1(e.type), e.cents, QString::fromUtf8(e.description),
-                       QString::fromUtf8(e.category), isoInstant(at), userId, ctx.nowText()});
+        ledger::LinkedEntry entry;
+        entry.type = QString::fromLatin1(e.type);
+        entry.cents = e.cents;
+        entry.description = QString::fromUtf8(e.description);
+        entry.category = QString::fromUtf8(e.category);
+        entry.occurredAt = isoInstant(at);
+        entry.createdBy = userId;
+        // An entry of no record: as if typed in by hand.
+        ledger::writeLinkedEntry(ctx.db(), bookId, {}, entry, ctx.nowText());
     }
 }
 

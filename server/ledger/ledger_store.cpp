@@ -264,6 +264,21 @@ std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {
     return out;
 }
 
+std::optional<QString> categoryNamed(Db &db, qint64 bookId, const QStringList &names) {
+    if (names.isEmpty())
+        return std::nullopt;
+    QString sql = QStringLiteral("SELECT name FROM categories WHERE issue_to_track_id = ? AND (");
+    QVariantList params{bookId};
+    for (const QString &name : names) {
+        sql += params.size() > 1 ? QStringLiteral(" OR name = ? COLLATE NOCASE")
+                                 : QStringLiteral("name = ? COLLATE NOCASE");
+        params << name;
+    }
+    sql += QStringLiteral(") ORDER BY id LIMIT 1");
+    const auto row = db.queryOne(sql.toStdString(), params);
+    return row ? std::optional<QString>(row->text("name")) : std::nullopt;
+}
+
 void adoptCategoryNames(Db &db, const QString &nowText) {
     db.transaction([&] {
         const auto rows = db.query("SELECT DISTINCT issue_to_track_id, TRIM(category) AS name FROM transactions "

@@ -56,6 +56,8 @@ struct CategoryName {
     QString name;
 };
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId);
+// The name of the book's oldest category called any of these (ASCII case aside).
+std::optional<QString> categoryNamed(Db &db, qint64 bookId, const QStringList &names);
 
 // Entries that only carry a category's name (older rows, the demo seed) get
 // the book's category of that name, made when missing.

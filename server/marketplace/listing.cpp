@@ -1,13 +1,15 @@
 #include "marketplace/listing.h"
 
+#include "products/catalogue_link.h"
+#include "products/product_store.h"
+
 namespace standin::marketplace {
 
 const std::string &listingProblemSql() {
-    static const std::string sql =
-        "(CASE WHEN NOT EXISTS (SELECT 1 FROM catalog_links lc WHERE lc.issue_to_track_id = b.id) "
-        "OR NOT EXISTS (SELECT 1 FROM products lp WHERE lp.issue_to_track_id = b.id AND lp.deleted_at IS NULL "
-        "AND lp.active = 1) THEN 'catalog_missing' "
-        "WHEN b.latitude IS NULL OR b.longitude IS NULL THEN 'location_missing' END)";
+    static const std::string sql = "(CASE WHEN " + products::catalogueTokenSql("b.id") + " IS NULL OR NOT " +
+                                   products::hasOnSaleSql("b.id") +
+                                   " THEN 'catalog_missing' "
+                                   "WHEN b.latitude IS NULL OR b.longitude IS NULL THEN 'location_missing' END)";
     return sql;
 }
 

@@ -14,6 +14,7 @@
 #include "payment_methods/payment_methods.h"
 #include "places/distance.h"
 #include "products/catalogue_link.h"
+#include "products/product_store.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -29,20 +30,16 @@ namespace standin::marketplace {
 
 namespace {
 
-// Folded copies of the names a search matches, kept beside them by triggers
-// so that every writer of a name (a settings save, a product save, a seed)
-// keeps them in step and the match itself stays in SQL.
+// Folded copies of the shops' names and blurbs a search matches, kept beside
+// them by triggers so that every writer of a name (a settings save, a seed)
+// keeps them in step and the match itself stays in SQL. The products keep
+// their own (products::eachNameMatch).
 const char *const kMarketSchema = R"(
 CREATE TABLE IF NOT EXISTS shop_search_keys (
     issue_to_track_id INTEGER PRIMARY KEY REFERENCES issues_to_track(id) ON DELETE CASCADE,
     words TEXT NOT NULL
 );
-CREATE TABLE IF NOT EXISTS product_search_keys (
-    product_id INTEGER PRIMARY KEY REFERENCES products(id) ON DELETE CASCADE,
-    name_key TEXT NOT NULL
-);
 CREATE INDEX IF NOT EXISTS shops_listed_place ON issues_to_track (latitude, longitude) WHERE listed = 1;
-CREATE INDEX IF NOT EXISTS products_live ON products (issue_to_track_id) WHERE deleted_at IS NULL AND active = 1;
 )";
 
 // The shop's name and its blurb, folded, on two lines.
@@ -55,26 +52,16 @@ void createKeyTriggers(Db &db) {
     const std::string words = shopWordsSql("NEW");
     const std::string shopKey = "INSERT OR REPLACE INTO shop_search_keys (issue_to_track_id, words) VALUES (NEW.id, " +
                                 words + ");";
-    const std::string productKey = "INSERT OR REPLACE INTO product_search_keys (product_id, name_key) "
-                                   "VALUES (NEW.id, text_fold(NEW.name));";
-    const std::string sql =
-        "CREATE TRIGGER IF NOT EXISTS shop_keys_new AFTER INSERT ON issues_to_track BEGIN " + shopKey +
-        " END;"
-        "CREATE TRIGGER IF NOT EXISTS shop_keys_changed AFTER UPDATE OF name, business_name, listing_blurb "
-        "ON issues_to_track BEGIN " +
-        shopKey +
-        " END;"
-        "CREATE TRIGGER IF NOT EXISTS product_keys_new AFTER INSERT ON products BEGIN " +
-        productKey +
-        " END;"
-        "CREATE TRIGGER IF NOT EXISTS product_keys_changed AFTER UPDATE OF name ON products BEGIN " +
-        productKey +
-        " END;"
-        // Rows written before the keys existed.
-        "INSERT OR IGNORE INTO shop_search_keys (issue_to_track_id, words) SELECT b.id, " +
-        shopWordsSql("b") +
-        " FROM issues_to_track b;"
-        "INSERT OR IGNORE INTO product_search_keys (product_id, name_key) SELECT id, text_fold(name) FROM products;";
+    const std::string sql = "CREATE TRIGGER IF NOT EXISTS shop_keys_new AFTER INSERT ON issues_to_track BEGIN " +
+                            shopKey +
+                            " END;"
+                            "CREATE TRIGGER IF NOT EXISTS shop_keys_changed AFTER UPDATE OF name, business_name, listing_blurb "
+                            "ON issues_to_track BEGIN " +
+                            shopKey +
+                            " END;"
+                            // Rows written before the keys existed.
+                            "INSERT OR IGNORE INTO shop_search_keys (issue_to_track_id, words) SELECT b.id, " +
+                            shopWordsSql("b") + " FROM issues_to_track b;";
     db.script(sql.c_str());
 }
 
@@ -283,12 +270,11 @@ void search(ApiRequest &rq, ApiReply &rp) {
     // reading each product's row.
     std::vector<char> live(found.size(), 0);
     if (!found.empty())
+        // A live listing has a published price list, so every shop read here has its token.
         db.each("SELECT b.id, " + shopNameSql("b") +
-                    ", b.listing_blurb, b.location, b.delivers, b.delivery_area, b.currency, b.theme_color, "
-                    "lc.token, (SELECT COUNT(*) FROM products pc INDEXED BY products_live "
-                    "WHERE pc.issue_to_track_id = b.id AND pc.deleted_at IS NULL AND pc.active = 1), "
-                    "instr(k.words, ?) > 0 "
-                    "FROM issues_to_track b JOIN catalog_links lc ON lc.issue_to_track_id = b.id "
+                    ", b.listing_blurb, b.location, b.delivers, b.delivery_area, b.currency, b.theme_color, " +
+                    products::catalogueTokenSql("b.id") + ", " + products::onSaleCountSql("b.id") +
+                    ", instr(k.words, ?) > 0 FROM issues_to_track b "
                     "LEFT JOIN shop_search_keys k ON k.issue_to_track_id = b.id "
                     "WHERE b.id IN (SELECT value FROM json_each(?)) AND " +
                     listingLiveSql(),
@@ -309,16 +295,11 @@ void search(ApiRequest &rq, ApiReply &rp) {
                 });
 
     if (!words.isEmpty() && !found.empty()) {
-        db.each("SELECT p.issue_to_track_id, p.name, p.sale_cents FROM products p "
-                "JOIN product_search_keys k ON k.product_id = p.id "
-                "WHERE p.issue_to_track_id IN (SELECT value FROM json_each(?)) AND p.deleted_at IS NULL "
-                "AND p.active = 1 AND instr(k.name_key, ?) > 0 "
-                "ORDER BY p.issue_to_track_id, p.name COLLATE NOCASE, p.id",
-                {nearIds, words}, [&](const DbCursor &c) {
-                    FoundShop &shop = found[byBook.value(c.integer(0))];
-                    if (shop.matches.size() < size_t(kMaxMatchesPerShop))
-                        shop.matches.push_back({c.text(1), c.integer(2)});
-                });
+        products::eachNameMatch(db, nearIds, words, [&](const products::NameMatch &m) {
+            FoundShop &shop = found[byBook.value(m.bookId)];
+            if (shop.matches.size() < size_t(kMaxMatchesPerShop))
+                shop.matches.push_back({m.name, m.salePrice});
+        });
     }
 
     std::vector<FoundShop> shown;
@@ -338,53 +319,36 @@ void search(ApiRequest &rq, ApiReply &rp) {
                    rq.tr("Esta tienda no está en el Marketplace.", "This shop is not in the Marketplace."));
 }
 
-QJsonArray variantsOf(Db &db, qint64 productId, qint64 saleCents) {
+QJsonArray variantsOf(const products::ProductFacts &product) {
     QJsonArray out;
-    for (const DbRow &v : db.query("SELECT id, colour, size, own_cents, stock_qty FROM product_variants "
-                                   "WHERE product_id = ? AND active = 1 ORDER BY position, id",
-                                   {productId})) {
-        QStringList parts;
-        for (const char *column : {"colour", "size"})
-            if (!v.text(column).trimmed().isEmpty())
-                parts << v.text(column).trimmed();
-        out.append(QJsonObject{
-            {QStringLiteral("id"), v.integer("id")},
-            {QStringLiteral("label"), parts.join(QStringLiteral(" · "))},
-            {QStringLiteral("price"), centsJson(v.isNull("own_cents") ? saleCents : v.integer("own_cents"))},
-            {QStringLiteral("stock"), std::max<qint64>(0, v.integer("stock_qty"))},
-        });
-    }
+    for (const products::VariantFacts &v : product.variants)
+        if (v.active)
+            out.append(QJsonObject{
+                {QStringLiteral("id"), v.id},
+                {QStringLiteral("label"), v.name},
+                {QStringLiteral("price"), centsJson(v.price)},
+                {QStringLiteral("stock"), std::max<qint64>(0, v.stock)},
+            });
     return out;
 }
 
 QJsonArray itemsOf(Db &db, qint64 bookId, const QString &token, const QString &words) {
-    QString sql = QStringLiteral("SELECT p.id, p.name, p.description, p.sale_cents, p.stock_qty, p.image_file_id "
-                                 "FROM products p JOIN product_search_keys k ON k.product_id = p.id "
-                                 "WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL AND p.active = 1");
-    QVariantList params{bookId};
-    if (!words.isEmpty()) {
-        sql += QStringLiteral(" AND instr(k.name_key, ?) > 0");
-        params << words;
-    }
-    sql += QStringLiteral(" ORDER BY p.name COLLATE NOCASE, p.id");
     QJsonArray items;
-    for (const DbRow &p : db.query(sql.toStdString(), params)) {
-        const qint64 id = p.integer("id");
+    for (const products::ProductFacts &p : products::onSale(db, bookId, words))
         items.append(QJsonObject{
-            {QStringLiteral("id"), id},
-            {QStringLiteral("name"), p.text("name")},
-            {QStringLiteral("description"), p.textOrNull("description")},
-            {QStringLiteral("price"), centsJson(p.integer("sale_cents"))},
+            {QStringLiteral("id"), p.id},
+            {QStringLiteral("name"), p.name},
+            {QStringLiteral("description"),
+             p.description.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.description)},
+            {QStringLiteral("price"), centsJson(p.salePrice)},
             // With colours and sizes this is the sum of their counts (the stock rule of the product store).
-            {QStringLiteral("stock"), std::max<qint64>(0, p.integer("stock_qty"))},
+            {QStringLiteral("stock"), std::max<qint64>(0, p.stock)},
             {QStringLiteral("imageUrl"),
-             p.isNull("image_file_id")
+             p.imageFileId == 0
                  ? QJsonValue(QJsonValue::Null)
-                 : QJsonValue(shopUrl(token) +
-                              QStringLiteral("/products/%1/image?v=%2").arg(id).arg(p.integer("image_file_id")))},
-            {QStringLiteral("variants"), variantsOf(db, id, p.integer("sale_cents"))},
+                 : QJsonValue(shopUrl(token) + QStringLiteral("/products/%1/image?v=%2").arg(p.id).arg(p.imageFileId))},
+            {QStringLiteral("variants"), variantsOf(p)},
         });
-    }
     return items;
 }
 
@@ -442,8 +406,8 @@ void shopPage(ApiRequest &rq, ApiReply &rp) {
 
 } // namespace
 
-// Registered under a name that sorts after the products and payment-method
-// areas: the triggers above watch the products table they create.
+// The triggers above watch the books' table, which the core makes before any
+// area; the products' name keys are the products area's own.
 TARVIK_SERVER_AREA(shops) {
     Db &db = area.db();
     db.defineTextFunction("text_fold", &ledger::fold);

@@ -36,6 +36,7 @@ struct Thread {
 struct ThreadCounts {
     qint64 messages = 0;
     qint64 unread = 0;
+    QString lastAt; // the newest message's instant; empty without one
 };
 ThreadCounts countsOf(Db &db, const Thread &thread, bool readerIsCustomer);
 // Every thread of the kind in the book, by thread id; threads without a message are absent.

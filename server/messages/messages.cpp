@@ -19,6 +19,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <chrono>
 
 namespace standin::messages {
@@ -72,26 +73,24 @@ Seat seatOf(const ApiRequest &rq, Road road) {
     Seat s;
     s.thread.id = id;
     if (road == Road::Purchase) {
-        const auto o = db.queryOne("SELECT issue_to_track_id, buyer_user_id, customer_name FROM customer_orders WHERE id = ?",
-                                   {id});
+        const auto o = orders::orderFacts(db, id);
         if (!o)
             throw ApiError(404, QStringLiteral("not_found"));
         // The purchases span every book: only the buyer counts here.
-        if (o->integer("buyer_user_id") != rq.userId())
+        if (o->buyerUserId != rq.userId())
             throw ApiError(403, QStringLiteral("thread_forbidden"),
                            rq.tr("Esta conversación es de quien hizo la compra.",
                                  "This conversation belongs to whoever placed the purchase."));
-        s.thread = Thread{ThreadKind::Order, id, o->integer("issue_to_track_id")};
+        s.thread = Thread{ThreadKind::Order, id, o->bookId};
         s.customer = true;
         s.path = QStringLiteral("/api/purchases/%1").arg(id);
-        s.author = o->text("customer_name");
+        s.author = o->customerName;
         return s;
     }
     const bool quote = road == Road::Quote;
-    const auto row = db.queryOne(quote ? "SELECT issue_to_track_id FROM quotes WHERE id = ?"
-                                       : "SELECT issue_to_track_id FROM customer_orders WHERE id = ?",
-                                 {id});
-    if (!row || row->integer("issue_to_track_id") != rq.bookId())
+    const qint64 book = quote ? (quotes::findQuote(db, rq.bookId(), id) ? rq.bookId() : 0)
+                              : orders::orderFacts(db, id).value_or(orders::OrderFacts()).bookId;
+    if (book == 0 || book != rq.bookId())
         throw ApiError(404, QStringLiteral("not_found"));
     if (!rq.isBookAdmin())
         adminsOnly(rq);
@@ -199,6 +198,34 @@ void routesOf(ApiRouter &r, const char *base, Access access, Road road) {
           [road](ApiRequest &rq, ApiReply &rp) { attachment(rq, rp, road); });
 }
 
+// Who a quote's thread is with: its customer, else the quote's own name.
+QString partyOf(const quotes::Quote &quote) {
+    const QString customer = quote.customerName.value_or(QString()).trimmed();
+    return customer.isEmpty() ? quote.name : customer;
+}
+
+// The customer of a web order or of a quote's public page, who has no app.
+std::optional<Thread> webOrder(Db &db, const QString &token) {
+    const auto o = orders::orderByToken(db, token);
+    if (!o)
+        return std::nullopt;
+    return Thread{ThreadKind::Order, o->id, o->bookId};
+}
+
+std::optional<Thread> webQuote(Db &db, const QString &token) {
+    const auto q = quotes::quoteByToken(db, token);
+    if (!q)
+        return std::nullopt;
+    return Thread{ThreadKind::Quote, q->id, q->bookId};
+}
+
+QString webAuthor(Db &db, const Thread &t) {
+    if (t.kind == ThreadKind::Order)
+        return orders::orderFacts(db, t.id).value_or(orders::OrderFacts()).customerName;
+    const auto q = quotes::findQuote(db, t.bookId, t.id);
+    return q ? partyOf(*q) : QString();
+}
+
 struct Row {
     QJsonObject json;
     QString lastAt;
@@ -222,43 +249,33 @@ void conversations(ApiRequest &rq, ApiReply &rp) {
                                        {QStringLiteral("unread"), unread}},
                            lastAt, unread});
     };
-    const char *const threadSums = " (SELECT MAX(created_at) FROM chat_messages c WHERE c.thread_kind = ? AND "
-                                   "c.thread_id = %1.id) AS last_at, (SELECT COUNT(*) FROM chat_messages c WHERE "
-                                   "c.thread_kind = ? AND c.thread_id = %1.id AND c.from_customer = ? AND c.read_at IS "
-                                   "NULL) AS unread ";
-    auto sums = [&](const char *alias) { return QString::fromLatin1(threadSums).arg(QLatin1String(alias)).toStdString(); };
     if (rq.isBookAdmin()) {
-        for (const DbRow &o : db.query("SELECT o.id, o.customer_name, o.status, o.total_cents," + sums("o") +
-                                           "FROM customer_orders o WHERE o.issue_to_track_id = ? AND EXISTS (SELECT 1 "
-                                           "FROM chat_messages c WHERE c.thread_kind = 'order' AND c.thread_id = o.id)",
-                                       {"order", "order", 1, book}))
-            add("order", o.integer("id"), o.text("customer_name"), o.text("status"), centsJson(o.integer("total_cents")),
-                o.text("last_at"), o.integer("unread"));
+        const QHash<qint64, ThreadCounts> orderCounts = countsInBook(db, ThreadKind::Order, book, false);
+        for (const orders::OrderFacts &o : orders::ordersAmong(db, orderCounts.keys()))
+            if (o.bookId == book)
+                add("order", o.id, o.customerName, o.status, centsJson(o.totalCents), orderCounts[o.id].lastAt,
+                    orderCounts[o.id].unread);
         const QHash<qint64, ThreadCounts> counts = countsInBook(db, ThreadKind::Quote, book, false);
         if (!counts.isEmpty()) {
             const quotes::AnswerContext answer = quotes::answerContext(ctx, book);
-            for (const DbRow &q : db.query("SELECT q.id," + sums("q") +
-                                               "FROM quotes q WHERE q.issue_to_track_id = ? AND EXISTS (SELECT 1 FROM "
-                                               "chat_messages c WHERE c.thread_kind = 'quote' AND c.thread_id = q.id)",
-                                           {"quote", "quote", 1, book})) {
-                const quotes::Quote quote = quotes::quoteOf(db, book, q.integer("id"));
-                const QString customer = quote.customerName.value_or(QString()).trimmed();
-                add("quote", quote.id, customer.isEmpty() ? quote.name : customer, quote.name,
-                    centsJson(quotes::figuresOf(quote, answer.bookCurrency).totalInBook), q.text("last_at"),
-                    q.integer("unread"));
+            // Oldest thread first among equal instants, as the other lists are read by id.
+            QList<qint64> ids = counts.keys();
+            std::sort(ids.begin(), ids.end());
+            for (const qint64 id : ids) {
+                const auto quote = quotes::findQuote(db, book, id);
+                if (!quote)
+                    continue;
+                add("quote", quote->id, partyOf(*quote), quote->name,
+                    centsJson(quotes::figuresOf(*quote, answer.bookCurrency).totalInBook), counts[id].lastAt,
+                    counts[id].unread);
             }
         }
     }
-    for (const DbRow &o : db.query("SELECT o.id, o.status, " + orders::saleCancelledSql("o") +
-                                       " AS sale_cancelled, o.delivered_at, o.total_cents, " +
-                                       marketplace::shopNameSql("b") + " AS shop," + sums("o") +
-                                       "FROM customer_orders o JOIN issues_to_track b ON b.id = o.issue_to_track_id "
-                                       "WHERE o.buyer_user_id = ? AND o.buyer_book_id = ? AND EXISTS (SELECT 1 FROM "
-                                       "chat_messages c WHERE c.thread_kind = 'order' AND c.thread_id = o.id)",
-                                   {"order", "order", 0, rq.userId(), book}))
-        add("purchase", o.integer("id"), o.text("shop"),
-            orders::buyerStatus(o.text("status"), o.flag("sale_cancelled"), !o.isNull("delivered_at")),
-            centsJson(o.integer("total_cents")), o.text("last_at"), o.integer("unread"));
+    for (const orders::OrderFacts &o : orders::purchasesFrom(db, rq.userId(), book)) {
+        const ThreadCounts c = countsOf(db, Thread{ThreadKind::Order, o.id, o.bookId}, true);
+        if (c.messages > 0)
+            add("purchase", o.id, o.shop, o.buyerStatus, centsJson(o.totalCents), c.lastAt, c.unread);
+    }
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.lastAt > b.lastAt; });
     QJsonArray items;
     qint64 unread = 0;
@@ -269,48 +286,26 @@ void conversations(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("unread"), unread}});
 }
 
-// What waits on the book's admins: customers' messages nobody has read yet.
-std::optional<ledger::AlertCount> unreadOf(Db &db, qint64 bookId, bool admin, const char *kind, const char *nameSql) {
+// What waits on the book's admins: customers' messages nobody has read yet,
+// with the names of the threads they came on.
+std::optional<ledger::AlertCount> unreadOf(Db &db, qint64 bookId, bool admin, ThreadKind kind) {
     if (!admin)
         return std::nullopt;
     ledger::AlertCount a;
-    a.count = db.scalar("SELECT COUNT(*) FROM chat_messages WHERE issue_to_track_id = ? AND thread_kind = ? AND "
-                        "from_customer = 1 AND read_at IS NULL",
-                        {bookId, kind});
-    if (a.count == 0)
-        return a;
-    for (const DbRow &r : db.query(std::string("SELECT DISTINCT ") + nameSql + " AS n FROM chat_messages c JOIN " +
-                                       (std::string(kind) == "quote" ? "quotes t" : "customer_orders t") +
-                                       " ON t.id = c.thread_id WHERE c.issue_to_track_id = ? AND c.thread_kind = ? AND "
-                                       "c.from_customer = 1 AND c.read_at IS NULL ORDER BY n",
-                                   {bookId, kind}))
-        if (!r.text("n").trimmed().isEmpty())
-            a.names << r.text("n");
+    QStringList names;
+    const QHash<qint64, ThreadCounts> threads = countsInBook(db, kind, bookId, false);
+    for (const auto &[id, counts] : threads.asKeyValueRange()) {
+        if (counts.unread == 0)
+            continue;
+        a.count += counts.unread;
+        const QString name = webAuthor(db, Thread{kind, id, bookId});
+        if (!name.trimmed().isEmpty())
+            names << name;
+    }
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end());
+    a.names = names;
     return a;
-}
-
-// The customer of a web order or of a quote's public page, who has no app.
-std::optional<Thread> webOrder(Db &db, const QString &token) {
-    const auto o = db.queryOne("SELECT id, issue_to_track_id FROM customer_orders WHERE access_token = ?", {token});
-    if (!o)
-        return std::nullopt;
-    return Thread{ThreadKind::Order, o->integer("id"), o->integer("issue_to_track_id")};
-}
-
-std::optional<Thread> webQuote(Db &db, const QString &token) {
-    const auto q = db.queryOne("SELECT id, issue_to_track_id FROM quotes WHERE public_token = ?", {token});
-    if (!q)
-        return std::nullopt;
-    return Thread{ThreadKind::Quote, q->integer("id"), q->integer("issue_to_track_id")};
-}
-
-QString webAuthor(Db &db, const Thread &t) {
-    if (t.kind == ThreadKind::Order)
-        return db.queryOne("SELECT customer_name FROM customer_orders WHERE id = ?", {t.id}).value_or(DbRow()).text(
-            "customer_name");
-    const auto q = db.queryOne("SELECT COALESCE(NULLIF(TRIM(customer_name), ''), name) AS n FROM quotes WHERE id = ?",
-                               {t.id});
-    return q ? q->text("n") : QString();
 }
 
 // A text from the page's plain form; back to the page, so a reload does not send it again.
@@ -355,10 +350,10 @@ TARVIK_SERVER_AREA(messages) {
     r.get(R"(/m/quotes/([A-Za-z0-9_-]{16,128})/messages/(\d+)/attachment)", Access::Public,
           [](ApiRequest &rq, ApiReply &rp) { webAttachment(rq, rp, true); });
     ledger::setAlertSource(QStringLiteral("order_messages"), [](Db &db, qint64 bookId, bool admin) {
-        return unreadOf(db, bookId, admin, "order", "t.customer_name");
+        return unreadOf(db, bookId, admin, ThreadKind::Order);
     });
     ledger::setAlertSource(QStringLiteral("quote_messages"), [](Db &db, qint64 bookId, bool admin) {
-        return unreadOf(db, bookId, admin, "quote", "COALESCE(NULLIF(TRIM(t.customer_name), ''), t.name)");
+        return unreadOf(db, bookId, admin, ThreadKind::Quote);
     });
 }
 

@@ -10,6 +10,9 @@
 #include "core/server_context.h"
 #include "orders/order_store.h"
 #include "products/catalogue_link.h"
+#include "products/product_store.h"
+
+#include <algorithm>
 
 namespace standin::orders {
 
@@ -25,11 +28,13 @@ void seedOrders(ServerContext &ctx, const DemoSeed &demo) {
     Db &db = ctx.db();
     const QString token = products::publishCatalogue(ctx, demo.peruBookId);
     QList<OrderLineInput> stocked;
-    for (const DbRow &p : db.query("SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL "
-                                   "AND p.active = 1 AND p.stock_qty >= 3 AND NOT EXISTS (SELECT 1 FROM "
-                                   "product_variants v WHERE v.product_id = p.id AND v.active = 1) ORDER BY p.id LIMIT 3",
-                                   {demo.peruBookId}))
-        stocked.append(OrderLineInput{p.integer("id"), std::nullopt, 1});
+    QList<qint64> plain;
+    for (const products::ProductFacts &p : products::onSale(db, demo.peruBookId))
+        if (p.stock >= 3 && !p.hasActiveVariants())
+            plain << p.id;
+    std::sort(plain.begin(), plain.end());
+    for (const qint64 id : plain.mid(0, 3))
+        stocked.append(OrderLineInput{id, std::nullopt, 1});
     if (stocked.isEmpty())
         return;
     enum class Answer { None, Confirmed, Delivered };

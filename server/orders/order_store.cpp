@@ -8,6 +8,10 @@
 #include "messages/message_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
+#include "products/product_store.h"
+#include "sales/sale_store.h"
+
+#include <QJsonDocument>
 
 #include <cmath>
 
@@ -33,45 +37,28 @@ struct PricedLine {
     qint64 quantity = 0;
 };
 
-QString variantLabelOf(const DbRow &v) {
-    QStringList parts;
-    for (const char *column : {"colour", "size"})
-        if (!v.text(column).trimmed().isEmpty())
-            parts << v.text(column).trimmed();
-    return parts.join(QStringLiteral(" · "));
-}
-
 // Each line against the shop's catalogue as it is now: the product active in
 // that shop, its variant one of its own (and required when it has any), the
 // quantity within what the shop publishes; prices from the catalogue only.
 PricedLine priceLine(Db &db, const ApiRequest *rq, qint64 bookId, const OrderLineInput &in) {
-    const auto product = db.queryOne("SELECT id, name, sale_cents, stock_qty FROM products WHERE id = ? AND "
-                                     "issue_to_track_id = ? AND deleted_at IS NULL AND active = 1",
-                                     {in.productId, bookId});
-    if (!product)
+    const auto product = products::facts(db, bookId, in.productId);
+    if (!product || !product->onSale)
         refuse(rq, 409, "product_unavailable", "Uno de los productos ya no está en esta tienda.",
                "One of the products is no longer in this shop.", QStringLiteral("items"));
     PricedLine line;
     line.productId = in.productId;
-    line.name = product->text("name");
-    line.unitCents = product->integer("sale_cents");
-    qint64 stock = product->integer("stock_qty");
-    const bool hasVariants = db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ? AND active = 1",
-                                       {in.productId}) > 0;
-    if (hasVariants || in.variantId) {
-        const auto variant = in.variantId
-                                 ? db.queryOne("SELECT id, colour, size, own_cents, stock_qty FROM "
-                                               "product_variants WHERE id = ? AND product_id = ? AND active = 1",
-                                               {*in.variantId, in.productId})
-                                 : std::nullopt;
+    line.name = product->name;
+    line.unitCents = product->salePrice;
+    qint64 stock = product->stock;
+    if (product->hasActiveVariants() || in.variantId) {
+        const auto variant = in.variantId ? product->activeVariant(*in.variantId) : std::nullopt;
         if (!variant)
             refuse(rq, 409, "variant_unavailable", "Elige una opción disponible de cada producto.",
                    "Pick an available option of each product.", QStringLiteral("items"));
-        line.variantId = variant->integer("id");
-        line.variantLabel = variantLabelOf(*variant);
-        if (!variant->isNull("own_cents"))
-            line.unitCents = variant->integer("own_cents");
-        stock = variant->integer("stock_qty");
+        line.variantId = variant->id;
+        line.variantLabel = variant->name;
+        line.unitCents = variant->price;
+        stock = variant->stock;
     }
     if (in.quantity < 1 || in.quantity > stock)
         refuse(rq, 409, "not_enough_stock", "La tienda no tiene tantas unidades de uno de los productos.",
@@ -209,19 +196,59 @@ QString buyerStatus(const QString &status, bool saleCancelled, bool delivered) {
     return delivered ? QStringLiteral("delivered") : QStringLiteral("confirmed");
 }
 
-std::string saleCancelledSql(const char *alias) {
-    return std::string("EXISTS (SELECT 1 FROM sales s WHERE s.id = ") + alias + ".sale_id AND s.status = 'cancelled')";
+std::string saleCancelledSql(const char *alias) { return sales::cancelledSql(std::string(alias) + ".sale_id"); }
+
+namespace {
+
+std::vector<OrderFacts> ordersWhere(Db &db, const char *where, const QVariantList &params) {
+    std::vector<OrderFacts> out;
+    for (const DbRow &o : db.query("SELECT o.id, o.issue_to_track_id, o.buyer_user_id, o.customer_name, o.status, " +
+                                       saleCancelledSql("o") + " AS sale_cancelled, o.delivered_at, o.total_cents, " +
+                                       marketplace::shopNameSql("b") +
+                                       " AS shop FROM customer_orders o JOIN issues_to_track b ON b.id = "
+                                       "o.issue_to_track_id WHERE " +
+                                       where + " ORDER BY o.id",
+                                   params))
+        out.push_back(OrderFacts{o.integer("id"), o.integer("issue_to_track_id"), o.integer("buyer_user_id"),
+                                 o.text("customer_name"), o.text("status"), o.text("shop"),
+                                 buyerStatus(o.text("status"), o.flag("sale_cancelled"), !o.isNull("delivered_at")),
+                                 o.integer("total_cents")});
+    return out;
+}
+
+std::optional<OrderFacts> firstOrder(std::vector<OrderFacts> &&found) {
+    return found.empty() ? std::nullopt : std::optional<OrderFacts>(std::move(found.front()));
+}
+
+} // namespace
+
+std::optional<OrderFacts> orderFacts(Db &db, qint64 orderId) {
+    return firstOrder(ordersWhere(db, "o.id = ?", {orderId}));
+}
+
+std::vector<OrderFacts> ordersAmong(Db &db, const QList<qint64> &orderIds) {
+    QJsonArray ids;
+    for (const qint64 id : orderIds)
+        ids.append(id);
+    return ordersWhere(db, "o.id IN (SELECT value FROM json_each(?))",
+                       {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
+}
+
+std::optional<OrderFacts> orderByToken(Db &db, const QString &token) {
+    return firstOrder(ordersWhere(db, "o.access_token = ?", {token}));
+}
+
+std::vector<OrderFacts> purchasesFrom(Db &db, qint64 buyerUserId, qint64 buyerBookId) {
+    return ordersWhere(db, "o.buyer_user_id = ? AND o.buyer_book_id = ?", {buyerUserId, buyerBookId});
 }
 
 QJsonObject purchaseJson(Db &db, qint64 orderId) {
     const auto o = db.queryOne(
         "SELECT o.id, o.status, " + saleCancelledSql("o") +
             " AS sale_cancelled, o.delivered_at, o.currency, o.total_cents, o.fulfilment, "
-            "o.buyer_archived_at, o.delivery_address, o.placed_at, o.answered_at, o.voucher_file_id, f.original_name, "
-            "lc.token, " +
-            marketplace::shopNameSql("b") +
-            " AS shop_name FROM customer_orders o "
-            "JOIN issues_to_track b ON b.id = o.issue_to_track_id LEFT JOIN catalog_links lc ON lc.issue_to_track_id = b.id "
+            "o.buyer_archived_at, o.delivery_address, o.placed_at, o.answered_at, o.voucher_file_id, f.original_name, " +
+            products::catalogueTokenSql("b.id") + " AS token, " + marketplace::shopNameSql("b") +
+            " AS shop_name FROM customer_orders o JOIN issues_to_track b ON b.id = o.issue_to_track_id "
             "LEFT JOIN files f ON f.id = o.voucher_file_id WHERE o.id = ?",
         {orderId});
     if (!o)

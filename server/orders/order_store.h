@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -60,6 +61,26 @@ qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &in
 
 // The order as its buyer reads it.
 QJsonObject purchaseJson(Db &db, qint64 orderId);
+
+// An order as another area sees it (its message thread, the alerts): whose
+// shop, who bought, how it stands and for how much.
+struct OrderFacts {
+    qint64 id = 0;
+    qint64 bookId = 0;      // the shop's
+    qint64 buyerUserId = 0; // 0: a customer of the shop's public page
+    QString customerName;
+    QString status;      // as the shop reads it
+    QString shop;        // the shop's name, as the buyer reads it
+    QString buyerStatus; // as the buyer reads it (buyerStatus())
+    qint64 totalCents = 0;
+};
+std::optional<OrderFacts> orderFacts(Db &db, qint64 orderId);
+// Those of the ids that exist, by id: one read for a list.
+std::vector<OrderFacts> ordersAmong(Db &db, const QList<qint64> &orderIds);
+// The order of a public page's token.
+std::optional<OrderFacts> orderByToken(Db &db, const QString &token);
+// What a user bought from one of their books, oldest first.
+std::vector<OrderFacts> purchasesFrom(Db &db, qint64 buyerUserId, qint64 buyerBookId);
 // SQL true when the sale the order (under alias) recorded was cancelled
 // since, wherever that happened: read from the sale itself, so the sales
 // book needs to tell the orders nothing.

@@ -13,6 +13,7 @@
 #include "ledger/ledger_store.h"
 #include "messages/message_store.h"
 #include "orders/order_store.h"
+#include "products/product_store.h"
 #include "sales/sale_store.h"
 
 namespace standin::orders {
@@ -21,9 +22,10 @@ namespace {
 
 // A line's product (and its variant, when it names one) is still in the
 // catalogue: deactivated counts, deleted does not.
-const char *const kLineExistsSql =
-    "(EXISTS (SELECT 1 FROM products p WHERE p.id = l.product_id AND p.deleted_at IS NULL) AND (l.variant_id IS NULL "
-    "OR EXISTS (SELECT 1 FROM product_variants v WHERE v.id = l.variant_id AND v.product_id = l.product_id)))";
+const std::string &lineExistsSql() {
+    static const std::string sql = products::stillListedSql("l.product_id", "l.variant_id");
+    return sql;
+}
 
 // What an order's answer refuses: each with its own code and text.
 [[noreturn]] void refuseAnswered(const ApiRequest *rq) {
@@ -75,7 +77,7 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const std::string &where,
         "o.receipt_file_id, " +
         saleCancelledSql("o") +
         ", o.sale_id, o.status, o.total_cents, o.voucher_file_id, f.original_name, l.id, l.line_cents, l.name, " +
-        kLineExistsSql +
+        lineExistsSql() +
         ", l.quantity, l.unit_cents, l.variant_label FROM customer_orders o "
         "LEFT JOIN files f ON f.id = o.voucher_file_id LEFT JOIN customer_order_lines l ON l.order_id = o.id "
         "WHERE o.issue_to_track_id = ?" +
@@ -401,11 +403,10 @@ void confirmOrder(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint6
         const auto order = db.queryOne("SELECT customer_name, customer_phone FROM customer_orders WHERE id = ?",
                                        {orderId});
         sales::SaleRequest sale;
-        for (const DbRow &l :
-             db.query(std::string("SELECT l.product_id, l.variant_id, l.quantity, l.unit_cents, ") + kLineExistsSql +
-                          " AS present FROM customer_order_lines l WHERE l.order_id = ? ORDER BY "
-                          "l.position",
-                      {orderId})) {
+        for (const DbRow &l : db.query("SELECT l.product_id, l.variant_id, l.quantity, l.unit_cents, " + lineExistsSql() +
+                                           " AS present FROM customer_order_lines l WHERE l.order_id = ? ORDER BY "
+                                           "l.position",
+                                       {orderId})) {
             if (!l.flag("present"))
                 throw ApiError(409, QStringLiteral("product_gone"),
                                say(rq, "Uno de los productos de este pedido ya no existe.",

@@ -15,6 +15,7 @@
 #include "orders/order_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
+#include "products/product_store.h"
 
 namespace standin::orders {
 
@@ -39,23 +40,14 @@ struct FormLine {
 // What the shop publishes, one orderable line per product or per variant.
 QList<FormLine> formLines(Db &db, qint64 bookId) {
     QList<FormLine> out;
-    for (const DbRow &p : db.query("SELECT id, name, sale_cents FROM products WHERE issue_to_track_id = ? AND "
-                                   "deleted_at IS NULL AND active = 1 ORDER BY name COLLATE NOCASE, id",
-                                   {bookId})) {
-        const auto variants = db.query("SELECT id, colour, size, own_cents FROM product_variants WHERE product_id = ? "
-                                       "AND active = 1 ORDER BY position, id",
-                                       {p.integer("id")});
-        if (variants.empty())
-            out.append({QStringLiteral("qty_%1").arg(p.integer("id")), p.text("name"), p.integer("id"), std::nullopt,
-                        p.integer("sale_cents")});
-        for (const DbRow &v : variants) {
-            QStringList parts{p.text("name")};
-            for (const char *column : {"colour", "size"})
-                if (!v.text(column).trimmed().isEmpty())
-                    parts << v.text(column).trimmed();
-            out.append({QStringLiteral("qty_%1_%2").arg(p.integer("id")).arg(v.integer("id")),
-                        parts.join(QStringLiteral(" · ")), p.integer("id"), v.integer("id"),
-                        v.isNull("own_cents") ? p.integer("sale_cents") : v.integer("own_cents")});
+    for (const products::ProductFacts &p : products::onSale(db, bookId)) {
+        if (!p.hasActiveVariants())
+            out.append({QStringLiteral("qty_%1").arg(p.id), p.name, p.id, std::nullopt, p.salePrice});
+        for (const products::VariantFacts &v : p.variants) {
+            if (!v.active)
+                continue;
+            const QString label = v.name.isEmpty() ? p.name : p.name + QStringLiteral(" · ") + v.name;
+            out.append({QStringLiteral("qty_%1_%2").arg(p.id).arg(v.id), label, p.id, v.id, v.price});
         }
     }
     return out;

@@ -34,4 +34,8 @@ qint64 bookOfCatalogueToken(Db &db, const QString &token) {
     return db.scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?", {token});
 }
 
+std::string catalogueTokenSql(const std::string &bookIdExpr) {
+    return "(SELECT token FROM catalog_links WHERE issue_to_track_id = " + bookIdExpr + ")";
+}
+
 } // namespace standin::products

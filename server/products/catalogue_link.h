@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace standin {
 
 class Db;
@@ -22,6 +24,9 @@ bool isCatalogueToken(const QString &text);
 QString publishCatalogue(ServerContext &ctx, qint64 bookId);
 // The book a token names, 0 when none does (a text of any other form included).
 qint64 bookOfCatalogueToken(Db &db, const QString &token);
+// SQL for another area's query over books: the token of the book whose id
+// the expression gives, NULL while its price list was never published.
+std::string catalogueTokenSql(const std::string &bookIdExpr);
 
 } // namespace products
 } // namespace standin

@@ -378,9 +378,11 @@ void publicProductPicture(ApiRequest &rq, ApiReply &rp) {
 
 void publicMethodPicture(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar(
-        "SELECT image_file_id FROM payment_methods WHERE id = ? AND issue_to_track_id = ?",
-        {rq.idParam(2), bookOfToken(rq)});
+    const qint64 methodId = rq.idParam(2);
+    qint64 fileId = 0;
+    for (const payment_methods::PaymentMethodRow &m : payment_methods::methodsOf(ctx.db(), bookOfToken(rq)))
+        if (m.id == methodId)
+            fileId = m.imageFileId;
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));

@@ -5,9 +5,12 @@
 #include "core/file_store.h"
 #include "core/json_text.h"
 #include "core/server_context.h"
+#include "ledger/ledger_store.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace standin::products {
 
@@ -210,7 +213,31 @@ qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantLis
 
 } // namespace
 
-void migrate(Db &db) { db.script(kProductsSchema); }
+// Folded copies of the names a shop search matches (accents and case aside),
+// kept beside them by triggers so that every writer of a name (a save, an
+// import, a seed) keeps them in step and the match itself stays in SQL; and
+// an index of the products on sale alone, which shops count.
+const char *const kNameKeysSchema = R"(
+CREATE TABLE IF NOT EXISTS product_search_keys (
+    product_id INTEGER PRIMARY KEY REFERENCES products(id) ON DELETE CASCADE,
+    name_key TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS products_live ON products (issue_to_track_id) WHERE deleted_at IS NULL AND active = 1;
+CREATE TRIGGER IF NOT EXISTS product_keys_new AFTER INSERT ON products BEGIN
+    INSERT OR REPLACE INTO product_search_keys (product_id, name_key) VALUES (NEW.id, text_fold(NEW.name));
+END;
+CREATE TRIGGER IF NOT EXISTS product_keys_changed AFTER UPDATE OF name ON products BEGIN
+    INSERT OR REPLACE INTO product_search_keys (product_id, name_key) VALUES (NEW.id, text_fold(NEW.name));
+END;
+-- Rows written before the keys existed.
+INSERT OR IGNORE INTO product_search_keys (product_id, name_key) SELECT id, text_fold(name) FROM products;
+)";
+
+void migrate(Db &db) {
+    db.defineTextFunction("text_fold", &ledger::fold);
+    db.script(kProductsSchema);
+    db.script(kNameKeysSchema);
+}
 
 QString productImageUrl(qint64 productId, qint64 fileId) {
     return QStringLiteral("/api/products/%1/image?v=%2").arg(productId).arg(fileId);
@@ -333,37 +360,107 @@ bool writeProduct(JsonText &out, Db &db, qint64 bookId, qint64 productId) {
     return writeRows(out, db, productSql(QStringLiteral(" AND p.id = ?"), false), {bookId, productId}) > 0;
 }
 
-std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId) {
-    const auto p = db.queryOne("SELECT id, name, sale_cents, cost_cents, pack_size, pack_cents, pack_label, taxable, "
-                               "active, deleted_at FROM products WHERE id = ? AND issue_to_track_id = ?",
-                               {productId, bookId});
-    if (!p)
-        return std::nullopt;
+namespace {
+
+const char *const kFactsColumns =
+    "SELECT p.id, p.name, p.description, p.sale_cents, p.cost_cents, p.stock_qty, p.pack_size, p.pack_cents, "
+    "p.pack_label, p.image_file_id, p.taxable, p.active, p.deleted_at FROM products p ";
+
+ProductFacts factsOf(Db &db, const DbRow &p) {
     ProductFacts f;
-    f.id = p->integer("id");
-    f.name = p->text("name");
-    f.salePrice = p->integer("sale_cents");
-    f.costPrice = p->integer("cost_cents");
-    if (!p->isNull("pack_size"))
-        f.packSize = p->integer("pack_size");
-    if (!p->isNull("pack_cents"))
-        f.packPrice = p->integer("pack_cents");
-    f.packLabel = p->text("pack_label").trimmed();
-    f.taxable = p->flag("taxable");
-    f.exists = p->isNull("deleted_at");
-    f.onSale = f.exists && p->flag("active");
-    for (const DbRow &v : db.query("SELECT id, colour, size, own_cents FROM product_variants WHERE product_id = ? "
-                                   "ORDER BY position",
-                                   {productId})) {
-        // As the app labels a combination.
+    f.id = p.integer("id");
+    f.name = p.text("name");
+    f.description = p.text("description");
+    f.salePrice = p.integer("sale_cents");
+    f.costPrice = p.integer("cost_cents");
+    f.stock = p.integer("stock_qty");
+    if (!p.isNull("pack_size"))
+        f.packSize = p.integer("pack_size");
+    if (!p.isNull("pack_cents"))
+        f.packPrice = p.integer("pack_cents");
+    f.packLabel = p.text("pack_label").trimmed();
+    f.imageFileId = p.integer("image_file_id");
+    f.taxable = p.flag("taxable");
+    f.exists = p.isNull("deleted_at");
+    f.onSale = f.exists && p.flag("active");
+    for (const DbRow &v : db.query("SELECT id, colour, size, own_cents, stock_qty, active FROM product_variants "
+                                   "WHERE product_id = ? ORDER BY position, id",
+                                   {f.id})) {
+        // As the app names a combination.
         QStringList parts;
         for (const char *c : {"colour", "size"})
             if (const QString t = v.text(c).trimmed(); !t.isEmpty())
                 parts << t;
-        f.variants.append({v.integer("id"), parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · ")),
-                           v.isNull("own_cents") ? f.salePrice : v.integer("own_cents")});
+        f.variants.append({v.integer("id"), parts.join(QStringLiteral(" · ")),
+                           v.isNull("own_cents") ? f.salePrice : v.integer("own_cents"), v.integer("stock_qty"),
+                           v.flag("active")});
     }
     return f;
+}
+
+} // namespace
+
+bool ProductFacts::hasActiveVariants() const {
+    return std::any_of(variants.begin(), variants.end(), [](const VariantFacts &v) { return v.active; });
+}
+
+std::optional<VariantFacts> ProductFacts::activeVariant(qint64 variantId) const {
+    for (const VariantFacts &v : variants)
+        if (v.id == variantId && v.active)
+            return v;
+    return std::nullopt;
+}
+
+std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId) {
+    const auto p = db.queryOne(std::string(kFactsColumns) + "WHERE p.id = ? AND p.issue_to_track_id = ?",
+                               {productId, bookId});
+    if (!p)
+        return std::nullopt;
+    return factsOf(db, *p);
+}
+
+QList<ProductFacts> onSale(Db &db, qint64 bookId, const QString &words) {
+    std::string sql = kFactsColumns;
+    QVariantList params{bookId};
+    if (!words.isEmpty())
+        sql += "JOIN product_search_keys k ON k.product_id = p.id ";
+    sql += "WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL AND p.active = 1 ";
+    if (!words.isEmpty()) {
+        sql += "AND instr(k.name_key, ?) > 0 ";
+        params << words;
+    }
+    QList<ProductFacts> out;
+    for (const DbRow &p : db.query(sql + "ORDER BY p.name COLLATE NOCASE, p.id", params))
+        out.append(factsOf(db, p));
+    return out;
+}
+
+void eachNameMatch(Db &db, const QString &bookIdsJson, const QString &words,
+                   const std::function<void(const NameMatch &)> &match) {
+    db.each("SELECT p.issue_to_track_id, p.name, p.sale_cents FROM products p "
+            "JOIN product_search_keys k ON k.product_id = p.id "
+            "WHERE p.issue_to_track_id IN (SELECT value FROM json_each(?)) AND p.deleted_at IS NULL "
+            "AND p.active = 1 AND instr(k.name_key, ?) > 0 "
+            "ORDER BY p.issue_to_track_id, p.name COLLATE NOCASE, p.id",
+            {bookIdsJson, words}, [&](const DbCursor &c) {
+                match(NameMatch{c.integer(0), c.text(1), c.integer(2)});
+            });
+}
+
+std::string onSaleCountSql(const std::string &bookIdExpr) {
+    return "(SELECT COUNT(*) FROM products pc INDEXED BY products_live WHERE pc.issue_to_track_id = " + bookIdExpr +
+           " AND pc.deleted_at IS NULL AND pc.active = 1)";
+}
+
+std::string hasOnSaleSql(const std::string &bookIdExpr) {
+    return "EXISTS (SELECT 1 FROM products lp WHERE lp.issue_to_track_id = " + bookIdExpr +
+           " AND lp.deleted_at IS NULL AND lp.active = 1)";
+}
+
+std::string stillListedSql(const std::string &productIdExpr, const std::string &variantIdExpr) {
+    return "(EXISTS (SELECT 1 FROM products p WHERE p.id = " + productIdExpr + " AND p.deleted_at IS NULL) AND (" +
+           variantIdExpr + " IS NULL OR EXISTS (SELECT 1 FROM product_variants v WHERE v.id = " + variantIdExpr +
+           " AND v.product_id = " + productIdExpr + ")))";
 }
 
 DemoShelf demoShelf(Db &db, qint64 bookId) {

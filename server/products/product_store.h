@@ -15,7 +15,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace standin {
 
@@ -57,31 +59,70 @@ struct ProductInput {
     qint64 stockQty = 0;        // creation only
 };
 
-// What a sale reads of a product: its prices, pack, tax and whether it is on
-// sale, and its colour and size combinations with their prices. Another area
-// reads the catalogue through this, never its tables.
+// What a sale or a shop reads of a product: its prices, pack, tax, stock and
+// whether it is on sale, and its colour and size combinations with their
+// prices. Another area reads the catalogue through this, never its tables.
 struct VariantFacts {
     qint64 id = 0;
-    QString label; // "Red · M", the one that is set, or "—"
+    QString name; // "Red · M", the colour and size that are set; empty when neither is
     qint64 price = 0;
+    qint64 stock = 0;
+    bool active = true;
+    // As a sale's line names it: "—" for a combination with neither.
+    QString label() const { return name.isEmpty() ? QStringLiteral("—") : name; }
 };
 
 struct ProductFacts {
     qint64 id = 0;
     QString name;
+    QString description;
     qint64 salePrice = 0;
     qint64 costPrice = 0;
+    qint64 stock = 0; // with variants, the sum of theirs (the stock rule)
     std::optional<qint64> packSize;
     std::optional<qint64> packPrice;
     QString packLabel;
+    qint64 imageFileId = 0; // 0: no picture
     bool taxable = true;
     bool onSale = false;
-    bool exists = false; // not deleted, whether on sale or not
-    QList<VariantFacts> variants;
+    bool exists = false;          // not deleted, whether on sale or not
+    QList<VariantFacts> variants; // every combination, active or not, in the product's order
+
+    bool hasActiveVariants() const;
+    // The active combination of that id; none when it is not the product's or is inactive.
+    std::optional<VariantFacts> activeVariant(qint64 variantId) const;
 };
 
 // None when the product is not the book's (deleted ones are found, not on sale).
 std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId);
+// The book's products on sale, by name (case aside), then id: what its shop
+// offers. With words (folded as ledger::fold folds), only those whose folded
+// name holds them.
+QList<ProductFacts> onSale(Db &db, qint64 bookId, const QString &words = {});
+
+// A product on sale whose folded name holds the words a shop search asked for.
+struct NameMatch {
+    qint64 bookId = 0;
+    QString name;
+    qint64 salePrice = 0;
+};
+// Those of the books in bookIdsJson (a JSON array of ids), by book, then name
+// (case aside), then id; read from the folded names kept beside the products,
+// so the match stays in SQL.
+void eachNameMatch(Db &db, const QString &bookIdsJson, const QString &words,
+                   const std::function<void(const NameMatch &)> &match);
+
+// SQL for another area's query over books: how many products the book whose
+// id the expression gives has on sale (counted on an index of those alone),
+// and whether it has any.
+std::string onSaleCountSql(const std::string &bookIdExpr);
+std::string hasOnSaleSql(const std::string &bookIdExpr);
+
+// SQL for another area's query over records that name a product (and maybe
+// one of its combinations) by the columns given: true while that product is
+// not deleted (inactive counts) and the combination, when one is named, is
+// still the product's.
+std::string stillListedSql(const std::string &productIdExpr, const std::string &variantIdExpr);
 
 // The products in stock the demo's sales take from: those without variants,
 // the first sold in packs, and the first variant in stock with its product.

@@ -82,12 +82,8 @@ Voice voiceFor(const SaleRequest &request, const BookSide &book) {
 // The book's category of a kind of sale entry: the one it has in either
 // language, else one named in the sale's, so two languages never split it.
 QString saleCategory(Db &db, qint64 bookId, const Voice &tr, const char *es, const char *en) {
-    const QString existing = db.queryOne("SELECT name FROM categories WHERE issue_to_track_id = ? AND "
-                                         "(name = ? COLLATE NOCASE OR name = ? COLLATE NOCASE) ORDER BY id LIMIT 1",
-                                         {bookId, QString::fromUtf8(es), QString::fromUtf8(en)})
-                                 .value_or(DbRow())
-                                 .text("name");
-    return existing.isEmpty() ? tr(es, en) : existing;
+    const auto existing = ledger::categoryNamed(db, bookId, {QString::fromUtf8(es), QString::fromUtf8(en)});
+    return existing ? *existing : tr(es, en);
 }
 
 BookSide bookSide(Db &db, qint64 bookId) {
@@ -132,7 +128,7 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
         if (v == product->variants.end())
             refuseLine(index, QStringLiteral("variantId"), QStringLiteral("the variant is not one of the product's."));
         line.variantId = v->id;
-        line.name += QStringLiteral(" · ") + v->label;
+        line.name += QStringLiteral(" · ") + v->label();
         unitPrice = v->price;
     } else if (!product->variants.isEmpty()) {
         // Its stock lives in the variants: the line must say which one.
@@ -440,8 +436,11 @@ void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
                                                       : std::optional<qint64>(item.integer("variant_id"));
             // Units sold before the product was split into colours and sizes belong to no combination now,
             // and a combination removed since has no count left: neither can take them back.
-            if (!variant && db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ?", {product}) > 0)
-                continue;
+            if (!variant) {
+                const auto facts = products::facts(db, bookId, product);
+                if (facts && !facts->variants.isEmpty())
+                    continue;
+            }
             products::moveStock(db, bookId, product, variant, item.integer("units"), products::StockMiss::Skip);
         }
         ledger::removeLinkedEntries(db, bookId, originKind(sale->text("source")), saleId);
@@ -449,6 +448,10 @@ void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
             d.withdraw(ctx, bookId, saleId);
         db.exec("UPDATE sales SET status = 'cancelled', cancelled_at = ? WHERE id = ?", {ctx.nowText(), saleId});
     });
+}
+
+std::string cancelledSql(const std::string &saleIdExpr) {
+    return "EXISTS (SELECT 1 FROM sales s WHERE s.id = " + saleIdExpr + " AND s.status = 'cancelled')";
 }
 
 QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {

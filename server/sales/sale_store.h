@@ -71,6 +71,10 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
 // so stock is never restored twice. 404 when the sale is not in the book.
 void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId);
 
+// SQL true when the sale whose id the expression gives was cancelled: for
+// another area's query over records that point at a sale.
+std::string cancelledSql(const std::string &saleIdExpr);
+
 // The sale record the app reads; 404 "not_found" when it is not in the book.
 QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId);
 
