@@ -13,6 +13,10 @@
 
 class QPdfWriter;
 
+namespace standin {
+struct Voice;
+}
+
 namespace standin::pdf {
 
 inline const QColor kInk(0x1D, 0x23, 0x33);
@@ -52,6 +56,23 @@ protected:
     void text(double x, double w, double h, const QString &s, Qt::Alignment align = Qt::AlignLeft);
     // A new page unless needed more points fit above the footer's room.
     void ensure(double needed);
+    // A hairline across the page at the pen's height.
+    void rule(double width = 1);
+
+    // A bill's table (a sale's document, a receipt): quantity, description,
+    // unit price and amount, the description taking what the other three
+    // leave. The titles end with a rule; each line is 20 points.
+    struct BillLine {
+        qint64 quantity = 0;
+        QString name;
+        QString unitPrice;
+        QString amount;
+    };
+    void billTitles(const Voice &tr);
+    void billLine(const BillLine &line);
+    // One of the totals under a bill's lines, the amount at the right; strong
+    // for the last one.
+    void billFigure(const QString &label, const QString &amount, bool strong = false);
 
     QPainter m_p;
     double m_width = 0;

@@ -287,8 +287,7 @@ private:
         font(11, true, pdf::kGood);
         text(m_width - 100, 100, 18, moneyText(item.saleCents, m_c.book.currency), Qt::AlignRight);
         m_y = top + h + 5;
-        m_p.setPen(QPen(pdf::kRule, 0.5));
-        m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
+        rule(0.5);
         m_y += 5;
     }
 

@@ -92,41 +92,16 @@ private:
         m_y += 14;
     }
 
-    void rule() {
-        m_p.setPen(QPen(pdf::kRule, 1));
-        m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
-    }
-
     void lines() {
-        const double qtyW = 50, priceW = 100, totalW = 110;
-        const double nameW = m_width - qtyW - priceW - totalW;
-        font(9, true, pdf::kMuted);
-        text(0, qtyW, 18, t("Cant.", "Qty"));
-        text(qtyW, nameW, 18, t("Descripción", "Description"));
-        text(qtyW + nameW, priceW, 18, t("P. unit.", "Unit price"), Qt::AlignRight);
-        text(qtyW + nameW + priceW, totalW, 18, t("Importe", "Amount"), Qt::AlignRight);
-        m_y += 20;
-        rule();
-        m_y += 4;
-        for (const Line &l : m_doc.lines) {
-            ensure(20);
-            font(10);
-            text(0, qtyW, 18, QString::number(l.quantity));
-            text(qtyW, nameW, 18, l.name);
-            text(qtyW + nameW, priceW, 18, moneyText(l.unitPrice, m_doc.currency), Qt::AlignRight);
-            text(qtyW + nameW + priceW, totalW, 18, moneyText(l.total, m_doc.currency), Qt::AlignRight);
-            m_y += 20;
-        }
+        billTitles(Voice{m_doc.english});
+        for (const Line &l : m_doc.lines)
+            billLine({l.quantity, l.name, moneyText(l.unitPrice, m_doc.currency), moneyText(l.total, m_doc.currency)});
         rule();
         m_y += 8;
     }
 
     void figure(const QString &label, qint64 cents, bool strong = false) {
-        ensure(20);
-        font(strong ? 12 : 10, strong);
-        text(m_width * 0.4, m_width * 0.35, 18, label, Qt::AlignRight);
-        text(m_width * 0.75, m_width * 0.25, 18, moneyText(cents, m_doc.currency), Qt::AlignRight);
-        m_y += strong ? 22 : 18;
+        billFigure(label, moneyText(cents, m_doc.currency), strong);
     }
 
     void totals() {

@@ -120,48 +120,19 @@ private:
         m_y += 12;
     }
 
-    void rule() {
-        m_p.setPen(QPen(pdf::kRule, 1));
-        m_p.drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
-    }
-
     // Repeated at the top of a page the lines run onto.
-    void continued() override { columnTitles(); }
-
-    void columnTitles() {
-        const double nameW = m_width - kQtyW - kPriceW - kTotalW;
-        font(9, true, pdf::kMuted);
-        text(0, kQtyW, 18, m_tr("Cant.", "Qty"));
-        text(kQtyW, nameW, 18, m_tr("Descripción", "Description"));
-        text(kQtyW + nameW, kPriceW, 18, m_tr("P. unit.", "Unit price"), Qt::AlignRight);
-        text(kQtyW + nameW + kPriceW, kTotalW, 18, m_tr("Importe", "Amount"), Qt::AlignRight);
-        m_y += 20;
-        rule();
-        m_y += 4;
-    }
+    void continued() override { billTitles(m_tr); }
 
     void lines() {
-        const double nameW = m_width - kQtyW - kPriceW - kTotalW;
-        columnTitles();
-        for (const Line &l : m_r.lines) {
-            ensure(20);
-            font(10);
-            text(0, kQtyW, 18, QString::number(l.quantity));
-            text(kQtyW, nameW, 18, l.name);
-            text(kQtyW + nameW, kPriceW, 18, moneyText(l.unitCents, m_r.currency), Qt::AlignRight);
-            text(kQtyW + nameW + kPriceW, kTotalW, 18, moneyText(l.totalCents, m_r.currency), Qt::AlignRight);
-            m_y += 20;
-        }
+        billTitles(m_tr);
+        for (const Line &l : m_r.lines)
+            billLine({l.quantity, l.name, moneyText(l.unitCents, m_r.currency), moneyText(l.totalCents, m_r.currency)});
         rule();
         m_y += 8;
     }
 
     void figure(const QString &label, qint64 cents, bool strong = false) {
-        ensure(20);
-        font(strong ? 12 : 10, strong);
-        text(m_width * 0.4, m_width * 0.35, 18, label, Qt::AlignRight);
-        text(m_width * 0.75, m_width * 0.25, 18, moneyText(cents, m_r.currency), Qt::AlignRight);
-        m_y += strong ? 22 : 18;
+        billFigure(label, moneyText(cents, m_r.currency), strong);
     }
 
     void totals() {
@@ -184,7 +155,6 @@ private:
         m_y += side;
     }
 
-    static constexpr double kQtyW = 50, kPriceW = 100, kTotalW = 110;
     const Printed &m_r;
     Voice m_tr;
 };
