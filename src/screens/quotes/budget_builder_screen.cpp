@@ -8,10 +8,12 @@
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
+#include "screens/quotes/budget_currency_section.h"
 #include "screens/quotes/budget_customer_panel.h"
-#include "screens/quotes/budget_form_parts.h"
-#include "screens/quotes/budget_line_row.h"
+#include "screens/quotes/budget_event_section.h"
+#include "screens/quotes/budget_payment_section.h"
 #include "screens/quotes/budget_status_section.h"
+#include "screens/quotes/budget_summary_section.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -50,10 +52,12 @@ void BudgetBuilderScreen::open(ApiService &api, Session &session, QWidget *from,
 
 BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std::optional<qint64> id,
                                          const QString &kind, QWidget *parent)
-    : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_opensExisting(id.has_value()), m_kind(kind),
-      m_date(session.today()) {
+    : Page(QString(), parent), m_api(api), m_session(session), m_id(id), m_opensExisting(id.has_value()) {
     setObjectName(QStringLiteral("budgetBuilder"));
-    m_currency = homeCurrency();
+    m_draft.kind = kind;
+    m_draft.date = session.today();
+    m_draft.homeCurrency = homeCurrency();
+    m_draft.currency = m_draft.homeCurrency;
     appBar()->setBackHandledByPage(true);
     connect(appBar(), &AppBar::backClicked, this, &BudgetBuilderScreen::goBack);
 
@@ -70,15 +74,8 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     m_sectionsLayout->setContentsMargins(0, 0, 0, 0);
     m_sectionsLayout->setSpacing(Metrics::kSectionGap);
     m_contentLayout->addWidget(m_sections);
-    setupNameAndDate();
-    setupCurrency();
-    setupCustomer();
-    setupEvent();
-    setupService();
-    setupExtras();
-    setupExpenses();
-    setupPayment();
-    setupSummary();
+    setupHead();
+    setupMoney();
     m_contentLayout->addWidget(m_statusSection->actionsBox());
     body()->addWidget(m_content);
     body()->addStretch(1);
@@ -86,12 +83,12 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     for (TextField *f : m_sections->findChildren<TextField *>())
         connect(f, &TextField::submitted, this, [this] { save(); });
 
-    newLine(ListKind::Items);
+    m_lines->add(ListKind::Items);
     if (m_id) {
         load();
     } else {
-        newLine(ListKind::Expenses);
-        showPaymentPanel();
+        m_lines->add(ListKind::Expenses);
+        m_payment->showPanel(totals().quoteTotal);
     }
     onLanguageChange(this, [this] {
         retranslate();
@@ -134,8 +131,13 @@ void BudgetBuilderScreen::retranslate() {
     m_retryButton->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
     m_errorBanner->closeButton()->setToolTip(tr2(QStringLiteral("Cerrar"), QStringLiteral("Close")));
     retranslateStatus();
-    retranslateCustomer();
-    retranslateLines();
+    m_nameSection->retranslate();
+    m_currencySection->retranslate();
+    m_customer->retranslate();
+    m_event->retranslate();
+    m_lines->retranslate();
+    m_payment->retranslate();
+    m_summary->retranslate();
 }
 
 QString BudgetBuilderScreen::homeCurrency() const {
@@ -145,20 +147,18 @@ QString BudgetBuilderScreen::homeCurrency() const {
 
 std::optional<qint64> BudgetBuilderScreen::customerId() const { return m_customer->customerId(); }
 
-bool BudgetBuilderScreen::isLocked() const { return m_status == u"approved" || m_status == u"posted" || m_onBooks; }
-
 QString BudgetBuilderScreen::autoPrefix() const {
     return tr2(QStringLiteral("Cotización · "), QStringLiteral("Quote · "));
 }
 
-QString BudgetBuilderScreen::titleStamp() const { return DateText::date(m_date); }
+QString BudgetBuilderScreen::titleStamp() const { return DateText::date(m_draft.date); }
 
 // The automatic title is written, not typed, so it leaves the form unchanged.
 void BudgetBuilderScreen::stamp() {
-    if (m_stamped || m_opensExisting || !m_name->trimmedText().isEmpty())
+    if (m_stamped || m_opensExisting || !m_nameSection->name().isEmpty())
         return;
     m_stamped = true;
-    m_name->setText(autoPrefix() + titleStamp());
+    m_nameSection->setName(autoPrefix() + titleStamp());
 }
 
 void BudgetBuilderScreen::showEvent(QShowEvent *event) {
@@ -171,13 +171,11 @@ void BudgetBuilderScreen::resizeEvent(QResizeEvent *event) {
     const int width = event->size().width();
     const bool narrow = width < kBuilderNarrow;
     const bool stack = width < kBuilderStackMargin;
-    if (narrow == m_narrow && stack == m_stackMargin)
+    if (narrow == m_draft.narrow && stack == m_draft.stackMargin)
         return;
-    m_narrow = narrow;
-    m_stackMargin = stack;
-    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
-        for (BudgetLineRow *row : rowsOf(list))
-            row->setNarrow(narrow);
+    m_draft.narrow = narrow;
+    m_draft.stackMargin = stack;
+    m_lines->relayout();
     render();
 }
 
@@ -190,23 +188,28 @@ void BudgetBuilderScreen::render() {
     // The page of one quote, never the list's name, also once it is saved.
     appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuesto"), QStringLiteral("Quote"))
                             : tr2(QStringLiteral("Nuevo presupuesto"), QStringLiteral("New quote")));
-    m_spinnerBox->setVisible(m_loading);
-    m_content->setVisible(!m_loading);
+    m_draft.homeCurrency = homeCurrency();
+    m_spinnerBox->setVisible(m_draft.loading);
+    m_content->setVisible(!m_draft.loading);
     renderBanner();
     // A form whose quote did not load holds only starting values: nothing in it may be saved over the quote.
-    m_sections->setEnabled(!isLocked() && !m_loadFailed);
+    m_sections->setEnabled(!isLocked() && !m_draft.loadFailed);
     renderStatus();
-    renderCustomer();
-    renderCurrency();
-    renderLines();
-    renderSummary();
+    m_nameSection->render();
+    m_event->render();
+    m_customer->render(m_draft.busy, m_draft.loading);
+    m_currencySection->render();
+    m_lines->render();
+    const budget_figures::Totals figures = totals();
+    m_payment->render(figures.quoteTotal);
+    m_summary->render(figures);
 }
 
 void BudgetBuilderScreen::renderBanner() {
     m_errorBanner->setVisible(m_error.has_value());
     m_errorBanner->setText(m_error.value_or(QString()));
-    m_retryButton->setVisible(m_loadFailed);
-    m_retryButton->setEnabled(!m_loading);
+    m_retryButton->setVisible(m_draft.loadFailed);
+    m_retryButton->setEnabled(!m_draft.loading);
 }
 
 // ---- Loading ----------------------------------------------------------------------------
@@ -214,24 +217,24 @@ void BudgetBuilderScreen::renderBanner() {
 void BudgetBuilderScreen::load() {
     if (!m_id)
         return;
-    m_loading = true;
+    m_draft.loading = true;
     m_error.reset();
     render();
     QPointer<BudgetBuilderScreen> self(this);
     m_loadCall = m_api.quotes().fetchBudget(*m_id, this, [self](Result<Budget> r) {
         if (!self)
             return;
-        self->m_loading = false;
+        self->m_draft.loading = false;
         if (!r.ok()) {
-            self->m_loadFailed = true;
+            self->m_draft.loadFailed = true;
             self->m_error = errorText(r.error());
             self->render();
             emit self->loadFinished(false);
             return;
         }
-        self->m_loadFailed = false;
+        self->m_draft.loadFailed = false;
         self->fill(r.value());
-        self->showPaymentPanel();
+        self->m_payment->showPanel(self->totals().quoteTotal);
         self->m_dirty = false;
         self->render();
         emit self->loadFinished(true);
@@ -239,35 +242,23 @@ void BudgetBuilderScreen::load() {
 }
 
 void BudgetBuilderScreen::fill(const Budget &b) {
-    m_name->setText(b.name);
-    m_serviceLabel->setText(b.serviceLabel);
-    m_margin->setText(b.serviceMarginPct ? budget_figures::trimZeros(*b.serviceMarginPct) : QString());
+    m_nameSection->setName(b.name);
     m_customer->fill(b);
-    m_eventLocation->setText(b.eventLocation.value_or(QString()));
-    m_paymentTermsLabel = b.paymentTermsLabel;
-    m_paymentInstalments = b.paymentInstalments;
-    m_eventDate = b.eventDate ? std::optional<QDate>(b.eventDate->date()) : std::nullopt;
+    m_event->setLocation(b.eventLocation.value_or(QString()));
+    m_draft.paymentTermsLabel = b.paymentTermsLabel;
+    m_draft.paymentInstalments = b.paymentInstalments;
+    m_draft.eventDate = b.eventDate ? std::optional<QDate>(b.eventDate->date()) : std::nullopt;
     if (b.occurredAt.isValid())
-        m_date = LocalZone::toLocal(b.occurredAt).date();
-    m_status = b.status;
-    m_onBooks = b.onBooks;
-    m_kind = b.kind;
-    m_chargeExpenses = b.chargeExpenses;
-    m_signerName = b.signerName;
-    m_currency = b.currency;
-    m_rate->setText(budget_figures::loadedRateText(b.exchangeRate));
-    m_rateNote.reset();
-
-    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
-        clearLines(list);
-    for (const BudgetItem &item : b.items) {
-        const ListKind list = item.isItem() ? ListKind::Items : item.isExtra() ? ListKind::Extras : ListKind::Expenses;
-        newLine(list)->setTexts({item.label, item.amount > 0 ? budget_figures::moneyText(item.amount) : QString(),
-                                 item.price > 0 ? budget_figures::moneyText(item.price) : QString(),
-                                 QString::number(item.quantity)});
-    }
-    if (m_items.isEmpty() && !isPosted())
-        newLine(ListKind::Items);
+        m_draft.date = LocalZone::toLocal(b.occurredAt).date();
+    m_draft.status = b.status;
+    m_draft.onBooks = b.onBooks;
+    m_draft.kind = b.kind;
+    m_draft.chargeExpenses = b.chargeExpenses;
+    m_draft.signerName = b.signerName;
+    m_draft.currency = b.currency;
+    m_draft.rateText = budget_figures::loadedRateText(b.exchangeRate);
+    m_draft.rateNote.reset();
+    m_lines->fill(b);
     retranslate();
 }
 
@@ -277,18 +268,10 @@ bool BudgetBuilderScreen::validate() {
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
     m_error.reset();
-    bool ok = validateCustomer();
-    if (!isProduct() && m_serviceLabel->trimmedText().isEmpty()) {
-        m_serviceLabel->setError(tr2(QStringLiteral("Describe el servicio"), QStringLiteral("Describe the service")));
-        ok = false;
-    }
-    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
-        for (BudgetLineRow *row : rowsOf(list))
-            if (budget_figures::isUnnamed(row->texts())) {
-                row->setConceptError(tr2(QStringLiteral("Escribe el concepto"), QStringLiteral("Write the concept")));
-                ok = false;
-            }
-    if (!ok) {
+    const bool named = m_nameSection->validate();
+    const bool customer = m_customer->validate();
+    const bool priced = m_lines->validate();
+    if (!named || !customer || !priced) {
         Haptics::light();
         render();
         return false;
@@ -307,21 +290,21 @@ bool BudgetBuilderScreen::validate() {
 BudgetForm BudgetBuilderScreen::form() const {
     BudgetForm f;
     f.id = m_id;
-    f.name = m_name->trimmedText();
-    f.serviceLabel = isProduct() ? m_name->trimmedText() : m_serviceLabel->trimmedText();
-    f.kind = m_kind;
-    f.chargeExpenses = m_chargeExpenses;
+    f.name = m_nameSection->name();
+    f.serviceLabel = isProduct() ? f.name : m_lines->serviceLabel();
+    f.kind = m_draft.kind;
+    f.chargeExpenses = m_draft.chargeExpenses;
     f.serviceAmount = budget_figures::saleOf(lines(ListKind::Items));
-    f.currency = m_currency;
-    f.exchangeRate = isForeign() ? budget_figures::rate(m_rate->text()) : 1.0;
-    if (!m_margin->trimmedText().isEmpty())
-        f.serviceMarginPct = budget_figures::parse(m_margin->text());
-    f.occurredAt = m_date;
+    f.currency = m_draft.currency;
+    f.exchangeRate = isForeign() ? budget_figures::rate(m_draft.rateText) : 1.0;
+    if (!m_lines->marginText().trimmed().isEmpty())
+        f.serviceMarginPct = budget_figures::parse(m_lines->marginText());
+    f.occurredAt = m_draft.date;
     m_customer->writeTo(f);
-    f.eventDate = m_eventDate;
-    f.eventLocation = budget_form::textOrNone(m_eventLocation->text());
-    f.paymentTermsLabel = m_paymentTermsLabel;
-    f.paymentInstalments = m_paymentInstalments;
+    f.eventDate = m_draft.eventDate;
+    f.eventLocation = m_event->location();
+    f.paymentTermsLabel = m_draft.paymentTermsLabel;
+    f.paymentInstalments = m_draft.paymentInstalments;
     const std::pair<ListKind, QString> kinds[] = {{ListKind::Items, QStringLiteral("item")},
                                                   {ListKind::Extras, QStringLiteral("extra")},
                                                   {ListKind::Expenses, QStringLiteral("expense")}};
@@ -337,18 +320,18 @@ void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
         if (then)
             then(ok);
     };
-    if (m_busy || m_loading || m_loadFailed || isLocked())
+    if (m_draft.busy || m_draft.loading || m_draft.loadFailed || isLocked())
         return finish(false);
     if (!validate())
         return finish(false);
     const bool isNew = !m_id;
-    m_busy = true;
+    m_draft.busy = true;
     render();
     QPointer<BudgetBuilderScreen> self(this);
     m_saveCall = m_api.quotes().saveBudget(form(), this, [self, isNew, quiet, finish](Result<Budget> r) {
         if (!self)
             return;
-        self->m_busy = false;
+        self->m_draft.busy = false;
         if (!r.ok()) {
             Haptics::heavy();
             self->m_error = errorText(r.error());
@@ -357,8 +340,8 @@ void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
         }
         const Budget &b = r.value();
         self->m_id = b.id;
-        self->m_status = b.status;
-        self->m_onBooks = b.onBooks;
+        self->m_draft.status = b.status;
+        self->m_draft.onBooks = b.onBooks;
         self->m_saved = b;
         self->m_dirty = false;
         self->m_changed = true;
@@ -373,7 +356,7 @@ void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
 // ---- Leaving ----------------------------------------------------------------------------------
 
 void BudgetBuilderScreen::goBack() {
-    if (m_busy)
+    if (m_draft.busy)
         return;
     QPointer<BudgetBuilderScreen> self(this);
     confirmDiscard([self](bool yes) {
@@ -385,7 +368,7 @@ void BudgetBuilderScreen::goBack() {
 }
 
 bool BudgetBuilderScreen::worthAsking() const {
-    const bool named = !m_name->trimmedText().isEmpty() || !m_serviceLabel->trimmedText().isEmpty();
+    const bool named = !m_nameSection->name().isEmpty() || !m_lines->serviceLabel().isEmpty();
     return named || budget_figures::saleOf(lines(ListKind::Items)) > 0 ||
            !budget_figures::filled(lines(ListKind::Expenses)).isEmpty();
 }
@@ -400,11 +383,4 @@ void BudgetBuilderScreen::confirmDiscard(std::function<void(bool)> done) {
     options.confirmText = tr2(QStringLiteral("Descartar"), QStringLiteral("Discard"));
     options.destructive = true;
     ConfirmDialog::ask(this, options, this, std::move(done));
-}
-
-void BudgetBuilderScreen::setPaymentPlan(const std::optional<QString> &label,
-                                         const QList<PaymentInstalment> &instalments) {
-    m_paymentTermsLabel = label;
-    m_paymentInstalments = instalments;
-    markDirty();
 }

@@ -3,8 +3,9 @@
 #include "api/result.h"
 #include "models/quotes.h"
 #include "screens/quotes/budget_figures.h"
+#include "screens/quotes/budget_lines_section.h"
+#include "screens/quotes/budget_page_draft.h"
 #include "ui/kit/page.h"
-#include "ui/theme.h"
 
 #include <QDate>
 #include <QList>
@@ -14,35 +15,24 @@
 #include <optional>
 
 class ApiService;
-class BudgetLineRow;
-struct BudgetDraft;
-struct BudgetLinks;
-struct BudgetPosting;
-class LabelledAction;
-class BudgetPaymentPanel;
-class BudgetStatusSection;
+class BudgetCurrencySection;
 class BudgetCustomerPanel;
+class BudgetEventSection;
+class BudgetNameSection;
+class BudgetPaymentPanel;
+class BudgetPaymentSection;
+class BudgetStatusSection;
+class BudgetSummarySection;
 class Button;
-class QBoxLayout;
-class DayField;
-class ElidedText;
-class IconButton;
-class LabelledRow;
+class LabelledAction;
 class NoticeBox;
 class QVBoxLayout;
 class Session;
-class TextField;
-class TextLabel;
+struct BudgetDraft;
 struct BudgetForm;
+struct BudgetLinks;
+struct BudgetPosting;
 struct Customer;
-
-namespace budget_customer_section {
-class CurrencyChip;
-} // namespace budget_customer_section
-namespace budget_lines_section {
-class SummaryCard;
-class TotalBand;
-} // namespace budget_lines_section
 
 // The page on which a quote is built or edited: name and date, currency and
 // rate, customer, event, the priced lines with a margin over cost, extras,
@@ -53,7 +43,7 @@ class TotalBand;
 class BudgetBuilderScreen : public Page {
     Q_OBJECT
 public:
-    enum class ListKind { Items, Extras, Expenses };
+    using ListKind = BudgetLinesSection::List;
 
     BudgetBuilderScreen(ApiService &api, Session &session, std::optional<qint64> id, const QString &kind,
                         QWidget *parent = nullptr);
@@ -64,33 +54,33 @@ public:
 
     // What other parts of the page read.
     std::optional<qint64> id() const { return m_id; }
-    QString kind() const { return m_kind; }
-    QString status() const { return m_status; }
-    bool isProduct() const { return m_kind == u"product"; }
-    bool isLocked() const;
-    bool isPosted() const { return m_status == u"posted"; }
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
+    QString kind() const { return m_draft.kind; }
+    QString status() const { return m_draft.status; }
+    bool isProduct() const { return m_draft.isProduct(); }
+    bool isLocked() const { return m_draft.isLocked(); }
+    bool isPosted() const { return m_draft.isPosted(); }
+    bool isLoading() const { return m_draft.loading; }
+    bool isBusy() const { return m_draft.busy; }
     bool isDirty() const { return m_dirty; }
     bool changed() const { return m_changed; }
-    bool loadFailed() const { return m_loadFailed; }
+    bool loadFailed() const { return m_draft.loadFailed; }
     std::optional<QString> error() const { return m_error; }
     const std::optional<Budget> &saved() const { return m_saved; }
-    QString currency() const { return m_currency; }
+    QString currency() const { return m_draft.currency; }
     QString homeCurrency() const;
-    bool isForeign() const { return m_currency != homeCurrency(); }
-    QDate date() const { return m_date; }
-    std::optional<QDate> eventDate() const { return m_eventDate; }
+    bool isForeign() const { return m_draft.currency != homeCurrency(); }
+    QDate date() const { return m_draft.date; }
+    std::optional<QDate> eventDate() const { return m_draft.eventDate; }
     std::optional<qint64> customerId() const;
-    std::optional<QString> rateNote() const { return m_rateNote; }
-    bool isFetchingRate() const { return m_fetchingRate; }
+    std::optional<QString> rateNote() const { return m_draft.rateNote; }
+    bool isFetchingRate() const { return m_draft.fetchingRate; }
     QStringList shownCurrencies() const;
     QList<budget_figures::Line> lines(ListKind list) const;
     budget_figures::Totals totals() const;
     // The quote as a save would send it now.
     BudgetForm form() const;
     // The plan editor, once the quote it edits has loaded.
-    BudgetPaymentPanel *paymentPanel() const { return m_paymentPanel; }
+    BudgetPaymentPanel *paymentPanel() const;
 
     // The actions of the page, as its controls run them.
     bool validate();
@@ -104,7 +94,6 @@ public:
     void setChargeExpenses(bool on);
     void setCurrency(const QString &code);
     void fetchRate();
-    void pickCurrency();
     void pickDate();
     void pickEventDate();
     void clearEventDate();
@@ -174,67 +163,24 @@ private:
     void openPreview(const BudgetLinks &links, bool pdf);
     void previewFailed(const QString &why);
 
-    // budget_customer_section.cpp: name and date, currency, customer, event.
-    void setupNameAndDate();
-    void setupCurrency();
-    void setupCustomer();
-    void setupEvent();
-    void retranslateCustomer();
-    void renderCustomer();
-    void renderCurrency();
-    bool validateCustomer();
+    // budget_builder_head.cpp: name and date, currency, customer, event, as their sections ask.
+    void setupHead();
 
-    // budget_lines_section.cpp: service, extras, costs, payment and summary.
-    void setupService();
-    void setupExtras();
-    void setupExpenses();
-    void setupPayment();
-    void showPaymentPanel();
-    void setupSummary();
-    void retranslateLines();
-    void renderLines();
-    void renderSummary();
-    BudgetLineRow *newLine(ListKind list);
-    QList<BudgetLineRow *> &rowsOf(ListKind list);
-    const QList<BudgetLineRow *> &rowsOf(ListKind list) const;
-    QVBoxLayout *boxOf(ListKind list) const;
-    void clearLines(ListKind list);
-    void repriceLine(ListKind list, BudgetLineRow *row);
-    QString m(double amount) const;
-
-    // A titled white card of the form; the column holds its contents.
-    QWidget *panel(ColorRole accent, TextLabel **title, TextLabel **caption, QVBoxLayout **column);
-    // A grey label over a control with an optional action at its right.
-    QWidget *labelled(ElidedText **label, QWidget *control, QWidget *action = nullptr);
-    TextField *field(const QString &name, const QString &icon);
+    // budget_builder_lines.cpp: the lines, the payment plan and the summary, as their sections ask.
+    void setupMoney();
 
     ApiService &m_api;
     Session &m_session;
 
     std::optional<qint64> m_id;
     bool m_opensExisting = false;
-    QString m_kind;
+    // What the sections draw from.
+    BudgetPageDraft m_draft;
     std::optional<Budget> m_saved;
-    QDate m_date;
-    std::optional<QDate> m_eventDate;
-    bool m_loading = false;
-    bool m_loadFailed = false;
-    bool m_busy = false;
     bool m_dirty = false;
-    QString m_status = QStringLiteral("draft");
-    bool m_onBooks = false;
-    bool m_chargeExpenses = false;
-    std::optional<QString> m_signerName;
-    QString m_currency;
-    std::optional<QString> m_rateNote;
-    bool m_fetchingRate = false;
     bool m_changed = false;
     std::optional<QString> m_error;
-    std::optional<QString> m_paymentTermsLabel;
-    QList<PaymentInstalment> m_paymentInstalments;
     bool m_stamped = false;
-    bool m_narrow = false;
-    bool m_stackMargin = false;
 
     CallHandle m_loadCall;
     CallHandle m_saveCall;
@@ -254,69 +200,12 @@ private:
     QVBoxLayout *m_sectionsLayout = nullptr;
     LabelledAction *m_draftAction = nullptr;
 
-    // Name and date.
-    ElidedText *m_nameLabel = nullptr;
-    TextField *m_name = nullptr;
-    ElidedText *m_dateLabel = nullptr;
-    DayField *m_dateBox = nullptr;
-    // Currency.
-    TextLabel *m_currencyTitle = nullptr;
-    QList<budget_customer_section::CurrencyChip *> m_chips;
-    budget_customer_section::CurrencyChip *m_otherChip = nullptr;
-    QWidget *m_rateBox = nullptr;
-    TextLabel *m_rateLine = nullptr;
-    TextField *m_rate = nullptr;
-    Button *m_fetch = nullptr;
-    TextLabel *m_rateNoteLabel = nullptr;
+    // The sections, top to bottom.
+    BudgetNameSection *m_nameSection = nullptr;
+    BudgetCurrencySection *m_currencySection = nullptr;
     BudgetCustomerPanel *m_customer = nullptr;
-    // Event.
-    TextLabel *m_eventTitle = nullptr;
-    TextLabel *m_eventCaption = nullptr;
-    ElidedText *m_eventDateLabel = nullptr;
-    DayField *m_eventDateBox = nullptr;
-    ElidedText *m_locationLabel = nullptr;
-    TextField *m_eventLocation = nullptr;
-    Button *m_pickLocation = nullptr;
-    // Service or products.
-    TextLabel *m_serviceTitle = nullptr;
-    TextLabel *m_serviceCaption = nullptr;
-    QWidget *m_serviceNameBox = nullptr;
-    ElidedText *m_serviceLabelLabel = nullptr;
-    TextField *m_serviceLabel = nullptr;
-    ElidedText *m_marginLabel = nullptr;
-    TextField *m_margin = nullptr;
-    QWidget *m_marginBox = nullptr;
-    // Side by side with the reuse button; one over the other on a narrow window.
-    QBoxLayout *m_marginRow = nullptr;
-    Button *m_reuseService = nullptr;
-    TextLabel *m_marginNote = nullptr;
-    TextLabel *m_itemsHeader = nullptr;
-    TextLabel *m_itemsCaption = nullptr;
-    QVBoxLayout *m_itemsBox = nullptr;
-    Button *m_addItem = nullptr;
-    budget_lines_section::TotalBand *m_itemsBand = nullptr;
-    // Extras.
-    QWidget *m_extrasPanel = nullptr;
-    TextLabel *m_extrasTitle = nullptr;
-    TextLabel *m_extrasCaption = nullptr;
-    QVBoxLayout *m_extrasBox = nullptr;
-    Button *m_addExtra = nullptr;
-    budget_lines_section::TotalBand *m_extrasBand = nullptr;
-    // Costs.
-    TextLabel *m_expensesTitle = nullptr;
-    TextLabel *m_expensesCaption = nullptr;
-    LabelledRow *m_chargeRow = nullptr;
-    QVBoxLayout *m_expensesBox = nullptr;
-    Button *m_addExpense = nullptr;
-    // Payment: the plan's section, between the costs and the summary.
-    TextLabel *m_paymentTitle = nullptr;
-    TextLabel *m_paymentCaption = nullptr;
-    QVBoxLayout *m_paymentSlot = nullptr;
-    BudgetPaymentPanel *m_paymentPanel = nullptr;
-    // Summary.
-    budget_lines_section::SummaryCard *m_summary = nullptr;
-
-    QList<BudgetLineRow *> m_items;
-    QList<BudgetLineRow *> m_extras;
-    QList<BudgetLineRow *> m_expenses;
+    BudgetEventSection *m_event = nullptr;
+    BudgetLinesSection *m_lines = nullptr;
+    BudgetPaymentSection *m_payment = nullptr;
+    BudgetSummarySection *m_summary = nullptr;
 };

@@ -1,34 +1,24 @@
 // The money half of the quote builder: the service (or products) with its
-// margin, the extras, the costs with the switch that bills them, the place of
-// the payment plan, and the summary of what the customer pays and what is left.
-#include "screens/quotes/budget_builder_screen.h"
+// margin, the extras, and the costs with the switch that bills them.
+#include "screens/quotes/budget_lines_section.h"
 
-#include "api/api_service.h"
-#include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
+#include "models/quotes.h"
+#include "screens/quotes/budget_form_parts.h"
 #include "screens/quotes/budget_line_row.h"
-#include "screens/quotes/budget_payment_panel.h"
-#include "screens/quotes/expense_picker_sheet.h"
-#include "screens/quotes/service_picker_sheet.h"
+#include "screens/quotes/budget_page_draft.h"
 #include "ui/elided_text.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
-#include "ui/kit/divider_line.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/switch.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
-#include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace budget_lines_section {
@@ -72,78 +62,13 @@ private:
     TextLabel *m_detail;
 };
 
-// The labels of the summary, kept by the builder's summary code.
-struct SummaryLabels {
-    TextLabel *whatCustomerSees = nullptr;
-    QWidget *serviceRow = nullptr;
-    TextLabel *serviceWords = nullptr;
-    TextLabel *service = nullptr;
-    QWidget *extrasRow = nullptr;
-    TextLabel *extrasWords = nullptr;
-    TextLabel *extras = nullptr;
-    QWidget *extrasDivider = nullptr;
-    TextLabel *totalWords = nullptr;
-    TextLabel *total = nullptr;
-    TextLabel *inBooks = nullptr;
-    TextLabel *whatIsLeft = nullptr;
-    TextLabel *leftTotalWords = nullptr;
-    TextLabel *leftTotal = nullptr;
-    TextLabel *costWords = nullptr;
-    TextLabel *cost = nullptr;
-    TextLabel *earningsWords = nullptr;
-    TextLabel *earnings = nullptr;
-};
-
-// The closing card on the palette's gradient, in white.
-class SummaryCard : public Card {
-public:
-    explicit SummaryCard(QWidget *parent) : Card(Look::Brand, parent), m_column(body()) {
-        m_column->setSpacing(Metrics::kSpace8);
-    }
-    SummaryLabels labels;
-    QVBoxLayout *column() const { return m_column; }
-    TextLabel *caption() {
-        auto *label = new TextLabel(QString(), TextStyle::Overline, ColorRole::OnPrimary, this);
-        label->setFaded(true);
-        m_column->addWidget(label);
-        return label;
-    }
-    QWidget *divider() {
-        auto *line = new DividerLine(Qt::Horizontal, 0, this);
-        m_column->addWidget(line);
-        return line;
-    }
-    // A row: its words at the left, its amount (named name) at the right.
-    QWidget *row(TextLabel **words, TextLabel **amount, const QString &name, TextStyle style) {
-        auto *box = new QWidget(this);
-        auto *line = new QHBoxLayout(box);
-        line->setContentsMargins(0, 0, 0, 0);
-        *words = new TextLabel(QString(), style == TextStyle::Body ? TextStyle::Body : TextStyle::BodyStrong,
-                               ColorRole::OnPrimary, box);
-        line->addWidget(*words, 1);
-        *amount = new TextLabel(QString(), style, ColorRole::OnPrimary, box);
-        (*amount)->setObjectName(name);
-        line->addWidget(*amount);
-        m_column->addWidget(box);
-        return box;
-    }
-
-private:
-    QVBoxLayout *m_column;
-};
-
 } // namespace budget_lines_section
 
-using budget_lines_section::SummaryCard;
 using budget_lines_section::TotalBand;
 
 namespace {
 constexpr int kMarginWidth = 116;
-// A negative total in light red: white would read as money in hand.
-void showTotal(TextLabel *label, double amount, const QString &text) {
-    label->setText(text);
-    label->setColorRole(amount < 0 ? ColorRole::DangerTint : ColorRole::OnPrimary);
-}
+
 QVBoxLayout *linesListBox(QVBoxLayout *column) {
     auto *box = new QVBoxLayout;
     box->setContentsMargins(0, 0, 0, 0);
@@ -160,150 +85,129 @@ Button *linesAddButton(QWidget *parent, QVBoxLayout *column, const QString &name
     column->addWidget(button, 0, Qt::AlignRight);
     return button;
 }
+
+// Lets go of a line without a word: a line on its way out changes nothing.
+void releaseLine(BudgetLineRow *row, QObject *listener) {
+    row->disconnect(listener);
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+}
 } // namespace
 
-QList<BudgetLineRow *> &BudgetBuilderScreen::rowsOf(ListKind list) {
-    return list == ListKind::Items ? m_items : list == ListKind::Extras ? m_extras : m_expenses;
+BudgetLinesSection::BudgetLinesSection(const BudgetPageDraft &draft, QWidget *parent, QVBoxLayout *sections)
+    : QObject(parent), m_draft(draft), m_parent(parent), m_sections(sections) {
+    setupService();
+    setupExtras();
+    setupExpenses();
 }
 
-const QList<BudgetLineRow *> &BudgetBuilderScreen::rowsOf(ListKind list) const {
-    return list == ListKind::Items ? m_items : list == ListKind::Extras ? m_extras : m_expenses;
+QList<BudgetLineRow *> &BudgetLinesSection::rowsOf(List list) {
+    return list == List::Items ? m_items : list == List::Extras ? m_extras : m_expenses;
 }
 
-QVBoxLayout *BudgetBuilderScreen::boxOf(ListKind list) const {
-    return list == ListKind::Items ? m_itemsBox : list == ListKind::Extras ? m_extrasBox : m_expensesBox;
+const QList<BudgetLineRow *> &BudgetLinesSection::rowsOf(List list) const {
+    return list == List::Items ? m_items : list == List::Extras ? m_extras : m_expenses;
 }
 
-QList<budget_figures::Line> BudgetBuilderScreen::lines(ListKind list) const {
+QVBoxLayout *BudgetLinesSection::boxOf(List list) const {
+    return list == List::Items ? m_itemsBox : list == List::Extras ? m_extrasBox : m_expensesBox;
+}
+
+QList<budget_figures::Line> BudgetLinesSection::lines(List list) const {
     QList<budget_figures::Line> out;
     for (const BudgetLineRow *row : rowsOf(list))
         out.append(row->texts());
     return out;
 }
 
-budget_figures::Totals BudgetBuilderScreen::totals() const {
-    return budget_figures::totals(lines(ListKind::Items), lines(ListKind::Extras), lines(ListKind::Expenses),
-                                  m_chargeExpenses);
+bool BudgetLinesSection::isEmpty() const {
+    for (List list : {List::Items, List::Extras, List::Expenses})
+        if (!budget_figures::filled(lines(list)).isEmpty())
+            return false;
+    return true;
 }
 
-QString BudgetBuilderScreen::m(double amount) const { return money(amount, m_currency); }
+QString BudgetLinesSection::serviceLabel() const { return m_serviceLabel->trimmedText(); }
 
-void BudgetBuilderScreen::setupService() {
+QString BudgetLinesSection::marginText() const { return m_margin->text(); }
+
+QString BudgetLinesSection::m(double amount) const { return money(amount, m_draft.currency); }
+
+void BudgetLinesSection::setupService() {
     QVBoxLayout *column = nullptr;
-    panel(ColorRole::Income, &m_serviceTitle, &m_serviceCaption, &column);
-    m_serviceLabel = field(QStringLiteral("serviceLabel"), QStringLiteral("design_services"));
+    budget_form::panel(m_parent, m_sections, ColorRole::Income, &m_serviceTitle, &m_serviceCaption, &column);
+    m_serviceLabel = budget_form::field(m_parent, QStringLiteral("serviceLabel"), QStringLiteral("design_services"));
     connect(m_serviceLabel->edit(), &QLineEdit::textEdited, this, [this] {
         m_serviceLabel->setError({});
-        markDirty();
+        emit edited();
     });
-    m_serviceNameBox = labelled(&m_serviceLabelLabel, m_serviceLabel);
+    m_serviceNameBox = budget_form::labelled(m_parent, &m_serviceLabelLabel, m_serviceLabel);
     column->addWidget(m_serviceNameBox);
 
-    m_margin = field(QStringLiteral("budgetMargin"), QStringLiteral("percent"));
-    connect(m_margin->edit(), &QLineEdit::textEdited, this, &BudgetBuilderScreen::applyMargin);
-    m_marginBox = labelled(&m_marginLabel, m_margin);
+    m_margin = budget_form::field(m_parent, QStringLiteral("budgetMargin"), QStringLiteral("percent"));
+    connect(m_margin->edit(), &QLineEdit::textEdited, this, &BudgetLinesSection::marginEdited);
+    m_marginBox = budget_form::labelled(m_parent, &m_marginLabel, m_margin);
     auto *marginRow = new QHBoxLayout;
     m_marginRow = marginRow;
     marginRow->setSpacing(Metrics::kSpace12);
     marginRow->addWidget(m_marginBox, 0, Qt::AlignBottom | Qt::AlignLeft);
-    m_reuseService = new Button(QString(), Button::Kind::Text, m_sections);
+    m_reuseService = new Button(QString(), Button::Kind::Text, m_parent);
     m_reuseService->setObjectName(QStringLiteral("reuseService"));
     m_reuseService->setIconName(QStringLiteral("history"));
     m_reuseService->setCompact(true);
-    connect(m_reuseService, &QAbstractButton::clicked, this, &BudgetBuilderScreen::pickService);
+    connect(m_reuseService, &QAbstractButton::clicked, this, &BudgetLinesSection::serviceAsked);
     marginRow->addWidget(m_reuseService, 0, Qt::AlignBottom | Qt::AlignLeft);
     marginRow->addStretch(1);
     column->addLayout(marginRow);
-    m_marginNote = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, m_sections);
+    m_marginNote = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, m_parent);
     m_marginNote->setWordWrap(true);
     column->addWidget(m_marginNote);
 
-    m_itemsHeader = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, m_sections);
+    m_itemsHeader = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, m_parent);
     column->addWidget(m_itemsHeader);
-    m_itemsCaption = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, m_sections);
+    m_itemsCaption = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, m_parent);
     m_itemsCaption->setWordWrap(true);
     column->addWidget(m_itemsCaption);
     m_itemsBox = linesListBox(column);
-    m_addItem = linesAddButton(m_sections, column, QStringLiteral("addItem"));
-    connect(m_addItem, &QAbstractButton::clicked, this, [this] { addLine(ListKind::Items); });
-    m_itemsBand = new TotalBand(m_sections);
+    m_addItem = linesAddButton(m_parent, column, QStringLiteral("addItem"));
+    connect(m_addItem, &QAbstractButton::clicked, this, [this] { emit addAsked(List::Items); });
+    m_itemsBand = new TotalBand(m_parent);
     m_itemsBand->setObjectName(QStringLiteral("itemsBand"));
     column->addWidget(m_itemsBand);
 }
 
-void BudgetBuilderScreen::setupExtras() {
+void BudgetLinesSection::setupExtras() {
     QVBoxLayout *column = nullptr;
-    m_extrasPanel = panel(ColorRole::Income, &m_extrasTitle, &m_extrasCaption, &column);
+    m_extrasPanel = budget_form::panel(m_parent, m_sections, ColorRole::Income, &m_extrasTitle, &m_extrasCaption,
+                                       &column);
     m_extrasBox = linesListBox(column);
-    m_addExtra = linesAddButton(m_sections, column, QStringLiteral("addExtra"));
-    connect(m_addExtra, &QAbstractButton::clicked, this, [this] { addLine(ListKind::Extras); });
-    m_extrasBand = new TotalBand(m_sections);
+    m_addExtra = linesAddButton(m_parent, column, QStringLiteral("addExtra"));
+    connect(m_addExtra, &QAbstractButton::clicked, this, [this] { emit addAsked(List::Extras); });
+    m_extrasBand = new TotalBand(m_parent);
     m_extrasBand->setObjectName(QStringLiteral("extrasBand"));
     column->addWidget(m_extrasBand);
 }
 
-void BudgetBuilderScreen::setupExpenses() {
+void BudgetLinesSection::setupExpenses() {
     QVBoxLayout *column = nullptr;
-    panel(ColorRole::Expense, &m_expensesTitle, &m_expensesCaption, &column);
-    m_chargeRow = new LabelledRow(QString(), m_sections);
+    budget_form::panel(m_parent, m_sections, ColorRole::Expense, &m_expensesTitle, &m_expensesCaption, &column);
+    m_chargeRow = new LabelledRow(QString(), m_parent);
     m_chargeRow->setObjectName(QStringLiteral("chargeExpensesRow"));
     Switch *toggle = m_chargeRow->addSwitch();
     toggle->setObjectName(QStringLiteral("chargeExpenses"));
     connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on != m_chargeExpenses)
-            setChargeExpenses(on);
+        if (on != m_draft.chargeExpenses)
+            emit chargeToggled(on);
     });
     column->addWidget(m_chargeRow);
     m_expensesBox = linesListBox(column);
-    m_addExpense = linesAddButton(m_sections, column, QStringLiteral("addExpense"));
-    connect(m_addExpense, &QAbstractButton::clicked, this, [this] { addLine(ListKind::Expenses); });
+    m_addExpense = linesAddButton(m_parent, column, QStringLiteral("addExpense"));
+    connect(m_addExpense, &QAbstractButton::clicked, this, [this] { emit addAsked(List::Expenses); });
 }
 
-// The payment plan's section sits here, between the costs and the summary:
-// it shows the plan editor with the quote's total and currency and hands
-// every change to setPaymentPlan().
-void BudgetBuilderScreen::setupPayment() {
-    panel(ColorRole::Primary, &m_paymentTitle, &m_paymentCaption, &m_paymentSlot);
-}
-
-// The editor reads the quote's plan once, so it comes only when the quote is there.
-void BudgetBuilderScreen::showPaymentPanel() {
-    if (m_paymentPanel)
-        return;
-    m_paymentPanel = new BudgetPaymentPanel(m_api, m_paymentTermsLabel, m_paymentInstalments, m_sections);
-    connect(m_paymentPanel, &BudgetPaymentPanel::changed, this,
-            [this](const std::optional<QString> &label, const QList<PaymentInstalment> &instalments) {
-                setPaymentPlan(label, instalments);
-            });
-    m_paymentSlot->addWidget(m_paymentPanel);
-    m_paymentPanel->show();
-    m_paymentPanel->setTotal(totals().quoteTotal, m_currency);
-}
-
-void BudgetBuilderScreen::setupSummary() {
-    m_summary = new SummaryCard(m_sections);
-    m_summary->setObjectName(QStringLiteral("budgetSummary"));
-    budget_lines_section::SummaryLabels &s = m_summary->labels;
-    s.whatCustomerSees = m_summary->caption();
-    s.serviceRow = m_summary->row(&s.serviceWords, &s.service, QStringLiteral("summaryService"), TextStyle::Body);
-    s.extrasRow = m_summary->row(&s.extrasWords, &s.extras, QStringLiteral("summaryExtras"), TextStyle::Body);
-    s.extrasDivider = m_summary->divider();
-    m_summary->row(&s.totalWords, &s.total, QStringLiteral("summaryTotal"), TextStyle::Headline);
-    s.inBooks = new TextLabel(QString(), TextStyle::Caption, ColorRole::OnPrimary, m_summary);
-    s.inBooks->setObjectName(QStringLiteral("summaryInBooks"));
-    s.inBooks->setAlignment(Qt::AlignRight);
-    m_summary->column()->addWidget(s.inBooks);
-    m_summary->divider();
-    s.whatIsLeft = m_summary->caption();
-    m_summary->row(&s.leftTotalWords, &s.leftTotal, QStringLiteral("summaryLeftTotal"), TextStyle::Body);
-    m_summary->row(&s.costWords, &s.cost, QStringLiteral("summaryCost"), TextStyle::Body);
-    m_summary->divider();
-    m_summary->row(&s.earningsWords, &s.earnings, QStringLiteral("summaryEarnings"), TextStyle::TitleMedium);
-    m_sectionsLayout->addWidget(m_summary);
-}
-
-void BudgetBuilderScreen::retranslateLines() {
-    const bool product = isProduct();
+void BudgetLinesSection::retranslate() {
+    const bool product = m_draft.isProduct();
     m_serviceTitle->setText(product ? tr2(QStringLiteral("Productos"), QStringLiteral("Products"))
                                     : tr2(QStringLiteral("Servicio"), QStringLiteral("Service")));
     m_serviceCaption->setText(
@@ -337,10 +241,6 @@ void BudgetBuilderScreen::retranslateLines() {
                                  QStringLiteral("Charged separately, and the customer does see the price.")));
     m_addExtra->setCaption(tr2(QStringLiteral("Agregar extra"), QStringLiteral("Add extra")));
     m_expensesTitle->setText(tr2(QStringLiteral("Gastos"), QStringLiteral("Costs")));
-    m_paymentTitle->setText(tr2(QStringLiteral("Forma de pago"), QStringLiteral("Payment")));
-    m_paymentCaption->setText(
-        tr2(QStringLiteral("Cómo se paga lo cotizado. Aparece en el contrato que firma el cliente."),
-            QStringLiteral("How the quote gets paid. It appears on the contract the customer signs.")));
     m_chargeRow->setTitle(
         tr2(QStringLiteral("Cobrar los gastos al cliente"), QStringLiteral("Bill the costs to the customer")));
     m_chargeRow->setCaption(tr2(
@@ -349,68 +249,63 @@ void BudgetBuilderScreen::retranslateLines() {
         QStringLiteral("Added to the total and itemised. You recover the cost instead of absorbing it, so your margin "
                        "goes up.")));
     m_addExpense->setCaption(tr2(QStringLiteral("Agregar gasto"), QStringLiteral("Add cost")));
-    budget_lines_section::SummaryLabels &s = m_summary->labels;
-    s.whatCustomerSees->setText(
-        tr2(QStringLiteral("Lo que ve el cliente"), QStringLiteral("What the customer sees")).toUpper());
-    s.serviceWords->setText(tr2(QStringLiteral("Servicio"), QStringLiteral("Service")));
-    s.extrasWords->setText(QStringLiteral("Extras"));
-    s.totalWords->setText(QStringLiteral("Total"));
-    s.whatIsLeft->setText(tr2(QStringLiteral("Lo que queda para ti"), QStringLiteral("What is left for you")).toUpper());
-    s.leftTotalWords->setText(QStringLiteral("Total"));
-    s.costWords->setText(tr2(QStringLiteral("Costo total"), QStringLiteral("Total cost")));
-    s.earningsWords->setText(tr2(QStringLiteral("Tu ganancia"), QStringLiteral("Your earnings")));
-    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
+    for (List list : {List::Items, List::Extras, List::Expenses})
         for (BudgetLineRow *row : rowsOf(list))
             row->retranslate();
 }
 
-void BudgetBuilderScreen::renderLines() {
-    const bool product = isProduct();
-    const bool posted = isPosted();
+void BudgetLinesSection::render() {
+    renderRows();
+    renderBands();
+}
+
+void BudgetLinesSection::renderRows() {
+    const bool product = m_draft.isProduct();
+    const bool posted = m_draft.isPosted();
     m_serviceNameBox->setVisible(!product);
     m_marginBox->setFixedWidth(product ? QWIDGETSIZE_MAX : kMarginWidth);
     m_marginBox->setSizePolicy(product ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_marginRow->setDirection(m_stackMargin ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_marginRow->setDirection(m_draft.stackMargin ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_reuseService->setVisible(!product && !posted);
-    m_reuseService->setEnabled(!m_busy);
+    m_reuseService->setEnabled(!m_draft.busy);
     m_itemsHeader->setVisible(!product);
     m_itemsCaption->setVisible(!product);
     m_extrasPanel->setVisible(!product);
     m_expensesCaption->setText(
-        m_chargeExpenses
+        m_draft.chargeExpenses
             ? tr2(QStringLiteral("Se suman al total y el cliente los ve detallados."),
                   QStringLiteral("Added to the total, and itemised for the customer."))
             : tr2(QStringLiteral("Costos sin ganancia: movilidad, otros. No se le cobran al cliente aparte."),
                   QStringLiteral("Costs with no margin: transport, sundries. Not billed on separately.")));
     {
         const QSignalBlocker block(m_chargeRow->switchButton());
-        m_chargeRow->switchButton()->setChecked(m_chargeExpenses);
+        m_chargeRow->switchButton()->setChecked(m_draft.chargeExpenses);
     }
-    m_chargeRow->setEnabled(!isLocked());
+    m_chargeRow->setEnabled(!m_draft.isLocked());
     for (Button *add : {m_addItem, m_addExtra, m_addExpense}) {
         add->setVisible(!posted);
-        add->setEnabled(!m_busy);
+        add->setEnabled(!m_draft.busy);
     }
 
     const QString defaultConcept = tr2(QStringLiteral("Concepto"), QStringLiteral("Concept"));
     const QString defaultHint = tr2(QStringLiteral("ej. Saxofonista, Botella de vino"),
                                     QStringLiteral("e.g. Saxophonist, Bottle of wine"));
     struct Look {
-        ListKind list;
+        List list;
         QString prefix;
         QString conceptLabel;
         QString hint;
         bool prices;
     };
     const Look looks[] = {
-        {ListKind::Items, QStringLiteral("item"),
+        {List::Items, QStringLiteral("item"),
          product ? tr2(QStringLiteral("Producto"), QStringLiteral("Product")) : defaultConcept,
          product ? tr2(QStringLiteral("ej. Camisa de vestir talla L"), QStringLiteral("e.g. Dress shirt, size L"))
                  : defaultHint,
          true},
-        {ListKind::Extras, QStringLiteral("extra"), defaultConcept, defaultHint, true},
-        {ListKind::Expenses, QStringLiteral("expense"), defaultConcept,
-         tr2(QStringLiteral("ej. Pasajes de taxi"), QStringLiteral("e.g. Taxi fares")), m_chargeExpenses},
+        {List::Extras, QStringLiteral("extra"), defaultConcept, defaultHint, true},
+        {List::Expenses, QStringLiteral("expense"), defaultConcept,
+         tr2(QStringLiteral("ej. Pasajes de taxi"), QStringLiteral("e.g. Taxi fares")), m_draft.chargeExpenses},
     };
     for (const Look &look : looks) {
         const QList<BudgetLineRow *> &rows = rowsOf(look.list);
@@ -434,12 +329,15 @@ void BudgetBuilderScreen::renderLines() {
             }
             row->setNames(look.prefix, i);
             row->setConcept(look.conceptLabel, look.hint);
-            row->setCurrency(m_currency);
+            row->setCurrency(m_draft.currency);
             row->setPriceShown(look.prices);
-            row->setFooter(footer, budget_figures::lineMargin(line) < 0, posted, m_busy);
+            row->setFooter(footer, budget_figures::lineMargin(line) < 0, posted, m_draft.busy);
         }
     }
+}
 
+void BudgetLinesSection::renderBands() {
+    const bool product = m_draft.isProduct();
     auto band = [this](TotalBand *target, const QString &label, double cost, double sale) {
         const double margin = sale - cost;
         QString detail;
@@ -450,8 +348,8 @@ void BudgetBuilderScreen::renderLines() {
                      budget_figures::trimZeros(margin / cost * 100) + QStringLiteral("%)");
         target->show(label, m(sale), detail, margin < 0);
     };
-    const QList<budget_figures::Line> items = lines(ListKind::Items);
-    const QList<budget_figures::Line> extras = lines(ListKind::Extras);
+    const QList<budget_figures::Line> items = lines(List::Items);
+    const QList<budget_figures::Line> extras = lines(List::Extras);
     band(m_itemsBand,
          product ? tr2(QStringLiteral("Total de productos (suma de la lista)"),
                        QStringLiteral("Products total (sum of the list)"))
@@ -462,146 +360,130 @@ void BudgetBuilderScreen::renderLines() {
          budget_figures::costOf(extras), budget_figures::saleOf(extras));
 }
 
-void BudgetBuilderScreen::renderSummary() {
-    const budget_figures::Totals t = totals();
-    // The shares' amounts follow the total and the currency as they change.
-    if (m_paymentPanel)
-        m_paymentPanel->setTotal(t.quoteTotal, m_currency);
-    budget_lines_section::SummaryLabels &s = m_summary->labels;
-    const bool split = t.extrasPrice > 0;
-    s.serviceRow->setVisible(split);
-    s.extrasRow->setVisible(split);
-    s.extrasDivider->setVisible(split);
-    s.service->setText(m(t.servicePrice));
-    s.extras->setText(m(t.extrasPrice));
-    showTotal(s.total, t.quoteTotal, m(t.quoteTotal));
-    s.inBooks->setVisible(isForeign());
-    s.inBooks->setText(tr2(QStringLiteral("En tu libro: "), QStringLiteral("In your books: ")) +
-                       money(t.quoteTotal * budget_figures::rate(m_rate->text()), homeCurrency()));
-    showTotal(s.leftTotal, t.quoteTotal, m(t.quoteTotal));
-    s.cost->setText(m(-t.expenseTotal));
-    showTotal(s.earnings, t.earnings, m(t.earnings));
-}
-
 // ---- Lines --------------------------------------------------------------------------------------
 
-BudgetLineRow *BudgetBuilderScreen::newLine(ListKind list) {
-    auto *row = new BudgetLineRow(list == ListKind::Expenses ? ColorRole::Expense : ColorRole::Income, m_sections);
-    row->setNarrow(m_narrow);
+BudgetLineRow *BudgetLinesSection::add(List list) {
+    auto *row = new BudgetLineRow(list == List::Expenses ? ColorRole::Expense : ColorRole::Income, m_parent);
+    row->setNarrow(m_draft.narrow);
     rowsOf(list).append(row);
     boxOf(list)->addWidget(row);
-    connect(row, &BudgetLineRow::changed, this, &BudgetBuilderScreen::markDirty);
-    connect(row, &BudgetLineRow::submitted, this, [this] { save(); });
-    connect(row, &BudgetLineRow::costEdited, this, [this, list, row] { repriceLine(list, row); });
+    connect(row, &BudgetLineRow::changed, this, &BudgetLinesSection::edited);
+    connect(row, &BudgetLineRow::submitted, this, &BudgetLinesSection::submitted);
+    connect(row, &BudgetLineRow::costEdited, this, [this, list, row] { reprice(list, row); });
     connect(row, &BudgetLineRow::reuseClicked, this, [this, list, row] {
         const int index = int(rowsOf(list).indexOf(row));
         if (index >= 0)
-            pickExpenseFor(list, index);
+            emit expenseAsked(list, index);
     });
     connect(row, &BudgetLineRow::removeClicked, this, [this, list, row] {
         const int index = int(rowsOf(list).indexOf(row));
         if (index >= 0)
-            removeLine(list, index);
+            emit removeAsked(list, index);
     });
     return row;
 }
 
-void BudgetBuilderScreen::clearLines(ListKind list) {
-    for (BudgetLineRow *row : rowsOf(list)) {
-        // Released quietly: a line on its way out changes nothing.
-        row->disconnect(this);
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+void BudgetLinesSection::clear(List list) {
+    for (BudgetLineRow *row : rowsOf(list))
+        releaseLine(row, this);
     rowsOf(list).clear();
 }
 
-void BudgetBuilderScreen::addLine(ListKind list) {
-    if (m_busy)
-        return;
-    m_dirty = true;
-    BudgetLineRow *row = newLine(list);
-    render();
-    // The user added the line to write in it: its concept takes the keyboard, and the line comes into view once
-    // shown and laid out (its fields and footer settle only as the layouts' pending requests run).
-    row->focusConcept();
-    QTimer::singleShot(0, row, [this, row] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        scrollArea()->ensureWidgetVisible(row);
-    });
-}
-
-void BudgetBuilderScreen::removeLine(ListKind list, int index) {
+bool BudgetLinesSection::remove(List list, int index) {
     QList<BudgetLineRow *> &rows = rowsOf(list);
-    if (m_busy || index < 0 || index >= rows.size())
-        return;
-    m_dirty = true;
-    BudgetLineRow *row = rows.takeAt(index);
-    row->disconnect(this);
-    row->hide();
-    row->setParent(nullptr);
-    row->deleteLater();
-    // A list that had lines never shows none.
+    if (index < 0 || index >= rows.size())
+        return false;
+    releaseLine(rows.takeAt(index), this);
     if (rows.isEmpty())
-        newLine(list);
-    render();
+        add(list);
+    return true;
 }
 
-void BudgetBuilderScreen::repriceLine(ListKind list, BudgetLineRow *row) {
-    if (list == ListKind::Expenses && !m_chargeExpenses)
+void BudgetLinesSection::relayout() {
+    for (List list : {List::Items, List::Extras, List::Expenses})
+        for (BudgetLineRow *row : rowsOf(list))
+            row->setNarrow(m_draft.narrow);
+}
+
+void BudgetLinesSection::fill(const Budget &b) {
+    m_serviceLabel->setText(b.serviceLabel);
+    m_margin->setText(b.serviceMarginPct ? budget_figures::trimZeros(*b.serviceMarginPct) : QString());
+    for (List list : {List::Items, List::Extras, List::Expenses})
+        clear(list);
+    for (const BudgetItem &item : b.items) {
+        const List list = item.isItem() ? List::Items : item.isExtra() ? List::Extras : List::Expenses;
+        add(list)->setTexts({item.label, item.amount > 0 ? budget_figures::moneyText(item.amount) : QString(),
+                             item.price > 0 ? budget_figures::moneyText(item.price) : QString(),
+                             QString::number(item.quantity)});
+    }
+    // A quote still open always offers a line to write in.
+    if (m_items.isEmpty() && !m_draft.isPosted())
+        add(List::Items);
+}
+
+void BudgetLinesSection::takeDraft(const BudgetDraft &d) {
+    if (!d.serviceLabel.trimmed().isEmpty())
+        m_serviceLabel->setText(d.serviceLabel.trimmed());
+    for (List list : {List::Items, List::Extras, List::Expenses})
+        clear(list);
+    auto amount = [](double value) { return value > 0 ? budget_figures::moneyText(value) : QString(); };
+    for (const BudgetDraftLine &line : d.items) {
+        const List list = line.kind == u"item" ? List::Items : line.kind == u"extra" ? List::Extras : List::Expenses;
+        add(list)->setTexts({line.label, amount(line.amount), amount(line.price),
+                             QString::number(line.quantity > 0 ? line.quantity : 1)});
+    }
+    if (m_items.isEmpty() && d.serviceAmount > 0) {
+        const QString label = d.serviceLabel.trimmed().isEmpty() ? d.name.trimmed() : d.serviceLabel.trimmed();
+        add(List::Items)->setTexts({label, QString(), budget_figures::moneyText(d.serviceAmount), QStringLiteral("1")});
+    }
+    for (List list : {List::Items, List::Extras, List::Expenses})
+        if (rowsOf(list).isEmpty())
+            add(list);
+}
+
+bool BudgetLinesSection::validate() {
+    bool ok = true;
+    if (!m_draft.isProduct() && m_serviceLabel->trimmedText().isEmpty()) {
+        m_serviceLabel->setError(tr2(QStringLiteral("Describe el servicio"), QStringLiteral("Describe the service")));
+        ok = false;
+    }
+    for (List list : {List::Items, List::Extras, List::Expenses})
+        for (BudgetLineRow *row : rowsOf(list))
+            if (budget_figures::isUnnamed(row->texts())) {
+                row->setConceptError(tr2(QStringLiteral("Escribe el concepto"), QStringLiteral("Write the concept")));
+                ok = false;
+            }
+    return ok;
+}
+
+void BudgetLinesSection::reprice(List list, BudgetLineRow *row) {
+    if (list == List::Expenses && !m_draft.chargeExpenses)
         return;
     if (const std::optional<QString> price = budget_figures::repriced(row->texts().cost, m_margin->text()))
         row->setPriceText(*price);
 }
 
-void BudgetBuilderScreen::applyMargin() {
-    if (!m_margin->trimmedText().isEmpty())
-        for (ListKind list : {ListKind::Items, ListKind::Extras})
-            for (BudgetLineRow *row : rowsOf(list))
-                if (const std::optional<QString> price = budget_figures::repriced(row->texts().cost, m_margin->text()))
-                    row->setPriceText(*price);
-    markDirty();
-}
-
-void BudgetBuilderScreen::setChargeExpenses(bool on) {
-    if (isLocked())
+void BudgetLinesSection::applyMargin() {
+    if (m_margin->trimmedText().isEmpty())
         return;
-    m_chargeExpenses = on;
-    markDirty();
-}
-
-void BudgetBuilderScreen::pickService() {
-    QPointer<BudgetBuilderScreen> self(this);
-    ServicePickerSheet::pick(m_api, this, this, [self](std::optional<ServiceSuggestion> service) {
-        if (self && service)
-            self->useService(*service);
-    });
+    for (List list : {List::Items, List::Extras})
+        for (BudgetLineRow *row : rowsOf(list))
+            if (const std::optional<QString> price = budget_figures::repriced(row->texts().cost, m_margin->text()))
+                row->setPriceText(*price);
 }
 
 // Picks write without repricing; only a margin that comes with the service reprices.
-void BudgetBuilderScreen::useService(const ServiceSuggestion &service) {
+void BudgetLinesSection::useService(const ServiceSuggestion &service) {
     m_serviceLabel->setText(service.label);
     if (service.marginPct)
         m_margin->setText(budget_figures::trimZeros(*service.marginPct));
-    markDirty();
-    if (service.marginPct)
-        applyMargin();
 }
 
-void BudgetBuilderScreen::pickExpenseFor(ListKind list, int index) {
-    QPointer<BudgetBuilderScreen> self(this);
-    ExpensePickerSheet::pick(m_api, this, this, [self, list, index](std::optional<ServiceSuggestion> expense) {
-        if (self && expense)
-            self->useExpense(list, index, *expense);
-    });
-}
-
-void BudgetBuilderScreen::useExpense(ListKind list, int index, const ServiceSuggestion &expense) {
+bool BudgetLinesSection::useExpense(List list, int index, const ServiceSuggestion &expense) {
     const QList<BudgetLineRow *> &rows = rowsOf(list);
     if (index < 0 || index >= rows.size())
-        return;
+        return false;
     rows.at(index)->setLabelText(expense.label);
     rows.at(index)->setCostText(budget_figures::moneyText(expense.amount));
-    markDirty();
+    return true;
 }

@@ -8,7 +8,8 @@
 #include "platform/haptics.h"
 #include "platform/url_opener.h"
 #include "screens/quotes/budget_customer_panel.h"
-#include "screens/quotes/budget_line_row.h"
+#include "screens/quotes/budget_event_section.h"
+#include "screens/quotes/budget_lines_section.h"
 #include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/budget_status_section.h"
 #include "shell/ai_draft_sheet.h"
@@ -51,7 +52,7 @@ void BudgetBuilderScreen::setupStatus() {
     connect(m_statusSection, &BudgetStatusSection::saveAsked, this, [this] { save(); });
     connect(m_statusSection, &BudgetStatusSection::sendAsked, this, &BudgetBuilderScreen::sendToCustomer);
     connect(m_statusSection, &BudgetStatusSection::markAsked, this, [this] {
-        if (m_status == u"sent")
+        if (m_draft.status == u"sent")
             unmarkSent();
         else
             markSent();
@@ -72,16 +73,16 @@ void BudgetBuilderScreen::retranslateStatus() {
     m_draftAction->setSemanticLabel(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
 }
 
-bool BudgetBuilderScreen::canAct() const { return !m_busy && !m_loading && !m_loadFailed; }
+bool BudgetBuilderScreen::canAct() const { return !m_draft.busy && !m_draft.loading && !m_draft.loadFailed; }
 
 void BudgetBuilderScreen::renderStatus() {
     BudgetStanding standing;
-    standing.status = m_status;
-    standing.signerName = m_signerName;
+    standing.status = m_draft.status;
+    standing.signerName = m_draft.signerName;
     standing.product = isProduct();
     standing.locked = isLocked();
-    standing.busy = m_busy;
-    standing.loadFailed = m_loadFailed;
+    standing.busy = m_draft.busy;
+    standing.loadFailed = m_draft.loadFailed;
     m_statusSection->render(standing);
     m_draftAction->setVisible(canDraft());
 }
@@ -96,15 +97,15 @@ void BudgetBuilderScreen::saveFirst(std::function<void(bool)> then) {
 
 void BudgetBuilderScreen::failAction(const CallError &error) {
     Haptics::heavy();
-    m_busy = false;
+    m_draft.busy = false;
     m_error = errorText(error);
     render();
     emit actionFinished(false);
 }
 
 void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
-    m_status = budget.status;
-    m_onBooks = budget.onBooks;
+    m_draft.status = budget.status;
+    m_draft.onBooks = budget.onBooks;
     m_saved = budget;
     m_changed = true;
 }
@@ -112,7 +113,7 @@ void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
 // ---- Marking as sent ----------------------------------------------------------------------------
 
 void BudgetBuilderScreen::markSent() {
-    if (!canAct() || isLocked() || m_status == u"sent" || !validate())
+    if (!canAct() || isLocked() || m_draft.status == u"sent" || !validate())
         return;
     const QString email = m_customer->email();
     ConfirmOptions options;
@@ -136,14 +137,14 @@ void BudgetBuilderScreen::markSent() {
         self->saveFirst([self](bool saved) {
             if (!self || !saved || !self->m_id || !self->canAct())
                 return;
-            self->m_busy = true;
+            self->m_draft.busy = true;
             self->render();
             self->m_actionCall = self->m_api.quotes().sendBudget(*self->m_id, self, [self](Result<Budget> r) {
                 if (!self)
                     return;
                 if (!r.ok())
                     return self->failAction(r.error());
-                self->m_busy = false;
+                self->m_draft.busy = false;
                 self->keepAnswer(r.value());
                 self->render();
                 SnackBar::show(self, tr2(QStringLiteral("Marcada como enviada"), QStringLiteral("Marked as sent")));
@@ -157,7 +158,7 @@ void BudgetBuilderScreen::markSent() {
 void BudgetBuilderScreen::unmarkSent() {
     if (!canAct() || !m_id)
         return;
-    m_busy = true;
+    m_draft.busy = true;
     render();
     QPointer<BudgetBuilderScreen> self(this);
     m_actionCall = m_api.quotes().unsendBudget(*m_id, this, [self](Result<Budget> r) {
@@ -165,7 +166,7 @@ void BudgetBuilderScreen::unmarkSent() {
             return;
         if (!r.ok())
             return self->failAction(r.error());
-        self->m_busy = false;
+        self->m_draft.busy = false;
         self->keepAnswer(r.value());
         self->render();
         SnackBar::show(self,
@@ -183,7 +184,7 @@ void BudgetBuilderScreen::sendToCustomer() {
     saveFirst([self](bool saved) {
         if (!self || !saved || !self->m_id || !self->canAct())
             return;
-        self->m_busy = true;
+        self->m_draft.busy = true;
         self->render();
         const qint64 id = *self->m_id;
         auto withRecord = [self, id](const Budget &record) {
@@ -194,7 +195,7 @@ void BudgetBuilderScreen::sendToCustomer() {
                     if (!links.ok())
                         return self->failAction(links.error());
                     self->m_saved = record;
-                    self->m_busy = false;
+                    self->m_draft.busy = false;
                     self->render();
                     emit self->actionFinished(true);
                     BudgetShareSheet::show(self->m_api, self, record, links.value().web, self);
@@ -238,13 +239,13 @@ void BudgetBuilderScreen::preview(bool pdf) {
             return self->previewFailed(self->m_error.value_or(QString()));
         if (!self->m_id || !self->canAct())
             return;
-        self->m_busy = true;
+        self->m_draft.busy = true;
         self->render();
         self->m_actionCall = self->m_api.quotes().fetchBudgetPreviewLinks(
             *self->m_id, self, [self, pdf](Result<BudgetLinks> r) {
                 if (!self)
                     return;
-                self->m_busy = false;
+                self->m_draft.busy = false;
                 self->render();
                 if (!r.ok()) {
                     Haptics::heavy();
@@ -310,10 +311,10 @@ QString BudgetBuilderScreen::postedMessage(const BudgetPosting &posting) {
 }
 
 void BudgetBuilderScreen::post() {
-    if (!canAct() || m_status != u"approved" || !validate())
+    if (!canAct() || m_draft.status != u"approved" || !validate())
         return;
     const int expenses = int(budget_figures::filled(lines(ListKind::Expenses)).size());
-    const int shares = m_paymentInstalments.size() >= 2 ? int(m_paymentInstalments.size()) : 1;
+    const int shares = m_draft.paymentInstalments.size() >= 2 ? int(m_draft.paymentInstalments.size()) : 1;
     ConfirmOptions options;
     options.title = tr2(QStringLiteral("¿Registrar este presupuesto?"), QStringLiteral("Record this quote?"));
     options.message = postQuestion(shares, expenses);
@@ -325,14 +326,14 @@ void BudgetBuilderScreen::post() {
         // An approved quote is locked: its form holds nothing a save could send first.
         if (!self->m_id || !self->canAct())
             return;
-        self->m_busy = true;
+        self->m_draft.busy = true;
         self->render();
         self->m_actionCall = self->m_api.quotes().postBudget(*self->m_id, self, [self](Result<BudgetPosting> r) {
             if (!self)
                 return;
             if (!r.ok())
                 return self->failAction(r.error());
-            self->m_busy = false;
+            self->m_draft.busy = false;
             self->keepAnswer(r.value().budget);
             emit self->actionFinished(true);
             QPointer<Navigator> navigator = Navigator::of(self);
@@ -348,12 +349,7 @@ void BudgetBuilderScreen::post() {
 // ---- The assistant --------------------------------------------------------------------------------------
 
 bool BudgetBuilderScreen::canDraft() const {
-    if (isLocked() || m_busy || m_id || m_loadFailed || !m_session.aiEnabled())
-        return false;
-    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
-        if (!budget_figures::filled(lines(list)).isEmpty())
-            return false;
-    return true;
+    return !isLocked() && !m_draft.busy && !m_id && !m_draft.loadFailed && m_session.aiEnabled() && m_lines->isEmpty();
 }
 
 void BudgetBuilderScreen::draft() {
@@ -379,32 +375,12 @@ void BudgetBuilderScreen::draft() {
 void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
     m_dirty = true;
     m_stamped = false;
-    auto take = [](TextField *field, const QString &value) {
-        if (!value.trimmed().isEmpty())
-            field->setText(value.trimmed());
-    };
-    take(m_name, d.name);
-    take(m_serviceLabel, d.serviceLabel);
+    if (!d.name.trimmed().isEmpty())
+        m_nameSection->setName(d.name.trimmed());
     m_customer->takeName(d.customerName);
-    take(m_eventLocation, d.eventLocation);
-    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
-        clearLines(list);
-    auto amount = [](double value) { return value > 0 ? budget_figures::moneyText(value) : QString(); };
-    for (const BudgetDraftLine &line : d.items) {
-        const ListKind list = line.kind == u"item"    ? ListKind::Items
-                              : line.kind == u"extra" ? ListKind::Extras
-                                                      : ListKind::Expenses;
-        newLine(list)->setTexts({line.label, amount(line.amount), amount(line.price),
-                                 QString::number(line.quantity > 0 ? line.quantity : 1)});
-    }
-    if (m_items.isEmpty() && d.serviceAmount > 0) {
-        const QString label = d.serviceLabel.trimmed().isEmpty() ? d.name.trimmed() : d.serviceLabel.trimmed();
-        newLine(ListKind::Items)
-            ->setTexts({label, QString(), budget_figures::moneyText(d.serviceAmount), QStringLiteral("1")});
-    }
-    for (ListKind list : {ListKind::Items, ListKind::Extras, ListKind::Expenses})
-        if (rowsOf(list).isEmpty())
-            newLine(list);
+    if (!d.eventLocation.trimmed().isEmpty())
+        m_event->setLocation(d.eventLocation.trimmed());
+    m_lines->takeDraft(d);
     render();
     if (!d.notes.trimmed().isEmpty())
         SnackBar::show(this, tr2(QStringLiteral("La IA asumió:"), QStringLiteral("The assistant assumed:")) +
