@@ -162,6 +162,7 @@ private slots:
     void payingAnInstalment();
     void overdueFollowsTheBooksZone();
     void listIsTheRecordsInOneText();
+    void keptListFollowsEveryChange();
     void demoQuotesComeThroughTheRoutes();
 };
 
@@ -990,6 +991,89 @@ void ServerQuotesTest::listIsTheRecordsInOneText() {
     for (int i = 0; i < 4; ++i)
         QCOMPARE(items[i].toObject(), b.call("GET", path(ids[i])).json);
     QCOMPARE(list.json.value("archived").toInteger(), 0);
+}
+
+// The list answer is kept and given again while nothing changed; whatever
+// changes (any write, the book's day, another connection's commit), the next
+// list is the quotes' records as they are now, never the kept one.
+void ServerQuotesTest::keptListFollowsEveryChange() {
+    ServerFixture f;
+    const Book b(f);
+    const Book other(f);
+    ServerContext &ctx = *f.server().context();
+    const QString today = ctx.now().toTimeZone(QTimeZone("America/Lima")).date().toString(Qt::ISODate);
+    // Each record of the list is the quote's own, read alone (never kept).
+    const auto listIsCurrent = [&](const Book &book, const char *archived, int count) {
+        const Answer list = book.call("GET", QStringLiteral("/api/budgets%1").arg(QLatin1String(archived)));
+        const QJsonArray items = list.json.value("items").toArray();
+        if (items.size() != count) {
+            qWarning("%lld quotes listed, %d expected", qsizetype(items.size()), count);
+            return false;
+        }
+        for (const QJsonValue &item : items)
+            if (item.toObject() != book.call("GET", path(item.toObject().value("id").toInteger())).json)
+                return false;
+        return true;
+    };
+
+    const Budget first = b.save(quoteBody("Boda", {line("Flores", "item", 40, 100)}, 100, {share(50, "", today), share(50)}));
+    QVERIFY(listIsCurrent(b, "", 1));
+    // Unchanged, the same answer again; another book's list is its own.
+    QCOMPARE(b.call("GET", "/api/budgets").body, b.call("GET", "/api/budgets").body);
+    QVERIFY(listIsCurrent(other, "", 0));
+
+    const Budget second = b.save(quoteBody("Bautizo", {line("Globos", "item", 10, 50)}, 50));
+    QVERIFY(listIsCurrent(b, "", 2));
+    QJsonObject renamed = quoteBody("Boda civil", {line("Flores", "item", 40, 120)}, 120, {share(50, "", today), share(50)});
+    b.save(renamed, first.id);
+    QVERIFY(listIsCurrent(b, "", 2));
+    // A customer's message on the public page: the quote's thread counts.
+    QCOMPARE(f.callRaw("POST", QStringLiteral("/m/quotes/%1/messages").arg(b.token(first.id)), "body=Una+duda",
+                       "application/x-www-form-urlencoded")
+                 .status,
+             303);
+    QVERIFY(listIsCurrent(b, "", 2));
+    b.approve(first.id);
+    QCOMPARE(b.call("POST", path(first.id, "/post")).status, 200);
+    QVERIFY(listIsCurrent(b, "", 2));
+    QCOMPARE(b.call("POST", path(first.id, "/instalments/1/pay"), {{"paidAt", today}}).status, 200);
+    QVERIFY(listIsCurrent(b, "", 2));
+    QCOMPARE(b.call("POST", path(second.id, "/archive"), {{"archived", true}}).status, 200);
+    QVERIFY(listIsCurrent(b, "", 1));
+    QVERIFY(listIsCurrent(b, "?archived=1", 1));
+    QCOMPARE(b.call("GET", "/api/budgets").json.value("archived").toInteger(), 1);
+
+    // No write at all: the first instalment falls due as the book's day turns.
+    const auto firstOverdue = [&] {
+        const QJsonArray items = b.call("GET", "/api/budgets").json.value("items").toArray();
+        return items[0].toObject().value("instalments").toArray()[0].toObject().value("overdue").toBool();
+    };
+    QVERIFY(!firstOverdue());
+    f.server().advanceClock(2 * 24 * 3600);
+    QVERIFY(firstOverdue());
+    QVERIFY(listIsCurrent(b, "", 1));
+
+    // A commit made through another connection to the same file.
+    {
+        standin::Db outside;
+        outside.open(f.dataDir() + "/tarvik.sqlite3");
+        outside.exec("UPDATE quotes SET name = 'Boda religiosa' WHERE id = ?", {first.id});
+    }
+    QCOMPARE(readItems<Budget>(b.call("GET", "/api/budgets").body)[0].name, QStringLiteral("Boda religiosa"));
+    QVERIFY(listIsCurrent(b, "", 1));
+
+    // A change rolled back leaves the list as it was, and one that stays shows.
+    try {
+        ctx.db().transaction([&] {
+            ctx.db().exec("UPDATE quotes SET name = 'Nunca' WHERE id = ?", {first.id});
+            throw std::runtime_error("undone");
+        });
+    } catch (const std::runtime_error &) {
+    }
+    QVERIFY(listIsCurrent(b, "", 1));
+    QCOMPARE(readItems<Budget>(b.call("GET", "/api/budgets").body)[0].name, QStringLiteral("Boda religiosa"));
+    QCOMPARE(b.call("DELETE", path(second.id)).status / 100, 2);
+    QVERIFY(listIsCurrent(b, "?archived=1", 0));
 }
 
 // The demo business's quotes are made by the same paths as the app's.

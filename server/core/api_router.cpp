@@ -278,6 +278,16 @@ void ApiReply::jsonText(std::string text, int status) {
     m_raw.body = std::move(text);
 }
 
+void ApiReply::jsonText(std::shared_ptr<const std::string> text, int status) {
+    m_raw.status = status;
+    m_raw.set_header("Cache-Control", "no-store");
+    const size_t length = text->size();
+    m_raw.set_content_provider(length, "application/json; charset=utf-8",
+                               [text = std::move(text)](size_t offset, size_t length, httplib::DataSink &sink) {
+                                   return sink.write(text->data() + offset, length);
+                               });
+}
+
 void ApiReply::noContent(int status) {
     m_raw.status = status;
     m_raw.body.clear();

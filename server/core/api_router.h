@@ -59,6 +59,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -205,6 +206,9 @@ public:
     // JSON text already written (json_text.h), sent like json(); a long
     // text moves into the answer without a copy.
     void jsonText(std::string text, int status = 200);
+    // JSON text kept to be answered again (Db::keptAnswer): sent from where
+    // it lies, not copied into the answer.
+    void jsonText(std::shared_ptr<const std::string> text, int status = 200);
     void noContent(int status = 204);
     void error(int status, const QString &code, const QString &message = {}, const QString &detail = {});
     void bytes(const QByteArray &bytes, const QByteArray &contentType, int status = 200);

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 
 namespace standin {
@@ -38,7 +39,21 @@ struct Db::Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
-Db::Db() = default;
+// The answers keptAnswer() gives again, and the mark of the database's
+// content they were written at.
+struct Db::KeptAnswers {
+    static constexpr size_t kMaxAnswers = 8;
+    struct Answer {
+        std::string key;
+        SharedText text;
+        quint64 used = 0;
+    };
+    std::vector<Answer> answers;
+    qint64 changes = -1, version = -1;
+    quint64 uses = 0;
+};
+
+Db::Db() : m_kept(std::make_unique<KeptAnswers>()) {}
 
 Db::~Db() { close(); }
 
@@ -69,6 +84,40 @@ void Db::close() {
         m_db = nullptr;
     }
     m_depth = 0;
+    // A connection opened again counts its changes from zero.
+    *m_kept = KeptAnswers();
+}
+
+Db::SharedText Db::keptAnswer(const std::string &key, const std::function<std::string()> &write) {
+    std::lock_guard guard(m_mutex);
+    // Inside a transaction the answer may show writes that are yet undone.
+    if (!m_db || !sqlite3_get_autocommit(m_db))
+        return std::make_shared<const std::string>(write());
+    // Rows written through this connection (a rollback never lowers it), and
+    // commits made by other connections to the same file.
+    const qint64 changes = sqlite3_total_changes64(m_db);
+    const qint64 version = scalar("PRAGMA data_version", {}, -1);
+    KeptAnswers &kept = *m_kept;
+    if (changes != kept.changes || version != kept.version) {
+        kept.answers.clear();
+        kept.changes = changes;
+        kept.version = version;
+    }
+    ++kept.uses;
+    for (KeptAnswers::Answer &a : kept.answers)
+        if (a.key == key) {
+            a.used = kept.uses;
+            return a.text;
+        }
+    auto text = std::make_shared<const std::string>(write());
+    // write() only reads; should it have written after all, its answer is not kept.
+    if (sqlite3_total_changes64(m_db) != changes)
+        return text;
+    if (kept.answers.size() >= KeptAnswers::kMaxAnswers)
+        kept.answers.erase(std::min_element(kept.answers.begin(), kept.answers.end(),
+                                            [](const auto &a, const auto &b) { return a.used < b.used; }));
+    kept.answers.push_back({key, text, kept.uses});
+    return text;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -135,6 +136,18 @@ public:
 
     std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_mutex); }
 
+    // A long answer written from the tables, kept under `key` and given again
+    // for as long as nothing has been written to the database since: a book's
+    // whole list opened again costs no query and no writing. Every row written,
+    // in any table, committed or rolled back, by this connection (or a commit
+    // by another), drops every kept answer, so none is ever older than the
+    // data; the key names everything else the answer depends on (the book,
+    // its day, the server's address). write() runs under lock(); call this
+    // with lock() held since before anything that went into the key was read,
+    // and never inside a transaction (the answer is then written, not kept).
+    using SharedText = std::shared_ptr<const std::string>;
+    SharedText keptAnswer(const std::string &key, const std::function<std::string()> &write);
+
 private:
     void begin();
     void commit();
@@ -148,6 +161,8 @@ private:
     sqlite3 *m_db = nullptr;
     std::recursive_mutex m_mutex;
     int m_depth = 0;
+    struct KeptAnswers;
+    std::unique_ptr<KeptAnswers> m_kept;
 };
 
 } // namespace standin

@@ -30,24 +30,33 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const QString flag = rq.query("archived").trimmed();
     const bool archived = flag == QLatin1String("1") || flag == QLatin1String("true");
-    const AnswerContext context = answerContext(ctx, rq.bookId());
-
-    // Tens of thousands of quotes: their records go straight into one buffer.
-    JsonText out;
-    {
-        const auto lock = db.lock();
+    const qint64 book = rq.bookId();
+    // Held from before the context is read, so the kept answer and its key
+    // are of the same moment.
+    const auto lock = db.lock();
+    const AnswerContext context = answerContext(ctx, book);
+    // Everything of the answer that is not in the tables is in its key.
+    const std::string key = QStringLiteral("quotes %1 %2 %3 %4 %5 %6")
+                                .arg(book)
+                                .arg(archived)
+                                .arg(context.today.toString(Qt::ISODate), context.origin, context.bookCurrency)
+                                .arg(context.issuesReceipts)
+                                .toStdString();
+    rp.jsonText(db.keptAnswer(key, [&] {
+        // Tens of thousands of quotes: their records go straight into one buffer.
+        JsonText out;
         const qint64 archivedCount = db.scalar(
-            "SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {rq.bookId()});
+            "SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {book});
         out.beginObject();
         out.key("archived").integer(archivedCount);
         out.key("items");
         writeQuotes(out, db, context,
                     archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
                              : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
-                    {rq.bookId()});
+                    {book});
         out.endObject();
-    }
-    rp.jsonText(out.take());
+        return out.take();
+    }));
 }
 
 void getQuote(ApiRequest &rq, ApiReply &rp) { answerQuote(rq, rp, rq.idParam(1)); }
