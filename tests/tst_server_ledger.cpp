@@ -77,6 +77,7 @@ private slots:
     void filtersTotalsAndSummary();
     void amountsAreCappedAndTotalsNeverWrap();
     void listIsTheSameTextAsRecordsOneByOne();
+    void keptListFollowsEveryWrite();
     void memberIsRefusedAnEditAdminEdits();
     void categoriesWithTotalsRenameDelete();
     void sentenceReader_data();
@@ -456,6 +457,30 @@ void ServerLedgerTest::amountsAreCappedAndTotalsNeverWrap() {
         QVERIFY2(body.contains("\"income\":92000000000000.01") && body.contains("\"balance\":92000000000000.01"),
                  body.left(300).constData());
     }
+}
+
+// The list is kept until anything is written: each write shows in the next
+// list, and each filter has its own answer.
+void ServerLedgerTest::keptListFollowsEveryWrite() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto list = [&](const char *query = "") {
+        return readItems<Transaction>(
+            f.call("GET", QStringLiteral("/api/transactions%1").arg(QLatin1String(query)), {}, a.token, a.bookId).body);
+    };
+    QCOMPARE(list().size(), 0);
+    const Transaction t = read<Transaction>(create(f, a, {field("type", "income"), field("amount", "10.00")}).body);
+    const QString path = QStringLiteral("/api/transactions/%1").arg(t.id);
+    QCOMPARE(list(), QList<Transaction>{t});
+    QCOMPARE(list("?type=expense").size(), 0);
+    const auto edited = f.upload(path, {field("type", "expense"), field("description", "Menú")}, a.token, a.bookId);
+    QCOMPARE(edited.status, 200);
+    QCOMPARE(list(), QList<Transaction>{read<Transaction>(edited.body)});
+    QCOMPARE(list("?type=expense").size(), 1);
+    QCOMPARE(list("?type=income").size(), 0);
+    QCOMPARE(f.call("DELETE", path, {}, a.token, a.bookId).status, 204);
+    QCOMPARE(list().size(), 0);
+    QCOMPARE(list("?type=expense").size(), 0);
 }
 
 // Members record, read and delete; only admins edit, and an edit never touches the amount.

@@ -166,9 +166,14 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
 
     // A book's whole history can be long: its records go straight into the
     // answer's one buffer, sized from the count, in QJsonObject's key order.
-    JsonText out;
-    {
-        const auto lock = db.lock();
+    // The answer is all tables; it is kept until anything is written, under
+    // a key of the book and the filter (the book's day bounds included).
+    QString key = QStringLiteral("entries") + where;
+    for (const QVariant &p : params)
+        key += u' ' + p.toString();
+    const auto lock = db.lock();
+    rp.jsonText(db.keptAnswer(key.toStdString(), [&] {
+        JsonText out;
         const EntryTotals totals = entryTotals(db, where, params);
         out.reserve(size_t(totals.count) * 320 + 256);
         out.beginObject();
@@ -179,8 +184,8 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
         out.key("items");
         writeEntries(out, db, where, params);
         out.endObject();
-    }
-    rp.jsonText(out.take());
+        return out.take();
+    }));
 }
 
 void summary(ApiRequest &rq, ApiReply &rp) {
