@@ -1,7 +1,8 @@
 // The quotes list over books of quotes of mixed statuses (lines, payment
 // plans, instalments, some paid, cancelled or abandoned): the time from
 // opening the list until its first cards are on screen, the server's query,
-// the transfer, decoding, sorting and layout included, and the resident
+// the transfer, decoding, sorting and layout included (a long list's other
+// quotes are read after that, away from the screen's thread), and the resident
 // memory after the opens. The stand-in server runs in a process of its own and
 // each size is measured in a fresh process, so the figures are the app's alone.
 // Goals: 10,000 quotes under 150 ms, 50,000 under 750 ms.
@@ -161,7 +162,7 @@ int measure(const QStringList &args) {
         clock.start();
         auto *screen = new BudgetsScreen(api, api.session());
         QEventLoop loop;
-        QObject::connect(screen, &BudgetsScreen::loaded, &loop, &QEventLoop::quit);
+        QObject::connect(screen, &BudgetsScreen::shown, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         window.navigator()->push(screen);
         loop.exec();
@@ -172,6 +173,13 @@ int measure(const QStringList &args) {
         int cards = 0;
         for (BudgetCard *card : screen->findChildren<BudgetCard *>())
             cards += card->isVisible();
+        // The rest of a long list is read after the first cards show; the
+        // count below is of the whole list, once it is in.
+        QEventLoop whole;
+        QObject::connect(screen, &BudgetsScreen::loaded, &whole, &QEventLoop::quit);
+        QTimer::singleShot(60000, &whole, &QEventLoop::quit);
+        if (screen->isReadingRest())
+            whole.exec();
         // Every sixth quote is filed in the archive.
         if (screen->visible().size() < count * 4 / 5 || cards < 1) {
             std::fprintf(stderr, "%lld quotes listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);

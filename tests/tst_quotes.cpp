@@ -48,6 +48,7 @@
 #include "ui/auto_paging.h"
 #include "ui/catalog_photo_field.h"
 #include "ui/confirm_dialog.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
@@ -2123,6 +2124,55 @@ private slots:
         QCOMPARE(scripted.count("DELETE", "/api/budgets/8"), 1);
         QCOMPARE(scripted.count("DELETE", "/api/budgets/7"), 0);
         QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
+    }
+
+    // A long list shows its first cards before all its quotes are read, the
+    // footer counting the whole; another order waits for the whole list and
+    // then orders all of it; a bad record past the first ones still fails
+    // the load.
+    void longListReadsItsRestAside() {
+        const int count = int(BudgetsScreen::kFirstRead) * 2 + 5;
+        QJsonArray items;
+        for (int i = 0; i < count; ++i)
+            items.append(listedQuote(count - i, {{"occurredAt", QDate(2026, 3, 1).addDays(-i).toString(Qt::ISODate)}}));
+        for (const bool bad : {false, true}) {
+            QJsonArray answer = items;
+            if (bad)
+                answer[count - 3] = listedQuote(3, {{"occurredAt", "not a day"}});
+            ScriptedList scripted(answer, 2);
+            Gallery::Window window(Gallery::kPhone);
+            window.show(new QWidget);
+            auto *screen = new BudgetsScreen(AppSession::api(), AppSession::session());
+            QSignalSpy loaded(screen, &BudgetsScreen::loaded);
+            qsizetype firstListed = -1;
+            bool readingRest = false, waitsForWhole = false;
+            QString footer;
+            connect(screen, &BudgetsScreen::shown, screen, [&] {
+                firstListed = screen->visible().size();
+                readingRest = screen->isReadingRest();
+                if (auto *label = screen->findChild<TextLabel *>(QStringLiteral("showMoreCount")))
+                    footer = label->text();
+                screen->setSort(BudgetSort::Name);
+                waitsForWhole = screen->listBody()->state() == ListPageBody::State::Loading;
+            });
+            window.navigator()->push(screen);
+            QVERIFY(loaded.wait(10000));
+            QCOMPARE(firstListed, BudgetsScreen::kFirstRead);
+            QVERIFY(readingRest);
+            QVERIFY2(footer.contains(QString::number(count)), qPrintable(footer));
+            QVERIFY(waitsForWhole);
+            QVERIFY(!screen->isReadingRest());
+            if (bad) {
+                QVERIFY(screen->error().has_value());
+                QCOMPARE(screen->listBody()->state(), ListPageBody::State::Error);
+                continue;
+            }
+            QVERIFY(!screen->error());
+            QCOMPARE(screen->visible().size(), count);
+            // "Quote 1" comes first by name, and last from the server.
+            QCOMPARE(screen->visible().first().name, QStringLiteral("Quote 1"));
+            QCOMPARE(screen->archivedCount(), 2);
+        }
     }
 
     // A duplicate opens in the builder; left unsaved, the list still reloads

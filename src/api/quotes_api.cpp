@@ -6,14 +6,40 @@
 #include "api/session.h"
 #include "core/iso_time.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace {
 QString budgetPath(qint64 id) { return QStringLiteral("/api/budgets/%1").arg(id); }
 QString templatePath(qint64 id) { return QStringLiteral("/api/budget-templates/%1").arg(id); }
 
-BudgetPage readBudgetPage(const JsonReader &r) { return BudgetPage{r.whole("archived"), r.list<Budget>("items")}; }
+BudgetPage readBudgetPage(const JsonReader &r) {
+    BudgetPage page;
+    page.archived = r.whole("archived");
+    page.items = r.list<Budget>("items");
+    page.total = page.items.size();
+    return page;
+}
+
+// The page with only its first quotes read when there are more; the answer is
+// kept for the rest.
+BudgetPage readFirstOfPage(const ApiAnswer &a, qsizetype first) {
+    const JsonReader &r = a.expect(200);
+    const std::optional<QList<JsonValue>> items = r.arrayOpt("items");
+    if (!items || items->size() <= first)
+        return readBudgetPage(r);
+    BudgetPage page;
+    page.archived = r.whole("archived");
+    page.total = items->size();
+    page.items.reserve(first);
+    for (qsizetype i = 0; i < first; ++i)
+        page.items.append(Budget::fromJson(items->at(i).toObject()));
+    page.rest = std::make_shared<const ApiAnswer>(a);
+    return page;
+}
 
 Budget readBudget(const ApiAnswer &a) { return Budget::fromJson(a.expect(200)); }
 ServiceSuggestion readTemplate(const ApiAnswer &a) { return ServiceSuggestion::fromJson(a.expect(200)); }
@@ -28,6 +54,46 @@ ApiQuery pageQuery(bool archived) {
 CallHandle QuotesApi::fetchBudgetPage(bool archived, QObject *ctx, Callback<BudgetPage> cb) {
     return m_api.send<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
                                   std::move(cb), [](const ApiAnswer &a) { return readBudgetPage(a.expect(200)); });
+}
+
+CallHandle QuotesApi::fetchBudgetPage(bool archived, qsizetype first, QObject *ctx, Callback<BudgetPage> cb) {
+    return m_api.send<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
+                                  std::move(cb), [first](const ApiAnswer &a) { return readFirstOfPage(a, first); });
+}
+
+CallHandle QuotesApi::readWholePage(const BudgetPage &page, QObject *ctx, Callback<QList<Budget>> cb) {
+    if (!page.rest)
+        return m_api.finish<QList<Budget>>(ctx, std::move(cb), page.items);
+    auto state = std::make_shared<CallHandle::State>();
+    CallHandle handle(state);
+    // The worker holds the answer and what it reads, nothing of the caller's;
+    // the result comes back to this thread through the event queue.
+    auto deliver = [state, guard = QPointer<QObject>(ctx), owned = ctx != nullptr,
+                    cb = std::move(cb)](Result<QList<Budget>> result) {
+        const bool due = !state->abandoned && (!owned || guard);
+        state->finished = true;
+        if (due && cb)
+            cb(std::move(result));
+    };
+    QThreadPool::globalInstance()->start([answer = page.rest, deliver = std::move(deliver)]() mutable {
+        Result<QList<Budget>> result = [&answer]() -> Result<QList<Budget>> {
+            try {
+                return readBudgetPage(answer->json()).items;
+            } catch (const JsonReadError &e) {
+                return CallError(CallError::Kind::Read, QString::fromUtf8(e.what()));
+            } catch (const std::exception &e) {
+                return CallError(CallError::Kind::Other, QString::fromUtf8(e.what()));
+            }
+        }();
+        // The answer goes here, on the worker: the caller's thread is not
+        // held up freeing a long list's text.
+        answer.reset();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [deliver = std::move(deliver), result = std::move(result)]() mutable { deliver(std::move(result)); },
+            Qt::QueuedConnection);
+    });
+    return handle;
 }
 
 CallHandle QuotesApi::fetchBudgets(QObject *ctx, Callback<QList<Budget>> cb) {

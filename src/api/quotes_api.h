@@ -9,8 +9,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ApiAnswer;
 class ApiService;
 struct ChatMessage;
 struct DownloadedFile;
@@ -19,7 +21,12 @@ class StreamHandle;
 
 struct BudgetPage {
     qint64 archived = 0; // how many quotes are filed away
+    // The whole list, or only its first quotes while `rest` is set.
     QList<Budget> items;
+    qsizetype total = 0; // quotes in the whole list
+    // Set when only the first quotes were read: the answer that
+    // QuotesApi::readWholePage reads the whole list from.
+    std::shared_ptr<const ApiAnswer> rest;
 };
 
 struct BudgetForm {
@@ -100,6 +107,13 @@ public:
 
     // Quotes ("budgets" on the server)
     CallHandle fetchBudgetPage(bool archived, QObject *ctx, Callback<BudgetPage> cb); // cached
+    // The same call, with only the first `first` quotes read at once when the
+    // list is longer: a list of 50,000 quotes shows its first cards without
+    // waiting for all of them to be read. readWholePage then reads the whole
+    // list away from the calling thread; the callback runs on it, never once
+    // ctx is gone, and fails as the call would have (a bad record anywhere).
+    CallHandle fetchBudgetPage(bool archived, qsizetype first, QObject *ctx, Callback<BudgetPage> cb); // cached
+    CallHandle readWholePage(const BudgetPage &page, QObject *ctx, Callback<QList<Budget>> cb);
     CallHandle fetchBudgets(QObject *ctx, Callback<QList<Budget>> cb);                // cached
     CallHandle fetchBudget(qint64 id, QObject *ctx, Callback<Budget> cb);             // cached
     CallHandle saveBudget(const BudgetForm &form, QObject *ctx, Callback<Budget> cb);

@@ -147,6 +147,16 @@ QStringList BudgetsScreen::actionWords(const Budget &b) {
     return words;
 }
 
+int BudgetsScreen::cardCount() const {
+    // The first quotes of a long list stand for the whole on the usual view;
+    // the footer counts the whole.
+    if (m_rest.isRunning() && usualView())
+        return int(m_total);
+    return int(visible().size());
+}
+
+bool BudgetsScreen::usualView() const { return query().trimmed().isEmpty() && m_sort == BudgetSort::Recent; }
+
 const QList<Budget> &BudgetsScreen::visible() const {
     if (!m_visible)
         m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), query(), m_sort);
@@ -277,9 +287,11 @@ void BudgetsScreen::render() {
         m_showArchived ? tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes"))
                        : tr2(QStringLiteral("Archivar %1"), QStringLiteral("Archive %1")).arg(m_archivedCount));
 
-    const bool failed = !m_loading && m_error.has_value();
-    const bool none = !m_loading && !failed && (!m_budgets || m_budgets->isEmpty());
-    const bool noMatch = !m_loading && !failed && !none && visible().isEmpty();
+    // A search or another order needs the whole list: until it is read, the list is loading.
+    const bool loading = m_loading || (m_rest.isRunning() && !usualView());
+    const bool failed = !loading && m_error.has_value();
+    const bool none = !loading && !failed && (!m_budgets || m_budgets->isEmpty());
+    const bool noMatch = !loading && !failed && !none && visible().isEmpty();
     if (noMatch)
         setEmptyTexts(QStringLiteral("search_off"), tr2(QStringLiteral("Ninguna cotización coincide con “%1”."),
                                                         QStringLiteral("No quote matches “%1”."))
@@ -289,10 +301,13 @@ void BudgetsScreen::render() {
                       tr2(QStringLiteral("Aún no hay presupuestos"), QStringLiteral("No quotes yet")),
                       tr2(QStringLiteral("Cotiza un trabajo una vez y ábrelo cuando lo necesites."),
                           QStringLiteral("Price a job once and reopen it whenever you need it.")));
-    showList(m_loading, m_error, none || noMatch);
+    showList(loading, m_error, none || noMatch);
 }
 
 QWidget *BudgetsScreen::cardAt(int index) {
+    // Scrolled past the first quotes before the rest is read: a blank until it is.
+    if (index >= visible().size())
+        return new QWidget(grid());
     const Budget budget = visible().at(index);
     auto *card = new BudgetCard(budget, bookCurrency(), QuoteRoutes::has(QuoteRoutes::Target::Chat), grid());
     connect(card, &BudgetCard::openClicked, this, [this, budget] { openBuilder(budget.id, QStringLiteral("service")); });
@@ -322,23 +337,47 @@ void BudgetsScreen::load(bool quiet) {
         m_error.reset();
         render();
     }
+    m_rest.abandon();
     QPointer<BudgetsScreen> self(this);
-    m_load = m_api.quotes().fetchBudgetPage(m_showArchived, this, [self](Result<BudgetPage> r) {
+    m_load = m_api.quotes().fetchBudgetPage(m_showArchived, kFirstRead, this, [self](Result<BudgetPage> r) {
         if (!self)
             return;
+        bool whole = true;
         if (r.ok()) {
-            self->m_budgets = std::move(r.value().items);
+            BudgetPage &page = r.value();
+            self->m_budgets = std::move(page.items);
+            self->m_total = page.total;
             self->m_visible.reset();
-            self->m_archivedCount = r.value().archived;
+            self->m_archivedCount = page.archived;
             self->m_error.reset();
             self->paging()->resetPaging();
+            if (page.rest) {
+                whole = false;
+                self->m_rest = self->m_api.quotes().readWholePage(
+                    page, self, [self](Result<QList<Budget>> all) { self->applyWhole(std::move(all)); });
+            }
         } else {
             self->m_error = errorText(r.error());
         }
         self->m_loading = false;
         self->render();
-        emit self->loaded();
+        emit self->shown();
+        if (whole)
+            emit self->loaded();
     });
+}
+
+void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {
+    if (whole.ok()) {
+        // The same first quotes, and as many cards as were on view.
+        m_budgets = std::move(whole.value());
+        m_total = m_budgets->size();
+    } else {
+        m_error = errorText(whole.error());
+    }
+    m_visible.reset();
+    render();
+    emit loaded();
 }
 
 void BudgetsScreen::openBuilder(std::optional<qint64> id, const QString &kind) {
@@ -576,7 +615,10 @@ void BudgetsScreen::archive(const Budget &b) {
             return;
         if (!r.ok())
             return SnackBar::show(self, errorText(r.error()));
-        if (self->m_budgets)
+        // The whole list still being read would bring it back: read it again.
+        if (self->isReadingRest())
+            self->load(true);
+        else if (self->m_budgets)
             self->m_budgets->removeIf([id](const Budget &x) { return x.id == id; });
         self->m_visible.reset();
         self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));

@@ -39,6 +39,8 @@ public:
     bool isArchivedView() const { return m_showArchived; }
     qint64 archivedCount() const { return m_archivedCount; }
     bool isLoading() const { return m_loading; }
+    // While only the first quotes of a long list are read (the rest on the way).
+    bool isReadingRest() const { return m_rest.isRunning(); }
     std::optional<QString> error() const { return m_error; }
     const QList<Budget> &visible() const;
 
@@ -54,8 +56,15 @@ public:
     void newQuote();
     void openMore();
 
+    // Quotes read at once from a long list, before the rest: the first cards
+    // and a few pages more.
+    static constexpr qsizetype kFirstRead = 60;
+
 signals:
-    // A load's answer was applied (success or failure).
+    // A load's first cards are on view (the whole list, or the first quotes
+    // of a long one), or its failure.
+    void shown();
+    // A load's answer was applied in full (success or failure).
     void loaded();
 
 protected:
@@ -65,7 +74,10 @@ private:
     void setupHeader();
     void retranslate();
     void refreshSortMenu();
-    int cardCount() const override { return int(visible().size()); }
+    int cardCount() const override;
+    // The list as it stands is the one on view: no query and the usual order.
+    bool usualView() const;
+    void applyWhole(Result<QList<Budget>> whole);
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
@@ -92,6 +104,9 @@ private:
     // the paging asks for the count several times a layout.
     mutable std::optional<QList<Budget>> m_visible;
     CallHandle m_load;
+    // The whole list being read after its first quotes were shown, and how many it holds.
+    CallHandle m_rest;
+    qsizetype m_total = 0;
 
     QWidget *m_actions = nullptr;
     QWidget *m_actionsRow = nullptr;
