@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
-#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 QString budgetPath(qint64 id) { return QStringLiteral("/api/budgets/%1").arg(id); }
@@ -61,38 +63,63 @@ CallHandle QuotesApi::fetchBudgetPage(bool archived, qsizetype first, QObject *c
                                   std::move(cb), [first](const ApiAnswer &a) { return readFirstOfPage(a, first); });
 }
 
-CallHandle QuotesApi::readWholePage(const BudgetPage &page, QObject *ctx, Callback<QList<Budget>> cb) {
-    if (!page.rest)
-        return m_api.finish<QList<Budget>>(ctx, std::move(cb), page.items);
-    auto state = std::make_shared<CallHandle::State>();
-    CallHandle handle(state);
-    // The worker holds the answer and what it reads, nothing of the caller's;
-    // the result comes back to this thread through the event queue.
-    auto deliver = [state, guard = QPointer<QObject>(ctx), owned = ctx != nullptr,
-                    cb = std::move(cb)](Result<QList<Budget>> result) {
-        const bool due = !state->abandoned && (!owned || guard);
+namespace {
+
+// A long list read a slice at a time between the caller's other events, on
+// the caller's thread: read on a worker thread, the list's memory stayed in
+// that thread's own malloc arena, which doubled the app's resident size.
+struct WholePageRead {
+    static constexpr qsizetype kSlice = 2000;
+    std::shared_ptr<const ApiAnswer> answer;
+    QList<JsonValue> items;
+    QList<Budget> read;
+    std::shared_ptr<CallHandle::State> state;
+    QPointer<QObject> guard;
+    bool owned = false;
+    Callback<QList<Budget>> cb;
+
+    bool wanted() const { return !state->abandoned && (!owned || guard); }
+    void finish(Result<QList<Budget>> result) {
+        const bool due = wanted();
         state->finished = true;
         if (due && cb)
             cb(std::move(result));
-    };
-    QThreadPool::globalInstance()->start([answer = page.rest, deliver = std::move(deliver)]() mutable {
-        Result<QList<Budget>> result = [&answer]() -> Result<QList<Budget>> {
-            try {
-                return readBudgetPage(answer->json()).items;
-            } catch (const JsonReadError &e) {
-                return CallError(CallError::Kind::Read, QString::fromUtf8(e.what()));
-            } catch (const std::exception &e) {
-                return CallError(CallError::Kind::Other, QString::fromUtf8(e.what()));
-            }
-        }();
-        // The answer goes here, on the worker: the caller's thread is not
-        // held up freeing a long list's text.
-        answer.reset();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [deliver = std::move(deliver), result = std::move(result)]() mutable { deliver(std::move(result)); },
-            Qt::QueuedConnection);
-    });
+    }
+    static void step(std::shared_ptr<WholePageRead> self) {
+        if (!self->wanted()) {
+            self->state->finished = true;
+            return;
+        }
+        try {
+            const qsizetype to = std::min(self->items.size(), self->read.size() + kSlice);
+            for (qsizetype i = self->read.size(); i < to; ++i)
+                self->read.append(Budget::fromJson(self->items.at(i).toObject()));
+        } catch (const JsonReadError &e) {
+            return self->finish(CallError(CallError::Kind::Read, QString::fromUtf8(e.what())));
+        }
+        if (self->read.size() == self->items.size())
+            return self->finish(std::move(self->read));
+        QTimer::singleShot(0, QCoreApplication::instance(), [self] { step(self); });
+    }
+};
+} // namespace
+
+CallHandle QuotesApi::readWholePage(const BudgetPage &page, QObject *ctx, Callback<QList<Budget>> cb) {
+    if (!page.rest)
+        return m_api.finish<QList<Budget>>(ctx, std::move(cb), page.items);
+    auto job = std::make_shared<WholePageRead>();
+    job->answer = page.rest;
+    job->items = job->answer->json().arrayOpt("items").value_or(QList<JsonValue>());
+    // The first quotes were read already.
+    job->read = page.items;
+    job->read.reserve(job->items.size());
+    job->state = std::make_shared<CallHandle::State>();
+    job->guard = ctx;
+    job->owned = ctx != nullptr;
+    job->cb = std::move(cb);
+    CallHandle handle(job->state);
+    // Never before this returns, like every call's callback.
+    QTimer::singleShot(0, QCoreApplication::instance(), [job] { WholePageRead::step(job); });
     return handle;
 }
 

@@ -110,8 +110,9 @@ public:
     // The same call, with only the first `first` quotes read at once when the
     // list is longer: a list of 50,000 quotes shows its first cards without
     // waiting for all of them to be read. readWholePage then reads the whole
-    // list away from the calling thread; the callback runs on it, never once
-    // ctx is gone, and fails as the call would have (a bad record anywhere).
+    // list a slice at a time between the calling thread's other events; the
+    // callback never runs once ctx is gone (or the handle abandoned it), and
+    // fails as the call would have (a bad record anywhere).
     CallHandle fetchBudgetPage(bool archived, qsizetype first, QObject *ctx, Callback<BudgetPage> cb); // cached
     CallHandle readWholePage(const BudgetPage &page, QObject *ctx, Callback<QList<Budget>> cb);
     CallHandle fetchBudgets(QObject *ctx, Callback<QList<Budget>> cb);                // cached
