@@ -9,15 +9,14 @@
 //   bench_customers [COUNT...]             runs everything below at each count (the three above by default)
 //   bench_customers --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_customers --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_app.h"
 #include "bench_process.h"
 #include "bench_stats.h"
 #include "record_copies.h"
 
-#include "support/app_session.h"
 #include "support/gallery.h"
 
 #include "core/db.h"
-#include "core/mail_drop.h"
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "screens/customers/customers_screen.h"
@@ -96,32 +95,16 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
-    const qint64 book = args[4].toLongLong();
-    AppSession::isolate();
-    Gallery::installTheme();
-    standin::MailDrop mail;
-    mail.open(dir + QStringLiteral("/mail"), false);
-    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+    ApiService *const signedIn = bench::signedInChild(args);
+    if (!signedIn)
         return 1;
-    ApiService &api = ApiService::instance();
-    api.session().setActiveIssueToTrack(book);
+    ApiService &api = *signedIn;
 
     Gallery::Window window;
     window.show(new QWidget);
     for (int i = 0; i < kOpens; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        auto *screen = new CustomersScreen(api, api.session());
-        QEventLoop loop;
-        QObject::connect(screen, &CustomersScreen::loaded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        window.navigator()->push(screen);
-        loop.exec();
-        // The cards are on screen once the event loop has laid out and painted them.
-        QCoreApplication::processEvents();
-        screen->repaint();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        CustomersScreen *screen = nullptr;
+        const double ms = bench::openTimed(window, [&api] { return new CustomersScreen(api, api.session()); }, screen);
         int cards = 0;
         for (QWidget *w : screen->findChildren<QWidget *>())
             if (w->objectName().startsWith(u"customer_") && w->isVisible())
@@ -143,11 +126,11 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_customers: opening the customers screen to its first cards, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = f.count("open_ms") ? f.at("open_ms") : std::vector<double>{};
-            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const std::vector<double> ms = bench::figure(f, "open_ms");
+            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " customers: ";
             bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
-            std::printf("%-34s %9.1f MB resident after the opens\n", (name + "memory").constData(), double(rss) / 1024.0);
+            bench::printMemory(name, rss, "after the opens");
             bench::printSummary("customers", size, bench::spread(ms), rss);
             return !ms.empty();
         });

@@ -8,15 +8,14 @@
 //   bench_home [COUNT...]             runs everything below at each count (the three above by default)
 //   bench_home --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_home --measure URL DIR EMAIL PASSWORD BOOK ENTRIES
+#include "bench_app.h"
 #include "bench_process.h"
 #include "bench_stats.h"
 #include "ledger_seed.h"
 
 #include "api/ledger_api.h"
-#include "support/app_session.h"
 #include "support/gallery.h"
 
-#include "core/mail_drop.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/home_screen.h"
 #include "shell/outbox.h"
@@ -59,17 +58,11 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
-    const qint64 book = args[4].toLongLong();
     const int entries = args[5].toInt();
-    AppSession::isolate();
-    Gallery::installTheme();
-    standin::MailDrop mail;
-    mail.open(dir + QStringLiteral("/mail"), false);
-    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+    ApiService *const signedIn = bench::signedInChild(args);
+    if (!signedIn)
         return 1;
-    ApiService &api = ApiService::instance();
-    api.session().setActiveIssueToTrack(book);
+    ApiService &api = *signedIn;
     Outbox::instance().load();
 
     Gallery::Window window;
@@ -119,14 +112,13 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_home: reload to first rows and resident memory, server in its own process", sizes, TARVIK_SERVER_BINARY,
         [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = f.count("reload_ms") ? f.at("reload_ms") : std::vector<double>{};
-            const std::vector<double> listMs = f.count("list_ms") ? f.at("list_ms") : std::vector<double>{};
-            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const std::vector<double> ms = bench::figure(f, "reload_ms");
+            const std::vector<double> listMs = bench::figure(f, "list_ms");
+            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " entries: ";
             bench::printRow((name + "reload").constData(), bench::spread(ms), "ms");
             bench::printRow((name + "list call alone").constData(), bench::spread(listMs), "ms");
-            std::printf("%-34s %9.1f MB resident after the reloads\n", (name + "memory").constData(),
-                        double(rss) / 1024.0);
+            bench::printMemory(name, rss, "after the reloads");
             bench::printSummary("home", size, bench::spread(ms), rss);
             return !ms.empty();
         });

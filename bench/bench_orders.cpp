@@ -12,16 +12,15 @@
 //   bench_orders [COUNT...]             runs everything below at each count (1k, 10k and 50k by default)
 //   bench_orders --seed DIR COUNT...    fills a server data folder, one shop per count, and prints the account
 //   bench_orders --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_app.h"
 #include "bench_process.h"
 #include "bench_stats.h"
 #include "record_copies.h"
 
-#include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
 #include "core/db.h"
-#include "core/mail_drop.h"
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "orders/order_store.h"
@@ -122,16 +121,11 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
-    const qint64 book = args[4].toLongLong();
-    AppSession::isolate();
-    Gallery::installTheme();
-    standin::MailDrop mail;
-    mail.open(dir + QStringLiteral("/mail"), false);
-    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+    const QString url = args[0];
+    ApiService *const signedIn = bench::signedInChild(args);
+    if (!signedIn)
         return 1;
-    ApiService &api = ApiService::instance();
-    api.session().setActiveIssueToTrack(book);
+    ApiService &api = *signedIn;
 
     // The server's answer alone, with the session's headers, as the app asks it.
     httplib::Client client(url.toStdString());
@@ -154,18 +148,8 @@ int measure(const QStringList &args) {
     Gallery::Window window(Gallery::kDesktop);
     window.show(new QWidget);
     for (int i = 0; i < kOpens; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        auto *screen = new OrdersScreen(api, api.session());
-        QEventLoop loop;
-        QObject::connect(screen, &OrdersScreen::loaded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        window.navigator()->push(screen);
-        loop.exec();
-        // The cards are on screen once the event loop has laid out and painted them.
-        QCoreApplication::processEvents();
-        screen->repaint();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        OrdersScreen *screen = nullptr;
+        const double ms = bench::openTimed(window, [&api] { return new OrdersScreen(api, api.session()); }, screen, 120000);
         int cards = 0;
         for (OrderCard *card : screen->findChildren<OrderCard *>())
             cards += card->isVisible();
@@ -186,14 +170,14 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_orders: /api/orders over HTTP and the orders screen to its first cards, server in its own process",
         sizes, TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            auto values = [&f](const char *key) { return f.count(key) ? f.at(key) : std::vector<double>{}; };
-            const std::vector<double> server = values("server_ms"), kib = values("kib"), ms = values("open_ms");
-            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const std::vector<double> server = bench::figure(f, "server_ms"), kib = bench::figure(f, "kib"),
+                                      ms = bench::figure(f, "open_ms");
+            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " orders: ";
             bench::printRow((name + "GET /api/orders").constData(), bench::spread(server), "ms");
             bench::printRow((name + "answer").constData(), bench::spread(kib), "KiB");
             bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
-            std::printf("%-34s %9.1f MB resident after the opens\n", (name + "memory").constData(), double(rss) / 1024.0);
+            bench::printMemory(name, rss, "after the opens");
             bench::printSummary("orders", size, bench::spread(ms), rss);
             return !ms.empty() && !server.empty();
         });

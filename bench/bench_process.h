@@ -96,6 +96,18 @@ inline Figures figuresOf(const QByteArray &out) {
     return figures;
 }
 
+// The figures printed under a key, in order; none when the child printed none.
+inline std::vector<double> figure(const Figures &figures, const char *key) {
+    const auto found = figures.find(key);
+    return found == figures.end() ? std::vector<double>{} : found->second;
+}
+
+// The resident memory the child printed last ("rss_kb=..."); -1 when none.
+inline long long residentOf(const Figures &figures) {
+    const std::vector<double> kb = figure(figures, "rss_kb");
+    return kb.empty() ? -1 : (long long)kb.back();
+}
+
 // How a list benchmark runs: a child seeds a server data folder with one book
 // per size ("--seed DIR SIZE..." prints "EMAIL PASSWORD BOOK..."), the stand-in
 // starts on it, and each size is measured in a child of its own ("--measure

@@ -9,16 +9,15 @@
 //   bench_products [COUNT...]             runs everything below at each count (5,000 by default)
 //   bench_products --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_products --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_app.h"
 #include "bench_process.h"
 #include "bench_stats.h"
 #include "catalogue_seed.h"
 
 #include "api/products_api.h"
-#include "support/app_session.h"
 #include "support/gallery.h"
 
 #include "core/db.h"
-#include "core/mail_drop.h"
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "screens/products/products_screen.h"
@@ -46,40 +45,16 @@ constexpr int kMadeProducts = 1000;
 constexpr int kOpens = 10;
 
 int seed(const QString &dir, const std::vector<int> &sizes) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        const bench::CatalogueSeed how{std::min(kMadeProducts, *std::max_element(sizes.begin(), sizes.end())), true, 0};
-        for (const int size : sizes) {
-            const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-            if (!book || !bench::seedCatalogue(server, account, account.bookId, book, size, how))
-                return 1;
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+    return bench::seedCatalogueBooks(dir, sizes, {kMadeProducts, true, 0});
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
-    const qint64 book = args[4].toLongLong();
+    const QString url = args[0];
     const int count = args[5].toInt();
-    AppSession::isolate();
-    Gallery::installTheme();
-    standin::MailDrop mail;
-    mail.open(dir + QStringLiteral("/mail"), false);
-    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+    ApiService *const signedIn = bench::signedInChild(args);
+    if (!signedIn)
         return 1;
-    ApiService &api = ApiService::instance();
-    api.session().setActiveIssueToTrack(book);
+    ApiService &api = *signedIn;
     // As the app wires it at start: product photos come from the backend, and none is cached yet.
     ImageCache::shared().setBackend(url, [&api] { return api.session().authHeaders(); });
 
@@ -101,18 +76,8 @@ int measure(const QStringList &args) {
     Gallery::Window window;
     window.show(new QWidget);
     for (int i = 0; i < kOpens; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        auto *screen = new ProductsScreen(api, api.session());
-        QEventLoop loop;
-        QObject::connect(screen, &ProductsScreen::loaded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        window.navigator()->push(screen);
-        loop.exec();
-        // The cards are on screen once the event loop has laid out and painted them.
-        QCoreApplication::processEvents();
-        screen->repaint();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        ProductsScreen *screen = nullptr;
+        const double ms = bench::openTimed(window, [&api] { return new ProductsScreen(api, api.session()); }, screen);
         int cards = 0;
         for (QWidget *w : screen->findChildren<QWidget *>())
             if (w->objectName().startsWith(u"product_") && w->isVisible())
@@ -149,15 +114,15 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_products: opening the products screen to its first cards, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = f.count("open_ms") ? f.at("open_ms") : std::vector<double>{};
-            const std::vector<double> listMs = f.count("list_ms") ? f.at("list_ms") : std::vector<double>{};
-            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const std::vector<double> ms = bench::figure(f, "open_ms");
+            const std::vector<double> listMs = bench::figure(f, "list_ms");
+            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " products: ";
             bench::printRow((name + "first open").constData(),
                             bench::spread(ms.empty() ? ms : std::vector<double>{ms.front()}), "ms");
             bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
             bench::printRow((name + "list call alone").constData(), bench::spread(listMs), "ms");
-            std::printf("%-34s %9.1f MB resident after the opens\n", (name + "memory").constData(), double(rss) / 1024.0);
+            bench::printMemory(name, rss, "after the opens");
             bench::printSummary("products", size, bench::spread(ms), rss);
             return !ms.empty();
         });

@@ -11,16 +11,15 @@
 //   bench_quotes [COUNT...]             runs everything below at each count (2,000 by default)
 //   bench_quotes --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_quotes --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_app.h"
 #include "bench_process.h"
 #include "bench_stats.h"
 #include "record_copies.h"
 
-#include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
 #include "core/db.h"
-#include "core/mail_drop.h"
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "screens/quotes/budget_card.h"
@@ -143,17 +142,11 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
-    const qint64 book = args[4].toLongLong();
     const int count = args[5].toInt();
-    AppSession::isolate();
-    Gallery::installTheme();
-    standin::MailDrop mail;
-    mail.open(dir + QStringLiteral("/mail"), false);
-    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+    ApiService *const signedIn = bench::signedInChild(args);
+    if (!signedIn)
         return 1;
-    ApiService &api = ApiService::instance();
-    api.session().setActiveIssueToTrack(book);
+    ApiService &api = *signedIn;
 
     Gallery::Window window;
     window.show(new QWidget);
@@ -198,13 +191,13 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_quotes: quotes list, opening to first cards shown, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = f.count("open_ms") ? f.at("open_ms") : std::vector<double>{};
-            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const std::vector<double> ms = bench::figure(f, "open_ms");
+            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " quotes: ";
             bench::printRow((name + "first open").constData(),
                             bench::spread(ms.empty() ? ms : std::vector<double>{ms.front()}), "ms");
             bench::printRow((name + "open to first cards").constData(), bench::spread(ms), "ms");
-            std::printf("%-34s %9.1f MB resident after the opens\n", (name + "memory").constData(), double(rss) / 1024.0);
+            bench::printMemory(name, rss, "after the opens");
             bench::printSummary("quotes", size, bench::spread(ms), rss);
             return !ms.empty();
         });

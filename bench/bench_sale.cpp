@@ -9,16 +9,15 @@
 //   bench_sale [COUNT...]             runs everything below at each count (5,000 by default)
 //   bench_sale --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_sale --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_app.h"
 #include "bench_process.h"
 #include "bench_stats.h"
 #include "catalogue_seed.h"
 
 #include "api/products_api.h"
-#include "support/app_session.h"
 #include "support/gallery.h"
 
 #include "core/db.h"
-#include "core/mail_drop.h"
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "screens/sales/sale_screen.h"
@@ -44,39 +43,15 @@ constexpr int kMadeProducts = 1000;
 constexpr int kSearches = 20;
 
 int seed(const QString &dir, const std::vector<int> &sizes) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        const bench::CatalogueSeed how{std::min(kMadeProducts, *std::max_element(sizes.begin(), sizes.end())), false, 1};
-        for (const int size : sizes) {
-            const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-            if (!book || !bench::seedCatalogue(server, account, account.bookId, book, size, how))
-                return 1;
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+    return bench::seedCatalogueBooks(dir, sizes, {kMadeProducts, false, 1});
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
-    const qint64 book = args[4].toLongLong();
-    AppSession::isolate();
-    Gallery::installTheme();
-    standin::MailDrop mail;
-    mail.open(dir + QStringLiteral("/mail"), false);
-    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+    const QString url = args[0];
+    ApiService *const signedIn = bench::signedInChild(args);
+    if (!signedIn)
         return 1;
-    ApiService &api = ApiService::instance();
-    api.session().setActiveIssueToTrack(book);
+    ApiService &api = *signedIn;
 
     // The server's own first answer (its database still cold) is asked for
     // on a connection of its own, outside the client.
@@ -141,12 +116,11 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_sale: counter search, debounce firing to rows shown, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = f.count("search_ms") ? f.at("search_ms") : std::vector<double>{};
-            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const std::vector<double> ms = bench::figure(f, "search_ms");
+            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " active products: ";
             bench::printRow((name + "search").constData(), bench::spread(ms), "ms");
-            std::printf("%-34s %9.1f MB resident after the searches\n", (name + "memory").constData(),
-                        double(rss) / 1024.0);
+            bench::printMemory(name, rss, "after the searches");
             bench::printSummary("sale", size, bench::spread(ms), rss);
             return !ms.empty();
         });

@@ -53,6 +53,11 @@ inline void printSummary(const char *list, int size, const Spread &firstCards, l
 }
 
 // Resident memory in kB from the kernel's own account.
+// "<name>memory   12.3 MB resident <when>", the row under a size's timings.
+inline void printMemory(const QByteArray &name, long long residentKb, const char *when) {
+    std::printf("%-34s %9.1f MB resident %s\n", (name + "memory").constData(), double(residentKb) / 1024.0, when);
+}
+
 inline long long residentKb(const char *statusFile = "/proc/self/status") {
     QFile status(QString::fromLatin1(statusFile));
     if (!status.open(QIODevice::ReadOnly))

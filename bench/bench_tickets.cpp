@@ -12,15 +12,14 @@
 //   bench_tickets [COUNT...]             runs everything below at each count of numbers (2,000 by default)
 //   bench_tickets --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_tickets --measure URL DIR EMAIL PASSWORD BOOK COUNT
+#include "bench_app.h"
 #include "bench_process.h"
 #include "bench_stats.h"
 
-#include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
 #include "api/tickets_api.h"
-#include "core/mail_drop.h"
 #include "core/stand_in_server.h"
 #include "screens/tickets/ticket_board_screen.h"
 #include "screens/tickets/ticket_list_screen.h"
@@ -157,17 +156,12 @@ int rowsOnView(QWidget *screen) {
 double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
 int measure(const QStringList &args) {
-    const QString url = args[0], dir = args[1], email = args[2], password = args[3];
-    const qint64 book = args[4].toLongLong();
+    const QString url = args[0];
     const int count = args[5].toInt();
-    AppSession::isolate();
-    Gallery::installTheme();
-    standin::MailDrop mail;
-    mail.open(dir + QStringLiteral("/mail"), false);
-    if (!AppSession::signIn(url, [&mail](const QString &e) { return mail.latestCode(e); }, email, password))
+    ApiService *const signedIn = bench::signedInChild(args);
+    if (!signedIn)
         return 1;
-    ApiService &api = ApiService::instance();
-    api.session().setActiveIssueToTrack(book);
+    ApiService &api = *signedIn;
     // As the app wires it at start: the rows' QR pictures come from the backend.
     ImageCache::shared().setBackend(url, [&api] { return api.session().authHeaders(); });
 
@@ -261,26 +255,21 @@ int measure(const QStringList &args) {
     return 0;
 }
 
-std::vector<double> figure(const bench::Figures &f, const char *key) {
-    return f.count(key) ? f.at(key) : std::vector<double>{};
-}
-
 int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_tickets: a raffle's ticket list, search and number board, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> rows = figure(f, "rows_ms"), open = figure(f, "open_ms");
-            const long long rss = f.count("rss_kb") ? (long long)f.at("rss_kb").back() : -1;
+            const std::vector<double> rows = bench::figure(f, "rows_ms"), open = bench::figure(f, "open_ms");
+            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " numbers: ";
-            bench::printRow((name + "list call alone").constData(), bench::spread(figure(f, "call_ms")), "ms");
+            bench::printRow((name + "list call alone").constData(), bench::spread(bench::figure(f, "call_ms")), "ms");
             bench::printRow((name + "list open").constData(), bench::spread(open), "ms");
             bench::printRow((name + "answer to first rows").constData(), bench::spread(rows), "ms");
-            bench::printRow((name + "keystroke, list reworked").constData(), bench::spread(figure(f, "rework_ms")), "ms");
-            bench::printRow((name + "keystroke to rows").constData(), bench::spread(figure(f, "key_ms")), "ms");
-            bench::printRow((name + "board open").constData(), bench::spread(figure(f, "board_open_ms")), "ms");
-            bench::printRow((name + "board first paint").constData(), bench::spread(figure(f, "board_paint_ms")), "ms");
-            std::printf("%-34s %9.1f MB resident with the board open\n", (name + "memory").constData(),
-                        double(rss) / 1024.0);
+            bench::printRow((name + "keystroke, list reworked").constData(), bench::spread(bench::figure(f, "rework_ms")), "ms");
+            bench::printRow((name + "keystroke to rows").constData(), bench::spread(bench::figure(f, "key_ms")), "ms");
+            bench::printRow((name + "board open").constData(), bench::spread(bench::figure(f, "board_open_ms")), "ms");
+            bench::printRow((name + "board first paint").constData(), bench::spread(bench::figure(f, "board_paint_ms")), "ms");
+            bench::printMemory(name, rss, "with the board open");
             bench::printSummary("tickets", size, bench::spread(rows), rss);
             return !rows.empty() && !open.empty();
         });
