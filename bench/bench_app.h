@@ -4,11 +4,14 @@
 // process plumbing of bench_process.h (which the server-only benchmarks use
 // too, without the app's libraries).
 
+#include "bench_process.h"
+
 #include "support/app_session.h"
 #include "support/gallery.h"
 
 #include "api/api_service.h"
 #include "core/mail_drop.h"
+#include "core/stand_in_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +20,38 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+#include <functional>
+
 namespace bench {
+
+// What a list benchmark's seed makes in the account: one book per size (its
+// id added to books, in the order of the sizes); false when a call failed.
+using SeedBooks = std::function<bool(ServerFixture &server, const ServerFixture::Account &account, QList<qint64> &books)>;
+
+// A list benchmark's seed ("--seed DIR SIZE...", see listMain): signs up an
+// account for a business of that name, lets fill make its books, copies the
+// server's data to dir and prints "EMAIL PASSWORD BOOK..."; the exit code.
+inline int seedAccount(const QString &dir, const QString &businessName, const SeedBooks &fill) {
+    QString line;
+    {
+        ServerFixture server;
+        const auto account = server.signUp(businessName, QStringLiteral("PEN"));
+        if (account.token.isEmpty())
+            return 1;
+        line = account.email + u' ' + account.password;
+        QList<qint64> books;
+        if (!fill(server, account, books))
+            return 1;
+        for (const qint64 book : books)
+            line += QStringLiteral(" %1").arg(book);
+        server.server().stop();
+        if (!QDir().mkpath(dir) || !copyTree(server.dataDir(), dir))
+            return 1;
+    }
+    std::printf("%s\n", qPrintable(line));
+    return 0;
+}
 
 // A measuring child's start ("--measure URL DIR EMAIL PASSWORD BOOK SIZE",
 // see listMain): the app's settings kept apart from the user's, the

@@ -56,42 +56,36 @@ QJsonObject customerBody(int i) {
 }
 
 int seed(const QString &dir, const std::vector<int> &sizes) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        const int made = std::min(kMadeCustomers, *std::max_element(sizes.begin(), sizes.end()));
-        for (int i = 0; i < made; ++i)
-            if (server.call("POST", QStringLiteral("/api/customers"), customerBody(i), account.token, account.bookId)
-                    .status != 201)
-                return 1;
-        // A copy is named by its id in place of the number its original ended in,
-        // and so are its keys (its name folded, and every searched field a line).
-        const QString keyName = QStringLiteral("rtrim(substr(search_key, 1, instr(search_key, char(10)) - 1), '0123456789')");
-        const bench::CopyPlan plan{
-            QStringLiteral("customers"),
-            QStringLiteral("issue_to_track_id"),
-            {},
-            {{QStringLiteral("name"), QStringLiteral("rtrim(name, '0123456789') || {id}")},
-             {QStringLiteral("name_key"), QStringLiteral("rtrim(name_key, '0123456789') || {id}")},
-             {QStringLiteral("search_key"),
-              keyName + QStringLiteral(" || {id} || substr(search_key, instr(search_key, char(10)))")}}};
-        for (const int size : sizes) {
-            const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-            if (!book)
-                return 1;
-            bench::copyRecords(server.server().context()->db(), plan, account.bookId, book, size);
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+    return bench::seedAccount(
+        dir, QStringLiteral("Bodega Ñaña"),
+        [&](ServerFixture &server, const ServerFixture::Account &account, QList<qint64> &books) {
+            const int made = std::min(kMadeCustomers, *std::max_element(sizes.begin(), sizes.end()));
+            for (int i = 0; i < made; ++i)
+                if (server
+                        .call("POST", QStringLiteral("/api/customers"), customerBody(i), account.token, account.bookId)
+                        .status != 201)
+                    return false;
+            // A copy is named by its id in place of the number its original ended in,
+            // and so are its keys (its name folded, and every searched field a line).
+            const QString keyName = QStringLiteral(
+                "rtrim(substr(search_key, 1, instr(search_key, char(10)) - 1), '0123456789')");
+            const bench::CopyPlan plan{
+                QStringLiteral("customers"),
+                QStringLiteral("issue_to_track_id"),
+                {},
+                {{QStringLiteral("name"), QStringLiteral("rtrim(name, '0123456789') || {id}")},
+                 {QStringLiteral("name_key"), QStringLiteral("rtrim(name_key, '0123456789') || {id}")},
+                 {QStringLiteral("search_key"),
+                  keyName + QStringLiteral(" || {id} || substr(search_key, instr(search_key, char(10)))")}}};
+            for (const int size : sizes) {
+                const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
+                if (!book)
+                    return false;
+                bench::copyRecords(server.server().context()->db(), plan, account.bookId, book, size);
+                books << book;
+            }
+            return true;
+        });
 }
 
 int measure(const QStringList &args) {

@@ -35,26 +35,18 @@ const std::vector<int> kDefaultSizes{1000, 10000, 50000};
 constexpr int kReloads = 10;
 
 int seed(const QString &dir, const std::vector<int> &sizes) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega 1k"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        for (const int size : sizes) {
-            const qint64 book = &size == &sizes.front()
-                                    ? account.bookId
-                                    : server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-            bench::seedEntries(server, book, account.userId, size);
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+    return bench::seedAccount(dir, QStringLiteral("Bodega 1k"),
+                              [&](ServerFixture &server, const ServerFixture::Account &account, QList<qint64> &books) {
+                                  for (const int size : sizes) {
+                                      const qint64 book = &size == &sizes.front()
+                                                              ? account.bookId
+                                                              : server.createBook(account.token,
+                                                                                  QStringLiteral("Bodega %1").arg(size));
+                                      bench::seedEntries(server, book, account.userId, size);
+                                      books << book;
+                                  }
+                                  return true;
+                              });
 }
 
 int measure(const QStringList &args) {

@@ -89,35 +89,28 @@ void seedTemplate(standin::ServerContext &ctx, qint64 bookId, int count) {
 }
 
 int seed(const QString &dir, const std::vector<int> &sizes) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        standin::ServerContext &ctx = *server.server().context();
-        seedTemplate(ctx, account.bookId, std::min(kMadeOrders, *std::max_element(sizes.begin(), sizes.end())));
-        // A copy keeps its original's sale (the figures the server worked
-        // out), is named by its id, and has no public page of its own.
-        const bench::CopyPlan plan{QStringLiteral("customer_orders"),
-                                   QStringLiteral("issue_to_track_id"),
-                                   {{QStringLiteral("customer_order_lines"), QStringLiteral("order_id")}},
-                                   {{QStringLiteral("customer_name"), QStringLiteral("rtrim(customer_name, '0123456789') || {id}")},
-                                    {QStringLiteral("access_token"), QStringLiteral("NULL")}}};
-        for (const int size : sizes) {
-            const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-            if (!book)
-                return 1;
-            bench::copyRecords(ctx.db(), plan, account.bookId, book, size);
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+    return bench::seedAccount(
+        dir, QStringLiteral("Bodega Ñaña"),
+        [&](ServerFixture &server, const ServerFixture::Account &account, QList<qint64> &books) {
+            standin::ServerContext &ctx = *server.server().context();
+            seedTemplate(ctx, account.bookId, std::min(kMadeOrders, *std::max_element(sizes.begin(), sizes.end())));
+            // A copy keeps its original's sale (the figures the server worked
+            // out), is named by its id, and has no public page of its own.
+            const bench::CopyPlan plan{
+                QStringLiteral("customer_orders"),
+                QStringLiteral("issue_to_track_id"),
+                {{QStringLiteral("customer_order_lines"), QStringLiteral("order_id")}},
+                {{QStringLiteral("customer_name"), QStringLiteral("rtrim(customer_name, '0123456789') || {id}")},
+                 {QStringLiteral("access_token"), QStringLiteral("NULL")}}};
+            for (const int size : sizes) {
+                const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
+                if (!book)
+                    return false;
+                bench::copyRecords(ctx.db(), plan, account.bookId, book, size);
+                books << book;
+            }
+            return true;
+        });
 }
 
 int measure(const QStringList &args) {

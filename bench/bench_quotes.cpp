@@ -104,41 +104,32 @@ bool makeQuotes(ServerFixture &server, const ServerFixture::Account &account, qi
 }
 
 int seed(const QString &dir, const std::vector<int> &sizes) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Eventos Ñusta"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        const int made = std::min(kMadeQuotes, *std::max_element(sizes.begin(), sizes.end()));
-        if (!makeQuotes(server, account, account.bookId, made))
-            return 1;
-        const bench::CopyPlan plan{
-            QStringLiteral("quotes"),
-            QStringLiteral("issue_to_track_id"),
-            {{QStringLiteral("quote_lines"), QStringLiteral("quote_id")},
-             {QStringLiteral("quote_shares"), QStringLiteral("quote_id")},
-             {QStringLiteral("quote_instalments"), QStringLiteral("quote_id")}},
-            {{QStringLiteral("name"), QStringLiteral("'Evento ' || {id}")},
-             {QStringLiteral("public_token"), QStringLiteral("public_token || '-' || {id}")}}};
-        for (const int size : sizes) {
-            if (size <= made && sizes.size() == 1) {
-                line += QStringLiteral(" %1").arg(account.bookId);
-                continue;
+    return bench::seedAccount(
+        dir, QStringLiteral("Eventos Ñusta"),
+        [&](ServerFixture &server, const ServerFixture::Account &account, QList<qint64> &books) {
+            const int made = std::min(kMadeQuotes, *std::max_element(sizes.begin(), sizes.end()));
+            if (!makeQuotes(server, account, account.bookId, made))
+                return false;
+            const bench::CopyPlan plan{QStringLiteral("quotes"),
+                                       QStringLiteral("issue_to_track_id"),
+                                       {{QStringLiteral("quote_lines"), QStringLiteral("quote_id")},
+                                        {QStringLiteral("quote_shares"), QStringLiteral("quote_id")},
+                                        {QStringLiteral("quote_instalments"), QStringLiteral("quote_id")}},
+                                       {{QStringLiteral("name"), QStringLiteral("'Evento ' || {id}")},
+                                        {QStringLiteral("public_token"), QStringLiteral("public_token || '-' || {id}")}}};
+            for (const int size : sizes) {
+                if (size <= made && sizes.size() == 1) {
+                    books << account.bookId;
+                    continue;
+                }
+                const qint64 book = server.createBook(account.token, QStringLiteral("Eventos %1").arg(size));
+                if (!book)
+                    return false;
+                bench::copyRecords(server.server().context()->db(), plan, account.bookId, book, size);
+                books << book;
             }
-            const qint64 book = server.createBook(account.token, QStringLiteral("Eventos %1").arg(size));
-            if (!book)
-                return 1;
-            bench::copyRecords(server.server().context()->db(), plan, account.bookId, book, size);
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+            return true;
+        });
 }
 
 int measure(const QStringList &args) {

@@ -94,26 +94,18 @@ bool makeRaffle(ServerFixture &server, const ServerFixture::Account &account, qi
 }
 
 int seed(const QString &dir, const std::vector<int> &sizes) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Parroquia San Juan"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            const qint64 book =
-                i == 0 ? account.bookId : server.createBook(account.token, QStringLiteral("Rifa %1").arg(sizes[i]));
-            if (!book || !makeRaffle(server, account, book, sizes[i]))
-                return 1;
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !bench::copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+    return bench::seedAccount(
+        dir, QStringLiteral("Parroquia San Juan"),
+        [&](ServerFixture &server, const ServerFixture::Account &account, QList<qint64> &books) {
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                const qint64 book = i == 0 ? account.bookId
+                                           : server.createBook(account.token, QStringLiteral("Rifa %1").arg(sizes[i]));
+                if (!book || !makeRaffle(server, account, book, sizes[i]))
+                    return false;
+                books << book;
+            }
+            return true;
+        });
 }
 
 template <typename T, typename Start>

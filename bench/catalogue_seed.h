@@ -4,7 +4,7 @@
 // the counter's search: the first ones made through the server's calls,
 // the rest copies of them under names and SKUs of their own.
 
-#include "bench_process.h"
+#include "bench_app.h"
 #include "record_copies.h"
 
 #include "support/server_fixture.h"
@@ -87,26 +87,18 @@ inline bool seedCatalogue(ServerFixture &server, const ServerFixture::Account &a
 // one book of products per size (at most how.made of them made through the
 // calls), the server's data copied to dir; prints "EMAIL PASSWORD BOOK...".
 inline int seedCatalogueBooks(const QString &dir, const std::vector<int> &sizes, CatalogueSeed how) {
-    QString line;
-    {
-        ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Ñaña"), QStringLiteral("PEN"));
-        if (account.token.isEmpty())
-            return 1;
-        line = account.email + u' ' + account.password;
-        how.made = std::min(how.made, *std::max_element(sizes.begin(), sizes.end()));
-        for (const int size : sizes) {
-            const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-            if (!book || !seedCatalogue(server, account, account.bookId, book, size, how))
-                return 1;
-            line += QStringLiteral(" %1").arg(book);
-        }
-        server.server().stop();
-        if (!QDir().mkpath(dir) || !copyTree(server.dataDir(), dir))
-            return 1;
-    }
-    std::printf("%s\n", qPrintable(line));
-    return 0;
+    return seedAccount(dir, QStringLiteral("Bodega Ñaña"),
+                       [&](ServerFixture &server, const ServerFixture::Account &account, QList<qint64> &books) {
+                           how.made = std::min(how.made, *std::max_element(sizes.begin(), sizes.end()));
+                           for (const int size : sizes) {
+                               const qint64 book = server.createBook(account.token,
+                                                                     QStringLiteral("Bodega %1").arg(size));
+                               if (!book || !seedCatalogue(server, account, account.bookId, book, size, how))
+                                   return false;
+                               books << book;
+                           }
+                           return true;
+                       });
 }
 
 } // namespace bench
