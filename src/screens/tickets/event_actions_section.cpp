@@ -4,6 +4,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_assign_screen.h"
 #include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_scan_screen.h"
 #include "screens/tickets/ticket_sell_screen.h"
 #include "ui/flow_layout.h"
@@ -13,12 +14,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-namespace {
-
-constexpr int kActionsColumnWidth = 720; // the page's column, which the bar's buttons match
-
-} // namespace
-
 // The bar's buttons at their own width, on one line where the column is wide
 // enough for their captions and on two where it is not.
 void TicketEventPage::setupActionsBar() {
@@ -27,7 +22,7 @@ void TicketEventPage::setupActionsBar() {
     auto *outer = new QHBoxLayout(m_actionsBar);
     outer->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
     auto *holder = new QWidget(m_actionsBar);
-    holder->setMaximumWidth(kActionsColumnWidth);
+    holder->setMaximumWidth(ticket_parts::kColumnWidth);
     auto *flow = new FlowLayout(holder, Metrics::kSpace8);
     flow->setContentsMargins(0, 0, 0, 0);
     auto *sell = new Button(tr2("Vender", "Sell"), Button::Kind::Primary, holder);

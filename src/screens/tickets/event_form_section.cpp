@@ -6,6 +6,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_time_fields.h"
 #include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/tint_panel.h"
 #include "ui/address_field.h"
 #include "ui/icon.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kEventNotesLines = 3;
-constexpr int kEventColumnWidth = 720; // the page's column, which the save bar matches
 
 struct EventChoice {
     const char *value;
@@ -234,17 +234,9 @@ void TicketEventPage::setupNewNote() {
 }
 
 void TicketEventPage::setupSaveBar() {
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
-    m_saveButton = new Button(QString(), Button::Kind::Primary, bar);
-    m_saveButton->setObjectName(QStringLiteral("eventSave"));
+    m_saveButton = ticket_parts::footerAction(this, QStringLiteral("eventSave"));
     m_saveButton->setDefault(true);
-    // As wide as the form's column above it.
-    m_saveButton->setMaximumWidth(kEventColumnWidth);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
-    line->addWidget(m_saveButton);
-    setFooter(bar);
 }
 
 void TicketEventPage::renderForm() {

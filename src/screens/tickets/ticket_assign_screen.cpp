@@ -5,11 +5,11 @@
 #include "api/tickets_api.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_send.h"
 #include "screens/tickets/tint_panel.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
-#include "ui/kit/empty_state.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/text_field.h"
@@ -22,12 +22,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kAssignColumnWidth = 720; // the page's column, which the bottom bar matches
-
-} // namespace
 
 QString TicketAssignScreen::rangeText(QList<qint64> numbers) {
     std::sort(numbers.begin(), numbers.end());
@@ -53,23 +47,7 @@ TicketAssignScreen::TicketAssignScreen(ApiService &api, const TicketEvent &event
     setObjectName(QStringLiteral("ticketAssignScreen"));
     body()->setSpacing(Metrics::kSectionGap);
     if (m_basket.plates().isEmpty()) {
-        auto *empty = new EmptyState(QStringLiteral("restaurant_menu"), this);
-        empty->setObjectName(QStringLiteral("assignEmpty"));
-        empty->setTitle(m_event.products.isEmpty()
-                            ? tr2("Nada todavía. Agrega el primer plato o bebida.",
-                                  "Nothing yet. Add the first plate or drink.")
-                            : tr2("Solo tienes extras. Un extra va con un plato, nunca es un ticket por su cuenta.",
-                                  "You only have extras. An extra goes with a plate; it is never a ticket on its own."));
-        body()->addStretch(1);
-        body()->addWidget(empty);
-        auto *add = new Button(tr2("Agregar algo a vender", "Add something to sell"), Button::Kind::Outline, this);
-        add->setObjectName(QStringLiteral("assignAddSomething"));
-        connect(add, &QPushButton::clicked, this, [this] {
-            if (Navigator *nav = Navigator::of(this))
-                nav->finish(this, false);
-        });
-        body()->addWidget(add);
-        body()->addStretch(2);
+        ticket_parts::addNothingToSell(this, m_event, QStringLiteral("assign"));
         return;
     }
     setupForm();
@@ -141,39 +119,17 @@ void TicketAssignScreen::setupOwed() {
 }
 
 void TicketAssignScreen::setupBar() {
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
-    m_handOver = new Button(QString(), Button::Kind::Primary, bar);
-    m_handOver->setObjectName(QStringLiteral("assignHandOver"));
-    m_handOver->setMaximumWidth(kAssignColumnWidth);
+    m_handOver = ticket_parts::footerAction(this, QStringLiteral("assignHandOver"));
     connect(m_handOver, &QPushButton::clicked, this, &TicketAssignScreen::handOver);
-    line->addWidget(m_handOver);
-    setFooter(bar);
 }
 
 void TicketAssignScreen::render() {
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
-    auto *inner = new QWidget(m_plates);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Metrics::kSpace10);
-    for (const TicketEventProduct &plate : m_basket.plates())
-        column->addWidget(new PlateStepper(m_basket, plate,
-                                           [this] {
-                                               m_error.reset();
-                                               render();
-                                           },
-                                           inner));
-    while (QLayoutItem *item = m_platesLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    m_platesLayout->addWidget(inner);
+    ticket_parts::showPlates(m_platesLayout, m_basket, [this] {
+        m_error.reset();
+        render();
+    });
     m_owed->setText(money(m_basket.total(), m_event.currency));
     m_handOver->setText(tr2("Entregar %1", "Hand over %1").arg(m_basket.count()));
     m_handOver->setBusy(m_busy);

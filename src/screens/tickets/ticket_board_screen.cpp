@@ -5,6 +5,7 @@
 #include "api/tickets_api.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_sold_sheet.h"
 #include "ui/kit/button.h"
 #include "ui/kit/spinner.h"
@@ -22,12 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kBoardColumnWidth = 720; // the page's column, which the bottom bar matches
-
-} // namespace
 
 NumberBoard::NumberBoard(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("numberBoard"));
@@ -185,15 +180,9 @@ void TicketBoardScreen::setupBody() {
 }
 
 void TicketBoardScreen::setupBar() {
-    m_bar = new QWidget(this);
-    auto *line = new QHBoxLayout(m_bar);
-    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
-    m_charge = new Button(QString(), Button::Kind::Primary, m_bar);
-    m_charge->setObjectName(QStringLiteral("boardCharge"));
-    m_charge->setMaximumWidth(kBoardColumnWidth);
+    m_charge = ticket_parts::footerAction(this, QStringLiteral("boardCharge"));
+    m_bar = m_charge->parentWidget();
     connect(m_charge, &QPushButton::clicked, this, &TicketBoardScreen::sell);
-    line->addWidget(m_charge);
-    setFooter(m_bar);
 }
 
 double TicketBoardScreen::total() const {

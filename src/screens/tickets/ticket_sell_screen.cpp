@@ -6,10 +6,10 @@
 #include "core/money.h"
 #include "core/typed_amount.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_sold_sheet.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/button.h"
-#include "ui/kit/empty_state.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/switch.h"
 #include "ui/kit/text_field.h"
@@ -23,12 +23,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-constexpr int kSellColumnWidth = 720; // the page's column, which the charge bar matches
-
-} // namespace
 
 double TicketSellScreen::owing(double total, std::optional<double> paid) {
     if (!paid)
@@ -54,7 +48,7 @@ TicketSellScreen::TicketSellScreen(ApiService &api, const TicketEvent &event, QW
     setObjectName(QStringLiteral("ticketSellScreen"));
     body()->setSpacing(Metrics::kSectionGap);
     if (m_basket.plates().isEmpty()) {
-        setupEmpty();
+        ticket_parts::addNothingToSell(this, m_event, QStringLiteral("sell"));
         return;
     }
     setupNotices();
@@ -64,25 +58,6 @@ TicketSellScreen::TicketSellScreen(ApiService &api, const TicketEvent &event, QW
     setupChargeBar();
     body()->addStretch(1);
     render();
-}
-
-void TicketSellScreen::setupEmpty() {
-    auto *empty = new EmptyState(QStringLiteral("restaurant_menu"), this);
-    empty->setObjectName(QStringLiteral("sellEmpty"));
-    empty->setTitle(m_event.products.isEmpty()
-                        ? tr2("Nada todavía. Agrega el primer plato o bebida.", "Nothing yet. Add the first plate or drink.")
-                        : tr2("Solo tienes extras. Un extra va con un plato, nunca es un ticket por su cuenta.",
-                              "You only have extras. An extra goes with a plate; it is never a ticket on its own."));
-    body()->addStretch(1);
-    body()->addWidget(empty);
-    auto *add = new Button(tr2("Agregar algo a vender", "Add something to sell"), Button::Kind::Outline, this);
-    add->setObjectName(QStringLiteral("sellAddSomething"));
-    connect(add, &QPushButton::clicked, this, [this] {
-        if (Navigator *nav = Navigator::of(this))
-            nav->finish(this, false);
-    });
-    body()->addWidget(add);
-    body()->addStretch(2);
 }
 
 void TicketSellScreen::setupNotices() {
@@ -149,15 +124,8 @@ void TicketSellScreen::setupPaid() {
 }
 
 void TicketSellScreen::setupChargeBar() {
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
-    m_charge = new Button(QString(), Button::Kind::Primary, bar);
-    m_charge->setObjectName(QStringLiteral("sellCharge"));
-    m_charge->setMaximumWidth(kSellColumnWidth);
+    m_charge = ticket_parts::footerAction(this, QStringLiteral("sellCharge"));
     connect(m_charge, &QPushButton::clicked, this, &TicketSellScreen::charge);
-    line->addWidget(m_charge);
-    setFooter(bar);
 }
 
 void TicketSellScreen::setPaidInFull(bool full) {
@@ -188,7 +156,7 @@ void TicketSellScreen::basketChanged() {
 void TicketSellScreen::render() {
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
-    renderPlates();
+    ticket_parts::showPlates(m_platesLayout, m_basket, [this] { basketChanged(); });
     m_paidField->setVisible(m_paid.has_value());
     const double owed = owing(m_basket.total(), m_paid);
     m_owing->setVisible(m_paid.has_value());
@@ -198,23 +166,6 @@ void TicketSellScreen::render() {
     m_charge->setText(tr2("Cobrar %1", "Charge %1").arg(money(m_basket.total(), m_event.currency)));
     m_charge->setBusy(m_busy);
     m_charge->setEnabled(!m_busy && m_event.isSelling());
-}
-
-void TicketSellScreen::renderPlates() {
-    auto *inner = new QWidget(m_plates);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Metrics::kSpace10);
-    for (const TicketEventProduct &plate : m_basket.plates())
-        column->addWidget(new PlateStepper(m_basket, plate, [this] { basketChanged(); }, inner));
-    while (QLayoutItem *item = m_platesLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    m_platesLayout->addWidget(inner);
 }
 
 void TicketSellScreen::charge() {

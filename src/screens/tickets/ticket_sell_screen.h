@@ -49,14 +49,12 @@ signals:
     void answered();
 
 private:
-    void setupEmpty();
     void setupNotices();
     void setupPlates();
     void setupBuyer();
     void setupPaid();
     void setupChargeBar();
     void render();
-    void renderPlates();
     void basketChanged();
     void send(double charged);
 

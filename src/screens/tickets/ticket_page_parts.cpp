@@ -1,0 +1,65 @@
+#include "screens/tickets/ticket_page_parts.h"
+
+#include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_basket.h"
+#include "ui/kit/button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/page.h"
+#include "ui/metrics.h"
+#include "ui/navigator.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace ticket_parts {
+
+Button *footerAction(Page *page, const QString &objectName) {
+    auto *bar = new QWidget(page);
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
+    auto *action = new Button(QString(), Button::Kind::Primary, bar);
+    action->setObjectName(objectName);
+    action->setMaximumWidth(kColumnWidth);
+    line->addWidget(action);
+    page->setFooter(bar);
+    return action;
+}
+
+void addNothingToSell(Page *page, const TicketEvent &event, const QString &prefix) {
+    auto *empty = new EmptyState(QStringLiteral("restaurant_menu"), page);
+    empty->setObjectName(prefix + QStringLiteral("Empty"));
+    empty->setTitle(
+        event.products.isEmpty()
+            ? tr2("Nada todavía. Agrega el primer plato o bebida.", "Nothing yet. Add the first plate or drink.")
+            : tr2("Solo tienes extras. Un extra va con un plato, nunca es un ticket por su cuenta.",
+                  "You only have extras. An extra goes with a plate; it is never a ticket on its own."));
+    page->body()->addStretch(1);
+    page->body()->addWidget(empty);
+    auto *add = new Button(tr2("Agregar algo a vender", "Add something to sell"), Button::Kind::Outline, page);
+    add->setObjectName(prefix + QStringLiteral("AddSomething"));
+    QObject::connect(add, &QPushButton::clicked, page, [page] {
+        if (Navigator *nav = Navigator::of(page))
+            nav->finish(page, false);
+    });
+    page->body()->addWidget(add);
+    page->body()->addStretch(2);
+}
+
+void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<void()> &changed) {
+    auto *inner = new QWidget(slot->parentWidget());
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Metrics::kSpace10);
+    for (const TicketEventProduct &plate : basket.plates())
+        column->addWidget(new PlateStepper(basket, plate, changed, inner));
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    slot->addWidget(inner);
+}
+
+} // namespace ticket_parts
