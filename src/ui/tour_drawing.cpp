@@ -294,6 +294,50 @@ QRectF tourAppBar(QPainter &p, const QRectF &row, const QString &icon, const QCo
     return titleRect;
 }
 
+void tourAppBarWithChip(QPainter &p, const QRectF &row, const QString &icon, const QColor &colour, const QString &title,
+                        const QString &chip, const QColor &chipColour, bool solid) {
+    const double width = tourChipWidth(chip);
+    tourAppBar(p, row, icon, colour, title, width);
+    tourChip(p, QPointF(row.right() - width, row.top() + (row.height() - kTourChipHeight) / 2), chip, chipColour, solid);
+}
+
+void tourRounded(QPainter &p, const QRectF &rect, double radius, const QBrush &brush) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawRoundedRect(rect, radius, radius);
+    p.restore();
+}
+
+void tourCircle(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &border, double width) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (border.isValid() && width > 0)
+        p.setPen(QPen(border, width));
+    else
+        p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(width > 0 ? rect.adjusted(width / 2, width / 2, -width / 2, -width / 2) : rect);
+    p.restore();
+}
+
+void tourTwoLines(QPainter &p, double x, double centreY, double width, const QString &title,
+                  const TourStyle &titleStyle, const QString &sub, const TourStyle &subStyle, double gap) {
+    const double h1 = titleStyle.lineHeight();
+    const double h2 = subStyle.lineHeight();
+    const double top = centreY - (h1 + gap + h2) / 2;
+    tourText(p, QRectF(x, top, width, h1), titleStyle, title);
+    tourText(p, QRectF(x, top + h1 + gap, width, h2), subStyle, sub);
+}
+
+double tourRightAmount(QPainter &p, const QRectF &row, const TourStyle &style, const QString &text) {
+    const double width = style.width(text) + 1;
+    tourText(p, QRectF(row.right() - width, row.top(), width, row.height()), style, text,
+             Qt::AlignRight | Qt::AlignVCenter);
+    return width;
+}
+
 QLinearGradient tourBalanceGradient(const QRectF &rect) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
     gradient.setColorAt(0, TourColor::of(TourColor::kLightGreen));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -93,6 +94,16 @@ void tourIcon(QPainter &p, const QPointF &centre, double size, const QString &na
 // An emoji centred on centre at size pixels, in colour.
 void tourEmoji(QPainter &p, const QPointF &centre, double size, const QString &emoji);
 
+// A rounded rectangle filled with brush, without an outline.
+void tourRounded(QPainter &p, const QRectF &rect, double radius, const QBrush &brush);
+// A circle filling rect; with a border of that width drawn inside rect.
+void tourCircle(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &border = {}, double width = 0);
+// A title over a smaller line, the pair centred on centreY, gap apart.
+void tourTwoLines(QPainter &p, double x, double centreY, double width, const QString &title,
+                  const TourStyle &titleStyle, const QString &sub, const TourStyle &subStyle, double gap = 2);
+// An amount at the right end of row; returns the width it took.
+double tourRightAmount(QPainter &p, const QRectF &row, const TourStyle &style, const QString &text);
+
 // A white card: border (default the line colour), corner radius, the soft
 // card shadow unless shadow is false, and its fill (white unless given).
 void tourCard(QPainter &p, const QRectF &rect, double radius = 14, const QColor &border = TourColor::of(TourColor::kLine),
@@ -122,6 +133,10 @@ void tourDivider(QPainter &p, double x, double y, double width);
 // `trailingWidth` (drawn by the caller); returns the title's rectangle.
 QRectF tourAppBar(QPainter &p, const QRectF &row, const QString &icon, const QColor &colour, const QString &title,
                   double trailingWidth = 0);
+// The header row with a chip at its right end (a count, a number, a kind),
+// the chip's text in chipColour, solid or on a soft wash of it.
+void tourAppBarWithChip(QPainter &p, const QRectF &row, const QString &icon, const QColor &colour, const QString &title,
+                        const QString &chip, const QColor &chipColour, bool solid = false);
 // The diagonal green of the balance cards.
 QLinearGradient tourBalanceGradient(const QRectF &rect);
 

@@ -34,27 +34,6 @@ const QString kCartTotal = QStringLiteral("S/ 26.00");
 
 QString bookName() { return tr2("Mi Panadería", "My Bakery"); }
 
-void roundedFill(QPainter &p, const QRectF &rect, double radius, const QBrush &brush) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(brush);
-    p.drawRoundedRect(rect, radius, radius);
-    p.restore();
-}
-
-void circleFill(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &border = {}, double width = 0) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    if (border.isValid() && width > 0)
-        p.setPen(QPen(border, width));
-    else
-        p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(width > 0 ? rect.adjusted(width / 2, width / 2, -width / 2, -width / 2) : rect);
-    p.restore();
-}
-
 // Up to three overlapping initials circles in the palette's tint.
 void avatarStack(QPainter &p, const QPointF &topRight, const QStringList &initials, const QColor &tint) {
     const int count = int(qMin<qsizetype>(3, initials.size()));
@@ -62,19 +41,9 @@ void avatarStack(QPainter &p, const QPointF &topRight, const QStringList &initia
     for (int i = 0; i < count; ++i) {
         const QRectF circle(topRight.x() - width + i * kActivitiesAvatarStep, topRight.y(), kActivitiesAvatar,
                             kActivitiesAvatar);
-        circleFill(p, circle, tint, of(kWhite), 1.5);
+        tourCircle(p, circle, tint, of(kWhite), 1.5);
         tourText(p, circle, tourStyle(800, of(kBrandGreen), 7.5), initials[i], Qt::AlignCenter);
     }
-}
-
-// Two lines in a row: a name over a smaller line.
-void nameOver(QPainter &p, double x, double centreY, double width, const QString &name, const TourStyle &nameStyle,
-              const QString &detail, const TourStyle &detailStyle, double gap = 2) {
-    const double h1 = nameStyle.lineHeight();
-    const double h2 = detailStyle.lineHeight();
-    const double top = centreY - (h1 + gap + h2) / 2;
-    tourText(p, QRectF(x, top, width, h1), nameStyle, name);
-    tourText(p, QRectF(x, top + h1 + gap, width, h2), detailStyle, detail);
 }
 
 void activitiesBackdrop(QPainter &p, const QRectF &area) {
@@ -91,18 +60,18 @@ void activitiesBackdrop(QPainter &p, const QRectF &area) {
 
 void activitiesActiveCard(QPainter &p, const QRectF &card) {
     tourRoundShadow(p, card, 17, of(kBrandGreen, 0.34), 8, 18);
-    roundedFill(p, card, 17, tourBalanceGradient(card));
+    tourRounded(p, card, 17, tourBalanceGradient(card));
     const QColor white = of(kWhite);
     const QRectF inner = card.adjusted(12, 12, -12, -12);
     const QRectF tile(inner.topLeft(), QSizeF(kActivitiesActiveTile, kActivitiesActiveTile));
-    roundedFill(p, tile, 12, of(kWhite, 0.2));
+    tourRounded(p, tile, 12, of(kWhite, 0.2));
     tourEmoji(p, tile.center(), 17, QStringLiteral("🥐"));
     const double textLeft = tile.right() + 10;
     const double textWidth = inner.right() - 24 - textLeft;
     tourText(p, QRectF(textLeft, tile.top() - 1, textWidth, 17), tourStyle(800, white, 13), bookName());
     const QString admin = QStringLiteral("Admin");
     const QRectF pill(textLeft, tile.top() + 19, tourStyle(700, white, 9).width(admin) + 14, 16);
-    roundedFill(p, pill, 8, of(kWhite, 0.2));
+    tourRounded(p, pill, 8, of(kWhite, 0.2));
     tourText(p, pill, tourStyle(700, white, 9), admin, Qt::AlignCenter);
     tourIcon(p, QPointF(inner.right() - 10, tile.center().y()), 20, QStringLiteral("check_circle"), white);
 
@@ -116,7 +85,7 @@ void activitiesActiveCard(QPainter &p, const QRectF &card) {
     const QString rise = QStringLiteral("12%");
     const double pillWidth = 6 + 10 + 2 + trend.width(rise) + 7;
     const QRectF growth(inner.right() - pillWidth, inner.bottom() - 18, pillWidth, 18);
-    roundedFill(p, growth, 9, of(kWhite, 0.2));
+    tourRounded(p, growth, 9, of(kWhite, 0.2));
     tourIcon(p, QPointF(growth.left() + 11, growth.center().y()), 10, QStringLiteral("arrow_upward"), white);
     tourText(p, QRectF(growth.left() + 18, growth.top(), growth.width() - 18, growth.height()), trend, rise);
 }
@@ -126,7 +95,7 @@ void activitiesBook(QPainter &p, const QRectF &card, const QString &emoji, const
     tourCard(p, card, 14, of(kLine), false);
     const QRectF tile(card.left() + 10, card.center().y() - kActivitiesBookTile / 2, kActivitiesBookTile,
                       kActivitiesBookTile);
-    roundedFill(p, tile, 11, of(kTileFill));
+    tourRounded(p, tile, 11, of(kTileFill));
     tourEmoji(p, tile.center(), 16, emoji);
     const double stackWidth = double(qMin<qsizetype>(3, initials.size())) * kActivitiesAvatarStep + 6;
     const double left = tile.right() + 10;
@@ -148,7 +117,7 @@ void activitiesSheet(QPainter &p, const QRectF &area, const QColor &tint) {
 
     const double x = sheet.left() + 13;
     const double width = sheet.width() - 26;
-    roundedFill(p, QRectF(sheet.center().x() - 17, sheet.top() + 8, 34, 4), 2, of(kLine));
+    tourRounded(p, QRectF(sheet.center().x() - 17, sheet.top() + 8, 34, 4), 2, of(kLine));
     double y = sheet.top() + 22;
     tourText(p, QRectF(x, y, width - kTourGhostButton - 8, kTourGhostButton), tourStyle(800, of(kMainText), 14),
              tr2("Mis asuntos a controlar", "My issues to track"));
@@ -178,14 +147,14 @@ void trackBars(QPainter &p, const QPointF &bottomLeft) {
     double x = bottomLeft.x();
     for (const double v : values) {
         const double height = 10 + 34 * v;
-        roundedFill(p, QRectF(x, bottomLeft.y() - height, kTrackBarWidth, height), 3, of(kWhite, 0.25 + 0.55 * v));
+        tourRounded(p, QRectF(x, bottomLeft.y() - height, kTrackBarWidth, height), 3, of(kWhite, 0.25 + 0.55 * v));
         x += kTrackBarWidth + kTrackBarGap;
     }
 }
 
 void trackBalanceCard(QPainter &p, const QRectF &card) {
     tourRoundShadow(p, card, 18, of(kBrandGreen, 0.30), 8, 18);
-    roundedFill(p, card, 18, tourBalanceGradient(card));
+    tourRounded(p, card, 18, tourBalanceGradient(card));
     const QRectF inner = card.adjusted(14, 14, -14, -14);
     const double barsWidth = 7 * kTrackBarWidth + 6 * kTrackBarGap;
     trackBars(p, QPointF(inner.right() - barsWidth, inner.bottom()));
@@ -197,16 +166,16 @@ void trackBalanceCard(QPainter &p, const QRectF &card) {
     const QString text = tr2("+12% vs. mes anterior", "+12% vs. last month");
     const double pillWidth = qMin(width, 6 + 10 + 3 + trend.width(text) + 8);
     const QRectF pill(inner.left(), inner.bottom() - 19, pillWidth, 19);
-    roundedFill(p, pill, 9.5, of(kWhite, 0.18));
+    tourRounded(p, pill, 9.5, of(kWhite, 0.18));
     tourIcon(p, QPointF(pill.left() + 11, pill.center().y()), 10, QStringLiteral("arrow_upward"), of(kWhite));
     tourText(p, QRectF(pill.left() + 19, pill.top(), pill.width() - 25, pill.height()), trend, text);
 }
 
 void trackSwitch(QPainter &p, const QRectF &rect) {
-    roundedFill(p, rect, rect.height() / 2, of(kPlaceholderLight));
+    tourRounded(p, rect, rect.height() / 2, of(kPlaceholderLight));
     const QRectF left(rect.left() + 3, rect.top() + 3, rect.width() / 2 - 3, rect.height() - 6);
     tourRoundShadow(p, left, left.height() / 2, of(kShadowInk, 0.08), 1, 4);
-    roundedFill(p, left, left.height() / 2, of(kWhite));
+    tourRounded(p, left, left.height() / 2, of(kWhite));
     tourText(p, left, tourStyle(700, of(kMainText), 10), tr2("Este mes", "This month"), Qt::AlignCenter);
     const QRectF right(rect.center().x(), rect.top() + 3, rect.width() / 2 - 3, rect.height() - 6);
     tourText(p, right, tourStyle(600, of(kSecondaryText), 10), tr2("Hoy", "Today"), Qt::AlignCenter);
@@ -228,16 +197,13 @@ void trackEntries(QPainter &p, const QRectF &card, const QList<TrackEntry> &entr
         const QColor colour = of(e.income ? kBrandGreen : kExpenseRed);
         const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
         const QRectF tile(row.left(), row.center().y() - kTrackEntryTile / 2, kTrackEntryTile, kTrackEntryTile);
-        roundedFill(p, tile, 9, faded(colour, 0.12));
+        tourRounded(p, tile, 9, faded(colour, 0.12));
         tourIcon(p, tile.center(), 15, e.income ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
                  colour);
-        const TourStyle amount = tourStyle(800, colour, 11.5);
-        const double amountWidth = amount.width(e.amount) + 1;
-        tourText(p, QRectF(row.right() - amountWidth, row.top(), amountWidth, row.height()), amount, e.amount,
-                 Qt::AlignRight | Qt::AlignVCenter);
+        const double amountWidth = tourRightAmount(p, row, tourStyle(800, colour, 11.5), e.amount);
         const double left = tile.right() + 10;
-        nameOver(p, left, row.center().y(), row.right() - amountWidth - 8 - left, e.name,
-                 tourStyle(700, of(kMainText), 11.5), e.when, tourStyle(400, of(kFaintText), 9.5));
+        tourTwoLines(p, left, row.center().y(), row.right() - amountWidth - 8 - left, e.name,
+                     tourStyle(700, of(kMainText), 11.5), e.when, tourStyle(400, of(kFaintText), 9.5));
         y += rowHeight;
         if (i + 1 < entries.size()) {
             tourDivider(p, card.left() + 12, y, card.width() - 24);
@@ -269,7 +235,7 @@ void quotesLines(QPainter &p, const QRectF &card) {
             p.fillRect(row, faded(violet, 0.05));
             p.fillRect(QRectF(row.left(), row.top(), 2.5, row.height()), violet);
         }
-        roundedFill(p, QRectF(row.left() + 11, row.center().y() - 3, 6, 6), 3, lead ? violet : of(kChevron));
+        tourRounded(p, QRectF(row.left() + 11, row.center().y() - 3, 6, 6), 3, lead ? violet : of(kChevron));
         const TourStyle price = tourStyle(700, of(lead ? kMainText : kSecondaryText), 11);
         const double priceWidth = price.width(lines[i].price) + 1;
         tourText(p, QRectF(row.right() - 11 - priceWidth, row.top(), priceWidth, row.height()), price, lines[i].price,
@@ -289,19 +255,20 @@ void quotesCustomer(QPainter &p, const QRectF &card) {
     tourCard(p, card);
     const QColor violet = of(kQuoteViolet);
     const QRectF circle(card.left() + 12, card.center().y() - 15, 30, 30);
-    circleFill(p, circle, faded(violet, 0.12));
+    tourCircle(p, circle, faded(violet, 0.12));
     tourText(p, circle, tourStyle(800, violet, 10.5), QStringLiteral("EA"), Qt::AlignCenter);
     tourIcon(p, QPointF(card.right() - 20, card.center().y()), 18, QStringLiteral("chevron_right"), of(kChevron));
     const double left = circle.right() + 10;
-    nameOver(p, left, card.center().y(), card.right() - 34 - left, QStringLiteral("Eventos Aurora S.A.C."),
-             tourStyle(700, of(kMainText), 12), QStringLiteral("RUC 20548712369"), tourStyle(400, of(kFaintText), 9.5));
+    tourTwoLines(p, left, card.center().y(), card.right() - 34 - left, QStringLiteral("Eventos Aurora S.A.C."),
+                 tourStyle(700, of(kMainText), 12), QStringLiteral("RUC 20548712369"),
+                 tourStyle(400, of(kFaintText), 9.5));
 }
 
 void quotesTotal(QPainter &p, const QRectF &banner) {
     QLinearGradient fill(banner.topLeft(), banner.topRight());
     fill.setColorAt(0, of(kDarkGreen));
     fill.setColorAt(1, of(kBannerGreen));
-    roundedFill(p, banner, 14, fill);
+    tourRounded(p, banner, 14, fill);
     const QRectF inner = banner.adjusted(14, 0, -14, 0);
     const TourStyle label = tourStyle(800, of(kWhite, 0.8), 10, 1.2);
     const double labelWidth = label.width(QStringLiteral("TOTAL")) + 2;
@@ -322,14 +289,14 @@ struct SalesProduct {
 void salesProduct(QPainter &p, const QRectF &card, const SalesProduct &product) {
     tourCard(p, card, 14, product.inCart ? of(kBrandGreen, 0.35) : of(kLine), false);
     const QRectF tile(card.left() + 9, card.center().y() - kSalesRowTile / 2, kSalesRowTile, kSalesRowTile);
-    roundedFill(p, tile, 10, of(kTileFill));
+    tourRounded(p, tile, 10, of(kTileFill));
     tourEmoji(p, tile.center(), 15, product.emoji);
     const QRectF count(card.right() - 10 - kSalesCount, card.center().y() - kSalesCount / 2, kSalesCount, kSalesCount);
     if (product.inCart) {
-        circleFill(p, count, of(kBrandGreen));
+        tourCircle(p, count, of(kBrandGreen));
         tourText(p, count, tourStyle(800, of(kWhite), 12), QStringLiteral("1"), Qt::AlignCenter);
     } else {
-        circleFill(p, count, of(kBrandGreen, 0.12));
+        tourCircle(p, count, of(kBrandGreen, 0.12));
         tourIcon(p, count.center(), 16, QStringLiteral("add"), of(kBrandGreen));
     }
     const double left = tile.right() + 10;
@@ -383,7 +350,7 @@ void salesHeader(QPainter &p, const QRectF &row) {
     tourGhostButton(p, at, QStringLiteral("shopping_cart"), of(kSaleBlue));
     // The badge sits on the button's top right corner, 2 px outside it.
     const QRectF badge(at.x() + kTourGhostButton + 2 - kSalesBadge, at.y() - 2, kSalesBadge, kSalesBadge);
-    circleFill(p, badge, of(kBrandGreen), of(kWhite), 1.5);
+    tourCircle(p, badge, of(kBrandGreen), of(kWhite), 1.5);
     tourText(p, badge, tourStyle(800, of(kWhite), 7.5), QStringLiteral("2"), Qt::AlignCenter);
 }
 
@@ -406,15 +373,15 @@ void customerRow(QPainter &p, const QRectF &card, const TourCustomer &c) {
     tourCard(p, card, 14, of(kLine), false);
     const QColor teal = of(kCustomerTeal);
     const QRectF circle(card.left() + 9, card.center().y() - kCustomersCircle / 2, kCustomersCircle, kCustomersCircle);
-    circleFill(p, circle, faded(teal, 0.12));
+    tourCircle(p, circle, faded(teal, 0.12));
     tourText(p, circle, tourStyle(800, teal, 10.5), c.initials, Qt::AlignCenter);
     const TourStyle amount = tourStyle(800, of(kMainText), 11.5);
     const double amountWidth = amount.width(c.amount) + 1;
     tourText(p, QRectF(card.right() - 12 - amountWidth, card.top(), amountWidth, card.height()), amount, c.amount,
              Qt::AlignRight | Qt::AlignVCenter);
     const double left = circle.right() + 10;
-    nameOver(p, left, card.center().y(), card.right() - 12 - amountWidth - 8 - left, c.name,
-             tourStyle(700, of(kMainText), 12.5), c.detail, tourStyle(400, of(kFaintText), 9.5));
+    tourTwoLines(p, left, card.center().y(), card.right() - 12 - amountWidth - 8 - left, c.name,
+                 tourStyle(700, of(kMainText), 12.5), c.detail, tourStyle(400, of(kFaintText), 9.5));
 }
 
 } // namespace
@@ -464,11 +431,8 @@ TourMockup mockupQuotes() {
                 const double width = column.width();
                 double y = column.top();
                 const QString number = QLatin1Char('#') + QStringLiteral("0042"); // the quote's number
-                const double chip = tourChipWidth(number);
-                tourAppBar(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("request_quote"), of(kQuoteViolet),
-                           tr2("Nueva cotización", "New quote"), chip);
-                tourChip(p, QPointF(x + width - chip, y + (kTourIconTile - kTourChipHeight) / 2), number,
-                         of(kQuoteViolet));
+                tourAppBarWithChip(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("request_quote"),
+                                   of(kQuoteViolet), tr2("Nueva cotización", "New quote"), number, of(kQuoteViolet));
                 y += kTourIconTile + 12;
                 quotesCustomer(p, QRectF(x, y, width, 54));
                 y += 54 + 14;
@@ -523,11 +487,8 @@ TourMockup mockupCustomers() {
                 const double width = column.width();
                 double y = column.top();
                 const QString people = tr2("6 personas", "6 people");
-                const double chip = tourChipWidth(people);
-                tourAppBar(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("groups"), of(kCustomerTeal),
-                           tr2("Clientes", "Customers"), chip);
-                tourChip(p, QPointF(x + width - chip, y + (kTourIconTile - kTourChipHeight) / 2), people,
-                         of(kSecondaryText));
+                tourAppBarWithChip(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("groups"), of(kCustomerTeal),
+                                   tr2("Clientes", "Customers"), people, of(kSecondaryText));
                 y += kTourIconTile + 12;
                 const QList<TourCustomer> customers{
                     {QStringLiteral("LR"), QStringLiteral("Lucía Ramos"), QStringLiteral("+51 987 654 321"),

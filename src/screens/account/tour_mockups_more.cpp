@@ -22,33 +22,6 @@ constexpr double kReportsDocumentWidth = 84;
 constexpr QSizeF kReportsSwitch{32, 18};
 constexpr double kReportsKnob = 14;
 
-void paintRounded(QPainter &p, const QRectF &rect, double radius, const QBrush &brush) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(brush);
-    p.drawRoundedRect(rect, radius, radius);
-    p.restore();
-}
-
-// A title over a sub-line, centred on centreY.
-void twoLines(QPainter &p, double x, double centreY, double width, const QString &title, const TourStyle &titleStyle,
-              const QString &sub, const TourStyle &subStyle) {
-    const double h1 = titleStyle.lineHeight();
-    const double h2 = subStyle.lineHeight();
-    const double top = centreY - (h1 + 2 + h2) / 2;
-    tourText(p, QRectF(x, top, width, h1), titleStyle, title);
-    tourText(p, QRectF(x, top + h1 + 2, width, h2), subStyle, sub);
-}
-
-// An amount at the right end of a row; returns the width it took.
-double rightAmount(QPainter &p, const QRectF &row, const TourStyle &style, const QString &text) {
-    const double width = style.width(text) + 1;
-    tourText(p, QRectF(row.right() - width, row.top(), width, row.height()), style, text,
-             Qt::AlignRight | Qt::AlignVCenter);
-    return width;
-}
-
 struct TourCategory {
     QString name;
     QString amount;
@@ -93,13 +66,8 @@ void categoriesList(QPainter &p, const QRectF &card, const QList<TourCategory> &
     for (int i = 0; i < table.size(); ++i) {
         const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
         QRectF dot(row.left(), row.center().y() - kCategoriesDot / 2, kCategoriesDot, kCategoriesDot);
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(of(table[i].colour));
-        p.drawEllipse(dot);
-        p.restore();
-        const double amount = rightAmount(p, row, tourStyle(700, of(kMainText), 11.5), table[i].amount);
+        tourCircle(p, dot, of(table[i].colour));
+        const double amount = tourRightAmount(p, row, tourStyle(700, of(kMainText), 11.5), table[i].amount);
         tourText(p, QRectF(dot.right() + 9, row.top(), row.width() - amount - 9 - kCategoriesDot - 8, row.height()),
                  tourStyle(600, of(kMainText), 11.5), table[i].name);
         y += rowHeight;
@@ -125,20 +93,15 @@ void membersList(QPainter &p, const QRectF &card, const QList<TourMember> &membe
         const TourMember &m = members[i];
         const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
         const QRectF circle(row.left(), row.center().y() - kMembersCircle / 2, kMembersCircle, kMembersCircle);
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawEllipse(circle);
-        p.restore();
+        tourCircle(p, circle, tint);
         tourText(p, circle, tourStyle(800, of(kBrandGreen), 11), m.initials, Qt::AlignCenter);
         const QString role = m.admin ? QStringLiteral("Admin") : tr2("Miembro", "Member");
         const double chip = tourChipWidth(role);
         tourChip(p, QPointF(row.right() - chip, row.center().y() - kTourChipHeight / 2), role,
                  m.admin ? of(kBrandGreen) : of(kSecondaryText), m.admin);
         const double left = circle.right() + 10;
-        twoLines(p, left, row.center().y(), row.right() - chip - 8 - left, m.name, tourStyle(700, of(kMainText), 12),
-                 m.email, tourStyle(400, of(kFaintText), 9.5));
+        tourTwoLines(p, left, row.center().y(), row.right() - chip - 8 - left, m.name,
+                     tourStyle(700, of(kMainText), 12), m.email, tourStyle(400, of(kFaintText), 9.5));
         y += rowHeight;
         if (i + 1 < members.size()) {
             tourDivider(p, card.left() + 12, y, card.width() - 24);
@@ -171,13 +134,13 @@ void currencyCard(QPainter &p, const QRectF &card, const TourCurrency &c) {
     else
         tourCard(p, card, 14, of(kLine), false);
     const QRectF square(card.left() + 10, card.center().y() - kCurrencySquare / 2, kCurrencySquare, kCurrencySquare);
-    paintRounded(p, square, 10, of(c.colour));
+    tourRounded(p, square, 10, of(c.colour));
     tourText(p, square, tourStyle(800, of(kWhite), 13), c.symbol, Qt::AlignCenter);
     if (c.selected)
         tourIcon(p, QPointF(card.right() - 21, card.center().y()), 18, QStringLiteral("check_circle"), of(kBrandGreen));
     const double left = square.right() + 10;
-    twoLines(p, left, card.center().y(), card.right() - 34 - left, c.code, tourStyle(800, of(kMainText), 12), c.name,
-             tourStyle(400, of(kFaintText), 9.5));
+    tourTwoLines(p, left, card.center().y(), card.right() - 34 - left, c.code, tourStyle(800, of(kMainText), 12),
+                 c.name, tourStyle(400, of(kFaintText), 9.5));
 }
 
 void attachmentsEntry(QPainter &p, const QRectF &card) {
@@ -213,16 +176,16 @@ void attachmentsViewer(QPainter &p, const QRectF &viewer, const QColor &tint) {
     const QRectF paper(viewer.center().x() - kAttachmentsPaperWidth / 2, viewer.center().y() - height / 2 - 8,
                        kAttachmentsPaperWidth, height);
     tourRoundShadow(p, paper, 6, of(kShadowInk, 0.12), 6, 14);
-    paintRounded(p, paper, 6, of(kWhite));
+    tourRounded(p, paper, 6, of(kWhite));
     double y = paper.top() + 14;
     tourIcon(p, QPointF(paper.center().x(), y + 10), 20, QStringLiteral("bolt"), of(kAmber));
     y += 20 + 10;
     for (const double width : lines) {
-        paintRounded(p, QRectF(paper.center().x() - width / 2, y, width, 4), 2, of(kPlaceholder));
+        tourRounded(p, QRectF(paper.center().x() - width / 2, y, width, 4), 2, of(kPlaceholder));
         y += 4 + 6;
     }
     y += 4;
-    paintRounded(p, QRectF(paper.center().x() - 30, y, 60, 7), 3.5, tint);
+    tourRounded(p, QRectF(paper.center().x() - 30, y, 60, 7), 3.5, tint);
 
     const QRectF clip(viewer.right() - 9 - kAttachmentsClip, viewer.bottom() - 9 - kAttachmentsClip, kAttachmentsClip,
                       kAttachmentsClip);
@@ -231,19 +194,14 @@ void attachmentsViewer(QPainter &p, const QRectF &viewer, const QColor &tint) {
         lp.setBrush(ink);
         lp.drawEllipse(clip);
     });
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(of(kWhite));
-    p.drawEllipse(clip);
-    p.restore();
+    tourCircle(p, clip, of(kWhite));
     tourIcon(p, clip.center(), 15, QStringLiteral("attach_file"), of(kBrandGreen));
 
     const TourStyle hint = tourStyle(600, of(kWhite), 9);
     const QString text = tr2("Haz clic para ver", "Click to view");
     const double width = hint.width(text) + 20;
     const QRectF pill(viewer.center().x() - width / 2, viewer.bottom() - 10 - 20, width, 20);
-    paintRounded(p, pill, 10, of(kMainText, 0.8));
+    tourRounded(p, pill, 10, of(kMainText, 0.8));
     tourText(p, pill, hint, text, Qt::AlignCenter);
 }
 
@@ -281,17 +239,12 @@ void reportsSwitches(QPainter &p, const QRectF &card) {
         const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
         const QRectF track(row.right() - kReportsSwitch.width(), row.center().y() - kReportsSwitch.height() / 2,
                            kReportsSwitch.width(), kReportsSwitch.height());
-        paintRounded(p, track, track.height() / 2, of(kBrandGreen));
+        tourRounded(p, track, track.height() / 2, of(kBrandGreen));
         const QRectF knob(track.right() - 2 - kReportsKnob, track.center().y() - kReportsKnob / 2, kReportsKnob,
                           kReportsKnob);
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(of(kWhite));
-        p.drawEllipse(knob);
-        p.restore();
-        twoLines(p, row.left(), row.center().y(), row.width() - track.width() - 10, rows[i].first,
-                 tourStyle(700, of(kMainText), 11.5), rows[i].second, tourStyle(400, of(kFaintText), 9.5));
+        tourCircle(p, knob, of(kWhite));
+        tourTwoLines(p, row.left(), row.center().y(), row.width() - track.width() - 10, rows[i].first,
+                     tourStyle(700, of(kMainText), 11.5), rows[i].second, tourStyle(400, of(kFaintText), 9.5));
         y += rowHeight;
         if (i + 1 < rows.size()) {
             tourDivider(p, card.left() + 12, y, card.width() - 24);
@@ -310,16 +263,16 @@ void reportsDocument(QPainter &p, const QRectF &doc, const QColor &tint) {
     p.drawRoundedRect(doc.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
     p.restore();
     const QRectF inner = doc.adjusted(10, 10, -10, -10);
-    paintRounded(p, QRectF(inner.left(), inner.top(), 14, 14), 3, of(kExpenseRed));
-    paintRounded(p, QRectF(inner.left() + 14 + 6, inner.top() + 5, inner.width() - 20, 4), 2, of(kPlaceholder));
+    tourRounded(p, QRectF(inner.left(), inner.top(), 14, 14), 3, of(kExpenseRed));
+    tourRounded(p, QRectF(inner.left() + 14 + 6, inner.top() + 5, inner.width() - 20, 4), 2, of(kPlaceholder));
     double y = inner.top() + 14 + 8;
     for (const double share : {1.0, 0.72, 0.9, 0.6}) {
         const double width = inner.width() * share;
-        paintRounded(p, QRectF(inner.center().x() - width / 2, y, width, 3.5), 1.75, of(kPlaceholderLight));
+        tourRounded(p, QRectF(inner.center().x() - width / 2, y, width, 3.5), 1.75, of(kPlaceholderLight));
         y += 3.5 + 5;
     }
     y += 3;
-    paintRounded(p, QRectF(inner.center().x() - 17, y, 34, 6), 3, tint);
+    tourRounded(p, QRectF(inner.center().x() - 17, y, 34, 6), 3, tint);
 }
 
 } // namespace
@@ -356,11 +309,8 @@ TourMockup mockupMembers(const QColor &tint) {
                 const double width = column.width();
                 double y = column.top();
                 const QString people = tr2("4 personas", "4 people");
-                const double chip = tourChipWidth(people);
-                tourAppBar(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("people"), of(kBrandGreen),
-                           tr2("Miembros", "Members"), chip);
-                tourChip(p, QPointF(x + width - chip, y + (kTourIconTile - kTourChipHeight) / 2), people,
-                         of(kSecondaryText));
+                tourAppBarWithChip(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("people"), of(kBrandGreen),
+                                   tr2("Miembros", "Members"), people, of(kSecondaryText));
                 y += kTourIconTile + 12;
                 const QList<TourMember> members{
                     {QStringLiteral("LR"), QStringLiteral("Lucía Ramos"), QStringLiteral("lucia.ramos@example.com"), true},
@@ -409,11 +359,8 @@ TourMockup mockupAttachments(const QColor &tint) {
                 const double width = column.width();
                 double y = column.top();
                 const QString expense = tr2("Gasto", "Expense");
-                const double chip = tourChipWidth(expense);
-                tourAppBar(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("receipt_long"), of(kExpenseRed),
-                           tr2("Boleta electricidad", "Electricity bill"), chip);
-                tourChip(p, QPointF(x + width - chip, y + (kTourIconTile - kTourChipHeight) / 2), expense,
-                         of(kExpenseRed), true);
+                tourAppBarWithChip(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("receipt_long"), of(kExpenseRed),
+                                   tr2("Boleta electricidad", "Electricity bill"), expense, of(kExpenseRed), true);
                 y += kTourIconTile + 12;
                 attachmentsEntry(p, QRectF(x, y, width, 100));
                 y += 100 + 14;
