@@ -1,0 +1,222 @@
+// The whole app against the demo data: every screen and sheet the home screen
+// opens, the point of sale, the book settings and the sign-in help, each
+// opened through its own entry, in two palettes at a laptop's window. A screen
+// the demo leaves empty, a text cut short or a colour lost on one palette
+// shows up at a glance, and the gallery's checks run on every picture.
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "support/server_fixture.h"
+
+#include "l10n/locale_controller.h"
+#include "screens/ledger/home_screen.h"
+#include "screens/routes/app_routes.h"
+#include "screens/signin/login_screen.h"
+#include "shell/outbox.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include "screens/ledger/entry_card.h"
+
+#include <QNetworkReply>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr QSize kLaptop{1200, 800};
+
+// The demo account's password in these pictures.
+const QString kDemoPassword = QStringLiteral("demo-pass-gallery-app");
+
+// Waits until the app's client has had no call in flight for a moment (a
+// screen that loads in steps asks again as each answer lands); false when it
+// never went quiet.
+bool settle(int quietMs = 250, int timeoutMs = 8000) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    while (total.elapsed() < timeoutMs) {
+        const auto replies = ApiService::instance().findChildren<QNetworkReply *>();
+        if (std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isRunning(); }))
+            quiet.restart();
+        else if (quiet.elapsed() >= quietMs)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+using Opener = std::function<bool(HomeScreen *home, Navigator *navigator)>;
+
+// One picture: how to reach it from the home screen, the books that offer
+// that way (all when unset), and texts of the demo data it must show.
+struct Shot {
+    QString name;
+    Opener open;
+    QStringList texts = {};
+    std::function<bool(const IssueToTrack &)> offered = {};
+};
+
+// Clicks the named control inside root; false when there is none to click.
+bool click(QWidget *root, const char *name) {
+    QWidget *w = root ? root->findChild<QWidget *>(QLatin1String(name)) : nullptr;
+    if (!w || !w->isVisible())
+        return false;
+    QTest::mouseClick(w, Qt::LeftButton);
+    return true;
+}
+
+// Clicks a control of the home screen, then one of what it opened.
+Opener via(const char *first, const char *second = nullptr) {
+    return [first, second](HomeScreen *home, Navigator *navigator) {
+        if (!click(home, first))
+            return false;
+        if (!second)
+            return true;
+        settle();
+        return click(navigator->topRoute(), second);
+    };
+}
+
+} // namespace
+
+class TestGalleryApp : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        AppSession::isolate();
+        Gallery::installTheme();
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        standin::StandInOptions options = ServerFixture::defaultOptions();
+        options.seedDemo = true;
+        options.demoPassword = kDemoPassword;
+        options.superAdmins = {options.demoEmail};
+        m_server = std::make_unique<ServerFixture>(options);
+        QVERIFY(m_server->isRunning());
+        ApiService &api = AppSession::api();
+        registerAppRoutes(api, api.session());
+        QVERIFY(AppSession::signIn(*m_server, options.demoEmail, kDemoPassword));
+        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+                }).has_value());
+        Outbox::instance().load();
+    }
+
+    void cleanupTestCase() {
+        AppSession::session().logout();
+        config::setBackendBaseUrlForTests({});
+        m_server.reset();
+    }
+
+    // The Peruvian shop and the US café in the book's own palette and in the
+    // palette of the lightest brand colour, where white on the brand colour is
+    // weakest.
+    void hub_data() {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("shop_blue") << QStringLiteral("Bodega Santa Rosa") << QStringLiteral("blue");
+        QTest::newRow("shop_yellow") << QStringLiteral("Bodega Santa Rosa") << QStringLiteral("yellow");
+        QTest::newRow("cafe_purple") << QStringLiteral("Sunny Side Café") << QStringLiteral("purple");
+    }
+    void hub() {
+        QFETCH(QString, book);
+        QFETCH(QString, palette);
+        Session &session = AppSession::session();
+        qint64 bookId = 0;
+        for (const IssueToTrack &b : session.issuesToTrack())
+            if (b.name == book)
+                bookId = b.id;
+        QVERIFY(bookId);
+        session.setActiveIssueToTrack(bookId);
+        Theme::instance().applyPalette(palette);
+
+        const QList<Shot> shots = hubShots();
+        Gallery::Window window(kLaptop);
+        QStringList problems;
+        int n = 0;
+        for (const Shot &shot : shots) {
+            ++n;
+            if (shot.offered && !shot.offered(*session.activeIssueToTrack()))
+                continue;
+            auto *home = new HomeScreen(AppSession::api(), session);
+            window.show(home);
+            settle();
+            Theme::instance().applyPalette(palette);
+            if (!shot.open(home, window.navigator())) {
+                problems << shot.name + QStringLiteral(": its entry is not offered");
+                continue;
+            }
+            if (!settle())
+                problems << shot.name + QStringLiteral(": its calls never ended");
+            const QString name = QStringLiteral("app_%1_%2_%3")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                     .arg(n, 2, 10, QLatin1Char('0'))
+                                     .arg(shot.name);
+            const Gallery::Picture picture = window.save(name, shot.texts);
+            for (const QString &problem : picture.problems)
+                problems << shot.name + QStringLiteral(": ") + problem;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The sign-in help, opened from the sign-in screen.
+    void signInHelp() {
+        Gallery::Window window(kLaptop);
+        auto *login = new LoginScreen(AppSession::api(), AppSession::session());
+        window.show(login);
+        QVERIFY(click(login, "signInHelp"));
+        Gallery::verify(window.save(QStringLiteral("app_signin_help"), {QStringLiteral("Cómo funciona Tarvik")}));
+    }
+
+private:
+    static QList<Shot> hubShots() {
+        return {
+            {QStringLiteral("home"), [](HomeScreen *, Navigator *) { return true; }, {}},
+            {QStringLiteral("profile"), via("avatarButton"), {}},
+            {QStringLiteral("books"), via("shelfButton"), {}},
+            {QStringLiteral("conversations"), via("inboxButton"), {}},
+            {QStringLiteral("alerts"), via("bellButton"), {}},
+            {QStringLiteral("book_switcher"), via("bookBar"), {}},
+            {QStringLiteral("settings"), via("tuneButton"), {}},
+            {QStringLiteral("add"), via("addButton"), {}},
+            {QStringLiteral("entry"),
+             [](HomeScreen *home, Navigator *) {
+                 EntryCard *entry = home->findChildren<EntryCard *>().value(0);
+                 if (!entry)
+                     return false;
+                 QTest::mouseClick(entry, Qt::LeftButton);
+                 return true;
+             },
+             {}},
+            {QStringLiteral("debts"), via("quickDebts"), {}},
+            {QStringLiteral("sale"), via("quickSell"), {}},
+            {QStringLiteral("quotes"), via("quickQuote"), {}},
+            {QStringLiteral("invoices"), via("quickInvoices"), {}},
+            {QStringLiteral("tickets"), via("quickTickets"), {}},
+            {QStringLiteral("more"), via("quickMore"), {}},
+            {QStringLiteral("customers"), via("quickMore", "moreCustomers"), {}},
+            {QStringLiteral("categories"), via("quickMore", "moreCategories"), {}},
+            {QStringLiteral("report"), via("quickMore", "moreReport"), {}},
+            {QStringLiteral("account_menu"), via("accountButton"), {}},
+            {QStringLiteral("marketplace"), via("accountButton", "menuMarketplace"), {}},
+            {QStringLiteral("members"), via("accountButton", "menuMembers"), {}},
+            {QStringLiteral("email_inbox"), via("accountButton", "menuMessages"), {}},
+            {QStringLiteral("platform"), via("accountButton", "menuPlatform"), {}},
+            {QStringLiteral("about"), via("accountButton", "menuAbout"), {}},
+            {QStringLiteral("sale_orders"), via("quickSell", "saleOrdersAction"), {}},
+            {QStringLiteral("sale_products"), via("quickSell", "saleProductsAction"), {}},
+            {QStringLiteral("settings_payments"), via("tuneButton", "paymentMethodsCard"), {}},
+            {QStringLiteral("settings_sunat"), via("tuneButton", "sunatCard"), {}, &IssueToTrack::isPeru},
+            {QStringLiteral("settings_sales_tax"), via("tuneButton", "salesTaxCard"), {},
+             &IssueToTrack::isUnitedStates},
+        };
+    }
+
+    std::unique_ptr<ServerFixture> m_server;
+};
+
+QTEST_MAIN(TestGalleryApp)
+#include "tst_gallery_app.moc"
