@@ -88,12 +88,17 @@ class TestGalleryApp : public QObject {
 private slots:
     void initTestCase() {
         AppSession::isolate();
+        // As main sets it: the about page shows the installed version.
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
         Gallery::installTheme();
         LocaleController::instance().setCode(QStringLiteral("es"));
         standin::StandInOptions options = ServerFixture::defaultOptions();
         options.seedDemo = true;
         options.demoPassword = kDemoPassword;
+        // As scripts/run starts it: the demo account is the platform's super
+        // administrator, and invoices forwarded by e-mail have a domain.
         options.superAdmins = {options.demoEmail};
+        options.mailDomain = QStringLiteral("inbox.localhost");
         m_server = std::make_unique<ServerFixture>(options);
         QVERIFY(m_server->isRunning());
         ApiService &api = AppSession::api();

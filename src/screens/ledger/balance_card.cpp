@@ -9,6 +9,8 @@
 #include "ui/theme.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -107,6 +109,10 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
     owed->addWidget(hand);
     m_owedText = new TextLabel({}, TextStyle::Small, ColorRole::OnPrimary, m_owed);
     m_owedText->setObjectName(QStringLiteral("owedText"));
+    // Both amounts of a shop that lends and borrows run past the narrow left
+    // pane of a wide window on one line: the second goes below (fitOwed).
+    m_owedText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_owedText->installEventFilter(this);
     owed->addWidget(m_owedText, 1);
     auto *chevron = new QLabel(m_owed);
     chevron->setPixmap(
@@ -137,8 +143,23 @@ void BalanceCard::setTotals(const Summary &totals, std::optional<double> usdRate
                     money(totals.owedToUs);
     if (totals.owedByUs > 0)
         owed << l.text(QStringLiteral("Debo"), QStringLiteral("I owe")) + QLatin1Char(' ') + money(totals.owedByUs);
-    m_owedText->setText(owed.join(QStringLiteral("  ·  ")));
+    m_owedParts = owed;
+    fitOwed();
     m_owed->setVisible(!owed.isEmpty());
+}
+
+// What is owed to and by the book on one line where it fits, else one amount
+// a line: never broken inside an amount.
+void BalanceCard::fitOwed() {
+    const QString line = m_owedParts.join(QStringLiteral("  ·  "));
+    const bool fits = QFontMetrics(m_owedText->font()).horizontalAdvance(line) <= m_owedText->width();
+    m_owedText->setText(fits ? line : m_owedParts.join(QLatin1Char('\n')));
+}
+
+bool BalanceCard::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_owedText && event->type() == QEvent::Resize)
+        fitOwed();
+    return QWidget::eventFilter(watched, event);
 }
 
 void BalanceCard::setCompact(bool compact) {

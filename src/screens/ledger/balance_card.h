@@ -2,6 +2,7 @@
 
 #include "models/ledger.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -29,8 +30,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitOwed();
+
     TextLabel *m_title;
     TextLabel *m_rate;
     TextLabel *m_balance;
@@ -40,5 +44,6 @@ private:
     TextLabel *m_expense;
     QAbstractButton *m_owed;
     TextLabel *m_owedText;
+    QStringList m_owedParts;
     bool m_compact = false;
 };

@@ -26,6 +26,7 @@
 #include "ui/theme.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -65,27 +66,51 @@ protected:
     void leaveEvent(QEvent *) override { update(); }
 };
 
-// One quick action: a tinted square with its label below.
+// One quick action: a tinted square with its label below. Six share the
+// row's width equally; the square takes the tile's share up to 58 pixels
+// (the left pane of a wide window leaves 48), and a label wider than its
+// share is set smaller until it fits on its line.
 class ActionTile : public QAbstractButton {
 public:
+    static constexpr int kLargest = 58;
+    static constexpr int kSmallest = 28;
+
     ActionTile(const QString &icon, const QString &label, ColorRole fg, ColorRole bg, QWidget *parent)
         : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(Metrics::kSpace6);
-        auto *tile = new IconTile(icon, fg, bg, 52, this);
-        column->addWidget(tile, 0, Qt::AlignHCenter);
-        auto *text = new TextLabel(label, TextStyle::Caption, ColorRole::Text, this);
-        text->setAlignment(Qt::AlignHCenter);
-        column->addWidget(text);
+        // The row hands out the width; the label does not claim its own.
+        column->setSizeConstraint(QLayout::SetNoConstraint);
+        m_tile = new IconTile(icon, fg, bg, 52, this);
+        column->addWidget(m_tile, 0, Qt::AlignHCenter);
+        m_text = new TextLabel(label, TextStyle::Caption, ColorRole::Text, this);
+        m_text->setAlignment(Qt::AlignHCenter);
+        column->addWidget(m_text);
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize sizeHint() const override { return {kLargest, layout()->sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {kSmallest, layout()->sizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent *) override {}
+    void resizeEvent(QResizeEvent *event) override {
+        QAbstractButton::resizeEvent(event);
+        m_tile->setSide(qBound(kSmallest, width(), kLargest));
+        QFont font = themeFont(TextStyle::Caption);
+        while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(m_text->text()) > width())
+            font.setPixelSize(font.pixelSize() - 1);
+        if (font != m_text->font())
+            m_text->setFont(font);
+        updateGeometry();
+    }
+
+private:
+    IconTile *m_tile;
+    TextLabel *m_text;
 };
 
 QString pickText(const char *es, const char *en) {

@@ -32,6 +32,14 @@ void IconTile::setWashed(bool washed) {
     update();
 }
 
+void IconTile::setSide(int side) {
+    if (side == m_size)
+        return;
+    m_size = side;
+    setFixedSize(side, side);
+    update();
+}
+
 void IconTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -17,6 +17,8 @@ public:
     // The square in the icon's own colour, washed out to 16 %: a tile that
     // must stand out on a panel tinted in that colour.
     void setWashed(bool washed);
+    // A new width and height, for a tile that follows the room it is given.
+    void setSide(int side);
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
