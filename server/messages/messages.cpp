@@ -324,6 +324,47 @@ void webSend(ApiRequest &rq, ApiReply &rp, bool quote) {
     rp.noContent(303);
 }
 
+// A few threads in the demo's shop, said through the same store as the
+// routes: a buyer asking about a pickup and the shop's answer with the
+// buyer's thanks still unread, a delivered order's thanks, and the customer
+// of the sent quote asking from its page. Once its orders and quotes exist.
+void seedMessages(ServerContext &ctx, const DemoSeed &demo) {
+    Db &db = ctx.db();
+    const qint64 book = demo.peruBookId;
+    if (book <= 0)
+        return;
+    const Voice es;
+    const QString shop = shopName(db, book);
+    auto say = [&](const Thread &t, bool customer, const char *body) {
+        storeMessage(ctx, t, customer, customer ? webAuthor(db, t) : shop, customer ? 0 : demo.userId,
+                     QString::fromUtf8(body), std::nullopt, es);
+    };
+    auto readAll = [&](const Thread &t) { markRead(ctx, t, false); };
+    const auto order = [&](const char *email, bool delivered) -> std::optional<Thread> {
+        const auto row = db.queryOne("SELECT o.id FROM customer_orders o JOIN users u ON u.id = o.buyer_user_id "
+                                     "WHERE o.issue_to_track_id = ? AND u.email = ? AND (o.delivered_at IS NOT NULL) = ? "
+                                     "ORDER BY o.id",
+                                     {book, QString::fromLatin1(email), delivered});
+        return row ? std::optional(Thread{ThreadKind::Order, row->integer("id"), book}) : std::nullopt;
+    };
+    if (const auto pickup = order("rosa.quispe@example.com", false)) {
+        say(*pickup, true, "Hola, ¿puedo pasar a recoger mi pedido hoy después de las 6?");
+        readAll(*pickup);
+        say(*pickup, false, "Hola, Rosa. Sí, te lo dejamos listo en caja.");
+        say(*pickup, true, "¡Gracias! Paso a las 6:30.");
+    }
+    if (const auto delivered = order("carmen.torres@example.com", true)) {
+        say(*delivered, true, "Ya me llegó el pedido, todo conforme.");
+        readAll(*delivered);
+        say(*delivered, false, "Gracias por tu compra, Carmen.");
+    }
+    const auto quote = db.queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?",
+                                   {book, QStringLiteral("Sonido y luces · Promoción San Andrés")});
+    if (quote)
+        say(Thread{ThreadKind::Quote, quote->integer("id"), book}, true,
+            "Buenas tardes, ¿el precio incluye el montaje el día anterior?");
+}
+
 void webAttachment(ApiRequest &rq, ApiReply &rp, bool quote) {
     Db &db = rq.ctx().db();
     const auto thread = quote ? webQuote(db, rq.param(1)) : webOrder(db, rq.param(1));
@@ -356,5 +397,8 @@ TARVIK_SERVER_AREA(messages) {
         return unreadOf(db, bookId, admin, ThreadKind::Quote);
     });
 }
+
+// After the demo's orders and quotes (areas run in name order).
+TARVIK_SERVER_AREA(shops_orders_messages) { area.onSeedDemo(seedMessages); }
 
 } // namespace standin::messages
