@@ -201,6 +201,20 @@ void join(ServerContext &ctx, qint64 bookId, qint64 userId, bool admin) {
                    rq.tr("Esta persona ya es miembro", "This person is already a member"));
 }
 
+// The account an admin makes for a newcomer, never signed in. Without a
+// temporary password it has none anybody knows: its owner gets in by
+// claiming the invitation. Inside the caller's transaction.
+qint64 createInvitedAccount(ServerContext &ctx, const QString &email, const QString &password,
+                            const QVariant &firstName, const QVariant &lastName, const QString &locale,
+                            qint64 invitedBy) {
+    const QString secret = password.isEmpty() ? security::newToken() : password;
+    return ctx.db().insert(
+        "INSERT INTO users (email, password_hash, first_name, last_name, locale, invited_by, has_signed_in, "
+        "created_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
+        {email, security::hashPassword(secret, ctx.options().passwordIterations), firstName, lastName, locale,
+         invitedBy, ctx.nowText()});
+}
+
 QString nameOf(const DbRow &user) {
     const QString name =
         (user.text("first_name").trimmed() + QLatin1Char(' ') + user.text("last_name").trimmed()).trimmed();
@@ -263,15 +277,10 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
                 const QString password = body.text(QStringLiteral("password"));
                 if (!password.isEmpty())
                     checkPassword(rq, password);
-                // Without a temporary password the account has none anybody
-                // knows: its owner gets in by claiming the invitation.
-                const QString secret = password.isEmpty() ? security::newToken() : password;
-                userId = db.insert(
-                    "INSERT INTO users (email, password_hash, first_name, last_name, locale, invited_by, has_signed_in, "
-                    "created_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
-                    {email, security::hashPassword(secret, ctx.options().passwordIterations),
-                     trimmedOrNull(body, QStringLiteral("firstName"), kMaxName), trimmedOrNull(body, QStringLiteral("lastName"), kMaxName),
-                     rq.caller().locale, rq.userId(), ctx.nowText()});
+                userId = createInvitedAccount(ctx, email, password,
+                                              trimmedOrNull(body, QStringLiteral("firstName"), kMaxName),
+                                              trimmedOrNull(body, QStringLiteral("lastName"), kMaxName),
+                                              rq.caller().locale, rq.userId());
                 invited = true;
                 invitedEmail = email;
             }
@@ -293,9 +302,33 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
     rp.json(answer, 201);
 }
 
+// Two people the demo's shop added, waiting on their invitations: a
+// cashier and a partner who manages the book with the owner.
+void seedTeam(ServerContext &ctx, const DemoSeed &demo) {
+    if (demo.peruBookId <= 0)
+        return;
+    const struct {
+        const char *email, *firstName, *lastName;
+        bool admin;
+    } people[] = {{"marco.ccori@example.com", "Marco", "Ccori", false},
+                  {"julia.ramos@example.com", "Julia", "Ramos", true}};
+    ctx.db().transaction([&] {
+        for (const auto &p : people) {
+            const QString email = QString::fromLatin1(p.email);
+            if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
+                continue;
+            const qint64 userId = createInvitedAccount(ctx, email, QString(), QString::fromUtf8(p.firstName),
+                                                       QString::fromUtf8(p.lastName), QStringLiteral("es"),
+                                                       demo.userId);
+            join(ctx, demo.peruBookId, userId, p.admin);
+        }
+    });
+}
+
 } // namespace team
 
 TARVIK_SERVER_AREA(team) {
+    area.onSeedDemo(team::seedTeam);
     ApiRouter &r = area.routes();
     r.get("/api/members", Access::Admin, team::listMembers);
     r.post("/api/members", Access::Admin, team::addMember);
