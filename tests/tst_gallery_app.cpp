@@ -30,6 +30,7 @@ constexpr QSize kLaptop{1200, 800};
 
 // The demo account's password in these pictures.
 const QString kDemoPassword = QStringLiteral("demo-pass-gallery-app");
+const QString kShop = QStringLiteral("Bodega Santa Rosa");
 
 // Waits until the app's client has had no call in flight for a moment (a
 // screen that loads in steps asks again as each answer lands); false when it
@@ -51,12 +52,13 @@ bool settle(int quietMs = 250, int timeoutMs = 8000) {
 
 using Opener = std::function<bool(HomeScreen *home, Navigator *navigator)>;
 
-// One picture: how to reach it from the home screen, the books that offer
-// that way (all when unset), and texts of the demo data it must show.
+// One picture: how to reach it from the home screen, a text of the demo's
+// shop it must show there (so an area its seed leaves empty fails), and the
+// books that offer that way (all when unset).
 struct Shot {
     QString name;
     Opener open;
-    QStringList texts = {};
+    QString shopText = {};
     std::function<bool(const IssueToTrack &)> offered = {};
 };
 
@@ -122,8 +124,8 @@ private slots:
     void hub_data() {
         QTest::addColumn<QString>("book");
         QTest::addColumn<QString>("palette");
-        QTest::newRow("shop_blue") << QStringLiteral("Bodega Santa Rosa") << QStringLiteral("blue");
-        QTest::newRow("shop_yellow") << QStringLiteral("Bodega Santa Rosa") << QStringLiteral("yellow");
+        QTest::newRow("shop_blue") << kShop << QStringLiteral("blue");
+        QTest::newRow("shop_yellow") << kShop << QStringLiteral("yellow");
         QTest::newRow("cafe_purple") << QStringLiteral("Sunny Side Café") << QStringLiteral("purple");
     }
     void hub() {
@@ -160,7 +162,10 @@ private slots:
                                      .arg(QString::fromLatin1(QTest::currentDataTag()))
                                      .arg(n, 2, 10, QLatin1Char('0'))
                                      .arg(shot.name);
-            const Gallery::Picture picture = window.save(name, shot.texts);
+            QStringList texts;
+            if (book == kShop && !shot.shopText.isEmpty())
+                texts << shot.shopText;
+            const Gallery::Picture picture = window.save(name, texts);
             for (const QString &problem : picture.problems)
                 problems << shot.name + QStringLiteral(": ") + problem;
         }
@@ -178,45 +183,43 @@ private slots:
 
 private:
     static QList<Shot> hubShots() {
+        auto firstEntry = [](HomeScreen *home, Navigator *) {
+            EntryCard *entry = home->findChildren<EntryCard *>().value(0);
+            if (entry)
+                QTest::mouseClick(entry, Qt::LeftButton);
+            return entry != nullptr;
+        };
         return {
-            {QStringLiteral("home"), [](HomeScreen *, Navigator *) { return true; }, {}},
-            {QStringLiteral("profile"), via("avatarButton"), {}},
-            {QStringLiteral("books"), via("shelfButton"), {}},
-            {QStringLiteral("conversations"), via("inboxButton"), {}},
-            {QStringLiteral("alerts"), via("bellButton"), {}},
-            {QStringLiteral("book_switcher"), via("bookBar"), {}},
-            {QStringLiteral("settings"), via("tuneButton"), {}},
-            {QStringLiteral("add"), via("addButton"), {}},
-            {QStringLiteral("entry"),
-             [](HomeScreen *home, Navigator *) {
-                 EntryCard *entry = home->findChildren<EntryCard *>().value(0);
-                 if (!entry)
-                     return false;
-                 QTest::mouseClick(entry, Qt::LeftButton);
-                 return true;
-             },
-             {}},
-            {QStringLiteral("debts"), via("quickDebts"), {}},
-            {QStringLiteral("sale"), via("quickSell"), {}},
-            {QStringLiteral("quotes"), via("quickQuote"), {}},
-            {QStringLiteral("invoices"), via("quickInvoices"), {}},
-            {QStringLiteral("tickets"), via("quickTickets"), {}},
-            {QStringLiteral("more"), via("quickMore"), {}},
-            {QStringLiteral("customers"), via("quickMore", "moreCustomers"), {}},
-            {QStringLiteral("categories"), via("quickMore", "moreCategories"), {}},
-            {QStringLiteral("report"), via("quickMore", "moreReport"), {}},
-            {QStringLiteral("account_menu"), via("accountButton"), {}},
-            {QStringLiteral("marketplace"), via("accountButton", "menuMarketplace"), {}},
-            {QStringLiteral("members"), via("accountButton", "menuMembers"), {}},
-            {QStringLiteral("email_inbox"), via("accountButton", "menuMessages"), {}},
-            {QStringLiteral("platform"), via("accountButton", "menuPlatform"), {}},
-            {QStringLiteral("about"), via("accountButton", "menuAbout"), {}},
-            {QStringLiteral("sale_orders"), via("quickSell", "saleOrdersAction"), {}},
-            {QStringLiteral("sale_products"), via("quickSell", "saleProductsAction"), {}},
-            {QStringLiteral("settings_payments"), via("tuneButton", "paymentMethodsCard"), {}},
-            {QStringLiteral("settings_sunat"), via("tuneButton", "sunatCard"), {}, &IssueToTrack::isPeru},
-            {QStringLiteral("settings_sales_tax"), via("tuneButton", "salesTaxCard"), {},
-             &IssueToTrack::isUnitedStates},
+            {QStringLiteral("home"), [](HomeScreen *, Navigator *) { return true; }, QStringLiteral("Me deben")},
+            {QStringLiteral("profile"), via("avatarButton"), QStringLiteral("demo@example.com")},
+            {QStringLiteral("books"), via("shelfButton"), QStringLiteral("Sunny Side Café")},
+            {QStringLiteral("conversations"), via("inboxButton"), QStringLiteral("Rosa Quispe")},
+            {QStringLiteral("alerts"), via("bellButton"), QStringLiteral("pedidos esperando respuesta")},
+            {QStringLiteral("book_switcher"), via("bookBar"), QStringLiteral("Casa")},
+            {QStringLiteral("settings"), via("tuneButton"), QStringLiteral("20601234567")},
+            {QStringLiteral("add"), via("addButton")},
+            {QStringLiteral("entry"), firstEntry, QStringLiteral("Ana Demo")},
+            {QStringLiteral("debts"), via("quickDebts"), QStringLiteral("María Quispe Huamán")},
+            {QStringLiteral("sale"), via("quickSell"), QStringLiteral("Arroz extra 5 kg")},
+            {QStringLiteral("quotes"), via("quickQuote"), QStringLiteral("Catering matrimonio Rojas Díaz")},
+            {QStringLiteral("invoices"), via("quickInvoices"), QStringLiteral("B001-00000005")},
+            {QStringLiteral("tickets"), via("quickTickets"), QStringLiteral("Pollada pro fondos")},
+            {QStringLiteral("more"), via("quickMore")},
+            {QStringLiteral("customers"), via("quickMore", "moreCustomers"), QStringLiteral("Distribuidora El Sol")},
+            {QStringLiteral("categories"), via("quickMore", "moreCategories"), QStringLiteral("Mercadería")},
+            {QStringLiteral("report"), via("quickMore", "moreReport")},
+            {QStringLiteral("account_menu"), via("accountButton")},
+            {QStringLiteral("marketplace"), via("accountButton", "menuMarketplace"), QStringLiteral("Panadería La Espiga")},
+            {QStringLiteral("members"), via("accountButton", "menuMembers"), QStringLiteral("Marco Ccori")},
+            {QStringLiteral("email_inbox"), via("accountButton", "menuMessages")},
+            {QStringLiteral("platform"), via("accountButton", "menuPlatform"), QStringLiteral("Frutería Don Lucho")},
+            {QStringLiteral("about"), via("accountButton", "menuAbout"), QStringLiteral("1.0.0")},
+            {QStringLiteral("sale_orders"), via("quickSell", "saleOrdersAction"), QStringLiteral("Av. Petit Thouars")},
+            {QStringLiteral("sale_products"), via("quickSell", "saleProductsAction"), QStringLiteral("Leche evaporada")},
+            {QStringLiteral("settings_payments"), via("tuneButton", "paymentMethodsCard"), QStringLiteral("BCP soles")},
+            {QStringLiteral("settings_sunat"), via("tuneButton", "sunatCard"), QStringLiteral("Bodega Santa Rosa S.A.C."),
+             &IssueToTrack::isPeru},
+            {QStringLiteral("settings_sales_tax"), via("tuneButton", "salesTaxCard"), {}, &IssueToTrack::isUnitedStates},
         };
     }
 
