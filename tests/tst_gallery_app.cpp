@@ -174,6 +174,8 @@ private slots:
 
     // The sign-in help, opened from the sign-in screen.
     void signInHelp() {
+        // Before any book is open the app wears its own green.
+        Theme::instance().applyPalette(QStringLiteral("green"));
         Gallery::Window window(kLaptop);
         auto *login = new LoginScreen(AppSession::api(), AppSession::session());
         window.show(login);
