@@ -140,6 +140,7 @@ private slots:
     void bodiesWithoutALengthAreRefusedUnread();
     void slowClientsLeaveRoomForOthers();
     void silentClientsAreDropped();
+    void requestLogKeepsWhatWasAnswered();
 };
 
 // The whole sign-up and sign-in road works with the code read from the mail drop.
@@ -1085,6 +1086,56 @@ void ServerTest::silentClientsAreDropped() {
         // Cut short mid-head, the request is refused before the hang-up.
         QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 400"), answer.constData());
     }
+}
+
+// The request log is off until asked; once on it keeps each answered call
+// with its method, path, query and status, also calls answered at once from
+// several connections, and turning it off again empties it.
+void ServerTest::requestLogKeepsWhatWasAnswered() {
+    ServerFixture f;
+    const auto account = f.signUp();
+    QCOMPARE(f.call("GET", QStringLiteral("/api/about")).status, 200);
+    QVERIFY(f.requests().isEmpty());
+
+    // An answer is logged just after it is written: let the last one land first.
+    QTest::qWait(200);
+    f.logRequests();
+    QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, account.token).status, 200);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/me")).status, 401);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/no-such-thing"), {}, account.token).status, 404);
+    QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?type=income&limit=5"), {}, account.token, account.bookId)
+                 .status,
+             200);
+    QTRY_COMPARE(f.requests().size(), 4);
+    const QList<standin::LoggedRequest> log = f.requests();
+    QCOMPARE(log[0].method, QByteArray("GET"));
+    QCOMPARE(log[0].path, QStringLiteral("/api/me"));
+    QCOMPARE(log[0].status, 200);
+    QCOMPARE(log[1].status, 401);
+    QCOMPARE(log[2].path, QStringLiteral("/api/no-such-thing"));
+    QCOMPARE(log[2].status, 404);
+    QCOMPARE(log[3].path, QStringLiteral("/api/transactions"));
+    QCOMPARE(log[3].query, QStringLiteral("limit=5&type=income"));
+    QCOMPARE(f.requestCount("GET", QStringLiteral("/api/me")), 2);
+    QCOMPARE(f.requestCount("GET", QStringLiteral("/api/*")), 4);
+    QCOMPARE(f.requestCount("POST", QStringLiteral("/api/*")), 0);
+
+    f.clearRequests();
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 8; ++i)
+        callers.emplace_back([&f, &account] {
+            for (int n = 0; n < 10; ++n)
+                f.call("GET", QStringLiteral("/api/me"), {}, account.token);
+        });
+    for (std::thread &t : callers)
+        t.join();
+    QTRY_COMPARE(f.requestCount("GET", QStringLiteral("/api/me")), 80);
+
+    f.logRequests(false);
+    QVERIFY(f.requests().isEmpty());
+    QCOMPARE(f.call("GET", QStringLiteral("/api/about")).status, 200);
+    QTest::qWait(100);
+    QVERIFY(f.requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

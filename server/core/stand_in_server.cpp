@@ -9,8 +9,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace standin {
@@ -63,6 +66,27 @@ struct StandInServer::Impl {
     QString error;
     QString demoEmail;
     QString demoPassword;
+    // Written by the HTTP workers, read by the test's thread. It outlives
+    // each run of the server, so a restart keeps what was logged before it.
+    std::atomic<bool> logging{false};
+    mutable std::mutex logMutex;
+    QList<LoggedRequest> log;
+
+    void record(const httplib::Request &req, const httplib::Response &res) {
+        if (!logging.load(std::memory_order_relaxed))
+            return;
+        LoggedRequest entry;
+        entry.method = QByteArray::fromStdString(req.method);
+        entry.path = QString::fromStdString(req.path);
+        QStringList pairs;
+        for (const auto &[name, value] : req.params)
+            pairs << QString::fromStdString(name) + QLatin1Char('=') + QString::fromStdString(value);
+        entry.query = pairs.join(QLatin1Char('&'));
+        entry.status = res.status;
+        const std::lock_guard<std::mutex> lock(logMutex);
+        if (logging.load(std::memory_order_relaxed))
+            log.append(std::move(entry));
+    }
 };
 
 StandInServer::StandInServer() : d(std::make_unique<Impl>()) {}
@@ -131,6 +155,9 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
                 errorText(res.status == 413 ? QStringLiteral("file_too_large") : QStringLiteral("request_failed")));
             return httplib::Server::HandlerResponse::Handled;
         }));
+
+        http.set_logger(
+            [impl = d.get()](const httplib::Request &req, const httplib::Response &res) { impl->record(req, res); });
 
         std::vector<ServerArea> areas;
         areas.reserve(registeredAreas().size());
@@ -230,6 +257,22 @@ void StandInServer::setSunatRefuses(bool on) {
 QString StandInServer::demoEmail() const { return d->demoEmail; }
 
 QString StandInServer::demoPassword() const { return d->demoPassword; }
+
+void StandInServer::setRequestLog(bool on) {
+    const std::lock_guard<std::mutex> lock(d->logMutex);
+    d->logging = on;
+    d->log.clear();
+}
+
+QList<LoggedRequest> StandInServer::requestLog() const {
+    const std::lock_guard<std::mutex> lock(d->logMutex);
+    return d->log;
+}
+
+void StandInServer::clearRequestLog() {
+    const std::lock_guard<std::mutex> lock(d->logMutex);
+    d->log.clear();
+}
 
 ServerContext *StandInServer::context() { return d->ctx.get(); }
 

@@ -3,11 +3,21 @@
 #include "core/mail_drop.h"
 #include "core/server_context.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
 
 namespace standin {
+
+// One request the server answered, as the request log keeps it.
+struct LoggedRequest {
+    QByteArray method;
+    QString path;  // without the query
+    QString query; // "name=value" pairs joined by "&", in name order; empty when none
+    int status = 0;
+};
 
 // The stand-in backend, usable in-process (tests) or from server/main.cpp:
 //     StandInServer server;
@@ -45,6 +55,15 @@ public:
     // The demo account made by seedDemo (its password as used), or empty.
     QString demoEmail() const;
     QString demoPassword() const;
+
+    // A record of every request answered from now on, for tests that check
+    // what the app asked for (a reload after a screen closed, and nothing
+    // once it has gone). Off unless asked; turning it on or off empties it.
+    // An answer is logged once it has been written, so a client may hold it
+    // a moment before the log does.
+    void setRequestLog(bool on);
+    QList<LoggedRequest> requestLog() const;
+    void clearRequestLog();
 
     // Null while stopped.
     ServerContext *context();

@@ -66,6 +66,22 @@ QString ServerFixture::dataDir() const { return d->dir.path() + QStringLiteral("
 
 StandInServer &ServerFixture::server() { return d->server; }
 
+void ServerFixture::logRequests(bool on) { d->server.setRequestLog(on); }
+
+QList<standin::LoggedRequest> ServerFixture::requests() const { return d->server.requestLog(); }
+
+void ServerFixture::clearRequests() { d->server.clearRequestLog(); }
+
+int ServerFixture::requestCount(const QByteArray &method, const QString &path) const {
+    const bool prefix = path.endsWith(QLatin1Char('*'));
+    const QString stem = prefix ? path.chopped(1) : path;
+    int count = 0;
+    for (const standin::LoggedRequest &r : d->server.requestLog())
+        if (r.method == method && (prefix ? r.path.startsWith(stem) : r.path == stem))
+            ++count;
+    return count;
+}
+
 namespace {
 
 httplib::Headers headersFor(const QString &token, qint64 bookId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/server_context.h"
+#include "core/stand_in_server.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -9,10 +10,6 @@
 
 #include <memory>
 #include <utility>
-
-namespace standin {
-class StandInServer;
-}
 
 // The stand-in server on a free 127.0.0.1 port with a fresh private data
 // folder, started by the constructor and stopped by the destructor, plus the
@@ -69,6 +66,16 @@ public:
                    const QString &token = {}, qint64 bookId = 0, const Headers &headers = {}) const;
     // A multipart POST.
     Answer upload(const QString &path, const QList<Part> &parts, const QString &token = {}, qint64 bookId = 0) const;
+
+    // What the app asked the server, once logRequests() has turned the log on
+    // (it starts off, and turning it on empties it). Answers reach the log
+    // just after the client: wait for an entry with QTRY_*.
+    void logRequests(bool on = true);
+    QList<standin::LoggedRequest> requests() const;
+    void clearRequests();
+    // Logged requests with this method and path; a path ending in "*" counts
+    // every path that begins with the rest.
+    int requestCount(const QByteArray &method, const QString &path) const;
 
     // Registers through the real endpoints, reading the code from the mail
     // drop; a unique e-mail is made when none is given. Fails the running test
