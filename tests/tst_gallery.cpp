@@ -2387,7 +2387,7 @@ private slots:
             BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
                                       kind, nullptr, {});
             auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
-            if (!QTest::qWaitFor([screen] { return screen && !screen->isLoading(); }, 5000))
+            if (!QTest::qWaitFor([screen] { return screen && !screen->pageDraft().loading; }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             QTest::qWait(100);
             return screen;
@@ -2502,7 +2502,7 @@ private slots:
             BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
                                       QStringLiteral("service"), nullptr, {});
             auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
-            if (!QTest::qWaitFor([screen] { return screen && !screen->isLoading(); }, 5000))
+            if (!QTest::qWaitFor([screen] { return screen && !screen->pageDraft().loading; }, 5000))
                 QTest::qFail("the picture's state never came", __FILE__, __LINE__);
             QTest::qWait(100);
             return screen;
@@ -2511,7 +2511,7 @@ private slots:
         for (const auto &[id, name] : statuses) {
             Gallery::Window window;
             BudgetBuilderScreen *screen = open(window, id);
-            QCOMPARE(screen->status(), QString::fromLatin1(name));
+            QCOMPARE(screen->pageDraft().status, QString::fromLatin1(name));
             verifyPicture(window.save(QStringLiteral("quote_status_%1_top").arg(name)), Gallery::kPhone);
             auto *scroll = screen->findChild<QScrollArea *>();
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -228,7 +228,7 @@ struct Host {
                                   [this](bool changed) { closedWith = changed; });
         screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
         if (screen && id)
-            QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->pageDraft().loading, 5000);
         settle();
     }
     bool save(bool quiet = false) {
@@ -771,7 +771,7 @@ private slots:
         type(s, "expenseLabel1", "Taxi");
         type(s, "expenseCost1", "25,5");
         s->setCurrency(QStringLiteral("USD"));
-        QTRY_VERIFY(!s->isFetchingRate());
+        QTRY_VERIFY(!s->pageDraft().fetchingRate);
         type(s, "exchangeRate", "abc");
         QVERIFY(host.save());
         const QJsonObject body = scripted.lastBody("POST", "/api/budgets");
@@ -894,7 +894,7 @@ private slots:
         settle();
         QSignalSpy done(s, &BudgetBuilderScreen::saveFinished);
         s->save();
-        QVERIFY(s->isBusy());
+        QVERIFY(s->pageDraft().busy);
         s->goBack();
         QCOMPARE(host.window.navigator()->topRoute(), s);
         QVERIFY(done.wait(5000));
@@ -923,7 +923,7 @@ private slots:
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.0"));
         QCOMPARE(text(s, "budgetMargin"), QStringLiteral("12.50"));
         QCOMPARE(text(s, "customerName"), QStringLiteral("Ana Rojas"));
-        QCOMPARE(s->date(), QDate(2025, 3, 5));
+        QCOMPARE(s->pageDraft().date, QDate(2025, 3, 5));
         QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
         QVERIFY(!s->isDirty());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("itemLine1")));
@@ -963,13 +963,13 @@ private slots:
         scripted.script.on("PUT", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
         Host host(41);
         BudgetBuilderScreen *s = host.screen;
-        QVERIFY(s->isLocked());
+        QVERIFY(s->pageDraft().isLocked());
         QCOMPARE(text(s, "budgetName"), QStringLiteral("Boda"));
         QVERIFY(!edit(s, "budgetName")->isEnabled());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("currencyChip1"))->isEnabled());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("saveQuote"))->isVisibleTo(s));
         s->setCurrency(QStringLiteral("USD"));
-        QCOMPARE(s->currency(), QStringLiteral("PEN"));
+        QCOMPARE(s->pageDraft().currency, QStringLiteral("PEN"));
         QVERIFY(!host.save());
         QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 0);
     }
@@ -982,7 +982,7 @@ private slots:
         scripted.script.on("PUT", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
         Host host(41);
         BudgetBuilderScreen *s = host.screen;
-        QVERIFY(s->loadFailed());
+        QVERIFY(s->pageDraft().loadFailed);
         QVERIFY(s->error());
         auto *saveButton = s->findChild<Button *>(QStringLiteral("saveQuote"));
         auto *retry = s->findChild<Button *>(QStringLiteral("budgetRetry"));
@@ -1006,7 +1006,7 @@ private slots:
         QSignalSpy loaded(s, &BudgetBuilderScreen::loadFinished);
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(loaded.wait(5000));
-        QVERIFY(!s->loadFailed());
+        QVERIFY(!s->pageDraft().loadFailed);
         QVERIFY(!s->error());
         QVERIFY(saveButton->isEnabled());
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("markSent"))->isEnabled());
@@ -1030,13 +1030,13 @@ private slots:
         s->setCurrency(QStringLiteral("USD"));
         QVERIFY(answered.wait(5000));
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("3.75"));
-        QVERIFY(s->rateNote());
-        QCOMPARE(s->rateNote()->count(QStringLiteral(" · ")), 1);
+        QVERIFY(s->pageDraft().rateNote);
+        QCOMPARE(s->pageDraft().rateNote->count(QStringLiteral(" · ")), 1);
         QCOMPARE(labelText(s, "summaryInBooks"), QStringLiteral("In your books: S/0.00"));
         s->setCurrency(QStringLiteral("PEN"));
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("1"));
-        QVERIFY(!s->rateNote());
-        QVERIFY(!s->isFetchingRate());
+        QVERIFY(!s->pageDraft().rateNote);
+        QVERIFY(!s->pageDraft().fetchingRate);
         QVERIFY(!answered.wait(300));
     }
 
@@ -1059,7 +1059,7 @@ private slots:
         s->setCurrency(QStringLiteral("EUR"));
         QVERIFY(answered.wait(5000));
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
-        QCOMPARE(s->rateNote(), std::optional<QString>(QStringLiteral("2025-03-05")));
+        QCOMPARE(s->pageDraft().rateNote, std::optional<QString>(QStringLiteral("2025-03-05")));
         QTest::qWait(900);
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
         QCOMPARE(answered.size(), 1);
@@ -1079,14 +1079,14 @@ private slots:
         s->useCustomer(ana);
         QCOMPARE(s->customerId(), std::optional<qint64>(9));
         QCOMPARE(text(s, "customerDocument"), QStringLiteral("44556677"));
-        QCOMPARE(text(s, "budgetName"), QStringLiteral("Quote · Ana Rojas · ") + DateText::date(s->date()));
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Quote · Ana Rojas · ") + DateText::date(s->pageDraft().date));
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("savedCustomerCard"))->isVisibleTo(s));
         Customer bare;
         bare.id = 10;
         bare.name = QStringLiteral("Luis");
         s->useCustomer(bare);
         QCOMPARE(text(s, "customerDocument"), QStringLiteral("44556677"));
-        QCOMPARE(text(s, "budgetName"), QStringLiteral("Quote · Luis · ") + DateText::date(s->date()));
+        QCOMPARE(text(s, "budgetName"), QStringLiteral("Quote · Luis · ") + DateText::date(s->pageDraft().date));
         type(s, "budgetName", "Mi boda");
         s->useCustomer(ana);
         QCOMPARE(text(s, "budgetName"), QStringLiteral("Mi boda"));
@@ -1109,7 +1109,7 @@ private slots:
         scripted.script.on("PUT", "/api/budgets/41", ScriptServer::reply(200, scriptedQuote({})));
         Host host;
         BudgetBuilderScreen *s = host.screen;
-        QCOMPARE(s->date(), QDate(2026, 6, 15));
+        QCOMPARE(s->pageDraft().date, QDate(2026, 6, 15));
         auto pick = [&](void (BudgetBuilderScreen::*open)(), const QDate &selected, const QDate &day) {
             (s->*open)();
             auto *dialog = qobject_cast<DatePickerDialog *>(host.window.navigator()->topRoute());
@@ -1122,7 +1122,7 @@ private slots:
             QTRY_COMPARE(host.window.navigator()->topRoute(), static_cast<QWidget *>(s));
         };
         pick(&BudgetBuilderScreen::pickEventDate, QDate(2026, 6, 15), QDate(2026, 7, 4));
-        QCOMPARE(s->eventDate(), std::optional<QDate>(QDate(2026, 7, 4)));
+        QCOMPARE(s->pageDraft().eventDate, std::optional<QDate>(QDate(2026, 7, 4)));
         QVERIFY(s->isDirty());
         pick(&BudgetBuilderScreen::pickDate, QDate(2026, 6, 15), QDate(2026, 6, 1));
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("budgetDate"))->findChild<QAbstractButton *>());
@@ -1132,7 +1132,7 @@ private slots:
         QCOMPARE(body.value("occurredAt").toString(), QStringLiteral("2026-06-01"));
         QCOMPARE(body.value("eventDate").toString(), QStringLiteral("2026-07-04"));
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("eventDateClear")), Qt::LeftButton);
-        QVERIFY(!s->eventDate());
+        QVERIFY(!s->pageDraft().eventDate);
         QVERIFY(host.save());
         QVERIFY(scripted.lastBody("PUT", "/api/budgets/41").value("eventDate").isNull());
     }
@@ -1276,7 +1276,7 @@ private slots:
         QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
         QVERIFY(acted.wait(5000));
         QCOMPARE(acted.first().first().toBool(), true);
-        QCOMPARE(s->status(), QStringLiteral("sent"));
+        QCOMPARE(s->pageDraft().status, QStringLiteral("sent"));
         QVERIFY(!s->isDirty());
         QCOMPARE(stored(id).customerEmail, std::optional<QString>("ana.boda@example.com"));
         QCOMPARE(toastText(host.window), QStringLiteral("Marked as sent"));
@@ -1287,9 +1287,9 @@ private slots:
 
         type(s, "budgetName", "Boda Rojas y Diaz");
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("markSent")), Qt::LeftButton);
-        QVERIFY(s->isBusy());
+        QVERIFY(s->pageDraft().busy);
         QVERIFY(acted.wait(5000));
-        QCOMPARE(s->status(), QStringLiteral("draft"));
+        QCOMPARE(s->pageDraft().status, QStringLiteral("draft"));
         QCOMPARE(stored(id).status, QStringLiteral("draft"));
         QVERIFY(s->isDirty()); // the typed name stays, unsaved
         QCOMPARE(stored(id).name, QStringLiteral("Boda Rojas"));
@@ -1309,7 +1309,7 @@ private slots:
         QVERIFY(s->id());
         QVERIFY(!s->isDirty());
         QCOMPARE(stored(*s->id()).serviceAmount, 300.0);
-        QCOMPARE(s->status(), QStringLiteral("draft")); // handing the link over marks nothing
+        QCOMPARE(s->pageDraft().status, QStringLiteral("draft")); // handing the link over marks nothing
         const QString shown = labelText(host.window.navigator(), "budgetShareMessage");
         QVERIFY2(shown.startsWith(QStringLiteral("Hello Lucia, here is your quote:\n") + m_server->baseUrl() + "/m/quotes/"), qPrintable(shown));
         QCOMPARE(toastText(host.window), QString()); // the quiet save says nothing
@@ -1356,7 +1356,7 @@ private slots:
         QVERIFY(acted.wait(5000));
         QVERIFY2(toastText(host.window).startsWith(u"Could not open the preview\n"), qPrintable(toastText(host.window)));
         QCOMPARE(opened.urls.size(), 2);
-        QVERIFY(!s->isBusy());
+        QVERIFY(!s->pageDraft().busy);
     }
 
     void postQuestion_data() {
@@ -1423,7 +1423,7 @@ private slots:
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("budgetError"))->isVisible());
         QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Heavy});
         QVERIFY(!host.closedWith);
-        QCOMPARE(s->status(), QStringLiteral("approved"));
+        QCOMPARE(s->pageDraft().status, QStringLiteral("approved"));
 
         scripted.script.on("POST", "/api/budgets/41/post",
                            ScriptServer::reply(200, scriptedQuote({{"status", "posted"}, {"onBooks", true}, {"pendingInstalments", 3}})));
@@ -2185,7 +2185,7 @@ private slots:
         host.screen->runAction(host.card(7)->budget(), QStringLiteral("duplicate"));
         QTRY_VERIFY(qobject_cast<BudgetBuilderScreen *>(host.window.navigator()->currentPage()));
         auto *builder = qobject_cast<BudgetBuilderScreen *>(host.window.navigator()->currentPage());
-        QTRY_VERIFY(!builder->isLoading());
+        QTRY_VERIFY(!builder->pageDraft().loading);
         scripted.answer({listedQuote(7), listedQuote(9)}, 0);
         builder->goBack();
         QTRY_COMPARE(host.window.navigator()->currentPage(), host.screen);
@@ -2409,7 +2409,7 @@ private slots:
     void newQuoteTakesTheBooksDay() {
         Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(3, 30), Qt::UTC));
         Host host;
-        QCOMPARE(host.screen->date(), QDate(2026, 3, 10));
+        QCOMPARE(host.screen->pageDraft().date, QDate(2026, 3, 10));
     }
 
     // A registered payment, then Close, hands back the server's quote; a

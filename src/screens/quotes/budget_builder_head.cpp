@@ -89,7 +89,7 @@ void BudgetBuilderScreen::clearEventDate() {
 // ---- Currency and rate ------------------------------------------------------------------------
 
 void BudgetBuilderScreen::setCurrency(const QString &code) {
-    if (code == m_draft.currency || isLocked())
+    if (code == m_draft.currency || m_draft.isLocked())
         return;
     m_draft.currency = code;
     m_draft.rateNote.reset();
@@ -160,8 +160,6 @@ void BudgetBuilderScreen::useCustomer(const Customer &c) {
         m_nameSection->setName(autoPrefix() + name + QStringLiteral(" · ") + titleStamp());
     markDirty();
 }
-
-void BudgetBuilderScreen::unlinkCustomer() { m_customer->unlink(); }
 
 void BudgetBuilderScreen::pickEventLocation() {
     ApiService &api = m_api;

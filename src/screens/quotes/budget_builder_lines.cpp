@@ -66,7 +66,7 @@ void BudgetBuilderScreen::applyMargin() {
 }
 
 void BudgetBuilderScreen::setChargeExpenses(bool on) {
-    if (isLocked())
+    if (m_draft.isLocked())
         return;
     m_draft.chargeExpenses = on;
     markDirty();

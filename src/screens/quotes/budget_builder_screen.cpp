@@ -193,7 +193,7 @@ void BudgetBuilderScreen::render() {
     m_content->setVisible(!m_draft.loading);
     renderBanner();
     // A form whose quote did not load holds only starting values: nothing in it may be saved over the quote.
-    m_sections->setEnabled(!isLocked() && !m_draft.loadFailed);
+    m_sections->setEnabled(!m_draft.isLocked() && !m_draft.loadFailed);
     renderStatus();
     m_nameSection->render();
     m_event->render();
@@ -291,7 +291,7 @@ BudgetForm BudgetBuilderScreen::form() const {
     BudgetForm f;
     f.id = m_id;
     f.name = m_nameSection->name();
-    f.serviceLabel = isProduct() ? f.name : m_lines->serviceLabel();
+    f.serviceLabel = m_draft.isProduct() ? f.name : m_lines->serviceLabel();
     f.kind = m_draft.kind;
     f.chargeExpenses = m_draft.chargeExpenses;
     f.serviceAmount = budget_figures::saleOf(lines(ListKind::Items));
@@ -320,7 +320,7 @@ void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
         if (then)
             then(ok);
     };
-    if (m_draft.busy || m_draft.loading || m_draft.loadFailed || isLocked())
+    if (m_draft.busy || m_draft.loading || m_draft.loadFailed || m_draft.isLocked())
         return finish(false);
     if (!validate())
         return finish(false);
@@ -374,7 +374,7 @@ bool BudgetBuilderScreen::worthAsking() const {
 }
 
 void BudgetBuilderScreen::confirmDiscard(std::function<void(bool)> done) {
-    if (isPosted() || !m_dirty || !worthAsking())
+    if (m_draft.isPosted() || !m_dirty || !worthAsking())
         return done(true);
     ConfirmOptions options;
     options.title = tr2(QStringLiteral("¿Descartar este presupuesto?"), QStringLiteral("Discard this quote?"));

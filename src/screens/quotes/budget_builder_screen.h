@@ -54,26 +54,15 @@ public:
 
     // What other parts of the page read.
     std::optional<qint64> id() const { return m_id; }
-    QString kind() const { return m_draft.kind; }
-    QString status() const { return m_draft.status; }
-    bool isProduct() const { return m_draft.isProduct(); }
-    bool isLocked() const { return m_draft.isLocked(); }
-    bool isPosted() const { return m_draft.isPosted(); }
-    bool isLoading() const { return m_draft.loading; }
-    bool isBusy() const { return m_draft.busy; }
+    // The quote as the page holds it now, and what the page is doing.
+    const BudgetPageDraft &pageDraft() const { return m_draft; }
     bool isDirty() const { return m_dirty; }
     bool changed() const { return m_changed; }
-    bool loadFailed() const { return m_draft.loadFailed; }
     std::optional<QString> error() const { return m_error; }
     const std::optional<Budget> &saved() const { return m_saved; }
-    QString currency() const { return m_draft.currency; }
     QString homeCurrency() const;
     bool isForeign() const { return m_draft.currency != homeCurrency(); }
-    QDate date() const { return m_draft.date; }
-    std::optional<QDate> eventDate() const { return m_draft.eventDate; }
     std::optional<qint64> customerId() const;
-    std::optional<QString> rateNote() const { return m_draft.rateNote; }
-    bool isFetchingRate() const { return m_draft.fetchingRate; }
     QStringList shownCurrencies() const;
     QList<budget_figures::Line> lines(ListKind list) const;
     budget_figures::Totals totals() const;
@@ -99,7 +88,6 @@ public:
     void clearEventDate();
     void pickCustomer();
     void useCustomer(const Customer &customer);
-    void unlinkCustomer();
     void pickEventLocation();
     void pickService();
     void useService(const ServiceSuggestion &service);

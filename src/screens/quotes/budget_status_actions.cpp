@@ -79,8 +79,8 @@ void BudgetBuilderScreen::renderStatus() {
     BudgetStanding standing;
     standing.status = m_draft.status;
     standing.signerName = m_draft.signerName;
-    standing.product = isProduct();
-    standing.locked = isLocked();
+    standing.product = m_draft.isProduct();
+    standing.locked = m_draft.isLocked();
     standing.busy = m_draft.busy;
     standing.loadFailed = m_draft.loadFailed;
     m_statusSection->render(standing);
@@ -113,7 +113,7 @@ void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
 // ---- Marking as sent ----------------------------------------------------------------------------
 
 void BudgetBuilderScreen::markSent() {
-    if (!canAct() || isLocked() || m_draft.status == u"sent" || !validate())
+    if (!canAct() || m_draft.isLocked() || m_draft.status == u"sent" || !validate())
         return;
     const QString email = m_customer->email();
     ConfirmOptions options;
@@ -178,7 +178,7 @@ void BudgetBuilderScreen::unmarkSent() {
 // ---- Handing the link over ----------------------------------------------------------------------
 
 void BudgetBuilderScreen::sendToCustomer() {
-    if (!canAct() || isLocked() || !validate())
+    if (!canAct() || m_draft.isLocked() || !validate())
         return;
     QPointer<BudgetBuilderScreen> self(this);
     saveFirst([self](bool saved) {
@@ -224,7 +224,7 @@ void BudgetBuilderScreen::previewFailed(const QString &why) {
 }
 
 void BudgetBuilderScreen::preview(bool pdf) {
-    if (!canAct() || isLocked())
+    if (!canAct() || m_draft.isLocked())
         return;
     if (!validate()) {
         SnackBar::show(this, m_error.value_or(tr2(QStringLiteral("Corrige los datos marcados antes de continuar."),
@@ -349,7 +349,8 @@ void BudgetBuilderScreen::post() {
 // ---- The assistant --------------------------------------------------------------------------------------
 
 bool BudgetBuilderScreen::canDraft() const {
-    return !isLocked() && !m_draft.busy && !m_id && !m_draft.loadFailed && m_session.aiEnabled() && m_lines->isEmpty();
+    return !m_draft.isLocked() && !m_draft.busy && !m_id && !m_draft.loadFailed && m_session.aiEnabled() &&
+           m_lines->isEmpty();
 }
 
 void BudgetBuilderScreen::draft() {
