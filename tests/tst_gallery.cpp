@@ -58,7 +58,7 @@
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_screen.h"
 #include "screens/account/add_member_sheet.h"
-#include "screens/account/email_availability.h"
+#include "shell/email_availability.h"
 #include "screens/account/members_screen.h"
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"

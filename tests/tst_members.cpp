@@ -13,7 +13,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/account/add_member_sheet.h"
 #include "screens/account/edit_member_dialog.h"
-#include "screens/account/email_availability.h"
+#include "shell/email_availability.h"
 #include "screens/account/members_screen.h"
 #include "ui/app_frame.h"
 #include "ui/kit/button.h"

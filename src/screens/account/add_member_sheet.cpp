@@ -5,7 +5,7 @@
 #include "api/team_api.h"
 #include "l10n/locale_controller.h"
 #include "screens/account/edit_member_dialog.h"
-#include "screens/account/email_availability.h"
+#include "shell/email_availability.h"
 #include "screens/account/team_tile.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"

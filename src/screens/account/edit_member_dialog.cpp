@@ -2,7 +2,7 @@
 
 #include "api/error_text.h"
 #include "l10n/locale_controller.h"
-#include "screens/account/email_availability.h"
+#include "shell/email_availability.h"
 #include "ui/kit/button.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/text_field.h"

@@ -19,7 +19,6 @@
 #include "ui/kit/notice_box.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/segmented_control.h"
-#include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -35,7 +34,6 @@
 #include <QRadialGradient>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -55,11 +53,8 @@ void openLegalPage(QWidget *from, LegalDocumentType type) {
 } // namespace
 
 LoginScreen::LoginScreen(ApiService &api, Session &session, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session), m_emailDebounce(new QTimer(this)) {
+    : QWidget(parent), m_api(api), m_session(session) {
     setObjectName(QStringLiteral("loginScreen"));
-    m_emailDebounce->setSingleShot(true);
-    m_emailDebounce->setInterval(kEmailDebounceMs);
-    connect(m_emailDebounce, &QTimer::timeout, this, [this] { checkEmail(m_email->trimmedText()); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +98,7 @@ LoginScreen::LoginScreen(ApiService &api, Session &session, QWidget *parent)
     setSignUp(false);
 }
 
-LoginScreen::~LoginScreen() { m_emailDebounce->stop(); }
+LoginScreen::~LoginScreen() = default;
 
 QWidget *LoginScreen::setupTopBar() {
     auto *bar = new QWidget(this);
@@ -231,18 +226,8 @@ void LoginScreen::setupCredentials(QVBoxLayout *column) {
     m_email->setName(QStringLiteral("loginEmail"));
     m_email->setLeadingIcon(QStringLiteral("mail_outline"));
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    auto *status = new QWidget;
-    auto *statusRow = new QHBoxLayout(status);
-    statusRow->setContentsMargins(0, 0, Metrics::kSpace4, 0);
-    auto *spinner = new Spinner(16, ColorRole::Muted, status);
-    spinner->setObjectName(QStringLiteral("emailChecking"));
-    statusRow->addWidget(spinner);
-    auto *mark = new IconView(QStringLiteral("check_circle"), 20, ColorRole::Income, status);
-    mark->setObjectName(QStringLiteral("emailMark"));
-    statusRow->addWidget(mark);
-    m_email->setTrailing(status);
-    m_emailSpinner = spinner;
-    m_emailIcon = mark;
+    m_availability = new EmailAvailability(m_api, m_email, EmailAvailability::TakenMeans::Clash);
+    m_availability->setActive(false);
     fields->addWidget(m_email);
 
     m_password = new TextField({}, m_credentials);
@@ -294,7 +279,6 @@ void LoginScreen::wireFields() {
     });
     for (TextField *field : {m_issueToTrackName, m_firstName, m_lastName, m_phone, m_email, m_password})
         connect(field, &TextField::textChanged, this, &LoginScreen::clearError);
-    connect(m_email, &TextField::textChanged, this, &LoginScreen::onEmailChanged);
     connect(m_password, &TextField::textChanged, this, &LoginScreen::renderStrength);
 }
 
@@ -333,7 +317,6 @@ void LoginScreen::retranslate() {
         m_legalLinks[i]->setCaption(legal.value(i));
     m_legal->relayout();
     showRuleErrors();
-    renderEmailStatus();
     renderStrength();
 }
 
@@ -341,8 +324,6 @@ void LoginScreen::setSignUp(bool signUp) {
     dropFocus();
     m_isSignUp = signUp;
     m_mode->setCurrentIndex(signUp ? 1 : 0);
-    m_emailStatus = EmailStatus::Idle;
-    m_emailDebounce->stop();
     setError(std::nullopt);
     // The sign-up fields come back without the messages of an earlier try.
     m_bookNameRule = m_firstNameRule = m_lastNameRule = m_phoneRule = Rule::None;
@@ -350,61 +331,7 @@ void LoginScreen::setSignUp(bool signUp) {
         m_emailRule = Rule::None;
     m_registerBox->setVisible(signUp);
     retranslate();
-    if (signUp)
-        onEmailChanged();
-}
-
-void LoginScreen::onEmailChanged() {
-    if (!m_isSignUp)
-        return;
-    m_emailDebounce->stop();
-    const QString email = m_email->trimmedText();
-    if (email.isEmpty() || !email.contains(u'@')) {
-        m_emailStatus = EmailStatus::Idle;
-        renderEmailStatus();
-        return;
-    }
-    m_emailStatus = EmailStatus::Checking;
-    renderEmailStatus();
-    m_emailDebounce->start();
-}
-
-void LoginScreen::checkEmail(const QString &email) {
-    // Answers are not cancelled: one that comes back for an address that has
-    // changed since is told apart by comparing it with the field, and dropped.
-    m_api.account().isEmailAvailable(email, std::nullopt, this, [this, email](Result<bool> available) {
-        if (!available.ok() || m_email->trimmedText() != email)
-            return;
-        m_checkedEmail = email;
-        m_emailStatus = *available ? EmailStatus::Available : EmailStatus::Taken;
-        renderEmailStatus();
-    });
-}
-
-void LoginScreen::renderEmailStatus() {
-    const EmailStatus status = m_isSignUp ? m_emailStatus : EmailStatus::Idle;
-    m_emailSpinner->setVisible(status == EmailStatus::Checking);
-    IconView *mark = m_emailIcon;
-    mark->setVisible(status == EmailStatus::Available || status == EmailStatus::Taken);
-    mark->setName(status == EmailStatus::Taken ? QStringLiteral("error") : QStringLiteral("check_circle"));
-    mark->setRole(status == EmailStatus::Taken ? ColorRole::Danger : ColorRole::Income);
-    m_emailSpinner->parentWidget()->setVisible(status != EmailStatus::Idle);
-    switch (status) {
-    case EmailStatus::Idle: m_email->setHelper({}); break;
-    case EmailStatus::Checking:
-        m_email->setHelper(tr2(QStringLiteral("Verificando correo…"), QStringLiteral("Checking email…")),
-                           ColorRole::Muted);
-        break;
-    case EmailStatus::Available:
-        m_email->setHelper(tr2(QStringLiteral("Correo disponible"), QStringLiteral("Email available")),
-                           ColorRole::Income);
-        break;
-    case EmailStatus::Taken:
-        m_email->setHelper(
-            tr2(QStringLiteral("Este correo ya está registrado"), QStringLiteral("This email is already registered")),
-            ColorRole::Danger);
-        break;
-    }
+    m_availability->setActive(signUp);
 }
 
 void LoginScreen::renderStrength() {
@@ -455,7 +382,7 @@ bool LoginScreen::validate() {
     }
     if (email.isEmpty() || !email.contains(u'@'))
         m_emailRule = Rule::Email;
-    else if (m_isSignUp && email == m_checkedEmail && m_emailStatus == EmailStatus::Taken)
+    else if (m_isSignUp && m_availability->isTakenNow())
         m_emailRule = Rule::EmailTaken;
     else
         m_emailRule = Rule::None;

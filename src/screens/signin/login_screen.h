@@ -2,6 +2,7 @@
 
 #include "api/result.h"
 #include "models/book.h"
+#include "shell/email_availability.h"
 
 #include <QWidget>
 
@@ -9,12 +10,10 @@
 
 class ApiService;
 class Button;
-class IconView;
 class Pill;
 class QBoxLayout;
 class QComboBox;
 class QScrollArea;
-class QTimer;
 class QVBoxLayout;
 class SegmentedControl;
 class NoticeBox;
@@ -39,10 +38,10 @@ public:
     LoginScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
     ~LoginScreen() override;
 
-    enum class EmailStatus { Idle, Checking, Available, Taken };
+    using EmailStatus = EmailAvailability::Status;
 
     // How long the e-mail must stay unchanged before its availability is asked.
-    static constexpr int kEmailDebounceMs = 450;
+    static constexpr int kEmailDebounceMs = EmailAvailability::kLookupMs;
 
     // 0 to 3: six characters, ten characters, and a digit together with a
     // character that is not a plain letter or digit each add one.
@@ -52,7 +51,7 @@ public:
 
     bool isSignUp() const { return m_isSignUp; }
     bool isBusy() const { return m_busy; }
-    EmailStatus emailStatus() const { return m_emailStatus; }
+    EmailStatus emailStatus() const { return m_availability->status(); }
     std::optional<QString> error() const { return m_error; }
 
 protected:
@@ -74,9 +73,6 @@ private:
     void applySize();
 
     void setSignUp(bool signUp);
-    void onEmailChanged();
-    void checkEmail(const QString &email);
-    void renderEmailStatus();
     void renderStrength();
     void clearError();
     void setError(std::optional<QString> text);
@@ -93,9 +89,6 @@ private:
     bool m_busy = false;
     QString m_currency = QStringLiteral("PEN");
     std::optional<QString> m_error;
-    EmailStatus m_emailStatus = EmailStatus::Idle;
-    QTimer *m_emailDebounce;
-    QString m_checkedEmail;
     SizeClass m_size = SizeClass::Regular;
     bool m_namesSideBySide = true;
     // The rule each field failed at the last submission, shown until the next one.
@@ -127,6 +120,6 @@ private:
     Button *m_submit = nullptr;
     login_detail::WrapRow *m_legal = nullptr;
     QList<Button *> m_legalLinks;
-    QWidget *m_emailSpinner = nullptr;
-    IconView *m_emailIcon = nullptr;
+    // Whether the address already has an account: asked while signing up only.
+    EmailAvailability *m_availability = nullptr;
 };

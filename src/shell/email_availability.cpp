@@ -1,4 +1,4 @@
-#include "screens/account/email_availability.h"
+#include "shell/email_availability.h"
 
 #include "api/account_api.h"
 #include "api/api_service.h"
@@ -42,11 +42,23 @@ EmailAvailability::EmailAvailability(ApiService &api, TextField *field, TakenMea
 
 void EmailAvailability::setIntervalMs(int ms) { m_timer->setInterval(ms); }
 
+void EmailAvailability::setActive(bool active) {
+    m_active = active;
+    if (active) {
+        onEdited();
+        return;
+    }
+    m_timer->stop();
+    setStatus(Status::Idle);
+}
+
 bool EmailAvailability::isTakenNow() const {
     return m_status == Status::Taken && m_field->trimmedText() == m_lastLookedUp;
 }
 
 void EmailAvailability::onEdited() {
+    if (!m_active)
+        return;
     m_timer->stop();
     const QString email = m_field->trimmedText();
     if (email.isEmpty() || !email.contains(u'@') || (!m_givenEmail.isEmpty() && email == m_givenEmail)) {
@@ -61,7 +73,7 @@ void EmailAvailability::lookUp(const QString &email) {
     // Not cancelled: an answer for an address the field has moved away from
     // is told apart by comparing it with the field, and dropped.
     m_api.account().isEmailAvailable(email, m_exceptUserId, this, [this, email](Result<bool> available) {
-        if (!available.ok() || m_field->trimmedText() != email)
+        if (!available.ok() || !m_active || m_field->trimmedText() != email)
             return;
         m_lastLookedUp = email;
         setStatus(*available ? Status::Available : Status::Taken);
@@ -90,9 +102,7 @@ void EmailAvailability::render() {
     }
     switch (m_status) {
     case Status::Idle: m_field->setHelper({}); break;
-    case Status::Checking:
-        m_field->setHelper(tr2("Verificando correo…", "Checking email…"), ColorRole::Muted);
-        break;
+    case Status::Checking: m_field->setHelper(tr2("Verificando correo…", "Checking email…"), ColorRole::Muted); break;
     case Status::Available: m_field->setHelper(tr2("Correo disponible", "Email available"), ColorRole::Income); break;
     case Status::Taken:
         if (account)

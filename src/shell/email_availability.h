@@ -34,6 +34,11 @@ public:
 
     // Tests shorten the wait.
     void setIntervalMs(int ms);
+    // A form that asks only in one of its modes (signing up, not signing in)
+    // turns the look-up off for the other: the status goes back to Idle, and
+    // an answer that comes back meanwhile is dropped. Turned on, the field's
+    // address is looked up again.
+    void setActive(bool active);
 
     Status status() const { return m_status; }
     QString lastLookedUp() const { return m_lastLookedUp; }
@@ -55,6 +60,7 @@ private:
     std::optional<qint64> m_exceptUserId;
     QString m_givenEmail;
     Status m_status = Status::Idle;
+    bool m_active = true;
     QString m_lastLookedUp;
     QTimer *m_timer;
     QWidget *m_marks;
