@@ -1,7 +1,9 @@
 // The home screen of books of 1,000, 10,000 and 50,000 entries: the time from
 // asking for a reload until its first rows are on screen, and the resident
 // memory then. The stand-in server runs in a process of its own and each size
-// is measured in a fresh process, so the figures are the app's alone.
+// is measured in a fresh process, so the figures are the app's alone. Every
+// area is registered as the app registers it, so the home screen offers every
+// entry it would.
 // Goals: 10,000 entries under 100 ms and 120 MB; 50,000 under 150 ms and 130 MB.
 //
 // The same binary plays three parts:
@@ -18,6 +20,7 @@
 
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/home_screen.h"
+#include "screens/routes/app_routes.h"
 #include "shell/outbox.h"
 
 #include <QApplication>
@@ -56,6 +59,7 @@ int measure(const QStringList &args) {
         return 1;
     ApiService &api = *signedIn;
     Outbox::instance().load();
+    registerAppRoutes(api, api.session());
 
     Gallery::Window window;
     auto *home = new HomeScreen(ApiService::instance(), ApiService::instance().session());
