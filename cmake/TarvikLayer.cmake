@@ -1,7 +1,7 @@
 # A layer is a static library made of every source in its folder (sub-folders
 # included), so adding a file needs no edit here. Re-run cmake after adding one.
 function(tarvik_layer name dir)
-  cmake_parse_arguments(L "" "UNITY" "LINKS;PCH" ${ARGN})
+  cmake_parse_arguments(L "" "UNITY" "LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER srcs INCLUDE REGEX ".*\\.(cpp|h)$")
   # A *_module.cpp is a shared module of its own, loaded on first use.
@@ -19,9 +19,7 @@ function(tarvik_layer name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${L_LINKS})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  if(L_PCH)
-    target_precompile_headers(${name} PRIVATE ${L_PCH})
-  endif()
+  target_precompile_headers(${name} REUSE_FROM tarvik_pch)
   # UNITY n: unity build in batches of n files (see src/CMakeLists.txt).
   if(DEFINED L_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${L_UNITY})
