@@ -58,15 +58,18 @@ DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString
                     {12, "income", 35000, "Venta de bicicleta", "Otros"},
                     {15, "expense", 6420, "Cena familiar", "Comida"}});
 
+        const demo::PeruvianShop &peru = demo::kShop;
         NewBook shop;
-        shop.name = QStringLiteral("Bodega Santa Rosa");
+        shop.name = QString::fromUtf8(peru.tradeName);
         shop.kind = QStringLiteral("company");
         shop.themeColor = QStringLiteral("blue");
         seed.peruBookId = createBook(ctx, seed.userId, shop);
-        db.exec("UPDATE issues_to_track SET business_name = 'Bodega Santa Rosa S.A.C.', business_type = 'Bodega', "
-                "has_business = 1, tax_id = '20601234567', owner_name = 'Ana Demo', owner_dni = '45678912', "
-                "location = 'Av. Arequipa 1234, Lima', latitude = -12.0867, longitude = -77.0347 WHERE id = ?",
-                {seed.peruBookId});
+        db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Bodega', has_business = 1, "
+                "tax_id = ?, owner_name = 'Ana Demo', owner_dni = '45678912', location = ?, "
+                "latitude = -12.0867, longitude = -77.0347 WHERE id = ?",
+                {QString::fromUtf8(peru.legalName), QString::fromLatin1(peru.ruc),
+                 QStringLiteral("%1, %2").arg(QString::fromUtf8(peru.street), QString::fromUtf8(peru.province)),
+                 seed.peruBookId});
         addEntries(ctx, seed.peruBookId, seed.userId,
                    {{0, "income", 38550, "Ventas del día", "Ventas"},
                     {1, "income", 41230, "Ventas del día", "Ventas"},
@@ -75,19 +78,27 @@ DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString
                     {5, "expense", 150000, "Alquiler del local", "Alquiler"},
                     {8, "income", 52075, "Ventas del fin de semana", "Ventas"}});
 
+        const demo::UsCafe &us = demo::kCafe;
         NewBook cafe;
-        cafe.name = QStringLiteral("Sunny Side Café");
+        cafe.name = QString::fromUtf8(us.tradeName);
         cafe.currency = QStringLiteral("USD");
         cafe.kind = QStringLiteral("company");
         cafe.country = QStringLiteral("US");
         cafe.timezone = QStringLiteral("America/New_York");
         cafe.themeColor = QStringLiteral("purple");
         seed.usBookId = createBook(ctx, seed.userId, cafe);
-        db.exec("UPDATE issues_to_track SET business_name = 'Sunny Side Cafe LLC', business_type = 'Cafe', "
-                "has_business = 1, location = '210 Congress Ave, Austin, TX', sales_tax_state = 'TX', "
-                "collects_sales_tax = 1, sales_tax_states = '[\"TX\"]', latitude = 30.2672, longitude = -97.7431 "
-                "WHERE id = ?",
-                {seed.usBookId});
+        // The shop's address for sales tax is the place it stands, ZIP code
+        // included, so the rate lookup reads the state from it.
+        db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Cafe', has_business = 1, "
+                "location = ?, sales_tax_state = ?, collects_sales_tax = 1, sales_tax_states = ?, "
+                "sales_tax_street = ?, sales_tax_city = ?, sales_tax_postal_code = ?, "
+                "latitude = 30.2672, longitude = -97.7431 WHERE id = ?",
+                {QString::fromUtf8(us.legalName),
+                 QStringLiteral("%1, %2, %3").arg(QString::fromUtf8(us.street), QString::fromUtf8(us.city),
+                                                  QString::fromLatin1(us.state)),
+                 QString::fromLatin1(us.state), QStringLiteral("[\"%1\"]").arg(QString::fromLatin1(us.state)),
+                 QString::fromUtf8(us.street), QString::fromUtf8(us.city), QString::fromLatin1(us.postalCode),
+                 seed.usBookId});
         addEntries(ctx, seed.usBookId, seed.userId,
                    {{0, "income", 128640, "Daily sales", "Sales"},
                     {1, "income", 113275, "Daily sales", "Sales"},

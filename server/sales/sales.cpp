@@ -201,12 +201,12 @@ void recordDemoSales(ServerContext &ctx, const DemoSeed &demo, qint64 bookId, co
 void seedSales(ServerContext &ctx, const DemoSeed &demo) {
     const QString now = ctx.nowText();
     Db &db = ctx.db();
-    sales::setStateRate(db, demo.usBookId, QStringLiteral("TX"), 82500,
-                        QStringLiteral("Austin: 6.25% state + 2% local"), now);
-    sales::setStateRate(db, demo.usBookId, QStringLiteral("CA"), 72500, QStringLiteral("Statewide base rate"), now);
-    sales::setStateRate(db, demo.usBookId, QStringLiteral("NY"), 88750, QStringLiteral("New York City"), now);
-    sales::setStateRate(db, demo.usBookId, QStringLiteral("FL"), 60000,
-                        QStringLiteral("State rate, before county surtax"), now);
+    // The owner's notes name the place and the parts of the rate: words and
+    // figures that read the same in Spanish and in English.
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("TX"), 82500, QStringLiteral("Austin: 6.25% + 2%"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("CA"), 72500, QStringLiteral("California: 6% + 1.25%"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("NY"), 88750, QStringLiteral("NYC: 4% + 4.5% + 0.375%"), now);
+    sales::setStateRate(db, demo.usBookId, QStringLiteral("FL"), 60000, QStringLiteral("Florida"), now);
 
     using L = DemoLine;
     const QString taxed = QStringLiteral("10");

@@ -2,6 +2,7 @@
 // certificate, the receipts issued with their filing and withdrawal, and the
 // desks through which sales and quotes ask for receipts.
 
+#include "accounts/demo_account.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
@@ -170,22 +171,23 @@ void openDesks() {
 void seedReceipts(ServerContext &ctx, const DemoSeed &demo) {
     const qint64 book = demo.peruBookId;
     Db &db = ctx.db();
+    const demo::PeruvianShop &shop = demo::kShop;
+    const QString legalName = QString::fromUtf8(shop.legalName);
     sunat::saveIssuer(ctx, book,
-                      JsonBody(QJsonObject{{"ruc", "20601234565"},
-                                           {"razonSocial", "Bodega Santa Rosa S.A.C."},
-                                           {"nombreComercial", "Bodega Santa Rosa"},
-                                           {"direccion", "Av. Los Próceres 245"},
-                                           {"urbanizacion", "Santa Rosa"},
-                                           {"distrito", "Santiago de Surco"},
-                                           {"provincia", "Lima"},
-                                           {"departamento", "Lima"},
-                                           {"ubigeo", "150140"},
+                      JsonBody(QJsonObject{{"ruc", QString::fromLatin1(shop.ruc)},
+                                           {"razonSocial", legalName},
+                                           {"nombreComercial", QString::fromUtf8(shop.tradeName)},
+                                           {"direccion", QString::fromUtf8(shop.street)},
+                                           {"distrito", QString::fromUtf8(shop.district)},
+                                           {"provincia", QString::fromUtf8(shop.province)},
+                                           {"departamento", QString::fromUtf8(shop.department)},
+                                           {"ubigeo", QString::fromLatin1(shop.ubigeo)},
                                            {"solUser", "FACTURA1"},
                                            {"solPass", security::newToken()}}),
                       false);
     const QString password = security::newToken();
-    const sunat::MadeCertificate made = sunat::makeCertificate(QStringLiteral("BODEGA SANTA ROSA S.A.C."),
-                                                               ctx.now().addDays(300), password);
+    const sunat::MadeCertificate made =
+        sunat::makeCertificate(legalName.toUpper(), ctx.now().addDays(300), password);
     if (const auto facts = sunat::readCertificate(made.pkcs12, password))
         sunat::storeCertificate(ctx, book, *facts);
     sunat::saveIssuer(ctx, book, JsonBody(QJsonObject{{"enabled", true}}), false);
@@ -222,7 +224,7 @@ void seedReceipts(ServerContext &ctx, const DemoSeed &demo) {
     sell({12, QStringLiteral("Rosa Chávez"), {}, QStringLiteral("72345678"), boleta}, 0);
     sell({8, QStringLiteral("Distribuidora El Sol S.A.C."), QStringLiteral("20512345678"), {}, factura}, 1);
     sell({5, QStringLiteral("Jorge Ramírez"), {}, {}, boleta, true}, 2);
-    sell({4, QStringLiteral("Comercial Vargas E.I.R.L."), QStringLiteral("20601234565"), {}, factura, false, true}, 3);
+    sell({4, QStringLiteral("Comercial Vargas E.I.R.L."), QStringLiteral("20498765433"), {}, factura, false, true}, 3);
     const qint64 withdrawn = sell({3, QStringLiteral("María Quispe Huamán"), {}, QStringLiteral("41234567"), boleta}, 4);
     const qint64 standing = sell({2, {}, {}, {}, boleta}, 5);
     sell({0, QStringLiteral("Carmen Flores"), {}, {}, boleta}, 6);
