@@ -13,8 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 namespace standin {
 
@@ -173,6 +175,28 @@ void about(ApiRequest &rq, ApiReply &rp) {
     rp.json(card);
 }
 
+// The demo shows the maker's whole card: written as an operator would write
+// it, once, and never over a card the operator already keeps. It names no
+// company, so the about page shows the maker's name the app was built with.
+void seedMakerCard(ServerContext &ctx, const DemoSeed &) {
+    const QString path = QDir(ctx.options().dataDir).filePath(QStringLiteral("about.json"));
+    if (QFileInfo::exists(path))
+        return;
+    const QJsonObject company{
+        {QStringLiteral("ruc"), QStringLiteral("20612345679")},
+        {QStringLiteral("ceo"), QStringLiteral("Valeria Huamán Soto")},
+        {QStringLiteral("phone"), QStringLiteral("+51 1 640 2200")},
+        {QStringLiteral("email"), QStringLiteral("hola@tarvik.app")},
+        {QStringLiteral("address"), QStringLiteral("Lima, Perú")},
+        {QStringLiteral("website"), QStringLiteral("https://tarvik.app")},
+    };
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("company"), company}}).toJson());
+        file.commit();
+    }
+}
+
 void version(ApiRequest &rq, ApiReply &rp) { rp.json(versionManifest(rq.ctx())); }
 
 void aiStatus(ApiRequest &rq, ApiReply &rp) {
@@ -183,6 +207,7 @@ void aiStatus(ApiRequest &rq, ApiReply &rp) {
 
 TARVIK_SERVER_AREA(account) {
     area.makesDemoAccount(seedDemoAccount);
+    area.onSeedDemo(seedMakerCard);
     ApiRouter &r = area.routes();
     r.get("/api/me", Access::Signed, me);
     r.patch("/api/profile", Access::Signed, updateProfile);
