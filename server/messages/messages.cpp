@@ -324,6 +324,29 @@ void webSend(ApiRequest &rq, ApiReply &rp, bool quote) {
     rp.noContent(303);
 }
 
+// The café's customer of the sent quote asks from its page, the café
+// answers, and her reply waits unread; in the café's English.
+void seedCafeMessages(ServerContext &ctx, const DemoSeed &demo) {
+    Db &db = ctx.db();
+    const qint64 book = demo.usBookId;
+    const auto quote = book > 0 ? db.queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?",
+                                              {book, QStringLiteral("Catering · Emily Carter's baby shower")})
+                                : std::nullopt;
+    if (!quote)
+        return;
+    const Voice en{true};
+    const Thread thread{ThreadKind::Quote, quote->integer("id"), book};
+    const QString cafe = shopName(db, book);
+    auto say = [&](bool customer, const char *body) {
+        storeMessage(ctx, thread, customer, customer ? webAuthor(db, thread) : cafe, customer ? 0 : demo.userId,
+                     QString::fromUtf8(body), std::nullopt, en);
+    };
+    say(true, "Hi! Could the brunch include a gluten-free option for two guests?");
+    markRead(ctx, thread, false);
+    say(false, "Of course, Emily. We'll add two gluten-free plates at no extra cost.");
+    say(true, "Perfect, thank you!");
+}
+
 // A few threads in the demo's shop, said through the same store as the
 // routes: a buyer asking about a pickup and the shop's answer with the
 // buyer's thanks still unread, a delivered order's thanks, and the customer
@@ -363,6 +386,7 @@ void seedMessages(ServerContext &ctx, const DemoSeed &demo) {
     if (quote)
         say(Thread{ThreadKind::Quote, quote->integer("id"), book}, true,
             "Buenas tardes, ¿el precio incluye el montaje el día anterior?");
+    seedCafeMessages(ctx, demo);
 }
 
 void webAttachment(ApiRequest &rq, ApiReply &rp, bool quote) {

@@ -2,6 +2,7 @@
 
 #include "payment_methods/payment_methods.h"
 
+#include "accounts/demo_account.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
@@ -162,29 +163,35 @@ void methodPicture(ApiRequest &rq, ApiReply &rp) {
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 
+// A wallet with its picture: a real QR code, of a text that says what it is.
+void seedWallet(ServerContext &ctx, qint64 bookId, qint64 userId, const QString &label, const QString &holder,
+                const QString &phone, const QString &shop) {
+    const qint64 wallet = createMethod(ctx, bookId, {QStringLiteral("qr"), label, {}, {}, {}, holder, phone});
+    const QByteArray png = qrPng(QStringLiteral("%1 · %2 · %3 (demo)").arg(label, shop, phone));
+    const StoredFile stored =
+        ctx.files().store(UploadedFile{label.toLower() + QStringLiteral(".png"), QStringLiteral("image/png"), png},
+                          FileKind::Image, ctx.options().maxImageBytes, bookId, userId);
+    setMethodPicture(ctx, bookId, wallet, stored.id);
+}
+
 void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
-    // The wallet's picture is a real QR code, of a text that says what it is.
-    const qint64 wallet = createMethod(ctx, demo.peruBookId,
-                                       {QStringLiteral("qr"),
-                                        QStringLiteral("Yape"),
-                                        {},
-                                        {},
-                                        {},
-                                        QStringLiteral("Bodega Santa Rosa S.A.C."),
-                                        QStringLiteral("999 888 777")});
-    const QByteArray png = qrPng(QStringLiteral("Yape · Bodega Santa Rosa · 999 888 777 (demo)"));
-    const StoredFile stored = ctx.files().store(
-        UploadedFile{QStringLiteral("yape.png"), QStringLiteral("image/png"), png}, FileKind::Image,
-        ctx.options().maxImageBytes, demo.peruBookId, demo.userId);
-    setMethodPicture(ctx, demo.peruBookId, wallet, stored.id);
+    const demo::PeruvianShop &shop = demo::kShop;
+    const QString shopHolder = QString::fromUtf8(shop.legalName);
+    seedWallet(ctx, demo.peruBookId, demo.userId, QStringLiteral("Yape"), shopHolder,
+               QString::fromLatin1(shop.walletPhone), QString::fromUtf8(shop.tradeName));
     createMethod(ctx, demo.peruBookId,
-                 {QStringLiteral("bank"),
-                  QStringLiteral("BCP soles"),
-                  QStringLiteral("BCP"),
-                  QStringLiteral("191-2345678-0-12"),
-                  QStringLiteral("00219100234567801255"),
-                  QStringLiteral("Bodega Santa Rosa S.A.C."),
-                  {}});
+                 {QStringLiteral("bank"), QStringLiteral("BCP soles"), QStringLiteral("BCP"),
+                  QStringLiteral("191-2345678-0-12"), QStringLiteral("00219100234567801255"), shopHolder, {}});
+
+    if (demo.usBookId <= 0)
+        return;
+    const demo::UsCafe &cafe = demo::kCafe;
+    const QString cafeHolder = QString::fromUtf8(cafe.legalName);
+    seedWallet(ctx, demo.usBookId, demo.userId, QStringLiteral("Venmo"), cafeHolder, QStringLiteral("512 555 0142"),
+               QString::fromUtf8(cafe.tradeName));
+    createMethod(ctx, demo.usBookId,
+                 {QStringLiteral("bank"), QStringLiteral("Chase business checking"), QStringLiteral("Chase"),
+                  QStringLiteral("000123456789"), {}, cafeHolder, {}});
 }
 
 } // namespace

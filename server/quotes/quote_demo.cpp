@@ -1,7 +1,7 @@
 // The demo business's quotes, made through the same saving and moves as the
 // routes: drafts of each kind, one sent, one approved and signed, one recorded
 // with instalments (one paid, one overdue), saved payment rules and a few
-// templates with pictures.
+// templates with pictures; and a few of the café's.
 
 #include "core/api_router.h"
 #include "core/db.h"
@@ -63,7 +63,51 @@ UploadedFile picture(const QColor &tint, int seed) {
     return UploadedFile{QStringLiteral("demo.png"), QStringLiteral("image/png"), buffer.data()};
 }
 
+// The café's catering: a draft for an office breakfast, one sent (its
+// customer asks about it), and one approved; in the café's English.
+void seedCafeQuotes(ServerContext &ctx, const DemoSeed &demo) {
+    const qint64 book = demo.usBookId;
+    const Voice en{true};
+    const QDate today = ctx.now().toTimeZone(QTimeZone("America/New_York")).date();
+    auto save = [&](QJsonObject body, const QJsonArray &items) {
+        body.insert(QStringLiteral("items"), items);
+        body.insert(QStringLiteral("serviceAmount"), serviceOf(items));
+        body.insert(QStringLiteral("occurredAt"), dayText(today));
+        return saveQuote(ctx, book, demo.userId, std::nullopt, JsonBody(body), en);
+    };
+    save({{"name", QStringLiteral("Office breakfast · Lone Star Legal")},
+          {"serviceLabel", QStringLiteral("Breakfast for 25")},
+          {"serviceMarginPct", 35},
+          {"customerName", QStringLiteral("Lone Star Legal")},
+          {"eventDate", dayText(today.addDays(14))},
+          {"eventLocation", QStringLiteral("600 Congress Ave, Austin")}},
+         {demoLine("Breakfast tacos", "item", 2.5, 4.5, 50), demoLine("Coffee service", "item", 20, 45, 2),
+          demoLine("Delivery", "expense", 25, 0, 1)});
+    const qint64 sent = save({{"name", QStringLiteral("Catering · Emily Carter's baby shower")},
+                              {"serviceLabel", QStringLiteral("Brunch for 30")},
+                              {"customerName", QStringLiteral("Emily Carter")},
+                              {"customerEmail", QStringLiteral("emily.carter@example.com")},
+                              {"eventDate", dayText(today.addDays(18))},
+                              {"eventLocation", QStringLiteral("1100 S Lamar Blvd, Austin")}},
+                             {demoLine("Brunch buffet", "item", 11, 19, 30), demoLine("Cake", "extra", 40, 85, 1),
+                              demoLine("Delivery", "expense", 25, 0, 1)});
+    sendQuote(ctx, book, sent, en);
+    publicToken(ctx, sent);
+    const qint64 approved = save({{"name", QStringLiteral("Coffee cart · Hill Country Catering")},
+                                  {"serviceLabel", QStringLiteral("Coffee cart for 80 guests")},
+                                  {"customerName", QStringLiteral("Hill Country Catering")},
+                                  {"eventDate", dayText(today.addDays(7))},
+                                  {"eventLocation", QStringLiteral("Zilker Park, Austin")}},
+                                 {demoLine("Espresso drinks", "item", 1.8, 4.5, 80),
+                                  demoLine("Barista", "item", 90, 160, 2)});
+    sendQuote(ctx, book, approved, en);
+    publicToken(ctx, approved);
+    decideQuote(ctx, approved, true, QStringLiteral("Megan Hill"), en);
+}
+
 void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
+    if (demo.usBookId > 0)
+        seedCafeQuotes(ctx, demo);
     const qint64 book = demo.peruBookId;
     const qint64 user = demo.userId;
     if (book <= 0)
@@ -167,10 +211,6 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
     publicToken(ctx, posted);
     decideQuote(ctx, posted, true, QStringLiteral("Lucía Rojas"), es);
     postQuote(ctx, book, user, posted, es);
-    payInstalment(
-        ctx, book, user, posted, 0,
-        JsonBody(QJsonObject{{"paidAt", dayText(today.addDays(-20))}, {"paidWith", QStringLiteral("Transferencia")}}),
-        es);
 
     const struct {
         const char *kind;
@@ -190,8 +230,28 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
     }
 }
 
+// The wedding's first instalment, collected with a boleta once the shop
+// issues receipts, so the demo's payments show one with its receipt.
+void collectWithReceipt(ServerContext &ctx, const DemoSeed &demo) {
+    const qint64 book = demo.peruBookId;
+    if (book <= 0)
+        return;
+    const auto posted = ctx.db().queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?",
+                                          {book, QStringLiteral("Catering matrimonio Rojas Díaz")});
+    if (!posted)
+        return;
+    const QDate today = ctx.now().toTimeZone(QTimeZone("America/Lima")).date();
+    payInstalment(ctx, book, demo.userId, posted->integer("id"), 0,
+                  JsonBody(QJsonObject{{"paidAt", dayText(today.addDays(-20))},
+                                       {"paidWith", QStringLiteral("Transferencia")},
+                                       {"documentType", QStringLiteral("03")}}),
+                  Voice{false});
+}
+
 } // namespace
 
 TARVIK_SERVER_AREA(quotes_demo) { area.onSeedDemo(seedQuotes); }
+// After the shop's receipts are set up (areas seed in name order).
+TARVIK_SERVER_AREA(sunat_quotes_demo) { area.onSeedDemo(collectWithReceipt); }
 
 } // namespace standin
