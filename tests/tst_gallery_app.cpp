@@ -12,7 +12,9 @@
 #include "screens/routes/app_routes.h"
 #include "screens/signin/login_screen.h"
 #include "shell/outbox.h"
+#include "ui/image_cache.h"
 #include "ui/navigator.h"
+#include "ui/remote_image.h"
 #include "ui/theme.h"
 
 #include "screens/ledger/entry_card.h"
@@ -48,6 +50,23 @@ bool settle(int quietMs = 250, int timeoutMs = 8000) {
         QTest::qWait(20);
     }
     return false;
+}
+
+// Waits for the backend pictures on view to load; names the ones that could
+// not be, which the screen shows as a broken picture.
+QStringList brokenPictures(QWidget *root) {
+    const auto loading = [root] {
+        const QList<RemoteImage *> pictures = root->findChildren<RemoteImage *>();
+        return std::any_of(pictures.begin(), pictures.end(), [](const RemoteImage *p) {
+            return p->isVisible() && p->state() == RemoteImage::State::Loading;
+        });
+    };
+    QTest::qWaitFor([&] { return !loading(); }, 5000);
+    QStringList broken;
+    for (const RemoteImage *p : root->findChildren<RemoteImage *>())
+        if (p->isVisible() && p->state() != RemoteImage::State::Shown)
+            broken << p->url().path();
+    return broken;
 }
 
 using Opener = std::function<bool(HomeScreen *home, Navigator *navigator)>;
@@ -104,6 +123,8 @@ private slots:
         m_server = std::make_unique<ServerFixture>(options);
         QVERIFY(m_server->isRunning());
         ApiService &api = AppSession::api();
+        // As main wires it: backend pictures (QR codes, logos) come with the session's headers.
+        ImageCache::shared().setBackend(m_server->baseUrl(), [] { return AppSession::session().authHeaders(); });
         registerAppRoutes(api, api.session());
         QVERIFY(AppSession::signIn(*m_server, options.demoEmail, kDemoPassword));
         QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
@@ -114,6 +135,7 @@ private slots:
 
     void cleanupTestCase() {
         AppSession::session().logout();
+        ImageCache::shared().setBackend({}, {});
         config::setBackendBaseUrlForTests({});
         m_server.reset();
     }
@@ -158,6 +180,8 @@ private slots:
             }
             if (!settle())
                 problems << shot.name + QStringLiteral(": its calls never ended");
+            for (const QString &path : brokenPictures(window.navigator()))
+                problems << shot.name + QStringLiteral(": the picture %1 does not load").arg(path);
             const QString name = QStringLiteral("app_%1_%2_%3")
                                      .arg(QString::fromLatin1(QTest::currentDataTag()))
                                      .arg(n, 2, 10, QLatin1Char('0'))
@@ -198,7 +222,7 @@ private:
             {QStringLiteral("conversations"), via("inboxButton"), QStringLiteral("Rosa Quispe")},
             {QStringLiteral("alerts"), via("bellButton"), QStringLiteral("pedidos esperando respuesta")},
             {QStringLiteral("book_switcher"), via("bookBar"), QStringLiteral("Casa")},
-            {QStringLiteral("settings"), via("tuneButton"), QStringLiteral("20601234567")},
+            {QStringLiteral("settings"), via("tuneButton"), QStringLiteral("20601234565")},
             {QStringLiteral("add"), via("addButton")},
             {QStringLiteral("entry"), firstEntry, QStringLiteral("Ana Demo")},
             {QStringLiteral("debts"), via("quickDebts"), QStringLiteral("María Quispe Huamán")},
@@ -215,7 +239,7 @@ private:
             {QStringLiteral("members"), via("accountButton", "menuMembers"), QStringLiteral("Marco Ccori")},
             {QStringLiteral("email_inbox"), via("accountButton", "menuMessages")},
             {QStringLiteral("platform"), via("accountButton", "menuPlatform"), QStringLiteral("Frutería Don Lucho")},
-            {QStringLiteral("about"), via("accountButton", "menuAbout"), QStringLiteral("1.0.0")},
+            {QStringLiteral("about"), via("accountButton", "menuAbout"), QStringLiteral("Valeria Huamán Soto")},
             {QStringLiteral("sale_orders"), via("quickSell", "saleOrdersAction"), QStringLiteral("Av. Petit Thouars")},
             {QStringLiteral("sale_products"), via("quickSell", "saleProductsAction"), QStringLiteral("Leche evaporada")},
             {QStringLiteral("settings_payments"), via("tuneButton", "paymentMethodsCard"), QStringLiteral("BCP soles")},

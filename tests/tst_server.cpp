@@ -124,6 +124,7 @@ private slots:
     void streamArrivesLineByLine();
     void secretsAreNotStoredInClear();
     void demoSeedGivesThreeBooks();
+    void demoBusinessesAgreeEverywhere();
     void centsFromText_data();
     void centsFromText();
     void jsonTextStrings_data();
@@ -730,6 +731,56 @@ void ServerTest::demoSeedGivesThreeBooks() {
     QCOMPARE(countries, (QStringList{"PE", "PE", "US"}));
     QCOMPARE(kinds, (QStringList{"personal", "company", "company"}));
     QVERIFY(f.server().context()->db().scalar("SELECT COUNT(*) FROM transactions") >= 10);
+}
+
+// The demo's facts are one set wherever a screen shows them: the shop's RUC
+// and street on its book and its receipts' issuer, the café's place and its
+// sales-tax address; About shows the maker's card; the café has something in every area and one instalment has its receipt.
+void ServerTest::demoBusinessesAgreeEverywhere() {
+    StandInOptions options = ServerFixture::defaultOptions();
+    options.seedDemo = true;
+    options.demoPassword = QStringLiteral("demo-pass-facts");
+    ServerFixture f(options);
+    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-facts"));
+    QVERIFY(!token.isEmpty());
+    QHash<QString, QJsonObject> books;
+    for (const QJsonValue b : f.call("GET", QStringLiteral("/api/issues-to-track"), {}, token).json.value(QStringLiteral("items")).toArray())
+        books.insert(b.toObject().value(QStringLiteral("name")).toString(), b.toObject());
+    const QJsonObject shop = books.value(QStringLiteral("Bodega Santa Rosa"));
+    const QJsonObject cafe = books.value(QStringLiteral("Sunny Side Café"));
+    const qint64 shopId = shop.value(QStringLiteral("id")).toInteger(), cafeId = cafe.value(QStringLiteral("id")).toInteger();
+    QVERIFY(shopId && cafeId);
+
+    const QJsonObject issuer = f.call("GET", QStringLiteral("/api/sunat"), {}, token, shopId).json.value(QStringLiteral("issuer")).toObject();
+    QCOMPARE(issuer.value(QStringLiteral("ruc")).toString(), shop.value(QStringLiteral("taxId")).toString());
+    QCOMPARE(issuer.value(QStringLiteral("razonSocial")).toString(), shop.value(QStringLiteral("businessName")).toString());
+    QVERIFY2(shop.value(QStringLiteral("location")).toString().startsWith(issuer.value(QStringLiteral("direccion")).toString()),
+             qPrintable(shop.value(QStringLiteral("location")).toString()));
+    // A RUC the tax screens accept: its check digit holds.
+    QCOMPARE(f.call("PUT", QStringLiteral("/api/sunat"), {{"ruc", issuer.value(QStringLiteral("ruc"))}}, token, shopId).status, 200);
+
+    const QJsonObject tax = f.call("GET", QStringLiteral("/api/issue-to-track/sales-tax"), {}, token, cafeId).json;
+    const QJsonObject address = tax.value(QStringLiteral("address")).toObject();
+    const QString place = cafe.value(QStringLiteral("location")).toString();
+    QVERIFY2(place.startsWith(address.value(QStringLiteral("street")).toString() + QStringLiteral(", ") +
+                              address.value(QStringLiteral("city")).toString()),
+             qPrintable(place));
+    const QJsonObject looked = f.call("POST", QStringLiteral("/api/issue-to-track/sales-tax/lookup"), {}, token, cafeId).json;
+    QCOMPARE(looked.value(QStringLiteral("state")).toString(), tax.value(QStringLiteral("homeState")).toString());
+
+    for (const char *path : {"/api/payment-methods", "/api/budgets", "/api/ticket-events", "/api/conversations"})
+        QVERIFY2(!f.call("GET", QString::fromLatin1(path), {}, token, cafeId).json.value(QStringLiteral("items")).toArray().isEmpty(),
+                 path);
+    standin::Db &db = f.server().context()->db();
+    QVERIFY(db.scalar("SELECT COUNT(*) FROM quote_instalments i JOIN quotes q ON q.id = i.quote_id "
+                      "WHERE q.issue_to_track_id = ? AND i.paid_on IS NOT NULL AND i.document_id IS NOT NULL",
+                      {shopId}) > 0);
+
+    const QJsonObject maker = f.call("GET", QStringLiteral("/api/about")).json.value(QStringLiteral("company")).toObject();
+    for (const char *key : {"ruc", "ceo", "phone", "email", "address", "website"})
+        QVERIFY2(!maker.value(QString::fromLatin1(key)).toString().isEmpty(), key);
+    // The name is left to the app's own maker name.
+    QVERIFY(!maker.contains(QStringLiteral("name")));
 }
 
 void ServerTest::centsFromText_data() {
