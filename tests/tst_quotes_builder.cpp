@@ -13,6 +13,7 @@
 #include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/budget_figures.h"
 #include "screens/quotes/budget_share_sheet.h"
+#include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
 #include "ui/date_picker_dialog.h"
@@ -558,10 +559,10 @@ private slots:
         // The status actions are held back the same way.
         for (const char *name : {"markSent", "sendToCustomer", "previewWeb", "previewPdf"})
             QVERIFY2(!s->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled(), name);
-        s->markSent();
-        s->sendToCustomer();
-        s->preview(false);
-        s->unmarkSent();
+        s->flows()->markSent();
+        s->flows()->sendToCustomer();
+        s->flows()->preview(false);
+        s->flows()->unmarkSent();
         settle();
         QVERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("confirmDialog")));
         QCOMPARE(int(scripted.script.seen().size()), 1);
@@ -837,7 +838,7 @@ private slots:
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("markSent")), Qt::LeftButton);
         settle();
         QVERIFY2(dialogText(host.window).contains(u"we will email the link to ana.boda@example.com"), qPrintable(dialogText(host.window)));
-        QSignalSpy acted(s, &BudgetBuilderScreen::actionFinished);
+        QSignalSpy acted(s->flows(), &BudgetStatusFlows::actionFinished);
         QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
         QVERIFY(acted.wait(5000));
         QCOMPARE(acted.first().first().toBool(), true);
@@ -893,13 +894,13 @@ private slots:
         Host host(41);
         BudgetBuilderScreen *s = host.screen;
         type(s, "serviceLabel", "");
-        s->preview(false);
+        s->flows()->preview(false);
         settle();
         QCOMPARE(toastText(host.window), QStringLiteral("Fix the highlighted fields before continuing."));
         QCOMPARE(scripted.count("POST", "/api/budgets/41/preview"), 0);
 
         type(s, "serviceLabel", "Decoracion floral");
-        QSignalSpy acted(s, &BudgetBuilderScreen::actionFinished);
+        QSignalSpy acted(s->flows(), &BudgetStatusFlows::actionFinished);
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("previewPdf")), Qt::LeftButton);
         QVERIFY(acted.wait(5000));
         QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 1);
@@ -910,14 +911,14 @@ private slots:
         QCOMPARE(opened.urls.first().path(), QStringLiteral("/m/quotes/abc/pdf"));
 
         LocaleController::instance().setCode(QStringLiteral("es"));
-        s->preview(false);
+        s->flows()->preview(false);
         QVERIFY(acted.wait(5000));
         QCOMPARE(scripted.count("PUT", "/api/budgets/41"), 1); // nothing new to save
         QCOMPARE(QUrlQuery(opened.urls.last()).queryItemValue("lang"), QStringLiteral("es"));
 
         scripted.script.on("POST", "/api/budgets/41/preview", ScriptServer::reply(500, R"({"error":"Sin enlaces"})"));
         LocaleController::instance().setCode(QStringLiteral("en"));
-        s->preview(true);
+        s->flows()->preview(true);
         QVERIFY(acted.wait(5000));
         QVERIFY2(toastText(host.window).startsWith(u"Could not open the preview\n"), qPrintable(toastText(host.window)));
         QCOMPARE(opened.urls.size(), 2);
@@ -938,7 +939,7 @@ private slots:
         QFETCH(int, shares);
         QFETCH(int, expenses);
         QFETCH(QString, start);
-        const QString question = BudgetBuilderScreen::postQuestion(shares, expenses);
+        const QString question = BudgetStatusFlows::postQuestion(shares, expenses);
         QVERIFY2(question.startsWith(start), qPrintable(question));
         QCOMPARE(question.contains(u"No money is recorded"), shares >= 2);
     }
@@ -957,7 +958,7 @@ private slots:
         BudgetPosting posting;
         posting.receipt = receipt;
         posting.pending = pending;
-        QTEST(BudgetBuilderScreen::postedMessage(posting), "message");
+        QTEST(BudgetStatusFlows::postedMessage(posting), "message");
     }
 
     // Recording an approved quote asks with its three shares and two costs, closes
@@ -980,7 +981,7 @@ private slots:
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("postQuote")), Qt::LeftButton);
         settle();
         QVERIFY2(dialogText(host.window).contains(u"This records 2 expenses and 3 instalments to collect."), qPrintable(dialogText(host.window)));
-        QSignalSpy acted(s, &BudgetBuilderScreen::actionFinished);
+        QSignalSpy acted(s->flows(), &BudgetStatusFlows::actionFinished);
         HapticsRecorder haptics;
         QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
         QVERIFY(acted.wait(5000));
@@ -992,7 +993,7 @@ private slots:
 
         scripted.script.on("POST", "/api/budgets/41/post",
                            ScriptServer::reply(200, scriptedQuote({{"status", "posted"}, {"onBooks", true}, {"pendingInstalments", 3}})));
-        s->post();
+        s->flows()->post();
         settle();
         QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(host.closedWith, std::optional<bool>(true), 5000);
@@ -1006,7 +1007,7 @@ private slots:
         Host host;
         BudgetBuilderScreen *s = host.screen;
         type(s, "customerPhone", "987654321");
-        QVERIFY(s->canDraft());
+        QVERIFY(s->flows()->canDraft());
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("budgetDraft"))->isVisibleTo(s));
         BudgetDraft d;
         d.name = QStringLiteral("  Catering Ana ");
@@ -1032,7 +1033,7 @@ private slots:
         QCOMPARE(text(s, "expenseLabel0"), QStringLiteral("Mozos"));
         QCOMPARE(text(s, "expenseQty0"), QStringLiteral("1"));
         QCOMPARE(toastText(host.window), QStringLiteral("The assistant assumed: 80 personas a S/ 25."));
-        QVERIFY(!s->canDraft());
+        QVERIFY(!s->flows()->canDraft());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("budgetDraft"))->isVisibleTo(s));
         AppSession::session().setAiEnabled(false);
     }

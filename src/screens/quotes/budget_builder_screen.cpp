@@ -12,6 +12,7 @@
 #include "screens/quotes/budget_customer_panel.h"
 #include "screens/quotes/budget_event_section.h"
 #include "screens/quotes/budget_payment_section.h"
+#include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/budget_status_section.h"
 #include "screens/quotes/budget_summary_section.h"
 #include "ui/confirm_dialog.h"
@@ -67,7 +68,8 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(Metrics::kSectionGap);
-    setupStatus();
+    m_flows = new BudgetStatusFlows(m_api, m_session, *this, m_content);
+    m_contentLayout->addWidget(m_flows->section()->statusBox());
     setupErrorBanner();
     m_sections = new QWidget(m_content);
     m_sectionsLayout = new QVBoxLayout(m_sections);
@@ -76,7 +78,7 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     m_contentLayout->addWidget(m_sections);
     setupHead();
     setupMoney();
-    m_contentLayout->addWidget(m_statusSection->actionsBox());
+    m_contentLayout->addWidget(m_flows->section()->actionsBox());
     body()->addWidget(m_content);
     body()->addStretch(1);
     // Enter in any field saves, as the button does.
@@ -130,7 +132,7 @@ void BudgetBuilderScreen::setupErrorBanner() {
 void BudgetBuilderScreen::retranslate() {
     m_retryButton->setCaption(tr2(QStringLiteral("Reintentar"), QStringLiteral("Retry")));
     m_errorBanner->closeButton()->setToolTip(tr2(QStringLiteral("Cerrar"), QStringLiteral("Close")));
-    retranslateStatus();
+    m_flows->retranslate();
     m_nameSection->retranslate();
     m_currencySection->retranslate();
     m_customer->retranslate();
@@ -194,7 +196,7 @@ void BudgetBuilderScreen::render() {
     renderBanner();
     // A form whose quote did not load holds only starting values: nothing in it may be saved over the quote.
     m_sections->setEnabled(!m_draft.isLocked() && !m_draft.loadFailed);
-    renderStatus();
+    m_flows->render();
     m_nameSection->render();
     m_event->render();
     m_customer->render(m_draft.busy, m_draft.loading);
@@ -351,6 +353,44 @@ void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
                                        : tr2(QStringLiteral("Presupuesto actualizado"), QStringLiteral("Quote updated")));
         finish(true);
     });
+}
+
+// ---- What the status flows change ------------------------------------------------------------
+
+void BudgetBuilderScreen::setBusy(bool busy) {
+    m_draft.busy = busy;
+    render();
+}
+
+void BudgetBuilderScreen::failAction(const CallError &error) {
+    Haptics::heavy();
+    m_draft.busy = false;
+    m_error = errorText(error);
+    render();
+}
+
+void BudgetBuilderScreen::keepRecord(const Budget &budget) { m_saved = budget; }
+
+void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
+    m_draft.status = budget.status;
+    m_draft.onBooks = budget.onBooks;
+    m_saved = budget;
+    m_changed = true;
+}
+
+void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
+    m_dirty = true;
+    m_stamped = false;
+    if (!d.name.trimmed().isEmpty())
+        m_nameSection->setName(d.name.trimmed());
+    m_customer->takeName(d.customerName);
+    if (!d.eventLocation.trimmed().isEmpty())
+        m_event->setLocation(d.eventLocation.trimmed());
+    m_lines->takeDraft(d);
+    render();
+    if (!d.notes.trimmed().isEmpty())
+        SnackBar::show(this, tr2(QStringLiteral("La IA asumió:"), QStringLiteral("The assistant assumed:")) +
+                                 QLatin1Char(' ') + d.notes.trimmed());
 }
 
 // ---- Leaving ----------------------------------------------------------------------------------

@@ -21,17 +21,14 @@ class BudgetEventSection;
 class BudgetNameSection;
 class BudgetPaymentPanel;
 class BudgetPaymentSection;
-class BudgetStatusSection;
+class BudgetStatusFlows;
 class BudgetSummarySection;
 class Button;
-class LabelledAction;
 class NoticeBox;
 class QVBoxLayout;
 class Session;
 struct BudgetDraft;
 struct BudgetForm;
-struct BudgetLinks;
-struct BudgetPosting;
 struct Customer;
 
 // The page on which a quote is built or edited: name and date, currency and
@@ -39,7 +36,8 @@ struct Customer;
 // the costs with the choice to bill them, and a live summary of what the
 // customer pays and what is left. Every figure is a preview worked out here;
 // the server stores what a save sends. It closes with true once anything was
-// saved while it was open.
+// saved while it was open. What moves the quote along (preview, send, mark,
+// record, the assistant) is its status flows'.
 class BudgetBuilderScreen : public Page {
     Q_OBJECT
 public:
@@ -96,27 +94,21 @@ public:
     void setMoreCustomerOpen(bool open);
     // The payment plan as the plan's editor last reported it.
     void setPaymentPlan(const std::optional<QString> &label, const QList<PaymentInstalment> &instalments);
-
-    // What moves the quote along: shown as the customer sees it, handed over,
-    // marked as sent (or back), recorded once approved, or drafted by the assistant.
-    void preview(bool pdf);
-    void sendToCustomer();
-    void markSent();
-    void unmarkSent();
-    void post();
-    bool canDraft() const;
-    void draft();
+    // The assistant's draft, filled into the form.
     void applyDraft(const BudgetDraft &draft);
-    // The question asked before recording, for k shares and n filled expense lines.
-    static QString postQuestion(int shares, int expenses);
-    // The message once the quote is in the ledger.
-    static QString postedMessage(const BudgetPosting &posting);
+
+    // What moves the quote along, and what its calls change on the page as they
+    // run and answer: busy, a failure in the banner, the record the server kept.
+    BudgetStatusFlows *flows() const { return m_flows; }
+    void setBusy(bool busy);
+    void failAction(const CallError &error);
+    void keepRecord(const Budget &budget);
+    // The quote moved (sent, back to draft, recorded): the page closes with true.
+    void keepAnswer(const Budget &budget);
 
 signals:
     // A save, load or rate lookup ended (with success or not).
     void saveFinished(bool ok);
-    // An action's call to the server ended (with success or not).
-    void actionFinished(bool ok);
     void loadFinished(bool ok);
     void rateFinished();
 
@@ -138,18 +130,6 @@ private:
     void fill(const Budget &budget);
     void confirmDiscard(std::function<void(bool)> done);
     bool worthAsking() const;
-
-    // budget_status_actions.cpp: the status section's actions and the assistant.
-    void setupStatus();
-    void retranslateStatus();
-    void renderStatus();
-    bool canAct() const;
-    // Saves first when the form holds edits (or no quote yet); then hears whether the action may go on.
-    void saveFirst(std::function<void(bool)> then);
-    void failAction(const CallError &error);
-    void keepAnswer(const Budget &budget);
-    void openPreview(const BudgetLinks &links, bool pdf);
-    void previewFailed(const QString &why);
 
     // budget_builder_head.cpp: name and date, currency, customer, event, as their sections ask.
     void setupHead();
@@ -174,19 +154,16 @@ private:
     CallHandle m_saveCall;
     // One slot: a newer lookup replaces an older one, whose answer is dropped.
     CallHandle m_rateCall;
-    // The action running (send, unsend, links, post); one at a time while busy.
-    CallHandle m_actionCall;
 
     QWidget *m_spinnerBox = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     // The quote's status above the error banner, its actions at the foot.
-    BudgetStatusSection *m_statusSection = nullptr;
+    BudgetStatusFlows *m_flows = nullptr;
     NoticeBox *m_errorBanner = nullptr;
     Button *m_retryButton = nullptr;
     QWidget *m_sections = nullptr;
     QVBoxLayout *m_sectionsLayout = nullptr;
-    LabelledAction *m_draftAction = nullptr;
 
     // The sections, top to bottom.
     BudgetNameSection *m_nameSection = nullptr;

@@ -1,36 +1,24 @@
-#include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_status_flows.h"
 
 #include "api/api_service.h"
-#include "api/error_text.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "platform/url_opener.h"
-#include "screens/quotes/budget_customer_panel.h"
-#include "screens/quotes/budget_event_section.h"
-#include "screens/quotes/budget_lines_section.h"
+#include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/budget_status_section.h"
 #include "shell/ai_draft_sheet.h"
 #include "ui/confirm_dialog.h"
-#include "ui/icon.h"
 #include "ui/kit/app_bar.h"
-#include "ui/kit/button.h"
-#include "ui/kit/notice_box.h"
-#include "ui/kit/text_field.h"
-#include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
-#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -45,77 +33,70 @@ QString countedExpenses(int n, bool plan) {
 
 } // namespace
 
-void BudgetBuilderScreen::setupStatus() {
-    m_statusSection = new BudgetStatusSection(m_content);
-    m_contentLayout->addWidget(m_statusSection->statusBox());
-    connect(m_statusSection, &BudgetStatusSection::previewAsked, this, &BudgetBuilderScreen::preview);
-    connect(m_statusSection, &BudgetStatusSection::saveAsked, this, [this] { save(); });
-    connect(m_statusSection, &BudgetStatusSection::sendAsked, this, &BudgetBuilderScreen::sendToCustomer);
-    connect(m_statusSection, &BudgetStatusSection::markAsked, this, [this] {
-        if (m_draft.status == u"sent")
+BudgetStatusFlows::BudgetStatusFlows(ApiService &api, Session &session, BudgetBuilderScreen &page, QWidget *content)
+    : QObject(&page), m_api(api), m_session(session), m_page(page), m_section(new BudgetStatusSection(content)) {
+    connect(m_section, &BudgetStatusSection::previewAsked, this, &BudgetStatusFlows::preview);
+    connect(m_section, &BudgetStatusSection::saveAsked, this, [this] { m_page.save(); });
+    connect(m_section, &BudgetStatusSection::sendAsked, this, &BudgetStatusFlows::sendToCustomer);
+    connect(m_section, &BudgetStatusSection::markAsked, this, [this] {
+        if (m_page.pageDraft().status == u"sent")
             unmarkSent();
         else
             markSent();
     });
-    connect(m_statusSection, &BudgetStatusSection::postAsked, this, &BudgetBuilderScreen::post);
+    connect(m_section, &BudgetStatusSection::postAsked, this, &BudgetStatusFlows::post);
 
-    m_draftAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), 56, this);
+    m_draftAction = new LabelledAction(QStringLiteral("auto_awesome"), QString(), 56, &page);
     m_draftAction->setObjectName(QStringLiteral("budgetDraft"));
-    connect(m_draftAction, &QAbstractButton::clicked, this, &BudgetBuilderScreen::draft);
-    appBar()->addWidget(m_draftAction);
-    connect(&m_session, &Session::aiEnabledChanged, this, [this] { render(); });
+    connect(m_draftAction, &QAbstractButton::clicked, this, &BudgetStatusFlows::draft);
+    page.appBar()->addWidget(m_draftAction);
+    connect(&m_session, &Session::aiEnabledChanged, this, &BudgetStatusFlows::render);
 }
 
-void BudgetBuilderScreen::retranslateStatus() {
-    m_statusSection->retranslate();
+void BudgetStatusFlows::retranslate() {
+    m_section->retranslate();
     m_draftAction->setLabel(tr2(QStringLiteral("IA"), QStringLiteral("AI")));
     m_draftAction->setToolTip(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
     m_draftAction->setSemanticLabel(tr2(QStringLiteral("Redactar con IA"), QStringLiteral("Draft with AI")));
 }
 
-bool BudgetBuilderScreen::canAct() const { return !m_draft.busy && !m_draft.loading && !m_draft.loadFailed; }
+bool BudgetStatusFlows::canAct() const {
+    const BudgetPageDraft &d = m_page.pageDraft();
+    return !d.busy && !d.loading && !d.loadFailed;
+}
 
-void BudgetBuilderScreen::renderStatus() {
+void BudgetStatusFlows::render() {
+    const BudgetPageDraft &d = m_page.pageDraft();
     BudgetStanding standing;
-    standing.status = m_draft.status;
-    standing.signerName = m_draft.signerName;
-    standing.product = m_draft.isProduct();
-    standing.locked = m_draft.isLocked();
-    standing.busy = m_draft.busy;
-    standing.loadFailed = m_draft.loadFailed;
-    m_statusSection->render(standing);
+    standing.status = d.status;
+    standing.signerName = d.signerName;
+    standing.product = d.isProduct();
+    standing.locked = d.isLocked();
+    standing.busy = d.busy;
+    standing.loadFailed = d.loadFailed;
+    m_section->render(standing);
     m_draftAction->setVisible(canDraft());
 }
 
 // ---- Shared steps ---------------------------------------------------------------------------
 
-void BudgetBuilderScreen::saveFirst(std::function<void(bool)> then) {
-    if (!m_dirty && m_id)
+void BudgetStatusFlows::saveFirst(std::function<void(bool)> then) {
+    if (!m_page.isDirty() && m_page.id())
         return then(true);
-    save(true, std::move(then));
+    m_page.save(true, std::move(then));
 }
 
-void BudgetBuilderScreen::failAction(const CallError &error) {
-    Haptics::heavy();
-    m_draft.busy = false;
-    m_error = errorText(error);
-    render();
+void BudgetStatusFlows::fail(const CallError &error) {
+    m_page.failAction(error);
     emit actionFinished(false);
-}
-
-void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
-    m_draft.status = budget.status;
-    m_draft.onBooks = budget.onBooks;
-    m_saved = budget;
-    m_changed = true;
 }
 
 // ---- Marking as sent ----------------------------------------------------------------------------
 
-void BudgetBuilderScreen::markSent() {
-    if (!canAct() || m_draft.isLocked() || m_draft.status == u"sent" || !validate())
+void BudgetStatusFlows::markSent() {
+    if (!canAct() || m_page.pageDraft().isLocked() || m_page.pageDraft().status == u"sent" || !m_page.validate())
         return;
-    const QString email = m_customer->email();
+    const QString email = m_page.form().customerEmail.value_or(QString());
     ConfirmOptions options;
     options.title = tr2(QStringLiteral("¿Marcar como enviada?"), QStringLiteral("Mark as sent?"));
     options.message =
@@ -130,24 +111,23 @@ void BudgetBuilderScreen::markSent() {
                       "From now on the customer can open and sign the quote you gave them, and we will email the link to %1. You can unmark it as long as they have not answered."))
                   .arg(email);
     options.confirmText = tr2(QStringLiteral("Marcar como enviada"), QStringLiteral("Mark as sent"));
-    QPointer<BudgetBuilderScreen> self(this);
-    ConfirmDialog::ask(this, options, this, [self](bool yes) {
+    QPointer<BudgetStatusFlows> self(this);
+    ConfirmDialog::ask(&m_page, options, this, [self](bool yes) {
         if (!self || !yes)
             return;
         self->saveFirst([self](bool saved) {
-            if (!self || !saved || !self->m_id || !self->canAct())
+            if (!self || !saved || !self->m_page.id() || !self->canAct())
                 return;
-            self->m_draft.busy = true;
-            self->render();
-            self->m_actionCall = self->m_api.quotes().sendBudget(*self->m_id, self, [self](Result<Budget> r) {
+            self->m_page.setBusy(true);
+            self->m_call = self->m_api.quotes().sendBudget(*self->m_page.id(), self, [self](Result<Budget> r) {
                 if (!self)
                     return;
                 if (!r.ok())
-                    return self->failAction(r.error());
-                self->m_draft.busy = false;
-                self->keepAnswer(r.value());
-                self->render();
-                SnackBar::show(self, tr2(QStringLiteral("Marcada como enviada"), QStringLiteral("Marked as sent")));
+                    return self->fail(r.error());
+                self->m_page.keepAnswer(r.value());
+                self->m_page.setBusy(false);
+                SnackBar::show(&self->m_page,
+                               tr2(QStringLiteral("Marcada como enviada"), QStringLiteral("Marked as sent")));
                 emit self->actionFinished(true);
             });
         });
@@ -155,21 +135,19 @@ void BudgetBuilderScreen::markSent() {
 }
 
 // Edits not saved yet stay in the form, unsaved.
-void BudgetBuilderScreen::unmarkSent() {
-    if (!canAct() || !m_id)
+void BudgetStatusFlows::unmarkSent() {
+    if (!canAct() || !m_page.id())
         return;
-    m_draft.busy = true;
-    render();
-    QPointer<BudgetBuilderScreen> self(this);
-    m_actionCall = m_api.quotes().unsendBudget(*m_id, this, [self](Result<Budget> r) {
+    m_page.setBusy(true);
+    QPointer<BudgetStatusFlows> self(this);
+    m_call = m_api.quotes().unsendBudget(*m_page.id(), this, [self](Result<Budget> r) {
         if (!self)
             return;
         if (!r.ok())
-            return self->failAction(r.error());
-        self->m_draft.busy = false;
-        self->keepAnswer(r.value());
-        self->render();
-        SnackBar::show(self,
+            return self->fail(r.error());
+        self->m_page.keepAnswer(r.value());
+        self->m_page.setBusy(false);
+        SnackBar::show(&self->m_page,
                        tr2(QStringLiteral("Ya no figura como enviada"), QStringLiteral("No longer marked as sent")));
         emit self->actionFinished(true);
     });
@@ -177,37 +155,35 @@ void BudgetBuilderScreen::unmarkSent() {
 
 // ---- Handing the link over ----------------------------------------------------------------------
 
-void BudgetBuilderScreen::sendToCustomer() {
-    if (!canAct() || m_draft.isLocked() || !validate())
+void BudgetStatusFlows::sendToCustomer() {
+    if (!canAct() || m_page.pageDraft().isLocked() || !m_page.validate())
         return;
-    QPointer<BudgetBuilderScreen> self(this);
+    QPointer<BudgetStatusFlows> self(this);
     saveFirst([self](bool saved) {
-        if (!self || !saved || !self->m_id || !self->canAct())
+        if (!self || !saved || !self->m_page.id() || !self->canAct())
             return;
-        self->m_draft.busy = true;
-        self->render();
-        const qint64 id = *self->m_id;
+        self->m_page.setBusy(true);
+        const qint64 id = *self->m_page.id();
         auto withRecord = [self, id](const Budget &record) {
-            self->m_actionCall = self->m_api.quotes().fetchBudgetPreviewLinks(
+            self->m_call = self->m_api.quotes().fetchBudgetPreviewLinks(
                 id, self, [self, record](Result<BudgetLinks> links) {
                     if (!self)
                         return;
                     if (!links.ok())
-                        return self->failAction(links.error());
-                    self->m_saved = record;
-                    self->m_draft.busy = false;
-                    self->render();
+                        return self->fail(links.error());
+                    self->m_page.keepRecord(record);
+                    self->m_page.setBusy(false);
                     emit self->actionFinished(true);
-                    BudgetShareSheet::show(self->m_api, self, record, links.value().web, self);
+                    BudgetShareSheet::show(self->m_api, &self->m_page, record, links.value().web, self);
                 });
         };
-        if (self->m_saved)
-            return withRecord(*self->m_saved);
-        self->m_actionCall = self->m_api.quotes().fetchBudget(id, self, [self, withRecord](Result<Budget> r) {
+        if (self->m_page.saved())
+            return withRecord(*self->m_page.saved());
+        self->m_call = self->m_api.quotes().fetchBudget(id, self, [self, withRecord](Result<Budget> r) {
             if (!self)
                 return;
             if (!r.ok())
-                return self->failAction(r.error());
+                return self->fail(r.error());
             withRecord(r.value());
         });
     });
@@ -215,38 +191,37 @@ void BudgetBuilderScreen::sendToCustomer() {
 
 // ---- Preview ----------------------------------------------------------------------------------------
 
-void BudgetBuilderScreen::previewFailed(const QString &why) {
-    SnackBar::show(this,
+void BudgetStatusFlows::previewFailed(const QString &why) {
+    SnackBar::show(&m_page,
                    (tr2(QStringLiteral("No se pudo abrir la vista previa"), QStringLiteral("Could not open the preview")) +
                     QLatin1Char('\n') + why)
                        .trimmed(),
                    6000);
 }
 
-void BudgetBuilderScreen::preview(bool pdf) {
-    if (!canAct() || m_draft.isLocked())
+void BudgetStatusFlows::preview(bool pdf) {
+    if (!canAct() || m_page.pageDraft().isLocked())
         return;
-    if (!validate()) {
-        SnackBar::show(this, m_error.value_or(tr2(QStringLiteral("Corrige los datos marcados antes de continuar."),
-                                                  QStringLiteral("Fix the highlighted fields before continuing."))));
+    if (!m_page.validate()) {
+        SnackBar::show(&m_page,
+                       m_page.error().value_or(tr2(QStringLiteral("Corrige los datos marcados antes de continuar."),
+                                                   QStringLiteral("Fix the highlighted fields before continuing."))));
         return;
     }
-    QPointer<BudgetBuilderScreen> self(this);
+    QPointer<BudgetStatusFlows> self(this);
     saveFirst([self, pdf](bool saved) {
         if (!self)
             return;
         if (!saved)
-            return self->previewFailed(self->m_error.value_or(QString()));
-        if (!self->m_id || !self->canAct())
+            return self->previewFailed(self->m_page.error().value_or(QString()));
+        if (!self->m_page.id() || !self->canAct())
             return;
-        self->m_draft.busy = true;
-        self->render();
-        self->m_actionCall = self->m_api.quotes().fetchBudgetPreviewLinks(
-            *self->m_id, self, [self, pdf](Result<BudgetLinks> r) {
+        self->m_page.setBusy(true);
+        self->m_call = self->m_api.quotes().fetchBudgetPreviewLinks(
+            *self->m_page.id(), self, [self, pdf](Result<BudgetLinks> r) {
                 if (!self)
                     return;
-                self->m_draft.busy = false;
-                self->render();
+                self->m_page.setBusy(false);
                 if (!r.ok()) {
                     Haptics::heavy();
                     self->previewFailed(r.error().message());
@@ -260,21 +235,21 @@ void BudgetBuilderScreen::preview(bool pdf) {
 }
 
 // The link keeps what the server put in it; only the language is the app's.
-void BudgetBuilderScreen::openPreview(const BudgetLinks &links, bool pdf) {
+void BudgetStatusFlows::openPreview(const BudgetLinks &links, bool pdf) {
     QUrl url(pdf ? links.pdf : links.web);
     QUrlQuery query(url);
     query.removeAllQueryItems(QStringLiteral("lang"));
     query.addQueryItem(QStringLiteral("lang"), LocaleController::instance().code());
     url.setQuery(query);
     UrlOpener::open(url, this, [this] {
-        SnackBar::show(this, tr2(QStringLiteral("No se pudo abrir la vista previa"),
-                                 QStringLiteral("Could not open the preview")));
+        SnackBar::show(&m_page, tr2(QStringLiteral("No se pudo abrir la vista previa"),
+                                    QStringLiteral("Could not open the preview")));
     });
 }
 
 // ---- Recording ----------------------------------------------------------------------------------------
 
-QString BudgetBuilderScreen::postQuestion(int shares, int expenses) {
+QString BudgetStatusFlows::postQuestion(int shares, int expenses) {
     const bool plan = shares >= 2;
     const QString counted = countedExpenses(expenses, plan);
     if (!plan)
@@ -298,7 +273,7 @@ QString BudgetBuilderScreen::postQuestion(int shares, int expenses) {
                    "No money is recorded and no receipt is issued now. Each instalment books its income and its boleta or factura on the day you collect it, from Payments."));
 }
 
-QString BudgetBuilderScreen::postedMessage(const BudgetPosting &posting) {
+QString BudgetStatusFlows::postedMessage(const BudgetPosting &posting) {
     if (posting.receipt && !posting.receipt->isEmpty())
         return tr2(QStringLiteral("Registrado y emitido el comprobante %1"),
                    QStringLiteral("Recorded, receipt %1 issued"))
@@ -310,37 +285,39 @@ QString BudgetBuilderScreen::postedMessage(const BudgetPosting &posting) {
     return tr2(QStringLiteral("Presupuesto registrado en el libro"), QStringLiteral("Quote recorded in the ledger"));
 }
 
-void BudgetBuilderScreen::post() {
-    if (!canAct() || m_draft.status != u"approved" || !validate())
+void BudgetStatusFlows::post() {
+    const BudgetPageDraft &d = m_page.pageDraft();
+    if (!canAct() || d.status != u"approved" || !m_page.validate())
         return;
-    const int expenses = int(budget_figures::filled(lines(ListKind::Expenses)).size());
-    const int shares = m_draft.paymentInstalments.size() >= 2 ? int(m_draft.paymentInstalments.size()) : 1;
+    const int expenses =
+        int(budget_figures::filled(m_page.lines(BudgetBuilderScreen::ListKind::Expenses)).size());
+    const int shares = d.paymentInstalments.size() >= 2 ? int(d.paymentInstalments.size()) : 1;
     ConfirmOptions options;
     options.title = tr2(QStringLiteral("¿Registrar este presupuesto?"), QStringLiteral("Record this quote?"));
     options.message = postQuestion(shares, expenses);
     options.confirmText = tr2(QStringLiteral("Registrar en el libro"), QStringLiteral("Record in the ledger"));
-    QPointer<BudgetBuilderScreen> self(this);
-    ConfirmDialog::ask(this, options, this, [self](bool yes) {
+    QPointer<BudgetStatusFlows> self(this);
+    ConfirmDialog::ask(&m_page, options, this, [self](bool yes) {
         if (!self || !yes)
             return;
         // An approved quote is locked: its form holds nothing a save could send first.
-        if (!self->m_id || !self->canAct())
+        if (!self->m_page.id() || !self->canAct())
             return;
-        self->m_draft.busy = true;
-        self->render();
-        self->m_actionCall = self->m_api.quotes().postBudget(*self->m_id, self, [self](Result<BudgetPosting> r) {
+        self->m_page.setBusy(true);
+        self->m_call = self->m_api.quotes().postBudget(*self->m_page.id(), self, [self](Result<BudgetPosting> r) {
             if (!self)
                 return;
             if (!r.ok())
-                return self->failAction(r.error());
-            self->m_draft.busy = false;
-            self->keepAnswer(r.value().budget);
+                return self->fail(r.error());
+            BudgetBuilderScreen *page = &self->m_page;
+            page->keepAnswer(r.value().budget);
+            page->setBusy(false);
             emit self->actionFinished(true);
-            QPointer<Navigator> navigator = Navigator::of(self);
+            QPointer<Navigator> navigator = Navigator::of(page);
             if (!navigator)
                 return;
             const QString message = postedMessage(r.value());
-            navigator->finish(self, true);
+            navigator->finish(page, true);
             SnackBar::show(navigator, message);
         });
     });
@@ -348,12 +325,13 @@ void BudgetBuilderScreen::post() {
 
 // ---- The assistant --------------------------------------------------------------------------------------
 
-bool BudgetBuilderScreen::canDraft() const {
-    return !m_draft.isLocked() && !m_draft.busy && !m_id && !m_draft.loadFailed && m_session.aiEnabled() &&
-           m_lines->isEmpty();
+bool BudgetStatusFlows::canDraft() const {
+    const BudgetPageDraft &d = m_page.pageDraft();
+    return !d.isLocked() && !d.busy && !m_page.id() && !d.loadFailed && m_session.aiEnabled() &&
+           m_page.form().items.isEmpty();
 }
 
-void BudgetBuilderScreen::draft() {
+void BudgetStatusFlows::draft() {
     if (!canDraft())
         return;
     ApiService &api = m_api;
@@ -361,29 +339,14 @@ void BudgetBuilderScreen::draft() {
         [&api](const QString &said, const std::optional<QString> &, QObject *ctx, Callback<BudgetDraft> cb) {
             return api.quotes().draftBudget(said, ctx, std::move(cb));
         };
-    QPointer<BudgetBuilderScreen> self(this);
+    QPointer<BudgetStatusFlows> self(this);
     AiDraftSheet::show<BudgetDraft>(
-        m_api, this, call,
+        m_api, &m_page, call,
         tr2(QStringLiteral("ej. catering para 80 personas el sábado, con mozos y transporte"),
             QStringLiteral("e.g. catering for 80 people on Saturday, with waiters and transport")),
         tr2(QStringLiteral("Describe el trabajo"), QStringLiteral("Describe the job")), this,
         [self](std::optional<BudgetDraft> d) {
             if (self && d)
-                self->applyDraft(*d);
+                self->m_page.applyDraft(*d);
         });
-}
-
-void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
-    m_dirty = true;
-    m_stamped = false;
-    if (!d.name.trimmed().isEmpty())
-        m_nameSection->setName(d.name.trimmed());
-    m_customer->takeName(d.customerName);
-    if (!d.eventLocation.trimmed().isEmpty())
-        m_event->setLocation(d.eventLocation.trimmed());
-    m_lines->takeDraft(d);
-    render();
-    if (!d.notes.trimmed().isEmpty())
-        SnackBar::show(this, tr2(QStringLiteral("La IA asumió:"), QStringLiteral("The assistant assumed:")) +
-                                 QLatin1Char(' ') + d.notes.trimmed());
 }
