@@ -331,8 +331,9 @@ std::vector<StoredDebt> debtsOf(Db &db, qint64 bookId, std::optional<qint64> par
     return loadDebts(db, "d.issue_to_track_id = ?", {bookId});
 }
 
-QJsonObject debtJson(const StoredDebt &d, const QDate &today) {
-    const DebtFigures figures = figuresOf(d, today);
+QJsonObject debtJson(const StoredDebt &d, const QDate &today) { return debtJson(d, today, figuresOf(d, today)); }
+
+QJsonObject debtJson(const StoredDebt &d, const QDate &today, const DebtFigures &figures) {
     QJsonArray instalments;
     if (d.hasPlan()) {
         for (const DebtPart &p : d.parts) {
@@ -411,16 +412,20 @@ ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now) {
     const ledger::BookFacts book = ledger::bookFacts(db, bookId);
     const QDate today = now.toTimeZone(book.zone).date();
     ledger::OwedCents totals;
-    for (const StoredDebt &d : debtsOf(db, bookId)) {
-        if (d.settled)
-            continue;
-        const auto owed = inBookCurrency(figuresOf(d, today).outstanding, d.currency, book.currency);
-        if (!owed || *owed <= 0)
-            continue;
-        qint64 &sum = d.payable() ? totals.byUs : totals.toUs;
-        sum = addCents(sum, *owed);
-    }
+    for (const StoredDebt &d : debtsOf(db, bookId))
+        addOwed(totals, d, figuresOf(d, today), book.currency);
     return totals;
+}
+
+void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures,
+             const QString &bookCurrency) {
+    if (debt.settled)
+        return;
+    const auto owed = inBookCurrency(figures.outstanding, debt.currency, bookCurrency);
+    if (!owed || *owed <= 0)
+        return;
+    qint64 &sum = debt.payable() ? totals.byUs : totals.toUs;
+    sum = addCents(sum, *owed);
 }
 
 // ---- moves

@@ -43,11 +43,14 @@ void listDebts(ApiRequest &rq, ApiReply &rp) {
     ledger::OwedCents totals;
     {
         const auto lock = db.lock();
-        const QDateTime now = ctx.now();
-        const QDate today = bookToday(db, rq.bookId(), now);
-        for (const StoredDebt &d : debtsOf(db, rq.bookId()))
-            items.append(debtJson(d, today));
-        totals = owedTotals(db, rq.bookId(), now);
+        const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
+        const QDate today = ctx.now().toTimeZone(book.zone).date();
+        // Each debt loaded and worked out once, for its record and the totals.
+        for (const StoredDebt &d : debtsOf(db, rq.bookId())) {
+            const DebtFigures figures = figuresOf(d, today);
+            items.append(debtJson(d, today, figures));
+            addOwed(totals, d, figures, book.currency);
+        }
     }
     rp.json(QJsonObject{{QStringLiteral("items"), items},
                         {QStringLiteral("totals"), QJsonObject{{QStringLiteral("owedToUs"), centsJson(totals.toUs)},
