@@ -4,12 +4,12 @@
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
+#include "core/json_text.h"
 #include "core/money_text.h"
 #include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>
-#include <QJsonArray>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -95,12 +95,6 @@ std::optional<QDate> storedDebtDay(const DbRow &r, std::string_view column) {
     const QDate d = QDate::fromString(r.text(column), Qt::ISODate);
     return d.isValid() ? std::optional(d) : std::nullopt;
 }
-
-QJsonValue debtDayJson(const std::optional<QDate> &d) {
-    return d ? QJsonValue(d->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue debtRateJson(RateE4 rate) { return QJsonValue(double(rate) / double(kRateScale)); }
 
 QDate debtStepDay(const QDate &from, const QString &frequency, int steps) {
     if (frequency == u"daily")
@@ -331,67 +325,102 @@ std::vector<StoredDebt> debtsOf(Db &db, qint64 bookId, std::optional<qint64> par
     return loadDebts(db, "d.issue_to_track_id = ?", {bookId});
 }
 
-QJsonObject debtJson(const StoredDebt &d, const QDate &today) { return debtJson(d, today, figuresOf(d, today)); }
+void writeDebt(JsonText &out, const StoredDebt &d, const QDate &today) {
+    writeDebt(out, d, today, figuresOf(d, today));
+}
 
-QJsonObject debtJson(const StoredDebt &d, const QDate &today, const DebtFigures &figures) {
-    QJsonArray instalments;
+void writeDebt(JsonText &out, const StoredDebt &d, const QDate &today, const DebtFigures &figures) {
+    auto day = [&out](const std::optional<QDate> &day) {
+        if (day)
+            out.string(day->toString(Qt::ISODate));
+        else
+            out.null();
+    };
+    auto text = [&out](const std::optional<QString> &text) {
+        if (text)
+            out.string(*text);
+        else
+            out.null();
+    };
+    auto rate = [&out](RateE4 rate) { out.number(double(rate) / double(kRateScale)); };
+    // Straight into the answer's text: a book's list can be tens of
+    // thousands of debts. The keys come in QJsonObject's order (JsonText).
+    const DebtPart *own = d.hasPlan() || d.parts.empty() ? nullptr : &d.parts.front();
+    out.beginObject();
+    out.key("amount").cents(d.amountCents);
+    // Nothing here closes a period, so every debt may go.
+    out.key("canDelete").boolean(true);
+    out.key("currency").string(d.currency);
+    out.key("description");
+    text(d.description);
+    out.key("direction").string(d.direction);
+    out.key("dueAt");
+    day(d.due());
+    out.key("frequency");
+    text(d.hasPlan() ? std::optional(d.frequency) : std::nullopt);
+    out.key("id").integer(d.id);
+    out.key("instalments").beginArray();
     if (d.hasPlan()) {
         for (const DebtPart &p : d.parts) {
             const PartFigures pf = partFigures(p, d.lateFeeRate, today, !d.settled);
-            instalments.append(QJsonObject{{QStringLiteral("id"), p.id},
-                                           {QStringLiteral("position"), p.position},
-                                           {QStringLiteral("dueAt"), debtDayJson(p.due)},
-                                           {QStringLiteral("amount"), centsJson(p.amountCents)},
-                                           {QStringLiteral("paid"), centsJson(pf.paid)},
-                                           {QStringLiteral("outstanding"), centsJson(d.settled ? 0 : pf.outstanding)},
-                                           {QStringLiteral("daysLate"), pf.daysLate},
-                                           {QStringLiteral("lateFee"), centsJson(pf.lateFee)},
-                                           {QStringLiteral("originalDueAt"), debtDayJson(p.originalDue)},
-                                           {QStringLiteral("paidAt"), debtDayJson(p.paidOn)}});
+            out.beginObject();
+            out.key("amount").cents(p.amountCents);
+            out.key("daysLate").integer(pf.daysLate);
+            out.key("dueAt");
+            day(p.due);
+            out.key("id").integer(p.id);
+            out.key("lateFee").cents(pf.lateFee);
+            out.key("originalDueAt");
+            day(p.originalDue);
+            out.key("outstanding").cents(d.settled ? 0 : pf.outstanding);
+            out.key("paid").cents(pf.paid);
+            out.key("paidAt");
+            day(p.paidOn);
+            out.key("position").integer(p.position);
+            out.endObject();
         }
     }
-    QJsonArray payments;
+    out.endArray();
+    out.key("interest").cents(d.interestCents);
+    out.key("interestRate");
+    rate(d.interestRate);
+    out.key("issuedAt").string(d.issuedOn.toString(Qt::ISODate));
+    out.key("lateFeeRate");
+    rate(d.lateFeeRate);
+    out.key("lateFees").cents(figures.lateFees);
+    out.key("lost").boolean(d.lost);
+    out.key("originalDueAt");
+    day(own ? own->originalDue : std::nullopt);
+    out.key("outstanding").cents(figures.outstanding);
+    out.key("paid").cents(figures.paid);
+    out.key("partyId");
+    if (d.partyId)
+        out.integer(*d.partyId);
+    else
+        out.null();
+    out.key("partyName").string(d.partyName);
+    out.key("payments").beginArray();
     for (const DebtMove &m : d.moves) {
+        // The receipt is the ledger entry's attachment, served to the book's members only.
         const bool file = m.fileId > 0 && m.entryId > 0;
-        payments.append(QJsonObject{
-            {QStringLiteral("id"), m.id},
-            {QStringLiteral("type"), m.type},
-            {QStringLiteral("amount"), centsJson(m.cents)},
-            {QStringLiteral("description"), m.description},
-            {QStringLiteral("occurredAt"), m.occurredAt},
-            // The receipt is the ledger entry's attachment, served to the book's members only.
-            {QStringLiteral("photoUrl"), file ? QJsonValue(QStringLiteral("/api/transactions/%1/attachment").arg(m.entryId))
-                                              : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("attachmentName"), file ? QJsonValue(m.fileName) : QJsonValue(QJsonValue::Null)}});
+        out.beginObject();
+        out.key("amount").cents(m.cents);
+        out.key("attachmentName");
+        text(file ? std::optional(m.fileName) : std::nullopt);
+        out.key("description").string(m.description);
+        out.key("id").integer(m.id);
+        out.key("occurredAt").string(m.occurredAt);
+        out.key("photoUrl");
+        text(file ? std::optional(QStringLiteral("/api/transactions/%1/attachment").arg(m.entryId)) : std::nullopt);
+        out.key("type").string(m.type);
+        out.endObject();
     }
-    const DebtPart *own = d.hasPlan() || d.parts.empty() ? nullptr : &d.parts.front();
-    return QJsonObject{
-        {QStringLiteral("id"), d.id},
-        {QStringLiteral("direction"), d.direction},
-        {QStringLiteral("partyId"), d.partyId ? QJsonValue(*d.partyId) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("partyName"), d.partyName},
-        {QStringLiteral("description"), d.description ? QJsonValue(*d.description) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("amount"), centsJson(d.amountCents)},
-        {QStringLiteral("paid"), centsJson(figures.paid)},
-        {QStringLiteral("outstanding"), centsJson(figures.outstanding)},
-        {QStringLiteral("currency"), d.currency},
-        {QStringLiteral("issuedAt"), d.issuedOn.toString(Qt::ISODate)},
-        {QStringLiteral("dueAt"), debtDayJson(d.due())},
-        {QStringLiteral("originalDueAt"), debtDayJson(own ? own->originalDue : std::nullopt)},
-        {QStringLiteral("settled"), d.settled},
-        {QStringLiteral("settledAt"), d.settledAt.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(d.settledAt)},
-        {QStringLiteral("lost"), d.lost},
-        {QStringLiteral("payments"), payments},
-        {QStringLiteral("interestRate"), debtRateJson(d.interestRate)},
-        {QStringLiteral("interest"), centsJson(d.interestCents)},
-        {QStringLiteral("totalDue"), centsJson(d.totalDueCents())},
-        {QStringLiteral("lateFees"), centsJson(figures.lateFees)},
-        {QStringLiteral("lateFeeRate"), debtRateJson(d.lateFeeRate)},
-        {QStringLiteral("frequency"), d.hasPlan() ? QJsonValue(d.frequency) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("instalments"), instalments},
-        // Nothing here closes a period, so every debt may go.
-        {QStringLiteral("canDelete"), true},
-    };
+    out.endArray();
+    out.key("settled").boolean(d.settled);
+    out.key("settledAt");
+    text(d.settledAt.isEmpty() ? std::nullopt : std::optional(d.settledAt));
+    out.key("totalDue").cents(d.totalDueCents());
+    out.endObject();
 }
 
 std::optional<qint64> inBookCurrency(qint64 cents, const QString &currency, const QString &bookCurrency) {
@@ -417,8 +446,7 @@ ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now) {
     return totals;
 }
 
-void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures,
-             const QString &bookCurrency) {
+void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency) {
     if (debt.settled)
         return;
     const auto owed = inBookCurrency(figures.outstanding, debt.currency, bookCurrency);

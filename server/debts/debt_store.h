@@ -28,6 +28,7 @@ namespace standin {
 class ApiRequest;
 class Db;
 class JsonBody;
+class JsonText;
 class ServerContext;
 struct UploadedFile;
 
@@ -130,9 +131,9 @@ StoredDebt debtOf(Db &db, qint64 bookId, qint64 id);
 // Every debt of the book, newest first; with a party, only that party's.
 std::vector<StoredDebt> debtsOf(Db &db, qint64 bookId, std::optional<qint64> partyId = std::nullopt);
 
-// The `Debt` record the app reads; figures are figuresOf(debt, today).
-QJsonObject debtJson(const StoredDebt &debt, const QDate &today, const DebtFigures &figures);
-QJsonObject debtJson(const StoredDebt &debt, const QDate &today);
+// Writes the `Debt` record the app reads; figures are figuresOf(debt, today).
+void writeDebt(JsonText &out, const StoredDebt &debt, const QDate &today, const DebtFigures &figures);
+void writeDebt(JsonText &out, const StoredDebt &debt, const QDate &today);
 
 // An amount of the debt's currency in the book's, rounded once; nullopt when
 // the exchange table lacks either currency.
@@ -143,8 +144,7 @@ std::optional<qint64> inBookCurrency(qint64 cents, const QString &currency, cons
 ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now);
 // What one debt, with its figures on the book's day, adds to those sums: the
 // list totals the debts it has loaded and worked out already.
-void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures,
-             const QString &bookCurrency);
+void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency);
 
 // ---- moves, each in one transaction
 

@@ -7,10 +7,9 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/idempotency.h"
+#include "core/json_text.h"
 #include "debts/debt_store.h"
 #include "ledger/ledger_store.h"
-
-#include <QJsonArray>
 
 namespace standin {
 
@@ -20,7 +19,9 @@ namespace {
 
 void answerDebt(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
     Db &db = rq.ctx().db();
-    rp.json(debtJson(debtOf(db, rq.bookId(), id), bookToday(db, rq.bookId(), rq.ctx().now())), status);
+    JsonText out;
+    writeDebt(out, debtOf(db, rq.bookId(), id), bookToday(db, rq.bookId(), rq.ctx().now()));
+    rp.jsonText(out.take(), status);
 }
 
 // What the audit log reads of a debt change: who the debt is with, and the
@@ -39,22 +40,32 @@ qint64 outstandingOf(const ApiRequest &rq, const StoredDebt &debt) {
 void listDebts(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
-    QJsonArray items;
-    ledger::OwedCents totals;
+    ledger::BookFacts book;
+    std::vector<StoredDebt> debts;
     {
+        // The book's day and its debts of one moment.
         const auto lock = db.lock();
-        const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
-        const QDate today = ctx.now().toTimeZone(book.zone).date();
-        // Each debt loaded and worked out once, for its record and the totals.
-        for (const StoredDebt &d : debtsOf(db, rq.bookId())) {
-            const DebtFigures figures = figuresOf(d, today);
-            items.append(debtJson(d, today, figures));
-            addOwed(totals, d, figures, book.currency);
-        }
+        book = ledger::bookFacts(db, rq.bookId());
+        debts = debtsOf(db, rq.bookId());
     }
-    rp.json(QJsonObject{{QStringLiteral("items"), items},
-                        {QStringLiteral("totals"), QJsonObject{{QStringLiteral("owedToUs"), centsJson(totals.toUs)},
-                                                               {QStringLiteral("owedByUs"), centsJson(totals.byUs)}}}});
+    const QDate today = ctx.now().toTimeZone(book.zone).date();
+    JsonText out(debts.size() * 640 + 128);
+    ledger::OwedCents totals;
+    out.beginObject();
+    out.key("items").beginArray();
+    // Each debt worked out once, for its record and the totals.
+    for (const StoredDebt &d : debts) {
+        const DebtFigures figures = figuresOf(d, today);
+        writeDebt(out, d, today, figures);
+        addOwed(totals, d, figures, book.currency);
+    }
+    out.endArray();
+    out.key("totals").beginObject();
+    out.key("owedByUs").cents(totals.byUs);
+    out.key("owedToUs").cents(totals.toUs);
+    out.endObject();
+    out.endObject();
+    rp.jsonText(out.take());
 }
 
 void postDebt(ApiRequest &rq, ApiReply &rp) {
