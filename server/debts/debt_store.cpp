@@ -89,7 +89,7 @@ qint64 debtRoundedQuotient(DebtWide num, DebtWide den) { return qint64((num + de
 
 QVariant debtDayValue(const std::optional<QDate> &d) { return d ? QVariant(d->toString(Qt::ISODate)) : QVariant(); }
 
-std::optional<QDate> storedDebtDay(const DbRow &r, std::string_view column) {
+std::optional<QDate> storedDebtDay(const DbCursor &r, int column) {
     if (r.isNull(column))
         return std::nullopt;
     const QDate d = QDate::fromString(r.text(column), Qt::ISODate);
@@ -105,46 +105,75 @@ QDate debtStepDay(const QDate &from, const QString &frequency, int steps) {
 }
 
 // ---- loading
+//
+// A book's whole list is tens of thousands of debts: their rows are read in
+// place (Db::each), each column by its position in the query's list.
 
-DebtPart debtPartOf(const DbRow &r) {
+const char *const kDebtColumns = "d.id, d.issue_to_track_id, d.direction, d.party_id, d.party_name, d.description, "
+                                 "d.amount_cents, d.currency, d.issued_on, d.plan_due_on, d.instalment_count, "
+                                 "d.frequency, d.interest_rate_e4, d.late_fee_rate_e4, d.interest_cents, d.settled, "
+                                 "d.lost, d.lost_cents, d.settled_at";
+
+StoredDebt debtRow(const DbCursor &r) {
+    StoredDebt d;
+    d.id = r.integer(0);
+    d.bookId = r.integer(1);
+    d.direction = r.text(2);
+    if (!r.isNull(3))
+        d.partyId = r.integer(3);
+    d.partyName = r.text(4);
+    if (!r.isNull(5))
+        d.description = r.text(5);
+    d.amountCents = r.integer(6);
+    d.currency = r.text(7);
+    d.issuedOn = QDate::fromString(r.text(8), Qt::ISODate);
+    d.planDue = storedDebtDay(r, 9);
+    d.instalmentCount = int(r.integer(10));
+    d.frequency = r.text(11);
+    d.interestRate = r.integer(12);
+    d.lateFeeRate = r.integer(13);
+    d.interestCents = r.integer(14);
+    d.settled = r.integer(15) != 0;
+    d.lost = r.integer(16) != 0;
+    d.lostCents = r.integer(17);
+    d.settledAt = r.text(18);
+    return d;
+}
+
+// After the debt's id (column 0).
+const char *const kPartColumns = "p.debt_id, p.id, p.position, p.due_on, p.original_due_on, p.amount_cents, "
+                                 "p.principal_paid_cents, p.fee_kept_cents, p.fee_paid_cents, p.fee_since, p.paid_on";
+
+DebtPart debtPartOf(const DbCursor &r) {
     DebtPart p;
-    p.id = r.integer("id");
-    p.position = r.integer("position");
-    p.due = storedDebtDay(r, "due_on");
-    p.originalDue = storedDebtDay(r, "original_due_on");
-    p.amountCents = r.integer("amount_cents");
-    p.principalPaidCents = r.integer("principal_paid_cents");
-    p.feeKeptCents = r.integer("fee_kept_cents");
-    p.feePaidCents = r.integer("fee_paid_cents");
-    p.feeSince = storedDebtDay(r, "fee_since");
-    p.paidOn = storedDebtDay(r, "paid_on");
+    p.id = r.integer(1);
+    p.position = r.integer(2);
+    p.due = storedDebtDay(r, 3);
+    p.originalDue = storedDebtDay(r, 4);
+    p.amountCents = r.integer(5);
+    p.principalPaidCents = r.integer(6);
+    p.feeKeptCents = r.integer(7);
+    p.feePaidCents = r.integer(8);
+    p.feeSince = storedDebtDay(r, 9);
+    p.paidOn = storedDebtDay(r, 10);
     return p;
 }
 
-StoredDebt debtRow(const DbRow &r) {
-    StoredDebt d;
-    d.id = r.integer("id");
-    d.bookId = r.integer("issue_to_track_id");
-    d.direction = r.text("direction");
-    if (!r.isNull("party_id"))
-        d.partyId = r.integer("party_id");
-    d.partyName = r.text("party_name");
-    if (!r.isNull("description"))
-        d.description = r.text("description");
-    d.amountCents = r.integer("amount_cents");
-    d.currency = r.text("currency");
-    d.issuedOn = QDate::fromString(r.text("issued_on"), Qt::ISODate);
-    d.planDue = storedDebtDay(r, "plan_due_on");
-    d.instalmentCount = int(r.integer("instalment_count"));
-    d.frequency = r.text("frequency");
-    d.interestRate = r.integer("interest_rate_e4");
-    d.lateFeeRate = r.integer("late_fee_rate_e4");
-    d.interestCents = r.integer("interest_cents");
-    d.settled = r.flag("settled");
-    d.lost = r.flag("lost");
-    d.lostCents = r.integer("lost_cents");
-    d.settledAt = r.text("settled_at");
-    return d;
+// After the debt's id (column 0).
+const char *const kMoveColumns = "m.debt_id, m.id, m.type, m.amount_cents, m.description, m.occurred_at, m.entry_id, "
+                                 "m.file_id, f.original_name";
+
+DebtMove debtMoveOf(const DbCursor &r) {
+    DebtMove m;
+    m.id = r.integer(1);
+    m.type = r.text(2);
+    m.cents = r.integer(3);
+    m.description = r.text(4);
+    m.occurredAt = r.text(5);
+    m.entryId = r.integer(6);
+    m.fileId = r.integer(7);
+    m.fileName = r.text(8);
+    return m;
 }
 
 // The debts that pass `where` (on d, the debts table), with their parts and
@@ -153,31 +182,20 @@ std::vector<StoredDebt> loadDebts(Db &db, const char *where, const QVariantList 
     const std::string w(where);
     std::vector<StoredDebt> out;
     QHash<qint64, size_t> at;
-    for (const DbRow &r : db.query("SELECT d.* FROM debts d WHERE " + w + " ORDER BY d.id DESC", params)) {
-        at.insert(r.integer("id"), out.size());
-        out.push_back(debtRow(r));
-    }
+    db.each(std::string("SELECT ") + kDebtColumns + " FROM debts d WHERE " + w + " ORDER BY d.id DESC", params,
+            [&](const DbCursor &r) {
+                at.insert(r.integer(0), out.size());
+                out.push_back(debtRow(r));
+            });
     if (out.empty())
         return out;
-    for (const DbRow &r : db.query("SELECT p.* FROM debt_parts p JOIN debts d ON d.id = p.debt_id WHERE " + w +
-                                       " ORDER BY p.debt_id, p.position",
-                                   params))
-        out[at.value(r.integer("debt_id"))].parts.push_back(debtPartOf(r));
-    for (const DbRow &r : db.query("SELECT m.*, f.original_name FROM debt_movements m JOIN debts d ON d.id = m.debt_id "
-                                   "LEFT JOIN files f ON f.id = m.file_id WHERE " +
-                                       w + " ORDER BY m.debt_id, m.id",
-                                   params)) {
-        DebtMove m;
-        m.id = r.integer("id");
-        m.type = r.text("type");
-        m.cents = r.integer("amount_cents");
-        m.description = r.text("description");
-        m.occurredAt = r.text("occurred_at");
-        m.entryId = r.integer("entry_id");
-        m.fileId = r.integer("file_id");
-        m.fileName = r.text("original_name");
-        out[at.value(r.integer("debt_id"))].moves.push_back(m);
-    }
+    db.each(std::string("SELECT ") + kPartColumns + " FROM debt_parts p JOIN debts d ON d.id = p.debt_id WHERE " + w +
+                " ORDER BY p.debt_id, p.position",
+            params, [&](const DbCursor &r) { out[at.value(r.integer(0))].parts.push_back(debtPartOf(r)); });
+    db.each(std::string("SELECT ") + kMoveColumns +
+                " FROM debt_movements m JOIN debts d ON d.id = m.debt_id LEFT JOIN files f ON f.id = m.file_id WHERE " +
+                w + " ORDER BY m.debt_id, m.id",
+            params, [&](const DbCursor &r) { out[at.value(r.integer(0))].moves.push_back(debtMoveOf(r)); });
     return out;
 }
 
