@@ -168,6 +168,8 @@ private slots:
     void sendsTextAndPhoto();
     void readMarksAndUnreadCounts();
     void conversationsPerRole();
+    void conversationsAtOneInstant_data();
+    void conversationsAtOneInstant();
     void webPagesShowAndTakeMessages();
     void streamCatchesUpThenDeliversLive();
     void streamPingsAndEndsAfterItsLife();
@@ -334,6 +336,34 @@ void ServerMessagesTest::conversationsPerRole() {
     // Purchases belong to the book that was active when they were placed.
     const qint64 other = f.createBook(w.buyer.token, QStringLiteral("Otra casa"));
     QCOMPARE(f.call("GET", "/api/conversations", {}, w.buyer.token, other).json.value("items").toArray().size(), 0);
+}
+
+void ServerMessagesTest::conversationsAtOneInstant_data() {
+    QTest::addColumn<QString>("last");
+    QTest::newRow("the quote spoke last") << QStringLiteral("quote");
+    QTest::newRow("the order spoke last") << QStringLiteral("order");
+}
+
+// Instants are kept to the millisecond, so two threads' newest messages can
+// share one: the thread that spoke last still comes first, every time.
+void ServerMessagesTest::conversationsAtOneInstant() {
+    QFETCH(QString, last);
+    ServerFixture f(chatOptions());
+    const World w(f);
+    if (last == u"quote") {
+        w.say(w.buyer, w.purchasePath(), "Hola");
+        w.say(w.seller, w.quotePath(), "Le envío la cotización");
+    } else {
+        w.say(w.seller, w.quotePath(), "Le envío la cotización");
+        w.say(w.buyer, w.purchasePath(), "Hola");
+    }
+    f.server().context()->db().exec("UPDATE chat_messages SET created_at = '2026-03-02T15:04:05.000Z'");
+    for (int i = 0; i < 3; ++i) {
+        const QJsonArray rows = w.call(w.seller, "GET", "/api/conversations").json.value("items").toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toObject().value("kind").toString(), last);
+        QCOMPARE(rows[0].toObject().value("lastAt").toString(), rows[1].toObject().value("lastAt").toString());
+    }
 }
 
 void ServerMessagesTest::webPagesShowAndTakeMessages() {

@@ -41,19 +41,23 @@ QJsonObject rowJson(const DbRow &r, const QString &threadPath) {
 } // namespace
 
 ThreadCounts countsOf(Db &db, const Thread &thread, bool readerIsCustomer) {
-    const auto row = db.queryOne("SELECT COUNT(*) AS n, COALESCE(SUM(from_customer <> ? AND read_at IS NULL), 0) AS u, "
-                                 "MAX(created_at) AS last_at FROM chat_messages WHERE thread_kind = ? AND thread_id = ?",
-                                 {readerIsCustomer ? 1 : 0, kindWord(thread.kind), thread.id});
-    return row ? ThreadCounts{row->integer("n"), row->integer("u"), row->text("last_at")} : ThreadCounts{};
+    const auto row = db.queryOne(
+        "SELECT COUNT(*) AS n, COALESCE(SUM(from_customer <> ? AND read_at IS NULL), 0) AS u, "
+        "MAX(created_at) AS last_at, MAX(id) AS last_id FROM chat_messages WHERE thread_kind = ? AND thread_id = ?",
+        {readerIsCustomer ? 1 : 0, kindWord(thread.kind), thread.id});
+    return row ? ThreadCounts{row->integer("n"), row->integer("u"), row->text("last_at"), row->integer("last_id")}
+               : ThreadCounts{};
 }
 
 QHash<qint64, ThreadCounts> countsInBook(Db &db, ThreadKind kind, qint64 bookId, bool readerIsCustomer) {
     QHash<qint64, ThreadCounts> out;
-    for (const DbRow &r : db.query("SELECT thread_id, COUNT(*) AS n, SUM(from_customer <> ? AND read_at IS NULL) AS u, "
-                                   "MAX(created_at) AS last_at FROM chat_messages WHERE issue_to_track_id = ? AND "
-                                   "thread_kind = ? GROUP BY thread_id",
-                                   {readerIsCustomer ? 1 : 0, bookId, kindWord(kind)}))
-        out.insert(r.integer("thread_id"), ThreadCounts{r.integer("n"), r.integer("u"), r.text("last_at")});
+    for (const DbRow &r :
+         db.query("SELECT thread_id, COUNT(*) AS n, SUM(from_customer <> ? AND read_at IS NULL) AS u, "
+                  "MAX(created_at) AS last_at, MAX(id) AS last_id FROM chat_messages WHERE issue_to_track_id = ? AND "
+                  "thread_kind = ? GROUP BY thread_id",
+                  {readerIsCustomer ? 1 : 0, bookId, kindWord(kind)}))
+        out.insert(r.integer("thread_id"),
+                   ThreadCounts{r.integer("n"), r.integer("u"), r.text("last_at"), r.integer("last_id")});
     return out;
 }
 

@@ -37,6 +37,7 @@ struct ThreadCounts {
     qint64 messages = 0;
     qint64 unread = 0;
     QString lastAt; // the newest message's instant; empty without one
+    qint64 lastId = 0; // the newest message's id: which thread spoke last when two instants are equal
 };
 ThreadCounts countsOf(Db &db, const Thread &thread, bool readerIsCustomer);
 // Every thread of the kind in the book, by thread id; threads without a message are absent.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace standin::messages {
 
@@ -228,60 +229,58 @@ QString webAuthor(Db &db, const Thread &t) {
 
 struct Row {
     QJsonObject json;
-    QString lastAt;
-    qint64 unread = 0;
+    ThreadCounts counts;
 };
 
-// The active book's threads the caller may read, newest first.
+// The active book's threads the caller may read, newest first; of two whose
+// newest messages share an instant, the one that spoke last comes first.
 void conversations(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
     const qint64 book = rq.bookId();
     std::vector<Row> rows;
-    auto add = [&](const char *kind, qint64 id, const QString &title, const QJsonValue &subtitle, const QJsonValue &total,
-                   const QString &lastAt, qint64 unread) {
+    auto add = [&](const char *kind, qint64 id, const QString &title, const QJsonValue &subtitle,
+                   const QJsonValue &total, const ThreadCounts &counts) {
         rows.push_back(Row{QJsonObject{{QStringLiteral("kind"), QLatin1String(kind)},
                                        {QStringLiteral("id"), id},
                                        {QStringLiteral("title"), title},
                                        {QStringLiteral("subtitle"), subtitle},
                                        {QStringLiteral("total"), total},
-                                       {QStringLiteral("lastAt"), lastAt},
-                                       {QStringLiteral("unread"), unread}},
-                           lastAt, unread});
+                                       {QStringLiteral("lastAt"), counts.lastAt},
+                                       {QStringLiteral("unread"), counts.unread}},
+                           counts});
     };
     if (rq.isBookAdmin()) {
         const QHash<qint64, ThreadCounts> orderCounts = countsInBook(db, ThreadKind::Order, book, false);
         for (const orders::OrderFacts &o : orders::ordersAmong(db, orderCounts.keys()))
             if (o.bookId == book)
-                add("order", o.id, o.customerName, o.status, centsJson(o.totalCents), orderCounts[o.id].lastAt,
-                    orderCounts[o.id].unread);
+                add("order", o.id, o.customerName, o.status, centsJson(o.totalCents), orderCounts[o.id]);
         const QHash<qint64, ThreadCounts> counts = countsInBook(db, ThreadKind::Quote, book, false);
         if (!counts.isEmpty()) {
             const quotes::AnswerContext answer = quotes::answerContext(ctx, book);
-            // Oldest thread first among equal instants, as the other lists are read by id.
-            QList<qint64> ids = counts.keys();
-            std::sort(ids.begin(), ids.end());
-            for (const qint64 id : ids) {
+            for (const auto &[id, c] : counts.asKeyValueRange()) {
                 const auto quote = quotes::findQuote(db, book, id);
                 if (!quote)
                     continue;
                 add("quote", quote->id, partyOf(*quote), quote->name,
-                    centsJson(quotes::figuresOf(*quote, answer.bookCurrency).totalInBook), counts[id].lastAt,
-                    counts[id].unread);
+                    centsJson(quotes::figuresOf(*quote, answer.bookCurrency).totalInBook), c);
             }
         }
     }
     for (const orders::OrderFacts &o : orders::purchasesFrom(db, rq.userId(), book)) {
         const ThreadCounts c = countsOf(db, Thread{ThreadKind::Order, o.id, o.bookId}, true);
         if (c.messages > 0)
-            add("purchase", o.id, o.shop, o.buyerStatus, centsJson(o.totalCents), c.lastAt, c.unread);
+            add("purchase", o.id, o.shop, o.buyerStatus, centsJson(o.totalCents), c);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.lastAt > b.lastAt; });
+    // Instants are to the millisecond, and two messages can share one.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return std::tie(a.counts.lastAt, a.counts.lastId) > std::tie(b.counts.lastAt, b.counts.lastId);
+    });
     QJsonArray items;
     qint64 unread = 0;
     for (const Row &r : rows) {
         items.append(r.json);
-        unread += r.unread;
+        unread += r.counts.unread;
     }
     rp.json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("unread"), unread}});
 }
