@@ -17,15 +17,11 @@
 #include "support/gallery.h"
 
 #include "core/db.h"
-#include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "screens/customers/customers_screen.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,14 +73,7 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
                  {QStringLiteral("name_key"), QStringLiteral("rtrim(name_key, '0123456789') || {id}")},
                  {QStringLiteral("search_key"),
                   keyName + QStringLiteral(" || {id} || substr(search_key, instr(search_key, char(10)))")}}};
-            for (const int size : sizes) {
-                const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-                if (!book)
-                    return false;
-                bench::copyRecords(server.server().context()->db(), plan, account.bookId, book, size);
-                books << book;
-            }
-            return true;
+            return bench::addCopiedBooks(server, account, plan, sizes, books);
         });
 }
 
@@ -96,24 +85,16 @@ int measure(const QStringList &args) {
 
     Gallery::Window window;
     window.show(new QWidget);
-    for (int i = 0; i < kOpens; ++i) {
-        CustomersScreen *screen = nullptr;
-        const double ms = bench::openTimed(window, [&api] { return new CustomersScreen(api, api.session()); }, screen);
-        int cards = 0;
-        for (QWidget *w : screen->findChildren<QWidget *>())
-            if (w->objectName().startsWith(u"customer_") && w->isVisible())
-                ++cards;
-        if (cards < 1 || !screen->customers() || screen->customers()->isEmpty()) {
+    const bool opened = bench::timeOpens<CustomersScreen>(
+        window, kOpens, [&api] { return new CustomersScreen(api, api.session()); },
+        [](CustomersScreen *screen) {
+            const int cards = bench::cardsOnView(screen, u"customer_");
+            if (cards >= 1 && screen->customers() && !screen->customers()->isEmpty())
+                return true;
             std::fprintf(stderr, "%d customer cards on view\n", cards);
-            return 1;
-        }
-        std::printf("open_ms=%.3f\n", ms);
-        if (i + 1 == kOpens)
-            std::printf("rss_kb=%lld\n", bench::residentKb());
-        window.navigator()->pop();
-        QCoreApplication::processEvents();
-    }
-    return 0;
+            return false;
+        });
+    return opened ? 0 : 1;
 }
 
 int run(const std::vector<int> &sizes) {

@@ -11,8 +11,6 @@
 //   bench_members --seed DIR COUNT...    fills a server data folder, one book per count, and prints the account
 //   bench_members --measure URL DIR EMAIL PASSWORD BOOK COUNT
 #include "bench_app.h"
-#include "bench_process.h"
-#include "bench_stats.h"
 
 #include "support/gallery.h"
 #include "support/server_fixture.h"
@@ -22,13 +20,8 @@
 #include "screens/account/members_screen.h"
 #include "ui/kit/card.h"
 
-#include <httplib.h>
-
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -83,68 +76,14 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0];
     const int count = args[5].toInt();
-    ApiService *const signedIn = bench::signedInChild(args);
-    if (!signedIn)
-        return 1;
-    ApiService &api = *signedIn;
-
-    // The server's answer alone, with the session's headers, as the app asks it.
-    httplib::Client client(url.toStdString());
-    client.set_keep_alive(true);
-    client.set_read_timeout(120);
-    httplib::Headers headers;
-    for (const auto &[name, value] : api.session().authHeaders())
-        headers.emplace(name.toStdString(), value.toStdString());
-    for (int i = 0; i < kRequests + 2; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto res = client.Get("/api/members", headers);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (!res || res->status != 200)
-            return 1;
-        if (i >= 2) // the server's caches warming up
-            std::printf("server_ms=%.3f kib=%.1f\n", ms, double(res->body.size()) / 1024.0);
-    }
-
-    Gallery::Window window(Gallery::kDesktop);
-    window.show(new QWidget);
-    for (int i = 0; i < kOpens; ++i) {
-        MembersScreen *screen = nullptr;
-        const double ms =
-            bench::openTimed(window, [&api] { return new MembersScreen(api, api.session()); }, screen, 120000);
-        int cards = 0;
-        for (Card *card : screen->findChildren<Card *>())
-            cards += card->isVisible() && card->objectName().startsWith(u"member_");
-        if (cards < 1 || screen->members().size() != count) {
-            std::fprintf(stderr, "%lld members listed, %d cards on view\n", qsizetype(screen->members().size()), cards);
-            return 1;
-        }
-        std::printf("open_ms=%.3f\n", ms);
-        if (i + 1 == kOpens)
-            std::printf("rss_kb=%lld\n", bench::residentKb());
-        window.navigator()->pop();
-        QCoreApplication::processEvents();
-    }
-    return 0;
-}
-
-int run(const std::vector<int> &sizes) {
-    return bench::runSizes(
-        "bench_members: /api/members over HTTP and the members screen to its first cards, server in its own process",
-        sizes, TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> server = bench::figure(f, "server_ms"), kib = bench::figure(f, "kib"),
-                                      ms = bench::figure(f, "open_ms");
-            const long long rss = bench::residentOf(f);
-            const QByteArray name = QByteArray::number(size) + " members: ";
-            bench::printRow((name + "GET /api/members").constData(), bench::spread(server), "ms");
-            bench::printRow((name + "answer").constData(), bench::spread(kib), "KiB");
-            bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
-            bench::printMemory(name, rss, "after the opens");
-            bench::printSummary("members", size, bench::spread(ms), rss);
-            return !ms.empty() && !server.empty();
-        });
+    return bench::measureAnswerAndOpens<MembersScreen>(args, "/api/members", kRequests, kOpens, [&](MembersScreen *screen) {
+        const int cards = bench::cardsOnView<Card>(screen, u"member_");
+        if (cards >= 1 && screen->members().size() == count)
+            return true;
+        std::fprintf(stderr, "%lld members listed, %d cards on view\n", qsizetype(screen->members().size()), cards);
+        return false;
+    });
 }
 
 } // namespace
@@ -152,5 +91,8 @@ int run(const std::vector<int> &sizes) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return bench::listMain(app.arguments().mid(1), "bench_members", kDefaultSizes, seed, measure, run);
+    return bench::listMain(app.arguments().mid(1), "bench_members", kDefaultSizes, seed, measure,
+                           [](const std::vector<int> &sizes) {
+                               return bench::runAnswerAndOpens("members", "/api/members", sizes, TARVIK_SERVER_BINARY);
+                           });
 }

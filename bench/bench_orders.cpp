@@ -13,8 +13,6 @@
 //   bench_orders --seed DIR COUNT...    fills a server data folder, one shop per count, and prints the account
 //   bench_orders --measure URL DIR EMAIL PASSWORD BOOK COUNT
 #include "bench_app.h"
-#include "bench_process.h"
-#include "bench_stats.h"
 #include "record_copies.h"
 
 #include "support/gallery.h"
@@ -29,12 +27,7 @@
 #include "screens/market/order_card.h"
 #include "screens/market/orders_screen.h"
 
-#include <httplib.h>
-
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,78 +95,18 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
                 {{QStringLiteral("customer_order_lines"), QStringLiteral("order_id")}},
                 {{QStringLiteral("customer_name"), QStringLiteral("rtrim(customer_name, '0123456789') || {id}")},
                  {QStringLiteral("access_token"), QStringLiteral("NULL")}}};
-            for (const int size : sizes) {
-                const qint64 book = server.createBook(account.token, QStringLiteral("Bodega %1").arg(size));
-                if (!book)
-                    return false;
-                bench::copyRecords(ctx.db(), plan, account.bookId, book, size);
-                books << book;
-            }
-            return true;
+            return bench::addCopiedBooks(server, account, plan, sizes, books);
         });
 }
 
 int measure(const QStringList &args) {
-    const QString url = args[0];
-    ApiService *const signedIn = bench::signedInChild(args);
-    if (!signedIn)
-        return 1;
-    ApiService &api = *signedIn;
-
-    // The server's answer alone, with the session's headers, as the app asks it.
-    httplib::Client client(url.toStdString());
-    client.set_keep_alive(true);
-    client.set_read_timeout(120);
-    httplib::Headers headers;
-    for (const auto &[name, value] : api.session().authHeaders())
-        headers.emplace(name.toStdString(), value.toStdString());
-    for (int i = 0; i < kRequests + 2; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto res = client.Get("/api/orders", headers);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (!res || res->status != 200)
-            return 1;
-        if (i >= 2) // the server's caches warming up
-            std::printf("server_ms=%.3f kib=%.1f\n", ms, double(res->body.size()) / 1024.0);
-    }
-
-    Gallery::Window window(Gallery::kDesktop);
-    window.show(new QWidget);
-    for (int i = 0; i < kOpens; ++i) {
-        OrdersScreen *screen = nullptr;
-        const double ms = bench::openTimed(window, [&api] { return new OrdersScreen(api, api.session()); }, screen, 120000);
-        int cards = 0;
-        for (OrderCard *card : screen->findChildren<OrderCard *>())
-            cards += card->isVisible();
-        if (cards < 1 || screen->visible().isEmpty()) {
-            std::fprintf(stderr, "%lld orders listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
-            return 1;
-        }
-        std::printf("open_ms=%.3f\n", ms);
-        if (i + 1 == kOpens)
-            std::printf("rss_kb=%lld\n", bench::residentKb());
-        window.navigator()->pop();
-        QCoreApplication::processEvents();
-    }
-    return 0;
-}
-
-int run(const std::vector<int> &sizes) {
-    return bench::runSizes(
-        "bench_orders: /api/orders over HTTP and the orders screen to its first cards, server in its own process",
-        sizes, TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> server = bench::figure(f, "server_ms"), kib = bench::figure(f, "kib"),
-                                      ms = bench::figure(f, "open_ms");
-            const long long rss = bench::residentOf(f);
-            const QByteArray name = QByteArray::number(size) + " orders: ";
-            bench::printRow((name + "GET /api/orders").constData(), bench::spread(server), "ms");
-            bench::printRow((name + "answer").constData(), bench::spread(kib), "KiB");
-            bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
-            bench::printMemory(name, rss, "after the opens");
-            bench::printSummary("orders", size, bench::spread(ms), rss);
-            return !ms.empty() && !server.empty();
-        });
+    return bench::measureAnswerAndOpens<OrdersScreen>(args, "/api/orders", kRequests, kOpens, [&](OrdersScreen *screen) {
+        const int cards = bench::cardsOnView<OrderCard>(screen);
+        if (cards >= 1 && !screen->visible().isEmpty())
+            return true;
+        std::fprintf(stderr, "%lld orders listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
+        return false;
+    });
 }
 
 } // namespace
@@ -181,5 +114,8 @@ int run(const std::vector<int> &sizes) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return bench::listMain(app.arguments().mid(1), "bench_orders", kDefaultSizes, seed, measure, run);
+    return bench::listMain(app.arguments().mid(1), "bench_orders", kDefaultSizes, seed, measure,
+                           [](const std::vector<int> &sizes) {
+                               return bench::runAnswerAndOpens("orders", "/api/orders", sizes, TARVIK_SERVER_BINARY);
+                           });
 }

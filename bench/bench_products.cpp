@@ -75,21 +75,12 @@ int measure(const QStringList &args) {
 
     Gallery::Window window;
     window.show(new QWidget);
-    for (int i = 0; i < kOpens; ++i) {
-        ProductsScreen *screen = nullptr;
-        const double ms = bench::openTimed(window, [&api] { return new ProductsScreen(api, api.session()); }, screen);
-        int cards = 0;
-        for (QWidget *w : screen->findChildren<QWidget *>())
-            if (w->objectName().startsWith(u"product_") && w->isVisible())
-                ++cards;
-        if (cards != 10 || screen->products().size() != count)
-            return 1;
-        std::printf("open_ms=%.3f\n", ms);
-        if (i + 1 == kOpens)
-            std::printf("rss_kb=%lld\n", bench::residentKb());
-        window.navigator()->pop();
-        QCoreApplication::processEvents();
-    }
+    if (!bench::timeOpens<ProductsScreen>(
+            window, kOpens, [&api] { return new ProductsScreen(api, api.session()); },
+            [count](ProductsScreen *screen) {
+                return bench::cardsOnView(screen, u"product_") == 10 && screen->products().size() == count;
+            }))
+        return 1;
     // The list call alone (server, transfer, answer cache and reading into
     // records), to tell the screen's share of an open from the rest.
     for (int i = 0; i < kOpens / 2; ++i) {
