@@ -60,6 +60,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // Counts its paints, to see whether a palette switch reaches it.
@@ -1109,6 +1111,39 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 inked += qAlpha(image.pixel(x, y)) > 0;
         QVERIFY(inked > 30);
+    }
+
+    // The gallery's cut check: a text wider than a scroll area is cut by it
+    // unless the area scrolls sideways; a text that fits is never flagged.
+    void galleryFindsTextCutByAViewport_data() {
+        QTest::addColumn<int>("labelWidth");
+        QTest::addColumn<int>("sideways"); // Qt::ScrollBarPolicy
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("wider, scrolls down only") << 400 << int(Qt::ScrollBarAlwaysOff) << true;
+        QTest::newRow("wider, scrolls sideways too") << 400 << int(Qt::ScrollBarAsNeeded) << false;
+        QTest::newRow("fits, scrolls down only") << 150 << int(Qt::ScrollBarAlwaysOff) << false;
+    }
+    void galleryFindsTextCutByAViewport() {
+        QFETCH(int, labelWidth);
+        QFETCH(int, sideways);
+        QFETCH(bool, cut);
+        Gallery::Window window(QSize(360, 300));
+        auto *page = new QWidget;
+        auto *area = new QScrollArea(page);
+        area->setObjectName(QStringLiteral("narrowArea"));
+        area->setGeometry(20, 20, 200, 200);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy(sideways));
+        auto *content = new QWidget;
+        content->setFixedSize(labelWidth, 400);
+        auto *label = new QLabel(QStringLiteral("Balance of the month"), content);
+        label->setGeometry(0, 10, labelWidth, 30);
+        area->setWidget(content);
+        window.show(page);
+        const QStringList problems = window.save(QStringLiteral("ui_cut_by_viewport")).problems;
+        const bool flagged = std::any_of(problems.begin(), problems.end(), [](const QString &p) {
+            return p.contains(u"Balance of the month") && p.contains(u"narrowArea");
+        });
+        QVERIFY2(flagged == cut, qPrintable(problems.join(u'\n')));
     }
 };
 

@@ -67,9 +67,16 @@ bool isEdge(const QWidget *p, const QWidget *frame) {
            qobject_cast<const ChipBar *>(p);
 }
 
+bool isViewport(const QWidget *p) {
+    auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+    return area && area->viewport() == p;
+}
+
 // The edge that cuts w off, on the way up to the window. A scroll area's
-// viewport lets w run past it along the way it scrolls; past it, only the
-// part of w it shows goes on up. Null when w shows whole.
+// viewport lets w run past it along the way it scrolls, and is an edge along
+// the way it does not (a page that only scrolls down hides what runs past its
+// sides for good); past it, only the part of w it shows goes on up. Null when
+// w shows whole.
 const QWidget *cutBy(const QWidget *w, const QWidget *frame) {
     QRect r = w->rect();
     const QWidget *child = w;
@@ -79,6 +86,12 @@ const QWidget *cutBy(const QWidget *w, const QWidget *frame) {
         if (isEdge(p, frame) && !bounds.contains(r))
             return p;
         const Qt::Orientations free = viewportScrolls(p);
+        if (isViewport(p)) {
+            const bool pastSides = r.left() < bounds.left() || r.right() > bounds.right();
+            const bool pastEnds = r.top() < bounds.top() || r.bottom() > bounds.bottom();
+            if ((pastSides && !free.testFlag(Qt::Horizontal)) || (pastEnds && !free.testFlag(Qt::Vertical)))
+                return p;
+        }
         if (free.testFlag(Qt::Horizontal)) {
             r.setLeft(qMax(r.left(), bounds.left()));
             r.setRight(qMin(r.right(), bounds.right()));
@@ -163,7 +176,7 @@ QStringList problemsOf(const QWidget *frame, const QWidget *route, const QString
                                    : QStringLiteral("%1 (\"%2\") at %3,%4 %5x%6 is cut off by the edge of %7")
                                          .arg(describe(w), textsOf(w).constFirst().left(40))
                                          .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
-                                         .arg(describe(edge)));
+                                         .arg(isViewport(edge) ? describe(edge->parentWidget()) : describe(edge)));
     }
     // A menu is a window of its own: it may run past the app's window, where
     // the desktop shows it cut or on another screen's edge.
