@@ -293,6 +293,25 @@ void verifyAtEachSize(Gallery::Window &window, const QString &name, const QStrin
         Gallery::verify(picture);
 }
 
+// Waits until the picture's state has come (the test fails when it never
+// does), then settleMs for its layout to settle.
+template <typename Ready>
+void awaitState(Ready ready, int settleMs = 0) {
+    if (!QTest::qWaitFor(ready, 5000))
+        QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
+}
+
+// Pushes screen over a blank first page and waits until it has loaded.
+template <typename Screen>
+Screen *pushLoaded(Gallery::Window &window, Screen *screen, int settleMs = 100) {
+    window.show(new QWidget);
+    window.navigator()->push(screen);
+    awaitState([screen] { return !screen->isLoading(); }, settleMs);
+    return screen;
+}
+
 
 // A recogniser that is always there, so the dictation pills can be pictured.
 class PictureRecognizer : public SpeechRecognizer {
@@ -488,9 +507,7 @@ private slots:
         auto chooser = [](Gallery::Window &window) {
             auto *screen = new IssuesToTrackScreen(AppSession::api(), AppSession::session());
             window.show(screen);
-            if (!QTest::qWaitFor([] { return ApiService::instance().session().issuesToTrack().size() == 7; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            awaitState([] { return ApiService::instance().session().issuesToTrack().size() == 7; }, 100);
             return screen;
         };
         {
@@ -977,9 +994,7 @@ private slots:
         auto open = [](Gallery::Window &window) {
             auto *home = new HomeScreen(AppSession::api(), AppSession::session());
             window.show(home);
-            if (!QTest::qWaitFor([home] { return !home->isLoading() && home->usdRate(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            awaitState([home] { return !home->isLoading() && home->usdRate(); }, 100);
             return home;
         };
         {
@@ -1096,8 +1111,7 @@ private slots:
             window.show(base);
             auto *screen = new AddTransactionScreen(AppSession::api(), AppSession::session(), args);
             window.navigator()->push(screen, base);
-            if (!QTest::qWaitFor([screen] { return !screen->categories().isEmpty(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([screen] { return !screen->categories().isEmpty(); });
             return screen;
         };
         {
@@ -1273,11 +1287,9 @@ private slots:
             window.show(base);
             auto *detail = new TransactionDetailScreen(AppSession::api(), AppSession::session(), id);
             window.navigator()->push(detail, base);
-            if (!QTest::qWaitFor([detail] { return detail->entry().has_value(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([detail] { return detail->entry().has_value(); });
             if (detail->entry()->isImageAttachment())
-                if (!QTest::qWaitFor([detail] { return !detail->photo().isNull() || detail->photoFailed(); }, 5000))
-                    QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+                awaitState([detail] { return !detail->photo().isNull() || detail->photoFailed(); });
             return detail;
         };
 
@@ -1315,8 +1327,7 @@ private slots:
             window.show(base);
             auto *form = new EditTransactionScreen(AppSession::api(), entry);
             window.navigator()->push(form, base);
-            if (!QTest::qWaitFor([form] { return !form->categories().isEmpty(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([form] { return !form->categories().isEmpty(); });
             return form;
         };
         {
@@ -1452,8 +1463,7 @@ private slots:
             auto *screen = new IssueToTrackSettingsScreen(AppSession::api(), AppSession::session());
             window.navigator()->push(screen);
             auto *preview = screen->findChild<settings_detail::LogoPreview *>(QStringLiteral("logoPreview"));
-            if (!QTest::qWaitFor([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([preview] { return preview->state() != settings_detail::LogoPreview::State::Loading; });
             verifyPicture(
                 window.save(name, {language == u"es" ? QStringLiteral("Configuración") : QStringLiteral("Settings")}),
                 size);
@@ -1550,13 +1560,7 @@ private slots:
                     return ApiService::instance().refreshAiStatus(ctx, std::move(cb));
                 }).has_value());
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new CategoriesScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
+            return pushLoaded(window, new CategoriesScreen(AppSession::api(), AppSession::session()));
         };
         {
             Gallery::Window window;
@@ -1618,8 +1622,7 @@ private slots:
                         account.token, account.bookId);
             CategoriesAiSheet::show(AppSession::api(), screen, QStringLiteral("eventos"), screen, {});
             auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
-            if (!QTest::qWaitFor([sheet] { return sheet->proposals().has_value(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([sheet] { return sheet->proposals().has_value(); });
             verifyPicture(
                 window.save(QStringLiteral("categories_ai_sheet"),
                             {QStringLiteral("Categorías para este negocio"), QStringLiteral("Marca las que quieras.")}),
@@ -1654,8 +1657,7 @@ private slots:
             config::setBackendBaseUrlForTests(script.baseUrl());
             Gallery::Window window;
             CategoriesScreen *screen = open(window);
-            if (!QTest::qWaitFor([screen] { return screen->error().has_value(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([screen] { return screen->error().has_value(); });
             verifyPicture(window.save(QStringLiteral("categories_error"),
                                       {QStringLiteral("El servidor no responde."), QStringLiteral("Reintentar")}),
                           Gallery::kPhone);
@@ -1689,12 +1691,7 @@ private slots:
         session.setActiveIssueToTrack(shopBook);
         {
             Gallery::Window window;
-            window.show(new QWidget);
-            auto *screen = new MarketplaceScreen(AppSession::api(), session);
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            auto *screen = pushLoaded(window, new MarketplaceScreen(AppSession::api(), session));
             verifyPicture(window.save(QStringLiteral("marketplace_phone"),
                                       {QStringLiteral("Marketplace"), QStringLiteral("5 km")}),
                           Gallery::kPhone);
@@ -1710,8 +1707,7 @@ private slots:
             screen->openShop(bakery);
             auto *shop = qobject_cast<MarketplaceShopScreen *>(window.navigator()->currentPage());
             QVERIFY(shop);
-            if (!QTest::qWaitFor([shop] { return !shop->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([shop] { return !shop->isLoading(); });
             for (const MarketplaceItem &item : shop->catalogue()->items)
                 if (item.variants.isEmpty() && item.stock > 0)
                     shop->add(item);
@@ -1785,15 +1781,13 @@ private slots:
             Gallery::Window window(desktop);
             auto *screen = new AuditLogScreen(AppSession::api());
             window.show(screen);
-            if (!QTest::qWaitFor([screen] { return screen->entries().size() == 5; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([screen] { return screen->entries().size() == 5; });
             AuditFilters filters;
             filters.action = QStringLiteral("debt.paid");
             filters.search = QStringLiteral("ana");
             filters.from = QDate(2025, 3, 1);
             screen->applyFilters(filters);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading() && screen->entries().size() == 5; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([screen] { return !screen->isLoading() && screen->entries().size() == 5; });
             verifyPicture(window.save(QStringLiteral("audit_log"), {QStringLiteral("Registro de auditoría"),
                                                                     QStringLiteral("Mostrando 5 de 240"),
                                                                     QStringLiteral("Acción: debt.paid")}),
@@ -1807,8 +1801,7 @@ private slots:
             Gallery::Window window(size);
             auto *screen = new PlatformScreen(AppSession::api());
             window.show(screen);
-            if (!QTest::qWaitFor([screen] { return screen->view() != nullptr; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([screen] { return screen->view() != nullptr; });
             const bool wide = size.width() >= PlatformOverviewView::kTwoColumnsFrom;
             verifyPicture(window.save(wide ? QStringLiteral("platform_console") : QStringLiteral("platform_console_narrow"),
                                       {QStringLiteral("Plataforma"), QStringLiteral("Clientes"), QStringLiteral("Usuarios")}),
@@ -1846,12 +1839,7 @@ private slots:
         ApiService::instance().session().setActiveIssueToTrack(admin.bookId);
 
         Gallery::Window window;
-        window.show(new QWidget);
-        auto *screen = new MembersScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen);
-        if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-            QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-        QTest::qWait(100);
+        auto *screen = pushLoaded(window, new MembersScreen(AppSession::api(), AppSession::session()));
         verifyPicture(window.save(QStringLiteral("members_phone"),
                                   {QStringLiteral("Miembros"), QStringLiteral("Bodega Santa Rosa"),
                                    QStringLiteral("Administrador"), QStringLiteral("Tú"),
@@ -1867,16 +1855,14 @@ private slots:
 
         screen->addMember();
         auto *sheet = qobject_cast<AddMemberSheet *>(window.navigator()->topRoute());
-        if (!QTest::qWaitFor([sheet] { return sheet->knownPeople().has_value(); }, 5000))
-            QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+        awaitState([sheet] { return sheet->knownPeople().has_value(); });
         verifyAtEachSize(window, QStringLiteral("members_add"),
                          {QStringLiteral("Importar de mis asuntos a controlar"), QStringLiteral("Carmen Flores"),
                           QStringLiteral("Nueva persona")});
         sheet->availability()->setIntervalMs(0);
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberEmail")),
                          QStringLiteral("diego.salazar@example.com"));
-        if (!QTest::qWaitFor([sheet] { return sheet->emailBelongsToSomebody(); }, 5000))
-            QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+        awaitState([sheet] { return sheet->emailBelongsToSomebody(); });
         verifyAtEachSize(window, QStringLiteral("members_add_account"),
                          {QStringLiteral("Ya tiene cuenta en Tarvik — entra con la suya")});
         ApiService::instance().session().logout();
@@ -1939,9 +1925,7 @@ private slots:
             o.total = 7;
             auto *chat = new ChatScreen(AppSession::api(), ChatScreen::orderThread(o, QStringLiteral("PEN")));
             window.navigator()->push(chat);
-            if (!QTest::qWaitFor([chat] { return chat->messages().size() == 4; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(700);
+            awaitState([chat] { return chat->messages().size() == 4; }, 700);
             verifyAtEachSize(window, QStringLiteral("chat"), {QStringLiteral("Luz Paredes"), QStringLiteral("Hoy")});
         }
         ImageCache::shared().setBackend({}, {});
@@ -2019,13 +2003,7 @@ private slots:
         ImageCache::setShared(&cache);
         LocaleController::instance().setCode(QStringLiteral("en"));
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new OrdersScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(400);
-            return screen;
+            return pushLoaded(window, new OrdersScreen(AppSession::api(), AppSession::session()), 400);
         };
         {
             Gallery::Window window(QSize(1200, 800));
@@ -2052,9 +2030,7 @@ private slots:
             if (auto *viewer = screen->findChild<OrderProofViewer *>())
                 viewer->dismiss();
             screen->setFilter(OrderFilter::Archived);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(200);
+            awaitState([screen] { return !screen->isLoading(); }, 200);
             verifyPicture(window.save(QStringLiteral("orders_filed_empty_1200"),
                                       {QStringLiteral("You have not filed any orders yet")}),
                           QSize(1200, 800));
@@ -2172,33 +2148,23 @@ private slots:
             window.show(new QWidget);
             auto *list = new ConversationsScreen(AppSession::api(), QStringLiteral("PEN"));
             window.navigator()->push(list);
-            if (!QTest::qWaitFor([list] { return !list->isLoading() && list->conversations().size() == 5; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            awaitState([list] { return !list->isLoading() && list->conversations().size() == 5; }, 100);
             verifyAtEachSize(window, QStringLiteral("conversations"),
                              {QStringLiteral("Mensajes"), QStringLiteral("Luz Paredes"), QStringLiteral("Rosa Díaz"),
                               QStringLiteral("Panadería Santa Rosa")});
         }
         {
             Gallery::Window window;
-            window.show(new QWidget);
-            auto *purchases = new PurchasesScreen(AppSession::api());
-            window.navigator()->push(purchases);
-            if (!QTest::qWaitFor([purchases] { return !purchases->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            auto *purchases = pushLoaded(window, new PurchasesScreen(AppSession::api()));
             verifyAtEachSize(window, QStringLiteral("purchases"),
                              {QStringLiteral("Mis compras"), QStringLiteral("Florería Lima"), QStringLiteral("Rechazado"),
                               QStringLiteral("Escribir al vendedor")});
             purchases->switchView();
-            if (!QTest::qWaitFor([purchases] { return !purchases->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            awaitState([purchases] { return !purchases->isLoading(); }, 100);
             verifyAtEachSize(window, QStringLiteral("purchases_filed"),
                              {QStringLiteral("Archivadas"), QStringLiteral("Desarchivar")});
             purchases->switchView();
-            if (!QTest::qWaitFor([purchases] { return !purchases->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([purchases] { return !purchases->isLoading(); });
             Purchase open;
             for (const Purchase &p : purchases->purchases())
                 if (p.id == bag)
@@ -2206,9 +2172,7 @@ private slots:
             purchases->openChat(open);
             auto *chat = qobject_cast<ChatScreen *>(window.navigator()->currentPage());
             QVERIFY(chat);
-            if (!QTest::qWaitFor([chat] { return chat->messages().size() == 3; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(300);
+            awaitState([chat] { return chat->messages().size() == 3; }, 300);
             verifyAtEachSize(window, QStringLiteral("chat_purchase"),
                              {QStringLiteral("Panadería Santa Rosa"), QStringLiteral("¡Claro! Sin costo extra.")});
         }
@@ -2243,13 +2207,7 @@ private slots:
                 }).has_value());
         ApiService::instance().session().setActiveIssueToTrack(account.bookId);
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new CustomersScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
+            return pushLoaded(window, new CustomersScreen(AppSession::api(), AppSession::session()));
         };
         {
             Gallery::Window window;
@@ -2272,8 +2230,7 @@ private slots:
             window.navigator()->pop();
             CustomerPickerSheet::pick(AppSession::api(), AppSession::session(), screen, screen, {});
             auto *picker = qobject_cast<CustomerPickerSheet *>(window.navigator()->topRoute());
-            if (!QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([picker] { return !picker->isLoading(); });
             verifyAtEachSize(window, QStringLiteral("customers_picker"),
                              {QStringLiteral("Nuevo cliente"), QStringLiteral("987 654 321 · DNI 44556677")});
         }
@@ -2288,8 +2245,7 @@ private slots:
                               QStringLiteral("Company"), QStringLiteral("Save")});
             window.navigator()->pop();
             QTest::keyClicks(window.navigator()->topRoute()->findChild<QLineEdit *>(), QStringLiteral("zzz"));
-            if (!QTest::qWaitFor([screen] { return screen->customers() && screen->customers()->isEmpty(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([screen] { return screen->customers() && screen->customers()->isEmpty(); });
             verifyPicture(window.save(QStringLiteral("customers_no_match_en"), {QStringLiteral("No products match")}),
                           Gallery::kPhone);
         }
@@ -2387,9 +2343,7 @@ private slots:
             BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
                                       kind, nullptr, {});
             auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
-            if (!QTest::qWaitFor([screen] { return screen && !screen->pageDraft().loading; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            awaitState([screen] { return screen && !screen->pageDraft().loading; }, 100);
             return screen;
         };
         {
@@ -2502,9 +2456,7 @@ private slots:
             BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
                                       QStringLiteral("service"), nullptr, {});
             auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
-            if (!QTest::qWaitFor([screen] { return screen && !screen->pageDraft().loading; }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            awaitState([screen] { return screen && !screen->pageDraft().loading; }, 100);
             return screen;
         };
         const std::pair<qint64, const char *> statuses[] = {{draft, "draft"}, {sent, "sent"}, {approved, "approved"}, {declined, "declined"}};
@@ -2584,13 +2536,7 @@ private slots:
         });
         config::setBackendBaseUrlForTests(script.baseUrl());
         auto open = [](Gallery::Window &window, bool invoices) {
-            window.show(new QWidget);
-            auto *screen = new SalesScreen(AppSession::api(), AppSession::session(), invoices);
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
+            return pushLoaded(window, new SalesScreen(AppSession::api(), AppSession::session(), invoices));
         };
         {
             Gallery::Window window;
@@ -2599,8 +2545,7 @@ private slots:
                 window, QStringLiteral("sales_invoices"),
                 {QStringLiteral("Facturas"), QStringLiteral("FACTURA  F001-00027"), QStringLiteral("Aceptado")});
             screen->setArchivedView(true);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([screen] { return !screen->isLoading(); });
             verifyAtEachSize(window, QStringLiteral("sales_filed"),
                              {QStringLiteral("Archivadas"), QStringLiteral("Desarchivar")});
         }
@@ -2633,13 +2578,7 @@ private slots:
         script.on("GET", "/api/sunat/documents", ScriptServer::reply(200, R"({"items":[]})"));
         config::setBackendBaseUrlForTests(script.baseUrl());
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new SunatScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
+            return pushLoaded(window, new SunatScreen(AppSession::api(), AppSession::session()));
         };
         const QSize desk(1200, 800);
         // The list may still be laid out again after a resize: scroll until its end stays put.
@@ -2745,13 +2684,7 @@ private slots:
         script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":3.75})"));
         config::setBackendBaseUrlForTests(script.baseUrl());
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new InvoiceFormScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
+            return pushLoaded(window, new InvoiceFormScreen(AppSession::api(), AppSession::session()));
         };
         auto fill = [](InvoiceFormScreen *screen) {
             SaleCustomer buyer;
@@ -2915,9 +2848,7 @@ private slots:
         });
         config::setBackendBaseUrlForTests(script.baseUrl());
         auto waitFor = [](BudgetsScreen *screen) {
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            awaitState([screen] { return !screen->isLoading(); }, 100);
         };
         {
             Gallery::Window window;
@@ -2990,13 +2921,7 @@ private slots:
             "SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
         ApiService::instance().session().setActiveIssueToTrack(book);
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new DebtsScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
+            return pushLoaded(window, new DebtsScreen(AppSession::api(), AppSession::session()));
         };
         auto named = [](DebtsScreen *screen, const QString &name) {
             for (const Debt &d : screen->debts())
@@ -3149,13 +3074,7 @@ private slots:
                     return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
                 }).has_value());
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new SaleScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
+            return pushLoaded(window, new SaleScreen(AppSession::api(), AppSession::session()));
         };
         // Looked up before anything is added: a product without variants leaves the catalogue once in the cart.
         auto find = [](SaleScreen *screen, qint64 id) {
@@ -3308,8 +3227,7 @@ private slots:
             auto *base = new QWidget;
             window.show(base);
             auto *sheet = static_cast<ShareTargetSheet *>(ShareTargetSheet::ask(AppSession::api(), AppSession::session(), window.navigator(), isText, base, {}));
-            if (!QTest::qWaitFor([sheet] { return !sheet->isLoadingCategories(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+            awaitState([sheet] { return !sheet->isLoadingCategories(); });
             return sheet;
         };
         {
@@ -3417,13 +3335,7 @@ private slots:
         // Product photos come from the backend, as the shell wires them at start.
         ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
         auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new ProductsScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(600);
-            return screen;
+            return pushLoaded(window, new ProductsScreen(AppSession::api(), AppSession::session()), 600);
         };
         {
             Gallery::Window window;
@@ -3847,12 +3759,7 @@ private slots:
         };
         {
             Gallery::Window window;
-            window.show(new QWidget);
-            auto *screen = new TicketEventsScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
+            auto *screen = pushLoaded(window, new TicketEventsScreen(AppSession::api(), AppSession::session()));
             verifyAtEachSize(window, QStringLiteral("tickets_events"),
                              {QStringLiteral("Eventos con tickets"), QStringLiteral("Pollada pro fondos"),
                               QStringLiteral("Mañana"), QStringLiteral("Nuevo evento")});
@@ -4075,9 +3982,7 @@ private slots:
             return TicketEvent{};
         };
         auto settled = [](auto *screen) {
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(400);
+            awaitState([screen] { return !screen->isLoading(); }, 400);
         };
         {
             Gallery::Window window;
