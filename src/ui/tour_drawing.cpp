@@ -284,6 +284,20 @@ void tourDivider(QPainter &p, double x, double y, double width) {
     p.fillRect(QRectF(x, y, width, 1), TourColor::of(TourColor::kLine));
 }
 
+void tourCardRows(QPainter &p, const QRectF &card, int count, const std::function<void(int, const QRectF &)> &row) {
+    tourCard(p, card);
+    const double rowHeight = (card.height() - (count - 1)) / double(count);
+    double y = card.top();
+    for (int i = 0; i < count; ++i) {
+        row(i, QRectF(card.left() + 12, y, card.width() - 24, rowHeight));
+        y += rowHeight;
+        if (i + 1 < count) {
+            tourDivider(p, card.left() + 12, y, card.width() - 24);
+            y += 1;
+        }
+    }
+}
+
 QRectF tourAppBar(QPainter &p, const QRectF &row, const QString &icon, const QColor &colour, const QString &title,
                   double trailingWidth) {
     tourIconTile(p, QPointF(row.left(), row.center().y() - kTourIconTile / 2), icon, colour);

@@ -129,6 +129,10 @@ inline constexpr double kTourCtaHeight = 42;
 void tourCta(QPainter &p, const QRectF &rect, const QString &text, const QString &icon);
 // A 1 px line between the rows of a list.
 void tourDivider(QPainter &p, double x, double y, double width);
+// A card (tourCard's defaults) holding count rows of equal height, a divider
+// between each two; row(i, rect) draws row i in rect, the row's height and
+// the card's width less 12 px at each side.
+void tourCardRows(QPainter &p, const QRectF &card, int count, const std::function<void(int, const QRectF &)> &row);
 // The header row of a picture: icon tile, title and room at the right for
 // `trailingWidth` (drawn by the caller); returns the title's rectangle.
 QRectF tourAppBar(QPainter &p, const QRectF &row, const QString &icon, const QColor &colour, const QString &title,

@@ -189,13 +189,9 @@ struct TrackEntry {
 };
 
 void trackEntries(QPainter &p, const QRectF &card, const QList<TrackEntry> &entries) {
-    tourCard(p, card);
-    const double rowHeight = (card.height() - (entries.size() - 1)) / double(entries.size());
-    double y = card.top();
-    for (int i = 0; i < entries.size(); ++i) {
+    tourCardRows(p, card, int(entries.size()), [&](int i, const QRectF &row) {
         const TrackEntry &e = entries[i];
         const QColor colour = of(e.income ? kBrandGreen : kExpenseRed);
-        const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
         const QRectF tile(row.left(), row.center().y() - kTrackEntryTile / 2, kTrackEntryTile, kTrackEntryTile);
         tourRounded(p, tile, 9, faded(colour, 0.12));
         tourIcon(p, tile.center(), 15, e.income ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
@@ -204,12 +200,7 @@ void trackEntries(QPainter &p, const QRectF &card, const QList<TrackEntry> &entr
         const double left = tile.right() + 10;
         tourTwoLines(p, left, row.center().y(), row.right() - amountWidth - 8 - left, e.name,
                      tourStyle(700, of(kMainText), 11.5), e.when, tourStyle(400, of(kFaintText), 9.5));
-        y += rowHeight;
-        if (i + 1 < entries.size()) {
-            tourDivider(p, card.left() + 12, y, card.width() - 24);
-            y += 1;
-        }
-    }
+    });
 }
 
 void quotesLines(QPainter &p, const QRectF &card) {

@@ -60,22 +60,13 @@ void categoriesBar(QPainter &p, const QRectF &bar, const QList<TourCategory> &ta
 }
 
 void categoriesList(QPainter &p, const QRectF &card, const QList<TourCategory> &table) {
-    tourCard(p, card);
-    const double rowHeight = (card.height() - (table.size() - 1)) / double(table.size());
-    double y = card.top();
-    for (int i = 0; i < table.size(); ++i) {
-        const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
+    tourCardRows(p, card, int(table.size()), [&](int i, const QRectF &row) {
         QRectF dot(row.left(), row.center().y() - kCategoriesDot / 2, kCategoriesDot, kCategoriesDot);
         tourCircle(p, dot, of(table[i].colour));
         const double amount = tourRightAmount(p, row, tourStyle(700, of(kMainText), 11.5), table[i].amount);
         tourText(p, QRectF(dot.right() + 9, row.top(), row.width() - amount - 9 - kCategoriesDot - 8, row.height()),
                  tourStyle(600, of(kMainText), 11.5), table[i].name);
-        y += rowHeight;
-        if (i + 1 < table.size()) {
-            tourDivider(p, card.left() + 12, y, card.width() - 24);
-            y += 1;
-        }
-    }
+    });
 }
 
 struct TourMember {
@@ -86,12 +77,8 @@ struct TourMember {
 };
 
 void membersList(QPainter &p, const QRectF &card, const QList<TourMember> &members, const QColor &tint) {
-    tourCard(p, card);
-    const double rowHeight = (card.height() - (members.size() - 1)) / double(members.size());
-    double y = card.top();
-    for (int i = 0; i < members.size(); ++i) {
+    tourCardRows(p, card, int(members.size()), [&](int i, const QRectF &row) {
         const TourMember &m = members[i];
-        const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
         const QRectF circle(row.left(), row.center().y() - kMembersCircle / 2, kMembersCircle, kMembersCircle);
         tourCircle(p, circle, tint);
         tourText(p, circle, tourStyle(800, of(kBrandGreen), 11), m.initials, Qt::AlignCenter);
@@ -102,12 +89,7 @@ void membersList(QPainter &p, const QRectF &card, const QList<TourMember> &membe
         const double left = circle.right() + 10;
         tourTwoLines(p, left, row.center().y(), row.right() - chip - 8 - left, m.name,
                      tourStyle(700, of(kMainText), 12), m.email, tourStyle(400, of(kFaintText), 9.5));
-        y += rowHeight;
-        if (i + 1 < members.size()) {
-            tourDivider(p, card.left() + 12, y, card.width() - 24);
-            y += 1;
-        }
-    }
+    });
 }
 
 // A button drawn as a dashed outline with a "+" and a label, centred.
@@ -229,14 +211,10 @@ void reportsPills(QPainter &p, const QRectF &row) {
 }
 
 void reportsSwitches(QPainter &p, const QRectF &card) {
-    tourCard(p, card);
     const QList<std::pair<QString, QString>> rows{
         {tr2("Incluir comprobantes", "Include receipts"), tr2("Adjunta imágenes al PDF", "Attach images to the PDF")},
         {tr2("Totales por categoría", "Category totals"), tr2("Suma agrupada al final", "Grouped sum at the end")}};
-    const double rowHeight = (card.height() - 1) / 2;
-    double y = card.top();
-    for (int i = 0; i < rows.size(); ++i) {
-        const QRectF row(card.left() + 12, y, card.width() - 24, rowHeight);
+    tourCardRows(p, card, int(rows.size()), [&](int i, const QRectF &row) {
         const QRectF track(row.right() - kReportsSwitch.width(), row.center().y() - kReportsSwitch.height() / 2,
                            kReportsSwitch.width(), kReportsSwitch.height());
         tourRounded(p, track, track.height() / 2, of(kBrandGreen));
@@ -245,12 +223,7 @@ void reportsSwitches(QPainter &p, const QRectF &card) {
         tourCircle(p, knob, of(kWhite));
         tourTwoLines(p, row.left(), row.center().y(), row.width() - track.width() - 10, rows[i].first,
                      tourStyle(700, of(kMainText), 11.5), rows[i].second, tourStyle(400, of(kFaintText), 9.5));
-        y += rowHeight;
-        if (i + 1 < rows.size()) {
-            tourDivider(p, card.left() + 12, y, card.width() - 24);
-            y += 1;
-        }
-    }
+    });
 }
 
 // The small report: a red square and a header line, four lines, the tint bar.
