@@ -735,7 +735,8 @@ void ServerTest::demoSeedGivesThreeBooks() {
 
 // The demo's facts are one set wherever a screen shows them: the shop's RUC
 // and street on its book and its receipts' issuer, the café's place and its
-// sales-tax address; About shows the maker's card; the café has something in every area and one instalment has its receipt.
+// sales-tax address; About shows the maker's card; the café has something
+// in every area and one instalment has its receipt.
 void ServerTest::demoBusinessesAgreeEverywhere() {
     StandInOptions options = ServerFixture::defaultOptions();
     options.seedDemo = true;
