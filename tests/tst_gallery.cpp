@@ -3,6 +3,7 @@
 #include "support/gallery.h"
 #include "support/gallery_kit.h"
 #include "support/receipt_files.h"
+#include "support/test_shard.h"
 #include "platform/device_location.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
@@ -4475,6 +4476,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGallery)
+TARVIK_TEST_MAIN_SHARDED(TestGallery)
 #include "tst_gallery.moc"
 
