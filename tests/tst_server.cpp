@@ -1151,10 +1151,15 @@ void ServerTest::requestLogKeepsWhatWasAnswered() {
 
     // An answer is logged just after it is written: let the last one land first.
     QTest::qWait(200);
+    // Each call waits for its own entry too: the next call may be answered
+    // by another worker, whose entry could otherwise land first.
     f.logRequests();
     QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, account.token).status, 200);
+    QTRY_COMPARE(f.requests().size(), 1);
     QCOMPARE(f.call("GET", QStringLiteral("/api/me")).status, 401);
+    QTRY_COMPARE(f.requests().size(), 2);
     QCOMPARE(f.call("GET", QStringLiteral("/api/no-such-thing"), {}, account.token).status, 404);
+    QTRY_COMPARE(f.requests().size(), 3);
     QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?type=income&limit=5"), {}, account.token, account.bookId)
                  .status,
              200);
