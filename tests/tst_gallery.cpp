@@ -1940,12 +1940,8 @@ private slots:
     // scrolled; the filed view empty; the voucher and the receipt viewers.
     void incomingOrders() {
         ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Sol"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        AppSession::session().setActiveIssueToTrack(account.bookId);
+        ServerFixture::Account account;
+        QVERIFY(AppSession::signInToNewBook(server, account, QStringLiteral("Bodega Sol"), QStringLiteral("PEN")));
         QImage proof(360, 640, QImage::Format_RGB32);
         proof.fill(QColor(0x6d, 0x28, 0xd9));
         {
@@ -2298,12 +2294,8 @@ private slots:
     // template pickers.
     void quoteBuilder() {
         ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Eventos Santa Rosa"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ServerFixture::Account account;
+        QVERIFY(AppSession::signInToNewBook(server, account, QStringLiteral("Eventos Santa Rosa"), QStringLiteral("PEN")));
         auto line = [](const char *label, const char *kind, double cost, double price, int qty) {
             return QJsonObject{{"label", label}, {"kind", kind}, {"amount", cost}, {"price", price}, {"quantity", qty}};
         };
@@ -2403,12 +2395,8 @@ private slots:
     // approved work.
     void quoteStatuses() {
         ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Eventos Santa Rosa"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ServerFixture::Account account;
+        QVERIFY(AppSession::signInToNewBook(server, account, QStringLiteral("Eventos Santa Rosa"), QStringLiteral("PEN")));
         auto call = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
             return server.call(method, path, body, account.token, account.bookId);
         };
@@ -2507,12 +2495,8 @@ private slots:
     // state, a cancelled sale), its counter mode and its filed view.
     void salesBook() {
         ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ServerFixture::Account account;
+        QVERIFY(AppSession::signInToNewBook(server, account, QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN")));
         const std::string sales = R"([
           {"id":1,"total":59,"igv":9,"net":50,"customerName":"Distribuidora Los Andes S.A.C.","occurredAt":"2026-03-04T15:20:00Z",
            "receipt":{"id":11,"number":"F001-00027","type":"01","status":"accepted"},"document":{"number":31,"label":"Venta 31"},
@@ -2567,12 +2551,8 @@ private slots:
     // share sheet of one of them.
     void sunat() {
         ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ServerFixture::Account account;
+        QVERIFY(AppSession::signInToNewBook(server, account, QStringLiteral("Bodega Santa Rosa"), QStringLiteral("PEN")));
         ScriptServer script;
         QVERIFY(script.start());
         script.on("GET", "/api/sunat", ScriptServer::reply(200, R"({"counts":{},"issuer":null})"));
@@ -2810,12 +2790,8 @@ private slots:
     // payments of a recorded quote over it.
     void quotesList() {
         ServerFixture server;
-        const auto account = server.signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ServerFixture::Account account;
+        QVERIFY(AppSession::signInToNewBook(server, account, QStringLiteral("Eventos Rosa"), QStringLiteral("PEN")));
         const std::string plan = R"([{"position":0,"amount":1350,"note":"Adelanto","dueDate":"2026-02-20","paidAt":"2026-02-19","paidWith":"Yape"},
              {"position":1,"amount":1350,"dueDate":"2026-03-01","overdue":true},
              {"position":2,"amount":1800,"dueDate":"2026-04-15"}])";

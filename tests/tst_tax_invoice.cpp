@@ -118,12 +118,7 @@ private slots:
         AppSession::isolate();
         Gallery::installTheme();
         m_server = std::make_unique<ServerFixture>();
-        m_owner = m_server->signUp(QStringLiteral("Bodega"));
-        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        AppSession::session().setActiveIssueToTrack(m_owner.bookId);
+        QVERIFY(AppSession::signInToNewBook(*m_server, m_owner, QStringLiteral("Bodega")));
     }
 
     void init() { LocaleController::instance().setCode(QStringLiteral("en")); }

@@ -206,13 +206,7 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("en"));
         m_server = std::make_unique<ServerFixture>();
         QVERIFY(m_server->isRunning());
-        m_owner = m_server->signUp(QStringLiteral("Kermesse"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
-        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-        });
-        QVERIFY(r && r->ok());
-        ApiService::instance().session().setActiveIssueToTrack(m_owner.bookId);
+        QVERIFY(AppSession::signInToNewBook(*m_server, m_owner, QStringLiteral("Kermesse"), QStringLiteral("PEN")));
     }
     void cleanupTestCase() { ApiService::instance().session().logout(); }
     void cleanup() {

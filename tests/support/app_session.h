@@ -68,4 +68,21 @@ inline bool signIn(ServerFixture &server, const QString &email, const QString &p
     return signIn(server.baseUrl(), [&server](const QString &e) { return server.latestCode(e); }, email, password);
 }
 
+// Signs a new owner of a book named bookName up on server and the shared
+// client in as them, with their books read and that book active: where most
+// screens' tests start. False when a step failed.
+inline bool signInToNewBook(ServerFixture &server, ServerFixture::Account &account, const QString &bookName,
+                            const QString &currency = QStringLiteral("PEN")) {
+    account = server.signUp(bookName, currency);
+    if (account.token.isEmpty() || !signIn(server, account.email, account.password))
+        return false;
+    auto books = await<void>([](QObject *ctx, Callback<void> cb) {
+        return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+    });
+    if (!books || !books->ok())
+        return false;
+    ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+    return true;
+}
+
 } // namespace AppSession

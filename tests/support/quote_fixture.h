@@ -217,12 +217,7 @@ protected:
         LocaleController::instance().setCode(QStringLiteral("en"));
         m_server = std::make_unique<ServerFixture>();
         QVERIFY(m_server->isRunning());
-        m_owner = m_server->signUp(QStringLiteral("Eventos Rosa"), QStringLiteral("PEN"));
-        QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
-        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-        });
-        QVERIFY(r && r->ok());
+        QVERIFY(AppSession::signInToNewBook(*m_server, m_owner, QStringLiteral("Eventos Rosa"), QStringLiteral("PEN")));
     }
     void stopOwner() { api().session().logout(); }
 
