@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/iso_time.h"
 #include "core/json.h"
+#include "core/json_list.h"
 #include "core/local_zone.h"
 #include "core/private_files.h"
 #include "support/read_record.h"
@@ -478,6 +479,102 @@ private slots:
         QCOMPARE(kept, QStringLiteral("Primera"));
         QCOMPARE(textOf(second), QStringLiteral("Segunda"));
         QCOMPARE(textOf(third), QStringLiteral("Tercera"));
+    }
+
+    // A long list split into its elements and read a piece at a time: the
+    // same elements a whole parse finds, and every broken text refused,
+    // either at the split (the whole parse then says why) or when read.
+    void jsonListText() {
+        struct Case {
+            QByteArray json;
+            qsizetype elements;  // -1: not split
+            const char *outside; // the other members; "!" when they are no JSON
+            bool readFails = false;
+        };
+        const Case cases[] = {
+            // brackets, commas, quotes and backslashes inside texts part nothing
+            {"{\"archived\":2,\"items\":[{\"a\":\"x],}\\\"{\"},{\"a\":[1,{\"b\":\"\\\\\"}]},\"\\\\\\\"\",3]}", 4, "archived,items"},
+            // a list of the same name inside an earlier member is passed over
+            {"{\"meta\":{\"items\":[1,2,3]},\"items\":[7,[8,9]]}", 2, "meta,items"},
+            // spaced out, members after the list, an empty list
+            {"{ \"n\" : 1 ,\n \"items\" : [ 1 ,\n\t\"2\" , null ] , \"m\":[] }", 3, "n,items,m"},
+            {"{\"items\":[]}", 0, "items"},
+            {"{\"items\":[ ]}", 0, "items"},
+            // not laid out so: the whole parse reads these
+            {"{\"archived\":2}", -1, nullptr},
+            {"{\"items\":{\"a\":1}}", -1, nullptr},
+            {"[{\"items\":[1,2,3]}]", -1, nullptr},
+            {"{\"it\\u0065ms\":[1],\"items\":[2]}", -1, nullptr},
+            {"\xEF\xBB\xBF{\"items\":[1]}", -1, nullptr},
+            // broken: at the split, in an element, between elements, around the list
+            {"{\"items\":[\"x", -1, nullptr},
+            {"{\"items\":[1,2", -1, nullptr},
+            {"{\"items\":[1,,2]}", -1, nullptr},
+            {"{\"items\":[1,]}", -1, nullptr},
+            {"{\"items\":[1}}", -1, nullptr},
+            {"{\"items\":[{\"a\":},{\"b\":1}]}", 2, "items", true},
+            {"{\"items\":[1 2,3]}", 2, "items", true},
+            {"{\"items\":[{\"a\":[1}]]}", 1, "items", true},
+            {"{\"items\":[\"\\x\"]}", 1, "items", true},
+            {"{\"items\":[1],\"n\":}", 1, "!"},
+            {"{\"items\":[1]} x", 1, "!"},
+        };
+        for (const Case &c : cases) {
+            const std::optional<JsonListText> list = JsonListText::split(c.json, "items");
+            QVERIFY2(list.has_value() == (c.elements >= 0), c.json.constData());
+            if (!list)
+                continue;
+            QCOMPARE(list->size(), c.elements);
+            if (QByteArrayView(c.outside) == "!") {
+                QVERIFY_THROWS_EXCEPTION(JsonReadError, list->outside());
+            } else {
+                const JsonDocument outside = list->outside();
+                QStringList members;
+                for (const auto &member : outside.root().members())
+                    members.append(member.first);
+                QCOMPARE(members.join(u','), QString::fromUtf8(c.outside));
+                QCOMPARE(readerOf(outside).arrayOpt("items")->size(), qsizetype(0));
+            }
+            qsizetype seen = 0;
+            const auto readAll = [&] { list->each(0, list->size(), [&](const JsonValue &) { ++seen; }); };
+            if (c.readFails) {
+                QVERIFY_THROWS_EXCEPTION(JsonReadError, readAll());
+            } else {
+                readAll();
+                QCOMPARE(seen, c.elements);
+            }
+        }
+        const std::optional<JsonListText> tricky = JsonListText::split(cases[0].json, "items");
+        QStringList texts;
+        tricky->each(0, 4, [&](const JsonValue &v) {
+            const std::optional<JsonValue> a = v.isObject() ? v.toObject().value("a") : v;
+            texts.append(a->isArray() ? QStringLiteral("[list]") : a->toTextForm());
+        });
+        QCOMPARE(texts, (QStringList{QStringLiteral("x],}\"{"), QStringLiteral("[list]"), QStringLiteral("\\\""),
+                                     QStringLiteral("3")}));
+
+        // A list of several pieces, with texts across every place of the
+        // 64-byte blocks it is read in, reads as the whole parse reads it.
+        QByteArray longText = "{\"items\":[";
+        for (int i = 0; i < 40000; ++i) {
+            const QByteArray pad(i % 97, i % 3 ? 'x' : '\\');
+            longText += (i ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i) + ",\"t\":\"" +
+                        (i % 3 ? pad : pad + pad) + "\\\"]\"}";
+        }
+        longText += "]}";
+        QVERIFY(longText.size() > 2 * JsonListText::kPieceBytes);
+        const std::optional<JsonListText> pieces = JsonListText::split(longText, "items");
+        QVERIFY(pieces);
+        const JsonDocument whole = JsonDocument::parse(longText);
+        const QList<JsonValue> expected = readerOf(whole).arrayOpt("items").value();
+        QCOMPARE(pieces->size(), expected.size());
+        qint64 at = 7;
+        pieces->each(7, pieces->size(), [&](const JsonValue &v) {
+            QCOMPARE(v.toObject().integer("id"), at);
+            QCOMPARE(v.toObject().text("t"), expected.at(at).toObject().text("t"));
+            ++at;
+        });
+        QCOMPARE(at, qint64(pieces->size()));
     }
 
     // Written forms: zero-padded day text; UTC instant text with milliseconds and Z.

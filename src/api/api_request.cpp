@@ -1,6 +1,7 @@
 #include "api/api_request.h"
 
 #include "api/config.h"
+#include "api/list_answer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,15 @@ std::pair<QByteArray, QByteArray> parseContentType(const QByteArray &value) {
 }
 
 bool isJsonMedia(const QByteArray &media) { return media == "application/json" || media.endsWith("+json"); }
+
+// A body the JSON reader takes from the bytes as they came: UTF-8 by its
+// content type, no byte order mark. simdjson checks the UTF-8 itself, and a
+// long list need not be decoded and encoded again.
+bool isUtf8JsonBody(const QByteArray &contentType, const QByteArray &body) {
+    const auto [media, charset] = parseContentType(contentType);
+    const bool utf8 = charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && isJsonMedia(media));
+    return utf8 && !body.isEmpty() && !body.startsWith("\xEF\xBB\xBF");
+}
 
 QString decodeStrictUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -143,12 +153,9 @@ const JsonReader &ApiAnswer::json() const {
     if (m_decoded)
         return *m_decoded->reader;
     auto d = std::make_shared<Decoded>();
-    // A UTF-8 JSON object is read from the bytes as they came: simdjson checks
-    // the UTF-8 itself, and a long list need not be decoded and encoded again.
-    // Anything else (a BOM, bad bytes, not an object) takes the long way.
-    const auto [media, charset] = parseContentType(m_contentType);
-    const bool utf8Body = charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && isJsonMedia(media));
-    if (utf8Body && !m_body.isEmpty() && !m_body.startsWith("\xEF\xBB\xBF")) {
+    // Anything but a UTF-8 JSON object (a BOM, bad bytes, not an object)
+    // takes the long way.
+    if (isUtf8JsonBody(m_contentType, m_body)) {
         if (auto direct = JsonDocument::tryParse(m_body); direct && direct->root().isObject()) {
             d->doc = std::move(direct);
             d->reader.emplace(d->doc->root());
@@ -245,4 +252,10 @@ ApiException offlineError(const QString &locale) {
                             ? QStringLiteral("No internet connection. Check your connection and try again.")
                             : QStringLiteral("Sin conexión a internet. Revisa tu conexión e inténtalo de nuevo."),
                         std::nullopt, std::nullopt, true);
+}
+
+std::optional<JsonListText> listOfAnswer(const ApiAnswer &a, std::string_view key) {
+    if (!isUtf8JsonBody(a.contentType(), a.bytes()))
+        return std::nullopt;
+    return JsonListText::split(a.bytes(), key);
 }

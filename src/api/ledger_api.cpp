@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
+#include "api/list_answer.h"
 #include "api/session.h"
 #include "core/iso_time.h"
 
@@ -48,7 +49,7 @@ CallHandle LedgerApi::listTransactions(std::optional<TxnType> type, QObject *ctx
         query.append({QStringLiteral("type"), txnTypeToApi(*type)});
     return m_api.send<QList<Transaction>>(
         ApiRequest::cachedGet(QStringLiteral("/api/transactions"), query), ctx, std::move(cb),
-        [](const ApiAnswer &a) { return endpoint::strictList<Transaction>(a.expect(200), "items"); });
+        [](const ApiAnswer &a) { return recordsOfAnswer<Transaction>(a, 200, "items"); });
 }
 
 CallHandle LedgerApi::summary(QObject *ctx, Callback<Summary> cb) {

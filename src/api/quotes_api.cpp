@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
+#include "api/list_answer.h"
 #include "api/market_api.h"
 #include "api/session.h"
 #include "core/iso_time.h"
@@ -13,33 +14,35 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 QString budgetPath(qint64 id) { return QStringLiteral("/api/budgets/%1").arg(id); }
 QString templatePath(qint64 id) { return QStringLiteral("/api/budget-templates/%1").arg(id); }
 
-BudgetPage readBudgetPage(const JsonReader &r) {
+// The list with its first `first` quotes read, and the rest left to
+// readWholePage when there are more. A long list is read a piece at a time
+// (listOfAnswer); any other answer whole, which also tells what is wrong
+// with a refused or broken one.
+BudgetPage readBudgetPage(const ApiAnswer &a, qsizetype first = std::numeric_limits<qsizetype>::max()) {
     BudgetPage page;
-    page.archived = r.whole("archived");
-    page.items = r.list<Budget>("items");
-    page.total = page.items.size();
-    return page;
-}
-
-// The page with only its first quotes read when there are more; the answer is
-// kept for the rest.
-BudgetPage readFirstOfPage(const ApiAnswer &a, qsizetype first) {
-    const JsonReader &r = a.expect(200);
-    const std::optional<QList<JsonValue>> items = r.arrayOpt("items");
-    if (!items || items->size() <= first)
-        return readBudgetPage(r);
-    BudgetPage page;
-    page.archived = r.whole("archived");
-    page.total = items->size();
-    page.items.reserve(first);
-    for (qsizetype i = 0; i < first; ++i)
-        page.items.append(Budget::fromJson(items->at(i).toObject()));
-    page.rest = std::make_shared<const ApiAnswer>(a);
+    std::optional<JsonListText> list;
+    if (a.status() == 200)
+        list = listOfAnswer(a, "items");
+    if (!list) {
+        const JsonReader &r = a.expect(200);
+        page.archived = r.whole("archived");
+        page.items = r.list<Budget>("items");
+        page.total = page.items.size();
+        return page;
+    }
+    page.archived = JsonReader(list->outside().root()).whole("archived");
+    page.total = list->size();
+    const qsizetype now = std::min(first, page.total);
+    page.items.reserve(now);
+    appendRecords(page.items, *list, "items", 0, now);
+    if (now < page.total)
+        page.rest = std::make_shared<const JsonListText>(std::move(*list));
     return page;
 }
 
@@ -55,12 +58,12 @@ ApiQuery pageQuery(bool archived) {
 
 CallHandle QuotesApi::fetchBudgetPage(bool archived, QObject *ctx, Callback<BudgetPage> cb) {
     return m_api.send<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
-                                  std::move(cb), [](const ApiAnswer &a) { return readBudgetPage(a.expect(200)); });
+                                  std::move(cb), [](const ApiAnswer &a) { return readBudgetPage(a); });
 }
 
 CallHandle QuotesApi::fetchBudgetPage(bool archived, qsizetype first, QObject *ctx, Callback<BudgetPage> cb) {
     return m_api.send<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
-                                  std::move(cb), [first](const ApiAnswer &a) { return readFirstOfPage(a, first); });
+                                  std::move(cb), [first](const ApiAnswer &a) { return readBudgetPage(a, first); });
 }
 
 namespace {
@@ -70,8 +73,7 @@ namespace {
 // that thread's own malloc arena, which doubled the app's resident size.
 struct WholePageRead {
     static constexpr qsizetype kSlice = 2000;
-    std::shared_ptr<const ApiAnswer> answer;
-    QList<JsonValue> items;
+    std::shared_ptr<const JsonListText> list;
     QList<Budget> read;
     std::shared_ptr<CallHandle::State> state;
     QPointer<QObject> guard;
@@ -91,13 +93,12 @@ struct WholePageRead {
             return;
         }
         try {
-            const qsizetype to = std::min(self->items.size(), self->read.size() + kSlice);
-            for (qsizetype i = self->read.size(); i < to; ++i)
-                self->read.append(Budget::fromJson(self->items.at(i).toObject()));
+            const qsizetype from = self->read.size();
+            appendRecords(self->read, *self->list, "items", from, std::min(self->list->size(), from + kSlice));
         } catch (const JsonReadError &e) {
             return self->finish(CallError(CallError::Kind::Read, QString::fromUtf8(e.what())));
         }
-        if (self->read.size() == self->items.size())
+        if (self->read.size() == self->list->size())
             return self->finish(std::move(self->read));
         QTimer::singleShot(0, QCoreApplication::instance(), [self] { step(self); });
     }
@@ -108,11 +109,10 @@ CallHandle QuotesApi::readWholePage(const BudgetPage &page, QObject *ctx, Callba
     if (!page.rest)
         return m_api.finish<QList<Budget>>(ctx, std::move(cb), page.items);
     auto job = std::make_shared<WholePageRead>();
-    job->answer = page.rest;
-    job->items = job->answer->json().arrayOpt("items").value_or(QList<JsonValue>());
+    job->list = page.rest;
     // The first quotes were read already.
     job->read = page.items;
-    job->read.reserve(job->items.size());
+    job->read.reserve(job->list->size());
     job->state = std::make_shared<CallHandle::State>();
     job->guard = ctx;
     job->owned = ctx != nullptr;
@@ -125,7 +125,7 @@ CallHandle QuotesApi::readWholePage(const BudgetPage &page, QObject *ctx, Callba
 
 CallHandle QuotesApi::fetchBudgets(QObject *ctx, Callback<QList<Budget>> cb) {
     return m_api.send<QList<Budget>>(ApiRequest::cachedGet(QStringLiteral("/api/budgets")), ctx, std::move(cb),
-                                     [](const ApiAnswer &a) { return readBudgetPage(a.expect(200)).items; });
+                                     [](const ApiAnswer &a) { return readBudgetPage(a).items; });
 }
 
 CallHandle QuotesApi::fetchBudget(qint64 id, QObject *ctx, Callback<Budget> cb) {

@@ -14,6 +14,7 @@
 
 class ApiAnswer;
 class ApiService;
+class JsonListText;
 struct ChatMessage;
 struct DownloadedFile;
 class QObject;
@@ -24,9 +25,9 @@ struct BudgetPage {
     // The whole list, or only its first quotes while `rest` is set.
     QList<Budget> items;
     qsizetype total = 0; // quotes in the whole list
-    // Set when only the first quotes were read: the answer that
-    // QuotesApi::readWholePage reads the whole list from.
-    std::shared_ptr<const ApiAnswer> rest;
+    // Set when only the first quotes were read: the answer's list that
+    // QuotesApi::readWholePage reads the whole from.
+    std::shared_ptr<const JsonListText> rest;
 };
 
 struct BudgetForm {
