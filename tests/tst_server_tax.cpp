@@ -241,6 +241,7 @@ void ServerTaxTest::correlativesPerSeriesUnderConcurrentSales() {
     makeIssuer(f, a);
     const qint64 p = product(f, a);
     constexpr int kEach = 12;
+    std::vector<Answer> answers(2 * kEach);
     std::vector<std::thread> threads;
     for (int i = 0; i < 2 * kEach; ++i)
         threads.emplace_back([&, i] {
@@ -250,10 +251,20 @@ void ServerTaxTest::correlativesPerSeriesUnderConcurrentSales() {
                 body.insert("documentType", "01");
                 body.insert("customerRuc", "20512345678");
             }
-            f.call("POST", "/api/sales", body, a.token, a.bookId);
+            answers[size_t(i)] = f.call("POST", "/api/sales", body, a.token, a.bookId);
         });
     for (std::thread &t : threads)
         t.join();
+    // Every sale is taken and answered with its receipt: one refused or lost on the way shows here, not as a gap.
+    for (int i = 0; i < 2 * kEach; ++i) {
+        const Answer &answer = answers[size_t(i)];
+        QVERIFY2(answer.status == 201, qPrintable(QStringLiteral("sale %1 answered %2: %3")
+                                                      .arg(i)
+                                                      .arg(answer.status)
+                                                      .arg(QString::fromUtf8(answer.body))));
+        QCOMPARE(answer.json.value("receipt").toObject().value("type").toString(),
+                 QString::fromLatin1(i % 2 ? "01" : "03"));
+    }
     QStringList facturas, boletas;
     for (const TaxDocument &d : documentsOf(f.call("GET", "/api/sunat/documents", {}, a.token, a.bookId)))
         (d.type == u"01" ? facturas : boletas) << d.number;

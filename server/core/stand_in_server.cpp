@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace standin {
 
 namespace {
@@ -130,6 +132,18 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
         // short body waits for the client's delayed acknowledgement of the
         // head, some 40 ms on every small answer.
         http.set_tcp_nodelay(true);
+        // The library listens with room for 5 connections not yet accepted.
+        // Calls made at once (a counter's sales, the app's first screen)
+        // overflow that while the machine is busy: the system drops their
+        // openings, the callers try again one second, then three, then seven
+        // later, and a call so delayed can outlast the worker's wait for its
+        // request and go unanswered. The socket is noted here and given the
+        // system's full queue once it is bound.
+        auto listening = std::make_shared<std::atomic<socket_t>>(INVALID_SOCKET);
+        http.set_socket_options([listening](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listening->store(sock);
+        });
         http.set_payload_max_length(size_t(options.maxUploadBytes) + 1024 * 1024);
         // The body's bytes are still coming and would be read as the next request.
         http.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
@@ -190,6 +204,11 @@ quint16 StandInServer::start(const StandInOptions &givenOptions) {
             bound = http.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
         if (bound <= 0) {
             d->error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options.port);
+            stop();
+            return 0;
+        }
+        if (::listen(listening->load(), SOMAXCONN) != 0) {
+            d->error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(bound);
             stop();
             return 0;
         }

@@ -95,8 +95,11 @@ httplib::Headers headersFor(const QString &token, qint64 bookId) {
 
 ServerFixture::Answer answerOf(const httplib::Result &result) {
     ServerFixture::Answer a;
-    if (!result)
+    // What went wrong on the way, for a test's message; the status stays 0.
+    if (!result) {
+        a.body = QByteArray("no answer: ") + QByteArray::fromStdString(httplib::to_string(result.error()));
         return a;
+    }
     a.status = result->status;
     a.body = QByteArray(result->body.data(), qsizetype(result->body.size()));
     a.contentType = QByteArray::fromStdString(result->get_header_value("Content-Type"));
