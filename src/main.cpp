@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -41,6 +42,12 @@ qint64 residentKb() {
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
+
+// The icon is a 512-pixel picture: decoding it, the image readers it wakes and
+// the megabyte the window's icon property carries to the X server are about a
+// seventh of the app's work before its first frame, so the window takes it
+// once that frame is drawn.
+void setAppIcon() { QApplication::setWindowIcon(QIcon(AppIcon::path())); }
 } // namespace
 
 int main(int argc, char **argv) {
@@ -60,12 +67,13 @@ int main(int argc, char **argv) {
         return 0;
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_APP_VERSION));
-    QApplication::setWindowIcon(QIcon(AppIcon::path()));
     // Every call carries the token: an address that would expose it is refused
     // before anything is sent, in the language the user last chose.
-    if (!backend.check.ok())
+    if (!backend.check.ok()) {
+        setAppIcon();
         return StartNotices::refuseBackend(
             backend, Preferences::shared().string(QStringLiteral("auth_locale")).value_or(QStringLiteral("es")));
+    }
     config::setBackendBaseUrl(backend.check.origin);
     UrlOpener::setLocalBackend(config::isLoopbackHost(QUrl(backend.check.origin).host()));
     // Copies handed to other programs in an earlier run have served.
@@ -101,6 +109,8 @@ int main(int argc, char **argv) {
         WindowPlacement::restore(root, Preferences::shared());
         WindowPlacement::keep(root, Preferences::shared());
         SharedIntake::instance().acceptDrops(root);
+        // After everything else the first frame starts (the screens' refreshes go out first).
+        QObject::connect(root, &TarvikApp::firstFrameShown, root, [] { QTimer::singleShot(0, &setAppIcon); });
         // The update check goes first; the share intake does not wait for it.
         QObject::connect(root, &TarvikApp::firstFrameShown, root, [&versionCheck] { versionCheck.maybePrompt(); });
         QObject::connect(root, &TarvikApp::firstFrameShown, root,
