@@ -317,12 +317,16 @@ private slots:
         click(host.top(), row);
         QTRY_COMPARE(host.top()->objectName(), page);
         QCOMPARE(host.window.navigator()->depth(), depth + 1);
+        // The calendar reads the quotes for itself (its call may still be on
+        // its way to the server when the page shows); the list's one load
+        // stays one.
+        const int loads = page == u"budgetCalendar" ? 2 : 1;
+        QTRY_COMPARE(scripted.count("GET", "/api/budgets"), loads);
         settle();
         host.window.navigator()->pop();
         QTRY_COMPARE(host.top(), host.screen);
         settle();
-        // The calendar reads the quotes for itself; the list's one load stays one.
-        QCOMPARE(scripted.count("GET", "/api/budgets"), page == u"budgetCalendar" ? 2 : 1);
+        QCOMPARE(scripted.count("GET", "/api/budgets"), loads);
     }
 
     // The messages pill shows only once the messages screen is registered,
