@@ -417,6 +417,10 @@ void ServerMessagesTest::streamCatchesUpThenDeliversLive() {
     QTRY_COMPARE(after.ids(), QList<qint64>{second});
     QCOMPARE(all.status(), 200);
     QVERIFY(all.text().startsWith("data: {"));
+    // The stream that asks from past the newest message shows nothing until
+    // one comes; its answer's head says the server has taken its place (an id
+    // past the newest is read as the newest when the stream starts).
+    QTRY_COMPARE(ahead.status(), 200);
 
     const qint64 third = w.say(w.buyer, w.purchasePath(), "tres").value("id").toInteger();
     QTRY_COMPARE(all.ids(), (QList<qint64>{first, second, third}));
