@@ -58,21 +58,6 @@ class TestWalk : public QObject {
     }
     static ElidedText *greeting(QWidget *home) { return home->findChild<ElidedText *>(QStringLiteral("greetingName")); }
 
-    // Clicks each named control in turn, each in the route on top once it shows.
-    bool activate(Walk::Window &w, const QString &path) {
-        for (const QString &name : path.split(u'>')) {
-            QWidget *control = nullptr;
-            if (!QTest::qWaitFor([&] { return (control = Walk::visibleIn(w.top(), name)) != nullptr; }, 5000)) {
-                qWarning("no visible %s in %s", qPrintable(name), w.top() ? w.top()->metaObject()->className() : "-");
-                return false;
-            }
-            auto *button = qobject_cast<QAbstractButton *>(control);
-            if (!button)
-                return false;
-            button->click();
-        }
-        return true;
-    }
     // The follow-up requests of the home screen: its reload, its alerts, its unread count.
     struct Counts {
         int summary, alerts, conversations;
@@ -92,12 +77,12 @@ private slots:
     void visualTourFromTheHelpSheet() {
         Walk::Window w;
         w.window->show(new LoginScreen(api(), session()));
-        QVERIFY(activate(w, QStringLiteral("signInHelp")));
+        QVERIFY(Walk::activate(w, QStringLiteral("signInHelp")));
         QTRY_VERIFY(Walk::screenIn(w.top(), "SignInHelpSheet"));
-        QVERIFY(activate(w, QStringLiteral("helpTour")));
+        QVERIFY(Walk::activate(w, QStringLiteral("helpTour")));
         QTRY_VERIFY(Walk::screenIn(w.top(), "WalkthroughScreen"));
         QCOMPARE(w.nav()->depth(), 2);
-        QVERIFY(activate(w, QStringLiteral("tourClose")));
+        QVERIFY(Walk::activate(w, QStringLiteral("tourClose")));
         QTRY_COMPARE(w.nav()->depth(), 1);
         QVERIFY(qobject_cast<LoginScreen *>(w.nav()->currentPage()));
     }
@@ -110,7 +95,7 @@ private slots:
         Walk::Window w;
         w.window->show(new LoginScreen(api(), session()));
         auto *login = qobject_cast<LoginScreen *>(w.nav()->currentPage());
-        QVERIFY(activate(w, QStringLiteral("modeSignUp")));
+        QVERIFY(Walk::activate(w, QStringLiteral("modeSignUp")));
         const QString email = QStringLiteral("walker.%1@example.com").arg(QCoreApplication::applicationPid());
         QTest::keyClicks(edit(login, "signUpIssueToTrackName"), QStringLiteral("Walk shop"));
         QTest::keyClicks(edit(login, "signUpFirstName"), QStringLiteral("Wanda"));
@@ -118,7 +103,7 @@ private slots:
         QTest::keyClicks(edit(login, "loginEmail"), email);
         QTest::keyClicks(edit(login, "loginPassword"), QStringLiteral("walk-pass-123"));
         QTRY_COMPARE(login->emailStatus(), LoginScreen::EmailStatus::Available);
-        QVERIFY(activate(w, QStringLiteral("loginSubmit")));
+        QVERIFY(Walk::activate(w, QStringLiteral("loginSubmit")));
         OtpVerificationScreen *otp = nullptr;
         QTRY_VERIFY((otp = qobject_cast<OtpVerificationScreen *>(w.nav()->currentPage())));
         QTRY_VERIFY(!m_stage.fx->latestCode(email).isEmpty());
@@ -130,7 +115,7 @@ private slots:
         QVERIFY(session().isSignedIn());
         const std::optional<IssueToTrack> book = session().activeIssueToTrack();
         QVERIFY(book && book->name == u"Walk shop");
-        QVERIFY(activate(w, QStringLiteral("bookCard_%1").arg(book->id)));
+        QVERIFY(Walk::activate(w, QStringLiteral("bookCard_%1").arg(book->id)));
         QTRY_VERIFY(qobject_cast<HomeScreen *>(w.nav()->currentPage()));
         auto *home = qobject_cast<HomeScreen *>(w.nav()->currentPage());
         QTRY_VERIFY(!home->isLoading());
@@ -186,7 +171,7 @@ private slots:
         const QByteArray cls = screen.toLatin1();
 
         const auto openIt = [&]() -> QWidget * {
-            if (!activate(h->w, path))
+            if (!Walk::activate(h->w, path))
                 return nullptr;
             QWidget *opened = nullptr;
             if (!QTest::qWaitFor([&] { return (opened = Walk::screenIn(h->w.top(), cls.constData())) != nullptr; }, 5000))
@@ -246,7 +231,7 @@ private slots:
     void headerSheetsAndCounts() {
         auto h = openHome();
         QVERIFY(h->home);
-        QVERIFY(activate(h->w, QStringLiteral("inboxButton")));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("inboxButton")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "ConversationsScreen"));
         m_stage.settle();
         QVERIFY(Walk::errorViews(h->w.top()).isEmpty());
@@ -257,7 +242,7 @@ private slots:
         QCOMPARE(counts().summary, before.summary);
         QCOMPARE(counts().alerts, before.alerts);
 
-        QVERIFY(activate(h->w, QStringLiteral("bellButton")));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("bellButton")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "AlertsSheet"));
         before = counts();
         QVERIFY(h->w.nav()->finish(h->w.top()));
@@ -266,7 +251,7 @@ private slots:
         QCOMPARE(counts().summary, before.summary);
 
         for (const bool changed : {false, true}) {
-            QVERIFY(activate(h->w, QStringLiteral("bookBar")));
+            QVERIFY(Walk::activate(h->w, QStringLiteral("bookBar")));
             QTRY_VERIFY(Walk::screenIn(h->w.top(), "IssueToTrackSwitcherSheet"));
             m_stage.settle();
             QVERIFY(Walk::errorViews(h->w.top()).isEmpty());
@@ -286,12 +271,12 @@ private slots:
     void shelfButton() {
         {
             auto h = openHome();
-            QVERIFY(activate(h->w, QStringLiteral("shelfButton")));
+            QVERIFY(Walk::activate(h->w, QStringLiteral("shelfButton")));
             QTRY_COMPARE(h->w.nav()->depth(), 1);
             QCOMPARE(h->w.top(), h->w.base.data());
         }
         auto h = openHome(false);
-        QVERIFY(activate(h->w, QStringLiteral("shelfButton")));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("shelfButton")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "IssuesToTrackScreen"));
         m_stage.settle();
         QVERIFY(Walk::errorViews(h->w.top()).isEmpty());
@@ -330,7 +315,7 @@ private slots:
         auto h = openHome();
         QVERIFY(h->home);
         QCOMPARE(Walk::visibleIn(h->home, QStringLiteral("tuneButton")) != nullptr, who != u"member");
-        QVERIFY(activate(h->w, QStringLiteral("accountButton")));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("accountButton")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "OptionsSheet"));
         QCOMPARE(Walk::menuRows(h->w.top()), rows);
     }
@@ -366,7 +351,7 @@ private slots:
             QVERIFY(signInAsMember(kShop));
         auto h = openHome();
         QVERIFY(h->home);
-        QVERIFY(activate(h->w, path));
+        QVERIFY(Walk::activate(h->w, path));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), screen.toLatin1().constData()));
         m_stage.settle();
         QVERIFY2(Walk::errorViews(h->w.top()).isEmpty(), qPrintable(Walk::errorViews(h->w.top()).join(u'\n')));
@@ -377,7 +362,7 @@ private slots:
     void signOut() {
         QVERIFY(m_stage.signInTo(m_stage.demoEmail(), QStringLiteral("walk-demo-pass"), kShop));
         auto h = openHome();
-        QVERIFY(activate(h->w, QStringLiteral("accountButton>menuSignOut")));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("accountButton>menuSignOut")));
         QTRY_VERIFY(qobject_cast<LoginScreen *>(h->w.nav()->currentPage()));
         QCOMPARE(h->w.nav()->depth(), 2);
         QVERIFY(!session().isSignedIn());

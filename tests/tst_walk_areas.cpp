@@ -40,20 +40,6 @@ class TestWalkAreas : public QObject {
 
     Walk::Stage m_stage;
 
-    bool activate(Walk::Window &w, const QString &path) {
-        for (const QString &name : path.split(u'>')) {
-            QWidget *control = nullptr;
-            if (!QTest::qWaitFor([&] { return (control = Walk::visibleIn(w.top(), name)) != nullptr; }, 5000)) {
-                qWarning("no visible %s in %s", qPrintable(name), w.top() ? w.top()->metaObject()->className() : "-");
-                return false;
-            }
-            auto *button = qobject_cast<QAbstractButton *>(control);
-            if (!button)
-                return false;
-            button->click();
-        }
-        return true;
-    }
     // Waits for a screen of the class on top, loaded; null when none came.
     QWidget *opened(Walk::Window &w, const char *className) {
         QWidget *found = nullptr;
@@ -144,13 +130,13 @@ private slots:
         QVERIFY(home);
         QTRY_VERIFY(home->alertTotal() > 0);
         m_stage.settle();
-        QVERIFY(activate(w, QStringLiteral("bellButton")));
+        QVERIFY(Walk::activate(w, QStringLiteral("bellButton")));
         QWidget *sheet = opened(w, "AlertsSheet");
         QVERIFY(sheet);
         QVERIFY2(Walk::visibleIn(sheet, QStringLiteral("alert_") + kind),
                  qPrintable(QStringLiteral("no row for %1").arg(kind)));
         const int alertsBefore = gets(QStringLiteral("/api/alerts"));
-        QVERIFY(activate(w, QStringLiteral("alert_") + kind));
+        QVERIFY(Walk::activate(w, QStringLiteral("alert_") + kind));
         QTRY_VERIFY(gets(QStringLiteral("/api/alerts")) > alertsBefore);
         if (screen.isEmpty()) {
             QTRY_COMPARE(w.top(), static_cast<QWidget *>(home.data()));
@@ -198,7 +184,7 @@ private slots:
         auto *logo = settings->findChild<QAbstractButton *>(QStringLiteral("logoButton"));
         QVERIFY(logo);
         for (const QVariant result : {QVariant(true), QVariant(false)}) {
-            QVERIFY(activate(w, card));
+            QVERIFY(Walk::activate(w, card));
             QWidget *route = opened(w, screen.toLatin1().constData());
             QVERIFY(route);
             QVERIFY2(Walk::errorViews(route).isEmpty(), qPrintable(Walk::errorViews(route).join(u'\n')));
@@ -211,7 +197,7 @@ private slots:
             // A redraw asks the server nothing.
             QCOMPARE(m_stage.fx->requests().size(), asked);
         }
-        QVERIFY(activate(w, card));
+        QVERIFY(Walk::activate(w, card));
         QWidget *route = opened(w, screen.toLatin1().constData());
         QVERIFY(route);
         QVERIFY(w.nav()->removeRoute(settings));
@@ -235,9 +221,9 @@ private slots:
             return cards.join(u' ');
         };
         QCOMPARE(shown(), QStringLiteral("paymentMethodsCard sunatCard"));
-        QVERIFY(activate(w, QStringLiteral("country_US")));
+        QVERIFY(Walk::activate(w, QStringLiteral("country_US")));
         QTRY_COMPARE(shown(), QStringLiteral("paymentMethodsCard salesTaxCard"));
-        QVERIFY(activate(w, QStringLiteral("country_XX")));
+        QVERIFY(Walk::activate(w, QStringLiteral("country_XX")));
         QTRY_COMPARE(shown(), QStringLiteral("paymentMethodsCard"));
     }
 
@@ -251,7 +237,7 @@ private slots:
         auto *name = chooser->findChild<ElidedText *>(QStringLiteral("greetingName"));
         QVERIFY(name);
         const QString shownName = name->text();
-        QVERIFY(activate(w, QStringLiteral("accountChip")));
+        QVERIFY(Walk::activate(w, QStringLiteral("accountChip")));
         QWidget *sheet = opened(w, "OptionsSheet");
         QVERIFY(sheet);
         QCOMPARE(Walk::menuRows(sheet), (QStringList{QStringLiteral("accountProfile"), QStringLiteral("accountAbout"),
@@ -262,7 +248,7 @@ private slots:
             bool redraws;
         } rows[] = {{"accountProfile", "ProfileScreen", true}, {"accountAbout", "AboutScreen", false}};
         for (const auto &row : rows) {
-            QVERIFY(activate(w, QStringLiteral("accountChip>") + QLatin1String(row.row)));
+            QVERIFY(Walk::activate(w, QStringLiteral("accountChip>") + QLatin1String(row.row)));
             QWidget *route = opened(w, row.screen);
             QVERIFY2(route, row.screen);
             QVERIFY2(Walk::errorViews(route).isEmpty(), qPrintable(Walk::errorViews(route).join(u'\n')));
@@ -288,7 +274,7 @@ private slots:
                 n += r.method == "GET" && r.path == u"/api/orders" && r.query.contains(QStringLiteral("status=pending"));
             return n;
         };
-        QVERIFY(activate(w, QStringLiteral("saleOrdersAction")));
+        QVERIFY(Walk::activate(w, QStringLiteral("saleOrdersAction")));
         QWidget *orders = opened(w, "OrdersScreen");
         QVERIFY(orders);
         QVERIFY2(Walk::errorViews(orders).isEmpty(), qPrintable(Walk::errorViews(orders).join(u'\n')));
@@ -297,7 +283,7 @@ private slots:
         QVERIFY(w.nav()->finish(orders, false));
         QTRY_VERIFY(gets(QStringLiteral("/api/products")) > products && pending() > counted);
 
-        QVERIFY(activate(w, QStringLiteral("saleOrdersAction")));
+        QVERIFY(Walk::activate(w, QStringLiteral("saleOrdersAction")));
         orders = opened(w, "OrdersScreen");
         QVERIFY(orders);
         QVERIFY(w.nav()->removeRoute(sale));
@@ -332,7 +318,7 @@ private slots:
         issued.customerName = QStringLiteral("Walk customer");
 
         for (const QVariant result : {QVariant(), QVariant::fromValue(issued)}) {
-            QVERIFY(activate(w, QStringLiteral("newInvoice")));
+            QVERIFY(Walk::activate(w, QStringLiteral("newInvoice")));
             QWidget *form = opened(w, "InvoiceFormScreen");
             QVERIFY(form);
             QVERIFY2(Walk::errorViews(form).isEmpty(), qPrintable(Walk::errorViews(form).join(u'\n')));
@@ -349,7 +335,7 @@ private slots:
             QCOMPARE(told, added);
         }
 
-        QVERIFY(activate(w, QStringLiteral("newInvoice")));
+        QVERIFY(Walk::activate(w, QStringLiteral("newInvoice")));
         QWidget *form = opened(w, "InvoiceFormScreen");
         QVERIFY(form);
         QVERIFY(w.nav()->removeRoute(sales));
@@ -370,19 +356,19 @@ private slots:
         QVERIFY(Walk::errorViews(quotes).isEmpty());
         QVERIFY2(Walk::visibleIn(quotes, QStringLiteral("budgetMessages")), "no quote of the demo can talk");
         for (const bool send : {false, true}) {
-            QVERIFY(activate(w, QStringLiteral("budgetMessages")));
+            QVERIFY(Walk::activate(w, QStringLiteral("budgetMessages")));
             QWidget *chat = opened(w, "ChatScreen");
             QVERIFY(chat);
             QVERIFY2(Walk::errorViews(chat).isEmpty(), qPrintable(Walk::errorViews(chat).join(u'\n')));
             if (send) {
                 const int posts = m_stage.count("POST", QStringLiteral("/api/*"));
                 QTest::keyClicks(chat->findChild<QLineEdit *>(QStringLiteral("chatField")), QStringLiteral("On our way"));
-                QVERIFY(activate(w, QStringLiteral("chatSend")));
+                QVERIFY(Walk::activate(w, QStringLiteral("chatSend")));
                 QTRY_VERIFY(m_stage.count("POST", QStringLiteral("/api/*")) > posts);
                 m_stage.settle();
             }
             const int lists = gets(QStringLiteral("/api/budgets"));
-            QVERIFY(activate(w, QStringLiteral("back")));
+            QVERIFY(Walk::activate(w, QStringLiteral("back")));
             QTRY_COMPARE(w.top(), quotes.data());
             if (send)
                 QTRY_VERIFY(gets(QStringLiteral("/api/budgets")) > lists);
@@ -391,7 +377,7 @@ private slots:
                 QCOMPARE(gets(QStringLiteral("/api/budgets")), lists);
         }
 
-        QVERIFY(activate(w, QStringLiteral("budgetMessages")));
+        QVERIFY(Walk::activate(w, QStringLiteral("budgetMessages")));
         QWidget *chat = opened(w, "ChatScreen");
         QVERIFY(chat);
         QVERIFY(w.nav()->removeRoute(quotes));

@@ -187,6 +187,23 @@ public:
     }
 };
 
+// Clicks each named control of a path ("a>b") in turn, each in the route on
+// top once it shows.
+inline bool activate(Window &w, const QString &path) {
+    for (const QString &name : path.split(u'>')) {
+        QWidget *control = nullptr;
+        if (!QTest::qWaitFor([&] { return (control = visibleIn(w.top(), name)) != nullptr; }, 5000)) {
+            qWarning("no visible %s in %s", qPrintable(name), w.top() ? w.top()->metaObject()->className() : "-");
+            return false;
+        }
+        auto *button = qobject_cast<QAbstractButton *>(control);
+        if (!button)
+            return false;
+        button->click();
+    }
+    return true;
+}
+
 // Deletes what deleteLater left, so a closed screen is gone before the next step.
 inline void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
