@@ -93,6 +93,17 @@ void BudgetStatusFlows::fail(const CallError &error) {
 
 // ---- Marking as sent ----------------------------------------------------------------------------
 
+// Marking and unmarking end alike: the page takes the quote as the server
+// now holds it and says what changed.
+void BudgetStatusFlows::finishStatus(const Result<Budget> &r, const QString &message) {
+    if (!r.ok())
+        return fail(r.error());
+    m_page.keepAnswer(r.value());
+    m_page.setBusy(false);
+    SnackBar::show(&m_page, message);
+    emit actionFinished(true);
+}
+
 void BudgetStatusFlows::markSent() {
     if (!canAct() || m_page.pageDraft().isLocked() || m_page.pageDraft().status == u"sent" || !m_page.validate())
         return;
@@ -120,15 +131,8 @@ void BudgetStatusFlows::markSent() {
                 return;
             self->m_page.setBusy(true);
             self->m_call = self->m_api.quotes().sendBudget(*self->m_page.id(), self, [self](Result<Budget> r) {
-                if (!self)
-                    return;
-                if (!r.ok())
-                    return self->fail(r.error());
-                self->m_page.keepAnswer(r.value());
-                self->m_page.setBusy(false);
-                SnackBar::show(&self->m_page,
-                               tr2(QStringLiteral("Marcada como enviada"), QStringLiteral("Marked as sent")));
-                emit self->actionFinished(true);
+                if (self)
+                    self->finishStatus(r, tr2(QStringLiteral("Marcada como enviada"), QStringLiteral("Marked as sent")));
             });
         });
     });
@@ -141,15 +145,9 @@ void BudgetStatusFlows::unmarkSent() {
     m_page.setBusy(true);
     QPointer<BudgetStatusFlows> self(this);
     m_call = m_api.quotes().unsendBudget(*m_page.id(), this, [self](Result<Budget> r) {
-        if (!self)
-            return;
-        if (!r.ok())
-            return self->fail(r.error());
-        self->m_page.keepAnswer(r.value());
-        self->m_page.setBusy(false);
-        SnackBar::show(&self->m_page,
-                       tr2(QStringLiteral("Ya no figura como enviada"), QStringLiteral("No longer marked as sent")));
-        emit self->actionFinished(true);
+        if (self)
+            self->finishStatus(
+                r, tr2(QStringLiteral("Ya no figura como enviada"), QStringLiteral("No longer marked as sent")));
     });
 }
 

@@ -13,6 +13,7 @@ class BudgetStatusSection;
 class LabelledAction;
 class QWidget;
 class Session;
+struct Budget;
 struct BudgetLinks;
 struct BudgetPosting;
 
@@ -52,6 +53,8 @@ private:
     // Saves first when the form holds edits (or no quote yet); then hears whether the action may go on.
     void saveFirst(std::function<void(bool)> then);
     void fail(const CallError &error);
+    // The end of a call that marked the quote as sent or took that back.
+    void finishStatus(const Result<Budget> &r, const QString &message);
     void openPreview(const BudgetLinks &links, bool pdf);
     void previewFailed(const QString &why);
 
