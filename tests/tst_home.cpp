@@ -23,6 +23,7 @@
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/pending_card.h"
 #include "screens/routes/book_routes.h"
+#include "screens/routes/home_routes.h"
 #include "shell/app_lifecycle.h"
 #include "shell/outbox.h"
 #include "ui/app_frame.h"
@@ -33,6 +34,7 @@
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
+#include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,6 +45,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -565,6 +569,72 @@ private slots:
         else
             qunsetenv("TZ");
         LocalZone::instance().check();
+    }
+
+    // Six quick actions share the left pane of a wide window, and a label
+    // wider than its tile ("Facturas") is set smaller. Each new palette
+    // polishes every widget again, which puts back the font a label was
+    // first polished with; the label must still fit however that lands
+    // among the layout passes a tile takes to settle (the app repaints in
+    // the book's colours when an answer comes in, while a new home screen
+    // is still laying out). Also after the header moves to the narrow
+    // window's column and back.
+    void quickActionLabelsKeepFitting() {
+        using Target = HomeRoutes::Target;
+        const QList<Target> offered{Target::Debts,    Target::Sell,    Target::Quotes,
+                                    Target::Invoices, Target::Tickets, Target::Customers};
+        for (const Target t : offered)
+            HomeRoutes::set(t, [](QWidget *, const QVariant &, QObject *, Navigator::ResultFn) {});
+        const QString palette = Theme::instance().palette().name;
+        const QString other = palette == u"yellow" ? QStringLiteral("purple") : QStringLiteral("yellow");
+        const auto restore = qScopeGuard([&] {
+            Theme::instance().applyPalette(palette);
+            for (const Target t : offered)
+                HomeRoutes::set(t, {});
+        });
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QVERIFY(newBook(QStringLiteral("Tiles")));
+        Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
+        o.window->show(o.home);
+        settle(o.home);
+        QWidget *quick = o.home->findChild<QWidget *>(QStringLiteral("quickActions"));
+        QVERIFY(quick && quick->isVisible());
+        const QList<QLabel *> labels = quick->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), offered.size());
+        const auto relayout = [] {
+            for (int i = 0; i < 10; ++i)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        };
+        const auto cut = [&labels] {
+            QStringList out;
+            for (const QLabel *l : labels)
+                if (l->width() < l->sizeHint().width())
+                    out << QStringLiteral("%1: %2 < %3").arg(l->text()).arg(l->width()).arg(l->sizeHint().width());
+            return out;
+        };
+        relayout();
+        QVERIFY2(std::any_of(
+                     labels.begin(), labels.end(),
+                     [](const QLabel *l) { return l->font().pixelSize() < themeFont(TextStyle::Caption).pixelSize(); }),
+                 "no label needed a smaller font: the case is not tested");
+        QCOMPARE(cut(), QStringList());
+
+        // The second palette after 0, 1, 2 ... rounds of the layout passes the first one started.
+        for (int rounds = 0; rounds < 6; ++rounds) {
+            Theme::instance().applyPalette(other);
+            for (int i = 0; i < rounds; ++i)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            Theme::instance().applyPalette(palette);
+            relayout();
+            QVERIFY2(cut().isEmpty(), qPrintable(QStringLiteral("after %1 rounds: ").arg(rounds) + cut().join(u", ")));
+        }
+
+        o.window->frame()->resize(420, 800);
+        relayout();
+        o.window->frame()->resize(1200, 800);
+        relayout();
+        QCOMPARE(cut(), QStringList());
     }
 
     // A screen closed while its reload is in flight runs no callback.

@@ -88,6 +88,7 @@ public:
         column->addWidget(m_tile, 0, Qt::AlignHCenter);
         m_text = new TextLabel(label, TextStyle::Caption, ColorRole::Text, this);
         m_text->setAlignment(Qt::AlignHCenter);
+        m_text->installEventFilter(this);
         column->addWidget(m_text);
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -100,17 +101,38 @@ protected:
     void resizeEvent(QResizeEvent *event) override {
         QAbstractButton::resizeEvent(event);
         m_tile->setSide(qBound(kSmallest, width(), kLargest));
-        QFont font = themeFont(TextStyle::Caption);
-        while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(m_text->text()) > width())
-            font.setPixelSize(font.pixelSize() - 1);
-        if (font != m_text->font())
-            m_text->setFont(font);
+        fitLabel();
         updateGeometry();
+    }
+    // Each time the app's style sheet polishes the label again (a new
+    // palette, or the header moving to the other pane, which reparents it),
+    // Qt puts back the font the label had when first polished: the full
+    // size. A tile still as tall as that font asks (a palette that lands
+    // while the tile settles) gets no resize to set it smaller again, and
+    // the label stays cut off.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_text && event->type() == QEvent::FontChange)
+            fitLabel();
+        return QAbstractButton::eventFilter(watched, event);
     }
 
 private:
+    void fitLabel() {
+        if (m_fitting)
+            return;
+        QFont font = themeFont(TextStyle::Caption);
+        while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(m_text->text()) > width())
+            font.setPixelSize(font.pixelSize() - 1);
+        if (font != m_text->font()) {
+            m_fitting = true;
+            m_text->setFont(font);
+            m_fitting = false;
+        }
+    }
+
     IconTile *m_tile;
     TextLabel *m_text;
+    bool m_fitting = false;
 };
 
 QString pickText(const char *es, const char *en) {
