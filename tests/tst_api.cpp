@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
+#include "support/await_call.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
@@ -52,14 +53,9 @@ struct Client {
 };
 
 // Runs one call and waits for its callback.
-template <typename T, typename Start>
-Result<T> await(Start start, int timeoutMs = 10000) {
-    std::optional<Result<T>> out;
-    QObject ctx;
-    CallHandle h = start(&ctx, [&out](Result<T> r) { out = std::move(r); });
-    if (!QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs))
-        return CallError(CallError::Kind::Other, QStringLiteral("test: no answer in time"));
-    return std::move(*out);
+template <typename T>
+Result<T> await(StartCall<T> start, int timeoutMs = 10000) {
+    return answerOfCall<T>(start, timeoutMs);
 }
 
 // A GET through the pipeline that only accepts 200.

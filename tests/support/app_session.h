@@ -8,6 +8,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "support/await_call.h"
 #include "support/private_paths.h"
 #include "support/server_fixture.h"
 #include "ui/theme.h"
@@ -33,15 +34,11 @@ inline void isolate() {
                      [](const QString &name) { Theme::instance().applyPalette(name); });
 }
 
-// Runs one client call and waits for its answer.
-template <typename T, typename Start>
-std::optional<Result<T>> await(Start start, int timeoutMs = 10000) {
-    std::optional<Result<T>> out;
-    QObject ctx;
-    CallHandle handle = start(&ctx, [&out](Result<T> r) { out = std::move(r); });
-    // No answer in time is itself the outcome: the caller sees an empty result.
-    (void)QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
-    return out;
+// Runs one client call and waits for its answer; no answer in time is itself
+// the outcome: the caller sees an empty result.
+template <typename T>
+std::optional<Result<T>> await(StartCall<T> start, int timeoutMs = 10000) {
+    return waitForCall<T>(start, timeoutMs);
 }
 
 // Signs the shared client in to the backend at baseUrl with the mailed code

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_service.h"
+#include "support/await_call.h"
 
 #include <QObject>
 #include <QString>
@@ -13,14 +14,9 @@
 // and describe the result in a short text a table row can expect.
 
 // Runs one call and waits for its callback.
-template <typename T, typename Start>
-Result<T> await(Start start, int timeoutMs = 15000) {
-    std::optional<Result<T>> out;
-    QObject ctx;
-    CallHandle h = start(&ctx, [&out](Result<T> r) { out = std::move(r); });
-    if (!QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs))
-        return CallError(CallError::Kind::Other, QStringLiteral("test: no answer in time"));
-    return std::move(*out);
+template <typename T>
+Result<T> await(StartCall<T> start, int timeoutMs = 15000) {
+    return answerOfCall<T>(start, timeoutMs);
 }
 
 // A short text for a failed call.
@@ -38,9 +34,9 @@ inline QString failure(const CallError &e) {
 }
 
 // Awaits a call and describes its value with `show`, or its failure.
-template <typename T, typename Start, typename Show>
-QString outcome(Start start, Show show) {
-    Result<T> r = await<T>(std::move(start));
+template <typename T, typename Show>
+QString outcome(StartCall<T> start, const Show &show) {
+    Result<T> r = await<T>(start);
     if (!r.ok())
         return failure(r.error());
     if constexpr (std::is_void_v<T>)
