@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -41,27 +43,85 @@ private:
     QString m_detail;
 };
 
-// The value of a finished call or its error.
+// The value of a finished call or its error. Kept in a union of its own
+// rather than a std::variant: every call's result type instantiates this, and
+// the variant's machinery made up much of what the app and its tests compile.
 template <typename T>
 class Result {
 public:
-    Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
-    Result(CallError error) : m_v(std::in_place_index<1>, std::move(error)) {}
-    Result(ApiException error) : m_v(std::in_place_index<1>, CallError(std::move(error))) {}
+    Result(T value) : m_ok(true) { ::new (&m_value) T(std::move(value)); }
+    Result(CallError error) : m_ok(false) { ::new (&m_error) CallError(std::move(error)); }
+    Result(ApiException error) : Result(CallError(std::move(error))) {}
+    Result(const Result &other) : m_ok(other.m_ok) {
+        if (m_ok)
+            ::new (&m_value) T(other.m_value);
+        else
+            ::new (&m_error) CallError(other.m_error);
+    }
+    Result(Result &&other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                    std::is_nothrow_move_constructible_v<CallError>)
+        : m_ok(other.m_ok) {
+        if (m_ok)
+            ::new (&m_value) T(std::move(other.m_value));
+        else
+            ::new (&m_error) CallError(std::move(other.m_error));
+    }
+    Result &operator=(const Result &other) {
+        if (this != &other)
+            *this = Result(other);
+        return *this;
+    }
+    Result &operator=(Result &&other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                              std::is_nothrow_move_assignable_v<T> &&
+                                              std::is_nothrow_move_constructible_v<CallError> &&
+                                              std::is_nothrow_move_assignable_v<CallError>) {
+        if (this == &other)
+            return *this;
+        if (m_ok && other.m_ok) {
+            m_value = std::move(other.m_value);
+        } else if (!m_ok && !other.m_ok) {
+            m_error = std::move(other.m_error);
+        } else {
+            destroy();
+            m_ok = other.m_ok;
+            if (m_ok)
+                ::new (&m_value) T(std::move(other.m_value));
+            else
+                ::new (&m_error) CallError(std::move(other.m_error));
+        }
+        return *this;
+    }
+    ~Result() { destroy(); }
 
-    bool ok() const { return m_v.index() == 0; }
+    bool ok() const { return m_ok; }
     explicit operator bool() const { return ok(); }
 
-    T &value() { return std::get<0>(m_v); }
-    const T &value() const { return std::get<0>(m_v); }
+    // Asking for the side a result does not hold throws, as std::get would.
+    T &value() { return m_ok ? m_value : wrongSide<T>(); }
+    const T &value() const { return m_ok ? m_value : wrongSide<const T>(); }
     T &operator*() { return value(); }
     const T &operator*() const { return value(); }
     T *operator->() { return &value(); }
     const T *operator->() const { return &value(); }
-    const CallError &error() const { return std::get<1>(m_v); }
+    const CallError &error() const { return m_ok ? wrongSide<const CallError>() : m_error; }
 
 private:
-    std::variant<T, CallError> m_v;
+    template <typename U>
+    [[noreturn]] static U &wrongSide() {
+        throw std::bad_variant_access();
+    }
+    void destroy() {
+        if (m_ok)
+            m_value.~T();
+        else
+            m_error.~CallError();
+    }
+
+    bool m_ok;
+    union {
+        T m_value;
+        CallError m_error;
+    };
 };
 
 template <>
