@@ -57,7 +57,7 @@ struct Case {
     int status;
     std::string answer;
     QString expected;        // the outcome() text
-    std::function<QString(ApiService &)> run;
+    RowCall run;
 };
 
 QString fileNameOf(const QString &path) { return QFileInfo(path).fileName(); }
@@ -139,6 +139,11 @@ private:
         return m_script->target;
     }
 
+    static QList<Case> ledgerCases();
+    static QList<Case> productCases();
+    static QList<Case> saleCases();
+    static QList<Case> quoteCases();
+    static QList<Case> uploadCases();
     static QList<Case> cases();
 
 private slots:
@@ -603,31 +608,44 @@ private slots:
     }
 };
 
-QList<Case> TstApiEndpoints::cases() {
-    using S = ApiService;
-    const QDateTime at = QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC);
-    auto tx = [](const Transaction &t) { return QStringLiteral("tx %1 %2").arg(t.id).arg(t.amount); };
-    auto txs = [](const QList<Transaction> &l) { return QStringLiteral("%1 entries").arg(l.size()); };
-    auto count = [](const auto &l) { return QString::number(l.size()); };
-    auto product = [](const Product &p) { return QStringLiteral("product %1").arg(p.id); };
-    auto budget = [](const Budget &b) { return QStringLiteral("budget %1").arg(b.id); };
-    auto customer = [](const Customer &c) { return QStringLiteral("customer %1").arg(c.id); };
-    auto templ = [](const ServiceSuggestion &s) { return QStringLiteral("template ") + s.label; };
-    auto ok = [](const auto &) { return QStringLiteral("ok"); };
-    auto info = [](const std::optional<BarcodeInfo> &v) {
-        if (!v)
-            return none();
-        return QStringList{v->name, v->brand, v->quantity, v->source, v->hasImage ? "true" : "false"}.join(u'|');
-    };
+namespace {
 
+// What the rows show of a call's value.
+constexpr auto tx = [](const Transaction &t) { return QStringLiteral("tx %1 %2").arg(t.id).arg(t.amount); };
+constexpr auto txs = [](const QList<Transaction> &l) { return QStringLiteral("%1 entries").arg(l.size()); };
+constexpr auto count = [](const auto &l) { return QString::number(l.size()); };
+constexpr auto product = [](const Product &p) { return QStringLiteral("product %1").arg(p.id); };
+constexpr auto budget = [](const Budget &b) { return QStringLiteral("budget %1").arg(b.id); };
+constexpr auto customer = [](const Customer &c) { return QStringLiteral("customer %1").arg(c.id); };
+constexpr auto templ = [](const ServiceSuggestion &s) { return QStringLiteral("template ") + s.label; };
+constexpr auto ok = [](const auto &) { return QStringLiteral("ok"); };
+constexpr auto info = [](const std::optional<BarcodeInfo> &v) {
+    if (!v)
+        return none();
+    return QStringList{v->name, v->brand, v->quantity, v->source, v->hasImage ? "true" : "false"}.join(u'|');
+};
+constexpr auto rate = [](const std::optional<QuoteExchangeRate> &v) {
+    return v ? QStringLiteral("%1 %2 %3").arg(v->rate).arg(v->source).arg(v->date.value_or("-")) : none();
+};
+
+} // namespace
+
+// A row's call: `expr` starts it with `api`, `ctx` and `cb`; `show` describes its value.
 #define CALL(T, expr, show)                                                                                             \
-    [=](S & api) {                                                                                                     \
+    [](ApiService & api) {                                                                                             \
         return outcome<T>([&](QObject *ctx, Callback<T> cb) { return expr; }, show);                                   \
     }
 
+QList<Case> TstApiEndpoints::cases() {
+    return ledgerCases() + productCases() + saleCases() + quoteCases() + uploadCases();
+}
+
+// ---- Ledger
+
+QList<Case> TstApiEndpoints::ledgerCases() {
+    static const QDateTime at = QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC);
     const std::string items = "{\"items\":[" + std::string(kTx) + "]}";
     QList<Case> c;
-    // ---- Ledger
     c << Case{"GET", "/api/transactions?type=income", Send::Auth, "", 200, items, "1 entries",
               CALL(QList<Transaction>, api.ledger().listTransactions(TxnType::Income, ctx, cb), txs)};
     c << Case{"GET", "/api/transactions", Send::Auth, "", 200, "{}", "read",
@@ -699,8 +717,13 @@ QList<Case> TstApiEndpoints::cases() {
               200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5, QStringLiteral("k-4"), ctx, cb), ok)};
     c << Case{"POST", "/api/inbox/4/reject", Send::Json, "", 200, "{}", "ok",
               CALL(void, api.ledger().rejectInboxDocument(4, ctx, cb), ok)};
+    return c;
+}
 
-    // ---- Products
+// ---- Products
+
+QList<Case> TstApiEndpoints::productCases() {
+    QList<Case> c;
     const std::string productItems = "{\"items\":[" + std::string(kProduct) + "]}";
     c << Case{"GET", "/api/products", Send::Auth, "", 200, productItems, "1",
               CALL(QList<Product>, api.products().fetchProducts({}, ctx, cb), count)};
@@ -744,7 +767,7 @@ QList<Case> TstApiEndpoints::cases() {
               R"({"variants":[{"colour":"Rojo","size":"M","sku":null,"barcode":null,"stockQty":0,"active":true},
                               {"colour":null,"size":"L","sku":null,"barcode":null,"salePrice":9.5,"stockQty":2,"active":true}]})",
               200, kProduct, "product 9",
-              [=](S &api) {
+              [](ApiService &api) {
                   ProductVariant a = ProductVariant::newCombination("Rojo", "M", 4.5);
                   ProductVariant b = ProductVariant::newCombination(std::nullopt, "L", 4.5).copyWith(9.5, false, 2);
                   b.id = 77;
@@ -807,13 +830,18 @@ QList<Case> TstApiEndpoints::cases() {
                    [](const PaymentMethod &m) { return m.label; })};
     c << Case{"DELETE", "/api/payment-methods/2", Send::Auth, "", 200, "{}", "ok",
               CALL(void, api.products().deletePaymentMethod(2, ctx, cb), ok)};
+    return c;
+}
 
-    // ---- Sales and customers
+// ---- Sales and customers
+
+QList<Case> TstApiEndpoints::saleCases() {
+    QList<Case> c;
     c << Case{"POST", "/api/sales", Send::Json,
               R"({"items":[{"productId":9,"quantity":2},{"productId":9,"variantId":4,"pack":true,"quantity":1}],
                   "affectation":"10","customerName":"Ana","documentType":"03"})",
               201, kSale, "sale 21",
-              [=](S &api) {
+              [](ApiService &api) {
                   Product p;
                   p.id = 9;
                   SaleLine a(p);
@@ -849,7 +877,7 @@ QList<Case> TstApiEndpoints::cases() {
               R"({"name":"Ana Paz","firstName":"Ana","isCompany":false,"isCustomer":true,"legalName":"","phone":"999",
                   "birthDate":""})",
               201, kCustomer, "customer 31",
-              [=](S &api) {
+              [](ApiService &api) {
                   CustomerForm f;
                   f.name = "Ana Paz";
                   f.firstName = "Ana";
@@ -863,7 +891,7 @@ QList<Case> TstApiEndpoints::cases() {
                   "birthDate":"1990-02-03","taxExempt":true,"exemptionReason":"resale","exemptionNumber":"",
                   "exemptionState":"TX","exemptionExpiresAt":"2026-12-31"})",
               200, kCustomer, "customer 31",
-              [=](S &api) {
+              [](ApiService &api) {
                   CustomerForm f;
                   f.id = 31;
                   f.name = "Acme";
@@ -895,8 +923,13 @@ QList<Case> TstApiEndpoints::cases() {
     c << Case{"POST", "/api/customers/31/lending", Send::Json, R"({"blocked":true})", 200, kCustomer, "blocked",
               CALL(Customer, api.sales().setLendingBlocked(31, ctx, cb),
                    [](const Customer &k) { return k.lendingBlocked ? QStringLiteral("blocked") : QStringLiteral("free"); })};
+    return c;
+}
 
-    // ---- Quotes
+// ---- Quotes
+
+QList<Case> TstApiEndpoints::quoteCases() {
+    QList<Case> c;
     const std::string budgets = "{\"archived\":1,\"items\":[" + std::string(kBudget) + "]}";
     c << Case{"GET", "/api/budgets", Send::Auth, "", 200, budgets, "1 archived, 1",
               CALL(BudgetPage, api.quotes().fetchBudgetPage(false, ctx, cb), [](const BudgetPage &p) {
@@ -914,7 +947,7 @@ QList<Case> TstApiEndpoints::cases() {
                   "paymentInstalments":[{"percent":50,"note":null},{"percent":50,"note":"al final","dueDate":"2025-04-01"}],
                   "items":[{"label":"Mesa","kind":"item","amount":10,"price":12,"quantity":3}]})",
               201, kBudget, "budget 3",
-              [=](S &api) {
+              [](ApiService &api) {
                   BudgetForm f;
                   f.name = "Boda";
                   f.serviceLabel = "Catering";
@@ -937,7 +970,7 @@ QList<Case> TstApiEndpoints::cases() {
                   "customerDocument":null,"customerAddress":null,"eventDate":"2025-06-07","eventLocation":"Lima",
                   "paymentTermsLabel":null,"paymentInstalments":[],"items":[]})",
               200, kBudget, "budget 3",
-              [=](S &api) {
+              [](ApiService &api) {
                   BudgetForm f;
                   f.id = 3;
                   f.name = "Boda";
@@ -996,9 +1029,6 @@ QList<Case> TstApiEndpoints::cases() {
                    [](const InstalmentPaid &p) { return p.receipt.value_or("-"); })};
     c << Case{"GET", "/api/budgets/3/pdf?lang=es", Send::Auth, "", 200, "%PDF-1.5 quote", "quote-3.pdf",
               CALL(DownloadedFile, api.quotes().downloadBudgetPdf(3, ctx, cb), [](const DownloadedFile &f) { return fileNameOf(f.path); })};
-    auto rate = [](const std::optional<QuoteExchangeRate> &v) {
-        return v ? QStringLiteral("%1 %2 %3").arg(v->rate).arg(v->source).arg(v->date.value_or("-")) : none();
-    };
     c << Case{"GET", "/api/budgets/exchange-rate?from=USD&to=PEN", Send::Auth, "", 200,
               R"({"rate":3.71,"date":"2025-03-05","source":"SBS"})", "3.71 SBS 2025-03-05",
               CALL(std::optional<QuoteExchangeRate>, api.quotes().fetchExchangeRate("USD", "PEN", ctx, cb), rate)};
@@ -1033,7 +1063,7 @@ QList<Case> TstApiEndpoints::cases() {
     c << Case{"POST", "/api/payment-terms", Send::Json,
               R"({"label":"30/70","instalments":[{"percent":30,"note":"adelanto"},{"percent":70,"note":null}]})", 201,
               R"({"id":2,"label":"30/70"})", "30/70",
-              [=](S &api) {
+              [](ApiService &api) {
                   const QList<PaymentInstalment> shares{
                       PaymentInstalment{30, QStringLiteral("adelanto"), QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
                       PaymentInstalment{70, std::nullopt, std::nullopt}};
@@ -1052,7 +1082,13 @@ QList<Case> TstApiEndpoints::cases() {
               R"({"id":2,"body":"¿Confirmas?","createdAt":"2025-03-05T10:00:00Z"})", "¿Confirmas?",
               CALL(ChatMessage, api.quotes().sendBudgetMessage(3, "¿Confirmas?", std::nullopt, ctx, cb),
                    [](const ChatMessage &m) { return m.body; })};
-    // ---- Uploads
+    return c;
+}
+
+// ---- Uploads
+
+QList<Case> TstApiEndpoints::uploadCases() {
+    QList<Case> c;
     c << Case{"POST", "/api/ai/movement", Send::Multipart, "said=|photo@r.jpg=JPEGDATA", 200, R"({"amount":8})", "8",
               CALL(MovementDraft, api.ledger().draftMovement("", g_upload, ctx, cb),
                    [](const MovementDraft &d) { return QString::number(d.amount); })};
@@ -1072,9 +1108,10 @@ QList<Case> TstApiEndpoints::cases() {
                    [](const Customer &k) { return k.hasExemptionFile ? k.exemptionFileName.value_or("") : QString(); })};
     c << Case{"POST", "/api/budget-templates/4/image", Send::Multipart, "image@r.jpg=JPEGDATA", 200, kTemplate,
               "template Flores", CALL(ServiceSuggestion, api.quotes().uploadBudgetTemplateImage(4, g_upload, ctx, cb), templ)};
-#undef CALL
     return c;
 }
+
+#undef CALL
 
 QTEST_MAIN(TstApiEndpoints)
 #include "tst_api_endpoints.moc"

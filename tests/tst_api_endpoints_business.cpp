@@ -79,7 +79,7 @@ struct Case {
     int status;
     std::string answer;
     QString expected;  // the outcome() text
-    std::function<QString(ApiService &)> run;
+    RowCall run;
 };
 
 // A small file the upload calls send, named r.jpg; made by init().
@@ -708,7 +708,7 @@ private slots:
 // ---- Debts ---------------------------------------------------------------------------------
 
 QList<Case> TstApiEndpointsBusiness::debtCases() {
-    const auto debt = [](const Debt &d) { return QStringLiteral("debt %1").arg(d.id); };
+    static constexpr auto debt = [](const Debt &d) { return QStringLiteral("debt %1").arg(d.id); };
     NewDebt plain;
     plain.partyName = QStringLiteral("Luis");
     plain.amount = 150;
@@ -729,17 +729,17 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     noPlan.firstDueAt = QDate(2025, 3, 8);
     NewDebt withFirst = full;
     withFirst.firstDueAt = QDate(2025, 3, 8);
-    auto create = [debt](NewDebt d) {
-        return [debt, d](ApiService &api) {
+    auto create = [](NewDebt d) {
+        return [d](ApiService &api) {
             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().createDebt(d, QString(), c, std::move(cb)); }, debt);
         };
     };
-    auto settle = [debt](bool reopen, bool lost) {
+    auto settle = [](bool reopen, bool lost) {
         return [=](ApiService &api) {
             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().settleDebt(4, reopen, lost, c, std::move(cb)); }, debt);
         };
     };
-    auto extend = [debt](DebtExtension e) {
+    auto extend = [](DebtExtension e) {
         return [=](ApiService &api) {
             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().extendDebt(4, e, c, std::move(cb)); }, debt);
         };
@@ -783,15 +783,15 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
         {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":false,"lost":true})", 200, kDebt, "debt 4", settle(false, true)},
         {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":true,"lost":false})", 200, kDebt, "debt 4", settle(true, false)},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 200, kDebt, "debt 4",
-         [debt](ApiService &api) {
+         [](ApiService &api) {
              return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 201, kDebt, "api 201",
-         [debt](ApiService &api) {
+         [](ApiService &api) {
              return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Multipart, "amount=12.50|photo@recibo.jpg=JPEGDATA", 200, kDebt, "debt 4",
-         [debt](ApiService &api) {
+         [](ApiService &api) {
              return outcome<Debt>([&](QObject *c, auto cb) {
                  return api.debts().payDebt(4, 12.5, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, QString(), c, std::move(cb));
              }, debt);
@@ -959,17 +959,17 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
 // ---- Team and administration ---------------------------------------------------------------
 
 QList<Case> TstApiEndpointsBusiness::teamCases() {
-    const auto member = [](const Member &m) { return QStringLiteral("member %1").arg(m.id); };
+    static constexpr auto member = [](const Member &m) { return QStringLiteral("member %1").arg(m.id); };
     auto members = [](ApiService &api) {
         return outcome<QList<Member>>([&](QObject *c, auto cb) { return api.team().listMembers(c, std::move(cb)); },
                                       [](const QList<Member> &v) { return count(v); });
     };
-    auto create = [member](ApiService &api) {
+    auto create = [](ApiService &api) {
         return outcome<Member>([&](QObject *c, auto cb) {
             return api.team().createMember("luz@example.com", "", "Luz", "Rojas", true, c, std::move(cb));
         }, member);
     };
-    auto update = [member](MemberChanges ch) {
+    auto update = [](MemberChanges ch) {
         return [=](ApiService &api) {
             return outcome<Member>([&](QObject *c, auto cb) { return api.team().updateMember(8, ch, c, std::move(cb)); }, member);
         };
@@ -1001,7 +1001,7 @@ QList<Case> TstApiEndpointsBusiness::teamCases() {
         {"POST", "/api/members", Send::Json,
          R"({"email":"luz@example.com","password":"","firstName":"Luz","lastName":"Rojas","makeAdmin":true})", 200, kMember, "api 200", create},
         {"POST", "/api/members", Send::Json, R"({"userId":8,"makeAdmin":false})", 201, kMember, "member 8",
-         [member](ApiService &api) {
+         [](ApiService &api) {
              return outcome<Member>([&](QObject *c, auto cb) { return api.team().importMember(8, false, c, std::move(cb)); }, member);
          }},
         {"PATCH", "/api/members/8", Send::Json, R"({"lastName":"Rojas"})", 200, kMember, "member 8",
@@ -1041,8 +1041,8 @@ QList<Case> TstApiEndpointsBusiness::teamCases() {
 // ---- Tickets -------------------------------------------------------------------------------
 
 QList<Case> TstApiEndpointsBusiness::ticketCases() {
-    const auto event = [](const TicketEvent &e) { return QStringLiteral("event %1, %2 products").arg(e.id).arg(e.products.size()); };
-    const auto tickets = [](const QList<Ticket> &v) { return QStringLiteral("%1 tickets").arg(v.size()); };
+    static constexpr auto event = [](const TicketEvent &e) { return QStringLiteral("event %1, %2 products").arg(e.id).arg(e.products.size()); };
+    static constexpr auto tickets = [](const QList<Ticket> &v) { return QStringLiteral("%1 tickets").arg(v.size()); };
     TicketEventForm fresh;
     fresh.name = QStringLiteral("Pollada");
     fresh.kind = QStringLiteral("comida");
@@ -1053,7 +1053,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     edited.id = 7;
     edited.heldOn.reset();
     edited.notes = QStringLiteral(" traer taper ");
-    auto saveEvent = [event](TicketEventForm f) {
+    auto saveEvent = [](TicketEventForm f) {
         return [=](ApiService &api) {
             return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.tickets().saveTicketEvent(f, c, std::move(cb)); }, event);
         };
@@ -1072,15 +1072,15 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     extra.productId = 5;
     extra.kind = QStringLiteral("extra");
     extra.parentId = 2;
-    auto saveProduct = [event](TicketProductForm f) {
+    auto saveProduct = [](TicketProductForm f) {
         return [=](ApiService &api) {
             return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.tickets().saveTicketProduct(7, f, c, std::move(cb)); }, event);
         };
     };
-    auto print = [tickets](ApiService &api) {
+    auto print = [](ApiService &api) {
         return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().printTicketSheet(7, 2, c, std::move(cb)); }, tickets);
     };
-    auto sell = [tickets](std::optional<double> paid) {
+    auto sell = [](std::optional<double> paid) {
         return [=](ApiService &api) {
             return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
                 return api.tickets().sellTickets(7, basket(), "Eva", "", paid, {}, c, std::move(cb));
@@ -1125,7 +1125,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          R"({"parentId":2,"name":"Pollo","description":"","price":"12.50","cost":"3.00","quantity":100,"kind":"extra"})", 200, kEvent,
          "event 7, 1 products", saveProduct(extra)},
         {"DELETE", "/api/ticket-events/7/products/5", Send::Auth, {}, 200, kEvent, "event 7, 1 products",
-         [event](ApiService &api) {
+         [](ApiService &api) {
              return outcome<TicketEvent>([&](QObject *c, auto cb) { return api.tickets().deleteTicketProduct(7, 5, c, std::move(cb)); }, event);
          }},
         {"POST", "/api/ai/ticket-event", Send::Json, R"({"brief":"pollada el sábado"})", 200,
@@ -1135,7 +1135,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
                                               [](const TicketEventDraft &d) { return d.name + u' ' + count(d.products); });
          }},
         {"GET", "/api/ticket-events/7/tickets", Send::Auth, {}, 200, items(kTicket, 3), "3 tickets",
-         [tickets](ApiService &api) {
+         [](ApiService &api) {
              return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().ticketsFor(7, c, std::move(cb)); }, tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/print-sheet", Send::Json, R"({"productId":2})", 201, twoTickets, "2 tickets", print},
@@ -1148,20 +1148,20 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          twoTickets, "api 200", sell(0.0)},
         {"POST", "/api/ticket-events/7/tickets/assign", Send::Json,
          R"({"items":)" + basketItems + R"(,"sellerName":"Rosa","sellerPhone":"999","paysTo":"Caja"})", 201, twoTickets, "2 tickets",
-         [tickets](ApiService &api) {
+         [](ApiService &api) {
              return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
                  return api.tickets().assignTickets(7, basket(), "Rosa", "999", QStringLiteral("Caja"), c, std::move(cb));
              }, tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/mark-sold", Send::Json, R"({"ticketIds":[31,32],"name":"Eva","phone":"9"})", 200,
          twoTickets, "2 tickets",
-         [tickets](ApiService &api) {
+         [](ApiService &api) {
              return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
                  return api.tickets().markTicketsSold(7, {31, 32}, "Eva", "9", c, std::move(cb));
              }, tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/payment", Send::Json, R"({"amount":7.5,"ticketIds":[31]})", 200, twoTickets, "2 tickets",
-         [tickets](ApiService &api) {
+         [](ApiService &api) {
              return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5, c, std::move(cb)); },
                                            tickets);
          }},
@@ -1192,8 +1192,8 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
 // ---- Marketplace, orders, purchases, messages, places ----------------------------------------
 
 QList<Case> TstApiEndpointsBusiness::marketCases() {
-    const auto order = [](const CustomerOrder &o) { return QStringLiteral("order %1 %2").arg(o.id).arg(o.status); };
-    const auto purchase = [](const Purchase &p) { return QStringLiteral("purchase %1").arg(p.id); };
+    static constexpr auto order = [](const CustomerOrder &o) { return QStringLiteral("order %1 %2").arg(o.id).arg(o.status); };
+    static constexpr auto purchase = [](const Purchase &p) { return QStringLiteral("purchase %1").arg(p.id); };
     auto search = [](std::optional<QString> q, double km, double lat, double lng) {
         return [=](ApiService &api) {
             return outcome<QList<MarketplaceShop>>([&](QObject *c, auto cb) { return api.market().searchMarketplace(q, km, lat, lng, c, std::move(cb)); },
@@ -1220,7 +1220,7 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
     delivery.lat = -12.05;
     delivery.lng = -77.04;
     delivery.note = QStringLiteral("timbre 2");
-    auto place = [purchase](MarketplaceOrderForm f) {
+    auto place = [](MarketplaceOrderForm f) {
         return [=](ApiService &api) {
             return outcome<Purchase>(
                 [&](QObject *c, auto cb) { return api.market().placeMarketplaceOrder(f, QString(), c, std::move(cb)); },
@@ -1228,7 +1228,7 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
         };
     };
     const QByteArray lines = R"([{"productId":3,"quantity":2},{"productId":3,"variantId":8,"quantity":1}])";
-    auto voucher = [purchase](std::optional<QString> name) {
+    auto voucher = [](std::optional<QString> name) {
         return [=](ApiService &api) {
             return outcome<Purchase>([&](QObject *c, auto cb) { return api.market().uploadOrderVoucher(6, g_upload, name, c, std::move(cb)); },
                                      purchase);
@@ -1304,7 +1304,7 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
         {"GET", "/api/purchases?archived=1", Send::Auth, {}, 200, R"({"items":null})", "0 + 0 archived", purchases(true)},
         {"GET", "/api/purchases", Send::Auth, {}, 200, R"({"items":"none"})", "read", purchases(false)},
         {"POST", "/api/purchases/6/archive", Send::Json, R"({"archived":false})", 200, kPurchase, "purchase 6",
-         [purchase](ApiService &api) {
+         [](ApiService &api) {
              return outcome<Purchase>([&](QObject *c, auto cb) { return api.market().archivePurchase(6, false, c, std::move(cb)); }, purchase);
          }},
         {"GET", "/api/orders?status=pending&archived=1", Send::Auth, {}, 200,
@@ -1312,23 +1312,23 @@ QList<Case> TstApiEndpointsBusiness::marketCases() {
          orders(QStringLiteral("pending"), true)},
         {"GET", "/api/orders", Send::Auth, {}, 200, "{}", "0, 0 pending, 0 archived", orders(std::nullopt, false)},
         {"POST", "/api/orders/9/confirm", Send::Auth, {}, 200, kOrder, "order 9 confirmed",
-         [order](ApiService &api) {
+         [](ApiService &api) {
              return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().confirmOrder(9, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/cancel", Send::Auth, {}, 200, kOrder, "order 9 confirmed",
-         [order](ApiService &api) {
+         [](ApiService &api) {
              return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().cancelOrder(9, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/reopen", Send::Auth, {}, 409, R"({"error":"already_delivered"})", "api 409",
-         [order](ApiService &api) {
+         [](ApiService &api) {
              return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().reopenOrder(9, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/delivery", Send::Json, R"({"delivered":true})", 200, kOrder, "order 9 confirmed",
-         [order](ApiService &api) {
+         [](ApiService &api) {
              return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().setOrderDelivered(9, true, c, std::move(cb)); }, order);
          }},
         {"POST", "/api/orders/9/archive", Send::Json, R"({"archived":true})", 200, kOrder, "order 9 confirmed",
-         [order](ApiService &api) {
+         [](ApiService &api) {
              return outcome<CustomerOrder>([&](QObject *c, auto cb) { return api.market().archiveOrder(9, true, c, std::move(cb)); }, order);
          }},
         {"GET", "/api/conversations", Send::Auth, {}, 200,

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 // Helpers for tables of client calls: run one call, wait for its callback,
 // and describe the result in a short text a table row can expect.
@@ -44,3 +46,26 @@ QString outcome(StartCall<T> start, const Show &show) {
     else
         return show(*r);
 }
+
+// How a row of such a table runs its call and describes it. A row that keeps
+// nothing of its own is held as a plain function, so a table of a hundred rows
+// does not compile a std::function for each; a row a helper made from some
+// data (a form, a flag) keeps that data in a std::function.
+class RowCall {
+public:
+    using Plain = QString (*)(ApiService &);
+
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RowCall>>>
+    RowCall(F &&run) {
+        if constexpr (std::is_convertible_v<F, Plain>)
+            m_plain = run;
+        else
+            m_bound = std::forward<F>(run);
+    }
+
+    QString operator()(ApiService &api) const { return m_plain ? m_plain(api) : m_bound(api); }
+
+private:
+    Plain m_plain = nullptr;
+    std::function<QString(ApiService &)> m_bound;
+};
