@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/api_request.h"
-#include "api/endpoint_helpers.h"
 #include "core/json_list.h"
 
 #include <QList>
@@ -9,8 +8,9 @@
 #include <optional>
 #include <string_view>
 
-// A long list answer (a book's entries or quotes) read a piece at a time, so
-// that reading it never grows the JSON parser to several times the answer.
+// A long list answer (a book's entries, quotes, products, debts...) read a
+// piece at a time, so that reading it never grows the JSON parser to several
+// times the answer.
 
 // The answer's list under `key`, split into its elements; nothing when the
 // body is not UTF-8 JSON laid out so: the whole reading (ApiAnswer::json)
@@ -28,18 +28,39 @@ void appendRecords(QList<T> &out, const JsonListText &list, std::string_view key
     });
 }
 
-// The records of the answer's list under `key` (absent or null fails) when
-// its status is `status`; otherwise throws the answer's ApiException.
-template <typename T>
-QList<T> recordsOfAnswer(const ApiAnswer &a, int status, std::string_view key) {
+// What `read(rest, records)` makes of the answer when its status is
+// `status`: `records` are those of its list under `key` (none when it is
+// absent or null, as JsonReader::list reads it), `rest` reads its other
+// members (the list itself there may read as empty). Otherwise throws the
+// answer's ApiException. The records are read first, as a whole reading
+// that takes the list before the other members would.
+template <typename T, typename Read>
+auto pageOfAnswer(const ApiAnswer &a, int status, std::string_view key, Read read) {
     if (a.status() == status) {
         if (const std::optional<JsonListText> list = listOfAnswer(a, key)) {
-            list->outside(); // the rest of the answer is checked too
-            QList<T> out;
-            out.reserve(list->size());
-            appendRecords(out, *list, key, 0, list->size());
-            return out;
+            QList<T> records;
+            records.reserve(list->size());
+            appendRecords(records, *list, key, 0, list->size());
+            // Only now: while the rest is held, its parser is not free for the pieces.
+            const JsonDocument rest = list->outside();
+            return read(JsonReader(rest.root()), std::move(records));
         }
     }
-    return endpoint::strictList<T>(a.expect(status), key);
+    const JsonReader &r = a.expect(status);
+    return read(r, r.list<T>(key));
+}
+
+// What an answer without the list under its key, or with null there, reads as.
+enum class AbsentList { Fails, ReadsEmpty };
+
+// The records of the answer's list under `key` when its status is `status`;
+// otherwise throws the answer's ApiException.
+template <typename T>
+QList<T> recordsOfAnswer(const ApiAnswer &a, int status, std::string_view key, AbsentList absent = AbsentList::Fails) {
+    return pageOfAnswer<T>(a, status, key, [&](const JsonReader &rest, QList<T> records) {
+        // A list read in pieces is in the rest too, as an empty one.
+        if (absent == AbsentList::Fails && !rest.has(key))
+            JsonReader::fail(key, "a list");
+        return records;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
+#include "api/list_answer.h"
 #include "api/session.h"
 
 #include <QJsonArray>
@@ -32,7 +33,9 @@ CallHandle ProductsApi::fetchProducts(const ProductFilter &f, QObject *ctx, Call
     if (f.limit)
         query.append({QStringLiteral("limit"), QString::number(*f.limit)});
     return m_api.send<QList<Product>>(ApiRequest::cachedGet(QStringLiteral("/api/products"), query), ctx, std::move(cb),
-                                      [](const ApiAnswer &a) { return a.expect(200).list<Product>("items"); });
+                                      [](const ApiAnswer &a) {
+                                          return recordsOfAnswer<Product>(a, 200, "items", AbsentList::ReadsEmpty);
+                                      });
 }
 
 CallHandle ProductsApi::productByBarcode(const QString &code, QObject *ctx, Callback<std::optional<BarcodeMatch>> cb) {
