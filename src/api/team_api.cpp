@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
+#include "api/list_answer.h"
 #include "core/iso_time.h"
 
 #include <QJsonObject>
@@ -15,7 +16,7 @@ Member readCreatedMember(const ApiAnswer &a) { return Member::fromJson(a.expect(
 CallHandle TeamApi::listMembers(QObject *ctx, Callback<QList<Member>> cb) {
     return m_api.send<QList<Member>>(
         ApiRequest::cachedGet(QStringLiteral("/api/members")), ctx, std::move(cb),
-        [](const ApiAnswer &a) { return endpoint::strictList<Member>(a.expect(200), "items"); });
+        [](const ApiAnswer &a) { return recordsOfAnswer<Member>(a, 200, "items"); });
 }
 
 CallHandle TeamApi::createMember(const QString &email, const QString &password, const QString &firstName,
