@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
+#include "api/list_answer.h"
 #include "api/session.h"
 #include "models/decimal_text.h"
 
@@ -132,8 +133,9 @@ CallHandle MarketApi::fetchOrders(const std::optional<QString> &status, bool arc
         query.append({QStringLiteral("archived"), QStringLiteral("1")});
     return m_api.send<OrderPage>(
         ApiRequest::cachedGet(QStringLiteral("/api/orders"), query), ctx, std::move(cb), [](const ApiAnswer &a) {
-            const JsonReader &r = a.expect(200);
-            return OrderPage{r.whole("archived"), r.list<CustomerOrder>("items"), r.whole("pending")};
+            return pageOfAnswer<CustomerOrder>(a, 200, "items", [](const JsonReader &r, QList<CustomerOrder> items) {
+                return OrderPage{r.whole("archived"), std::move(items), r.whole("pending")};
+            });
         });
 }
 
