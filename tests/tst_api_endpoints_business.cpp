@@ -747,14 +747,22 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     auto remove = [](ApiService &api) {
         return outcome<void>([&](QObject *c, auto cb) { return api.debts().deleteDebt(4, c, std::move(cb)); }, ok);
     };
+    auto page = [](ApiService &api) {
+        return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
+                                 [](const DebtPage &p) { return QStringLiteral("%1 debts, owed %2").arg(p.items.size()).arg(p.owedToUs); });
+    };
     const QByteArray plainBody = R"({"direction":"receivable","partyName":"Luis","amount":150,"issuedAt":"2025-03-01","currency":"PEN","withCash":false})";
     return {
         {"GET", "/api/debts", Send::Auth, {}, 200,
-         std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":130,"owedByUs":0}})", "1 debts, owed 130",
-         [](ApiService &api) {
-             return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
-                                      [](const DebtPage &p) { return QStringLiteral("%1 debts, owed %2").arg(p.items.size()).arg(p.owedToUs); });
-         }},
+         std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":130,"owedByUs":0}})", "1 debts, owed 130", page},
+        // The list is read apart from the members around it: both still count.
+        {"GET", "/api/debts", Send::Auth, {}, 200,
+         std::string(R"({"totals":{"owedToUs":130,"owedByUs":0},"items":[)") + kDebt + "," + kDebt + "]}",
+         "2 debts, owed 130", page},
+        {"GET", "/api/debts", Send::Auth, {}, 200, std::string(R"({"items":[)") + kDebt + R"(,1],"totals":{}})", "read", page},
+        {"GET", "/api/debts", Send::Auth, {}, 200, std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":"all"}})",
+         "read", page},
+        {"GET", "/api/debts", Send::Auth, {}, 200, std::string(R"({"items":[)") + kDebt + R"(],"totals":{)", "read", page},
         {"GET", "/api/debts", Send::Auth, {}, 500, "{}", "api 500",
          [](ApiService &api) {
              return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },

@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
+#include "api/list_answer.h"
 #include "core/iso_time.h"
 
 #include <QJsonDocument>
@@ -38,7 +39,11 @@ QJsonObject newDebtBody(const NewDebt &d) {
 
 CallHandle DebtsApi::fetchDebts(QObject *ctx, Callback<DebtPage> cb) {
     return m_api.send<DebtPage>(ApiRequest::cachedGet(QStringLiteral("/api/debts")), ctx, std::move(cb),
-                                [](const ApiAnswer &a) { return DebtPage::fromJson(a.expect(200)); });
+                                [](const ApiAnswer &a) {
+                                    return pageOfAnswer<Debt>(a, 200, "items", [](const JsonReader &r, QList<Debt> items) {
+                                        return DebtPage::fromJson(r, std::move(items));
+                                    });
+                                });
 }
 
 QByteArray DebtsApi::debtContent(const NewDebt &debt) {

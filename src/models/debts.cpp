@@ -141,9 +141,11 @@ double Debt::outstandingThrough(qint64 position) const {
     return sum;
 }
 
-DebtPage DebtPage::fromJson(const JsonReader &r) {
+DebtPage DebtPage::fromJson(const JsonReader &r) { return fromJson(r, r.list<Debt>("items")); }
+
+DebtPage DebtPage::fromJson(const JsonReader &r, QList<Debt> items) {
     DebtPage p;
-    p.items = r.list<Debt>("items");
+    p.items = std::move(items);
     if (auto totals = r.objectOpt("totals")) {
         p.owedToUs = totals->amount("owedToUs");
         p.owedByUs = totals->amount("owedByUs");

@@ -94,6 +94,9 @@ struct DebtPage {
     double owedByUs = 0;
 
     static DebtPage fromJson(const JsonReader &r);
+    // The page of `items` (the list read apart) with the totals of the
+    // answer's other members.
+    static DebtPage fromJson(const JsonReader &r, QList<Debt> items);
 
     friend bool operator==(const DebtPage &, const DebtPage &) = default;
 };
