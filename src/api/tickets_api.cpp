@@ -2,6 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_helpers.h"
+#include "api/list_answer.h"
 #include "core/iso_time.h"
 
 #include <QJsonArray>
@@ -107,7 +108,9 @@ CallHandle TicketsApi::draftTicketEvent(const QString &brief, QObject *ctx, Call
 
 CallHandle TicketsApi::ticketsFor(qint64 eventId, QObject *ctx, Callback<QList<Ticket>> cb) {
     return m_api.send<QList<Ticket>>(ApiRequest::cachedGet(ticketsPath(eventId)), ctx, std::move(cb),
-                                     [](const ApiAnswer &a) { return a.expect(200).list<Ticket>("items"); });
+                                     [](const ApiAnswer &a) {
+                                         return recordsOfAnswer<Ticket>(a, 200, "items", AbsentList::ReadsEmpty);
+                                     });
 }
 
 CallHandle TicketsApi::printTicketSheet(qint64 eventId, qint64 productId, QObject *ctx, Callback<QList<Ticket>> cb) {
