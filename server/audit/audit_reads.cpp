@@ -150,7 +150,7 @@ void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
         if (offset == 0)
             audit::record(rq, {.action = "audit_log.viewed", .context = f.asContext, .bookId = 0});
     });
-    rp.jsonText(out.take());
+    rp.jsonText(std::move(out));
 }
 
 void listAuditLogActions(ApiRequest &rq, ApiReply &rp) {

@@ -278,6 +278,17 @@ void ApiReply::jsonText(std::string text, int status) {
     m_raw.body = std::move(text);
 }
 
+void ApiReply::jsonText(JsonText &&text, int status) {
+    m_raw.status = status;
+    m_raw.set_header("Cache-Control", "no-store");
+    auto written = std::make_shared<const JsonText>(std::move(text));
+    const std::string_view bytes = written->view();
+    m_raw.set_content_provider(bytes.size(), "application/json; charset=utf-8",
+                               [written = std::move(written), bytes](size_t offset, size_t length, httplib::DataSink &sink) {
+                                   return sink.write(bytes.data() + offset, length);
+                               });
+}
+
 void ApiReply::jsonText(std::shared_ptr<const std::string> text, int status) {
     m_raw.status = status;
     m_raw.set_header("Cache-Control", "no-store");

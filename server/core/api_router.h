@@ -206,6 +206,10 @@ public:
     // JSON text already written (json_text.h), sent like json(); a long
     // text moves into the answer without a copy.
     void jsonText(std::string text, int status = 200);
+    // The same, sent from the buffer it was written in: a long list's text
+    // is tens of megabytes, and a copy of it into fresh memory cost a fifth
+    // of answering it.
+    void jsonText(JsonText &&text, int status = 200);
     // JSON text kept to be answered again (Db::keptAnswer): sent from where
     // it lies, not copied into the answer.
     void jsonText(std::shared_ptr<const std::string> text, int status = 200);

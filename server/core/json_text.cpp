@@ -131,6 +131,17 @@ void JsonText::reserve(size_t bytes) {
 
 void JsonText::grow(size_t n) { reserve(std::max(m_used + n, m_capacity * 2 + 256)); }
 
+JsonText &JsonText::operator=(JsonText &&other) noexcept {
+    m_out = std::move(other.m_out);
+    m_capacity = std::exchange(other.m_capacity, 0);
+    m_used = std::exchange(other.m_used, 0);
+    m_levels = std::move(other.m_levels);
+    other.m_levels.clear();
+    m_afterKey = std::exchange(other.m_afterKey, false);
+    m_moneyForObjects = std::exchange(other.m_moneyForObjects, false);
+    return *this;
+}
+
 std::string JsonText::take() {
     std::string text = m_used ? std::string(m_out.get(), m_used) : std::string();
     m_out.reset();

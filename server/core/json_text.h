@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -25,6 +26,9 @@ namespace standin {
 class JsonText {
 public:
     explicit JsonText(size_t reserve = 0) { this->reserve(reserve); }
+    // Moved whole, its buffer with it; the one moved from is left empty.
+    JsonText(JsonText &&other) noexcept { *this = std::move(other); }
+    JsonText &operator=(JsonText &&other) noexcept;
 
     void beginObject();
     void endObject();
@@ -58,7 +62,8 @@ public:
     size_t size() const { return m_used; }
     // The text written so far; valid until the next write.
     std::string_view view() const { return {m_out.get(), m_used}; }
-    // The text, as an answer body is kept (a std::string).
+    // The text, as an answer body is kept (a std::string): a copy. A long
+    // answer is sent from where it lies instead (ApiReply::jsonText).
     std::string take();
 
 private:

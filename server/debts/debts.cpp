@@ -21,7 +21,7 @@ void answerDebt(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
     Db &db = rq.ctx().db();
     JsonText out;
     writeDebt(out, debtOf(db, rq.bookId(), id), bookToday(db, rq.bookId(), rq.ctx().now()));
-    rp.jsonText(out.take(), status);
+    rp.jsonText(std::move(out), status);
 }
 
 // What the audit log reads of a debt change: who the debt is with, and the
@@ -65,7 +65,7 @@ void listDebts(ApiRequest &rq, ApiReply &rp) {
     out.key("owedToUs").cents(totals.toUs);
     out.endObject();
     out.endObject();
-    rp.jsonText(out.take());
+    rp.jsonText(std::move(out));
 }
 
 void postDebt(ApiRequest &rq, ApiReply &rp) {

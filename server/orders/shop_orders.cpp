@@ -221,7 +221,7 @@ void answerOrder(ApiRequest &rq, ApiReply &rp, qint64 orderId) {
     writeOrders(out, rq.ctx().db(), rq.bookId(), " AND o.id = ?", {orderId}, false);
     if (out.size() == 0)
         throw ApiError(404, QStringLiteral("not_found"));
-    rp.jsonText(out.take());
+    rp.jsonText(std::move(out));
 }
 
 struct OrderState {
@@ -271,7 +271,7 @@ void listOrders(ApiRequest &rq, ApiReply &rp) {
                       {book}));
         out.endObject();
     });
-    rp.jsonText(out.take());
+    rp.jsonText(std::move(out));
 }
 
 void confirmRoute(ApiRequest &rq, ApiReply &rp) {

@@ -81,7 +81,7 @@ void answerProduct(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
     JsonText out(1024);
     if (!writeProduct(out, rq.ctx().db(), rq.bookId(), id))
         throw ApiError(404, QStringLiteral("not_found"));
-    rp.jsonText(out.take(), status);
+    rp.jsonText(std::move(out), status);
 }
 
 void listProducts(ApiRequest &rq, ApiReply &rp) {
@@ -106,7 +106,7 @@ void listProducts(ApiRequest &rq, ApiReply &rp) {
     out.key("items");
     writeProducts(out, rq.ctx().db(), rq.bookId(), where, params, limit);
     out.endObject();
-    rp.jsonText(out.take());
+    rp.jsonText(std::move(out));
 }
 
 void createProductRoute(ApiRequest &rq, ApiReply &rp) {
@@ -291,7 +291,7 @@ void findByBarcode(ApiRequest &rq, ApiReply &rp) {
     else
         out.null();
     out.endObject();
-    rp.jsonText(out.take());
+    rp.jsonText(std::move(out));
 }
 
 void lookupBarcode(ApiRequest &rq, ApiReply &rp) {
