@@ -714,8 +714,7 @@ void ServerTest::secretsAreNotStoredInClear() {
 
 // The demo seed makes an account whose password comes from the setting, with a personal, a Peruvian and a US book.
 void ServerTest::demoSeedGivesThreeBooks() {
-    StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
+    StandInOptions options = ServerFixture::demoOptions();
     options.demoPassword = QStringLiteral("demo-pass-from-setting");
     ServerFixture f(options);
     QCOMPARE(f.server().demoEmail(), QStringLiteral("demo@example.com"));
@@ -738,11 +737,8 @@ void ServerTest::demoSeedGivesThreeBooks() {
 // sales-tax address; About shows the maker's card; the café has something
 // in every area and one instalment has its receipt.
 void ServerTest::demoBusinessesAgreeEverywhere() {
-    StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-facts");
-    ServerFixture f(options);
-    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-facts"));
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
     QVERIFY(!token.isEmpty());
     QHash<QString, QJsonObject> books;
     for (const QJsonValue b : f.call("GET", QStringLiteral("/api/issues-to-track"), {}, token).json.value(QStringLiteral("items")).toArray())

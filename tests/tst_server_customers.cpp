@@ -315,16 +315,12 @@ void ServerCustomersTest::deletedCustomerLeavesTheList() {
 
 // The demo books carry the customers their screens show: a RUC company, DNI people, a contact, an exempt buyer with a certificate.
 void ServerCustomersTest::demoBooksHaveCustomers() {
-    StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-customers");
-    ServerFixture f(options);
+    ServerFixture f(ServerFixture::demoOptions());
     ServerFixture::Account demo;
-    demo.token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-customers"));
+    demo.token = f.signInDemo();
     QVERIFY(!demo.token.isEmpty());
-    Db &db = f.server().context()->db();
-    const qint64 bodega = db.scalar("SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
-    const qint64 cafe = db.scalar("SELECT id FROM issues_to_track WHERE name = ?", {QStringLiteral("Sunny Side Café")});
+    const qint64 bodega = f.bookNamed(QStringLiteral("Bodega Santa Rosa"));
+    const qint64 cafe = f.bookNamed(QStringLiteral("Sunny Side Café"));
 
     const QList<Customer> peru = list(f, demo, "limit=50", bodega);
     QVERIFY(std::any_of(peru.begin(), peru.end(), [](const Customer &c) { return c.isCompany && c.ruc && c.ruc->size() == 11; }));

@@ -639,13 +639,9 @@ void ServerDebtsTest::assistantReadsTheSentence() {
 
 // The demo books' debts are made by the same paths as the app's, in every state.
 void ServerDebtsTest::demoDebtsComeThroughTheRoutes() {
-    standin::StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-debts");
-    ServerFixture f(options);
-    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-debts"));
-    const qint64 book = f.server().context()->db().scalar(
-        "SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
+    const qint64 book = f.bookNamed(QStringLiteral("Bodega Santa Rosa"));
     const DebtPage page = read<DebtPage>(f.call("GET", "/api/debts", {}, token, book).body);
     bool overdue = false, instalments = false, settled = false, lost = false, dollars = false, partly = false,
          payable = false, receipt = false;

@@ -818,13 +818,10 @@ void ServerLedgerTest::reportIsAPdf() {
 
 // The demo books' entries land in real categories, so the categories screen shows living totals.
 void ServerLedgerTest::demoSeedHasCategoriesWithTotals() {
-    standin::StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-ledger");
-    ServerFixture f(options);
-    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-ledger"));
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
     QVERIFY(!token.isEmpty());
-    const qint64 book = f.server().context()->db().scalar("SELECT id FROM issues_to_track WHERE name = 'Casa'");
+    const qint64 book = f.bookNamed(QStringLiteral("Casa"));
     const QList<Category> categories = readItems<Category>(f.call("GET", QStringLiteral("/api/categories"), {}, token, book).body);
     QVERIFY(categories.size() >= 4);
     double spent = 0;

@@ -400,10 +400,7 @@ void ServerMarketplaceTest::mapIsAPictureOfThePoint() {
 
 // The demo's shop is listed with shops of other accounts around it, each with a price list to order from.
 void ServerMarketplaceTest::demoListsShopsAroundTheDemoShop() {
-    StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-market");
-    ServerFixture f(options);
+    ServerFixture f(ServerFixture::demoOptions());
     const QList<MarketplaceShop> near = searchShops(f, 5);
     QVERIFY2(near.size() >= 4, qPrintable(namesOf(near).join(", ")));
     QCOMPARE(near.first().name, QStringLiteral("Bodega Santa Rosa S.A.C."));

@@ -652,15 +652,11 @@ void ServerProductsTest::draftFromAPhotoOfABarcode() {
 
 // The demo's two businesses open with catalogues: a pack, pictures, a service, one out of stock, colours and sizes, ways to pay.
 void ServerProductsTest::demoSeedHasCatalogues() {
-    StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-1");
-    ServerFixture f(options);
-    const QString token = f.signIn(options.demoEmail, options.demoPassword);
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
     QVERIFY(!token.isEmpty());
-    Db &db = f.server().context()->db();
     for (const QString &book : {QStringLiteral("Bodega Santa Rosa"), QStringLiteral("Sunny Side Café")}) {
-        const qint64 id = db.scalar("SELECT id FROM issues_to_track WHERE name = ?", {book});
+        const qint64 id = f.bookNamed(book);
         const QList<Product> items = readItems<Product>(f.call("GET", QStringLiteral("/api/products"), {}, token, id).body);
         QVERIFY2(items.size() >= 5, qPrintable(book));
         QVERIFY(std::any_of(items.begin(), items.end(), [](const Product &p) { return p.packTotal.has_value(); }));

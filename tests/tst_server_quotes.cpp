@@ -1078,12 +1078,9 @@ void ServerQuotesTest::keptListFollowsEveryChange() {
 
 // The demo business's quotes are made by the same paths as the app's.
 void ServerQuotesTest::demoQuotesComeThroughTheRoutes() {
-    standin::StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-quotes");
-    ServerFixture f(options);
-    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-quotes"));
-    const qint64 book = f.server().context()->db().scalar("SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
+    const qint64 book = f.bookNamed(QStringLiteral("Bodega Santa Rosa"));
     const QList<Budget> quotes = readItems<Budget>(f.call("GET", "/api/budgets", {}, token, book).body);
     QSet<QString> statuses;
     bool dollars = false, product = false, signedAndDated = false, collecting = false;

@@ -814,15 +814,11 @@ void ServerSalesTest::bookDeletionCountsItsSales() {
 
 // The demo business books open with sales recorded through the same path: numbered, newest first, one cancelled, one filed.
 void ServerSalesTest::demoBooksHaveSales() {
-    StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-sales");
-    ServerFixture f(options);
-    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-sales"));
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
     QVERIFY(!token.isEmpty());
-    Db &db = f.server().context()->db();
     for (const QString &name : {QStringLiteral("Bodega Santa Rosa"), QStringLiteral("Sunny Side Café")}) {
-        const qint64 book = db.scalar("SELECT id FROM issues_to_track WHERE name = ?", {name});
+        const qint64 book = f.bookNamed(name);
         const auto answer = f.call("GET", QStringLiteral("/api/sales?source=counter"), {}, token, book);
         const QList<Sale> list = readItems<Sale>(answer.body);
         QVERIFY2(list.size() >= 3, qPrintable(name));
@@ -831,11 +827,12 @@ void ServerSalesTest::demoBooksHaveSales() {
         for (int i = 1; i < list.size(); ++i)
             QVERIFY(list.at(i - 1).occurredAt >= list.at(i).occurredAt);
     }
-    const qint64 cafe = db.scalar("SELECT id FROM issues_to_track WHERE name = ?", {QStringLiteral("Sunny Side Café")});
+    const qint64 cafe = f.bookNamed(QStringLiteral("Sunny Side Café"));
     const SalesTaxSettings tax = read<SalesTaxSettings>(f.call("GET", QStringLiteral("/api/issue-to-track/sales-tax"), {}, token, cafe).body);
     QCOMPARE(tax.homeState, std::optional<QString>("TX"));
     QVERIFY(tax.items.size() >= 3);
-    QVERIFY(db.scalar("SELECT COUNT(*) FROM sales WHERE issue_to_track_id = ? AND tax_cents > 0", {cafe}) > 0);
+    QVERIFY(f.server().context()->db().scalar("SELECT COUNT(*) FROM sales WHERE issue_to_track_id = ? AND tax_cents > 0",
+                                              {cafe}) > 0);
 }
 
 QTEST_MAIN(ServerSalesTest)

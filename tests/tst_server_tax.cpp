@@ -509,12 +509,9 @@ void ServerTaxTest::receiptReachesItsCustomer() {
 
 // The demo's Peruvian book issues, with receipts in several states.
 void ServerTaxTest::demoBookIssues() {
-    StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-tax");
-    ServerFixture f(options);
-    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-tax"));
-    const qint64 book = f.server().context()->db().scalar("SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
+    const qint64 book = f.bookNamed(QStringLiteral("Bodega Santa Rosa"));
     const Answer overview = f.call("GET", "/api/sunat", {}, token, book);
     QVERIFY(overview.json.value("issuer").toObject().value("configured").toBool());
     f.server().advanceClock(2 * receipts::kStepSeconds);

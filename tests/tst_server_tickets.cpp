@@ -513,13 +513,9 @@ void ServerTicketsTest::assistantDraftsByRules() {
 
 // The demo book's events are made by the routes' own saving and read cleanly.
 void ServerTicketsTest::demoEventsComeThroughTheRoutes() {
-    standin::StandInOptions options = ServerFixture::defaultOptions();
-    options.seedDemo = true;
-    options.demoPassword = QStringLiteral("demo-pass-tickets");
-    ServerFixture f(options);
-    const QString token = f.signIn(QStringLiteral("demo@example.com"), QStringLiteral("demo-pass-tickets"));
-    const qint64 book = f.server().context()->db().scalar(
-        "SELECT id FROM issues_to_track WHERE name = 'Bodega Santa Rosa'");
+    ServerFixture f(ServerFixture::demoOptions());
+    const QString token = f.signInDemo();
+    const qint64 book = f.bookNamed(QStringLiteral("Bodega Santa Rosa"));
     const QList<TicketEvent> events = readList<TicketEvent>(f.call("GET", "/api/ticket-events", {}, token, book).body,
                                                             "items");
     QSet<QString> formats;

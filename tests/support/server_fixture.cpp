@@ -29,6 +29,13 @@ StandInOptions ServerFixture::defaultOptions() {
     return o;
 }
 
+StandInOptions ServerFixture::demoOptions() {
+    StandInOptions o = defaultOptions();
+    o.seedDemo = true;
+    o.demoPassword = QStringLiteral("demo-pass-tests");
+    return o;
+}
+
 ServerFixture::ServerFixture(StandInOptions options) : d(std::make_unique<Impl>()) {
     options.dataDir = d->dir.path() + QStringLiteral("/data");
     options.port = 0;
@@ -199,6 +206,12 @@ QString ServerFixture::signIn(const QString &email, const QString &password) {
                                              {QStringLiteral("code"), latestCode(email)},
                                              {QStringLiteral("purpose"), login.json.value(QStringLiteral("purpose"))}});
     return verified.status == 200 ? verified.json.value(QStringLiteral("token")).toString() : QString();
+}
+
+QString ServerFixture::signInDemo() { return signIn(d->options.demoEmail, d->options.demoPassword); }
+
+qint64 ServerFixture::bookNamed(const QString &name) {
+    return d->server.context()->db().scalar("SELECT id FROM issues_to_track WHERE name = ?", {name});
 }
 
 qint64 ServerFixture::createBook(const QString &token, const QString &name, const QString &currency) {

@@ -45,6 +45,9 @@ public:
 
     // Fast password hashing, no console echo and no pause between streamed lines: tests make many accounts.
     static standin::StandInOptions defaultOptions();
+    // defaultOptions() with the demo account and its books seeded, as the
+    // app's demo starts the stand-in.
+    static standin::StandInOptions demoOptions();
 
     // A stop and a fresh start on the same data folder, as after a crash:
     // the same port when it can be bound again, else another. The port, or 0.
@@ -84,6 +87,11 @@ public:
                    QString email = {}, const QString &password = QStringLiteral("secret-pass-1"));
     // Password, then the mailed code; the token, or empty when refused.
     QString signIn(const QString &email, const QString &password);
+    // signIn() as the demo account the fixture was started with.
+    QString signInDemo();
+    // The first book of that name (the demo's "Casa", "Bodega Santa Rosa",
+    // "Sunny Side Café"), straight from the database; 0 when there is none.
+    qint64 bookNamed(const QString &name);
     // Another book for the account; its id, or 0.
     qint64 createBook(const QString &token, const QString &name, const QString &currency = QStringLiteral("PEN"));
     // Straight into the database: the team endpoints are not needed to set up a member.
