@@ -62,6 +62,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace httplib {
@@ -223,6 +224,9 @@ public:
     bool written() const;
 
 private:
+    // JSON bytes that live as long as `owner`, sent from where they lie.
+    void heldJson(std::shared_ptr<const void> owner, std::string_view bytes, int status);
+
     ServerContext &m_ctx;
     httplib::Response &m_raw;
 };
