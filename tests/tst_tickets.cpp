@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/session.h"
@@ -13,7 +14,9 @@
 #include "core/clock.h"
 #include "core/db.h"
 #include "core/json.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "models/tickets.h"
 #include "screens/tickets/event_hours.h"
@@ -21,14 +24,14 @@
 #include "screens/tickets/event_time_fields.h"
 #include "screens/tickets/ticket_assign_screen.h"
 #include "screens/tickets/ticket_basket.h"
-#include "screens/tickets/ticket_picture_fetch.h"
-#include "screens/tickets/ticket_sell_screen.h"
-#include "screens/tickets/ticket_send.h"
-#include "screens/tickets/ticket_sold_sheet.h"
 #include "screens/tickets/ticket_event_card.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_events_screen.h"
+#include "screens/tickets/ticket_picture_fetch.h"
 #include "screens/tickets/ticket_product_sheet.h"
+#include "screens/tickets/ticket_sell_screen.h"
+#include "screens/tickets/ticket_send.h"
+#include "screens/tickets/ticket_sold_sheet.h"
 #include "ui/kit/button.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
@@ -623,6 +626,55 @@ private slots:
         QTest::mouseClick(sell->findChildren<QAbstractButton *>("plateMinus").at(0), Qt::LeftButton);
         settle();
         QCOMPARE(*sell->paid(), 20.0);
+    }
+
+    // A plate's price and cost and the part paid at the counter read money by
+    // the one rule: an amount counts whole, text that is no amount gets the
+    // field's error and stops the save or the charge.
+    void moneyFields_data() { typedMoneyRows(); }
+    void moneyFields() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        const QString unreadable = AppLocalizations::current().unreadableAmount();
+        TicketEvent e;
+        e.status = QStringLiteral("active");
+        e.products = {product(1, "plato", 2000, 0)};
+        Gallery::Window window;
+        window.show(new QWidget);
+        for (const char *name : {"productPrice", "productCost"}) {
+            TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), e, std::nullopt,
+                                     std::nullopt, nullptr, {});
+            settle();
+            auto *sheet = qobject_cast<TicketProductSheet *>(window.navigator()->topRoute());
+            QVERIFY(sheet);
+            const bool cost = QByteArray(name) == "productCost";
+            if (cost)
+                QTest::keyClicks(sheet->findChild<QLineEdit *>("productPrice"), QStringLiteral("2000"));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(name), typed);
+            sheet->save(); // no name: nothing is sent
+            QCOMPARE(sheet->findChild<TextField *>(QLatin1String(name) + QStringLiteral("Field"))->error(),
+                     cents < 0 ? unreadable : QString());
+            if (cents >= 0)
+                QCOMPARE(labelText(sheet, "productMargin"),
+                         QStringLiteral("You make %1 on each").arg(money(centsAmount(cost ? 200000 - cents : cents))));
+            window.navigator()->finish(sheet);
+            settle();
+        }
+
+        auto *sell = new TicketSellScreen(AppSession::api(), e);
+        window.navigator()->push(sell);
+        settle();
+        click(sell, "platePlus");
+        sell->setPaidInFull(false);
+        auto *paid = sell->findChild<QLineEdit *>("sellPaid");
+        paid->selectAll();
+        QTest::keyClicks(paid, typed);
+        click(sell, "sellCharge");
+        settle();
+        QCOMPARE(sell->findChild<TextField *>("sellPaidField")->error(), cents < 0 ? unreadable : QString());
+        QCOMPARE(window.navigator()->findChild<QWidget *>("confirmDialog") != nullptr, cents >= 0);
+        if (cents >= 0)
+            QCOMPARE(amountCents(sell->paid().value_or(-1)), cents);
     }
 
     // The message names the event, its day as read, the place, the holder

@@ -30,10 +30,19 @@ QString defaultCurrency();
 QString currencySymbol();
 QString currencySymbol(const QString &code);
 
-// "S/1,234.50", "-CLP$1,235": one pattern whatever the interface language.
+// What stands before an amount of a document in this currency: the table's
+// symbol, or the code itself for an ISO code the table does not hold ("JPY"),
+// so that yen never read as soles.
+QString currencyMark(const QString &code);
+
+// "S/1,234.50", "-CLP$1,235": one pattern whatever the interface language. An
+// ISO code the table does not hold is written before the amount, with two
+// decimals: "JPY 1,000.00".
 QString money(double amount);
 QString money(double amount, const QString &code);
 
 // Whole cents of an amount the backend wrote (it keeps amounts in cents, so
 // they have at most two decimals): the nearest cent.
 qint64 amountCents(double amount);
+// The amount a whole number of cents stands for, as the records hold it.
+double centsAmount(qint64 cents);

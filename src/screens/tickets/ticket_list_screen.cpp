@@ -4,7 +4,8 @@
 #include "api/error_text.h"
 #include "api/tickets_api.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_paper.h"
@@ -560,7 +561,9 @@ void AskBuyerDialog::ask(QWidget *from, const QString &total, int count, QObject
 }
 
 std::optional<QString> AskAmountDialog::refusal(const QString &text, double owed) {
-    const double amount = typedAmount(text);
+    if (isUnreadableMoney(text))
+        return AppLocalizations::current().unreadableAmount();
+    const double amount = centsAmount(typedCents(text).value_or(0));
     if (!(amount > 0))
         return tr2("Escribe cuánto te dieron", "Type how much they gave you");
     if (amount > owed + 0.01)
@@ -614,7 +617,7 @@ void AskAmountDialog::submit() {
     if (const auto refused = refusal(m_amount->text(), m_owed))
         return m_amount->setError(*refused);
     if (Navigator *nav = Navigator::of(this))
-        nav->finish(this, typedAmount(m_amount->text()));
+        nav->finish(this, centsAmount(typedCents(m_amount->text()).value_or(0)));
 }
 
 void AskAmountDialog::ask(QWidget *from, double owed, const QString &currency, QObject *context,

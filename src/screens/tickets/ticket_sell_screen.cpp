@@ -4,7 +4,8 @@
 #include "api/error_text.h"
 #include "api/tickets_api.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_sold_sheet.h"
@@ -34,7 +35,7 @@ double TicketSellScreen::owing(double total, std::optional<double> paid) {
 }
 
 double TicketSellScreen::paidFromText(const QString &text, double total) {
-    return std::clamp(typedAmount(text), 0.0, std::max(0.0, total));
+    return std::clamp(centsAmount(typedCents(text).value_or(0)), 0.0, std::max(0.0, total));
 }
 
 void TicketSellScreen::open(ApiService &api, QWidget *from, const TicketEvent &event, QObject *context,
@@ -111,8 +112,10 @@ void TicketSellScreen::setupPaid() {
     m_paidField->setPrefix(currencySymbol(m_event.currency) + QLatin1Char(' '));
     m_paidField->edit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_paidField));
+    // Text that is no amount keeps the last amount read; charging then stops at it.
     connect(m_paidField, &TextField::textChanged, this, [this](const QString &text) {
-        if (m_paid) {
+        m_paidField->setError({});
+        if (m_paid && !isUnreadableMoney(text)) {
             m_paid = paidFromText(text, m_basket.total());
             render();
         }
@@ -174,6 +177,10 @@ void TicketSellScreen::charge() {
     if (m_basket.isEmpty()) {
         m_error = tr2("Elige cuántos vas a vender", "Choose how many you are selling");
         render();
+        return;
+    }
+    if (m_paid && isUnreadableMoney(m_paidField->text())) {
+        m_paidField->setError(AppLocalizations::current().unreadableAmount());
         return;
     }
     const double total = m_basket.total();
