@@ -420,6 +420,19 @@ private slots:
         QCOMPARE(pillText(cards.at(5), "receiptWithdrawal"), QStringLiteral("Cancellation pending"));
     }
 
+    // Each receipt's total is in its own currency; one that names none is in the book's.
+    void receiptsInTheirOwnCurrency() {
+        const QStringList items{documentJson(3, "F001-00000003", "accepted", R"("currency":"USD")"),
+                                documentJson(2, "F001-00000002", "accepted", R"("currency":"JPY")"),
+                                documentJson(1, "B001-00000001", "accepted")};
+        Scripted scripted(kEmptyIssuer, QStringLiteral(R"({"items":[%1]})").arg(items.join(',')).toStdString());
+        Host host;
+        QStringList totals;
+        for (QWidget *card : host.cards())
+            totals << card->findChild<QLabel *>(QStringLiteral("receiptTotal"))->text();
+        QCOMPARE(totals, (QStringList{"$118.00", "JPY 118.00", "S/118.00"}));
+    }
+
     // Try again sends the failed receipt back to SUNAT and reloads the page; the simulator then files it.
     void tryAgain() {
         const qint64 book = freshBook(QStringLiteral("Reintento"));
