@@ -317,6 +317,40 @@ private slots:
         QVERIFY(!host.screen->isSaving());
     }
 
+    // A certificate loaded into a form not yet saved keeps every typed field,
+    // the SOL password included, and takes the certificate's own facts.
+    void uploadKeepsWhatWasTyped() {
+        const qint64 book = freshBook(QStringLiteral("Tecleado"));
+        Host host;
+        const QList<std::pair<const char *, QString>> typed{
+            {"sunatRuc", "20601234565"}, {"sunatRazonSocial", "Bodega S.A.C."}, {"sunatDireccion", "Av. Lima 1"},
+            {"sunatUbigeo", "150140"},   {"sunatSolUser", "FACTURA1"},          {"sunatSolPass", "sol"}};
+        for (const auto &[name, text] : typed)
+            QTest::keyClicks(host.edit(name), text);
+        const auto cert = standin::sunat::makeCertificate("B", QDateTime::currentDateTimeUtc().addDays(30), "k");
+        host.screen->useCertificate(QStringLiteral("c.pfx"), cert.pkcs12);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = host.window.navigator()->findChild<QWidget *>(QStringLiteral("certificatePassword"))));
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("certificatePasswordInput"));
+        QTest::keyClicks(password, QStringLiteral("k"));
+        QTest::keyClick(password, Qt::Key_Return);
+        host.waitIdle();
+        QCOMPARE(toastText(host.window), QStringLiteral("Certificate loaded"));
+        for (const auto &[name, text] : typed)
+            QCOMPARE(host.edit(name)->text(), text);
+        QVERIFY(host.screen->issuer() && host.screen->issuer()->hasCertificate);
+        QVERIFY(host.screen->issuer()->certExpiresAt);
+        QVERIFY(host.shows("sunatCertificateLoaded"));
+        QVERIFY(host.shows("sunatCertificateExpiry"));
+        // Nothing typed was stored: the settings still wait for Save.
+        QVERIFY(m_server->call("GET", "/api/sunat", {}, m_owner.token, book)
+                    .json.value("issuer")
+                    .toObject()
+                    .value("ruc")
+                    .toString()
+                    .isEmpty());
+    }
+
     // The expiry line compares instants: red an hour after, grey an hour before.
     void expiryLine_data() {
         QTest::addColumn<int>("offsetSecs");
