@@ -419,7 +419,8 @@ void MarketplaceShopScreen::cartClosed(const std::optional<Purchase> &placed) {
         return;
     m_cart.clear();
     render();
-    SnackBar::show(this, tr2(QStringLiteral("Pedido enviado. El vendedor te va a responder."),
-                             QStringLiteral("Order sent. The seller will get back to you.")));
+    // After the cart's own warning, if it left one (a proof that did not upload).
+    SnackBar::showNext(this, tr2(QStringLiteral("Pedido enviado. El vendedor te va a responder."),
+                                 QStringLiteral("Order sent. The seller will get back to you.")));
     load();
 }
