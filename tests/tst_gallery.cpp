@@ -37,6 +37,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/debts_api.h"
 #include "api/ledger_api.h"
 #include "core/clock.h"
 #include "core/iso_time.h"
@@ -2368,6 +2369,14 @@ private slots:
             QVERIFY(QTest::qWaitFor([expenses] { return !expenses->isLoading(); }, 5000));
             verifyAtEachSize(window, QStringLiteral("quote_expense_picker"), {QStringLiteral("Movilidad")});
             window.navigator()->pop();
+            // A cost that is no amount says so under its own narrow field.
+            screen->findChild<QLineEdit *>(QStringLiteral("itemCost0"))->setText(QStringLiteral("1,2,3"));
+            screen->save();
+            screen->findChild<QScrollArea *>()->ensureWidgetVisible(
+                screen->findChild<QWidget *>(QStringLiteral("itemCost0Field")), 0, 160);
+            verifyPicture(window.save(QStringLiteral("quote_builder_unreadable_cost"),
+                                      {QStringLiteral("No es un monto válido (ej. 1250.50)")}),
+                          Gallery::kPhone);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -2383,6 +2392,13 @@ private slots:
             screen->save();
             verifyPicture(fresh.save(QStringLiteral("quote_builder_new_error_en"),
                                      {QStringLiteral("New quote"), QStringLiteral("Fill in every item, or remove the empty ones")}),
+                          Gallery::kPhone);
+            screen->findChild<QLineEdit *>(QStringLiteral("itemPrice0"))->setText(QStringLiteral("0.125"));
+            screen->save();
+            screen->findChild<QScrollArea *>()->ensureWidgetVisible(
+                screen->findChild<QWidget *>(QStringLiteral("itemPrice0Field")), 0, 160);
+            verifyPicture(fresh.save(QStringLiteral("quote_builder_unreadable_price_en"),
+                                     {QStringLiteral("Not a valid amount (e.g. 1250.50)")}),
                           Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
@@ -2602,7 +2618,7 @@ private slots:
             doc(9, "B001-00000152", "pending", "Carmen Flores", R"(,"pdfUrl":"/api/sunat/documents/9/pdf")"),
             doc(8, "B001-00000151", "sent", "Cliente Varios", R"(,"pdfUrl":"/api/sunat/documents/8/pdf")"),
             doc(7, "F001-00000034", "accepted", "Distribuidora El Sol S.A.C.",
-                R"(,"customerDoc":"20512345678","cdrCode":"SIM-0","cdrDescription":"La factura F001-00000034 fue aceptada por el simulador local de SUNAT. Simulación local: nada se envió a SUNAT.")"),
+                R"(,"customerDoc":"20512345678","currency":"USD","cdrCode":"SIM-0","cdrDescription":"La factura F001-00000034 fue aceptada por el simulador local de SUNAT. Simulación local: nada se envió a SUNAT.")"),
             doc(6, "B001-00000150", "error", "Jorge Ramírez",
                 R"(,"lastError":"El simulador local de SUNAT no responde (está configurado como inalcanzable).")"),
             doc(5, "F001-00000033", "rejected", "Comercial Vargas E.I.R.L.",
@@ -2654,15 +2670,17 @@ private slots:
     }
 
     // The invoice form of a Peruvian book that does not file yet (a factura,
-    // two lines, another currency) and of a United States book.
+    // two lines, a currency outside the table, read by its code) and of a
+    // United States book.
     void invoiceForm() {
         ScriptServer script;
         QVERIFY(script.start());
         script.on(
             "GET", "/api/invoices/context",
             ScriptServer::reply(
-                200, R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","EUR"],"sunat":{"ready":false}})"));
-        script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":3.75})"));
+                200,
+                R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","EUR","JPY"],"sunat":{"ready":false}})"));
+        script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":0.03})"));
         config::setBackendBaseUrlForTests(script.baseUrl());
         auto open = [](Gallery::Window &window) {
             return pushLoaded(window, new InvoiceFormScreen(AppSession::api(), AppSession::session()));
@@ -2689,10 +2707,12 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("invoice_form_pe"),
                              {QStringLiteral("Nueva factura"), QStringLiteral("Distribuidora El Sol S.A.C."),
                               QStringLiteral("Total a facturar"), QStringLiteral("Emitir")});
-            screen->chooseCurrency(QStringLiteral("USD"));
+            screen->chooseCurrency(QStringLiteral("JPY"));
             QTest::qWait(200);
             screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
-            verifyPicture(window.save(QStringLiteral("invoice_form_pe_lines"), {QStringLiteral("Agregar concepto")}),
+            verifyPicture(window.save(QStringLiteral("invoice_form_pe_lines"),
+                                      {QStringLiteral("Agregar concepto"), QStringLiteral("JPY 1,239.00"),
+                                       QStringLiteral("En tu libro: ≈ S/37.17")}),
                           QSize(1200, 800));
         }
         script.on("GET", "/api/invoices/context",
@@ -2910,6 +2930,31 @@ private slots:
             QTest::qWait(150);
             return qobject_cast<DebtDetailSheet *>(window.navigator()->topRoute());
         };
+        // A plan written off after a part payment, 3.00 of it to a late fee:
+        // no instalment paid in full, each one grey as written off.
+        {
+            ApiService &api = ApiService::instance();
+            NewDebt plan;
+            plan.partyName = QStringLiteral("Pedro Salas");
+            plan.amount = 300;
+            plan.currency = QStringLiteral("PEN");
+            plan.issuedAt = api.session().today().addDays(-3);
+            plan.instalments = 3;
+            plan.lateFeeRate = 1;
+            plan.firstDueAt = plan.issuedAt;
+            const auto made = AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
+                return api.debts().createDebt(plan, QStringLiteral("gallery-plan"), ctx, std::move(cb));
+            });
+            QVERIFY(made && made->ok());
+            const qint64 id = made->value().id;
+            QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
+                        return api.debts().payDebt(id, 50, std::nullopt, QStringLiteral("gallery-pay"), ctx,
+                                                   std::move(cb));
+                    })->ok());
+            QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
+                        return api.debts().settleDebt(id, false, true, ctx, std::move(cb));
+                    })->ok());
+        }
         {
             Gallery::Window window;
             DebtsScreen *screen = open(window);
@@ -2981,6 +3026,12 @@ private slots:
             QVERIFY(sheet(window));
             verifyAtEachSize(window, QStringLiteral("debts_sheet_written_off"), {QStringLiteral("Perdida")});
             window.navigator()->pop();
+
+            screen->open(named(screen, QStringLiteral("Pedro")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_written_off_plan"),
+                             {QStringLiteral("0 de 3 cuotas pagadas"), QStringLiteral("S/3.00 a la mora")});
+            window.navigator()->pop();
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -2994,6 +3045,11 @@ private slots:
             verifyPicture(window.save(QStringLiteral("debts_sheet_payable_en"),
                                       {QStringLiteral("Total to pay"), QStringLiteral("Pay instalment 1")}),
                           Gallery::kPhone);
+            window.navigator()->pop();
+            screen->open(named(screen, QStringLiteral("Pedro")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_written_off_plan_en"),
+                             {QStringLiteral("0 of 3 instalments paid"), QStringLiteral("S/3.00 to the late fee")});
             window.navigator()->pop();
             QTest::keyClicks(screen->findChild<SearchSortBar *>()->edit(), QStringLiteral("zzz"));
             QTest::qWait(100);

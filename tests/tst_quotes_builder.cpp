@@ -105,6 +105,12 @@ QJsonObject quoteJson(const QString &name, const QJsonArray &items) {
             {"items", items}};
 }
 
+// The service and its first item named, as a save needs them.
+void nameQuote(QWidget *builder) {
+    type(builder, "serviceLabel", "Serenata");
+    type(builder, "itemLabel0", "Saxo");
+}
+
 // The builder pushed over a blank page; closedWith records what it closed with.
 struct Host {
     Gallery::Window window;
@@ -373,8 +379,7 @@ private slots:
             scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
             Host host;
             BudgetBuilderScreen *s = host.screen;
-            type(s, "serviceLabel", "Serenata");
-            type(s, "itemLabel0", "Saxo");
+            nameQuote(s);
             type(s, QString::fromLatin1(field), typed);
             QCOMPARE(host.save(), cents >= 0);
             QCOMPARE(s->findChild<TextField *>(QLatin1String(field) + QStringLiteral("Field"))->error(),
@@ -412,8 +417,7 @@ private slots:
         scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
         Host host;
         BudgetBuilderScreen *s = host.screen;
-        type(s, "serviceLabel", "Serenata");
-        type(s, "itemLabel0", "Saxo");
+        nameQuote(s);
         type(s, "itemPrice0", "200");
         s->addLine(ListKind(list));
         const QString kind = line.chopped(1), index = line.right(1);

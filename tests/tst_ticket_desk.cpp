@@ -334,7 +334,7 @@ private slots:
         QTest::newRow("nothing") << "0" << "Type how much they gave you";
         QTest::newRow("empty") << "" << "Type how much they gave you";
         QTest::newRow("letters") << "abc"
-                                 << "That amount can't be read. Write it like this: 1250.50";
+                                 << "Not a valid amount (e.g. 1250.50)";
     }
     void askAmount() {
         QFETCH(QString, typed);

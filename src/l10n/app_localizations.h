@@ -29,8 +29,8 @@ public:
 
     // What a money field says under text that is no amount (core/typed_money.h).
     QString unreadableAmount() const {
-        return text(QStringLiteral("Ese monto no se entiende. Escríbelo así: 1250.50"),
-                    QStringLiteral("That amount can't be read. Write it like this: 1250.50"));
+        return text(QStringLiteral("No es un monto válido (ej. 1250.50)"),
+                    QStringLiteral("Not a valid amount (e.g. 1250.50)"));
     }
 
     // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
