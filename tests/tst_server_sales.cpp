@@ -548,7 +548,8 @@ void ServerSalesTest::counterCatalogueAndScan() {
     QCOMPARE(after.stockQty, 10);
 }
 
-// The buyer is the given customer of the book, else the one with the same RUC, DNI or name, else a new customer; stored fields stay.
+// The buyer is the given customer of the book, else the one with the same RUC or DNI under the same name, or with
+// the same name, else a new customer; stored fields stay.
 void ServerSalesTest::buyerIsLinkedOrAdded() {
     ServerFixture f;
     const auto a = f.signUp();
@@ -557,7 +558,8 @@ void ServerSalesTest::buyerIsLinkedOrAdded() {
         return read<Customer>(f.call("POST", QStringLiteral("/api/customers"), c, a.token, a.bookId).body);
     };
     const Customer company = addCustomer({{"name", "El Sol SAC"}, {"taxId", "20512345678"}, {"phone", "111"}});
-    const Customer person = addCustomer({{"name", QStringLiteral("María Quispe")}, {"documentId", "41234567"}});
+    const Customer person = addCustomer(
+        {{"name", QStringLiteral("María Quispe")}, {"documentId", "41234567"}, {"phone", "222"}});
     const Customer named = addCustomer({{"name", QStringLiteral("José Pérez")}});
     auto customerOf = [&](const QJsonObject &buyer) {
         const auto answer = sell(f, a, {line(p.id, 1)}, buyer);
@@ -565,9 +567,22 @@ void ServerSalesTest::buyerIsLinkedOrAdded() {
     };
 
     QCOMPARE(customerOf({{"customerId", person.id}, {"customerName", QStringLiteral("María Quispe")}}).first, person.id);
-    QCOMPARE(customerOf({{"customerName", "Sol"}, {"customerRuc", "20512345678"}, {"customerPhone", "999"}}),
-             std::pair(company.id, QStringLiteral("Sol")));
-    QCOMPARE(customerOf({{"customerName", "Mary"}, {"customerDni", "41234567"}}).first, person.id);
+    QCOMPARE(customerOf({{"customerName", QStringLiteral("el sol sac")}, {"customerRuc", "20512345678"}}).first,
+             company.id);
+    QCOMPARE(customerOf({{"customerName", QStringLiteral("MARIA  QUISPE")}, {"customerDni", "41234567"}}).first,
+             person.id);
+    // A document on file under another name links nobody: the sale keeps what
+    // was typed, and no customer is added or changed.
+    for (const QJsonObject &other :
+         {QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20512345678"}, {"customerPhone", "999"}},
+          QJsonObject{{"customerName", "Ana"}, {"customerDni", "41234567"}}}) {
+        const auto answer = sell(f, a, {line(p.id, 1)}, other);
+        QCOMPARE(answer.status, 201);
+        QVERIFY(answer.json.value("customerId").isNull());
+        QCOMPARE(answer.json.value("customerName"), other.value("customerName"));
+        const QString document = other.contains("customerRuc") ? "customerRuc" : "customerDni";
+        QCOMPARE(answer.json.value(document), other.value(document));
+    }
     QCOMPARE(customerOf({{"customerName", QStringLiteral("JOSÉ PÉREZ")}}).first, named.id);
     const auto created = customerOf({{"customerName", "Nueva Clienta"}, {"customerDni", "70000001"}, {"customerEmail", "n@example.com"}});
     QVERIFY(created.first > 0);
@@ -582,6 +597,8 @@ void ServerSalesTest::buyerIsLinkedOrAdded() {
     const auto sol = std::find_if(list.begin(), list.end(), [&](const Customer &c) { return c.id == company.id; });
     QCOMPARE(sol->name, QStringLiteral("El Sol SAC"));
     QCOMPARE(sol->phone, std::optional<QString>("111"));
+    const auto maria = std::find_if(list.begin(), list.end(), [&](const Customer &c) { return c.id == person.id; });
+    QCOMPARE(maria->name, QStringLiteral("María Quispe"));
 
     // A deleted customer is not linked again.
     QCOMPARE(f.call("DELETE", QStringLiteral("/api/customers/%1").arg(named.id), {}, a.token, a.bookId).status, 204);

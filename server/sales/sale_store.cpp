@@ -336,7 +336,8 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         // invoice shows no sales tax, so it records none.
         qint64 tax = 0;
         std::optional<StateRate> rate = free || !request.addSalesTax ? std::nullopt : homeRate(db, bookId);
-        const bool exempt = rate && buyer && customers::exemptFromSalesTax(ctx, bookId, buyer->id, rate->state);
+        const bool exempt = rate && buyer && buyer->id &&
+                            customers::exemptFromSalesTax(ctx, bookId, *buyer->id, rate->state);
         if (exempt)
             rate->rate = 0;
         if (rate)
@@ -375,7 +376,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
              number,
              label,
              request.source,
-             buyer ? QVariant(buyer->id) : QVariant(),
+             buyer && buyer->id ? QVariant(*buyer->id) : QVariant(),
              buyer ? QVariant(buyer->name) : QVariant(),
              buyer ? text(buyer->ruc) : QVariant(),
              buyer ? text(buyer->dni) : QVariant(),
