@@ -125,6 +125,7 @@ private slots:
     void counterCatalogueAndScan();
     void buyerIsLinkedOrAdded();
     void entriesComeAndGoWithTheSale();
+    void saleEntriesLeaveOnlyWithTheSale();
     void listArchiveAndSources();
     void unfinishedReceiptKeepsTheSaleInTheList();
     void documentIsAPdf();
@@ -636,6 +637,52 @@ void ServerSalesTest::entriesComeAndGoWithTheSale() {
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().origin->id, std::optional<qint64>(noCost.id));
     QCOMPARE(f.call("POST", QStringLiteral("/api/sales/999999/cancel"), {}, a.token, a.bookId).status, 404);
+}
+
+// A sale's entry cannot be deleted or turned to the other side on its own: the
+// answer says, in the caller's language, to void the sale, and the sale, its
+// cost and the balance stay whole. Entries typed by hand stay deletable by any
+// member; no entry's amount can be changed.
+void ServerSalesTest::saleEntriesLeaveOnlyWithTheSale() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto member = f.signUp();
+    f.addMember(a.bookId, member.userId, false);
+    const Product p = product(f, a, {{"name", "Cuaderno"}, {"salePrice", 4.5}, {"costPrice", 2.25}});
+    QCOMPARE(sell(f, a, {line(p.id, 3)}).status, 201);
+    const QList<Transaction> made = entries(f, a);
+    QCOMPARE(made.size(), 2);
+    const qint64 income = made[0].type == TxnType::Income ? made[0].id : made[1].id;
+    const auto balance = [&] {
+        return f.call("GET", "/api/transactions/summary", {}, a.token, a.bookId).json.value("balance");
+    };
+    const QJsonValue before = balance();
+    const auto entryPath = QStringLiteral("/api/transactions/%1").arg(income);
+
+    for (const auto &[locale, message] : {std::pair("en", "Void the sale to remove this entry."),
+                                          std::pair("es", "Anula la venta para quitar este movimiento.")}) {
+        QCOMPARE(f.call("PATCH", "/api/profile", {{"locale", locale}}, member.token).status, 200);
+        const auto refused = f.call("DELETE", entryPath, {}, member.token, a.bookId);
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(refused.json.value("error").toString(), QStringLiteral("entry_has_origin"));
+        QCOMPARE(refused.json.value("message").toString(), QString::fromUtf8(message));
+    }
+    QCOMPARE(f.upload(entryPath, {{"type", {}, "expense", {}}}, a.token, a.bookId).status, 409);
+    QCOMPARE(
+        f.upload(entryPath, {{"type", {}, "income", {}}, {"description", {}, "Cuadernos", {}}}, a.token, a.bookId).status,
+        200);
+    const auto amount = f.upload(entryPath, {{"amount", {}, "1.00", {}}}, a.token, a.bookId);
+    QCOMPARE(amount.status, 400);
+    QCOMPARE(amount.json.value("error").toString(), QStringLiteral("amount_locked"));
+    QCOMPARE(entries(f, a).size(), 2);
+    QCOMPARE(balance(), before);
+
+    const auto typed = f.upload("/api/transactions", {{"type", {}, "expense", {}}, {"amount", {}, "2.00", {}}}, a.token,
+                                a.bookId);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/transactions/%1").arg(typed.json.value("id").toInteger()), {},
+                    member.token, a.bookId)
+                 .status,
+             204);
 }
 
 // Newest first, filed-away sales in their own view with their count, of the source asked for; another book's sale is unreachable.

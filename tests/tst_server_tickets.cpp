@@ -742,7 +742,8 @@ void ServerTicketsTest::pictureCarriesTheCode() {
     QCOMPARE(BarcodeReader::decode(QImage::fromData(qr.body), BarcodeReader::Format::QrCode), QStringList{t.code});
 }
 
-// Deleting an event with sales, forced, takes the money they booked out of the ledger.
+// Deleting an event with sales, forced, takes the money they booked out of the
+// ledger; that money's entry cannot go on its own, and says how it goes.
 void ServerTicketsTest::forcedDeleteTakesTheMoneyOut() {
     ServerFixture f;
     const Book b(f);
@@ -751,6 +752,17 @@ void ServerTicketsTest::forcedDeleteTakesTheMoneyOut() {
     QCOMPARE(b.sell(id, saleBody({lineOf(plate, 2)})).status, 201);
     QCOMPARE(f.upload("/api/transactions", {{"type", {}, "income", {}}, {"amount", {}, "7.00", {}}}, b.a.token, b.a.bookId).status,
              201);
+    QCOMPARE(b.incomes().size(), 2);
+    const QJsonArray items = b.call("GET", "/api/transactions").json.value("items").toArray();
+    const auto money = std::find_if(items.begin(), items.end(),
+                                    [](const QJsonValue &v) { return v.toObject().value("amount") == 20; });
+    QVERIFY(money != items.end());
+    const Answer alone = b.call("DELETE",
+                                QStringLiteral("/api/transactions/%1").arg(money->toObject().value("id").toInteger()));
+    QCOMPARE(alone.status, 409);
+    QCOMPARE(alone.json.value("message").toString(),
+             QStringLiteral("Este movimiento es el dinero de tickets vendidos: elimina su evento con todo lo vendido "
+                            "para quitarlo."));
     QCOMPARE(b.incomes().size(), 2);
     QCOMPARE(b.call("DELETE", eventPath(id)).status, 409);
     QCOMPARE(b.call("DELETE", eventPath(id) + "?force=1").status, 200);

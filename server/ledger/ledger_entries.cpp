@@ -8,6 +8,7 @@
 #include "core/file_store.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
+#include "core/voice.h"
 #include "ledger/ledger_store.h"
 
 #include <QJsonArray>
@@ -137,6 +138,15 @@ std::vector<qint64> splitCents(qint64 cents, int days) {
 }
 
 // ---- entries
+
+// An entry a sale, a quote, a debt or tickets made goes, or changes side, only
+// with what made it: the answer says what to undo.
+void refuseMadeEntry(const ApiRequest &rq, Db &db, qint64 id, const DbRow &row) {
+    if (row.isNull("origin_kind"))
+        return;
+    const MadeEntry made{rq.bookId(), id, row.text("origin_kind"), row.integer("origin_id")};
+    throw ApiError(409, QStringLiteral("entry_has_origin"), undoAdviceFor(db, made, voiceOf(rq)));
+}
 
 void listEntries(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
@@ -295,12 +305,17 @@ void updateEntry(ApiRequest &rq, ApiReply &rp) {
 
     qint64 released = 0;
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?",
+        const auto row = db.queryOne("SELECT photo_file_id, type, origin_kind, origin_id FROM transactions WHERE id = ? "
+                                     "AND issue_to_track_id = ?",
                                      {id, bookId});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
-        if (rq.hasField("type") && !rq.field("type").trimmed().isEmpty())
-            db.exec("UPDATE transactions SET type = ? WHERE id = ?", {typeField(rq.field("type"), true), id});
+        if (rq.hasField("type") && !rq.field("type").trimmed().isEmpty()) {
+            const QString type = typeField(rq.field("type"), true);
+            if (type != row->text("type"))
+                refuseMadeEntry(rq, db, id, *row);
+            db.exec("UPDATE transactions SET type = ? WHERE id = ?", {type, id});
+        }
         if (rq.hasField("description"))
             db.exec("UPDATE transactions SET description = ? WHERE id = ?",
                     {descriptionField(rq.field("description")), id});
@@ -339,11 +354,12 @@ void deleteEntry(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
-        const auto row = db.queryOne(
-            "SELECT photo_file_id, type, amount_cents FROM transactions WHERE id = ? AND issue_to_track_id = ?",
-            {id, rq.bookId()});
+        const auto row = db.queryOne("SELECT photo_file_id, type, amount_cents, origin_kind, origin_id FROM transactions "
+                                     "WHERE id = ? AND issue_to_track_id = ?",
+                                     {id, rq.bookId()});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
+        refuseMadeEntry(rq, db, id, *row);
         db.exec("DELETE FROM transactions WHERE id = ?", {id});
         audit::record(rq, {.action = "transaction.deleted",
                            .entityType = "transaction",

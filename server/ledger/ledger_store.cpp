@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/voice.h"
 
 #include <QHash>
 #include <QMap>
@@ -31,6 +32,11 @@ QMap<QString, TimedAlertSource> &alertSources() {
 QMap<QString, OwedSource> &owedSources() {
     static QMap<QString, OwedSource> sources;
     return sources;
+}
+
+QMap<QString, UndoAdvice> &undoAdvices() {
+    static QMap<QString, UndoAdvice> advices;
+    return advices;
 }
 
 QString instantText(const QString &stored) {
@@ -357,6 +363,24 @@ void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
 void setOwedSource(const QString &key, OwedSource source) {
     std::lock_guard guard(hookMutex());
     owedSources().insert(key, std::move(source));
+}
+
+void setUndoAdvice(const QString &key, UndoAdvice advice) {
+    std::lock_guard guard(hookMutex());
+    undoAdvices().insert(key, std::move(advice));
+}
+
+QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say) {
+    QMap<QString, UndoAdvice> advices;
+    {
+        std::lock_guard guard(hookMutex());
+        advices = undoAdvices();
+    }
+    for (const UndoAdvice &advice : std::as_const(advices))
+        if (const auto text = advice(db, entry, say))
+            return *text;
+    return say("Este movimiento lo hizo otro registro: deshaz ese registro para quitarlo.",
+               "Another record made this entry: undo that record to remove it.");
 }
 
 std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now) {

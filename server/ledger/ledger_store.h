@@ -21,6 +21,7 @@ class Db;
 class JsonText;
 class ServerContext;
 struct StoredFile;
+struct Voice;
 
 namespace ledger {
 
@@ -137,6 +138,21 @@ qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qin
 // Takes out one such entry by its id, for a record that keeps the ids of the
 // entries it made; returns whether it was there.
 bool removeLinkedEntry(Db &db, qint64 bookId, qint64 entryId);
+
+// An entry another record made leaves the ledger only with that record, so the
+// record and its entries stay whole. The area that made it tells the user what
+// to undo, in the request's language; other areas answer nothing.
+struct MadeEntry {
+    qint64 bookId = 0;
+    qint64 id = 0;
+    QString originKind;
+    qint64 originId = 0;
+};
+using UndoAdvice = std::function<std::optional<QString>(Db &db, const MadeEntry &entry, const Voice &say)>;
+// A source registered twice under the same key replaces the first one.
+void setUndoAdvice(const QString &key, UndoAdvice advice);
+// The registered advice for the entry, else a sentence naming no area.
+QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say);
 
 } // namespace ledger
 
