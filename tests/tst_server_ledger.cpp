@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -80,6 +81,7 @@ private slots:
     void keptListFollowsEveryWrite();
     void memberIsRefusedAnEditAdminEdits();
     void categoriesWithTotalsRenameDelete();
+    void automaticCategoryPairsAreMerged();
     void sentenceReader_data();
     void sentenceReader();
     void receiptIsReadByOcr_data();
@@ -713,6 +715,43 @@ void ServerLedgerTest::categoryProposalsSkipWhatTheBookHas() {
     for (const CategoryDraft &d : drafts)
         QVERIFY(d.name != QLatin1String("Delivery"));
     QCOMPARE(f.call("POST", QStringLiteral("/api/ai/categories"), ask, member.token, admin.bookId).status, 403);
+}
+
+// A book that got an automatic category twice, once per language, keeps the
+// first at the next start, with the other's entries; its other categories,
+// and a pair the user makes once the first has its key, are left alone.
+void ServerLedgerTest::automaticCategoryPairsAreMerged() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const qint64 events = addCategory(f, a, QStringLiteral("Events"));
+    const qint64 food = addCategory(f, a, QStringLiteral("Comida"));
+    const qint64 cost = addCategory(f, a, QStringLiteral("Costo de ventas"));
+    const qint64 eventos = addCategory(f, a, QStringLiteral("Eventos"));
+    const qint64 costs = addCategory(f, a, QStringLiteral("cost of sales"));
+    for (const qint64 category : {events, food, cost, eventos, costs})
+        QCOMPARE(create(f, a,
+                        {field("type", "income"), field("amount", "3.00"), field("categoryId", QString::number(category))})
+                     .status,
+                 201);
+    const auto categoriesByName = [&] {
+        QMap<QString, std::pair<qint64, double>> out;
+        for (const QJsonValue &c :
+             f.call("GET", QStringLiteral("/api/categories"), {}, a.token, a.bookId).json.value("items").toArray())
+            out.insert(c.toObject().value("name").toString(),
+                       {c.toObject().value("id").toInteger(), c.toObject().value("income").toDouble()});
+        return out;
+    };
+
+    QVERIFY(f.restart() != 0);
+    using Named = QMap<QString, std::pair<qint64, double>>;
+    QCOMPARE(categoriesByName(),
+             (Named{{"Events", {events, 6.0}}, {"Comida", {food, 3.0}}, {"Costo de ventas", {cost, 6.0}}}));
+    QCOMPARE(
+        readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body).size(), 5);
+
+    const qint64 again = addCategory(f, a, QStringLiteral("Eventos"));
+    QVERIFY(f.restart() != 0);
+    QCOMPARE(categoriesByName().value(QStringLiteral("Eventos")).first, again);
 }
 
 // Other areas feed the alerts through a registered source; empty counts are left out.

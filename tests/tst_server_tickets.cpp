@@ -176,6 +176,7 @@ private slots:
     void handOverTakesMadeNumbers();
     void pictureCarriesTheCode();
     void forcedDeleteTakesTheMoneyOut();
+    void ticketMoneyKeepsTheBooksCategory();
     void emailGoesToTheMailDrop();
     void listAndMarkSold();
     void markSoldRaceHasOneWinner();
@@ -768,6 +769,33 @@ void ServerTicketsTest::forcedDeleteTakesTheMoneyOut() {
     QCOMPARE(b.call("DELETE", eventPath(id) + "?force=1").status, 200);
     QCOMPARE(b.incomes(), QList<qint64>{700});
     QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM ticket_sales"), 0);
+}
+
+// Ticket money sold in either language, or after the category was renamed,
+// goes in the one category the book got first.
+void ServerTicketsTest::ticketMoneyKeepsTheBooksCategory() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0)).products.first().id;
+    const auto sellIn = [&](const char *locale) {
+        QCOMPARE(f.call("PATCH", "/api/profile", {{"locale", locale}}, b.a.token).status, 200);
+        QCOMPARE(b.sell(id, saleBody({lineOf(plate, 1)})).status, 201);
+    };
+    const auto categories = [&] { return b.call("GET", "/api/categories").json.value("items").toArray(); };
+    sellIn("en");
+    sellIn("es");
+    QCOMPARE(categories().size(), 1);
+    const QJsonObject events = categories().first().toObject();
+    QCOMPARE(events.value("name").toString(), QStringLiteral("Events"));
+    QCOMPARE(events.value("income").toDouble(), 20.0);
+    QCOMPARE(b.call("PATCH", QStringLiteral("/api/categories/%1").arg(events.value("id").toInteger()),
+                    {{"name", "Entradas"}})
+                 .status,
+             200);
+    sellIn("en");
+    QCOMPARE(categories().size(), 1);
+    QCOMPARE(categories().first().toObject().value("income").toDouble(), 30.0);
 }
 
 // E-mailed tickets land in the mail drop with their pictures; a bad address

@@ -66,11 +66,14 @@ void migrateLedger(Db &db) {
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_kind"), QStringLiteral("TEXT"));
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_id"), QStringLiteral("INTEGER"));
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_label"), QStringLiteral("TEXT"));
+    db.ensureColumn(QStringLiteral("categories"), QStringLiteral("auto_key"), QStringLiteral("TEXT"));
     db.script(
         "CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
         "WHERE client_uuid IS NOT NULL;"
         "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
         "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);"
+        "CREATE UNIQUE INDEX IF NOT EXISTS categories_book_auto ON categories (issue_to_track_id, auto_key) "
+        "WHERE auto_key IS NOT NULL;"
         // The totals by type read this index alone, not every entry's row.
         "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions (issue_to_track_id, type, amount_cents);");
 }
@@ -514,6 +517,7 @@ void invoiceRate(ApiRequest &rq, ApiReply &rp) {
 TARVIK_SERVER_AREA(ledger) {
     migrateLedger(area.db());
     adoptCategoryNames(area.db(), area.ctx().nowText());
+    keyAutoCategories(area.db());
 
     ApiRouter &r = area.routes();
     r.get("/api/transactions", Access::Member, listEntries);
