@@ -1,3 +1,4 @@
+#include "support/old_schema.h"
 #include "support/receipt_files.h"
 #include "support/server_fixture.h"
 
@@ -191,23 +192,12 @@ void ServerLedgerTest::entryIdsAreNeverReused() {
     {
         standin::Db db;
         db.open(f.dataDir() + QStringLiteral("/tarvik.sqlite3"));
-        QString made =
-            db.queryOne("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'transactions'")->text("sql");
-        QVERIFY(made.contains(QStringLiteral(" AUTOINCREMENT")));
-        made.replace(QStringLiteral(" AUTOINCREMENT"), QString());
-        made.replace(QStringLiteral("CREATE TABLE transactions"), QStringLiteral("CREATE TABLE transactions_old"));
         for (const standin::DbRow &r : db.query(
                  "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'transactions' AND sql IS NOT NULL"))
             indexes << r.text("sql");
         indexes.sort();
         QVERIFY(indexes.size() >= 4);
-        db.script("PRAGMA foreign_keys=OFF;");
-        db.script(made.toUtf8().constData());
-        db.script("INSERT INTO transactions_old SELECT * FROM transactions; DROP TABLE transactions; "
-                  "ALTER TABLE transactions_old RENAME TO transactions; "
-                  "DELETE FROM sqlite_sequence WHERE name = 'transactions';");
-        for (const QString &index : indexes)
-            db.script(index.toUtf8().constData());
+        QVERIFY(dropAutoIncrement(db, QStringLiteral("transactions")));
         QVERIFY(
             !db.queryOne("SELECT sql FROM sqlite_master WHERE name = 'transactions'")->text("sql").contains("AUTOINCREMENT"));
     }

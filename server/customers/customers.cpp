@@ -18,7 +18,7 @@ namespace {
 
 const char *const kCustomersSchema = R"(
 CREATE TABLE IF NOT EXISTS customers (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     first_name TEXT,
@@ -582,6 +582,7 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
 
 TARVIK_SERVER_AREA(customers) {
     area.db().script(kCustomersSchema);
+    area.db().ensureAutoIncrement(QStringLiteral("customers"));
     // Debts came after the customer file: the credit block grows the table in place.
     area.db().ensureColumn(QStringLiteral("customers"), QStringLiteral("lending_blocked"),
                            QStringLiteral("INTEGER NOT NULL DEFAULT 0"));

@@ -40,7 +40,7 @@ CREATE TABLE IF NOT EXISTS transactions (
 );
 CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
 CREATE TABLE IF NOT EXISTS categories (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     created_at TEXT NOT NULL
@@ -54,8 +54,9 @@ constexpr int kMaxCategoryName = 60;
 
 void migrateLedger(Db &db) {
     db.script(kLedgerSchema);
-    // A database made before the entries' ids were kept unique gets them now.
+    // A database made before the ids were kept unique gets them now.
     db.ensureAutoIncrement(QStringLiteral("transactions"));
+    db.ensureAutoIncrement(QStringLiteral("categories"));
     // Data folders older than categories, attachments and the outbox keep the
     // entries table without them; grow it in place.
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("category_id"),

@@ -19,7 +19,7 @@ namespace {
 
 const char *const kSalesSchema = R"(
 CREATE TABLE IF NOT EXISTS sales (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     number INTEGER NOT NULL,
     label TEXT NOT NULL,
@@ -250,6 +250,7 @@ std::optional<QString> saleUndoAdvice(Db &db, const ledger::MadeEntry &entry, co
 
 TARVIK_SERVER_AREA(sales) {
     area.db().script(kSalesSchema);
+    area.db().ensureAutoIncrement(QStringLiteral("sales"));
     // What was sold free of sales tax, kept as charged; sales recorded before
     // it was kept get it from what they stored.
     if (!area.db().hasColumn(QStringLiteral("sales"), QStringLiteral("exempt_cents"))) {
