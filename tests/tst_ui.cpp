@@ -597,6 +597,45 @@ private slots:
         QVERIFY(!got.isValid());
     }
 
+    // A change made on a page (or above it) turns its back into true, for it and
+    // the pages under it, so each opener reloads; a typed result passes as it is,
+    // a sheet in between keeps its own answer, and an unchanged page still gives nothing.
+    void changedPagesCloseWithTrue() {
+        Gallery::Window window;
+        auto *home = new Page(QStringLiteral("Inicio"));
+        window.show(home);
+        Navigator *nav = window.navigator();
+        QVariantList heard;
+        auto push = [&](Page *page, const QString &name) {
+            nav->push(page, home, [&heard, name](const QVariant &r) { heard << QVariant(name + u'=' + r.toString()); });
+            QTRY_VERIFY(page->appBar()->backButton()->isVisible());
+        };
+        auto *list = new Page(QStringLiteral("Lista"));
+        push(list, QStringLiteral("list"));
+        auto *event = new Page(QStringLiteral("Evento"));
+        push(event, QStringLiteral("event"));
+        auto *picker = plainPage(QStringLiteral("picker"));
+        nav->showSheet(picker, home, [&heard](const QVariant &r) { heard << QVariant(QStringLiteral("picker=") + r.toString()); });
+        auto *sell = new Page(QStringLiteral("Vender"));
+        push(sell, QStringLiteral("sell"));
+        Navigator::markChanged(sell->body()->parentWidget());
+        QVERIFY(nav->hasChanged(sell) && nav->hasChanged(event) && nav->hasChanged(list));
+        QVERIFY(!nav->hasChanged(picker));
+        QTest::mouseClick(sell->appBar()->backButton(), Qt::LeftButton);
+        QVERIFY(nav->finish(picker));
+        QVERIFY(nav->finish(event, 42));
+        QTest::mouseClick(list->appBar()->backButton(), Qt::LeftButton);
+        QCOMPARE(heard, QVariantList({QStringLiteral("sell=true"), QStringLiteral("picker="), QStringLiteral("event=42"),
+                                      QStringLiteral("list=true")}));
+
+        heard.clear();
+        auto *quiet = new Page(QStringLiteral("Detalle"));
+        push(quiet, QStringLiteral("quiet"));
+        QVERIFY(!nav->hasChanged(quiet));
+        QTest::mouseClick(quiet->appBar()->backButton(), Qt::LeftButton);
+        QCOMPARE(heard, QVariantList({QStringLiteral("quiet=")}));
+    }
+
     // A sheet returns the picked option; dismissing it (Escape, a tap on the scrim) returns -1.
     void sheetReturnsResult() {
         Gallery::Window window;
