@@ -597,9 +597,10 @@ private slots:
         QVERIFY(!got.isValid());
     }
 
-    // A change made on a page (or above it) turns its back into true, for it and
-    // the pages under it, so each opener reloads; a typed result passes as it is,
-    // a sheet in between keeps its own answer, and an unchanged page still gives nothing.
+    // A change made on a page (or above it) turns its back (or false) into true,
+    // for it and the pages under it, so each opener reloads; a typed result passes
+    // as it is, a sheet in between keeps its own answer, and an unchanged page
+    // still gives nothing.
     void changedPagesCloseWithTrue() {
         Gallery::Window window;
         auto *home = new Page(QStringLiteral("Inicio"));
@@ -619,19 +620,19 @@ private slots:
         auto *sell = new Page(QStringLiteral("Vender"));
         push(sell, QStringLiteral("sell"));
         Navigator::markChanged(sell->body()->parentWidget());
-        QVERIFY(nav->hasChanged(sell) && nav->hasChanged(event) && nav->hasChanged(list));
-        QVERIFY(!nav->hasChanged(picker));
+        QVERIFY(Navigator::hasChanged(sell) && Navigator::hasChanged(event) && Navigator::hasChanged(list));
+        QVERIFY(!Navigator::hasChanged(picker));
         QTest::mouseClick(sell->appBar()->backButton(), Qt::LeftButton);
         QVERIFY(nav->finish(picker));
         QVERIFY(nav->finish(event, 42));
-        QTest::mouseClick(list->appBar()->backButton(), Qt::LeftButton);
+        QVERIFY(nav->finish(list, false));
         QCOMPARE(heard, QVariantList({QStringLiteral("sell=true"), QStringLiteral("picker="), QStringLiteral("event=42"),
                                       QStringLiteral("list=true")}));
 
         heard.clear();
         auto *quiet = new Page(QStringLiteral("Detalle"));
         push(quiet, QStringLiteral("quiet"));
-        QVERIFY(!nav->hasChanged(quiet));
+        QVERIFY(!Navigator::hasChanged(quiet));
         QTest::mouseClick(quiet->appBar()->backButton(), Qt::LeftButton);
         QCOMPARE(heard, QVariantList({QStringLiteral("quiet=")}));
     }

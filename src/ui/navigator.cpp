@@ -167,7 +167,8 @@ void Navigator::closeRoutes(std::vector<Route> removed, const QVariant &result) 
         if (!it->done || (it->hasContext && !it->context))
             continue;
         const QVariant given = last ? result : QVariant();
-        it->done(!given.isValid() && it->changed ? QVariant(true) : given);
+        const bool nothing = !given.isValid() || (given.typeId() == QMetaType::Bool && !given.toBool());
+        it->done(nothing && it->changed ? QVariant(true) : given);
     }
 }
 
@@ -183,9 +184,10 @@ void Navigator::markChanged(const QWidget *widget) {
     }
 }
 
-bool Navigator::hasChanged(const QWidget *widget) const {
-    const int index = routeIndexOf(widget);
-    return index >= 0 && m_routes[index].changed;
+bool Navigator::hasChanged(const QWidget *widget) {
+    const Navigator *navigator = of(widget);
+    const int index = navigator ? navigator->routeIndexOf(widget) : -1;
+    return index >= 0 && navigator->m_routes[index].changed;
 }
 
 QWidget *Navigator::currentPage() const {

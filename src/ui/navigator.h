@@ -77,10 +77,10 @@ public:
     // What the route holding widget shows changed while it was open (a sale,
     // a payment, a status set from it or from a route above it). That route
     // and every page under it then close with true where they would close
-    // with nothing (their back button), so each opener reads its figures
-    // again; a typed result or an explicit false is handed on as it is.
+    // with nothing (their back button) or false, so each opener reads its
+    // figures again; a typed result is handed on as it is.
     static void markChanged(const QWidget *widget);
-    bool hasChanged(const QWidget *widget) const;
+    static bool hasChanged(const QWidget *widget);
 
     bool canPop() const { return m_routes.size() > 1; }
     int depth() const { return int(m_routes.size()); }
