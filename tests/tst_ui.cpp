@@ -637,6 +637,48 @@ private slots:
         QCOMPARE(heard, QVariantList({QStringLiteral("quiet=")}));
     }
 
+    // A focused button disabled while it works, or hidden as its row is drawn
+    // again, neither scrolls the page to its first field nor selects that
+    // field's text; the disabled one has the focus again once enabled, and Tab
+    // still goes on from there.
+    void goneControlLeavesThePageInPlace() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        auto *page = new Page(QStringLiteral("Form"));
+        auto *first = new TextField(QStringLiteral("Name"), page);
+        first->setText(QStringLiteral("Rosa"));
+        page->body()->addWidget(first);
+        page->body()->addSpacing(2000);
+        auto *save = new QPushButton(QStringLiteral("Save"), page);
+        auto *after = new QPushButton(QStringLiteral("After"), page);
+        page->body()->addWidget(save);
+        page->body()->addWidget(after);
+        window.navigator()->push(page);
+        QApplication::setActiveWindow(window.frame());
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        const auto press = [&](QWidget *control) {
+            page->scrollArea()->ensureWidgetVisible(control);
+            control->setFocus(Qt::MouseFocusReason);
+        };
+        press(save);
+        QTRY_VERIFY(bar->value() > 0);
+        const int at = bar->value();
+        save->setEnabled(false);
+        QCOMPARE(bar->value(), at);
+        QVERIFY(!first->edit()->hasFocus() && !first->edit()->hasSelectedText());
+        save->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), save);
+        QTest::keyClick(save, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+
+        press(after);
+        const int atAfter = bar->value();
+        after->hide();
+        QCOMPARE(bar->value(), atAfter);
+        QVERIFY(!first->edit()->hasFocus() && !first->edit()->hasSelectedText());
+        QCOMPARE(QApplication::focusWidget(), page);
+    }
+
     // A sheet returns the picked option; dismissing it (Escape, a tap on the scrim) returns -1.
     void sheetReturnsResult() {
         Gallery::Window window;
