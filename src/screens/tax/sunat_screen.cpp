@@ -400,6 +400,7 @@ void SunatScreen::stored(const Result<SunatIssuer> &answer, const QString &done,
     m_saving = false;
     if (answer.ok()) {
         ++m_stored;
+        Navigator::markChanged(this);
         if (what == Stored::Certificate)
             takeCertificate(answer.value());
         else
@@ -518,6 +519,7 @@ void SunatScreen::retryReceipt(const TaxDocument &doc) {
             return;
         if (!r.ok())
             return SnackBar::show(self, errorText(r.error()));
+        Navigator::markChanged(self);
         SnackBar::show(self, tr2("Reintentando el envío", "Sending again"));
         self->load();
     });
