@@ -191,6 +191,8 @@ void ServerContext::open() {
                        QStringLiteral("INTEGER REFERENCES users(id) ON DELETE SET NULL"));
     m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("has_signed_in"),
                        QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
+    // Keys kept before requests were told apart by their digest have none (core/idempotency.h).
+    m_db->ensureColumn(QStringLiteral("idempotency_keys"), QStringLiteral("request_digest"), QStringLiteral("TEXT"));
     m_files->open(dir + QStringLiteral("/files"));
     m_mail->open(dir + QStringLiteral("/mail"), m_options.echoMail);
 }
