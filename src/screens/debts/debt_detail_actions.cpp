@@ -7,6 +7,7 @@
 #include "api/error_text.h"
 #include "api/sales_api.h"
 #include "api/session.h"
+#include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/image_picker.h"
 #include "platform/url_opener.h"
@@ -315,7 +316,8 @@ void DebtDetailSheet::remove() {
     options.title = tr2("Borrar la deuda", "Delete the debt");
     options.message = tr2(QStringLiteral("Se borrarán también %1 movimiento(s) de caja, por %2. El saldo va a cambiar."),
                           QStringLiteral("This also removes %1 till movement(s), worth %2. The balance will change."))
-                          .arg(QString::number(m_debt.payments.size()), money(std::abs(movementsNet(m_debt))));
+                          .arg(QString::number(m_debt.payments.size()),
+                               joinedAmount(money(std::abs(movementsNet(m_debt)))));
     options.confirmText = tr2("Borrar la deuda", "Delete the debt");
     options.cancelText = tr2("Cancelar", "Cancel");
     options.destructive = true;

@@ -250,7 +250,7 @@ QString PlateStepper::extrasLine(const TicketBasket &basket, const TicketEventPr
     const double extras = basket.extrasTotal(plate);
     if (extras <= 0)
         return {};
-    return QStringLiteral("+") + money(extras, basket.event().currency) +
+    return QStringLiteral("+") + moneyInText(extras, basket.event().currency) +
            tr2(" en extras, repartidos entre los %1 tickets", " in extras, shared over the %1 tickets")
                .arg(basket.countOf(plate));
 }
