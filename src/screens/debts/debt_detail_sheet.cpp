@@ -348,13 +348,11 @@ void DebtDetailSheet::renderFigures(QVBoxLayout *column, QWidget *host) {
     if (m_debt.interest > 0)
         column->addWidget(detailLine(
             tr2(QStringLiteral("Monto: %1  ·  Interés: %2 (%3%)"), QStringLiteral("Amount: %1  ·  Interest: %2 (%3%)"))
-                .arg(joinedAmount(money(m_debt.amount)), joinedAmount(money(m_debt.interest)),
-                     DebtLook::rateText(m_debt.interestRate)),
+                .arg(moneyInText(m_debt.amount), moneyInText(m_debt.interest), DebtLook::rateText(m_debt.interestRate)),
             TextStyle::Small, ColorRole::Muted, host, QStringLiteral("debtInterestLine")));
     if (m_debt.lateFees > 0) {
-        auto *fees = detailLine(
-            tr2("Mora acumulada: %1", "Late fees so far: %1").arg(joinedAmount(money(m_debt.lateFees))),
-            TextStyle::BodyStrong, ColorRole::Danger, host, QStringLiteral("debtLateFees"));
+        auto *fees = detailLine(tr2("Mora acumulada: %1", "Late fees so far: %1").arg(moneyInText(m_debt.lateFees)),
+                                TextStyle::BodyStrong, ColorRole::Danger, host, QStringLiteral("debtLateFees"));
         column->addWidget(fees);
     }
     if (m_debt.inInstalments())
@@ -420,8 +418,8 @@ QWidget *DebtDetailSheet::instalmentRow(const DebtInstalment &instalment, QWidge
         strikeOut(title);
     texts->addWidget(title);
     if (late)
-        texts->addWidget(detailLine(DebtLook::lateness(instalment, joinedAmount(money(instalment.lateFee))),
-                                    TextStyle::Caption, ColorRole::Danger, row));
+        texts->addWidget(detailLine(DebtLook::lateness(instalment, moneyInText(instalment.lateFee)), TextStyle::Caption,
+                                    ColorRole::Danger, row));
     else if (instalment.partial())
         texts->addWidget(detailLine(money(instalment.paid) + QStringLiteral(" / ") + money(instalment.amount),
                                     TextStyle::Caption, ColorRole::Hint, row));
