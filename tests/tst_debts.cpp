@@ -28,6 +28,7 @@
 #include "screens/debts/debt_look.h"
 #include "screens/debts/debts_screen.h"
 #include "screens/debts/suggest_field.h"
+#include "ui/app_frame.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
@@ -514,7 +515,9 @@ void DebtsTest::contactLinkAndDraft() {
     QCOMPARE(form->due(), std::optional<QDate>(Clock::todayDate().addDays(3)));
     QCOMPARE(form->request().partyName, QStringLiteral("Juan"));
 
-    // The currency chosen here is the preview's, not the book's.
+    // The currency chips share their line; the currency chosen here is the preview's, not the book's.
+    QCOMPARE(form->findChild<QWidget *>(QStringLiteral("debtCurrency_PEN"))->y(),
+             form->findChild<QWidget *>(QStringLiteral("debtCurrency_USD"))->y());
     click(form, QStringLiteral("debtCurrency_USD"));
     form->setPlan(true);
     type(form, "debtAmount", QStringLiteral("1000"));
@@ -638,6 +641,13 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     settle();
     auto *choices = top<InstalmentChoiceSheet>(window);
     QVERIFY(choices);
+    // The sheet opens tall enough to show its one choice whole, on a phone and on a desktop.
+    for (const QSize size : {Gallery::kPhone, QSize(1200, 800)}) {
+        window.frame()->resize(size);
+        settle();
+        QWidget *only = choices->findChild<QWidget *>(QStringLiteral("choice_ahead"));
+        QCOMPARE(only->visibleRegion().boundingRect(), only->rect());
+    }
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_one")));
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_time")));
     QCOMPARE(choices->findChild<QWidget *>(QStringLiteral("choice_ahead"))
@@ -803,8 +813,10 @@ void DebtsTest::settleReopenWriteOffDelete() {
     sheet = openSheet(window, fetched(lent.id), &changed);
     sheet->remove();
     settle();
-    QVERIFY(showsText(window.navigator()->topRoute(),
-                      QStringLiteral("This also removes 2 till movement(s), worth S/30.00. The balance will change.")));
+    // The amount is one run however the message wraps.
+    QVERIFY(showsText(
+        window.navigator()->topRoute(),
+        QStringLiteral("This also removes 2 till movement(s), worth %1. The balance will change.").arg(moneyInText(30))));
     click(window.navigator()->topRoute(), QStringLiteral("confirmYes"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
     QCOMPARE(entries(), before - 2);

@@ -82,6 +82,7 @@
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "shell/ai_draft_sheet.h"
+#include "shell/api_place_lookups.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/ledger/categories_ai_sheet.h"
 #include "screens/ledger/categories_screen.h"
@@ -252,6 +253,10 @@ QWidget *kitSamplePage() {
     auto *text = new Button(QStringLiteral("Ver todo"), Button::Kind::Text);
     text->setIconName(QStringLiteral("arrow_forward"), true);
     row->addWidget(text);
+    auto *small = new Button(QStringLiteral("Agregar"), Button::Kind::Tonal);
+    small->setIconName(QStringLiteral("add"));
+    small->setSmall(true);
+    row->addWidget(small);
     row->addStretch();
     auto *remove = new Button(QStringLiteral("Eliminar"), Button::Kind::Danger);
     remove->setCompact(true);
@@ -1459,6 +1464,8 @@ private slots:
         BookRoutes::set(BookRoutes::Target::Sunat, page);
         BookRoutes::set(BookRoutes::Target::SalesTax, page);
         LocaleController::instance().setCode(language);
+        const PlaceLookups lookups = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
         {
             Gallery::Window window(size);
             window.show(new QWidget);
@@ -1478,7 +1485,20 @@ private slots:
             }
             bar->setValue(bar->maximum());
             verifyPicture(window.save(name + QStringLiteral("_foot")), size);
+            if (size == Gallery::kDesktop) {
+                // The shop placed by an address, at a laptop's size: the field with the stand-in's suggestions.
+                const QSize laptop(1200, 800);
+                window.frame()->resize(laptop);
+                screen->searchAddress();
+                auto *field = screen->findChild<AddressField *>(QStringLiteral("shopAddress"));
+                QTest::keyClicks(field->edit(), QStringLiteral("Larco"));
+                awaitState([field] { return !field->suggestions().isEmpty(); }, 100);
+                screen->scrollArea()->ensureWidgetVisible(field, 0, Metrics::kSpace80);
+                verifyPicture(window.save(name + QStringLiteral("_address"), {QStringLiteral("Av. José Larco 345")}),
+                              laptop);
+            }
         }
+        PlaceLookups::shared() = lookups;
         BookRoutes::set(BookRoutes::Target::PaymentMethods, {});
         BookRoutes::set(BookRoutes::Target::Sunat, {});
         BookRoutes::set(BookRoutes::Target::SalesTax, {});
@@ -3824,8 +3844,10 @@ private slots:
                              {QStringLiteral("Pollada pro fondos"), QStringLiteral("Lo que vendes"),
                               QStringLiteral("Agregar un extra"), QStringLiteral("VENDIENDO")});
             page(window, stored(raffle), false);
+            // On a short window the notice's button lies under the actions bar until the page scrolls.
             verifyAtEachSize(window, QStringLiteral("tickets_event_raffle"),
-                             {QStringLiteral("Qué se rifa"), QStringLiteral("Generar los 100 números")});
+                             {QStringLiteral("Qué se rifa"), QStringLiteral("Falta generar los números"),
+                              QStringLiteral("Entregar")});
             page(window, stored(entry), false);
             verifyAtEachSize(window, QStringLiteral("tickets_event_entry"),
                              {QStringLiteral("Agrega la entrada y su precio"), QStringLiteral("Agregar la entrada")});
@@ -4053,8 +4075,9 @@ private slots:
             // The amount dialog over the list.
             AskAmountDialog::ask(list, 25, QStringLiteral("PEN"), nullptr, {});
             QTest::qWait(100);
-            verifyAtEachSize(window, QStringLiteral("tickets_ask_amount"),
-                             {QStringLiteral("Deben S/25.00 de esta compra."), QStringLiteral("Registrar abono")});
+            verifyAtEachSize(
+                window, QStringLiteral("tickets_ask_amount"),
+                {QStringLiteral("Deben %1 de esta compra.").arg(moneyInText(25)), QStringLiteral("Registrar abono")});
         }
         {
             // Every state of a row and a card, on tickets made here.

@@ -251,7 +251,6 @@ void DebtFormSheet::setupAmount() {
     currency->addWidget(new IconView(QStringLiteral("payments"), Metrics::kIconMedium, ColorRole::Muted, this));
     m_currencyLabel = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, this);
     currency->addWidget(m_currencyLabel);
-    currency->addStretch(1);
     m_currencyCodes = QStringList{bookCurrency()};
     if (!m_currencyCodes.contains(QStringLiteral("USD")))
         m_currencyCodes << QStringLiteral("USD");
@@ -264,7 +263,8 @@ void DebtFormSheet::setupAmount() {
     m_currencyChips->setChipNames(names);
     connect(m_currencyChips, &ChipBar::currentChanged, this,
             [this](int index) { setCurrency(m_currencyCodes.value(index, bookCurrency())); });
-    currency->addWidget(m_currencyChips);
+    // The rest of the line is the chips' to flow in: at their own width they would stand one per line.
+    currency->addWidget(m_currencyChips, 1);
     m_formLayout->addLayout(currency);
 }
 

@@ -342,7 +342,7 @@ void AddTransactionScreen::renderNotices() {
     else
         m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + QString::number(foreign, 'f', 2) +
                                QStringLiteral(" × ") + QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
-                               money(foreign * *m_rate, book));
+                               moneyInText(foreign * *m_rate, book));
     m_recordIn->setVisible(known);
     m_leaveIn->setVisible(known);
     m_recordIn->setText(tr2("Registrar en ", "Record in ") + book);

@@ -494,7 +494,7 @@ void CatalogueAiScreen::renderRow(int index) {
     view->box->setEnabled(!m_saving);
     view->edit->setEnabled(!m_saving);
     QString line = tr2(QStringLiteral("Costo %1 · venta %2"), QStringLiteral("Cost %1 · sale %2"))
-                       .arg(money(row.cost), money(row.price));
+                       .arg(moneyInText(row.cost), moneyInText(row.price));
     if (row.cost > 0)
         line += QStringLiteral(" · ") + marginOf(row.price, row.cost) + QStringLiteral("%");
     view->prices->setText(line);

@@ -583,8 +583,9 @@ AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(new TextLabel(tr2("Registrar abono", "Record a payment"), TextStyle::TitleMedium, ColorRole::Text, this));
-    auto *note = new TextLabel(tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(money(owed, currency)),
-                               TextStyle::Body, ColorRole::Muted, this);
+    auto *note = new TextLabel(
+        tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(moneyInText(owed, currency)),
+        TextStyle::Body, ColorRole::Muted, this);
     note->setWordWrap(true);
     column->addWidget(note);
     m_amount = new TextField(QString(), this);
