@@ -1,0 +1,61 @@
+#pragma once
+
+// What the gallery's test files share: how each starts, and the checks that
+// wait for a picture's state and verify what it shows.
+
+#include "l10n/locale_controller.h"
+#include "support/app_session.h"
+#include "support/gallery.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+namespace GalleryCase {
+
+// A private session and store, the app's theme and Spanish, once per file.
+inline void start() {
+    AppSession::isolate();
+    Gallery::installTheme();
+    LocaleController::instance().setCode(QStringLiteral("es"));
+}
+
+// The app's own palette back, after a case that pictured another.
+inline void resetPalette() { Theme::instance().applyPalette(QStringLiteral("green")); }
+
+} // namespace GalleryCase
+
+// The picture was taken at the size asked for, and shows what it should.
+inline void verifyPicture(const Gallery::Picture &picture, QSize size) {
+    Gallery::verify(picture);
+    QCOMPARE(picture.size, size);
+}
+
+// What the window shows, at each of the window sizes, each picture checked.
+inline void verifyAtEachSize(Gallery::Window &window, const QString &name, const QStringList &texts = {}) {
+    for (const Gallery::Picture &picture : window.saveAtEachSize(name, texts))
+        Gallery::verify(picture);
+}
+
+// Waits until the picture's state has come (the test fails when it never
+// does), then settleMs for its layout to settle.
+template <typename Ready>
+void awaitState(Ready ready, int settleMs = 0) {
+    if (!QTest::qWaitFor(ready, 5000))
+        QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
+}
+
+// Pushes screen over a blank first page and waits until it has loaded.
+template <typename Screen>
+Screen *pushLoaded(Gallery::Window &window, Screen *screen, int settleMs = 100) {
+    window.show(new QWidget);
+    window.navigator()->push(screen);
+    awaitState([screen] { return !screen->isLoading(); }, settleMs);
+    return screen;
+}
