@@ -6,6 +6,7 @@
 #include "support/script_server.h"
 #include "support/scrolling.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -76,14 +77,6 @@ QStringList cardNames(QWidget *screen) {
     for (ActivityCard *card : cardsOf(screen))
         out << card->book().name;
     return out;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(10);
-    }
 }
 
 } // namespace

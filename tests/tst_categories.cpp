@@ -5,6 +5,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/account_api.h"
 #include "api/api_service.h"
@@ -37,32 +38,16 @@
 
 namespace {
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
 Category cat(qint64 id, const QString &name, double income, double expense) {
     return Category{id, name, income, expense, income - expense};
 }
 
 // The open screen over a blank page, in a window of the given size.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    CategoriesScreen *screen = nullptr;
-    bool closed = false;
-
-    explicit Host(QSize size = Gallery::kPhone) : window(size) {
-        window.show(base);
-        screen = new CategoriesScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base, [this](const QVariant &) { closed = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct Host : ScreenHost<CategoriesScreen> {
+    explicit Host(QSize size = Gallery::kPhone)
+        : ScreenHost(new CategoriesScreen(AppSession::api(), AppSession::session()), size) {
+        waitLoaded();
     }
-    QWidget *top() const { return window.navigator()->topRoute(); }
     // Types into the open name dialog and confirms it.
     void answer(const QString &text) {
         auto *dialog = qobject_cast<CategoryNameDialog *>(top());

@@ -7,6 +7,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -41,13 +42,6 @@ namespace {
 
 using Account = ServerFixture::Account;
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
 QList<qint64> shownIds(ChatScreen *screen, const QString &side = {}) {
     QList<qint64> ids;
     for (QWidget *w : screen->findChildren<QWidget *>())
@@ -66,17 +60,9 @@ QByteArray messageJson(qint64 id, bool fromCustomer, const char *body) {
 }
 
 // A chat screen pushed on a window of its own.
-struct ChatHost {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    ChatScreen *screen = nullptr;
-    std::optional<bool> result;
-
-    ChatHost(const ChatThread &thread, ChatTimings timings = {}) : window(Gallery::kPhone) {
-        window.show(base);
-        screen = new ChatScreen(AppSession::api(), thread, timings);
-        window.navigator()->push(screen, base, [this](const QVariant &r) { result = r.toBool(); });
-    }
+struct ChatHost : ScreenHost<ChatScreen> {
+    ChatHost(const ChatThread &thread, ChatTimings timings = {})
+        : ScreenHost(new ChatScreen(AppSession::api(), thread, timings)) {}
     void type(const QString &text) {
         auto *field = screen->findChild<QPlainTextEdit *>(QStringLiteral("chatField"));
         field->setFocus();
@@ -183,8 +169,8 @@ private slots:
         QCOMPARE(shownIds(host.screen, QStringLiteral("chatMine")).size(), 1);
         QVERIFY(host.screen->findChild<QPlainTextEdit *>(QStringLiteral("chatField"))->toPlainText().isEmpty());
         QTest::keyClick(host.screen->findChild<QPlainTextEdit *>(QStringLiteral("chatField")), Qt::Key_Escape);
-        QTRY_VERIFY(host.result.has_value());
-        QCOMPARE(*host.result, true);
+        QTRY_VERIFY(host.closedWith.has_value());
+        QCOMPARE(host.closedWith->toBool(), true);
     }
 
     // Text of only spaces sends nothing; leaving then reports nothing sent.
@@ -195,8 +181,8 @@ private slots:
         settle(200);
         QVERIFY(!host.screen->sent());
         host.screen->findChild<QAbstractButton *>(QStringLiteral("back"))->click();
-        QTRY_VERIFY(host.result.has_value());
-        QCOMPARE(*host.result, false);
+        QTRY_VERIFY(host.closedWith.has_value());
+        QCOMPARE(host.closedWith->toBool(), false);
     }
 
     // A plain member is refused the book's threads: the refusal is the chat's text.

@@ -7,6 +7,7 @@
 #include "support/haptics_recorder.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -46,13 +47,6 @@ namespace {
 
 constexpr int kShortDebounce = 40;
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
 // Any visible label of root that shows exactly text.
 bool showsText(const QWidget *root, const QString &text) {
     for (const QLabel *label : root->findChildren<QLabel *>())
@@ -64,13 +58,6 @@ bool showsText(const QWidget *root, const QString &text) {
 QString fieldLabel(const QWidget *root, const char *fieldName) {
     auto *field = root->findChild<TextField *>(QString::fromLatin1(fieldName) + QStringLiteral("Field"));
     return field ? field->findChild<TextLabel *>()->text() : QString();
-}
-
-QString toastText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
 }
 
 void type(QWidget *root, const char *name, const QString &text) {
@@ -116,20 +103,14 @@ struct Scripted {
 };
 
 // The customers screen over a blank page, in a window of the given size.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    CustomersScreen *screen = nullptr;
+CustomersScreen *quickCustomers() {
+    auto *screen = new CustomersScreen(AppSession::api(), AppSession::session());
+    screen->setDebounceMs(kShortDebounce);
+    return screen;
+}
 
-    explicit Host(QSize size = Gallery::kPhone) : window(size) {
-        window.show(base);
-        screen = new CustomersScreen(AppSession::api(), AppSession::session());
-        screen->setDebounceMs(kShortDebounce);
-        window.navigator()->push(screen, base);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
-    }
-    QWidget *top() const { return window.navigator()->topRoute(); }
+struct Host : ScreenHost<CustomersScreen> {
+    explicit Host(QSize size = Gallery::kPhone) : ScreenHost(quickCustomers(), size) { waitLoaded(); }
     QList<CustomerRow *> cards() const {
         QList<CustomerRow *> out;
         for (CustomerRow *row : screen->findChildren<CustomerRow *>())
@@ -408,7 +389,7 @@ private slots:
         QTRY_COMPARE(host.top()->objectName(), QStringLiteral("confirmDialog"));
         QTest::mouseClick(host.top()->findChild<QPushButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
         QTRY_COMPARE(loaded.size(), 1);
-        QCOMPARE(toastText(host.window), QStringLiteral("Customer deleted"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Customer deleted"));
         QCOMPARE(host.names(), QStringList{"Bruno"});
         QVERIFY(serverCustomer(ana, m_owner.bookId).isEmpty());
     }
@@ -422,7 +403,7 @@ private slots:
         QSignalSpy loaded(host.screen, &CustomersScreen::loaded);
         host.screen->confirmDelete(host.cards().first()->customer());
         QTest::mouseClick(host.top()->findChild<QPushButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("El cliente tiene deudas abiertas"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("El cliente tiene deudas abiertas"));
         QCOMPARE(loaded.size(), 0);
         QCOMPARE(host.names(), QStringList{"Ana"});
     }
@@ -453,7 +434,7 @@ private slots:
         QTest::mouseClick(editor->findChild<Button *>(QStringLiteral("customerSave")), Qt::LeftButton);
         QTRY_COMPARE(loaded.size(), 1);
         QCOMPARE(spinner.shown, 1);
-        QCOMPARE(toastText(host.window), QStringLiteral("Customer saved"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Customer saved"));
         QCOMPARE(host.names(), (QStringList{"Ana", "Bruno"}));
     }
 
@@ -682,7 +663,7 @@ private slots:
         editor->save();
         QVERIFY(editor->isSaving());
         QTRY_VERIFY(!editor->isSaving());
-        QCOMPARE(toastText(window), QStringLiteral("Ese DNI ya existe"));
+        QCOMPARE(window.toastText(), QStringLiteral("Ese DNI ya existe"));
         QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Heavy});
         QCOMPARE(window.navigator()->topRoute(), static_cast<QWidget *>(editor));
         QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("customerName"))->text(), QStringLiteral("Ana"));
@@ -756,13 +737,13 @@ private slots:
                 QTRY_VERIFY((dialog = editor->findChild<QFileDialog *>()));
                 dialog->selectFile(picture);
                 QMetaObject::invokeMethod(dialog, "accept");
-                QTRY_COMPARE(toastText(window), QStringLiteral("El archivo pesa demasiado"));
+                QTRY_COMPARE(window.toastText(), QStringLiteral("El archivo pesa demasiado"));
             } else {
                 QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("customerDeleteCertificate")),
                                   Qt::LeftButton);
                 QTRY_VERIFY(!editor->isCertificateBusy());
                 QTest::qWait(100);
-                QCOMPARE(toastText(window), QString());
+                QCOMPARE(window.toastText(), QString());
             }
             QVERIFY(!editor->isCertificateBusy());
             QCOMPARE(editor->hasCertificate(), onFile);

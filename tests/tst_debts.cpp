@@ -9,6 +9,7 @@
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -59,13 +60,6 @@
 
 namespace {
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
 QString dayText(const QDate &d) { return d.toString(Qt::ISODate); }
 
 // A debt as the stand-in answers it, or one made on the device for the tables.
@@ -98,14 +92,6 @@ bool showsText(const QWidget *root, const QString &text) {
         if (b->isVisibleTo(root) && (b->text() == text || b->accessibleName() == text))
             return true;
     return false;
-}
-
-QString toastText(const Gallery::Window &window) {
-    QString out;
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            out = t->message();
-    return out;
 }
 
 QString receiptLabel(const QWidget *sheet) {
@@ -380,7 +366,7 @@ void DebtsTest::moneyFields() {
     type(sheet, "debtPayAmount", typed);
     click(sheet, QStringLiteral("debtPay"));
     if (cents < 0) {
-        QCOMPARE(toastText(payWindow), QStringLiteral("Enter a valid amount."));
+        QCOMPARE(payWindow.toastText(), QStringLiteral("Enter a valid amount."));
         QVERIFY(!changed);
         QCOMPARE(fetched(d.id).paid, 0.0);
         return;
@@ -499,7 +485,7 @@ void DebtsTest::contactLinkAndDraft() {
     QTest::keyClick(name->field()->edit(), Qt::Key_Return);
     QCOMPARE(form->contactId(), std::optional<qint64>(rosa));
     QVERIFY(form->findChild<QWidget *>(QStringLiteral("debtLinked"))->isVisibleTo(form));
-    QCOMPARE(toastText(window), QStringLiteral("This contact is blocked from taking credit."));
+    QCOMPARE(window.toastText(), QStringLiteral("This contact is blocked from taking credit."));
     QTest::keyClicks(name->field()->edit(), QStringLiteral("x"));
     QVERIFY(!form->contactId());
     QVERIFY(!form->findChild<QWidget *>(QStringLiteral("debtLinked"))->isVisibleTo(form));
@@ -584,11 +570,11 @@ void DebtsTest::payWithAndWithoutReceipt() {
     QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("debtPayAmount"))->text(), QStringLiteral("100.00"));
     type(sheet, "debtPayAmount", QStringLiteral("abc"));
     click(sheet, QStringLiteral("debtPay"));
-    QCOMPARE(toastText(window), QStringLiteral("Enter a valid amount."));
+    QCOMPARE(window.toastText(), QStringLiteral("Enter a valid amount."));
     type(sheet, "debtPayAmount", QStringLiteral("30,5"));
     click(sheet, QStringLiteral("debtPay"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
-    QCOMPARE(toastText(window), QStringLiteral("Payment recorded"));
+    QCOMPARE(window.toastText(), QStringLiteral("Payment recorded"));
     Debt now = fetched(d.id);
     QCOMPARE(now.paid, 30.5);
     QCOMPARE(now.payments.size(), 1);
@@ -600,7 +586,7 @@ void DebtsTest::payWithAndWithoutReceipt() {
     QCOMPARE(receiptLabel(sheet), QStringLiteral("Photo of the receipt"));
     click(sheet, QStringLiteral("debtPay"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
-    QCOMPARE(toastText(window), QStringLiteral("Debt settled"));
+    QCOMPARE(window.toastText(), QStringLiteral("Debt settled"));
     const QJsonObject last = call("GET", QStringLiteral("/api/debts")).json.value("items")[0]["payments"][1].toObject();
     QCOMPARE(last.value("attachmentName").toString(), QStringLiteral("recibo.png"));
     QVERIFY(call("GET", last.value("photoUrl").toString()).body.startsWith("\x89PNG"));
@@ -668,7 +654,7 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_time")));
     click(choices, QStringLiteral("choice_one"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
-    QCOMPARE(toastText(window), QStringLiteral("Debt settled"));
+    QCOMPARE(window.toastText(), QStringLiteral("Debt settled"));
     QVERIFY(fetched(d.id).settled);
 
     // Due now: more time through a picked date.
@@ -700,7 +686,7 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     picker->calendar()->setSelectedDate(today.addDays(20));
     click(picker, QStringLiteral("dayPickerOk"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
-    QCOMPARE(toastText(window), QStringLiteral("New date: ") + DebtLook::day(today.addDays(20).startOfDay()));
+    QCOMPARE(window.toastText(), QStringLiteral("New date: ") + DebtLook::day(today.addDays(20).startOfDay()));
     const Debt moved = fetched(due.id);
     QCOMPARE(moved.instalments[0].dueAt.date(), today.addDays(20));
     QCOMPARE(moved.instalments[0].originalDueAt->date(), today);
@@ -851,7 +837,7 @@ void DebtsTest::standingAndDollarDebt() {
     // A contact without a phone: no button, and the reminder says why.
     UrlOpener::setLauncher([](const QUrl &) { return false; });
     sheet->whatsapp();
-    QCOMPARE(toastText(window), QStringLiteral("This contact has no phone number saved."));
+    QCOMPARE(window.toastText(), QStringLiteral("This contact has no phone number saved."));
 }
 
 // A computer on UTC at 03:30 on 11 March, a book in Lima still on 10 March:

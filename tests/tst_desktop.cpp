@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/private_paths.h"
+#include "support/screen_host.h"
 
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
@@ -76,13 +77,6 @@ QWidget *plainPage() {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("page"));
     return page;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
 }
 
 QStringList snacks(Navigator *nav) {

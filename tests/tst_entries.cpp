@@ -30,6 +30,7 @@
 #include "shell/reconnect_watch.h"
 #include "support/fault_proxy.h"
 #include "support/script_server.h"
+#include "support/screen_host.h"
 #include "ui/app_frame.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/camera_view.h"
@@ -64,14 +65,6 @@
 #include <optional>
 
 namespace {
-
-// Runs every pending answer and layout.
-void settle(int ms = 50) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 QList<Transaction> entries() {
     auto r = AppSession::await<QList<Transaction>>([](QObject *ctx, Callback<QList<Transaction>> cb) {

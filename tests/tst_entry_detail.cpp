@@ -5,6 +5,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -37,13 +38,6 @@
 #include <optional>
 
 namespace {
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 QByteArray pngBytes() {
     QImage image(64, 48, QImage::Format_RGB32);

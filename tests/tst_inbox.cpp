@@ -6,6 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -31,13 +32,6 @@
 
 namespace {
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
 InboxDocument document(std::optional<double> amount, std::optional<QString> currency,
                        std::optional<QString> description = std::nullopt, const QString &subject = {}) {
     InboxDocument d;
@@ -50,20 +44,11 @@ InboxDocument document(std::optional<double> amount, std::optional<QString> curr
 }
 
 // The open screen over a blank page.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    InboxScreen *screen = nullptr;
-    std::optional<QVariant> result;
-
-    explicit Host(QSize size = Gallery::kDesktop) : window(size) {
-        window.show(base);
-        screen = new InboxScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base, [this](const QVariant &r) { result = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct Host : ScreenHost<InboxScreen> {
+    explicit Host(QSize size = Gallery::kDesktop)
+        : ScreenHost(new InboxScreen(AppSession::api(), AppSession::session()), size) {
+        waitLoaded();
     }
-    QWidget *top() const { return window.navigator()->topRoute(); }
     template <typename T = QWidget>
     T *find(const QString &name, QWidget *in = nullptr) const {
         return (in ? in : screen)->findChild<T *>(name);
@@ -349,8 +334,8 @@ private slots:
 
         // Escape leaves with true: an invoice was recorded.
         host.escape();
-        QTRY_VERIFY(host.result.has_value());
-        QCOMPARE(host.result->toBool(), true);
+        QTRY_VERIFY(host.closedWith.has_value());
+        QCOMPARE(host.closedWith->toBool(), true);
 
         // A visit with discards only closes with false.
         drop(QStringLiteral("c.eml"), "Otra oferta", QStringLiteral("Ofertas."));
@@ -361,8 +346,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(secondLoads.size(), 1, 8000);
         QVERIFY(second.screen->inbox()->pending().isEmpty());
         second.escape();
-        QTRY_VERIFY(second.result.has_value());
-        QCOMPARE(second.result->toBool(), false);
+        QTRY_VERIFY(second.closedWith.has_value());
+        QCOMPARE(second.closedWith->toBool(), false);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -43,13 +44,6 @@ namespace {
 constexpr double kLat = -12.0867;
 constexpr double kLng = -77.0347;
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
 QByteArray shopsJson(int count) {
     QJsonArray items;
     for (int i = 0; i < count; ++i)
@@ -82,17 +76,10 @@ struct Scripted {
     }
 };
 
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    MarketplaceScreen *screen = nullptr;
-
-    explicit Host(QSize size = Gallery::kPhone) : window(size) {
-        window.show(base);
-        screen = new MarketplaceScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct Host : ScreenHost<MarketplaceScreen> {
+    explicit Host(QSize size = Gallery::kPhone)
+        : ScreenHost(new MarketplaceScreen(AppSession::api(), AppSession::session()), size) {
+        waitLoaded();
     }
     QList<Card *> cards() const {
         QList<Card *> out;

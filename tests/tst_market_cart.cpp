@@ -7,6 +7,7 @@
 #include "support/read_record.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -32,13 +33,6 @@
 namespace {
 
 const char *kPurchase = R"({"id":41,"status":"pending","shop":"Polos","currency":"PEN","total":7,"items":[]})";
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 MarketplaceItem item(qint64 id, qint64 stock, double price = 3.5) {
     MarketplaceItem i;

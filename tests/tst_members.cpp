@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -31,20 +32,6 @@ namespace {
 using Status = EmailAvailability::Status;
 constexpr int kShortLookup = 20;
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
-QString toastText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
-}
-
 void type(QWidget *root, const QString &name, const QString &text) {
     auto *edit = root->findChild<QLineEdit *>(name);
     QVERIFY2(edit, qPrintable(name));
@@ -62,19 +49,11 @@ void type(QWidget *root, const QString &name, const QString &text) {
 TextField *field(QWidget *root, const QString &name) { return root->findChild<TextField *>(name + QStringLiteral("Field")); }
 
 // The members screen over a blank page, in a window of the given size.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    MembersScreen *screen = nullptr;
-
-    explicit Host(QSize size = Gallery::kPhone) : window(size) {
-        window.show(base);
-        screen = new MembersScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct Host : ScreenHost<MembersScreen> {
+    explicit Host(QSize size = Gallery::kPhone)
+        : ScreenHost(new MembersScreen(AppSession::api(), AppSession::session()), size) {
+        waitLoaded();
     }
-    QWidget *top() const { return window.navigator()->topRoute(); }
     QList<Card *> cards() const {
         QList<Card *> out;
         for (Card *card : screen->findChildren<Card *>())
@@ -276,7 +255,7 @@ private slots:
         type(dialog, QStringLiteral("memberLastName"), QStringLiteral("  Díaz "));
         dialog->save();
         QTRY_VERIFY_WITH_TIMEOUT(host.top() == host.screen, 5000);
-        QCOMPARE(toastText(host.window), QStringLiteral("Member updated."));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Member updated."));
         QTRY_COMPARE_WITH_TIMEOUT(host.member(rosa.userId).lastName.value_or(QString()), QStringLiteral("Díaz"), 5000);
 
         // Capitals alone are a change, sent, and refused for someone else's address.
@@ -286,7 +265,7 @@ private slots:
             dialog->save();
             QVERIFY(dialog->isSaving());
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSaving(), 5000);
-            QCOMPARE(toastText(host.window), QStringLiteral("Only the account's owner can change its email and password."));
+            QCOMPARE(host.window.toastText(), QStringLiteral("Only the account's owner can change its email and password."));
             QCOMPARE(host.top(), dialog);
             QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("memberEmail"))->text(), email);
             host.window.navigator()->finish(dialog);
@@ -304,7 +283,7 @@ private slots:
         type(dialog, QStringLiteral("memberEmail"), capitals);
         dialog->save();
         QTRY_VERIFY_WITH_TIMEOUT(host.top() == host.screen, 5000);
-        QCOMPARE(toastText(host.window), QStringLiteral("Your account was updated."));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Your account was updated."));
         QCOMPARE(serverMember(m_admin.userId).value(QStringLiteral("email")).toString(), capitals);
         m_server->call("PATCH", QStringLiteral("/api/profile"), {{"email", m_admin.email}}, m_admin.token);
     }
@@ -386,7 +365,7 @@ private slots:
         other.id = m_others.at(0).userId;
         sheet->importPerson(other, false);  // ignored: one import at a time
         QTRY_VERIFY_WITH_TIMEOUT(host.top() == host.screen, 5000);
-        QCOMPARE(toastText(host.window), QStringLiteral("Inés Quispe added to the issue to track"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Inés Quispe added to the issue to track"));
         QCOMPARE(serverMember(ines.id).value(QStringLiteral("isAdmin")).toBool(), true);
         QCOMPARE(serverMember(m_others.at(0).userId).value(QStringLiteral("isAdmin")).toBool(), false);
         m_server->call("DELETE", QStringLiteral("/api/members/%1").arg(ines.id), {}, m_admin.token, m_admin.bookId);
@@ -419,7 +398,7 @@ private slots:
             dialog->availability()->setIntervalMs(kShortLookup);
             dialog->save();
             QTRY_VERIFY_WITH_TIMEOUT(host.top() == host.screen, 5000);
-            QCOMPARE(toastText(host.window), QStringLiteral("Member updated."));
+            QCOMPARE(host.window.toastText(), QStringLiteral("Member updated."));
             QTRY_COMPARE_WITH_TIMEOUT(script.count(), 1, 5000);
             QCOMPARE(script.last().method, QByteArray("GET"));
 

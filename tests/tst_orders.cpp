@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -42,13 +43,6 @@
 namespace {
 
 using Account = ServerFixture::Account;
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 QString snackText(QWidget *frame) {
     QString text;
@@ -94,22 +88,11 @@ QList<qint64> idsOf(const QList<CustomerOrder> &orders) {
 }
 
 // The orders screen pushed on a window of its own.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    OrdersScreen *screen = nullptr;
-    std::optional<QVariant> closedWith;
-
-    explicit Host(QSize size = Gallery::kDesktop, bool wait = true) : window(size) {
-        window.show(base);
-        screen = new OrdersScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base, [this](const QVariant &r) { closedWith = r; });
+struct Host : ScreenHost<OrdersScreen> {
+    explicit Host(QSize size = Gallery::kDesktop, bool wait = true)
+        : ScreenHost(new OrdersScreen(AppSession::api(), AppSession::session()), size) {
         if (wait)
             waitLoaded();
-    }
-    void waitLoaded() {
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
     }
     OrderCard *card(qint64 id) const { return screen->findChild<OrderCard *>(QStringLiteral("order_%1").arg(id)); }
     QAbstractButton *button(qint64 id, const char *name) const {

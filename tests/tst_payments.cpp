@@ -32,13 +32,6 @@ void type(QWidget *root, const char *name, const QString &text) {
     edit->setText(text);
 }
 
-QString toastText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
-}
-
 // The second line of a method's tile, or "<none>".
 QString tileLine(QWidget *screen, qint64 id) {
     QWidget *tile = nullptr;
@@ -185,7 +178,7 @@ private slots:
         o.window->save(QStringLiteral("payment_method_new_qr"), {QStringLiteral("New QR"), QStringLiteral("Upload QR")});
         click(sheet, "saveMethod");
         QTRY_VERIFY_WITH_TIMEOUT(!topSheet(*o.window), 10000);
-        QCOMPARE(toastText(*o.window), QStringLiteral("Saved"));
+        QCOMPARE(o.window->toastText(), QStringLiteral("Saved"));
         QTRY_COMPARE_WITH_TIMEOUT(o.screen->methods()->size(), 1, 10000);
         const PaymentMethod made = o.screen->methods()->first();
         QCOMPARE(made.label, QStringLiteral("Yape"));
@@ -265,7 +258,7 @@ private slots:
         click(sheet, "deleteMethod");
         click(o.window->navigator()->topRoute(), "confirmYes");
         QTRY_VERIFY_WITH_TIMEOUT(!topSheet(*o.window), 10000);
-        QCOMPARE(toastText(*o.window), QStringLiteral("Removed"));
+        QCOMPARE(o.window->toastText(), QStringLiteral("Removed"));
         QTRY_VERIFY_WITH_TIMEOUT(o.screen->methods()->isEmpty(), 10000);
         QCOMPARE(serverMethods().size(), 0);
     }

@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -39,14 +40,6 @@
 #include <QtTest>
 
 namespace {
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(10);
-    }
-}
 
 QString snack(Navigator *navigator) {
     const QList<Toast *> toasts = navigator->findChildren<Toast *>();

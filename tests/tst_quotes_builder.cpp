@@ -465,7 +465,7 @@ private slots:
         QVERIFY(!s->id());
         type(s, "expenseCost0", "15");
         QVERIFY(host.save());
-        QCOMPARE(toastText(host.window), QStringLiteral("Quote saved"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Quote saved"));
         QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
         QVERIFY(!s->error());
         QVERIFY(!s->isDirty());
@@ -475,7 +475,7 @@ private slots:
         QTest::keyClick(edit(s, "itemQty0"), Qt::Key_Return);
         QVERIFY(entered.size() == 1 || entered.wait(5000));
         QCOMPARE(entered.first().first().toBool(), true);
-        QCOMPARE(toastText(host.window), QStringLiteral("Quote updated"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Quote updated"));
         QCOMPARE(stored(*s->id()).name, QStringLiteral("Cumple de Lucia"));
     }
 
@@ -884,7 +884,7 @@ private slots:
         QCOMPARE(s->pageDraft().status, QStringLiteral("sent"));
         QVERIFY(!s->isDirty());
         QCOMPARE(stored(id).customerEmail, std::optional<QString>("ana.boda@example.com"));
-        QCOMPARE(toastText(host.window), QStringLiteral("Marked as sent"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Marked as sent"));
         const auto mail = m_server->server().latestMail(QStringLiteral("ana.boda@example.com"));
         QVERIFY(mail);
         QVERIFY2(mail->text.contains(u"/m/quotes/"), qPrintable(mail->text));
@@ -898,7 +898,7 @@ private slots:
         QCOMPARE(stored(id).status, QStringLiteral("draft"));
         QVERIFY(s->isDirty()); // the typed name stays, unsaved
         QCOMPARE(stored(id).name, QStringLiteral("Boda Rojas"));
-        QCOMPARE(toastText(host.window), QStringLiteral("No longer marked as sent"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("No longer marked as sent"));
     }
 
     // Sending an edited new quote saves it quietly first, then offers its link in the share sheet.
@@ -917,7 +917,7 @@ private slots:
         QCOMPARE(s->pageDraft().status, QStringLiteral("draft")); // handing the link over marks nothing
         const QString shown = labelText(host.window.navigator(), "budgetShareMessage");
         QVERIFY2(shown.startsWith(QStringLiteral("Hello Lucia, here is your quote:\n") + m_server->baseUrl() + "/m/quotes/"), qPrintable(shown));
-        QCOMPARE(toastText(host.window), QString()); // the quiet save says nothing
+        QCOMPARE(host.window.toastText(), QString()); // the quiet save says nothing
     }
 
     // The preview saves an edited quote quietly, keeps the link's own parameters and sets
@@ -935,7 +935,7 @@ private slots:
         type(s, "serviceLabel", "");
         s->flows()->preview(false);
         settle();
-        QCOMPARE(toastText(host.window), QStringLiteral("Fix the highlighted fields before continuing."));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Fix the highlighted fields before continuing."));
         QCOMPARE(scripted.count("POST", "/api/budgets/41/preview"), 0);
 
         type(s, "serviceLabel", "Decoracion floral");
@@ -959,7 +959,7 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("en"));
         s->flows()->preview(true);
         QVERIFY(acted.wait(5000));
-        QVERIFY2(toastText(host.window).startsWith(u"Could not open the preview\n"), qPrintable(toastText(host.window)));
+        QVERIFY2(host.window.toastText().startsWith(u"Could not open the preview\n"), qPrintable(host.window.toastText()));
         QCOMPARE(opened.urls.size(), 2);
         QVERIFY(!s->pageDraft().busy);
     }
@@ -1036,7 +1036,7 @@ private slots:
         settle();
         QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(host.closedWith, std::optional<bool>(true), 5000);
-        QCOMPARE(toastText(host.window), QStringLiteral("Recorded: 3 instalments to collect"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Recorded: 3 instalments to collect"));
     }
 
     // The assistant's draft replaces the lines and fills what it names; a service amount
@@ -1071,7 +1071,7 @@ private slots:
         QCOMPARE(text(s, "extraQty0"), QStringLiteral("2"));
         QCOMPARE(text(s, "expenseLabel0"), QStringLiteral("Mozos"));
         QCOMPARE(text(s, "expenseQty0"), QStringLiteral("1"));
-        QCOMPARE(toastText(host.window), QStringLiteral("The assistant assumed: 80 personas a S/ 25."));
+        QCOMPARE(host.window.toastText(), QStringLiteral("The assistant assumed: 80 personas a S/ 25."));
         QVERIFY(!s->flows()->canDraft());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("budgetDraft"))->isVisibleTo(s));
         AppSession::session().setAiEnabled(false);
@@ -1107,7 +1107,7 @@ private slots:
         if (digits.isEmpty()) {
             QVERIFY(!answered);
             QVERIFY(opened.urls.isEmpty());
-            QCOMPARE(toastText(window), QStringLiteral("Add a WhatsApp number first"));
+            QCOMPARE(window.toastText(), QStringLiteral("Add a WhatsApp number first"));
             window.navigator()->pop(false);
             settle();
             QCOMPARE(answered, std::optional<bool>(false));
@@ -1144,7 +1144,7 @@ private slots:
         QVERIFY(row->property("unavailable").toBool());
         QTest::mouseClick(row, Qt::LeftButton);
         settle();
-        QCOMPARE(toastText(window), QStringLiteral("Add an email address first"));
+        QCOMPARE(window.toastText(), QStringLiteral("Add an email address first"));
         QVERIFY(opened.urls.isEmpty());
         QVERIFY(window.navigator()->findChild<BudgetShareSheet *>());
     }
@@ -1179,7 +1179,7 @@ private slots:
         settle();
         QCOMPARE(answered, std::optional<bool>(true));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello, here is your quote:\nhttps://tarvik.example/m/quotes/t1"));
-        QCOMPARE(toastText(window), QStringLiteral("Quote copied"));
+        QCOMPARE(window.toastText(), QStringLiteral("Quote copied"));
 
         answered.reset();
         BudgetShareSheet::show(AppSession::api(), base, b, QStringLiteral("https://tarvik.example/m/quotes/t1"), base,

@@ -40,17 +40,10 @@ using namespace QuoteFixture;
 namespace {
 
 // The list over a blank page.
-struct ListHost {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    BudgetsScreen *screen = nullptr;
-
-    explicit ListHost(QSize size = Gallery::kPhone) : window(size) {
-        window.show(base);
-        screen = new BudgetsScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct ListHost : ScreenHost<BudgetsScreen> {
+    explicit ListHost(QSize size = Gallery::kPhone)
+        : ScreenHost(new BudgetsScreen(AppSession::api(), AppSession::session()), size) {
+        waitLoaded();
     }
     BudgetCard *card(qint64 id) const {
         return screen->findChild<BudgetCard *>(QStringLiteral("budget_%1").arg(id));
@@ -62,7 +55,6 @@ struct ListHost {
                 out.append(c);
         return out;
     }
-    QWidget *top() const { return window.navigator()->topRoute(); }
     void answerDialog(bool yes) {
         QTRY_COMPARE(top()->objectName(), QStringLiteral("confirmDialog"));
         QTest::mouseClick(top()->findChild<QPushButton *>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo")),
@@ -371,7 +363,7 @@ private slots:
         ListHost host;
         QVERIFY(!host.screen->findChild<LabelledAction *>(QStringLiteral("budgetsArchive"))->isVisible());
         host.screen->runAction(host.card(7)->budget(), QStringLiteral("archive"));
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Archived"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Archived"));
         QCOMPARE(host.screen->archivedCount(), 1);
         QCOMPARE(host.cards().size(), 1);
         QCOMPARE(scripted.count("GET", "/api/budgets"), 1);
@@ -383,7 +375,7 @@ private slots:
         Budget filed = host.card(8)->budget();
         filed.archivedAt = QDateTime::currentDateTimeUtc();
         host.screen->runAction(filed, QStringLiteral("archive"));
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Back on the list"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Back on the list"));
         QCOMPARE(host.screen->archivedCount(), 0);
         host.screen->runAction(filed, QStringLiteral("archive"));
         QTRY_COMPARE(scripted.count("POST", "/api/budgets/8/archive"), 2);
@@ -416,7 +408,7 @@ private slots:
         host.screen->runAction(host.card(7)->budget(), word);
         QCOMPARE(host.dialogTitle(), QStringLiteral("Cancel this quote?"));
         host.answerDialog(true);
-        QTRY_COMPARE(toastText(host.window), message);
+        QTRY_COMPARE(host.window.toastText(), message);
         QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
     }
 
@@ -478,7 +470,7 @@ private slots:
         ListHost host;
         host.screen->runAction(host.card(7)->budget(), word);
         host.answerDialog(true);
-        QTRY_COMPARE(toastText(host.window), message);
+        QTRY_COMPARE(host.window.toastText(), message);
         QCOMPARE(scripted.count("GET", "/api/budgets"), 1);
         QVERIFY(host.card(7));
     }
@@ -512,7 +504,7 @@ private slots:
         click(host.top(), QStringLiteral("action_delete"));
         QCOMPARE(host.dialogTitle(), QStringLiteral("Delete this quote?"));
         host.answerDialog(true);
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Quote deleted"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Quote deleted"));
         QCOMPARE(scripted.count("DELETE", "/api/budgets/8"), 1);
         QCOMPARE(scripted.count("DELETE", "/api/budgets/7"), 0);
         QTRY_COMPARE(scripted.count("GET", "/api/budgets"), 2);
@@ -598,7 +590,7 @@ private slots:
         host.answerDialog(true);
         host.window.navigator()->finish(host.screen);
         QTest::qWait(600);
-        QCOMPARE(toastText(host.window), QString());
+        QCOMPARE(host.window.toastText(), QString());
     }
 
     // The home screen's Quote tile and its "instalments_overdue" alert row
@@ -817,7 +809,7 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(ended.wait(10000));
         QCOMPARE(started.count(), fetches + 1);
-        QTRY_COMPARE(toastText(window), QStringLiteral("Saved"));
+        QTRY_COMPARE(window.toastText(), QStringLiteral("Saved"));
         QCOMPARE(shownLabels(screen), (QStringList{QStringLiteral("Hielo en bolsa"), QStringLiteral("Taxi")}));
         const ServiceSuggestion stored = serverExpense(*ice.id);
         QCOMPARE(stored.amount, 12.5);
@@ -840,7 +832,7 @@ private slots:
             if (b->text() == QStringLiteral("Delete"))
                 QTest::mouseClick(b, Qt::LeftButton);
         QVERIFY(ended.wait(10000));
-        QTRY_COMPARE(toastText(window), QStringLiteral("Removed from catalog"));
+        QTRY_COMPARE(window.toastText(), QStringLiteral("Removed from catalog"));
         QCOMPARE(shownLabels(screen), QStringList{QStringLiteral("Taxi")});
     }
 };

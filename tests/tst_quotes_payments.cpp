@@ -312,11 +312,11 @@ private slots:
             PaymentDialog *dialog = host.openDialog(1);
             QVERIFY(dialog);
             click(dialog, QStringLiteral("paymentRegister"));
-            QTRY_COMPARE(toastText(host.window), QStringLiteral("Payment registered"));
+            QTRY_COMPARE(host.window.toastText(), QStringLiteral("Payment registered"));
             QCOMPARE(host.sheet->budget().paidTotal, 200.0);
             dialog = host.openDialog(2);
             click(dialog, QStringLiteral("paymentRegister"));
-            QTRY_COMPARE(toastText(host.window), QStringLiteral("The day cannot be after today"));
+            QTRY_COMPARE(host.window.toastText(), QStringLiteral("The day cannot be after today"));
             QVERIFY(!host.sheet->isBusy());
             QCOMPARE(host.sheet->budget().paidTotal, 200.0);
             click(host.sheet, QStringLiteral("paymentsClose"));
@@ -327,7 +327,7 @@ private slots:
         {
             SheetHost host(before);
             click(host.openDialog(1), QStringLiteral("paymentRegister"));
-            QTRY_COMPARE(toastText(host.window), QStringLiteral("Payment registered"));
+            QTRY_COMPARE(host.window.toastText(), QStringLiteral("Payment registered"));
             QTest::keyClick(host.sheet, Qt::Key_Escape);
             QTRY_VERIFY(host.result.has_value());
             QVERIFY(host.result->has_value());
@@ -507,7 +507,7 @@ private slots:
         QCOMPARE(h.spy->last()[0].value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("30-40-30")));
         // The shares stay as they were, dates included; the server keeps the split without dates.
         QCOMPARE(dueDates(h.panel->instalments()), (QList<std::optional<QDate>>{std::nullopt, QDate(2026, 5, 5)}));
-        QCOMPARE(toastText(*h.window), QStringLiteral("Rule saved"));
+        QCOMPARE(h.window->toastText(), QStringLiteral("Rule saved"));
         const QJsonArray stored = m_server->call("GET", QStringLiteral("/api/payment-terms"), {}, m_owner.token, m_book)
                                       .json.value(QStringLiteral("items"))
                                       .toArray();
@@ -530,8 +530,8 @@ private slots:
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.last()[0].toBool(), false);
         QVERIFY(h.panel->isCustom());
-        QVERIFY(!toastText(*h.window).isEmpty());
-        QVERIFY(toastText(*h.window) != QStringLiteral("Rule saved"));
+        QVERIFY(!h.window->toastText().isEmpty());
+        QVERIFY(h.window->toastText() != QStringLiteral("Rule saved"));
     }
     // The builder's payment section hosts the panel: amounts follow the quote's total, a change marks the
     // quote, the save sends the shares as last reported, and the reopened quote shows its plan.
@@ -673,7 +673,7 @@ private slots:
         // Enter in the name saves, as the button does.
         QTest::keyClick(name, Qt::Key_Return);
         QVERIFY(loaded.wait(10000));
-        QTRY_COMPARE(toastText(window), QStringLiteral("Rule saved"));
+        QTRY_COMPARE(window.toastText(), QStringLiteral("Rule saved"));
         QCOMPARE(screen->terms()->size(), 2);
         const PaymentTerm saved = screen->terms()->at(0);
         QCOMPARE(saved.label, QStringLiteral("50-40-10"));
@@ -698,7 +698,7 @@ private slots:
         QVERIFY(yes);
         QTest::mouseClick(yes, Qt::LeftButton);
         QVERIFY(loaded.wait(10000));
-        QTRY_COMPARE(toastText(window), QStringLiteral("Rule deleted"));
+        QTRY_COMPARE(window.toastText(), QStringLiteral("Rule deleted"));
         QCOMPARE(screen->terms()->size(), 1);
         QCOMPARE(screen->terms()->at(0).label, QStringLiteral("Al contado"));
 
@@ -712,7 +712,7 @@ private slots:
         QVERIFY(failed.wait(10000));
         QCOMPARE(window.navigator()->topRoute(), sheet);
         QVERIFY(!sheet->isSaving());
-        QVERIFY(!toastText(window).isEmpty());
+        QVERIFY(!window.toastText().isEmpty());
     }
 };
 

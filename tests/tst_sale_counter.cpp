@@ -7,6 +7,7 @@
 #include "support/haptics_recorder.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -50,13 +51,6 @@
 namespace {
 
 constexpr int kQuickDebounce = 40;
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 QString snackText(const Gallery::Window &window) {
     for (Toast *t : window.navigator()->window()->findChildren<Toast *>())

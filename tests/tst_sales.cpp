@@ -7,6 +7,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -38,20 +39,6 @@
 #include <QtTest>
 
 namespace {
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
-QString toastText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
-}
 
 QString labelText(const QWidget *root, const char *name) {
     auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
@@ -97,18 +84,10 @@ struct Scripted {
 };
 
 // The sales book over a blank page; closedWith records its result.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    SalesScreen *screen = nullptr;
-    std::optional<QVariant> closedWith;
-
-    explicit Host(bool invoiceMode, QSize size = Gallery::kPhone) : window(size) {
-        window.show(base);
-        screen = new SalesScreen(AppSession::api(), AppSession::session(), invoiceMode);
-        window.navigator()->push(screen, base, [this](const QVariant &r) { closedWith = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct Host : ScreenHost<SalesScreen> {
+    explicit Host(bool invoiceMode, QSize size = Gallery::kPhone)
+        : ScreenHost(new SalesScreen(AppSession::api(), AppSession::session(), invoiceMode), size) {
+        waitLoaded();
     }
     SaleCard *card(qint64 id) const { return screen->findChild<SaleCard *>(QStringLiteral("sale_%1").arg(id)); }
     QList<SaleCard *> cards() const {
@@ -352,7 +331,7 @@ private slots:
         Host host(false);
         host.screen->cancel(host.card(id)->sale());
         host.confirm();
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Sale cancelled"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Sale cancelled"));
         QTRY_VERIFY(host.card(id) && host.card(id)->sale().isCancelled());
         QVERIFY(host.card(id)->findChild<QWidget *>(QStringLiteral("saleCancelled")));
         QVERIFY(!host.card(id)->findChild<QWidget *>(QStringLiteral("saleCancel")));
@@ -383,7 +362,7 @@ private slots:
         Host host(true);
         filing ? host.screen->archive(host.card(7)->sale()) : host.screen->cancel(host.card(7)->sale());
         host.confirm();
-        QTRY_COMPARE(toastText(host.window), message);
+        QTRY_COMPARE(host.window.toastText(), message);
         QVERIFY(host.card(7));
         QVERIFY(!Navigator::hasChanged(host.screen));
     }
@@ -396,7 +375,7 @@ private slots:
         const int filedBefore = host.filed()->badge();
         host.screen->archive(host.card(id)->sale());
         host.confirm();
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Filed away"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Filed away"));
         QVERIFY(!host.card(id) || !host.card(id)->isVisibleTo(host.screen));
         QCOMPARE(host.filed()->badge(), filedBefore + 1);
 
@@ -405,7 +384,7 @@ private slots:
         QTRY_VERIFY(host.card(id));
         const qint64 count = host.screen->archivedCount();
         QTest::mouseClick(host.card(id)->findChild<QWidget *>(QStringLiteral("saleFile")), Qt::LeftButton);
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Back in the list"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Back in the list"));
         QCOMPARE(host.screen->archivedCount(), qMax<qint64>(0, count - 1));
     }
 
@@ -464,7 +443,7 @@ private slots:
                            ScriptServer::reply(200, "%PDF-1.4\n%%EOF\n", "application/pdf"));
         Host host(true);
         QTest::mouseClick(host.card(7)->findChild<QWidget *>(QStringLiteral("saleReceipt")), Qt::LeftButton);
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Could not open the PDF."));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Could not open the PDF."));
         for (Toast *t : host.window.navigator()->window()->findChildren<Toast *>())
             delete t;
 
@@ -472,7 +451,7 @@ private slots:
         QSignalSpy done(host.screen, &SalesScreen::documentOpened);
         QTest::mouseClick(host.card(7)->findChild<QWidget *>(QStringLiteral("saleDocument")), Qt::LeftButton);
         QTRY_COMPARE(done.size(), 1);
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Could not open the PDF."));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Could not open the PDF."));
     }
 
     // "New invoice" shows only once the invoice form is registered, and an
@@ -493,7 +472,7 @@ private slots:
         QVERIFY(button->isVisibleTo(host.screen));
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(host.card(40));
-        QCOMPARE(toastText(host.window), QStringLiteral("Invoice issued"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Invoice issued"));
         QVERIFY(Navigator::hasChanged(host.screen));
         SalesRoutes::set(SalesRoutes::Target::InvoiceForm, {});
     }

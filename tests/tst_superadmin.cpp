@@ -7,6 +7,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -43,13 +44,6 @@
 #include <thread>
 
 namespace {
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 QString textOf(QWidget *root, const QString &name) {
     auto *label = root->findChild<TextLabel *>(name);
@@ -103,17 +97,8 @@ std::string scriptedPage(int n, const std::string &total, const std::string &act
 
 // A screen pushed in a window of its own.
 template <typename Screen>
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    Screen *screen;
-
-    explicit Host(Screen *page, QSize size = Gallery::kDesktop) : window(size), screen(page) {
-        window.show(base);
-        window.navigator()->push(screen, base);
-        settle();
-    }
-    QWidget *top() const { return window.navigator()->topRoute(); }
+struct Host : ScreenHost<Screen> {
+    explicit Host(Screen *page, QSize size = Gallery::kDesktop) : ScreenHost<Screen>(page, size) { settle(); }
 };
 
 // Scrolls the log's list to its end until every loaded row is on view.

@@ -5,6 +5,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -43,20 +44,6 @@
 
 namespace {
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
-QString toastText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
-}
-
 QJsonObject bodyOf(const ScriptServer::Seen &seen) { return QJsonDocument::fromJson(seen.body).object(); }
 
 QString documentJson(qint64 id, const QString &number, const QString &status, const QString &extra = {}) {
@@ -90,17 +77,10 @@ struct Scripted {
 };
 
 // The SUNAT screen over a blank page, loaded.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    SunatScreen *screen = nullptr;
-
-    explicit Host(QSize size = Gallery::kDesktop) : window(size) {
-        window.show(base);
-        screen = new SunatScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct Host : ScreenHost<SunatScreen> {
+    explicit Host(QSize size = Gallery::kDesktop)
+        : ScreenHost(new SunatScreen(AppSession::api(), AppSession::session()), size) {
+        waitLoaded();
     }
     TextField *field(const char *name) const {
         return screen->findChild<TextField *>(QString::fromLatin1(name) + QStringLiteral("Field"));
@@ -215,7 +195,7 @@ private slots:
 
         host.click("sunatIssuing");
         settle();
-        QCOMPARE(toastText(host.window), QStringLiteral("Fill in the address, the clave SOL and the certificate first."));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Fill in the address, the clave SOL and the certificate first."));
         QVERIFY(!host.row("sunatIssuing")->isChecked());
         QVERIFY(!host.screen->isSaving());
         QVERIFY(m_server->call("GET", "/api/sunat", {}, m_owner.token, book).json.value("issuer").isNull());
@@ -244,7 +224,7 @@ private slots:
         QCOMPARE(body.size(), 14);
         QCOMPARE(host.edit("sunatSolPass")->text(), QString());
         QVERIFY(host.shows("sunatPasswordSaved"));
-        QCOMPARE(toastText(host.window), QStringLiteral("Saved"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Saved"));
 
         // The service switch saves at once, without "enabled" and, with the field blank, without the password.
         scripted.script.on(
@@ -278,13 +258,13 @@ private slots:
         for (const QString &refused : {QStringLiteral("cert.p12.bak"), QStringLiteral("cert")}) {
             host.screen->useCertificate(refused, QByteArray("x"));
             settle();
-            QCOMPARE(toastText(host.window),
+            QCOMPARE(host.window.toastText(),
                      QStringLiteral("That file is not a certificate. Look for a .pfx, .p12 or .pem."));
             QVERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("certificatePassword")));
         }
         host.screen->useCertificate(QStringLiteral("CERT.PFX"), std::nullopt);
         settle();
-        QCOMPARE(toastText(host.window), QStringLiteral("That file could not be read. Try again."));
+        QCOMPARE(host.window.toastText(), QStringLiteral("That file could not be read. Try again."));
 
         const auto cert = standin::sunat::makeCertificate("B", QDateTime::currentDateTimeUtc().addDays(30), " a b ");
         auto answer = [&](const QString &password) {
@@ -300,10 +280,10 @@ private slots:
         };
         answer(QStringLiteral("a b"));
         // The server's own words, in the account's language.
-        QVERIFY(toastText(host.window).startsWith(QStringLiteral("No pudimos abrir el certificado")));
+        QVERIFY(host.window.toastText().startsWith(QStringLiteral("No pudimos abrir el certificado")));
         QVERIFY(!host.screen->issuer() || !host.screen->issuer()->hasCertificate);
         answer(QStringLiteral(" a b "));
-        QCOMPARE(toastText(host.window), QStringLiteral("Certificate loaded"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Certificate loaded"));
         QVERIFY(host.shows("sunatCertificateLoaded"));
         QCOMPARE(qobject_cast<Button *>(host.widget("sunatCertificate"))->text(), QStringLiteral("Replace certificate"));
         QVERIFY(m_server->call("GET", "/api/sunat", {}, m_owner.token, book)
@@ -339,7 +319,7 @@ private slots:
         QTest::keyClicks(password, QStringLiteral("k"));
         QTest::keyClick(password, Qt::Key_Return);
         host.waitIdle();
-        QCOMPARE(toastText(host.window), QStringLiteral("Certificate loaded"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Certificate loaded"));
         for (const auto &[name, text] : typed)
             QCOMPARE(host.edit(name)->text(), text);
         QVERIFY(host.screen->issuer() && host.screen->issuer()->hasCertificate);
@@ -393,7 +373,7 @@ private slots:
             QVERIFY(edit->hasFocus());
             QTest::keyClicks(edit, QStringLiteral("k"));
             QTest::keyClick(edit, Qt::Key_Return);
-            QTRY_COMPARE(toastText(host.window), QStringLiteral("Certificate loaded"));
+            QTRY_COMPARE(host.window.toastText(), QStringLiteral("Certificate loaded"));
         });
 
         QWidget *card = nullptr;
@@ -546,7 +526,7 @@ private slots:
         QCOMPARE(host.cards().size(), 1);
         QCOMPARE(pillText(host.cards().first(), "receiptStatus"), QStringLiteral("Sending failed"));
         QTest::mouseClick(host.cards().first()->findChild<QWidget *>(QStringLiteral("receiptRetry")), Qt::LeftButton);
-        QTRY_COMPARE(toastText(host.window), QStringLiteral("Sending again"));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Sending again"));
         host.waitIdle();
         // The page reloads quietly: its cards are drawn again once the answer is in.
         QTRY_COMPARE(host.cards().size(), 1);
@@ -633,7 +613,7 @@ private slots:
         QTRY_VERIFY(closed.has_value());
         QCOMPARE((*closed)->publicUrl, std::optional<QString>("https://x/m/receipts/tok"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://x/m/receipts/tok"));
-        QCOMPARE(toastText(window), QStringLiteral("Link copied"));
+        QCOMPARE(window.toastText(), QStringLiteral("Link copied"));
 
         closed.reset();
         ReceiptShareSheet::show(AppSession::api(), base, doc.withPublicUrl("https://x/m/receipts/tok"), base,
@@ -677,7 +657,7 @@ private slots:
         QTRY_VERIFY(closed.has_value());
         const QJsonObject body = bodyOf(scripted.seen("POST", "/api/sunat/documents/5/email").last());
         QCOMPARE(body, (QJsonObject{{"email", "ana@example.com"}, {"lang", "es"}}));
-        QCOMPARE(toastText(window), QStringLiteral("Enviado a ana@example.com"));
+        QCOMPARE(window.toastText(), QStringLiteral("Enviado a ana@example.com"));
     }
 
     // The PDF goes to the share sheet under the receipt's number, with the message and the sheet's own box as anchor.

@@ -7,6 +7,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -38,20 +39,6 @@ namespace {
 
 using Line = InvoiceFormScreen::FormLine;
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
-QString toastText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
-}
-
 Line line(int quantity, double price, const QString &what = QStringLiteral("x")) {
     Line l;
     l.line.conceptText = what;
@@ -81,17 +68,9 @@ struct Scripted {
 };
 
 // The form over a blank page, loaded.
-struct Host {
-    Gallery::Window window{Gallery::kDesktop};
-    QWidget *base = new QWidget;
-    InvoiceFormScreen *screen = nullptr;
-    std::optional<QVariant> closedWith;
-    Host() {
-        window.show(base);
-        screen = new InvoiceFormScreen(AppSession::api(), AppSession::session());
-        window.navigator()->push(screen, base, [this](const QVariant &r) { closedWith = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+struct Host : ScreenHost<InvoiceFormScreen> {
+    Host() : ScreenHost(new InvoiceFormScreen(AppSession::api(), AppSession::session()), Gallery::kDesktop) {
+        waitLoaded();
     }
     QWidget *widget(const QString &name) const { return screen->findChild<QWidget *>(name); }
     bool shows(const QString &name) const {
@@ -166,7 +145,7 @@ private slots:
         if (cents >= 0)
             return;
         QTest::keyClick(host.screen->findChild<QLineEdit *>("invoicePrice_0"), Qt::Key_Return);
-        QTRY_COMPARE(toastText(host.window), AppLocalizations::current().unreadableAmount());
+        QTRY_COMPARE(host.window.toastText(), AppLocalizations::current().unreadableAmount());
         QVERIFY(!host.screen->isIssuing());
         host.screen->findChild<QLineEdit *>("invoiceConcept_0")->setFocus();
         auto *amount = host.screen->findChild<QLabel *>("invoiceLineAmount_0");
@@ -222,10 +201,10 @@ private slots:
         QVERIFY(!host.shows("invoiceCurrencyCard"));
         host.type("invoicePrice_0", "100");
         host.screen->issue();
-        QCOMPARE(toastText(host.window), QStringLiteral("Choose who you are billing"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Choose who you are billing"));
         host.screen->setCustomer(customer("Acme", QStringLiteral("20123456789")));
         host.screen->issue();
-        QCOMPARE(toastText(host.window), QStringLiteral("Write at least one line with an amount"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("Write at least one line with an amount"));
         QCOMPARE(scripted.script.count(), 1);
         host.type("invoiceConcept_0", "Catering");
         QVERIFY(host.shows("invoiceNet"));
@@ -336,7 +315,7 @@ private slots:
         QTest::keyClicks(form->findChild<QLineEdit *>("invoicePrice_0"), "1180");
         QTest::mouseClick(form->findChild<QWidget *>("invoiceIssue"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(window.navigator()->currentPage(), static_cast<QWidget *>(sales), 5000);
-        QTRY_COMPARE(toastText(window), QStringLiteral("Invoice issued"));
+        QTRY_COMPARE(window.toastText(), QStringLiteral("Invoice issued"));
         SaleCard *card = nullptr;
         QTRY_VERIFY((card = sales->findChild<SaleCard *>()));
         QVERIFY(card->sale().receipt);

@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -33,23 +34,11 @@
 
 namespace {
 
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
 Toast *shownToast(const Gallery::Window &window) {
     for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
         if (t->isVisible())
             return t;
     return nullptr;
-}
-
-QString toastText(const Gallery::Window &window) {
-    Toast *t = shownToast(window);
-    return t ? t->message() : QString();
 }
 
 struct Scripted {
@@ -63,17 +52,8 @@ struct Scripted {
 };
 
 template <typename Screen>
-struct Host {
-    Gallery::Window window{Gallery::kDesktop};
-    QWidget *base = new QWidget;
-    Screen *screen = nullptr;
-    explicit Host(Screen *page) : screen(page) {
-        window.show(base);
-        window.navigator()->push(screen, base);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
-    }
-    QWidget *top() const { return window.navigator()->topRoute(); }
+struct Host : ScreenHost<Screen> {
+    explicit Host(Screen *page) : ScreenHost<Screen>(page, Gallery::kDesktop) { this->waitLoaded(); }
 };
 
 const char *const kSettings = R"({"collecting":true,"homeState":"TX","items":[{"state":"TX","rate":8.25,"note":"Austin"}],
@@ -209,7 +189,7 @@ private slots:
             Host<SalesTaxScreen> host(new SalesTaxScreen(AppSession::api(), AppSession::session()));
             QTest::mouseClick(host.screen->findChild<QWidget *>("salesTaxLookup"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!host.screen->isLookingUp(), 5000);
-            QCOMPARE(toastText(host.window), QStringLiteral("TX: 6.25% at your address · state base rate, stand-in\n"
+            QCOMPARE(host.window.toastText(), QStringLiteral("TX: 6.25% at your address · state base rate, stand-in\n"
                                                             "Only the ZIP matched, not the street. Check the rate — a "
                                                             "city can span two."));
             QCOMPARE(shownToast(host.window)->durationMs(), 8000);
@@ -222,7 +202,7 @@ private slots:
         Host<SalesTaxScreen> host(new SalesTaxScreen(AppSession::api(), AppSession::session()));
         QTest::mouseClick(host.screen->findChild<QWidget *>("salesTaxLookup"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!host.screen->isLookingUp(), 5000);
-        QCOMPARE(toastText(host.window), QStringLiteral("TX: 8.25% at your address · Avalara"));
+        QCOMPARE(host.window.toastText(), QStringLiteral("TX: 8.25% at your address · Avalara"));
         QCOMPARE(shownToast(host.window)->durationMs(), 4000);
         // The lookup stores the address first, with the counter's state.
         for (const auto &seen : scripted.script.seen())
@@ -253,7 +233,7 @@ private slots:
             host.screen->editRate(SalesTaxRate{"WA", 6.5, std::nullopt});
             QTRY_COMPARE(host.top()->objectName(), QStringLiteral("salesTaxRateDialog"));
             QTest::mouseClick(host.top()->findChild<QWidget *>("salesTaxRateSave"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!toastText(host.window).isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!host.window.toastText().isEmpty(), 5000);
             QVERIFY(stored(book).items.isEmpty());
         }
         QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));

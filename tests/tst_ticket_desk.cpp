@@ -8,6 +8,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -51,13 +52,6 @@
 #include <atomic>
 
 namespace {
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 // Clicks the last button of that name on view and enabled.
 void click(QWidget *root, const QString &name) {
@@ -186,13 +180,8 @@ class TicketDeskTest : public QObject {
     }
 
     // A page over a blank one in a desktop window.
-    struct Host {
-        Gallery::Window window{Gallery::kDesktop};
-        explicit Host(QWidget *page) {
-            window.show(new QWidget);
-            window.navigator()->push(page);
-            settle();
-        }
+    struct Host : ScreenHost<QWidget> {
+        explicit Host(QWidget *page) : ScreenHost(page, Gallery::kDesktop) { settle(); }
         Navigator *navigator() const { return window.navigator(); }
     };
 

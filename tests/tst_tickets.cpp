@@ -7,6 +7,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/session.h"
@@ -54,13 +55,6 @@
 #include <QtTest>
 
 namespace {
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 TicketEvent eventOn(const std::optional<QDate> &day, const QString &name = QStringLiteral("E"),
                     const QString &status = QStringLiteral("active")) {
@@ -192,14 +186,9 @@ class TicketsTest : public QObject {
     }
 
     // The event page over a blank page, and what it closed with.
-    struct Host {
-        Gallery::Window window;
-        TicketEventPage *page = nullptr;
-        std::optional<QVariant> closedWith;
-        Host(const std::optional<TicketEvent> &event, bool editing = false) {
-            window.show(new QWidget);
-            page = new TicketEventPage(AppSession::api(), AppSession::session(), event, editing);
-            window.navigator()->push(page, nullptr, [this](const QVariant &r) { closedWith = r; });
+    struct Host : ScreenHost<TicketEventPage> {
+        Host(const std::optional<TicketEvent> &event, bool editing = false)
+            : ScreenHost(new TicketEventPage(AppSession::api(), AppSession::session(), event, editing)) {
             settle();
         }
     };
@@ -363,7 +352,7 @@ private slots:
         clearEvents();
         Clock::setFixed(QDateTime(QDate(2031, 4, 10), QTime(10, 0)));
         Host host(std::nullopt);
-        TicketEventPage *page = host.page;
+        TicketEventPage *page = host.screen;
         page->save();
         settle();
         QCOMPARE(page->findChild<TextField *>("eventNameField")->error(), QStringLiteral("Give the event a name"));
@@ -395,8 +384,8 @@ private slots:
         QCOMPARE(saved.heldAtText, std::optional<QString>("18:00-22:00"));
         call("PATCH", QStringLiteral("/api/ticket-events/%1").arg(saved.id), {{"heldOn", "2031-04-01"}});
         Host edit(storedEvent(saved.id), true);
-        QSignalSpy editSettled(edit.page, &TicketEventPage::settled);
-        edit.page->save();
+        QSignalSpy editSettled(edit.screen, &TicketEventPage::settled);
+        edit.screen->save();
         QVERIFY(editSettled.wait(5000));
         QVERIFY(edit.closedWith && edit.closedWith->metaType() == QMetaType::fromType<TicketEvent>());
     }
@@ -417,9 +406,9 @@ private slots:
                       TicketProductDraft{"Pollada", "plato", 25, 0, 0, {}}, TicketProductDraft{"", "plato", 3, 0, 0, {}},
                       TicketProductDraft{"Chicha", "extra", 4, 0, 0, "Anticucho"},
                       TicketProductDraft{"Pachamanca", "plato", 30, 0, 0, {}}};
-        host.page->applyDraft(d);
-        QSignalSpy settled(host.page, &TicketEventPage::settled);
-        host.page->save();
+        host.screen->applyDraft(d);
+        QSignalSpy settled(host.screen, &TicketEventPage::settled);
+        host.screen->save();
         QVERIFY(settled.wait(10000));
         const TicketEvent e = storedEvents().first();
         QCOMPARE(e.name, d.name);
@@ -464,17 +453,17 @@ private slots:
         const qint64 plate = addProduct(id, QStringLiteral("Bicicleta"), "plato", 30);
         addProduct(id, QStringLiteral("Papas"), "extra", 12, plate);
         Host host(storedEvent(id));
-        QCOMPARE(TicketEventPage::missingNumbers(*host.page->event()), 30);
-        auto *make = host.page->findChild<QAbstractButton *>("eventMakeNumbers");
+        QCOMPARE(TicketEventPage::missingNumbers(*host.screen->event()), 30);
+        auto *make = host.screen->findChild<QAbstractButton *>("eventMakeNumbers");
         QVERIFY(make);
         QCOMPARE(make->text(), QStringLiteral("Make the 30 numbers"));
-        QSignalSpy settled(host.page, &TicketEventPage::settled);
+        QSignalSpy settled(host.screen, &TicketEventPage::settled);
         QTest::mouseClick(make, Qt::LeftButton);
         QVERIFY(settled.wait(10000));
         settle();
         QCOMPARE(storedEvent(id).products.first().printed, 30);
-        QVERIFY(!host.page->findChild<QWidget *>("eventNumbersCard") ||
-                !host.page->findChild<QWidget *>("eventNumbersCard")->isVisible());
+        QVERIFY(!host.screen->findChild<QWidget *>("eventNumbersCard") ||
+                !host.screen->findChild<QWidget *>("eventNumbersCard")->isVisible());
     }
 
     // A status picked in the editor is kept even when the editor is left with
@@ -483,8 +472,8 @@ private slots:
         clearEvents();
         const qint64 id = makeEvent(QStringLiteral("Kermesse"), "comida", "draft");
         Host host(storedEvent(id));
-        QCOMPARE(labelText(host.page, "eventStatusChip"), QStringLiteral("DRAFT"));
-        host.page->openEditor();
+        QCOMPARE(labelText(host.screen, "eventStatusChip"), QStringLiteral("DRAFT"));
+        host.screen->openEditor();
         settle();
         auto *editor = qobject_cast<TicketEventPage *>(host.window.navigator()->currentPage());
         QVERIFY(editor && editor->isFormMode());
@@ -492,12 +481,12 @@ private slots:
         editor->setStatus(QStringLiteral("active"));
         QVERIFY(settled.wait(5000));
         QCOMPARE(storedEvent(id).status, QStringLiteral("active"));
-        QSignalSpy changed(host.page, &TicketEventPage::eventChanged);
+        QSignalSpy changed(host.screen, &TicketEventPage::eventChanged);
         host.window.navigator()->back();
         QVERIFY(changed.wait(5000));
         settle();
-        QCOMPARE(host.page->event()->status, QStringLiteral("active"));
-        QCOMPARE(labelText(host.page, "eventStatusChip"), QStringLiteral("SELLING"));
+        QCOMPARE(host.screen->event()->status, QStringLiteral("active"));
+        QCOMPARE(labelText(host.screen, "eventStatusChip"), QStringLiteral("SELLING"));
     }
 
     // An event with nothing sold is deleted after the short question, unforced.
@@ -505,7 +494,7 @@ private slots:
         clearEvents();
         const qint64 id = makeEvent(QStringLiteral("Bingo"));
         Host host(storedEvent(id));
-        click(host.page, "eventDelete");
+        click(host.screen, "eventDelete");
         settle();
         auto *dialog = host.window.navigator()->findChild<QWidget *>("confirmDialog");
         QVERIFY(dialog);
@@ -927,14 +916,14 @@ private slots:
         const qint64 id = makeEvent(QStringLiteral("Pollada"));
         addProduct(id, QStringLiteral("Pollada"), "plato", 0);
         Host host(storedEvent(id));
-        QSignalSpy changed(host.page, &TicketEventPage::eventChanged);
-        click(host.page, "eventSell");
+        QSignalSpy changed(host.screen, &TicketEventPage::eventChanged);
+        click(host.screen, "eventSell");
         settle();
         QVERIFY(qobject_cast<TicketSellScreen *>(host.window.navigator()->currentPage()));
         host.window.navigator()->back();
         settle(300);
         QCOMPARE(changed.count(), 0);
-        click(host.page, "eventAssign");
+        click(host.screen, "eventAssign");
         settle();
         auto *assign = qobject_cast<TicketAssignScreen *>(host.window.navigator()->currentPage());
         QVERIFY(assign);
@@ -947,7 +936,7 @@ private slots:
         settle();
         click(host.window.navigator(), "handedClose");
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
-        QCOMPARE(host.page->event()->products.first().assigned, 1);
+        QCOMPARE(host.screen->event()->products.first().assigned, 1);
     }
 
     // The bar under its thin line: Sell across the page's column, Scan and
@@ -962,11 +951,11 @@ private slots:
             Host host(storedEvent(id));
             host.window.frame()->resize(1200, 800);
             settle();
-            auto *bar = host.page->findChild<QWidget *>("eventActions");
-            auto *column = host.page->findChild<QWidget *>("eventActionsColumn");
-            auto *sell = host.page->findChild<QWidget *>("eventSell");
-            auto *scan = host.page->findChild<QWidget *>("eventScan");
-            auto *assign = host.page->findChild<QWidget *>("eventAssign");
+            auto *bar = host.screen->findChild<QWidget *>("eventActions");
+            auto *column = host.screen->findChild<QWidget *>("eventActionsColumn");
+            auto *sell = host.screen->findChild<QWidget *>("eventSell");
+            auto *scan = host.screen->findChild<QWidget *>("eventScan");
+            auto *assign = host.screen->findChild<QWidget *>("eventAssign");
             QVERIFY(bar && column && sell && scan && assign);
             auto *line = bar->findChild<DividerLine *>();
             QVERIFY(line && line->isVisible());

@@ -5,6 +5,7 @@
 #include "support/private_paths.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "core/json.h"
 #include "core/scratch_folder.h"
@@ -124,13 +125,6 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_rows;
 };
-
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-}
 
 QByteArray readAll(const QString &path) {
     QFile file(path);

@@ -3,6 +3,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 
 #include "core/preferences.h"
 #include "platform/window_surface.h"
@@ -46,13 +47,6 @@
 Q_DECLARE_METATYPE(ModalLayer::Presentation)
 
 namespace {
-
-void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
 
 QWidget *focused(QWidget *inside) {
     QWidget *focus = QApplication::focusWidget();

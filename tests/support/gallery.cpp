@@ -267,10 +267,12 @@ Window::~Window() {
 Navigator *Window::navigator() const { return m_frame->navigator(); }
 
 QString Window::toastText() const {
+    // The newest shows on top of any still leaving.
+    QString shown;
     for (Toast *t : navigator()->window()->findChildren<Toast *>())
         if (t->isVisible())
-            return t->message();
-    return {};
+            shown = t->message();
+    return shown;
 }
 
 void Window::show(QWidget *page) { navigator()->replaceAll(page); }

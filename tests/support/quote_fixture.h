@@ -9,6 +9,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/screen_host.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
@@ -33,15 +34,6 @@
 #include <optional>
 
 namespace QuoteFixture {
-
-inline void settle(int ms = 60) {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(ms / 3 + 1);
-    }
-}
-
-inline QString toastText(const Gallery::Window &window) { return window.toastText(); }
 
 inline QString labelText(QWidget *root, const QString &name) {
     auto *label = root->findChild<TextLabel *>(name);
