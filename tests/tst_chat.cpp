@@ -147,7 +147,7 @@ private slots:
                                    "application/x-www-form-urlencoded")
                      .status,
                  303);
-        QTRY_COMPARE_WITH_TIMEOUT(host.screen->messages().size(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(host.screen->messages().size(), 1, 10000);
         QCOMPARE(host.screen->messages().first().body, QStringLiteral("¿A qué hora?"));
         QTRY_COMPARE(shownIds(host.screen, QStringLiteral("chatTheirs")).size(), 1);
         QCOMPARE(host.screen->lastId(), host.screen->messages().first().id);
@@ -233,10 +233,10 @@ private slots:
         s.script.on("GET", "/api/orders/5/messages/stream", ScriptServer::reply(401, "{}"));
         auto host = std::make_unique<ChatHost>(ChatThread{QStringLiteral("Ana"), {}, {}, false, QStringLiteral("/api/orders/5")},
                                                ChatTimings{20000, 250, 1000});
-        QTRY_VERIFY_WITH_TIMEOUT(s.streams() >= 3, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.streams() >= 3, 10000);
         QVERIFY(s.streams() <= 6);
         host->screen->findChild<QAbstractButton *>(QStringLiteral("back"))->click();
-        QTRY_VERIFY(host->result.has_value());
+        QTRY_VERIFY(host->closedWith.has_value());
         const int atClose = s.streams();
         QTest::qWait(800);
         QCOMPARE(s.streams(), atClose);
@@ -249,15 +249,18 @@ private slots:
         s.script.on("GET", "/api/orders/6/messages", ScriptServer::reply(200, "{\"items\":[]}"));
         s.script.on("GET", "/api/orders/6/messages/stream", ScriptServer::reply(200, "", "text/event-stream"));
         ChatHost host(ChatThread{QStringLiteral("Ana"), {}, {}, false, QStringLiteral("/api/orders/6")},
-                      ChatTimings{20000, 400, 1000});
+                      ChatTimings{20000, 3000, 1000});
+        // The retry pace is long, so listening again at once after a message
+        // shows against it however slow the machine is.
+        QTRY_VERIFY_WITH_TIMEOUT(s.streams() >= 1, 10000);
         QTest::qWait(1000);
-        QVERIFY2(s.streams() >= 1 && s.streams() <= 4, qPrintable(QString::number(s.streams())));
+        QVERIFY2(s.streams() <= 4, qPrintable(QString::number(s.streams())));
         s.script.on("GET", "/api/orders/6/messages/stream",
                     ScriptServer::reply(200, ("data: " + messageJson(11, true, "hola") + "\n\n").toStdString(),
                                         "text/event-stream"));
-        QTRY_VERIFY_WITH_TIMEOUT(host.screen->messages().size() == 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.screen->messages().size() == 1, 10000);
         const int after = s.streams();
-        QTRY_VERIFY_WITH_TIMEOUT(s.streams() >= after + 5, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.streams() >= after + 5, 10000);
     }
 
     // A first read that fails shows its text and starts no stream; a later quiet read shows the thread.

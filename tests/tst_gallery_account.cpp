@@ -370,9 +370,9 @@ private slots:
             window.show(new QWidget);
             auto *screen = new ProfileScreen(AppSession::api(), AppSession::session());
             window.navigator()->push(screen);
-            (void)QTest::qWaitFor([screen] { return screen->lockKind().has_value(); }, 5000);
+            awaitState([screen] { return screen->lockKind().has_value(); });
             if (auto *picture = screen->findChild<RemoteImage *>(QStringLiteral("profilePhoto")))
-                (void)QTest::qWaitFor([picture] { return picture->state() != RemoteImage::State::Loading; }, 5000);
+                awaitState([picture] { return picture->state() != RemoteImage::State::Loading; });
             return screen;
         };
         QVERIFY(AppSession::signIn(server, owner.email, owner.password));

@@ -61,11 +61,11 @@ QStringList brokenPictures(QWidget *root) {
             return p->isVisible() && p->state() == RemoteImage::State::Loading;
         });
     };
-    QTest::qWaitFor([&] { return !loading(); }, 5000);
+    const bool loaded = QTest::qWaitFor([&] { return !loading(); }, 5000);
     QStringList broken;
     for (const RemoteImage *p : root->findChildren<RemoteImage *>())
         if (p->isVisible() && p->state() != RemoteImage::State::Shown)
-            broken << p->url().path();
+            broken << p->url().path() + (loaded ? QString() : QStringLiteral(" (still loading after 5 s)"));
     return broken;
 }
 
@@ -172,7 +172,8 @@ private slots:
                 continue;
             auto *home = new HomeScreen(AppSession::api(), session);
             window.show(home);
-            settle();
+            if (!settle())
+                problems << shot.name + QStringLiteral(": the home's calls never ended");
             Theme::instance().applyPalette(palette);
             if (!shot.open(home, window.navigator())) {
                 problems << shot.name + QStringLiteral(": its entry is not offered");

@@ -656,9 +656,7 @@ private slots:
             window.show(new QWidget);
             auto *screen = new PaymentMethodsScreen(AppSession::api());
             window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return screen->methods().has_value(); }, 5000))
-                QTest::qFail("the list never came", __FILE__, __LINE__);
-            QTest::qWait(600);
+            awaitState([screen] { return screen->methods().has_value(); }, 600);
             verifyPicture(window.save(QStringLiteral("payment_methods"),
                                       {QStringLiteral("Formas de cobro"), QStringLiteral("Falta subir el QR"),
                                        QStringLiteral("Agregar QR"), QStringLiteral("Agregar cuenta")}),

@@ -458,8 +458,7 @@ private slots:
             window.show(new QWidget);
             auto *screen = new PaymentTermsScreen(AppSession::api());
             window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return screen->terms().has_value(); }, 5000))
-                QTest::qFail("the rules never came", __FILE__, __LINE__);
+            awaitState([screen] { return screen->terms().has_value(); });
             verifyPicture(window.save(QStringLiteral("payment_terms"),
                                       {QStringLiteral("Reglas de pago"), QStringLiteral("30-40-30"),
                                        QStringLiteral("Señal y saldo")}),
@@ -480,8 +479,7 @@ private slots:
             window.show(new QWidget);
             auto *screen = new BudgetCatalogScreen(AppSession::api(), BudgetCatalogKind::Service);
             window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000))
-                QTest::qFail("the templates never came", __FILE__, __LINE__);
+            awaitState([screen] { return !screen->isLoading(); });
             verifyPicture(
                 window.save(QStringLiteral("budget_catalog_services"),
                             {QStringLiteral("Servicios"), QStringLiteral("Saxofonista"), QStringLiteral("S/650.00")}),

@@ -109,12 +109,12 @@ private slots:
         auto bottom = [](SunatScreen *screen) {
             QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
             int last = -1, steady = 0;
-            QTest::qWaitFor([&] {
+            awaitState([&] {
                 steady = bar->maximum() == last ? steady + 1 : 0;
                 last = bar->maximum();
                 bar->setValue(last);
                 return steady >= 3;
-            }, 2000);
+            });
         };
         {
             Gallery::Window window(desk);
@@ -421,8 +421,7 @@ private slots:
         for (const QSize size : {QSize(1400, 900), QSize(1024, 480)}) {
             Gallery::Window window(size);
             SaleScreen *screen = open(window);
-            if (!QTest::qWaitFor([screen] { return screen->taxRate().has_value(); }, 5000))
-                QTest::qFail("the tax rate never came", __FILE__, __LINE__);
+            awaitState([screen] { return screen->taxRate().has_value(); });
             screen->addLine(find(screen, us[0]), std::nullopt);
             screen->addLine(find(screen, us[0]), std::nullopt);
             screen->addLine(find(screen, us[1]), std::nullopt);

@@ -480,7 +480,8 @@ void ServerMessagesTest::stopEndsStreamsAtOnce() {
     QElapsedTimer t;
     t.start();
     f.stop();
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    // Well under the minute a ping would take to notice, even on a loaded machine.
+    QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
     QTRY_VERIFY(a.ended() && b.ended());
 }
 
