@@ -299,14 +299,14 @@ void ModalLayer::paintEvent(QPaintEvent *) {
 void ModalLayer::mousePressEvent(QMouseEvent *event) {
     event->accept();
     if (m_options.dismissible && !m_closing && !m_panel->geometry().contains(event->position().toPoint()))
-        m_navigator->finish(m_content);
+        m_navigator->leave(m_content);
 }
 
 void ModalLayer::keyPressEvent(QKeyEvent *event) {
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         if (m_options.dismissible && !m_closing)
-            m_navigator->finish(m_content);
+            m_navigator->leave(m_content);
         event->accept();
         return;
     }

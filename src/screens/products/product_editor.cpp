@@ -109,6 +109,13 @@ ProductEditor::ProductEditor(ApiService &api, Session &session, const std::optio
     setupStock();
     setupSave();
     render();
+    const bool isNew = !m_product;
+    Navigator::guardLeave(this, [isNew] {
+        return isNew ? LeaveQuestion::forNew(
+                           tr2(QStringLiteral("¿Descartar este producto?"), QStringLiteral("Discard this product?")))
+                     : LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios del producto?"),
+                                                     QStringLiteral("Discard the changes to this product?")));
+    });
 }
 
 TextField *ProductEditor::field(const QString &name, const QString &label, const QString &hint) {

@@ -140,6 +140,10 @@ SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const Sa
     });
     // Only tells whether saved customers exist: lines show once a name is typed.
     search(QString());
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(tr2(QStringLiteral("¿Descartar los datos del cliente?"),
+                                         QStringLiteral("Discard the customer's details?")));
+    });
     m_name->edit()->setFocus();
 }
 
@@ -163,7 +167,7 @@ void SaleCustomerSheet::setupTitle() {
     m_close->setRole(ColorRole::Muted);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
+            navigator->leave(this);
     });
     row->addWidget(m_close);
     m_column->addLayout(row);

@@ -7,6 +7,7 @@
 #include "core/typed_amount.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
 #include "screens/tickets/tint_panel.h"
@@ -543,6 +544,7 @@ AskBuyerDialog::AskBuyerDialog(const QString &total, int count, QWidget *parent)
     row->addWidget(cancel);
     row->addWidget(sell);
     column->addLayout(row);
+    ticket_parts::guardBuyer(this);
     m_name->edit()->setFocus();
 }
 

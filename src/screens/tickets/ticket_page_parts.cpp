@@ -62,4 +62,10 @@ void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<voi
     slot->addWidget(inner);
 }
 
+void guardBuyer(QWidget *form) {
+    Navigator::guardLeave(form, [] {
+        return LeaveQuestion::forNew(tr2("¿Descartar los datos del comprador?", "Discard the buyer's details?"));
+    });
+}
+
 } // namespace ticket_parts

@@ -82,6 +82,12 @@ TicketProductSheet::TicketProductSheet(ApiService &api, const TicketEvent &event
         setupStock();
     setupButtons();
     render();
+    const bool isNew = !m_product;
+    Navigator::guardLeave(this, [isNew] {
+        return isNew ? LeaveQuestion::forNew(tr2("¿Descartar este artículo?", "Discard this item?"))
+                     : LeaveQuestion::forChanges(
+                           tr2("¿Descartar los cambios del artículo?", "Discard the changes to this item?"));
+    });
     if (!m_product)
         m_name->edit()->setFocus();
 }
