@@ -8,6 +8,7 @@
 #include "screens/customers/customer_row.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
@@ -404,11 +405,8 @@ void SaleCustomerSheet::renderSaved() {
                                    TextStyle::Small, ColorRole::Muted, m_saved);
         note->setObjectName(QStringLiteral("saleCustomerNote"));
         note->setWordWrap(true);
-        // Once a name is typed the note goes but keeps its room: the fields
-        // below stay where they are, under the pointer.
-        QSizePolicy policy = note->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        note->setSizePolicy(policy);
+        // Once a name is typed the note goes but keeps its room.
+        keepRoomWhenHidden(note);
         note->setVisible(!named);
         m_savedLayout->addWidget(note);
     }

@@ -7,6 +7,7 @@
 #include "core/typed_amount.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/tint_panel.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -122,6 +123,7 @@ void TicketProductSheet::setupFields() {
     static_cast<QVBoxLayout *>(layout())->addLayout(prices);
     m_margin = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Income, this);
     m_margin->setObjectName(QStringLiteral("productMargin"));
+    keepRoomWhenHidden(m_margin);
     layout()->addWidget(m_margin);
 
     m_quantity = new TextField(raffle  ? tr2("Cuántos números", "How many numbers")
