@@ -338,16 +338,11 @@ private slots:
     void leaveGuard_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("way");
-        QTest::newRow("page, Escape") << "page"
-                                      << "escape";
-        QTest::newRow("page, back arrow") << "page"
-                                          << "arrow";
-        QTest::newRow("card, Escape") << "sheet"
-                                      << "escape";
-        QTest::newRow("card, click outside") << "sheet"
-                                             << "outside";
-        QTest::newRow("dialog, Escape") << "dialog"
-                                        << "escape";
+        QTest::newRow("page, Escape") << QStringLiteral("page") << QStringLiteral("escape");
+        QTest::newRow("page, back arrow") << QStringLiteral("page") << QStringLiteral("arrow");
+        QTest::newRow("card, Escape") << QStringLiteral("sheet") << QStringLiteral("escape");
+        QTest::newRow("card, click outside") << QStringLiteral("sheet") << QStringLiteral("outside");
+        QTest::newRow("dialog, Escape") << QStringLiteral("dialog") << QStringLiteral("escape");
     }
     void leaveGuard() {
         QFETCH(QString, route);

@@ -19,6 +19,10 @@ struct LeaveQuestion {
     static LeaveQuestion forNew(const QString &title);
     // A record being changed: "Your changes have not been saved."
     static LeaveQuestion forChanges(const QString &title);
+    // One or the other, as the form makes a record or changes one.
+    static LeaveQuestion forRecord(bool isNew, const QString &newTitle, const QString &changesTitle) {
+        return isNew ? forNew(newTitle) : forChanges(changesTitle);
+    }
 };
 
 // Keeps a form that creates or changes a record (a page, or the content of a

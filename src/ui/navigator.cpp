@@ -280,7 +280,8 @@ LeaveGuard *Navigator::guardLeave(QWidget *form, std::function<LeaveQuestion()> 
 
 void Navigator::leave(const QWidget *widget, const QVariant &result) {
     const int index = routeIndexOf(widget);
-    if (index < 0)
+    // The only page never leaves, so it has nothing to ask.
+    if (index < 0 || (index == 0 && !m_routes[0].layer))
         return;
     QPointer<QWidget> route = m_routes[index].widget;
     const LeaveGuard *guard = LeaveGuard::unsavedWithin(route);

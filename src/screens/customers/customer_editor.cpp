@@ -152,10 +152,10 @@ CustomerEditor::CustomerEditor(ApiService &api, Session &session, const std::opt
     });
     const bool isNew = !m_customer;
     Navigator::guardLeave(this, [isNew] {
-        return isNew ? LeaveQuestion::forNew(
-                           tr2(QStringLiteral("¿Descartar este cliente?"), QStringLiteral("Discard this customer?")))
-                     : LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios del cliente?"),
-                                                     QStringLiteral("Discard the changes to this customer?")));
+        return LeaveQuestion::forRecord(
+            isNew, tr2(QStringLiteral("¿Descartar este cliente?"), QStringLiteral("Discard this customer?")),
+            tr2(QStringLiteral("¿Descartar los cambios del cliente?"),
+                QStringLiteral("Discard the changes to this customer?")));
     });
     m_name->setFocus();
 }

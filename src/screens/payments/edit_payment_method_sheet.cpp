@@ -67,10 +67,11 @@ EditPaymentMethodSheet::EditPaymentMethodSheet(ApiService &api, const QString &k
     render();
     const bool isNew = !m_method;
     Navigator::guardLeave(this, [isNew] {
-        return isNew ? LeaveQuestion::forNew(tr2(QStringLiteral("¿Descartar esta forma de cobro?"),
-                                                 QStringLiteral("Discard this way to get paid?")))
-                     : LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de la forma de cobro?"),
-                                                     QStringLiteral("Discard the changes to this way to get paid?")));
+        return LeaveQuestion::forRecord(
+            isNew,
+            tr2(QStringLiteral("¿Descartar esta forma de cobro?"), QStringLiteral("Discard this way to get paid?")),
+            tr2(QStringLiteral("¿Descartar los cambios de la forma de cobro?"),
+                QStringLiteral("Discard the changes to this way to get paid?")));
     });
 }
 

@@ -111,10 +111,10 @@ ProductEditor::ProductEditor(ApiService &api, Session &session, const std::optio
     render();
     const bool isNew = !m_product;
     Navigator::guardLeave(this, [isNew] {
-        return isNew ? LeaveQuestion::forNew(
-                           tr2(QStringLiteral("¿Descartar este producto?"), QStringLiteral("Discard this product?")))
-                     : LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios del producto?"),
-                                                     QStringLiteral("Discard the changes to this product?")));
+        return LeaveQuestion::forRecord(
+            isNew, tr2(QStringLiteral("¿Descartar este producto?"), QStringLiteral("Discard this product?")),
+            tr2(QStringLiteral("¿Descartar los cambios del producto?"),
+                QStringLiteral("Discard the changes to this product?")));
     });
 }
 

@@ -55,9 +55,9 @@ TicketEventPage::TicketEventPage(ApiService &api, Session &session, const std::o
         setupSaveBar();
         const bool isNew = !m_event;
         Navigator::guardLeave(this, [isNew] {
-            return isNew ? LeaveQuestion::forNew(tr2("¿Descartar este evento?", "Discard this event?"))
-                         : LeaveQuestion::forChanges(
-                               tr2("¿Descartar los cambios del evento?", "Discard the changes to this event?"));
+            return LeaveQuestion::forRecord(
+                isNew, tr2("¿Descartar este evento?", "Discard this event?"),
+                tr2("¿Descartar los cambios del evento?", "Discard the changes to this event?"));
         });
     } else {
         m_deleteButton = appBar()->addAction(QStringLiteral("delete"), tr2("Eliminar evento", "Delete event"),

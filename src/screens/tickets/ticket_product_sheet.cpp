@@ -85,9 +85,8 @@ TicketProductSheet::TicketProductSheet(ApiService &api, const TicketEvent &event
     render();
     const bool isNew = !m_product;
     Navigator::guardLeave(this, [isNew] {
-        return isNew ? LeaveQuestion::forNew(tr2("¿Descartar este artículo?", "Discard this item?"))
-                     : LeaveQuestion::forChanges(
-                           tr2("¿Descartar los cambios del artículo?", "Discard the changes to this item?"));
+        return LeaveQuestion::forRecord(isNew, tr2("¿Descartar este artículo?", "Discard this item?"),
+                                        tr2("¿Descartar los cambios del artículo?", "Discard the changes to this item?"));
     });
     if (!m_product)
         m_name->edit()->setFocus();
