@@ -346,7 +346,7 @@ void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
         self->m_draft.onBooks = b.onBooks;
         self->m_saved = b;
         self->m_dirty = false;
-        self->m_changed = true;
+        Navigator::markChanged(self);
         self->render();
         if (!quiet)
             SnackBar::show(self, isNew ? tr2(QStringLiteral("Presupuesto guardado"), QStringLiteral("Quote saved"))
@@ -375,7 +375,7 @@ void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
     m_draft.status = budget.status;
     m_draft.onBooks = budget.onBooks;
     m_saved = budget;
-    m_changed = true;
+    Navigator::markChanged(this);
 }
 
 void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
@@ -398,8 +398,9 @@ void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
 void BudgetBuilderScreen::goBack() {
     if (m_draft.busy)
         return;
+    // The navigator answers true for a quote saved while it was open.
     if (Navigator *navigator = Navigator::of(this))
-        navigator->leave(this, m_changed);
+        navigator->leave(this, false);
 }
 
 bool BudgetBuilderScreen::worthAsking() const {

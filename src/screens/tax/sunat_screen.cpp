@@ -394,6 +394,7 @@ void SunatScreen::stored(const Result<SunatIssuer> &answer, const QString &done)
     m_saving = false;
     if (answer.ok()) {
         ++m_stored;
+        Navigator::markChanged(this);
         apply(answer.value());
         if (LeaveGuard *guard = LeaveGuard::of(this))
             guard->markSaved();
@@ -511,6 +512,7 @@ void SunatScreen::retryReceipt(const TaxDocument &doc) {
             return;
         if (!r.ok())
             return SnackBar::show(self, errorText(r.error()));
+        Navigator::markChanged(self);
         SnackBar::show(self, tr2("Reintentando el envío", "Sending again"));
         self->load();
     });

@@ -208,6 +208,7 @@ void TicketEventPage::save(bool pop) {
             self->saveFailed(r.error());
             return;
         }
+        Navigator::markChanged(self);
         const TicketEvent saved = r.value();
         auto finish = [self, saved, pop] {
             if (!self)
