@@ -6,6 +6,7 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -222,6 +223,7 @@ private slots:
     void dayCounts();
     void reminderLinkCarriesDigitsAndTheMessage();
     void createWithAndWithoutPlan();
+    void formAsksBeforeLosingTyping();
     void contactLinkAndDraft();
     void listTotalsFilterSearchAndEmptyTexts();
     void payWithAndWithoutReceipt();
@@ -466,6 +468,34 @@ void DebtsTest::createWithAndWithoutPlan() {
     QCOMPARE(debts[0].instalments.size(), 4);
     QCOMPARE(debts[0].instalments[0].dueAt.date(), day.addDays(7));
     QCOMPARE(debts[0].totalDue, 75.6);
+}
+
+// Escape closes an untouched form at once; with a name typed it asks first,
+// and "Cancel" keeps the form and the name.
+void DebtsTest::formAsksBeforeLosingTyping() {
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QCOMPARE(saved, std::optional<bool>(false));
+    saved.reset();
+    form = openForm(window, {}, &saved);
+    type(form, "debtName", QStringLiteral("Nilda"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard this debt?"));
+    answerLeaveQuestion(window.navigator(), false);
+    settle();
+    QVERIFY(!saved);
+    QCOMPARE(top<DebtFormSheet>(window), form);
+    QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtName"))->text(), QStringLiteral("Nilda"));
+    // The sheet's close button asks the same.
+    click(form, QStringLiteral("debtFormClose"));
+    settle();
+    answerLeaveQuestion(window.navigator(), true);
+    settle();
+    QCOMPARE(saved, std::optional<bool>(false));
 }
 
 // Picking a suggested name links its contact, typing unlinks it; a blocked

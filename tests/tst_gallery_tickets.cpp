@@ -13,12 +13,14 @@
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
 #include "platform/camera_feed.h"
+#include "screens/sales/sale_customer_sheet.h"
 #include "screens/tickets/ticket_assign_screen.h"
 #include "screens/tickets/ticket_board_screen.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_events_screen.h"
 #include "screens/tickets/ticket_list_screen.h"
 #include "screens/tickets/ticket_paper.h"
+#include "screens/tickets/ticket_product_sheet.h"
 #include "screens/tickets/ticket_scan_screen.h"
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
@@ -32,6 +34,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPainter>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -252,6 +255,118 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("tickets_handed_sheet"),
                              {QStringLiteral("Con Nilda Tavemo"), QStringLiteral("#1 – #3 · 3"),
                               QStringLiteral("Copiar el mensaje")});
+        }
+        ApiService::instance().session().logout();
+    }
+
+    // Fields stay under the pointer while the user types or clicks: a picture
+    // before and one after, and every named field where it stood. The event
+    // product sheet as "You make … on each" comes, the who-is-buying sheet as
+    // its note goes, and the ticket sale page's plates after the first "+".
+    void fieldsStayUnderThePointer() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Parroquia San Juan"), QStringLiteral("PEN"));
+        auto call = [&](const QByteArray &m, const QString &path, const QJsonObject &body = {}) {
+            return server.call(m, path, body, account.token, account.bookId);
+        };
+        const qint64 id = call("POST", QStringLiteral("/api/ticket-events"),
+                               {{"name", "Pollada pro fondos"},
+                                {"kind", "comida"},
+                                {"heldOn", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                                {"heldAtText", "12:00-16:00"},
+                                {"status", "active"}})
+                              .json.value("id")
+                              .toInteger();
+        for (const char *name : {"Pollada", "Gaseosa", "Anticucho", "Picarones", "Chicha", "Tamal", "Causa"})
+            call("POST", QStringLiteral("/api/ticket-events/%1/products").arg(id),
+                 {{"name", name},
+                  {"kind", name == QLatin1String("Gaseosa") ? "extra" : "plato"},
+                  {"price", "5.00"},
+                  {"cost", "0.00"},
+                  {"quantity", 0}});
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        const TicketEvent event = JsonReader(
+                                      JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body).root())
+                                      .list<TicketEvent>("items")
+                                      .first();
+        const QSize size(1200, 800);
+        auto stayed = [](const QMap<QString, QRect> &before, const QMap<QString, QRect> &after) {
+            QVERIFY(!before.isEmpty());
+            // A border drawn thicker round a chosen card is no move.
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY2((after.value(it.key()).center() - it.value().center()).manhattanLength() <= 2,
+                         qPrintable(QStringLiteral("%1 moved from %2,%3 to %4,%5")
+                                        .arg(it.key())
+                                        .arg(it.value().x())
+                                        .arg(it.value().y())
+                                        .arg(after.value(it.key()).x())
+                                        .arg(after.value(it.key()).y())));
+        };
+        {
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), event, std::nullopt,
+                                     std::nullopt, nullptr, {});
+            QTest::qWait(100);
+            const QStringList fields{QStringLiteral("productCostField"), QStringLiteral("productQuantityField"),
+                                     QStringLiteral("productSave")};
+            verifyPicture(window.save(QStringLiteral("typing_product_before")), size);
+            const auto before = Gallery::places(window.frame(), fields);
+            QTest::keyClicks(window.navigator()->topRoute()->findChild<QLineEdit *>(QStringLiteral("productPrice")),
+                             QStringLiteral("15"));
+            QTest::qWait(100);
+            verifyPicture(
+                window.save(QStringLiteral("typing_product_after"), {QStringLiteral("Ganas S/15.00 por cada uno")}),
+                size);
+            stayed(before, Gallery::places(window.frame(), fields));
+        }
+        {
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                                    QStringLiteral("Confirmar venta"), nullptr, {});
+            QTest::qWait(300);
+            const QStringList fields{QStringLiteral("saleCustomerFirstNameField"), QStringLiteral("saleCustomerRucField"),
+                                     QStringLiteral("saleCustomerEmailField"), QStringLiteral("saleCustomerConfirm")};
+            verifyPicture(window.save(QStringLiteral("typing_customer_before"),
+                                      {QStringLiteral("Aún no tienes clientes guardados — se guardan solos al registrar una "
+                                                      "venta.")}),
+                          size);
+            const auto before = Gallery::places(window.frame(), fields);
+            QTest::keyClicks(window.navigator()->topRoute()->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")),
+                             QStringLiteral("Rosa Quispe"));
+            QTest::qWait(600);
+            verifyPicture(window.save(QStringLiteral("typing_customer_after")), size);
+            stayed(before, Gallery::places(window.frame(), fields));
+        }
+        {
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            auto *sell = new TicketSellScreen(AppSession::api(), event);
+            window.navigator()->push(sell);
+            QTest::qWait(100);
+            // Scrolled down to the last plate, whose "+" is clicked twice on the same spot.
+            sell->scrollArea()->verticalScrollBar()->setValue(sell->scrollArea()->verticalScrollBar()->maximum());
+            QTest::qWait(60);
+            const QString last = QStringLiteral("platePlus#%1").arg(event.products.size() - 2);
+            const QStringList fields{QStringLiteral("platePlus")};
+            verifyPicture(window.save(QStringLiteral("typing_sell_before")), size);
+            const auto before = Gallery::places(window.frame(), fields);
+            const QPoint spot = before.value(last).center();
+            for (int i = 0; i < 2; ++i) {
+                QWidget *under = window.frame()->childAt(spot);
+                QVERIFY(under);
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.frame(), spot));
+                QTest::qWait(60);
+            }
+            verifyPicture(window.save(QStringLiteral("typing_sell_after")), size);
+            QCOMPARE(sell->findChildren<QLabel *>(QStringLiteral("plateCount")).constLast()->text(), QStringLiteral("2"));
+            stayed(before, Gallery::places(window.frame(), fields));
         }
         ApiService::instance().session().logout();
     }

@@ -311,6 +311,21 @@ Picture save(QWidget *page, const QString &name, QSize size, const QStringList &
     return window.save(name, texts);
 }
 
+QMap<QString, QRect> places(const QWidget *window, const QStringList &names) {
+    QMap<QString, QRect> out;
+    for (const QString &name : names) {
+        const QList<QWidget *> found = window->findChildren<QWidget *>(name);
+        int n = 0;
+        for (const QWidget *w : found) {
+            if (!w->isVisible())
+                continue;
+            out.insert(n == 0 ? name : name + u'#' + QString::number(n), QRect(w->mapTo(window, QPoint()), w->size()));
+            ++n;
+        }
+    }
+    return out;
+}
+
 void verify(const Picture &picture) {
     const QString name = QFileInfo(picture.path).fileName();
     QVERIFY2(picture.problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + picture.problems.join(QStringLiteral("; "))));

@@ -116,6 +116,10 @@ IssueToTrackSettingsScreen::IssueToTrackSettingsScreen(ApiService &api, Session 
         m_businessType->setText(m_book->businessType.value_or(QString()));
     }
     onLanguageChange(this, [this] { retranslate(); });
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(
+            t("¿Descartar los cambios de la configuración?", "Discard the settings changes?"));
+    });
 }
 
 IssueToTrackSettingsScreen::~IssueToTrackSettingsScreen() {

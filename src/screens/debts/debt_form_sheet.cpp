@@ -136,6 +136,8 @@ DebtFormSheet::DebtFormSheet(ApiService &api, Session &session, const QList<Debt
         render();
     });
     loadContacts();
+    Navigator::guardLeave(this,
+                          [] { return LeaveQuestion::forNew(tr2("¿Descartar esta deuda?", "Discard this debt?")); });
     m_name->field()->edit()->setFocus();
 }
 
@@ -157,7 +159,7 @@ void DebtFormSheet::setupTitle() {
     close->setObjectName(QStringLiteral("debtFormClose"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
+            navigator->leave(this);
     });
     row->addWidget(close);
     m_column->addLayout(row);

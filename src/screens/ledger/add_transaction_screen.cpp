@@ -78,6 +78,10 @@ AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, co
     applyArgs(args);
     watchAmount();
     render();
+    Navigator::guardLeave(this, [this] {
+        return LeaveQuestion::forNew(m_type == TxnType::Income ? tr2("¿Descartar este ingreso?", "Discard this income?")
+                                                               : tr2("¿Descartar este gasto?", "Discard this expense?"));
+    });
     m_amount->setFocus();
     QPointer<AddTransactionScreen> self(this);
     QTimer::singleShot(0, this, [self] {

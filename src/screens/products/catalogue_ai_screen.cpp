@@ -278,6 +278,12 @@ CatalogueAiScreen::CatalogueAiScreen(ApiService &api, Session &session, QWidget 
         retranslate();
         render();
     });
+    // The assistant's proposals are input too: they took a while to come.
+    LeaveGuard *guard = Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(tr2(QStringLiteral("¿Descartar la propuesta del catálogo?"),
+                                         QStringLiteral("Discard the proposed catalogue?")));
+    });
+    guard->setRule([this, guard] { return guard->typed() || (m_rows && !m_rows->isEmpty()); });
 }
 
 void CatalogueAiScreen::setupForm() {

@@ -5,6 +5,7 @@
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -234,7 +235,8 @@ QList<TicketOrderLine> TicketBasket::lines() const {
 
 StepperRound::StepperRound(const QString &iconName, QWidget *parent) : QAbstractButton(parent), m_iconName(iconName) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // As the kit's buttons: a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     Theme::repaintOnChange(this);
 }
 
@@ -321,13 +323,20 @@ PlateStepper::PlateStepper(TicketBasket &basket, const TicketEventProduct &plate
     });
     top->addWidget(plus);
     column->addLayout(top);
-    if (const QString line = extrasLine(basket, plate); !line.isEmpty()) {
-        auto *label = new TextLabel(line, TextStyle::Small, ColorRole::Primary, this);
+    const bool extras = n >= 1 && !basket.offeredOn(plate).isEmpty();
+    if (const QString line = extrasLine(basket, plate); !line.isEmpty() || extras) {
+        // A blank line's room while there is no line yet.
+        auto *label = new TextLabel(line.isEmpty() ? QStringLiteral(" ") : line, TextStyle::Small, ColorRole::Primary,
+                                    this);
         label->setObjectName(QStringLiteral("plateExtrasLine"));
         label->setWordWrap(true);
+        // Over the chips, the line keeps its room until the first extra:
+        // the chip just clicked stays under the pointer.
+        keepRoomWhenHidden(label);
+        label->setVisible(!line.isEmpty());
         column->addWidget(label);
     }
-    if (n >= 1 && !basket.offeredOn(plate).isEmpty())
+    if (extras)
         setupExtras(basket, plate, changed);
 }
 

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
 #include "screens/tickets/tint_panel.h"
@@ -549,6 +550,7 @@ AskBuyerDialog::AskBuyerDialog(const QString &total, int count, QWidget *parent)
     row->addWidget(cancel);
     row->addWidget(sell);
     column->addLayout(row);
+    ticket_parts::guardBuyer(this);
     m_name->edit()->setFocus();
 }
 

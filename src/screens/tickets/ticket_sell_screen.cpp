@@ -59,6 +59,10 @@ TicketSellScreen::TicketSellScreen(ApiService &api, const TicketEvent &event, QW
     setupChargeBar();
     body()->addStretch(1);
     render();
+    // Plates counted are input too, though clicked rather than typed.
+    LeaveGuard *guard = Navigator::guardLeave(
+        this, [] { return LeaveQuestion::forNew(tr2("¿Descartar esta venta?", "Discard this sale?")); });
+    guard->setRule([this, guard] { return guard->typed() || !m_basket.isEmpty(); });
 }
 
 void TicketSellScreen::setupNotices() {
