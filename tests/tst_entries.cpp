@@ -97,17 +97,16 @@ QString writePdf(const QString &path, const QStringList &lines) {
 }
 
 // A window with a blank page under the screen, so the screen can close with a result.
-struct Host {
-    Gallery::Window window;
-    QWidget *base = new QWidget;
-    std::optional<bool> result;
-    AddTransactionScreen *screen = nullptr;
-
-    explicit Host(const AddTransactionArgs &args, EntryRecorder *recorder = nullptr) {
-        window.show(base);
-        screen = new AddTransactionScreen(AppSession::api(), AppSession::session(), args, recorder);
-        window.navigator()->push(screen, base, [this](const QVariant &r) { result = r.isValid() && r.toBool(); });
+struct Host : ScreenHost<AddTransactionScreen> {
+    explicit Host(const AddTransactionArgs &args, EntryRecorder *recorder = nullptr)
+        : ScreenHost(new AddTransactionScreen(AppSession::api(), AppSession::session(), args, recorder)) {
         settle();
+    }
+    // Whether the screen closed with a saved entry, once it has closed.
+    std::optional<bool> result() const {
+        if (!closedWith)
+            return std::nullopt;
+        return closedWith->isValid() && closedWith->toBool();
     }
     void typeAmount(const QString &text) {
         auto *amount = screen->findChild<QLineEdit *>(QStringLiteral("amountInput"));
@@ -253,11 +252,11 @@ private slots:
             auto *error = host.screen->findChild<QLabel *>(QStringLiteral("amountError"));
             QVERIFY(error->isVisible());
             QCOMPARE(error->text(), AppLocalizations::current().unreadableAmount());
-            QVERIFY(!host.result);
+            QVERIFY(!host.result());
             QCOMPARE(entries().size(), before);
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 10000);
         QCOMPARE(amountCents(entries().first().amount), cents);
     }
 
@@ -268,8 +267,8 @@ private slots:
         host.typeAmount(QStringLiteral("12,5"));
         QTest::keyClicks(host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput")), QStringLiteral("  Taxi "));
         host.clickSave();
-        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 10000);
-        QVERIFY(*host.result);
+        QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 10000);
+        QVERIFY(*host.result());
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
         QCOMPARE(after.first().amount, 12.5);
@@ -282,7 +281,7 @@ private slots:
         host.typeAmount(QStringLiteral("0,00"));
         host.clickSave();
         settle();
-        QVERIFY(!host.result);
+        QVERIFY(!host.result());
         auto *error = host.screen->findChild<QLabel *>(QStringLiteral("amountError"));
         QVERIFY(error->isVisible());
         QCOMPARE(error->text(), tr2("Ingresa un monto", "Enter an amount"));
@@ -302,8 +301,8 @@ private slots:
             Host host(args, &recorder);
             host.typeAmount(QStringLiteral("40"));
             host.clickSave();
-            QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
-            QVERIFY(*host.result);
+            QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 15000);
+            QVERIFY(*host.result());
         }
         QCOMPARE(outbox.queue().size(), 1);
         QCOMPARE(outbox.queue().first().type, TxnType::Income);
@@ -344,8 +343,8 @@ private slots:
             QTest::keyClicks(host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput")),
                              QStringLiteral("Lost answer"));
             host.clickSave();
-            QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
-            QVERIFY(*host.result);
+            QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 15000);
+            QVERIFY(*host.result());
         }
         QVERIFY(relay.applied()[FaultProxy::Fault::DropAnswer] >= 1);
         QCOMPARE(outbox.queue().size(), 1);
@@ -427,7 +426,7 @@ private slots:
             days->clear();
             QTest::keyClicks(days, QStringLiteral("3"));
             host.clickSave();
-            QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 15000);
         }
         QCOMPARE(outbox.queue().size(), 1);
         QCOMPARE(outbox.queue().first().spreadDays, std::optional<int>(3));
@@ -527,7 +526,7 @@ private slots:
             host.window.navigator()->pop();
             QTRY_COMPARE(host.screen->categories().size(), 1);
             QTRY_COMPARE(tile->placeholder(), QStringLiteral("Sin categoría"));
-            QVERIFY(!host.result);
+            QVERIFY(!host.result());
         }
     }
 
@@ -618,13 +617,13 @@ private slots:
         QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("checkBanner"))->isVisible());
         host.clickSave();
         settle();
-        QVERIFY(!host.result);
+        QVERIFY(!host.result());
         QWidget *dialog = host.window.navigator()->topRoute();
         QVERIFY(dialog != host.screen);
         auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("confirmYes"));
         QVERIFY(yes);
         QTest::mouseClick(yes, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 15000);
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
         QCOMPARE(after.first().amount, 45.9);
@@ -656,7 +655,7 @@ private slots:
         QVERIFY(!host.screen->isUnchecked());
         QTest::mouseClick(host.screen->findChild<QPushButton *>(QStringLiteral("recordInPill")), Qt::LeftButton);
         host.clickSave();
-        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 15000);
         const Transaction saved = entries().first();
         QVERIFY2(saved.description.value_or(QString()).endsWith(QStringLiteral("(USD 12.00)")) ||
                      saved.description.value_or(QString()) == QStringLiteral("USD 12.00"),
@@ -705,7 +704,7 @@ private slots:
         QCOMPARE(host.screen->spreadDays().value_or(0), 30);
         QCOMPARE(host.screen->findChild<QLineEdit *>(QStringLiteral("spreadDaysInput"))->text(), QStringLiteral("30"));
         host.clickSave();
-        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 10000);
         QCOMPARE(entries().size(), before + 30);
     }
 

@@ -25,6 +25,7 @@
 #include "screens/signin/sign_in_help_sheet.h"
 #include "shell/app_lock.h"
 #include "ui/image_cache.h"
+#include "ui/paged_view.h"
 #include "ui/remote_image.h"
 #include "ui/theme.h"
 
@@ -34,6 +35,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 class TestGalleryAccount : public QObject {

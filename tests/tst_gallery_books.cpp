@@ -20,8 +20,10 @@
 #include "screens/routes/book_routes.h"
 #include "shell/api_place_lookups.h"
 #include "ui/address_field.h"
+#include "ui/app_frame.h"
 #include "ui/image_cache.h"
 #include "ui/kit/button.h"
+#include "ui/kit/text_field.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
 
@@ -30,6 +32,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 

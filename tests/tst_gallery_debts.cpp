@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 
 class TestGalleryDebts : public QObject {
     Q_OBJECT

@@ -25,15 +25,18 @@
 #include "shell/update_available_dialog.h"
 #include "ui/activity_book.h"
 #include "ui/address_field.h"
+#include "ui/app_frame.h"
 #include "ui/catalog_photo_field.h"
 #include "ui/catalog_thumb.h"
 #include "ui/confirm_dialog.h"
 #include "ui/dictate_button.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/chip_bar.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/page.h"
 #include "ui/kit/section_header.h"
@@ -55,7 +58,9 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 

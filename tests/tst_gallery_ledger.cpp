@@ -27,12 +27,16 @@
 #include "screens/products/product_variants_screen.h"
 #include "shell/ai_draft_sheet.h"
 #include "shell/outbox.h"
+#include "ui/app_frame.h"
 #include "ui/image_cache.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 class TestGalleryLedger : public QObject {
     Q_OBJECT

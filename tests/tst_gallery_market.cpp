@@ -28,6 +28,7 @@
 #include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/products_screen.h"
 #include "ui/image_cache.h"
+#include "ui/kit/list_page_body.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <httplib.h>

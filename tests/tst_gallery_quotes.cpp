@@ -25,10 +25,13 @@
 #include "ui/kit/page.h"
 #include "ui/metrics.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <httplib.h>
 
 class TestGalleryQuotes : public QObject {

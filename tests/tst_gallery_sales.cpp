@@ -22,9 +22,11 @@
 #include "screens/tax/sales_tax_report_screen.h"
 #include "screens/tax/sales_tax_screen.h"
 #include "screens/tax/sunat_screen.h"
+#include "ui/app_frame.h"
 
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <httplib.h>
 

@@ -24,6 +24,7 @@
 #include "screens/tickets/ticket_scan_screen.h"
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
+#include "ui/app_frame.h"
 #include "ui/barcode_scanner_screen.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/image_cache.h"
@@ -31,11 +32,16 @@
 #include "ui/kit/page.h"
 #include "ui/navigator.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
