@@ -27,6 +27,7 @@
 #include "ui/app_frame.h"
 #include "ui/barcode_scanner_screen.h"
 #include "ui/camera_capture_screen.h"
+#include "ui/camera_view.h"
 #include "ui/image_cache.h"
 #include "ui/kit/card_grid.h"
 #include "ui/kit/page.h"
