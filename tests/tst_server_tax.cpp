@@ -823,7 +823,8 @@ void ServerTaxTest::reportAddsWhatWasCharged() {
     QCOMPARE(f.call("GET", "/api/reports/sales-tax?from=2025-03-15", {}, a.token, cafe).status, 400);
 }
 
-// A customer's name a spreadsheet would run comes out as text; the CSV has one quoted, UTF-8 row per sale.
+// A customer's name a spreadsheet would run comes out as text; the CSV has one quoted, UTF-8 row per sale
+// after the byte-order mark.
 void ServerTaxTest::csvIsNeutralised() {
     ServerFixture f;
     const Account a = f.signUp();
@@ -838,7 +839,9 @@ void ServerTaxTest::csvIsNeutralised() {
                               a.token, cafe);
     QCOMPARE(csv.status, 200);
     QVERIFY(csv.contentType.startsWith("text/csv"));
-    const QStringList rows = QString::fromUtf8(csv.body).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The UTF-8 mark leads, so a spreadsheet program reads accents as written.
+    QVERIFY(csv.body.startsWith(QByteArray("\xEF\xBB\xBF") + "day,"));
+    const QStringList rows = QString::fromUtf8(csv.body.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0), QStringLiteral("day,number,customer,state,gross,exempt,taxable,rate,tax"));
     QCOMPARE(rows.at(1),
