@@ -606,7 +606,7 @@ void ServerTaxTest::lookupReadsTheZip() {
     QCOMPARE(r.state, state);
     QCOMPARE(r.rate, rate);
     QVERIFY(!r.exact);
-    QCOMPARE(r.source, QStringLiteral("state base rate, stand-in"));
+    QCOMPARE(r.source, QStringLiteral("tasa base del estado, servidor de prueba"));
 }
 
 // The form learns the book's country and currency first among those it can convert, and in Peru whether it files.

@@ -80,7 +80,16 @@ bool JsonBody::has(const QString &key) const {
 }
 
 void JsonBody::invalid(const QString &key) {
-    throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("Invalid value for %1.").arg(key), key);
+    throw ApiError(400, QStringLiteral("invalid_field"),
+                   Bilingual{QStringLiteral("El campo %1 no es válido.").arg(key),
+                             QStringLiteral("Invalid value for %1.").arg(key)},
+                   key);
+}
+
+void JsonBody::missing(const QString &key) {
+    throw ApiError(400, QStringLiteral("missing_field"),
+                   Bilingual{QStringLiteral("Falta el campo %1.").arg(key), QStringLiteral("%1 is required.").arg(key)},
+                   key);
 }
 
 bool hasControlCharacter(QStringView text) {
@@ -105,7 +114,7 @@ std::optional<QString> JsonBody::optText(const QString &key) const {
 QString JsonBody::requiredText(const QString &key) const {
     const QString t = text(key).trimmed();
     if (t.isEmpty())
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("%1 is required.").arg(key), key);
+        missing(key);
     return t;
 }
 
@@ -118,6 +127,13 @@ std::optional<bool> JsonBody::optFlag(const QString &key) const {
     if (!v.isBool())
         invalid(key);
     return v.toBool();
+}
+
+bool JsonBody::requiredFlag(const QString &key) const {
+    const std::optional<bool> value = optFlag(key);
+    if (!value)
+        missing(key);
+    return *value;
 }
 
 std::optional<double> JsonBody::optNumber(const QString &key) const {
@@ -231,9 +247,7 @@ QString ApiRequest::remoteAddress() const { return fromStd(m_raw.remote_addr); }
 
 Voice voiceOf(const ApiRequest &rq) { return Voice{rq.caller().locale == QLatin1String("en")}; }
 
-QString ApiRequest::tr(const char *spanish, const char *english) const {
-    return QString::fromUtf8(m_caller.locale == QLatin1String("en") ? english : spanish);
-}
+QString ApiRequest::tr(const char *spanish, const char *english) const { return voiceOf(*this)(spanish, english); }
 
 // ---- StreamSink
 
@@ -385,7 +399,7 @@ void ApiRouter::dispatch(const Route &route, const httplib::Request &raw, httpli
             // No "error" key: the app then shows its own "session expired" sentence.
             reply.json(QJsonObject{{QStringLiteral("code"), e.code()}}, 401);
         } else {
-            reply.error(e.status(), e.code(), e.message(), e.detail());
+            reply.error(e.status(), e.code(), e.message(voiceOf(req)), e.detail());
         }
     } catch (const SumOverflow &) {
         reply.error(422, QStringLiteral("total_too_large"),

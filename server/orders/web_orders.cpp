@@ -172,8 +172,8 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
                 QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>").arg(access, say("Ver mi pedido", "See my order"))),
             303);
     } catch (const ApiError &e) {
-        sendMessage(rp, say, e.message().isEmpty() ? say("Revisa tu pedido.", "Check your order.") : e.message(),
-                    e.status());
+        const QString message = e.message(say);
+        sendMessage(rp, say, message.isEmpty() ? say("Revisa tu pedido.", "Check your order.") : message, e.status());
     }
 }
 
