@@ -205,6 +205,11 @@ private slots:
     // The stand-in reads only the ZIP: its answer stays 8 seconds with the second line; an exact one 4 seconds.
     void lookupSnackBars() {
         usBook({{"salesTaxPostalCode", "78701"}});
+        // The account speaks the screen's language, as the app keeps it.
+        QCOMPARE(m_server->call("PATCH", "/api/profile", {{"locale", "en"}}, m_owner.token).status, 200);
+        const auto spanishAgain = qScopeGuard([this] {
+            m_server->call("PATCH", "/api/profile", {{"locale", "es"}}, m_owner.token);
+        });
         {
             Host<SalesTaxScreen> host(new SalesTaxScreen(AppSession::api(), AppSession::session()));
             QTest::mouseClick(host.screen->findChild<QWidget *>("salesTaxLookup"), Qt::LeftButton);
