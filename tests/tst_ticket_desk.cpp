@@ -728,8 +728,7 @@ private slots:
         for (TextLabel *l : door->findChildren<TextLabel *>("scanAnswerLine"))
             if (l->isVisible())
                 lines << l->text();
-        QCOMPARE(lines.last(),
-                 QStringLiteral("Handed over %1").arg(DateText::time(door->last()->ticket->redeemedAt->toLocalTime().time())));
+        QCOMPARE(lines.last(), QStringLiteral("Handed over %1").arg(DateText::time(*door->last()->ticket->redeemedAt)));
         click(door, "scanAgain");
         typeAndCheck(9999);
         QCOMPARE(shown(door, "scanAnswerText"), QStringLiteral("That ticket is not from this event"));

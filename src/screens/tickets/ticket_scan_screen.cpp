@@ -278,7 +278,7 @@ void TicketScanScreen::renderAnswer() {
         if (const QString holder = t->holderName.value_or(QString()).trimmed(); !holder.isEmpty())
             lines << holder;
         if (m_last->reason == u"already" && t->redeemedAt)
-            lines << tr2("Entregado %1", "Handed over %1").arg(DateText::time(t->redeemedAt->toLocalTime().time()));
+            lines << tr2("Entregado %1", "Handed over %1").arg(DateText::time(*t->redeemedAt));
         for (const QString &line : lines) {
             auto *label = new TextLabel(line, TextStyle::TitleMedium, ColorRole::OnPrimary, m_answer);
             label->setObjectName(QStringLiteral("scanAnswerLine"));
