@@ -359,8 +359,15 @@ private slots:
                                            << "Confirmed" << "/api/orders/7";
         QTest::newRow("cancelled purchase") << "purchase" << QVariant("cancelled") << QVariant() << "Turned down"
                                             << "Turned down" << "/api/purchases/7";
-        QTest::newRow("another word as it came") << "purchase" << QVariant("delivered") << QVariant(3.0) << "delivered"
-                                                 << "delivered" << "/api/purchases/7";
+        QTest::newRow("delivered purchase") << "purchase" << QVariant("delivered") << QVariant(3.0) << "Delivered"
+                                            << "Delivered"
+                                            << "/api/purchases/7";
+        QTest::newRow("pending purchase") << "purchase" << QVariant("pending") << QVariant() << "Waiting on the seller"
+                                          << "Waiting on the seller"
+                                          << "/api/purchases/7";
+        QTest::newRow("another word as it came") << "purchase" << QVariant("returned") << QVariant(3.0) << "returned"
+                                                 << "returned"
+                                                 << "/api/purchases/7";
         QTest::newRow("case counts") << "order" << QVariant("Pending") << QVariant() << "Pending" << "Pending"
                                      << "/api/orders/7";
         QTest::newRow("no status, a total") << "quote" << QVariant() << QVariant(120.5) << "" << "Order for 120.50"
@@ -389,6 +396,8 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         if (words == u"To review")
             QCOMPARE(conversationSubtitle(c), QStringLiteral("Por revisar"));
+        if (words == u"Delivered")
+            QCOMPARE(conversationSubtitle(c), QStringLiteral("Entregado"));
         LocaleController::instance().setCode(QStringLiteral("en"));
     }
 
