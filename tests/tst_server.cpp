@@ -119,6 +119,7 @@ private slots:
     void logoUploadServeAndDelete();
     void bookDeletionNeedsCodeAndCountsWhatWent();
     void profilePhotoAndAccountDeletion();
+    void accountDeletionTakesTheBooksItAdministers();
     void publicReadsNeedNoHeaders();
     void aboutNamesTheManifestsLatest();
     void streamArrivesLineByLine();
@@ -618,13 +619,56 @@ void ServerTest::profilePhotoAndAccountDeletion() {
     QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, a.token).status, 200);
     QCOMPARE(f.call("DELETE", QStringLiteral("/api/account"), QJsonObject{{QStringLiteral("code"), code}}, a.token).status, 200);
     QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, a.token).status, 401);
-    // The shared book stays with its other member, who now administers it.
+    // The book it administered went with it; its member keeps only its own.
     const auto left = f.call("GET", QStringLiteral("/api/issues-to-track"), {}, b.token).json.value(QStringLiteral("items")).toArray();
-    QCOMPARE(left.size(), 2);
-    QCOMPARE(left[1].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Shared"));
-    QCOMPARE(left[1].toObject().value(QStringLiteral("isAdmin")).toBool(), true);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].toObject().value(QStringLiteral("id")).toInteger(), b.bookId);
     QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=%1").arg(a.email)).json.value(QStringLiteral("available")).toBool(),
              true);
+}
+
+// A deleted account takes every book it administers, with their entries and
+// members, whoever else is in them: an invitee who signs up later finds none of
+// it. A book where it was a plain member keeps its entries, without author.
+void ServerTest::accountDeletionTakesTheBooksItAdministers() {
+    ServerFixture f;
+    const auto owner = f.signUp(QStringLiteral("Tienda"));
+    const auto neighbour = f.signUp(QStringLiteral("Casa de Ana"));
+    f.addMember(neighbour.bookId, owner.userId, false);
+    const QString invitee = QStringLiteral("nuevo.%1@example.com").arg(owner.userId);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/members"), QJsonObject{{QStringLiteral("email"), invitee}},
+                    owner.token, owner.bookId)
+                 .status,
+             201);
+    const auto record = [&](qint64 book) {
+        const auto made = f.upload(QStringLiteral("/api/transactions"),
+                                   {{"type", {}, "income", {}}, {"amount", {}, "12.50", {}}}, owner.token, book);
+        return made.json.value(QStringLiteral("id")).toInteger();
+    };
+    QVERIFY(record(owner.bookId) > 0);
+    const qint64 kept = record(neighbour.bookId);
+    QVERIFY(kept > 0);
+
+    QCOMPARE(f.call("POST", QStringLiteral("/api/account/delete-code"), {}, owner.token).status, 200);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/account"),
+                    QJsonObject{{QStringLiteral("code"), f.latestCode(owner.email)}}, owner.token)
+                 .status,
+             200);
+    Db &db = f.server().context()->db();
+    for (const char *table :
+         {"issues_to_track WHERE id", "transactions WHERE issue_to_track_id", "memberships WHERE issue_to_track_id"})
+        QCOMPARE(db.scalar(std::string("SELECT COUNT(*) FROM ") + table + " = ?", {owner.bookId}), 0);
+
+    const auto claimed = f.signUp(QStringLiteral("Mi libro"), QStringLiteral("PEN"), invitee);
+    const auto books =
+        f.call("GET", QStringLiteral("/api/issues-to-track"), {}, claimed.token).json.value(QStringLiteral("items")).toArray();
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Mi libro"));
+
+    const auto entry = f.call("GET", QStringLiteral("/api/transactions/%1").arg(kept), {}, neighbour.token,
+                              neighbour.bookId);
+    QCOMPARE(entry.status, 200);
+    QVERIFY(entry.json.value(QStringLiteral("registeredBy")).isNull());
 }
 
 // The about card's "latest" is the version manifest's, with or without the

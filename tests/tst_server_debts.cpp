@@ -1,3 +1,4 @@
+#include "support/old_schema.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 
@@ -111,6 +112,7 @@ private slots:
     void receiptIsKeptForMembersOnly();
     void moreTime();
     void settleReopenWriteOffDelete();
+    void deletedIdsAreNeverGivenAgain();
     void anotherBooksIdsAreRefused();
     void standingRatesThePayer();
     void totalsAgreeWithTheSummary();
@@ -486,6 +488,44 @@ void ServerDebtsTest::settleReopenWriteOffDelete() {
 }
 
 // A debt, instalment or contact of another book answers as if it did not exist.
+// A deleted debt's id never names the next debt, nor does any deleted id the
+// app shows or keeps, in a database made before ids were kept unique too:
+// each such table is made again at start with its rows.
+void ServerDebtsTest::deletedIdsAreNeverGivenAgain() {
+    static const char *const kKeptIds[] = {
+        "users",         "issues_to_track", "files",        "categories",       "transactions",
+        "sales",         "payment_methods", "quotes",       "budget_templates", "payment_terms",
+        "customers",     "products",        "debts",        "debt_parts",       "debt_movements",
+        "ticket_events", "ticket_products", "ticket_sales", "tickets",          "ticket_extras"};
+    ServerFixture f;
+    DebtBook b(f);
+    const Debt kept = b.create({{"amount", 50}, {"instalments", 2}, {"frequency", "monthly"}, {"interestRate", 0}});
+    const Debt newest = b.create({{"amount", 80}});
+    f.stop();
+    {
+        standin::Db db;
+        db.open(f.dataDir() + QStringLiteral("/tarvik.sqlite3"));
+        for (const char *table : kKeptIds)
+            QVERIFY2(dropAutoIncrement(db, QString::fromLatin1(table)), table);
+    }
+    QVERIFY(f.restart() != 0);
+    standin::Db &db = f.server().context()->db();
+    for (const char *table : kKeptIds)
+        QVERIFY2(
+            db.queryOne("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {QString::fromLatin1(table)})
+                ->text("sql")
+                .contains(QStringLiteral(" AUTOINCREMENT")),
+            table);
+    const QList<Debt> debts = b.page().items;
+    QCOMPARE(debts.size(), 2);
+    QVERIFY(std::any_of(debts.begin(), debts.end(),
+                        [&](const Debt &d) { return d.id == kept.id && d.instalments == kept.instalments; }));
+
+    QCOMPARE(b.call("DELETE", debtPath(newest.id)).status, 200);
+    const Debt next = b.create({{"amount", 20}});
+    QVERIFY2(next.id > newest.id, qPrintable(QStringLiteral("%1 after %2").arg(next.id).arg(newest.id)));
+}
+
 void ServerDebtsTest::anotherBooksIdsAreRefused() {
     ServerFixture f;
     const DebtBook mine(f);

@@ -176,6 +176,7 @@ private slots:
     void handOverTakesMadeNumbers();
     void pictureCarriesTheCode();
     void forcedDeleteTakesTheMoneyOut();
+    void ticketMoneyKeepsTheBooksCategory();
     void emailGoesToTheMailDrop();
     void wordsFollowTheCaller();
     void listAndMarkSold();
@@ -743,7 +744,8 @@ void ServerTicketsTest::pictureCarriesTheCode() {
     QCOMPARE(BarcodeReader::decode(QImage::fromData(qr.body), BarcodeReader::Format::QrCode), QStringList{t.code});
 }
 
-// Deleting an event with sales, forced, takes the money they booked out of the ledger.
+// Deleting an event with sales, forced, takes the money they booked out of the
+// ledger; that money's entry cannot go on its own, and says how it goes.
 void ServerTicketsTest::forcedDeleteTakesTheMoneyOut() {
     ServerFixture f;
     const Book b(f);
@@ -753,10 +755,48 @@ void ServerTicketsTest::forcedDeleteTakesTheMoneyOut() {
     QCOMPARE(f.upload("/api/transactions", {{"type", {}, "income", {}}, {"amount", {}, "7.00", {}}}, b.a.token, b.a.bookId).status,
              201);
     QCOMPARE(b.incomes().size(), 2);
+    const QJsonArray items = b.call("GET", "/api/transactions").json.value("items").toArray();
+    const auto money = std::find_if(items.begin(), items.end(),
+                                    [](const QJsonValue &v) { return v.toObject().value("amount") == 20; });
+    QVERIFY(money != items.end());
+    const Answer alone = b.call("DELETE",
+                                QStringLiteral("/api/transactions/%1").arg(money->toObject().value("id").toInteger()));
+    QCOMPARE(alone.status, 409);
+    QCOMPARE(alone.json.value("message").toString(),
+             QStringLiteral("Este movimiento es el dinero de tickets vendidos: elimina su evento con todo lo vendido "
+                            "para quitarlo."));
+    QCOMPARE(b.incomes().size(), 2);
     QCOMPARE(b.call("DELETE", eventPath(id)).status, 409);
     QCOMPARE(b.call("DELETE", eventPath(id) + "?force=1").status, 200);
     QCOMPARE(b.incomes(), QList<qint64>{700});
     QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM ticket_sales"), 0);
+}
+
+// Ticket money sold in either language, or after the category was renamed,
+// goes in the one category the book got first.
+void ServerTicketsTest::ticketMoneyKeepsTheBooksCategory() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0)).products.first().id;
+    const auto sellIn = [&](const char *locale) {
+        QCOMPARE(f.call("PATCH", "/api/profile", {{"locale", locale}}, b.a.token).status, 200);
+        QCOMPARE(b.sell(id, saleBody({lineOf(plate, 1)})).status, 201);
+    };
+    const auto categories = [&] { return b.call("GET", "/api/categories").json.value("items").toArray(); };
+    sellIn("en");
+    sellIn("es");
+    QCOMPARE(categories().size(), 1);
+    const QJsonObject events = categories().first().toObject();
+    QCOMPARE(events.value("name").toString(), QStringLiteral("Events"));
+    QCOMPARE(events.value("income").toDouble(), 20.0);
+    QCOMPARE(b.call("PATCH", QStringLiteral("/api/categories/%1").arg(events.value("id").toInteger()),
+                    {{"name", "Entradas"}})
+                 .status,
+             200);
+    sellIn("en");
+    QCOMPARE(categories().size(), 1);
+    QCOMPARE(categories().first().toObject().value("income").toDouble(), 30.0);
 }
 
 // E-mailed tickets land in the mail drop with their pictures; a bad address

@@ -48,8 +48,9 @@ qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);
 
 // Deletes the book and everything in it; answers the counts the app shows.
 QJsonObject deleteBook(ServerContext &ctx, qint64 bookId);
-// Deletes the account: books it shares stay with their other members (one of
-// whom becomes admin when it had the only admin), books it alone used go.
+// Deletes the account with every book it administers, whoever else is in
+// them; a book where it was a plain member keeps its entries, without their
+// author. Nobody is made admin in its place.
 void deleteAccount(ServerContext &ctx, qint64 userId);
 
 // A new bearer token for the user; only its digest is stored.

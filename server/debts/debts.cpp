@@ -165,6 +165,12 @@ void deleteDebtRoute(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
 }
 
+std::optional<QString> debtUndoAdvice(Db &, const ledger::MadeEntry &entry, const Voice &say) {
+    if (entry.originKind != u"debt")
+        return std::nullopt;
+    return say("Elimina la deuda para quitar este movimiento.", "Delete the debt to remove this entry.");
+}
+
 } // namespace
 
 TARVIK_SERVER_AREA(debts) {
@@ -178,6 +184,7 @@ TARVIK_SERVER_AREA(debts) {
     r.del(R"(/api/debts/(\d+))", Access::Member, deleteDebtRoute);
     // The balance card's owed figures are the debts page's totals.
     ledger::setOwedSource(QStringLiteral("debts"), owedTotals);
+    ledger::setUndoAdvice(QStringLiteral("debts"), debtUndoAdvice);
 }
 
 } // namespace standin

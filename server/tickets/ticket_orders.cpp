@@ -249,11 +249,11 @@ void recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, cons
     const QString now = ctx.nowText();
     // A counter sale's entries are found by their sale's id; these carry none
     // it could have (0), and are taken out by their own ids.
+    ledger::LinkedEntry entry{
+        QStringLiteral("income"), cents, say("Tickets · %1", "Tickets · %1").arg(event.name), {}, now, userId};
+    entry.fileUnder(ledger::AutoCategory::Tickets, say);
     const qint64 entryId = ledger::writeLinkedEntry(
-        db, bookId, ledger::EntryOrigin{QStringLiteral("sale"), 0, event.name},
-        ledger::LinkedEntry{QStringLiteral("income"), cents,
-                            say("Tickets · %1", "Tickets · %1").arg(event.name), say("Eventos", "Events"), now, userId},
-        now);
+        db, bookId, ledger::EntryOrigin{QStringLiteral("sale"), 0, event.name}, entry, now);
     for (qint64 sale : saleIds)
         db.exec("INSERT INTO ticket_sale_entries (issue_to_track_id, sale_id, entry_id) VALUES (?, ?, ?)",
                 {bookId, sale, entryId});

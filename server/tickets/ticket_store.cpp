@@ -20,7 +20,7 @@ namespace {
 
 const char *const kTicketsSchema = R"(
 CREATE TABLE IF NOT EXISTS ticket_events (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     kind TEXT,
@@ -41,7 +41,7 @@ CREATE TABLE IF NOT EXISTS ticket_events (
 );
 CREATE INDEX IF NOT EXISTS ticket_events_book ON ticket_events (issue_to_track_id);
 CREATE TABLE IF NOT EXISTS ticket_products (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     event_id INTEGER NOT NULL REFERENCES ticket_events(id) ON DELETE CASCADE,
     kind TEXT NOT NULL,
@@ -56,7 +56,7 @@ CREATE TABLE IF NOT EXISTS ticket_products (
 );
 CREATE INDEX IF NOT EXISTS ticket_products_event ON ticket_products (event_id);
 CREATE TABLE IF NOT EXISTS ticket_sales (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     event_id INTEGER NOT NULL REFERENCES ticket_events(id) ON DELETE CASCADE,
     holder_name TEXT NOT NULL DEFAULT '',
@@ -76,7 +76,7 @@ CREATE INDEX IF NOT EXISTS ticket_sale_entries_sale ON ticket_sale_entries (sale
 -- Tickets are taken out by hand, never by a cascade from their event or
 -- product, so a book's deletion still finds them to count.
 CREATE TABLE IF NOT EXISTS tickets (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     event_id INTEGER NOT NULL REFERENCES ticket_events(id),
     product_id INTEGER NOT NULL REFERENCES ticket_products(id),
@@ -101,7 +101,7 @@ CREATE TABLE IF NOT EXISTS tickets (
 CREATE INDEX IF NOT EXISTS tickets_product ON tickets (product_id, status, number);
 CREATE INDEX IF NOT EXISTS tickets_book ON tickets (issue_to_track_id);
 CREATE TABLE IF NOT EXISTS ticket_extras (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     ticket_id INTEGER NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
     product_id INTEGER NOT NULL REFERENCES ticket_products(id) ON DELETE CASCADE,
     qty INTEGER NOT NULL,
@@ -271,7 +271,11 @@ std::vector<qint64> saleEntriesOf(Db &db, qint64 eventId) {
 
 } // namespace
 
-void migrate(Db &db) { db.script(kTicketsSchema); }
+void migrate(Db &db) {
+    db.script(kTicketsSchema);
+    for (const char *table : {"ticket_events", "ticket_products", "ticket_sales", "tickets", "ticket_extras"})
+        db.ensureAutoIncrement(QString::fromLatin1(table));
+}
 
 QString formatOfKind(const QString &kind) {
     if (kind == QLatin1String("rifa"))

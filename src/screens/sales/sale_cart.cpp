@@ -289,6 +289,7 @@ void SaleScreen::send(const SaleCustomer &customer) {
             return;
         }
         self->m_saleKey.settle();
+        Navigator::markChanged(self);
         Navigator *navigator = Navigator::of(self);
         if (!navigator)
             return;

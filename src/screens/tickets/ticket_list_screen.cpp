@@ -472,6 +472,7 @@ void TicketPurchaseSheet::sellThese() {
                                     emit self->answered();
                                     if (!r.ok())
                                         return say(self, errorText(r.error()), true);
+                                    Navigator::markChanged(self);
                                     say(self, count == 1 ? tr2("Ticket vendido", "Ticket sold")
                                                          : tr2("%1 tickets vendidos", "%1 tickets sold").arg(count));
                                     if (Navigator *nav = Navigator::of(self))
@@ -498,6 +499,7 @@ void TicketPurchaseSheet::collect() {
                 emit self->answered();
                 if (!r.ok())
                     return say(self, errorText(r.error()), true);
+                Navigator::markChanged(self);
                 say(self, tr2("Abono de %1 registrado", "%1 recorded").arg(money(paid, currency)));
                 if (Navigator *nav = Navigator::of(self))
                     nav->finish(self);

@@ -221,6 +221,7 @@ void TicketSellScreen::send(double) {
                 return;
             }
             self->m_saleKey.settle();
+            Navigator::markChanged(self);
             TicketSoldSheet::show(self->m_api, self, self->m_event, r.value(), phone, TicketSoldSheet::Order::AsSold, self,
                                   [self] {
                                       if (!self)
