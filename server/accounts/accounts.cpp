@@ -261,7 +261,7 @@ void refuseTakenEmail(const Voice &say) {
 }
 
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
-    const QString v = body.text(key).trimmed().left(maxLength);
+    const QString v = body.trimmedText(key, maxLength);
     return v.isEmpty() ? QVariant() : QVariant(v);
 }
 
