@@ -724,7 +724,7 @@ private slots:
         auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("dayPickerCalendar"));
         QVERIFY(calendar);
         QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
-        QCOMPARE(calendar->maximumDate(), QDateTime::currentDateTime().addSecs(86400).date());
+        QCOMPARE(calendar->maximumDate(), Clock::todayDate().addDays(1)); // tomorrow on the book's clock
         calendar->setSelectedDate(QDate(2024, 2, 29));
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("dayPickerOk")), Qt::LeftButton);
         settle();
