@@ -3193,8 +3193,10 @@ private slots:
                 window.navigator()->pop();
                 screen->record();
                 QTest::qWait(150);
+                // The customer editor's document labels, not Peru's RUC and DNI.
                 verifyPicture(window.save(QStringLiteral("sale_customer_us"),
                                           {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
+                                           QStringLiteral("ID fiscal"), QStringLiteral("Documento"),
                                            QStringLiteral("Confirm sale · $38.33")}),
                               size);
                 // A buyer exempt from Texas sales tax: the button leaves the tax out and says why.
@@ -4290,6 +4292,12 @@ private slots:
                              {QStringLiteral("Esta entrada ya se usó"), QStringLiteral("Ana Rojas")});
             QVERIFY(check(QStringLiteral("not-a-ticket")));
             verifyAtEachSize(window, QStringLiteral("tickets_door_unknown"), {QStringLiteral("Ese ticket no es de este evento")});
+            // "Scan another" brings the card that says what to do without a camera back.
+            door->again();
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_door_again"),
+                             {QStringLiteral("Esta pantalla necesita una cámara. Si esta computadora no tiene, escribe el "
+                                             "número del ticket abajo.")});
             CameraFeed::setStandIn(CameraFeed::StandIn::None);
         }
         ImageCache::shared().setBackend({}, {});
