@@ -257,9 +257,18 @@ private slots:
             QVERIFY2(!tile->objectName().startsWith(QLatin1String("currency_")) || !tile->isChosen(),
                      qPrintable(tile->objectName()));
         auto *zones = screen->findChild<QComboBox *>(QStringLiteral("timezoneBox"));
-        QCOMPARE(zones->count(), 13);
+        QCOMPARE(zones->count(), 18);
         QCOMPARE(zones->currentText(), QStringLiteral("Asia/Tokyo"));
         QCOMPARE(zones->itemText(0), QStringLiteral("Lima · Perú (GMT−5)"));
+        // The United States' own zones follow Los Angeles, so a book there keeps its daylight saving.
+        QStringList us;
+        for (int i = zones->findData(QStringLiteral("America/Los_Angeles")) + 1; us.size() < 5; ++i)
+            us << zones->itemData(i).toString() + u'=' + zones->itemText(i);
+        QCOMPARE(us, QStringList({QStringLiteral("America/Chicago=Chicago · EE.UU. (GMT−6/−5)"),
+                                  QStringLiteral("America/Denver=Denver · EE.UU. (GMT−7/−6)"),
+                                  QStringLiteral("America/Phoenix=Phoenix · EE.UU. (GMT−7)"),
+                                  QStringLiteral("America/Anchorage=Anchorage · EE.UU. (GMT−9/−8)"),
+                                  QStringLiteral("Pacific/Honolulu=Honolulu · EE.UU. (GMT−10)")}));
 
         // US and personal: the owner's document leaves the form, the company texts stay loaded.
         settings::click(screen, QStringLiteral("country_US"));
@@ -325,9 +334,9 @@ private slots:
         settings::click(screen, QStringLiteral("tradeSwitch"));
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("tradeBox"))->isVisible());
         auto *zones = screen->findChild<QComboBox *>(QStringLiteral("timezoneBox"));
-        const int ny = zones->findData(QStringLiteral("America/New_York"));
-        zones->setCurrentIndex(ny);
-        emit zones->activated(ny);
+        const int chicago = zones->findData(QStringLiteral("America/Chicago"));
+        zones->setCurrentIndex(chicago);
+        emit zones->activated(chicago);
         settings::click(screen, QStringLiteral("saveButton"));
         QTRY_VERIFY(opened.result->has_value());
         QCOMPARE(opened.result->value(), QVariant(true));
@@ -337,7 +346,7 @@ private slots:
         QCOMPARE(book.value(QStringLiteral("kind")).toString(), QStringLiteral("company"));
         QCOMPARE(book.value(QStringLiteral("currency")).toString(), QStringLiteral("USD"));
         QCOMPARE(book.value(QStringLiteral("themeColor")).toString(), QStringLiteral("purple"));
-        QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("America/New_York"));
+        QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("America/Chicago"));
         QCOMPARE(book.value(QStringLiteral("hasBusiness")).toBool(), true);
         QCOMPARE(ApiService::instance().session().activeIssueToTrack()->name, QStringLiteral("Bodega Rosa 2"));
         QTRY_VERIFY(window.navigator()->depth() == 1);

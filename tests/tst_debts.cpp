@@ -885,7 +885,7 @@ void DebtsTest::datesAreTheBooksDay() {
     });
     Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(3, 30), Qt::UTC));
     const QDate bookDay(2026, 3, 10);
-    QCOMPARE(Clock::todayDate(), bookDay.addDays(1));
+    QCOMPARE(Clock::now().toUTC().date(), bookDay.addDays(1)); // the computer's day
 
     Gallery::Window window;
     std::optional<bool> saved;

@@ -444,8 +444,10 @@ private slots:
                 window.navigator()->pop();
                 screen->record();
                 QTest::qWait(150);
+                // The customer editor's document labels, not Peru's RUC and DNI.
                 verifyPicture(window.save(QStringLiteral("sale_customer_us"),
                                           {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
+                                           QStringLiteral("ID fiscal"), QStringLiteral("Documento"),
                                            QStringLiteral("Confirm sale · $38.33")}),
                               size);
                 // A buyer exempt from Texas sales tax: the button leaves the tax out and says why.

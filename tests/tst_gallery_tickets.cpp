@@ -595,6 +595,12 @@ private slots:
                              {QStringLiteral("Esta entrada ya se usó"), QStringLiteral("Ana Rojas")});
             QVERIFY(check(QStringLiteral("not-a-ticket")));
             verifyAtEachSize(window, QStringLiteral("tickets_door_unknown"), {QStringLiteral("Ese ticket no es de este evento")});
+            // "Scan another" brings the card that says what to do without a camera back.
+            door->again();
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_door_again"),
+                             {QStringLiteral("Esta pantalla necesita una cámara. Si esta computadora no tiene, escribe el "
+                                             "número del ticket abajo.")});
             CameraFeed::setStandIn(CameraFeed::StandIn::None);
         }
         ImageCache::shared().setBackend({}, {});

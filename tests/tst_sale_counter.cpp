@@ -990,11 +990,16 @@ private slots:
 
     // Without the document questions (asked not to, or outside Peru) there are
     // no tiles or chips and the answer carries no document, whatever the RUC.
+    // Outside Peru the two documents take what the customer editor takes, under its labels.
     void noDocumentQuestions_data() {
         QTest::addColumn<bool>("askDocument");
         QTest::addColumn<QString>("country");
-        QTest::newRow("not asked") << false << "PE";
-        QTest::newRow("United States") << true << "US";
+        QTest::addColumn<QString>("taxId");      // kept of "74-2345678"
+        QTest::addColumn<QStringList>("labels"); // the tax ID's and the other document's
+        QTest::newRow("not asked") << false << "PE"
+                                   << "742345678" << QStringList{"RUC (optional)", "DNI (optional)"};
+        QTest::newRow("United States") << true << "US"
+                                       << "74-2345678" << QStringList{"ID fiscal", "Documento"};
     }
     void noDocumentQuestions() {
         QFETCH(bool, askDocument);
@@ -1010,12 +1015,23 @@ private slots:
             askDocument);
         auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
         QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("saleCustomerDocuments"))->isVisibleTo(sheet));
+        auto labelled = [sheet](const char *field, const QString &label) {
+            const QList<TextLabel *> texts =
+                sheet->findChild<TextField *>(QString::fromLatin1(field))->findChildren<TextLabel *>();
+            return std::any_of(texts.begin(), texts.end(), [&](TextLabel *t) { return t->text() == label; });
+        };
+        QFETCH(QStringList, labels);
+        QVERIFY(labelled("saleCustomerRucField", labels.first()));
+        QVERIFY(labelled("saleCustomerDniField", labels.last()));
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral(" Ana Ruiz "));
-        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerRuc")), QStringLiteral("20512345678"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerRuc")), QStringLiteral("74-2345678"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerDni")), QString(40, u'x'));
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone")), QStringLiteral("   "));
         sheet->confirm();
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(answer->name, QStringLiteral("Ana Ruiz"));
+        QTEST(answer->ruc.value_or(QString()), "taxId");
+        QCOMPARE(answer->dni.value_or(QString()).size(), country == u"PE" ? 0 : 32);
         QVERIFY(!answer->documentType && !answer->affectation && !answer->phone);
         useBook(own.id, ownBookAs(own, QStringLiteral("PE"), QStringLiteral("PEN"), false));
     }

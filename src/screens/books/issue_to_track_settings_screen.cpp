@@ -77,6 +77,11 @@ const QList<TimezoneInfo> &IssueToTrackSettingsScreen::timezones() {
         {QStringLiteral("America/Mexico_City"), QStringLiteral("Ciudad de México (GMT−6)")},
         {QStringLiteral("America/New_York"), QStringLiteral("Nueva York · EE.UU. (GMT−5/−4)")},
         {QStringLiteral("America/Los_Angeles"), QStringLiteral("Los Ángeles · EE.UU. (GMT−8/−7)")},
+        {QStringLiteral("America/Chicago"), QStringLiteral("Chicago · EE.UU. (GMT−6/−5)")},
+        {QStringLiteral("America/Denver"), QStringLiteral("Denver · EE.UU. (GMT−7/−6)")},
+        {QStringLiteral("America/Phoenix"), QStringLiteral("Phoenix · EE.UU. (GMT−7)")},
+        {QStringLiteral("America/Anchorage"), QStringLiteral("Anchorage · EE.UU. (GMT−9/−8)")},
+        {QStringLiteral("Pacific/Honolulu"), QStringLiteral("Honolulu · EE.UU. (GMT−10)")},
         {QStringLiteral("Europe/Madrid"), QStringLiteral("Madrid · España (GMT+1/+2)")},
         {QStringLiteral("UTC"), QStringLiteral("UTC")},
     };

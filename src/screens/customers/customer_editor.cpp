@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kDocumentLength = 32;
 constexpr int kCertificateWidth = 2000;
 constexpr int kCertificateQuality = 80;
 constexpr int kStatusIcon = 20;

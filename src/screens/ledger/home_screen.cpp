@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
+#include "core/clock.h"
 #include "core/local_zone.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -431,7 +432,7 @@ void HomeScreen::renderList() {
     if (m_state == ListState::Rows) {
         const QList<Transaction> page = m_shown.mid(0, m_paging->shownCount());
         const QList<LedgerRow> rows = LedgerRows::build(int(pending.size()), page, m_sort, m_paging->hasMore(),
-                                                        QDate::currentDate());
+                                                        Clock::todayDate());
         for (int i = 0; i < rows.size(); ++i) {
             const LedgerRow &row = rows[i];
             const bool lastOnRail = i + 1 == rows.size() || rows[i + 1].kind == LedgerRow::Kind::More;
