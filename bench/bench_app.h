@@ -162,8 +162,8 @@ int cardsOnView(const QWidget *screen, QStringView prefix = {}) {
     return cards;
 }
 
-// Types `text` into a list's search field a key at a time, then rubs it
-// out, each keystroke timed to the list drawn again on screen: prints
+// Types `text` (plain ASCII, as QTest types it) into a list's search field
+// a key at a time, then rubs it out, each keystroke timed to the list drawn again on screen: prints
 // "key_ms=..." for each.
 inline void timeKeystrokes(QWidget *screen, QLineEdit *edit, const QString &text) {
     edit->setFocus();
