@@ -185,12 +185,15 @@ QList<Debt> DebtsScreen::shown() const {
 }
 
 const QList<Debt> &DebtsScreen::visible() const {
+    if (m_first)
+        return *m_first;
     if (!m_visible)
         m_visible = matching(m_debts, query(), m_direction, m_sort);
     return *m_visible;
 }
 
 void DebtsScreen::searchEdited(const QString &text) {
+    dropFirst();
     m_visible.reset();
     ListPage::searchEdited(text);
 }
@@ -198,7 +201,8 @@ void DebtsScreen::searchEdited(const QString &text) {
 void DebtsScreen::render() {
     renderTotals();
     renderEmpty();
-    showList(m_loading, m_error, visible().isEmpty());
+    setMoreToCome(m_first.has_value());
+    showList(m_loading && !m_first, m_error, visible().isEmpty());
 }
 
 void DebtsScreen::renderTotals() {
@@ -224,6 +228,7 @@ QWidget *DebtsScreen::cardAt(int index) {
 void DebtsScreen::setSort(DebtSort sort) {
     // Another order keeps as many rows on view as before.
     m_sort = sort;
+    dropFirst();
     m_visible.reset();
     refreshSortMenu();
     render();
@@ -231,6 +236,7 @@ void DebtsScreen::setSort(DebtSort sort) {
 
 void DebtsScreen::setDirection(const QString &direction) {
     m_direction = direction;
+    dropFirst();
     m_visible.reset();
     m_filter->setCurrentIndex(direction == u"receivable" ? 1 : direction == u"payable" ? 2 : 0);
     paging()->resetPaging();
@@ -243,10 +249,16 @@ void DebtsScreen::load(bool quiet) {
         m_error.reset();
         render();
     }
+    m_first.reset();
     QPointer<DebtsScreen> self(this);
-    m_load = m_api.debts().fetchDebts(this, [self](Result<DebtPage> r) {
+    const auto first = [self](const QList<Debt> &debts) {
+        if (self)
+            self->showFirst(debts);
+    };
+    m_load = m_api.debts().fetchDebts(this, first, [self](Result<DebtPage> r) {
         if (!self)
             return;
+        self->m_first.reset();
         if (r.ok()) {
             self->m_debts = r.value().items;
             self->m_visible.reset();
@@ -260,8 +272,38 @@ void DebtsScreen::load(bool quiet) {
         }
         self->m_loading = false;
         self->render();
+        emit self->cardsShown();
         emit self->loaded();
     });
+}
+
+// The server sends the newest debts first, so on the usual view (newest
+// first, no search) the open ones among the first debts come first whatever
+// follows: their cards show while the rest is read. A quiet load keeps the
+// cards on view instead.
+void DebtsScreen::showFirst(const QList<Debt> &first) {
+    if (!m_loading || m_sort != DebtSort::Recent || !query().isEmpty())
+        return;
+    QList<Debt> open;
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        if (i > 0 && first[i].id >= first[i - 1].id)
+            return; // not the order this relies on
+        if (DebtLook::isOpen(first[i]) && (m_direction.isEmpty() || first[i].direction == m_direction))
+            open << first[i];
+    }
+    if (open.isEmpty())
+        return;
+    m_first = std::move(open);
+    paging()->resetPaging();
+    render();
+    emit cardsShown();
+}
+
+void DebtsScreen::dropFirst() {
+    if (m_first) {
+        m_first.reset();
+        paging()->resetPaging();
+    }
 }
 void DebtsScreen::open(const Debt &debt) {
     QPointer<DebtsScreen> self(this);

@@ -56,6 +56,9 @@ public:
 signals:
     // A load's answer was applied (success or failure).
     void loaded();
+    // Cards of a load are on view: those of a long list's first debts while
+    // the rest is read, then the whole list's.
+    void cardsShown();
 
 protected:
     int cardCount() const override { return int(visible().size()); }
@@ -72,6 +75,9 @@ private:
     void setupFilter();
     void retranslate();
     void refreshSortMenu();
+    void showFirst(const QList<Debt> &first);
+    // A search, filter or sort needs the whole list: the first debts go.
+    void dropFirst();
     void renderTotals();
     void renderEmpty();
     QString bookCurrency() const;
@@ -80,6 +86,8 @@ private:
     Session &m_session;
     QList<Debt> m_debts;
     mutable std::optional<QList<Debt>> m_visible;
+    // The first debts on view while a long list's rest is read.
+    std::optional<QList<Debt>> m_first;
     double m_owedToUs = 0;
     double m_owedByUs = 0;
     DebtSort m_sort = DebtSort::Recent;

@@ -175,11 +175,17 @@ void OrdersScreen::load(bool quiet) {
     }
     // One slot: a newer load replaces the one still running, so the list
     // shown is always the one of the chip chosen last.
+    m_first.reset();
     QPointer<OrdersScreen> self(this);
-    m_load = m_api.market().fetchOrders(std::nullopt, m_filter == OrderFilter::Archived, this,
+    const auto first = [self](const QList<CustomerOrder> &orders) {
+        if (self)
+            self->showFirst(orders);
+    };
+    m_load = m_api.market().fetchOrders(std::nullopt, m_filter == OrderFilter::Archived, this, first,
                                         [self](Result<OrderPage> r) {
                                             if (!self)
                                                 return;
+                                            self->m_first.reset();
                                             if (r.ok()) {
                                                 self->m_orders = r.value().items;
                                                 self->m_archivedCount = r.value().archived;
@@ -191,8 +197,25 @@ void OrdersScreen::load(bool quiet) {
                                             self->m_loading = false;
                                             self->render();
                                             self->startOver();
+                                            emit self->cardsShown();
                                             emit self->loaded();
                                         });
+}
+
+// The server sends the newest orders first, so on the usual order (newest
+// first, no search) the first ones a chip keeps come first whatever follows:
+// their cards show while the rest is read. A quiet load keeps the cards on
+// view instead.
+void OrdersScreen::showFirst(const QList<CustomerOrder> &first) {
+    if (!m_loading || m_sort != OrderSort::Recent || !query().isEmpty())
+        return;
+    for (qsizetype i = 1; i < first.size(); ++i)
+        if (first[i].createdAt > first[i - 1].createdAt)
+            return; // not the order this relies on
+    m_first = first;
+    render();
+    startOver();
+    emit cardsShown();
 }
 
 void OrdersScreen::setFilter(OrderFilter filter) {
@@ -206,6 +229,8 @@ void OrdersScreen::setFilter(OrderFilter filter) {
 
 void OrdersScreen::setSort(OrderSort sort) {
     m_sort = sort;
+    // Another order needs the whole list.
+    m_first.reset();
     render();
 }
 
@@ -221,10 +246,13 @@ void OrdersScreen::render() {
     showSorts<OrderSort>(kOrderSorts, m_sort, &OrdersScreen::sortLabel, [this](OrderSort s) { setSort(s); });
     listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar los pedidos"), QStringLiteral("Could not load the orders")));
-    m_shown = visibleOf(m_orders.value_or(QList<CustomerOrder>()), m_filter, query(), m_sort);
+    m_shown = visibleOf(m_first ? *m_first : m_orders.value_or(QList<CustomerOrder>()), m_filter, query(), m_sort);
     renderChips();
     renderEmpty();
-    showList(m_loading, m_error, m_shown.isEmpty());
+    // First orders the chip keeps none of: the list is loading still.
+    const bool first = m_first && !m_shown.isEmpty();
+    setMoreToCome(first);
+    showList(m_loading && !first, m_error, m_shown.isEmpty());
 }
 
 void OrdersScreen::renderChips() {

@@ -75,6 +75,9 @@ signals:
     void loaded();
     // An action's answer was applied (success or failure).
     void answered();
+    // Cards of a load are on view: those of a long list's first orders while
+    // the rest is read, then the whole list's.
+    void cardsShown();
 
 protected:
     int cardCount() const override { return int(m_shown.size()); }
@@ -86,6 +89,7 @@ private:
     using Answer = CallHandle (*)(ApiService &, qint64, QObject *, Callback<CustomerOrder>);
 
     void setupChips();
+    void showFirst(const QList<CustomerOrder> &first);
     void renderChips();
     void renderEmpty();
     QString bookCurrency() const;
@@ -97,6 +101,8 @@ private:
     ApiService &m_api;
     Session &m_session;
     std::optional<QList<CustomerOrder>> m_orders;
+    // The first orders on view while a long list's rest is read.
+    std::optional<QList<CustomerOrder>> m_first;
     QList<CustomerOrder> m_shown;
     bool m_loading = true;
     std::optional<QString> m_error;

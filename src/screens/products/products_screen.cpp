@@ -234,7 +234,8 @@ void ProductsScreen::render() {
     const bool empty = !m_loading && !failed && m_products.isEmpty();
     const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
     renderEmpty(noMatch);
-    showList(m_loading, m_error, empty || noMatch);
+    setMoreToCome(m_first.has_value());
+    showList(m_loading && !m_first, m_error, empty || noMatch);
 }
 
 void ProductsScreen::renderEmpty(bool noMatch) {
@@ -313,10 +314,16 @@ void ProductsScreen::load(bool quiet) {
         m_error.reset();
         render();
     }
+    m_first.reset();
     QPointer<ProductsScreen> self(this);
-    m_load = m_api.products().fetchProducts({}, this, [self](Result<QList<Product>> r) {
+    const auto first = [self](const QList<Product> &products) {
+        if (self)
+            self->showFirst(products);
+    };
+    m_load = m_api.products().fetchProducts({}, this, first, [self](Result<QList<Product>> r) {
         if (!self)
             return;
+        self->m_first.reset();
         if (r.ok()) {
             categoriesMemory() = categoriesOf(r.value());
             self->m_products = r.value();
@@ -325,11 +332,30 @@ void ProductsScreen::load(bool quiet) {
         } else {
             // The list from before stays: a quiet reload that fails keeps it on view.
             self->m_error = errorText(r.error());
+            self->recompute();
         }
         self->m_loading = false;
         self->render();
+        emit self->cardsShown();
         emit self->loaded();
     });
+}
+
+// The server sends the catalogue by name, so on the usual view (by name, no
+// search) its first products come first whatever follows: their cards show
+// while the rest is read. A quiet load keeps the cards on view instead.
+void ProductsScreen::showFirst(const QList<Product> &first) {
+    if (!m_loading || m_sort != ProductSort::Name || !query().isEmpty())
+        return;
+    const QList<Product> shown = visibleOf(first, {}, m_sort);
+    for (qsizetype i = 0; i < first.size(); ++i)
+        if (first[i].id != shown[i].id)
+            return; // not the order this relies on
+    m_first = first;
+    recompute();
+    paging()->resetPaging();
+    render();
+    emit cardsShown();
 }
 
 // ---- Stock -----------------------------------------------------------------------
@@ -339,7 +365,7 @@ QList<Product>::iterator ProductsScreen::find(qint64 productId) {
                         [productId](const Product &p) { return p.id == productId; });
 }
 
-void ProductsScreen::recompute() { m_shown = visibleOf(m_products, query(), m_sort); }
+void ProductsScreen::recompute() { m_shown = visibleOf(m_first ? *m_first : m_products, query(), m_sort); }
 
 void ProductsScreen::restock(qint64 productId, int step) {
     auto it = find(productId);

@@ -69,6 +69,9 @@ public:
 signals:
     // A load's answer was applied (success or failure).
     void loaded();
+    // Cards of a load are on view: those of a long catalogue's first
+    // products while the rest is read, then the whole catalogue's.
+    void cardsShown();
 
 private:
     void setupHeader();
@@ -84,6 +87,7 @@ private:
     void renderEmpty(bool noMatch);
     void searchEdited(const QString &text) override;
     void recompute();
+    void showFirst(const QList<Product> &first);
     QList<Product>::iterator find(qint64 productId);
     void applyStock(const Product &product);
     void undoStock(qint64 productId, qint64 delta, const CallError &error);
@@ -93,6 +97,8 @@ private:
     StockSteps &m_steps;
     QList<Product> m_products;
     QList<Product> m_shown;
+    // The first products on view while a long catalogue's rest is read.
+    std::optional<QList<Product>> m_first;
     ProductSort m_sort = ProductSort::Name;
     bool m_loading = true;
     std::optional<QString> m_error;

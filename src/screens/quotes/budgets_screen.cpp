@@ -148,6 +148,8 @@ QStringList BudgetsScreen::actionWords(const Budget &b) {
 }
 
 int BudgetsScreen::cardCount() const {
+    if (m_first)
+        return int(m_first->size());
     // The first quotes of a long list stand for the whole on the usual view;
     // the footer counts the whole.
     if (m_rest.isRunning() && usualView())
@@ -158,6 +160,8 @@ int BudgetsScreen::cardCount() const {
 bool BudgetsScreen::usualView() const { return query().trimmed().isEmpty() && m_sort == BudgetSort::Recent; }
 
 const QList<Budget> &BudgetsScreen::visible() const {
+    if (m_first)
+        return *m_first;
     if (!m_visible)
         m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), query(), m_sort);
     return *m_visible;
@@ -205,6 +209,7 @@ void BudgetsScreen::refreshSortMenu() {
 }
 
 void BudgetsScreen::searchEdited(const QString &text) {
+    m_first.reset();
     m_visible.reset();
     ListPage::searchEdited(text);
 }
@@ -288,9 +293,9 @@ void BudgetsScreen::render() {
                        : tr2(QStringLiteral("Archivar %1"), QStringLiteral("Archive %1")).arg(m_archivedCount));
 
     // A search or another order needs the whole list: until it is read, the list is loading.
-    const bool loading = m_loading || (m_rest.isRunning() && !usualView());
+    const bool loading = (m_loading && !m_first) || (m_rest.isRunning() && !usualView());
     const bool failed = !loading && m_error.has_value();
-    const bool none = !loading && !failed && (!m_budgets || m_budgets->isEmpty());
+    const bool none = !loading && !failed && !m_first && (!m_budgets || m_budgets->isEmpty());
     const bool noMatch = !loading && !failed && !none && visible().isEmpty();
     if (noMatch)
         setEmptyTexts(QStringLiteral("search_off"), tr2(QStringLiteral("Ninguna cotización coincide con “%1”."),
@@ -301,6 +306,7 @@ void BudgetsScreen::render() {
                       tr2(QStringLiteral("Aún no hay presupuestos"), QStringLiteral("No quotes yet")),
                       tr2(QStringLiteral("Cotiza un trabajo una vez y ábrelo cuando lo necesites."),
                           QStringLiteral("Price a job once and reopen it whenever you need it.")));
+    setMoreToCome(m_first.has_value());
     showList(loading, m_error, none || noMatch);
 }
 
@@ -320,6 +326,7 @@ QWidget *BudgetsScreen::cardAt(int index) {
 
 void BudgetsScreen::setSort(BudgetSort sort) {
     m_sort = sort;
+    m_first.reset();
     m_visible.reset();
     refreshSortMenu();
     render();
@@ -338,10 +345,16 @@ void BudgetsScreen::load(bool quiet) {
         render();
     }
     m_rest.abandon();
+    m_first.reset();
     QPointer<BudgetsScreen> self(this);
-    m_load = m_api.quotes().fetchBudgetPage(m_showArchived, kFirstRead, this, [self](Result<BudgetPage> r) {
+    const auto first = [self](const QList<Budget> &budgets) {
+        if (self)
+            self->showFirst(budgets);
+    };
+    m_load = m_api.quotes().fetchBudgetPage(m_showArchived, kFirstRead, this, first, [self](Result<BudgetPage> r) {
         if (!self)
             return;
+        self->m_first.reset();
         bool whole = true;
         if (r.ok()) {
             BudgetPage &page = r.value();
@@ -365,6 +378,22 @@ void BudgetsScreen::load(bool quiet) {
         if (whole)
             emit self->loaded();
     });
+}
+
+// The server sends the newest quotes first, so on the usual view the first
+// quotes of a long answer come first whatever follows: their cards show from
+// its first bytes. A quiet load keeps the cards on view instead.
+void BudgetsScreen::showFirst(const QList<Budget> &first) {
+    if (!m_loading || !usualView())
+        return;
+    for (qsizetype i = 1; i < first.size(); ++i)
+        if (first[i].occurredAt > first[i - 1].occurredAt)
+            return; // not the order this relies on
+    m_first = first;
+    m_visible.reset();
+    paging()->resetPaging();
+    render();
+    emit shown();
 }
 
 void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {

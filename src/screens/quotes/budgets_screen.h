@@ -78,6 +78,7 @@ private:
     // The list as it stands is the one on view: no query and the usual order.
     bool usualView() const;
     void applyWhole(Result<QList<Budget>> whole);
+    void showFirst(const QList<Budget> &first);
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
@@ -95,6 +96,9 @@ private:
     ApiService &m_api;
     Session &m_session;
     std::optional<QList<Budget>> m_budgets;
+    // The first quotes on view from a long answer's first bytes, before the
+    // page (the count, the rest) is in.
+    std::optional<QList<Budget>> m_first;
     bool m_showArchived = false;
     qint64 m_archivedCount = 0;
     BudgetSort m_sort = BudgetSort::Recent;
