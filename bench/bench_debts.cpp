@@ -96,7 +96,7 @@ int measure(const QStringList &args) {
             std::fprintf(stderr, "%lld debts listed, %d cards on view\n", qsizetype(screen->debts().size()), cards);
             return false;
         },
-        &DebtsScreen::loaded, QStringLiteral("ez 12"));
+        &DebtsScreen::cardsShown, QStringLiteral("ez 12"));
 }
 
 } // namespace

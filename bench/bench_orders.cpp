@@ -109,7 +109,7 @@ int measure(const QStringList &args) {
             std::fprintf(stderr, "%lld orders listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
             return false;
         },
-        &OrdersScreen::loaded, QStringLiteral("ez 12"));
+        &OrdersScreen::cardsShown, QStringLiteral("ez 12"));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ int measure(const QStringList &args) {
             [count](ProductsScreen *screen) {
                 return bench::cardsOnView(screen, u"product_") == 10 && screen->products().size() == count;
             },
-            &ProductsScreen::loaded, QStringLiteral("rubia 12")))
+            &ProductsScreen::cardsShown, QStringLiteral("rubia 12")))
         return 1;
     if (bench::firstOnly(args))
         return 0;

@@ -74,21 +74,38 @@ QFrame *debtsTotal(const QString &icon, ColorRole role, TextLabel *&caption, Tex
 
 QList<Debt> DebtsScreen::matching(const QList<Debt> &debts, const QString &query, const QString &direction,
                                   DebtSort sort) {
-    const QString q = query.trimmed().toLower();
+    SearchTexts texts;
     QList<Debt> out;
-    for (const Debt &d : debts) {
-        if (!direction.isEmpty() && d.direction != direction)
+    for (const qsizetype i : orderOf(debts, texts, query, direction, sort))
+        out << debts.at(i);
+    return out;
+}
+
+QList<qsizetype> DebtsScreen::orderOf(const QList<Debt> &debts, SearchTexts &texts, const QString &query,
+                                      const QString &direction, DebtSort sort) {
+    const QString q = query.trimmed().toLower();
+    if (!q.isEmpty())
+        texts.follow(debts, [](const Debt &d) {
+            return SearchTexts::of({d.partyName, d.description.value_or(QString())});
+        });
+    QList<qsizetype> out;
+    out.reserve(debts.size());
+    for (qsizetype i = 0; i < debts.size(); ++i) {
+        if (!direction.isEmpty() && debts.at(i).direction != direction)
             continue;
-        if (!q.isEmpty() && !d.partyName.toLower().contains(q) && !d.description.value_or(QString()).toLower().contains(q))
+        if (!q.isEmpty() && !texts.holds(i, q))
             continue;
-        out << d;
+        out << i;
     }
-    std::stable_sort(out.begin(), out.end(), [sort](const Debt &a, const Debt &b) {
+    const auto before = [&debts, sort](qsizetype x, qsizetype y) {
+        const Debt &a = debts.at(x), &b = debts.at(y);
         const bool openA = DebtLook::isOpen(a), openB = DebtLook::isOpen(b);
         if (openA != openB)
             return openA;
         return debtBefore(a, b, sort);
-    });
+    };
+    if (!std::is_sorted(out.cbegin(), out.cend(), before))
+        std::stable_sort(out.begin(), out.end(), before);
     return out;
 }
 
@@ -181,20 +198,21 @@ void DebtsScreen::refreshSortMenu() {
 }
 
 QList<Debt> DebtsScreen::shown() const {
-    return visible().mid(0, paging()->shownCount());
+    QList<Debt> out;
+    for (int i = 0; i < paging()->shownCount(); ++i)
+        out << visibleAt(i);
+    return out;
 }
 
-const QList<Debt> &DebtsScreen::visible() const {
-    if (m_first)
-        return *m_first;
-    if (!m_visible)
-        m_visible = matching(m_debts, query(), m_direction, m_sort);
-    return *m_visible;
+const QList<qsizetype> &DebtsScreen::order() const {
+    if (!m_order)
+        m_order = orderOf(m_debts, m_searchTexts, query(), m_direction, m_sort);
+    return *m_order;
 }
 
 void DebtsScreen::searchEdited(const QString &text) {
     dropFirst();
-    m_visible.reset();
+    m_order.reset();
     ListPage::searchEdited(text);
 }
 
@@ -202,7 +220,7 @@ void DebtsScreen::render() {
     renderTotals();
     renderEmpty();
     setMoreToCome(m_first.has_value());
-    showList(m_loading && !m_first, m_error, visible().isEmpty());
+    showList(m_loading && !m_first, m_error, cardCount() == 0);
 }
 
 void DebtsScreen::renderTotals() {
@@ -219,7 +237,7 @@ void DebtsScreen::renderEmpty() {
 }
 
 QWidget *DebtsScreen::cardAt(int index) {
-    const Debt debt = visible().at(index);
+    const Debt debt = visibleAt(index);
     auto *card = new DebtCard(debt, bookCurrency(), DebtLook::bookNow(m_session.timeZone()), grid());
     connect(card, &QAbstractButton::clicked, this, [this, debt] { open(debt); });
     return card;
@@ -229,7 +247,7 @@ void DebtsScreen::setSort(DebtSort sort) {
     // Another order keeps as many rows on view as before.
     m_sort = sort;
     dropFirst();
-    m_visible.reset();
+    m_order.reset();
     refreshSortMenu();
     render();
 }
@@ -237,7 +255,7 @@ void DebtsScreen::setSort(DebtSort sort) {
 void DebtsScreen::setDirection(const QString &direction) {
     m_direction = direction;
     dropFirst();
-    m_visible.reset();
+    m_order.reset();
     m_filter->setCurrentIndex(direction == u"receivable" ? 1 : direction == u"payable" ? 2 : 0);
     paging()->resetPaging();
     render();
@@ -261,7 +279,8 @@ void DebtsScreen::load(bool quiet) {
         self->m_first.reset();
         if (r.ok()) {
             self->m_debts = r.value().items;
-            self->m_visible.reset();
+            self->m_order.reset();
+            self->m_searchTexts.forget();
             self->m_owedToUs = r.value().owedToUs;
             self->m_owedByUs = r.value().owedByUs;
             self->m_error.reset();

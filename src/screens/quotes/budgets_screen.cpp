@@ -69,6 +69,12 @@ QString budgetsReactivateBody() {
 } // namespace
 
 QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort) {
+    SearchTexts texts;
+    return visibleOf(budgets, texts, query, sort);
+}
+
+QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, SearchTexts &texts, const QString &query,
+                                       BudgetSort sort) {
     const QString q = query.trimmed().toLower();
     // With no query the list is shared, not copied: thousands of quotes are
     // copied only when the sort below has to move one.
@@ -76,9 +82,12 @@ QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QStri
     if (q.isEmpty()) {
         out = budgets;
     } else {
-        for (const Budget &b : budgets)
-            if (b.name.toLower().contains(q) || b.customerName.value_or(QString()).toLower().contains(q))
-                out.append(b);
+        texts.follow(budgets, [](const Budget &b) {
+            return SearchTexts::of({b.name, b.customerName.value_or(QString())});
+        });
+        for (qsizetype i = 0; i < budgets.size(); ++i)
+            if (texts.holds(i, q))
+                out.append(budgets.at(i));
     }
     // The server sends the newest first, so the usual order is already there.
     auto by = [&out](auto less) {
@@ -163,7 +172,7 @@ const QList<Budget> &BudgetsScreen::visible() const {
     if (m_first)
         return *m_first;
     if (!m_visible)
-        m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), query(), m_sort);
+        m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), m_searchTexts, query(), m_sort);
     return *m_visible;
 }
 
@@ -359,6 +368,7 @@ void BudgetsScreen::load(bool quiet) {
         if (r.ok()) {
             BudgetPage &page = r.value();
             self->m_budgets = std::move(page.items);
+            self->m_searchTexts.forget();
             self->m_total = page.total;
             self->m_visible.reset();
             self->m_archivedCount = page.archived;
@@ -400,6 +410,7 @@ void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {
     if (whole.ok()) {
         // The same first quotes, and as many cards as were on view.
         m_budgets = std::move(whole.value());
+        m_searchTexts.forget();
         m_total = m_budgets->size();
     } else {
         m_error = errorText(whole.error());
@@ -650,6 +661,7 @@ void BudgetsScreen::archive(const Budget &b) {
         else if (self->m_budgets)
             self->m_budgets->removeIf([id](const Budget &x) { return x.id == id; });
         self->m_visible.reset();
+        self->m_searchTexts.forget();
         self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));
         self->paging()->resetPaging();
         self->render();

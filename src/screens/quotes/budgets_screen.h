@@ -4,6 +4,7 @@
 #include "models/quotes.h"
 #include "screens/routes/home_routes.h"
 #include "ui/kit/list_page.h"
+#include "ui/search_texts.h"
 
 #include <QList>
 #include <QString>
@@ -31,6 +32,9 @@ public:
 
     // The quotes whose name or customer holds the trimmed query, whatever the case, in that order.
     static QList<Budget> visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort);
+    // The same, with the texts the search looks in kept for the list.
+    static QList<Budget> visibleOf(const QList<Budget> &budgets, SearchTexts &texts, const QString &query,
+                                   BudgetSort sort);
     static int statusRank(const Budget &budget);
     static QString sortLabel(BudgetSort sort);
     // The action words of the sheet, in its order, for that quote.
@@ -107,6 +111,7 @@ private:
     // visibleOf over the three above, worked out once for each change of them:
     // the paging asks for the count several times a layout.
     mutable std::optional<QList<Budget>> m_visible;
+    mutable SearchTexts m_searchTexts;
     CallHandle m_load;
     // The whole list being read after its first quotes were shown, and how many it holds.
     CallHandle m_rest;
