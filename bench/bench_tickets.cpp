@@ -215,7 +215,7 @@ int measure(const QStringList &args) {
         clock.restart();
         list->showTickets(*answer);
         showNow(list);
-        std::printf("open_ms=%.3f rows_ms=%.3f purchases=%lld\n", open, msSince(clock), qsizetype(list->purchases().size()));
+        std::printf("open_ms=%.3f rows_ms=%.3f purchases=%lld\n", open, msSince(clock), list->purchaseCount());
 
         // One keystroke at a time, as a name or a number is typed and rubbed out.
         if (i == 1) {
@@ -234,7 +234,7 @@ int measure(const QStringList &args) {
                 key.start();
                 list->setQuery(QString::fromUtf8(typed));
                 showNow(list);
-                if (purchases.size() != list->purchases().size())
+                if (purchases.size() != list->purchaseCount())
                     return 1;
                 std::printf("rework_ms=%.3f key_ms=%.3f\n", reworkMs, msSince(key));
             }
