@@ -28,6 +28,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
@@ -476,8 +478,8 @@ private slots:
     }
 
     // The shop location comes from the position source into the form, shown to six decimals and
-    // saved at full precision; a refusal or switched-off location changes nothing and says why;
-    // a cleared location is saved as nulls.
+    // saved at full precision; a refusal or switched-off location changes nothing and says why,
+    // with the page where it was and the focus on the button; a cleared location is saved as nulls.
     void shopLocation() {
         QVERIFY(makeAccount());
         settings::TestLocation where;
@@ -488,9 +490,17 @@ private slots:
             IssueToTrackSettingsScreen *screen = opened.screen;
             auto *text = screen->findChild<QLabel *>(QStringLiteral("locationText"));
             QCOMPARE(text->text(), QStringLiteral("Sin ubicación"));
+            auto *button = screen->findChild<QWidget *>(QStringLiteral("locationButton"));
+            QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+            screen->scrollArea()->ensureWidgetVisible(button);
+            const int at = bar->value();
+            QVERIFY(at > 0);
             where.answer = {std::nullopt, DeviceLocation::Failure::Denied};
             settings::click(screen, QStringLiteral("locationButton"));
             QTRY_COMPARE(settings::snack(window), QStringLiteral("Sin permiso de ubicación no se puede leer dónde estás."));
+            QCOMPARE(bar->value(), at);
+            QTRY_COMPARE(QApplication::focusWidget(), button);
+            QVERIFY(!screen->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->hasSelectedText());
             where.answer = {std::nullopt, DeviceLocation::Failure::ServicesOff};
             settings::click(screen, QStringLiteral("locationButton"));
             QTRY_COMPARE(settings::snack(window), QStringLiteral("Prende la ubicación de la computadora e inténtalo de nuevo."));

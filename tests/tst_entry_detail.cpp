@@ -393,6 +393,49 @@ private slots:
         QCOMPARE(textOf(host.detail(), QStringLiteral("rowDescriptionValue")), QStringLiteral("Pan"));
     }
 
+    // An entry a sale made is refused by the server; its sentence, in the app's language, is the failure snack bar.
+    void saleEntryRefusalIsTheSnackBar_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("es") << "es"
+                            << "Anula la venta para quitar este movimiento.";
+        QTest::newRow("en") << "en"
+                            << "Void the sale to remove this entry.";
+    }
+    void saleEntryRefusalIsTheSnackBar() {
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        const auto product = m_server->call("POST", QStringLiteral("/api/products"),
+                                            {{"name", "Cuaderno"}, {"salePrice", 4.5}, {"stockQty", 5}}, m_admin.token,
+                                            m_admin.bookId);
+        const auto sale = m_server->call(
+            "POST", QStringLiteral("/api/sales"),
+            {{"items", QJsonArray{QJsonObject{{"productId", product.json.value("id")}, {"quantity", 1}}}}},
+            m_admin.token, m_admin.bookId);
+        QCOMPARE(sale.status, 201);
+        qint64 id = 0;
+        for (const QJsonValue &e :
+             m_server->call("GET", QStringLiteral("/api/transactions"), {}, m_admin.token, m_admin.bookId)
+                 .json.value("items")
+                 .toArray())
+            if (e.toObject().value("origin").toObject().value("id") == sale.json.value("id"))
+                id = e.toObject().value("id").toInteger();
+        QVERIFY(id > 0);
+        // The stand-in writes in the language of the caller's profile, which the app keeps as its own.
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/profile"), {{"locale", language}}, m_member.token).status,
+                 200);
+        QVERIFY(signInAs(m_member));
+        LocaleController::instance().setCode(language);
+        Host host(id);
+        QVERIFY(host.waitLoaded());
+        QTest::mouseClick(host.detail()->findChild<QPushButton *>(QStringLiteral("deleteEntry")), Qt::LeftButton);
+        host.answerDialog(true);
+        QTRY_COMPARE(host.window.toastText(), message);
+        QVERIFY(!host.result.has_value());
+        QVERIFY(host.detail()->findChild<QPushButton *>(QStringLiteral("deleteEntry"))->isEnabled());
+        QCOMPARE(read(id).status, 200);
+    }
+
     // A document is fetched with the headers into the owner-only folder and that local file is what the desktop opens.
     void documentOpensFromPrivateCopy() {
         const qint64 id = record("expense", QStringLiteral("99.00"), QStringLiteral("Factura luz"),

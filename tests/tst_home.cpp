@@ -42,6 +42,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -524,17 +525,41 @@ private slots:
         QCOMPARE(o.home->balanceCard()->balanceText(), money(5));
     }
 
-    // The header follows the interface language: greeting, book bar sub-line.
+    // The header follows the interface language at once: greeting, book bar
+    // sub-line, quick actions. An entry's time stays "h:mm AM/PM" in both.
     void headerInBothLanguages() {
+        using Target = HomeRoutes::Target;
+        for (const Target t : {Target::Sell, Target::Customers})
+            HomeRoutes::set(t, [](QWidget *, const QVariant &, QObject *, Navigator::ResultFn) {});
+        const auto restore = qScopeGuard([] {
+            for (const Target t : {Target::Sell, Target::Customers})
+                HomeRoutes::set(t, {});
+        });
         const qint64 book = newBook(QStringLiteral("Header"), QStringLiteral("XYZ"));
         QVERIFY(book);
+        post(book, QStringLiteral("income"), 5, QStringLiteral("Tea"), 30);
         Opened o = open();
         settle(o.home);
-        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("greetingHello"))->text(), QStringLiteral("Hi,"));
-        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("bookSubLine"))->text(), QStringLiteral("PEN · Admin"));
+        const auto text = [&o](const char *name) {
+            const auto *label = o.home->findChild<QLabel *>(QString::fromLatin1(name));
+            return label ? label->text() : QString();
+        };
+        const auto tile = [&o](const char *name) {
+            const auto *label = o.home->findChild<QWidget *>(QString::fromLatin1(name))->findChild<QLabel *>();
+            return label ? label->text() : QString();
+        };
+        const QRegularExpression clock(QStringLiteral("\\b(1[0-2]|[1-9]):[0-5]\\d (AM|PM)$"));
+        QCOMPARE(text("greetingHello"), QStringLiteral("Hi,"));
+        QCOMPARE(text("bookSubLine"), QStringLiteral("PEN · Admin"));
+        QCOMPARE(tile("quickSell"), QStringLiteral("Sell"));
+        QCOMPARE(tile("quickMore"), QStringLiteral("More"));
+        QVERIFY2(clock.match(text("entrySubtitle")).hasMatch(), qPrintable(text("entrySubtitle")));
         LocaleController::instance().setCode(QStringLiteral("es"));
-        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("greetingHello"))->text(), QStringLiteral("Hola,"));
-        QCOMPARE(o.home->findChild<QLabel *>(QStringLiteral("bookSubLine"))->text(), QStringLiteral("PEN · Administrador"));
+        QCOMPARE(text("greetingHello"), QStringLiteral("Hola,"));
+        QCOMPARE(text("bookSubLine"), QStringLiteral("PEN · Administrador"));
+        QCOMPARE(tile("quickSell"), QStringLiteral("Vender"));
+        QCOMPARE(tile("quickMore"), QStringLiteral("Más"));
+        QVERIFY2(clock.match(text("entrySubtitle")).hasMatch(), qPrintable(text("entrySubtitle")));
     }
 
     // A change of the zone while the screen is open: the entry's time and day follow the new clock.

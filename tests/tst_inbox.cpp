@@ -280,7 +280,7 @@ private slots:
         QSignalSpy reloads(host.screen, &InboxScreen::loaded);
         QTest::keyClick(amount, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(reloads.size(), 1, 8000);
-        QVERIFY(host.screen->recorded());
+        QVERIFY(Navigator::hasChanged(host.screen));
         QTRY_COMPARE(host.toast(), QStringLiteral("Recorded."));
         const auto entries = m_server->call("GET", QStringLiteral("/api/transactions"), {}, m_admin.token, m_admin.bookId)
                                  .json.value("items")

@@ -311,7 +311,7 @@ private slots:
         host.answer(refused, "orderConfirm");
         QCOMPARE(host.snack(), QStringLiteral("One of this order's products no longer exists."));
         QVERIFY(host.screen->orders()->at(0).isPending() || host.card(refused));
-        QVERIFY(!host.screen->hasChanged());
+        QVERIFY(!Navigator::hasChanged(host.screen));
         host.back();
         QTRY_VERIFY(host.closedWith.has_value());
         QCOMPARE(host.closedWith->toBool(), false);
@@ -329,7 +329,7 @@ private slots:
             QCOMPARE(host.snack(), QStringLiteral("Sale recorded"));
             QCOMPARE(stockOf(m_water), before - 2);
             QVERIFY(host.card(id)->findChild<QWidget *>(QStringLiteral("orderDeliverySwitch")));
-            QVERIFY(host.screen->hasChanged());
+            QVERIFY(Navigator::hasChanged(host.screen));
             host.back();
             QTRY_VERIFY(host.closedWith.has_value());
             QCOMPARE(host.closedWith->toBool(), true);
@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(host.snack(), QStringLiteral("Order back in the list"));
         QVERIFY(!host.card(id));
         QCOMPARE(host.screen->archivedCount(), filedBefore);
-        QVERIFY(!host.screen->hasChanged());
+        QVERIFY(!Navigator::hasChanged(host.screen));
         host.back();
         QTRY_VERIFY(host.closedWith.has_value());
         QCOMPARE(host.closedWith->toBool(), false);

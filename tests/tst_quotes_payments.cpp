@@ -294,8 +294,9 @@ private slots:
         QCOMPARE(picker->calendar()->maximumDate(), today);
     }
 
-    // A registered payment, then Close, hands back the server's quote; a
-    // dismissed sheet hands back nothing; a refusal keeps the sheet as it was.
+    // A registered payment, then Close or Escape, hands back the server's
+    // quote; a sheet dismissed with no payment hands back nothing; a refusal
+    // keeps the sheet as it was.
     void closeAndDismiss() {
         ScriptedList scripted;
         QJsonObject after = listedQuote(7, {{"status", "posted"}, {"paidTotal", 200}, {"outstanding", 100},
@@ -319,6 +320,15 @@ private slots:
             QVERIFY(!host.sheet->isBusy());
             QCOMPARE(host.sheet->budget().paidTotal, 200.0);
             click(host.sheet, QStringLiteral("paymentsClose"));
+            QTRY_VERIFY(host.result.has_value());
+            QVERIFY(host.result->has_value());
+            QCOMPARE((*host.result)->paidTotal, 200.0);
+        }
+        {
+            SheetHost host(before);
+            click(host.openDialog(1), QStringLiteral("paymentRegister"));
+            QTRY_COMPARE(toastText(host.window), QStringLiteral("Payment registered"));
+            QTest::keyClick(host.sheet, Qt::Key_Escape);
             QTRY_VERIFY(host.result.has_value());
             QVERIFY(host.result->has_value());
             QCOMPARE((*host.result)->paidTotal, 200.0);

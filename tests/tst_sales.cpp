@@ -385,7 +385,7 @@ private slots:
         host.confirm();
         QTRY_COMPARE(toastText(host.window), message);
         QVERIFY(host.card(7));
-        QVERIFY(!host.screen->hasChanged());
+        QVERIFY(!Navigator::hasChanged(host.screen));
     }
 
     // Filing away takes the card out at once and raises the count; bringing
@@ -494,7 +494,7 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(host.card(40));
         QCOMPARE(toastText(host.window), QStringLiteral("Invoice issued"));
-        QVERIFY(host.screen->hasChanged());
+        QVERIFY(Navigator::hasChanged(host.screen));
         SalesRoutes::set(SalesRoutes::Target::InvoiceForm, {});
     }
 };

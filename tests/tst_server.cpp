@@ -120,6 +120,7 @@ private slots:
     void logoUploadServeAndDelete();
     void bookDeletionNeedsCodeAndCountsWhatWent();
     void profilePhotoAndAccountDeletion();
+    void accountDeletionTakesTheBooksItAdministers();
     void publicReadsNeedNoHeaders();
     void aboutNamesTheManifestsLatest();
     void streamArrivesLineByLine();
@@ -128,6 +129,9 @@ private slots:
     void demoBusinessesAgreeEverywhere();
     void centsFromText_data();
     void centsFromText();
+    void centsFromNumber_data();
+    void centsFromNumber();
+    void valuesAreRefusedNotBent();
     void jsonTextStrings_data();
     void jsonTextStrings();
     void jsonTextEveryCharacter();
@@ -620,13 +624,56 @@ void ServerTest::profilePhotoAndAccountDeletion() {
     QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, a.token).status, 200);
     QCOMPARE(f.call("DELETE", QStringLiteral("/api/account"), QJsonObject{{QStringLiteral("code"), code}}, a.token).status, 200);
     QCOMPARE(f.call("GET", QStringLiteral("/api/me"), {}, a.token).status, 401);
-    // The shared book stays with its other member, who now administers it.
+    // The book it administered went with it; its member keeps only its own.
     const auto left = f.call("GET", QStringLiteral("/api/issues-to-track"), {}, b.token).json.value(QStringLiteral("items")).toArray();
-    QCOMPARE(left.size(), 2);
-    QCOMPARE(left[1].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Shared"));
-    QCOMPARE(left[1].toObject().value(QStringLiteral("isAdmin")).toBool(), true);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].toObject().value(QStringLiteral("id")).toInteger(), b.bookId);
     QCOMPARE(f.call("GET", QStringLiteral("/api/email/available?email=%1").arg(a.email)).json.value(QStringLiteral("available")).toBool(),
              true);
+}
+
+// A deleted account takes every book it administers, with their entries and
+// members, whoever else is in them: an invitee who signs up later finds none of
+// it. A book where it was a plain member keeps its entries, without author.
+void ServerTest::accountDeletionTakesTheBooksItAdministers() {
+    ServerFixture f;
+    const auto owner = f.signUp(QStringLiteral("Tienda"));
+    const auto neighbour = f.signUp(QStringLiteral("Casa de Ana"));
+    f.addMember(neighbour.bookId, owner.userId, false);
+    const QString invitee = QStringLiteral("nuevo.%1@example.com").arg(owner.userId);
+    QCOMPARE(f.call("POST", QStringLiteral("/api/members"), QJsonObject{{QStringLiteral("email"), invitee}},
+                    owner.token, owner.bookId)
+                 .status,
+             201);
+    const auto record = [&](qint64 book) {
+        const auto made = f.upload(QStringLiteral("/api/transactions"),
+                                   {{"type", {}, "income", {}}, {"amount", {}, "12.50", {}}}, owner.token, book);
+        return made.json.value(QStringLiteral("id")).toInteger();
+    };
+    QVERIFY(record(owner.bookId) > 0);
+    const qint64 kept = record(neighbour.bookId);
+    QVERIFY(kept > 0);
+
+    QCOMPARE(f.call("POST", QStringLiteral("/api/account/delete-code"), {}, owner.token).status, 200);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/account"),
+                    QJsonObject{{QStringLiteral("code"), f.latestCode(owner.email)}}, owner.token)
+                 .status,
+             200);
+    Db &db = f.server().context()->db();
+    for (const char *table :
+         {"issues_to_track WHERE id", "transactions WHERE issue_to_track_id", "memberships WHERE issue_to_track_id"})
+        QCOMPARE(db.scalar(std::string("SELECT COUNT(*) FROM ") + table + " = ?", {owner.bookId}), 0);
+
+    const auto claimed = f.signUp(QStringLiteral("Mi libro"), QStringLiteral("PEN"), invitee);
+    const auto books =
+        f.call("GET", QStringLiteral("/api/issues-to-track"), {}, claimed.token).json.value(QStringLiteral("items")).toArray();
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Mi libro"));
+
+    const auto entry = f.call("GET", QStringLiteral("/api/transactions/%1").arg(kept), {}, neighbour.token,
+                              neighbour.bookId);
+    QCOMPARE(entry.status, 200);
+    QVERIFY(entry.json.value(QStringLiteral("registeredBy")).isNull());
 }
 
 // The about card's "latest" is the version manifest's, with or without the
@@ -789,19 +836,20 @@ void ServerTest::centsFromText_data() {
     QTest::newRow("two decimals") << "12.34" << qint64(1234);
     QTest::newRow("one decimal") << "0.5" << qint64(50);
     QTest::newRow("whole, negative") << "-5" << qint64(-500);
-    QTest::newRow("third decimal rounds up") << "1.005" << qint64(101);
-    QTest::newRow("third decimal rounds down") << "1.004" << qint64(100);
+    QTest::newRow("a third decimal") << "1.005" << qint64(-1);
+    QTest::newRow("under a cent") << "0.001" << qint64(-1);
+    QTest::newRow("a third decimal of nothing") << "1.500" << qint64(-1);
     QTest::newRow("the largest amount") << "1000000000000.00" << qint64(100'000'000'000'000);
     QTest::newRow("the largest amount, negative") << "-1000000000000" << qint64(-100'000'000'000'000);
     QTest::newRow("a cent past the largest") << "1000000000000.01" << qint64(-1);
-    QTest::newRow("past the largest by rounding") << "1000000000000.005" << qint64(-1);
     QTest::newRow("fifteen digits") << "999999999999999.99" << qint64(-1);
     QTest::newRow("exponent") << "1e3" << qint64(-1);
     QTest::newRow("comma") << "1,50" << qint64(-1);
     QTest::newRow("empty") << "" << qint64(-1);
 }
 
-// Money typed as text becomes exact cents without passing through a double.
+// Money typed as text becomes exact cents without passing through a double;
+// nothing past the cent is rounded into it.
 void ServerTest::centsFromText() {
     QFETCH(QString, text);
     QFETCH(qint64, cents);
@@ -810,6 +858,79 @@ void ServerTest::centsFromText() {
         QVERIFY(!parsed);
     else
         QCOMPARE(parsed.value_or(-999), cents);
+}
+
+void ServerTest::centsFromNumber_data() {
+    QTest::addColumn<double>("number");
+    QTest::addColumn<qint64>("cents"); // -1: refused
+    QTest::newRow("one decimal") << 1.1 << qint64(110);
+    QTest::newRow("two decimals") << 19.99 << qint64(1999);
+    QTest::newRow("negative") << -0.07 << qint64(-7);
+    QTest::newRow("a sum's remainder in the double") << 0.1 + 0.2 << qint64(30);
+    QTest::newRow("large, to the cent") << 12345678901.23 << qint64(1234567890123);
+    QTest::newRow("the largest amount") << 1e12 << qint64(100'000'000'000'000);
+    QTest::newRow("under a cent") << 0.001 << qint64(-1);
+    QTest::newRow("a third decimal") << 1.999 << qint64(-1);
+    QTest::newRow("a millionth") << 5.000001 << qint64(-1);
+    QTest::newRow("past the largest") << 1e12 + 0.01 << qint64(-1);
+}
+
+// A JSON number is the amount its text wrote: two decimals at most, never
+// rounded to the cent.
+void ServerTest::centsFromNumber() {
+    QFETCH(double, number);
+    QFETCH(qint64, cents);
+    const auto parsed = standin::centsFromNumber(number);
+    if (cents == -1)
+        QVERIFY(!parsed);
+    else
+        QCOMPARE(parsed.value_or(-999), cents);
+}
+
+// Values that used to be bent into something storable are refused, each
+// with 400 naming its field in the caller's language: an amount past the
+// cent, a name or phone longer than an account keeps.
+void ServerTest::valuesAreRefusedNotBent() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    auto call = [&](const char *method, const char *path, const QJsonObject &body) {
+        return f.call(method, QString::fromLatin1(path), body, a.token, a.bookId);
+    };
+    const struct {
+        const char *method;
+        const char *path;
+        QJsonObject body;
+        const char *field;
+    } refusals[] = {
+        {"POST", "/api/products", {{"name", "Plato"}, {"salePrice", 0.001}}, "salePrice"},
+        {"POST", "/api/products", {{"name", "Plato"}, {"salePrice", 1.999}}, "salePrice"},
+        {"POST", "/api/debts", {{"direction", "receivable"}, {"partyName", "Ana"}, {"amount", "12.345"}}, "amount"},
+        {"PATCH", "/api/profile", {{"firstName", QString(1'000'000, QLatin1Char('a'))}}, "firstName"},
+        {"PATCH", "/api/profile", {{"phone", QString(41, QLatin1Char('9'))}}, "phone"},
+    };
+    const QJsonObject before = call("GET", "/api/me", {}).json;
+    for (const char *locale : {"es", "en"}) {
+        QCOMPARE(call("PATCH", "/api/profile", {{"locale", locale}}).status, 200);
+        for (const auto &r : refusals) {
+            const auto refused = call(r.method, r.path, r.body);
+            QVERIFY2(refused.status == 400, r.field);
+            QCOMPARE(refused.json.value("code").toString(), QStringLiteral("invalid_field"));
+            QCOMPARE(refused.json.value("detail").toString(), QString::fromLatin1(r.field));
+            const QString message = refused.json.value("message").toString();
+            QVERIFY2(message.contains(QLatin1String(r.field)), qPrintable(message));
+            QCOMPARE(message.contains(QLatin1String(" is ")), QByteArray(locale) == "en");
+        }
+    }
+    QVERIFY(call("GET", "/api/products", {}).json.value("items").toArray().isEmpty());
+    const QJsonObject me = call("GET", "/api/me", {}).json;
+    QCOMPARE(me.value("firstName"), before.value("firstName"));
+    QCOMPARE(me.value("phone"), before.value("phone"));
+    // What is within bounds is kept whole: 1.1 is an amount, a long name is a name.
+    const QString name(80, QLatin1Char('b'));
+    QCOMPARE(call("PATCH", "/api/profile", {{"firstName", name}}).json.value("firstName").toString(), name);
+    const auto made = call("POST", "/api/products", {{"name", "Plato"}, {"salePrice", 1.1}});
+    QCOMPARE(made.status, 201);
+    QCOMPARE(made.json.value("salePrice").toDouble(), 1.1);
 }
 
 namespace {
@@ -1012,6 +1133,10 @@ void ServerTest::controlCharactersAreRefused() {
         kept.replace("%1", "a\\tb\\nc");
         QVERIFY2(post(kind.path, kept).status / 100 == 2, kept.constData());
     }
+    // A raw NUL is no JSON, whichever key holds it, read or not.
+    const auto raw = post("/api/products", QByteArray(R"({"name":"Pan","salePrice":1,"note":"a)") + '\0' + "b\"}");
+    QCOMPARE(raw.status, 400);
+    QCOMPARE(raw.json.value("detail").toString(), QStringLiteral("note"));
     // A multipart field too: an entry's description.
     using Part = ServerFixture::Part;
     const auto entry = f.upload(QStringLiteral("/api/transactions"),

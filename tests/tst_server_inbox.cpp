@@ -180,7 +180,8 @@ void ServerInboxTest::intakeReadsEachMessageHonestly() {
              "<html><head><style>p{}</style><script>alert(1)</script></head><body><p>Su pedido &amp; factura</p>"
              "<p>Total a pagar: S/ 35.90</p></body></html>\r\n");
     drop(f, QStringLiteral("5-unknown.eml"), eml(QStringLiteral("nadie@inbox.test"), "Factura", QStringLiteral("Total 5.00")));
-    drop(f, QStringLiteral("6-broken.eml"), QByteArray("\x00\x01\x02 not a message \xff\xfe", 22));
+    static const char kBroken[] = "\x00\x01\x02 not a message \xff\xfe";
+    drop(f, QStringLiteral("6-broken.eml"), QByteArray(kBroken, sizeof kBroken - 1));
     drop(f, QStringLiteral("notes.txt"), "not an e-mail file: left where it is");
 
     const auto answer = getInbox(f, a);

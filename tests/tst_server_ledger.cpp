@@ -1,3 +1,4 @@
+#include "support/old_schema.h"
 #include "support/receipt_files.h"
 #include "support/server_fixture.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -80,6 +82,7 @@ private slots:
     void keptListFollowsEveryWrite();
     void memberIsRefusedAnEditAdminEdits();
     void categoriesWithTotalsRenameDelete();
+    void automaticCategoryPairsAreMerged();
     void sentenceReader_data();
     void sentenceReader();
     void receiptIsReadByOcr_data();
@@ -189,23 +192,12 @@ void ServerLedgerTest::entryIdsAreNeverReused() {
     {
         standin::Db db;
         db.open(f.dataDir() + QStringLiteral("/tarvik.sqlite3"));
-        QString made =
-            db.queryOne("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'transactions'")->text("sql");
-        QVERIFY(made.contains(QStringLiteral(" AUTOINCREMENT")));
-        made.replace(QStringLiteral(" AUTOINCREMENT"), QString());
-        made.replace(QStringLiteral("CREATE TABLE transactions"), QStringLiteral("CREATE TABLE transactions_old"));
         for (const standin::DbRow &r : db.query(
                  "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'transactions' AND sql IS NOT NULL"))
             indexes << r.text("sql");
         indexes.sort();
         QVERIFY(indexes.size() >= 4);
-        db.script("PRAGMA foreign_keys=OFF;");
-        db.script(made.toUtf8().constData());
-        db.script("INSERT INTO transactions_old SELECT * FROM transactions; DROP TABLE transactions; "
-                  "ALTER TABLE transactions_old RENAME TO transactions; "
-                  "DELETE FROM sqlite_sequence WHERE name = 'transactions';");
-        for (const QString &index : indexes)
-            db.script(index.toUtf8().constData());
+        QVERIFY(dropAutoIncrement(db, QStringLiteral("transactions")));
         QVERIFY(
             !db.queryOne("SELECT sql FROM sqlite_master WHERE name = 'transactions'")->text("sql").contains("AUTOINCREMENT"));
     }
@@ -713,6 +705,43 @@ void ServerLedgerTest::categoryProposalsSkipWhatTheBookHas() {
     for (const CategoryDraft &d : drafts)
         QVERIFY(d.name != QLatin1String("Delivery"));
     QCOMPARE(f.call("POST", QStringLiteral("/api/ai/categories"), ask, member.token, admin.bookId).status, 403);
+}
+
+// A book that got an automatic category twice, once per language, keeps the
+// first at the next start, with the other's entries; its other categories,
+// and a pair the user makes once the first has its key, are left alone.
+void ServerLedgerTest::automaticCategoryPairsAreMerged() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const qint64 events = addCategory(f, a, QStringLiteral("Events"));
+    const qint64 food = addCategory(f, a, QStringLiteral("Comida"));
+    const qint64 cost = addCategory(f, a, QStringLiteral("Costo de ventas"));
+    const qint64 eventos = addCategory(f, a, QStringLiteral("Eventos"));
+    const qint64 costs = addCategory(f, a, QStringLiteral("cost of sales"));
+    for (const qint64 category : {events, food, cost, eventos, costs})
+        QCOMPARE(create(f, a,
+                        {field("type", "income"), field("amount", "3.00"), field("categoryId", QString::number(category))})
+                     .status,
+                 201);
+    const auto categoriesByName = [&] {
+        QMap<QString, std::pair<qint64, double>> out;
+        for (const QJsonValue &c :
+             f.call("GET", QStringLiteral("/api/categories"), {}, a.token, a.bookId).json.value("items").toArray())
+            out.insert(c.toObject().value("name").toString(),
+                       {c.toObject().value("id").toInteger(), c.toObject().value("income").toDouble()});
+        return out;
+    };
+
+    QVERIFY(f.restart() != 0);
+    using Named = QMap<QString, std::pair<qint64, double>>;
+    QCOMPARE(categoriesByName(),
+             (Named{{"Events", {events, 6.0}}, {"Comida", {food, 3.0}}, {"Costo de ventas", {cost, 6.0}}}));
+    QCOMPARE(
+        readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body).size(), 5);
+
+    const qint64 again = addCategory(f, a, QStringLiteral("Eventos"));
+    QVERIFY(f.restart() != 0);
+    QCOMPARE(categoriesByName().value(QStringLiteral("Eventos")).first, again);
 }
 
 // Other areas feed the alerts through a registered source; empty counts are left out.

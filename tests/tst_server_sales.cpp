@@ -125,6 +125,7 @@ private slots:
     void counterCatalogueAndScan();
     void buyerIsLinkedOrAdded();
     void entriesComeAndGoWithTheSale();
+    void saleEntriesLeaveOnlyWithTheSale();
     void listArchiveAndSources();
     void unfinishedReceiptKeepsTheSaleInTheList();
     void documentIsAPdf();
@@ -548,7 +549,8 @@ void ServerSalesTest::counterCatalogueAndScan() {
     QCOMPARE(after.stockQty, 10);
 }
 
-// The buyer is the given customer of the book, else the one with the same RUC, DNI or name, else a new customer; stored fields stay.
+// The buyer is the given customer of the book, else the one with the same RUC or DNI under the same name, or with
+// the same name, else a new customer; stored fields stay.
 void ServerSalesTest::buyerIsLinkedOrAdded() {
     ServerFixture f;
     const auto a = f.signUp();
@@ -557,7 +559,8 @@ void ServerSalesTest::buyerIsLinkedOrAdded() {
         return read<Customer>(f.call("POST", QStringLiteral("/api/customers"), c, a.token, a.bookId).body);
     };
     const Customer company = addCustomer({{"name", "El Sol SAC"}, {"taxId", "20512345678"}, {"phone", "111"}});
-    const Customer person = addCustomer({{"name", QStringLiteral("María Quispe")}, {"documentId", "41234567"}});
+    const Customer person = addCustomer(
+        {{"name", QStringLiteral("María Quispe")}, {"documentId", "41234567"}, {"phone", "222"}});
     const Customer named = addCustomer({{"name", QStringLiteral("José Pérez")}});
     auto customerOf = [&](const QJsonObject &buyer) {
         const auto answer = sell(f, a, {line(p.id, 1)}, buyer);
@@ -565,9 +568,22 @@ void ServerSalesTest::buyerIsLinkedOrAdded() {
     };
 
     QCOMPARE(customerOf({{"customerId", person.id}, {"customerName", QStringLiteral("María Quispe")}}).first, person.id);
-    QCOMPARE(customerOf({{"customerName", "Sol"}, {"customerRuc", "20512345678"}, {"customerPhone", "999"}}),
-             std::pair(company.id, QStringLiteral("Sol")));
-    QCOMPARE(customerOf({{"customerName", "Mary"}, {"customerDni", "41234567"}}).first, person.id);
+    QCOMPARE(customerOf({{"customerName", QStringLiteral("el sol sac")}, {"customerRuc", "20512345678"}}).first,
+             company.id);
+    QCOMPARE(customerOf({{"customerName", QStringLiteral("MARIA  QUISPE")}, {"customerDni", "41234567"}}).first,
+             person.id);
+    // A document on file under another name links nobody: the sale keeps what
+    // was typed, and no customer is added or changed.
+    for (const QJsonObject &other :
+         {QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20512345678"}, {"customerPhone", "999"}},
+          QJsonObject{{"customerName", "Ana"}, {"customerDni", "41234567"}}}) {
+        const auto answer = sell(f, a, {line(p.id, 1)}, other);
+        QCOMPARE(answer.status, 201);
+        QVERIFY(answer.json.value("customerId").isNull());
+        QCOMPARE(answer.json.value("customerName"), other.value("customerName"));
+        const QString document = other.contains("customerRuc") ? "customerRuc" : "customerDni";
+        QCOMPARE(answer.json.value(document), other.value(document));
+    }
     QCOMPARE(customerOf({{"customerName", QStringLiteral("JOSÉ PÉREZ")}}).first, named.id);
     const auto created = customerOf({{"customerName", "Nueva Clienta"}, {"customerDni", "70000001"}, {"customerEmail", "n@example.com"}});
     QVERIFY(created.first > 0);
@@ -582,6 +598,8 @@ void ServerSalesTest::buyerIsLinkedOrAdded() {
     const auto sol = std::find_if(list.begin(), list.end(), [&](const Customer &c) { return c.id == company.id; });
     QCOMPARE(sol->name, QStringLiteral("El Sol SAC"));
     QCOMPARE(sol->phone, std::optional<QString>("111"));
+    const auto maria = std::find_if(list.begin(), list.end(), [&](const Customer &c) { return c.id == person.id; });
+    QCOMPARE(maria->name, QStringLiteral("María Quispe"));
 
     // A deleted customer is not linked again.
     QCOMPARE(f.call("DELETE", QStringLiteral("/api/customers/%1").arg(named.id), {}, a.token, a.bookId).status, 204);
@@ -619,6 +637,52 @@ void ServerSalesTest::entriesComeAndGoWithTheSale() {
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().origin->id, std::optional<qint64>(noCost.id));
     QCOMPARE(f.call("POST", QStringLiteral("/api/sales/999999/cancel"), {}, a.token, a.bookId).status, 404);
+}
+
+// A sale's entry cannot be deleted or turned to the other side on its own: the
+// answer says, in the caller's language, to void the sale, and the sale, its
+// cost and the balance stay whole. Entries typed by hand stay deletable by any
+// member; no entry's amount can be changed.
+void ServerSalesTest::saleEntriesLeaveOnlyWithTheSale() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto member = f.signUp();
+    f.addMember(a.bookId, member.userId, false);
+    const Product p = product(f, a, {{"name", "Cuaderno"}, {"salePrice", 4.5}, {"costPrice", 2.25}});
+    QCOMPARE(sell(f, a, {line(p.id, 3)}).status, 201);
+    const QList<Transaction> made = entries(f, a);
+    QCOMPARE(made.size(), 2);
+    const qint64 income = made[0].type == TxnType::Income ? made[0].id : made[1].id;
+    const auto balance = [&] {
+        return f.call("GET", "/api/transactions/summary", {}, a.token, a.bookId).json.value("balance");
+    };
+    const QJsonValue before = balance();
+    const auto entryPath = QStringLiteral("/api/transactions/%1").arg(income);
+
+    for (const auto &[locale, message] : {std::pair("en", "Void the sale to remove this entry."),
+                                          std::pair("es", "Anula la venta para quitar este movimiento.")}) {
+        QCOMPARE(f.call("PATCH", "/api/profile", {{"locale", locale}}, member.token).status, 200);
+        const auto refused = f.call("DELETE", entryPath, {}, member.token, a.bookId);
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(refused.json.value("error").toString(), QStringLiteral("entry_has_origin"));
+        QCOMPARE(refused.json.value("message").toString(), QString::fromUtf8(message));
+    }
+    QCOMPARE(f.upload(entryPath, {{"type", {}, "expense", {}}}, a.token, a.bookId).status, 409);
+    QCOMPARE(
+        f.upload(entryPath, {{"type", {}, "income", {}}, {"description", {}, "Cuadernos", {}}}, a.token, a.bookId).status,
+        200);
+    const auto amount = f.upload(entryPath, {{"amount", {}, "1.00", {}}}, a.token, a.bookId);
+    QCOMPARE(amount.status, 400);
+    QCOMPARE(amount.json.value("error").toString(), QStringLiteral("amount_locked"));
+    QCOMPARE(entries(f, a).size(), 2);
+    QCOMPARE(balance(), before);
+
+    const auto typed = f.upload("/api/transactions", {{"type", {}, "expense", {}}, {"amount", {}, "2.00", {}}}, a.token,
+                                a.bookId);
+    QCOMPARE(f.call("DELETE", QStringLiteral("/api/transactions/%1").arg(typed.json.value("id").toInteger()), {},
+                    member.token, a.bookId)
+                 .status,
+             204);
 }
 
 // Newest first, filed-away sales in their own view with their count, of the source asked for; another book's sale is unreachable.

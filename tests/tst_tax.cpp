@@ -35,7 +35,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -315,6 +319,69 @@ private slots:
         QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("certificatePasswordCancel")), Qt::LeftButton);
         settle();
         QVERIFY(!host.screen->isSaving());
+    }
+
+    // Save, the certificate's upload and e-mailing a receipt leave the page
+    // where it was and the focus on the control the user pressed.
+    void actionsKeepThePlaceAndTheFocus() {
+        QStringList items;
+        for (int i = 9; i > 0; --i)
+            items << documentJson(i, QStringLiteral("B001-0000000%1").arg(i), "accepted");
+        const std::string issuer = R"({"issuer":{"ruc":"20601234565","razonSocial":"Bodega","hasSolPass":true}})";
+        Scripted scripted(R"({"counts":{"accepted":9},"issuer":{"ruc":"20601234565","razonSocial":"Bodega"}})",
+                          QStringLiteral(R"({"items":[%1]})").arg(items.join(',')).toStdString());
+        scripted.script.on("PUT", "/api/sunat", ScriptServer::reply(200, issuer));
+        scripted.script.on("POST", "/api/sunat/certificate", ScriptServer::reply(200, issuer));
+        scripted.script.on("POST", "/api/sunat/documents/5/email", ScriptServer::reply(200, "{}"));
+        Host host;
+        QScrollBar *bar = host.screen->scrollArea()->verticalScrollBar();
+        const auto pressAndWait = [&](QWidget *control, const std::function<void()> &act) {
+            host.screen->scrollArea()->ensureWidgetVisible(control);
+            const int at = bar->value();
+            QVERIFY(at > 0);
+            control->setFocus(Qt::MouseFocusReason);
+            act();
+            host.waitIdle();
+            settle();
+            QCOMPARE(bar->value(), at);
+            QCOMPARE(QApplication::focusWidget(), control);
+        };
+
+        pressAndWait(host.widget("sunatSave"), [&] { host.click("sunatSave"); });
+        QCOMPARE(scripted.seen("PUT", "/api/sunat").size(), 1);
+
+        pressAndWait(host.widget("sunatCertificate"), [&] {
+            host.screen->useCertificate(QStringLiteral("c.pfx"), QByteArray("pfx"));
+            QLineEdit *edit = nullptr;
+            QTRY_VERIFY(
+                (edit = host.window.navigator()->findChild<QLineEdit *>(QStringLiteral("certificatePasswordInput"))));
+            settle();
+            QVERIFY(edit->hasFocus());
+            QTest::keyClicks(edit, QStringLiteral("k"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTRY_COMPARE(toastText(host.window), QStringLiteral("Certificate loaded"));
+        });
+
+        QWidget *card = nullptr;
+        for (QWidget *c : host.cards())
+            if (c->property("receiptId").toLongLong() == 5)
+                card = c;
+        QVERIFY(card);
+        pressAndWait(card->findChild<QWidget *>(QStringLiteral("receiptShare")), [&] {
+            QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("receiptShare")), Qt::LeftButton);
+            QWidget *email = nullptr;
+            QTRY_VERIFY((email = host.window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareEmail"))));
+            QTRY_VERIFY(email->isVisible());
+            QTest::mouseClick(email, Qt::LeftButton);
+            QLineEdit *edit = nullptr;
+            QTRY_VERIFY((edit = host.window.navigator()->findChild<QLineEdit *>(QStringLiteral("receiptEmailInput"))));
+            settle();
+            QVERIFY(edit->hasFocus());
+            QTest::keyClicks(edit, QStringLiteral("ana@example.com"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTRY_COMPARE(scripted.seen("POST", "/api/sunat/documents/5/email").size(), 1);
+            QTRY_VERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareEmail")));
+        });
     }
 
     // The expiry line compares instants: red an hour after, grey an hour before.

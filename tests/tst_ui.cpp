@@ -597,6 +597,88 @@ private slots:
         QVERIFY(!got.isValid());
     }
 
+    // A change made on a page (or above it) turns its back (or false) into true,
+    // for it and the pages under it, so each opener reloads; a typed result passes
+    // as it is, a sheet in between keeps its own answer, and an unchanged page
+    // still gives nothing.
+    void changedPagesCloseWithTrue() {
+        Gallery::Window window;
+        auto *home = new Page(QStringLiteral("Inicio"));
+        window.show(home);
+        Navigator *nav = window.navigator();
+        QVariantList heard;
+        auto push = [&](Page *page, const QString &name) {
+            nav->push(page, home, [&heard, name](const QVariant &r) { heard << QVariant(name + u'=' + r.toString()); });
+            QTRY_VERIFY(page->appBar()->backButton()->isVisible());
+        };
+        auto *list = new Page(QStringLiteral("Lista"));
+        push(list, QStringLiteral("list"));
+        auto *event = new Page(QStringLiteral("Evento"));
+        push(event, QStringLiteral("event"));
+        auto *picker = plainPage(QStringLiteral("picker"));
+        nav->showSheet(picker, home, [&heard](const QVariant &r) { heard << QVariant(QStringLiteral("picker=") + r.toString()); });
+        auto *sell = new Page(QStringLiteral("Vender"));
+        push(sell, QStringLiteral("sell"));
+        Navigator::markChanged(sell->body()->parentWidget());
+        QVERIFY(Navigator::hasChanged(sell) && Navigator::hasChanged(event) && Navigator::hasChanged(list));
+        QVERIFY(!Navigator::hasChanged(picker));
+        QTest::mouseClick(sell->appBar()->backButton(), Qt::LeftButton);
+        QVERIFY(nav->finish(picker));
+        QVERIFY(nav->finish(event, 42));
+        QVERIFY(nav->finish(list, false));
+        QCOMPARE(heard, QVariantList({QStringLiteral("sell=true"), QStringLiteral("picker="), QStringLiteral("event=42"),
+                                      QStringLiteral("list=true")}));
+
+        heard.clear();
+        auto *quiet = new Page(QStringLiteral("Detalle"));
+        push(quiet, QStringLiteral("quiet"));
+        QVERIFY(!Navigator::hasChanged(quiet));
+        QTest::mouseClick(quiet->appBar()->backButton(), Qt::LeftButton);
+        QCOMPARE(heard, QVariantList({QStringLiteral("quiet=")}));
+    }
+
+    // A focused button disabled while it works, or hidden as its row is drawn
+    // again, neither scrolls the page to its first field nor selects that
+    // field's text; the disabled one has the focus again once enabled, and Tab
+    // still goes on from there.
+    void goneControlLeavesThePageInPlace() {
+        Gallery::Window window;
+        window.show(plainPage(QStringLiteral("home")));
+        auto *page = new Page(QStringLiteral("Form"));
+        auto *first = new TextField(QStringLiteral("Name"), page);
+        first->setText(QStringLiteral("Rosa"));
+        page->body()->addWidget(first);
+        page->body()->addSpacing(2000);
+        auto *save = new QPushButton(QStringLiteral("Save"), page);
+        auto *after = new QPushButton(QStringLiteral("After"), page);
+        page->body()->addWidget(save);
+        page->body()->addWidget(after);
+        window.navigator()->push(page);
+        QApplication::setActiveWindow(window.frame());
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        const auto press = [&](QWidget *control) {
+            page->scrollArea()->ensureWidgetVisible(control);
+            control->setFocus(Qt::MouseFocusReason);
+        };
+        press(save);
+        QTRY_VERIFY(bar->value() > 0);
+        const int at = bar->value();
+        save->setEnabled(false);
+        QCOMPARE(bar->value(), at);
+        QVERIFY(!first->edit()->hasFocus() && !first->edit()->hasSelectedText());
+        save->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), save);
+        QTest::keyClick(save, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+
+        press(after);
+        const int atAfter = bar->value();
+        after->hide();
+        QCOMPARE(bar->value(), atAfter);
+        QVERIFY(!first->edit()->hasFocus() && !first->edit()->hasSelectedText());
+        QCOMPARE(QApplication::focusWidget(), page);
+    }
+
     // A sheet returns the picked option; dismissing it (Escape, a tap on the scrim) returns -1.
     void sheetReturnsResult() {
         Gallery::Window window;

@@ -6,6 +6,7 @@
 // home screen's follow-up, read from the requests the stand-in saw.
 #include "support/walk.h"
 
+#include "core/money.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/routes/book_routes.h"
 #include "screens/signin/login_screen.h"
@@ -13,8 +14,12 @@
 #include "ui/elided_text.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QtTest>
+
+#include <algorithm>
 
 using Walk::After;
 
@@ -144,7 +149,7 @@ private slots:
         row("sell tile", "quickSell", "SaleScreen", After::Reload);
         row("quote tile", "quickQuote", "BudgetsScreen", After::Reload);
         row("invoices tile", "quickInvoices", "SalesScreen", After::Reload);
-        row("tickets tile", "quickTickets", "TicketEventsScreen", After::Nothing);
+        row("tickets tile", "quickTickets", "TicketEventsScreen", After::ReloadOnTrue);
         row("more tile", "quickMore", "OptionsSheet", After::Nothing);
         row("more: customers", "quickMore>moreCustomers", "CustomersScreen", After::Nothing);
         row("more: categories", "quickMore>moreCategories", "CategoriesScreen", After::Reload);
@@ -224,6 +229,70 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(counts().summary, before.summary);
         QCOMPARE(h->w.top(), h->w.base.data());
+    }
+
+    // An event set to selling and a ticket sold from its page, each left by
+    // Back: the events list shows the event selling with its money, and the
+    // home screen reloads (with its spinner) to the sale's entry and balance.
+    void ticketSaleReachesTheListAndTheHome() {
+        QVERIFY(m_stage.signInTo(m_stage.demoEmail(), QStringLiteral("walk-demo-pass"), kShop));
+        auto h = openHome();
+        QVERIFY(h->home);
+        const double incomeBefore = h->home->summary().income;
+        QSet<qint64> entriesBefore;
+        for (const Transaction &t : h->home->entries())
+            entriesBefore.insert(t.id);
+        QVERIFY(Walk::activate(h->w, QStringLiteral("quickTickets")));
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = Walk::screenIn(h->w.top(), "TicketEventsScreen")));
+        m_stage.settle();
+        const auto card = [&list]() -> QWidget * {
+            for (QWidget *c : list->findChildren<QWidget *>(QStringLiteral("eventCard")))
+                if (c->findChild<ElidedText *>(QStringLiteral("eventCardName"))->text() == u"Fiesta de aniversario")
+                    return c;
+            return nullptr;
+        };
+        const auto cardText = [&card](const char *name) {
+            return card()->findChild<QLabel *>(QString::fromLatin1(name))->text();
+        };
+        QVERIFY(card());
+        QCOMPARE(cardText("eventStatusChip"), QStringLiteral("DRAFT"));
+        QTest::mouseClick(card(), Qt::LeftButton);
+        QTRY_VERIFY(Walk::screenIn(h->w.top(), "TicketEventPage"));
+        m_stage.settle();
+
+        QVERIFY(Walk::activate(h->w, QStringLiteral("eventEdit")));
+        QTRY_VERIFY(Walk::visibleIn(h->w.top(), QStringLiteral("eventStatusPicker")));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("eventStatusPicker>choice_active")));
+        m_stage.settle();
+        QVERIFY(Walk::activate(h->w, QStringLiteral("back")));
+        QTRY_VERIFY(Walk::visibleIn(h->w.top(), QStringLiteral("eventSell")));
+        m_stage.settle();
+        QVERIFY(Walk::activate(h->w, QStringLiteral("eventSell")));
+        QTRY_VERIFY(Walk::screenIn(h->w.top(), "TicketSellScreen"));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("platePlus>sellCharge>confirmYes")));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("soldClose")));
+        QTRY_VERIFY(Walk::screenIn(h->w.top(), "TicketEventPage"));
+        m_stage.settle();
+
+        const int listLoads = m_stage.count("GET", QStringLiteral("/api/ticket-events"));
+        QVERIFY(Walk::activate(h->w, QStringLiteral("back")));
+        QTRY_COMPARE(h->w.top(), list);
+        QTRY_VERIFY(m_stage.count("GET", QStringLiteral("/api/ticket-events")) > listLoads);
+        m_stage.settle();
+        QCOMPARE(cardText("eventStatusChip"), QStringLiteral("SELLING"));
+        QCOMPARE(cardText("eventCardRaised"), money(35, QStringLiteral("PEN")));
+
+        const int summaries = counts().summary;
+        QVERIFY(Walk::activate(h->w, QStringLiteral("back")));
+        QTRY_COMPARE(h->w.top(), h->home.data());
+        QVERIFY(h->home->isLoading());
+        QTRY_VERIFY(!h->home->isLoading());
+        QVERIFY(counts().summary > summaries);
+        QCOMPARE(h->home->summary().income, incomeBefore + 35);
+        QVERIFY(std::any_of(h->home->entries().begin(), h->home->entries().end(), [&](const Transaction &t) {
+            return !entriesBefore.contains(t.id) && t.type == TxnType::Income && t.amount == 35;
+        }));
     }
 
     // The inbox button reloads the unread count, the bell the alerts (and the

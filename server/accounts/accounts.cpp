@@ -193,27 +193,21 @@ QJsonObject deleteBook(ServerContext &ctx, qint64 bookId) {
 
 void deleteAccount(ServerContext &ctx, qint64 userId) {
     Db &db = ctx.db();
-    QList<qint64> soleBooks;
     QStringList storedNames;
     db.transaction([&] {
-        for (const DbRow &m :
-             db.query("SELECT issue_to_track_id AS book, is_admin FROM memberships WHERE user_id = ?", {userId})) {
-            const qint64 book = m.integer("book");
-            const qint64 others = db.scalar(
-                "SELECT COUNT(*) FROM memberships WHERE issue_to_track_id = ? AND user_id <> ?", {book, userId});
-            if (others == 0) {
-                soleBooks << book;
-                continue;
-            }
-            db.exec("DELETE FROM memberships WHERE user_id = ? AND issue_to_track_id = ?", {userId, book});
-            // A shared book must keep someone who can manage it.
-            if (db.scalar("SELECT COUNT(*) FROM memberships WHERE issue_to_track_id = ? AND is_admin = 1", {book}) == 0)
-                db.exec("UPDATE memberships SET is_admin = 1 WHERE id = (SELECT MIN(id) FROM memberships "
-                        "WHERE issue_to_track_id = ?)",
-                        {book});
-        }
-        for (qint64 book : soleBooks)
+        // A book the account administers goes whole, whoever else is in it, as
+        // its own deletion would: nobody is handed what its admin erased. So
+        // does one it alone was in.
+        QList<qint64> books;
+        for (const DbRow &m : db.query("SELECT m.issue_to_track_id AS book FROM memberships m WHERE m.user_id = ? AND "
+                                       "(m.is_admin = 1 OR NOT EXISTS (SELECT 1 FROM memberships o WHERE "
+                                       "o.issue_to_track_id = m.issue_to_track_id AND o.user_id <> m.user_id))",
+                                       {userId}))
+            books << m.integer("book");
+        for (qint64 book : books)
             deleteBook(ctx, book);
+        // Where it was a plain member the book keeps its entries, with no author.
+        db.exec("DELETE FROM memberships WHERE user_id = ?", {userId});
         const auto photo = db.queryOne(
             "SELECT f.id, f.stored_name FROM users u JOIN files f ON f.id = u.photo_file_id WHERE u.id = ?", {userId});
         if (photo) {
@@ -265,7 +259,7 @@ void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptU
 }
 
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
-    const QString v = body.text(key).trimmed().left(maxLength);
+    const QString v = body.trimmedText(key, maxLength);
     return v.isEmpty() ? QVariant() : QVariant(v);
 }
 

@@ -47,8 +47,9 @@ qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);
 
 // Deletes the book and everything in it; answers the counts the app shows.
 QJsonObject deleteBook(ServerContext &ctx, qint64 bookId);
-// Deletes the account: books it shares stay with their other members (one of
-// whom becomes admin when it had the only admin), books it alone used go.
+// Deletes the account with every book it administers, whoever else is in
+// them; a book where it was a plain member keeps its entries, without their
+// author. Nobody is made admin in its place.
 void deleteAccount(ServerContext &ctx, qint64 userId);
 
 // A new bearer token for the user; only its digest is stored.
@@ -67,7 +68,11 @@ QString checkedEmail(const ApiRequest &rq, const QString &text);
 void checkPassword(const ApiRequest &rq, const QString &password);
 // 409 "email_taken" when an account other than exceptUserId has the address.
 void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId);
-// The body's text under key, trimmed and cut to maxLength; null when blank.
+// A person's names and phone, as an account keeps them.
+inline constexpr int kMaxNameLength = 80;
+inline constexpr int kMaxPhoneLength = 40;
+// The body's text under key, trimmed; null when blank; 400 "invalid_field"
+// past maxLength.
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength);
 bool isCurrencyCode(const QString &code);
 

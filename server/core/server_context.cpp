@@ -22,7 +22,7 @@ namespace {
 // issue_to_track_id REFERENCES issues_to_track(id) ON DELETE CASCADE.
 const char *const kCoreSchema = R"(
 CREATE TABLE IF NOT EXISTS users (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     email TEXT NOT NULL UNIQUE COLLATE NOCASE,
     password_hash TEXT NOT NULL,
     first_name TEXT,
@@ -36,7 +36,7 @@ CREATE TABLE IF NOT EXISTS users (
     created_at TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS issues_to_track (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL,
     currency TEXT NOT NULL DEFAULT 'PEN',
     kind TEXT NOT NULL DEFAULT 'personal',
@@ -106,7 +106,7 @@ CREATE TABLE IF NOT EXISTS otp_wrong_codes (
 );
 CREATE INDEX IF NOT EXISTS otp_wrong_codes_email ON otp_wrong_codes (email, at_ms);
 CREATE TABLE IF NOT EXISTS files (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER REFERENCES issues_to_track(id) ON DELETE CASCADE,
     owner_user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
     stored_name TEXT NOT NULL UNIQUE,
@@ -191,6 +191,12 @@ void ServerContext::open() {
                        QStringLiteral("INTEGER REFERENCES users(id) ON DELETE SET NULL"));
     m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("has_signed_in"),
                        QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
+    // Keys kept before requests were told apart by their digest have none (core/idempotency.h).
+    m_db->ensureColumn(QStringLiteral("idempotency_keys"), QStringLiteral("request_digest"), QStringLiteral("TEXT"));
+    // The app keeps these ids (the active book, a member, a photo's address):
+    // one deleted must never name a new record, in a database made before too.
+    for (const char *table : {"users", "issues_to_track", "files"})
+        m_db->ensureAutoIncrement(QString::fromLatin1(table));
     m_files->open(dir + QStringLiteral("/files"));
     m_mail->open(dir + QStringLiteral("/mail"), m_options.echoMail);
 }

@@ -52,7 +52,7 @@ struct Buyer {
 };
 
 struct LinkedBuyer {
-    qint64 id = 0;
+    std::optional<qint64> id; // none: the sale names no customer of the file
     QString name; // the name the sale keeps: the one given, else the stored one
     std::optional<QString> ruc;
     std::optional<QString> dni;
@@ -61,8 +61,10 @@ struct LinkedBuyer {
 // The customer a sale is made out to: the given id (400 "invalid_field"
 // "customerId" unless it is a live customer of the book), else the one with
 // the same RUC, then DNI, then name, else a new customer. A customer found this
-// way keeps its stored fields. Nothing when the buyer has neither id nor name.
-// Call inside the sale's transaction.
+// way keeps its stored fields. A RUC or DNI on file under another name (case
+// and accents aside) links no customer: the sale keeps the typed name and
+// document, and the file is left as it was. Nothing when the buyer has neither
+// id nor name. Call inside the sale's transaction.
 std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Buyer &buyer);
 
 } // namespace customers

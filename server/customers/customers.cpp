@@ -18,7 +18,7 @@ namespace {
 
 const char *const kCustomersSchema = R"(
 CREATE TABLE IF NOT EXISTS customers (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     first_name TEXT,
@@ -541,12 +541,22 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
                            QStringLiteral("customerId"));
         return linked(*r);
     }
-    if (ruc)
-        if (const auto r = db.queryOne(std::string(live) + "AND ruc = ? ORDER BY id LIMIT 1", {bookId, *ruc}))
+    // A document on file under another name is somebody else's, or a typing
+    // slip: linking it would give this buyer's receipt that person's phone.
+    auto byDocument = [&](const std::optional<QString> &document, const char *column) -> std::optional<LinkedBuyer> {
+        if (!document)
+            return std::nullopt;
+        const auto r = db.queryOne(std::string(live) + "AND " + column + " = ? ORDER BY id LIMIT 1", {bookId, *document});
+        if (!r)
+            return std::nullopt;
+        if (name.isEmpty() || ledger::fold(r->text("name").simplified()) == ledger::fold(name.simplified()))
             return linked(*r);
-    if (dni)
-        if (const auto r = db.queryOne(std::string(live) + "AND dni = ? ORDER BY id LIMIT 1", {bookId, *dni}))
-            return linked(*r);
+        return LinkedBuyer{std::nullopt, name, ruc, dni};
+    };
+    if (auto found = byDocument(ruc, "ruc"))
+        return found;
+    if (auto found = byDocument(dni, "dni"))
+        return found;
     if (name.isEmpty())
         return std::nullopt;
     if (const auto r = db.queryOne(std::string(live) + "AND name_key = ? ORDER BY id LIMIT 1",
@@ -572,6 +582,7 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
 
 TARVIK_SERVER_AREA(customers) {
     area.db().script(kCustomersSchema);
+    area.db().ensureAutoIncrement(QStringLiteral("customers"));
     // Debts came after the customer file: the credit block grows the table in place.
     area.db().ensureColumn(QStringLiteral("customers"), QStringLiteral("lending_blocked"),
                            QStringLiteral("INTEGER NOT NULL DEFAULT 0"));

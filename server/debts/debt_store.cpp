@@ -22,7 +22,7 @@ namespace {
 
 const char *const kDebtsSchema = R"(
 CREATE TABLE IF NOT EXISTS debts (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     direction TEXT NOT NULL,
     party_id INTEGER REFERENCES customers(id) ON DELETE SET NULL,
@@ -47,7 +47,7 @@ CREATE TABLE IF NOT EXISTS debts (
 CREATE INDEX IF NOT EXISTS debts_book ON debts (issue_to_track_id, id);
 CREATE INDEX IF NOT EXISTS debts_party ON debts (issue_to_track_id, party_id);
 CREATE TABLE IF NOT EXISTS debt_parts (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     debt_id INTEGER NOT NULL REFERENCES debts(id) ON DELETE CASCADE,
     position INTEGER NOT NULL,
     due_on TEXT,
@@ -61,7 +61,7 @@ CREATE TABLE IF NOT EXISTS debt_parts (
     UNIQUE (debt_id, position)
 );
 CREATE TABLE IF NOT EXISTS debt_movements (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     debt_id INTEGER NOT NULL REFERENCES debts(id) ON DELETE CASCADE,
     type TEXT NOT NULL,
     amount_cents INTEGER NOT NULL,
@@ -269,7 +269,11 @@ void requireOpenDebt(const StoredDebt &debt, const Voice &tr) {
 
 namespace debts {
 
-void migrate(Db &db) { db.script(kDebtsSchema); }
+void migrate(Db &db) {
+    db.script(kDebtsSchema);
+    for (const char *table : {"debts", "debt_parts", "debt_movements"})
+        db.ensureAutoIncrement(QString::fromLatin1(table));
+}
 
 qint64 interestCents(qint64 amountCents, RateE4 rate, int count) {
     if (amountCents <= 0 || rate <= 0 || count <= 0)

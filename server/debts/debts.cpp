@@ -112,6 +112,7 @@ void postDebtPayment(ApiRequest &rq, ApiReply &rp) {
     answerDebt(rq, rp, rq.idParam(1));
 }
 
+// More time sent again after its answer was lost moves the day once.
 void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
     Extension e;
@@ -119,7 +120,7 @@ void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
     if (const auto days = body.optInteger(QStringLiteral("days")))
         e.days = int(std::clamp<qint64>(*days, -1, 366));
     e.due = ledger::queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
-    rq.ctx().db().transaction([&] {
+    recordOnce(rq, "debt_extension", [&] {
         extendDebt(rq.ctx(), rq.bookId(), rq.idParam(1), e, voiceOf(rq));
         const StoredDebt extended = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));
         std::optional<QDate> until = extended.parts.empty() ? std::nullopt : extended.parts.front().due;
@@ -130,6 +131,7 @@ void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
         if (until)
             figures.insert(QStringLiteral("until"), until->toString(Qt::ISODate));
         recordDebtChange(rq, "debt.extended", extended, figures);
+        return extended.id;
     });
     answerDebt(rq, rp, rq.idParam(1));
 }
@@ -166,6 +168,12 @@ void deleteDebtRoute(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
 }
 
+std::optional<QString> debtUndoAdvice(Db &, const ledger::MadeEntry &entry, const Voice &say) {
+    if (entry.originKind != u"debt")
+        return std::nullopt;
+    return say("Elimina la deuda para quitar este movimiento.", "Delete the debt to remove this entry.");
+}
+
 } // namespace
 
 TARVIK_SERVER_AREA(debts) {
@@ -179,6 +187,7 @@ TARVIK_SERVER_AREA(debts) {
     r.del(R"(/api/debts/(\d+))", Access::Member, deleteDebtRoute);
     // The balance card's owed figures are the debts page's totals.
     ledger::setOwedSource(QStringLiteral("debts"), owedTotals);
+    ledger::setUndoAdvice(QStringLiteral("debts"), debtUndoAdvice);
 }
 
 } // namespace standin

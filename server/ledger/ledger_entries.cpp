@@ -8,6 +8,7 @@
 #include "core/file_store.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
+#include "core/voice.h"
 #include "ledger/ledger_store.h"
 
 #include <QJsonArray>
@@ -39,7 +40,7 @@ CREATE TABLE IF NOT EXISTS transactions (
 );
 CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
 CREATE TABLE IF NOT EXISTS categories (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     created_at TEXT NOT NULL
@@ -53,8 +54,9 @@ constexpr int kMaxCategoryName = 60;
 
 void migrateLedger(Db &db) {
     db.script(kLedgerSchema);
-    // A database made before the entries' ids were kept unique gets them now.
+    // A database made before the ids were kept unique gets them now.
     db.ensureAutoIncrement(QStringLiteral("transactions"));
+    db.ensureAutoIncrement(QStringLiteral("categories"));
     // Data folders older than categories, attachments and the outbox keep the
     // entries table without them; grow it in place.
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("category_id"),
@@ -65,11 +67,14 @@ void migrateLedger(Db &db) {
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_kind"), QStringLiteral("TEXT"));
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_id"), QStringLiteral("INTEGER"));
     db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_label"), QStringLiteral("TEXT"));
+    db.ensureColumn(QStringLiteral("categories"), QStringLiteral("auto_key"), QStringLiteral("TEXT"));
     db.script(
         "CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
         "WHERE client_uuid IS NOT NULL;"
         "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
         "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);"
+        "CREATE UNIQUE INDEX IF NOT EXISTS categories_book_auto ON categories (issue_to_track_id, auto_key) "
+        "WHERE auto_key IS NOT NULL;"
         // The totals by type read this index alone, not every entry's row.
         "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions (issue_to_track_id, type, amount_cents);");
 }
@@ -137,6 +142,15 @@ std::vector<qint64> splitCents(qint64 cents, int days) {
 }
 
 // ---- entries
+
+// An entry a sale, a quote, a debt or tickets made goes, or changes side, only
+// with what made it: the answer says what to undo.
+void refuseMadeEntry(const ApiRequest &rq, Db &db, qint64 id, const DbRow &row) {
+    if (row.isNull("origin_kind"))
+        return;
+    const MadeEntry made{rq.bookId(), id, row.text("origin_kind"), row.integer("origin_id")};
+    throw ApiError(409, QStringLiteral("entry_has_origin"), undoAdviceFor(db, made, voiceOf(rq)));
+}
 
 void listEntries(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
@@ -295,12 +309,17 @@ void updateEntry(ApiRequest &rq, ApiReply &rp) {
 
     qint64 released = 0;
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?",
+        const auto row = db.queryOne("SELECT photo_file_id, type, origin_kind, origin_id FROM transactions WHERE id = ? "
+                                     "AND issue_to_track_id = ?",
                                      {id, bookId});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
-        if (rq.hasField("type") && !rq.field("type").trimmed().isEmpty())
-            db.exec("UPDATE transactions SET type = ? WHERE id = ?", {typeField(rq.field("type"), true), id});
+        if (rq.hasField("type") && !rq.field("type").trimmed().isEmpty()) {
+            const QString type = typeField(rq.field("type"), true);
+            if (type != row->text("type"))
+                refuseMadeEntry(rq, db, id, *row);
+            db.exec("UPDATE transactions SET type = ? WHERE id = ?", {type, id});
+        }
         if (rq.hasField("description"))
             db.exec("UPDATE transactions SET description = ? WHERE id = ?",
                     {descriptionField(rq.field("description")), id});
@@ -339,11 +358,12 @@ void deleteEntry(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
-        const auto row = db.queryOne(
-            "SELECT photo_file_id, type, amount_cents FROM transactions WHERE id = ? AND issue_to_track_id = ?",
-            {id, rq.bookId()});
+        const auto row = db.queryOne("SELECT photo_file_id, type, amount_cents, origin_kind, origin_id FROM transactions "
+                                     "WHERE id = ? AND issue_to_track_id = ?",
+                                     {id, rq.bookId()});
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
+        refuseMadeEntry(rq, db, id, *row);
         db.exec("DELETE FROM transactions WHERE id = ?", {id});
         audit::record(rq, {.action = "transaction.deleted",
                            .entityType = "transaction",
@@ -498,6 +518,7 @@ void invoiceRate(ApiRequest &rq, ApiReply &rp) {
 TARVIK_SERVER_AREA(ledger) {
     migrateLedger(area.db());
     adoptCategoryNames(area.db(), area.ctx().nowText());
+    keyAutoCategories(area.db());
 
     ApiRouter &r = area.routes();
     r.get("/api/transactions", Access::Member, listEntries);

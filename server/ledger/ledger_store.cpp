@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/voice.h"
 
 #include <QHash>
 #include <QMap>
@@ -31,6 +32,11 @@ QMap<QString, TimedAlertSource> &alertSources() {
 QMap<QString, OwedSource> &owedSources() {
     static QMap<QString, OwedSource> sources;
     return sources;
+}
+
+QMap<QString, UndoAdvice> &undoAdvices() {
+    static QMap<QString, UndoAdvice> advices;
+    return advices;
 }
 
 QString instantText(const QString &stored) {
@@ -264,19 +270,79 @@ std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {
     return out;
 }
 
-std::optional<QString> categoryNamed(Db &db, qint64 bookId, const QStringList &names) {
-    if (names.isEmpty())
-        return std::nullopt;
-    QString sql = QStringLiteral("SELECT name FROM categories WHERE issue_to_track_id = ? AND (");
-    QVariantList params{bookId};
-    for (const QString &name : names) {
-        sql += params.size() > 1 ? QStringLiteral(" OR name = ? COLLATE NOCASE")
-                                 : QStringLiteral("name = ? COLLATE NOCASE");
-        params << name;
+namespace {
+
+struct AutoCategoryNames {
+    AutoCategory kind;
+    const char *key; // as stored
+    const char *es;
+    const char *en;
+};
+constexpr AutoCategoryNames kAutoCategories[] = {
+    {AutoCategory::Sales, "sales", "Ventas", "Sales"},
+    {AutoCategory::CostOfSales, "cost_of_sales", "Costo de ventas", "Cost of sales"},
+    {AutoCategory::Tickets, "tickets", "Eventos", "Events"},
+};
+
+const AutoCategoryNames &namesOf(AutoCategory kind) {
+    for (const AutoCategoryNames &n : kAutoCategories)
+        if (n.kind == kind)
+            return n;
+    throw std::invalid_argument("no such automatic category");
+}
+
+// The book's categories called by either language's name, oldest first: the
+// user may have made one before any entry needed it.
+std::vector<qint64> namedLike(Db &db, qint64 bookId, const AutoCategoryNames &names) {
+    std::vector<qint64> ids;
+    for (const DbRow &r : db.query("SELECT id FROM categories WHERE issue_to_track_id = ? AND (name = ? COLLATE NOCASE "
+                                   "OR name = ? COLLATE NOCASE) ORDER BY id",
+                                   {bookId, QString::fromUtf8(names.es), QString::fromUtf8(names.en)}))
+        ids.push_back(r.integer("id"));
+    return ids;
+}
+
+qint64 autoCategoryId(Db &db, qint64 bookId, AutoCategory kind, const QString &nameIfMade, const QString &nowText) {
+    const AutoCategoryNames &names = namesOf(kind);
+    const QString key = QString::fromLatin1(names.key);
+    if (const qint64 keyed = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND auto_key = ?",
+                                       {bookId, key}))
+        return keyed;
+    if (const std::vector<qint64> named = namedLike(db, bookId, names); !named.empty()) {
+        db.exec("UPDATE categories SET auto_key = ? WHERE id = ?", {key, named.front()});
+        return named.front();
     }
-    sql += QStringLiteral(") ORDER BY id LIMIT 1");
-    const auto row = db.queryOne(sql.toStdString(), params);
-    return row ? std::optional<QString>(row->text("name")) : std::nullopt;
+    return db.insert("INSERT INTO categories (issue_to_track_id, name, auto_key, created_at) VALUES (?, ?, ?, ?)",
+                     {bookId, nameIfMade, key, nowText});
+}
+
+} // namespace
+
+QString autoCategoryName(AutoCategory kind, const Voice &say) {
+    const AutoCategoryNames &names = namesOf(kind);
+    return say(names.es, names.en);
+}
+
+void keyAutoCategories(Db &db) {
+    db.transaction([&] {
+        for (const AutoCategoryNames &names : kAutoCategories) {
+            const QString key = QString::fromLatin1(names.key);
+            const auto books = db.query(
+                "SELECT DISTINCT c.issue_to_track_id AS book FROM categories c WHERE (c.name = ? COLLATE NOCASE OR "
+                "c.name = ? COLLATE NOCASE) AND NOT EXISTS (SELECT 1 FROM categories k WHERE "
+                "k.issue_to_track_id = c.issue_to_track_id AND k.auto_key = ?)",
+                {QString::fromUtf8(names.es), QString::fromUtf8(names.en), key});
+            for (const DbRow &b : books) {
+                const std::vector<qint64> ids = namedLike(db, b.integer("book"), names);
+                for (size_t i = 1; i < ids.size(); ++i) {
+                    db.exec("UPDATE transactions SET category_id = ?, category = NULL WHERE category_id = ?",
+                            {ids.front(), ids[i]});
+                    db.exec("DELETE FROM categories WHERE id = ?", {ids[i]});
+                }
+                db.exec("UPDATE categories SET auto_key = ? WHERE id = ?", {key, ids.front()});
+            }
+        }
+    });
 }
 
 void adoptCategoryNames(Db &db, const QString &nowText) {
@@ -359,6 +425,24 @@ void setOwedSource(const QString &key, OwedSource source) {
     owedSources().insert(key, std::move(source));
 }
 
+void setUndoAdvice(const QString &key, UndoAdvice advice) {
+    std::lock_guard guard(hookMutex());
+    undoAdvices().insert(key, std::move(advice));
+}
+
+QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say) {
+    QMap<QString, UndoAdvice> advices;
+    {
+        std::lock_guard guard(hookMutex());
+        advices = undoAdvices();
+    }
+    for (const UndoAdvice &advice : std::as_const(advices))
+        if (const auto text = advice(db, entry, say))
+            return *text;
+    return say("Este movimiento lo hizo otro registro: deshaz ese registro para quitarlo.",
+               "Another record made this entry: undo that record to remove it.");
+}
+
 std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now) {
     QMap<QString, TimedAlertSource> sources;
     {
@@ -395,8 +479,11 @@ qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const 
         throw std::invalid_argument("a linked entry is income or expense");
     return db.transaction([&] {
         QVariant categoryId;
-        const QString category = entry.category.trimmed().left(60);
-        if (!category.isEmpty()) {
+        QString category = entry.category.trimmed().left(60);
+        if (entry.autoCategory != AutoCategory::None) {
+            categoryId = autoCategoryId(db, bookId, entry.autoCategory, category, nowText);
+            category.clear(); // the category's own name is shown, whatever it is called now
+        } else if (!category.isEmpty()) {
             qint64 id = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE",
                                   {bookId, category});
             if (id == 0)

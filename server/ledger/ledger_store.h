@@ -21,6 +21,7 @@ class Db;
 class JsonText;
 class ServerContext;
 struct StoredFile;
+struct Voice;
 
 namespace ledger {
 
@@ -56,8 +57,17 @@ struct CategoryName {
     QString name;
 };
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId);
-// The name of the book's oldest category called any of these (ASCII case aside).
-std::optional<QString> categoryNamed(Db &db, qint64 bookId, const QStringList &names);
+
+// The categories the entries the stand-in makes are filed under. A book finds
+// each by a fixed key, so entries written in the other language, or after the
+// user renamed it, land in the one the book got first.
+enum class AutoCategory { None, Sales, CostOfSales, Tickets };
+// The category's name in say's language, as a book that has none gets it.
+QString autoCategoryName(AutoCategory category, const Voice &say);
+// Gives each book's category of an automatic kind its key: the oldest of
+// either language's name, with the entries of the other moved to it and the
+// other removed. A book whose kind already has its key is left alone.
+void keyAutoCategories(Db &db);
 
 // Entries that only carry a category's name (older rows, the demo seed) get
 // the book's category of that name, made when missing.
@@ -128,6 +138,14 @@ struct LinkedEntry {
     QString occurredAt;   // instant text (isoInstant)
     qint64 createdBy = 0; // 0: nobody in particular
     qint64 fileId = 0;    // a stored file (a receipt) attached to the entry; 0 for none
+    // Set: the entry goes in the book's category of that kind (`category` is
+    // its name should the book have none yet).
+    AutoCategory autoCategory = AutoCategory::None;
+
+    void fileUnder(AutoCategory kind, const Voice &say) {
+        autoCategory = kind;
+        category = autoCategoryName(kind, say);
+    }
 };
 // Returns the new entry's id.
 qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry,
@@ -137,6 +155,21 @@ qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qin
 // Takes out one such entry by its id, for a record that keeps the ids of the
 // entries it made; returns whether it was there.
 bool removeLinkedEntry(Db &db, qint64 bookId, qint64 entryId);
+
+// An entry another record made leaves the ledger only with that record, so the
+// record and its entries stay whole. The area that made it tells the user what
+// to undo, in the request's language; other areas answer nothing.
+struct MadeEntry {
+    qint64 bookId = 0;
+    qint64 id = 0;
+    QString originKind;
+    qint64 originId = 0;
+};
+using UndoAdvice = std::function<std::optional<QString>(Db &db, const MadeEntry &entry, const Voice &say)>;
+// A source registered twice under the same key replaces the first one.
+void setUndoAdvice(const QString &key, UndoAdvice advice);
+// The registered advice for the entry, else a sentence naming no area.
+QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say);
 
 } // namespace ledger
 

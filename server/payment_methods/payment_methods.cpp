@@ -16,7 +16,7 @@ namespace {
 
 const char *const kPaymentMethodsSchema = R"(
 CREATE TABLE IF NOT EXISTS payment_methods (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     kind TEXT NOT NULL,
     label TEXT NOT NULL,
@@ -241,6 +241,7 @@ QString accountLine(const PaymentMethodInput &m) {
 
 TARVIK_SERVER_AREA(payment_methods) {
     area.db().script(kPaymentMethodsSchema);
+    area.db().ensureAutoIncrement(QStringLiteral("payment_methods"));
     ApiRouter &r = area.routes();
     r.get("/api/payment-methods", Access::Member, listMethods);
     r.post("/api/payment-methods", Access::Member, createRoute);

@@ -18,7 +18,7 @@ namespace {
 
 const char *const kProductsSchema = R"(
 CREATE TABLE IF NOT EXISTS products (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     sku TEXT,
@@ -236,6 +236,7 @@ INSERT OR IGNORE INTO product_search_keys (product_id, name_key) SELECT id, text
 void migrate(Db &db) {
     db.defineTextFunction("text_fold", &ledger::fold);
     db.script(kProductsSchema);
+    db.ensureAutoIncrement(QStringLiteral("products"));
     db.script(kNameKeysSchema);
 }
 

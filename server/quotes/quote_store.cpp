@@ -85,7 +85,7 @@ CREATE TABLE IF NOT EXISTS quote_instalments (
     PRIMARY KEY (quote_id, position)
 );
 CREATE TABLE IF NOT EXISTS budget_templates (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     kind TEXT NOT NULL,
     label TEXT NOT NULL,
@@ -98,7 +98,7 @@ CREATE TABLE IF NOT EXISTS budget_templates (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS budget_templates_key ON budget_templates (issue_to_track_id, kind, label_key);
 CREATE TABLE IF NOT EXISTS payment_terms (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     label TEXT NOT NULL,
     label_key TEXT NOT NULL,
@@ -404,6 +404,8 @@ QVariant orNull(const std::optional<QDate> &d) { return d ? QVariant(dayText(*d)
 
 void migrate(Db &db) {
     db.script(kQuotesSchema);
+    for (const char *table : {"quotes", "budget_templates", "payment_terms"})
+        db.ensureAutoIncrement(QString::fromLatin1(table));
     db.ensureColumn(QStringLiteral("quote_instalments"), QStringLiteral("document_id"), QStringLiteral("INTEGER"));
     db.ensureColumn(QStringLiteral("quote_instalments"), QStringLiteral("receipt_number"), QStringLiteral("TEXT"));
 }

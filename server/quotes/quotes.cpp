@@ -122,6 +122,14 @@ void locations(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
+// What a quote put on the books, its instalments' payments included, leaves
+// them when the quote is cancelled.
+std::optional<QString> quoteUndoAdvice(Db &, const ledger::MadeEntry &entry, const Voice &say) {
+    if (entry.originKind != u"quote")
+        return std::nullopt;
+    return say("Cancela la cotización para quitar este movimiento.", "Cancel the quote to remove this entry.");
+}
+
 } // namespace
 
 TARVIK_SERVER_AREA(quotes) {
@@ -133,6 +141,7 @@ TARVIK_SERVER_AREA(quotes) {
     r.put(R"(/api/budgets/(\d+))", Access::Member, updateQuote);
     r.get("/api/budgets/exchange-rate", Access::Member, quoteRate);
     r.get("/api/budgets/locations", Access::Member, locations);
+    ledger::setUndoAdvice(QStringLiteral("quotes"), quoteUndoAdvice);
 }
 
 } // namespace standin

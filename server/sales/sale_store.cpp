@@ -79,13 +79,6 @@ Voice voiceFor(const SaleRequest &request, const BookSide &book) {
     return Voice{request.english.value_or(book.country == QLatin1String("US"))};
 }
 
-// The book's category of a kind of sale entry: the one it has in either
-// language, else one named in the sale's, so two languages never split it.
-QString saleCategory(Db &db, qint64 bookId, const Voice &tr, const char *es, const char *en) {
-    const auto existing = ledger::categoryNamed(db, bookId, {QString::fromUtf8(es), QString::fromUtf8(en)});
-    return existing ? *existing : tr(es, en);
-}
-
 BookSide bookSide(Db &db, qint64 bookId) {
     const auto r = db.queryOne("SELECT country, currency, issues_receipts FROM issues_to_track WHERE id = ?", {bookId});
     if (!r)
@@ -184,7 +177,7 @@ void writeEntries(ServerContext &ctx, qint64 bookId, qint64 saleId, const Voice 
     income.type = QStringLiteral("income");
     income.cents = total;
     income.description = label + who;
-    income.category = saleCategory(db, bookId, tr, "Ventas", "Sales");
+    income.fileUnder(ledger::AutoCategory::Sales, tr);
     income.occurredAt = occurredAt;
     income.createdBy = userId;
     ledger::writeLinkedEntry(db, bookId, origin, income, ctx.nowText());
@@ -193,7 +186,7 @@ void writeEntries(ServerContext &ctx, qint64 bookId, qint64 saleId, const Voice 
         expense.type = QStringLiteral("expense");
         expense.cents = cost;
         expense.description = tr("Costo de %1", "Cost of %1").arg(label);
-        expense.category = saleCategory(db, bookId, tr, "Costo de ventas", "Cost of sales");
+        expense.fileUnder(ledger::AutoCategory::CostOfSales, tr);
         ledger::writeLinkedEntry(db, bookId, origin, expense, ctx.nowText());
     }
 }
@@ -336,7 +329,8 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         // invoice shows no sales tax, so it records none.
         qint64 tax = 0;
         std::optional<StateRate> rate = free || !request.addSalesTax ? std::nullopt : homeRate(db, bookId);
-        const bool exempt = rate && buyer && customers::exemptFromSalesTax(ctx, bookId, buyer->id, rate->state);
+        const bool exempt = rate && buyer && buyer->id &&
+                            customers::exemptFromSalesTax(ctx, bookId, *buyer->id, rate->state);
         if (exempt)
             rate->rate = 0;
         if (rate)
@@ -375,7 +369,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
              number,
              label,
              request.source,
-             buyer ? QVariant(buyer->id) : QVariant(),
+             buyer && buyer->id ? QVariant(*buyer->id) : QVariant(),
              buyer ? QVariant(buyer->name) : QVariant(),
              buyer ? text(buyer->ruc) : QVariant(),
              buyer ? text(buyer->dni) : QVariant(),

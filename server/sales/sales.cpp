@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/idempotency.h"
 #include "core/voice.h"
+#include "ledger/ledger_store.h"
 #include "products/product_store.h"
 #include "sales/sales_tax.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 const char *const kSalesSchema = R"(
 CREATE TABLE IF NOT EXISTS sales (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     number INTEGER NOT NULL,
     label TEXT NOT NULL,
@@ -228,10 +229,28 @@ void seedSales(ServerContext &ctx, const DemoSeed &demo) {
                      demoSale(0, {{L::Plain, 1, 1}, {L::Plain, 3, 1}}, QStringLiteral("Daniel Brooks"))});
 }
 
+// A sale's entries leave the ledger when the sale is voided, or for an order's
+// sale when the order is reopened.
+std::optional<QString> saleUndoAdvice(Db &db, const ledger::MadeEntry &entry, const Voice &say) {
+    if (entry.originKind != u"sale" && entry.originKind != u"invoice")
+        return std::nullopt;
+    const auto sale = db.queryOne("SELECT source FROM sales WHERE id = ? AND issue_to_track_id = ?",
+                                  {entry.originId, entry.bookId});
+    if (!sale)
+        return std::nullopt;
+    if (sale->text("source") == u"marketplace")
+        return say("Reabre el pedido para quitar este movimiento.", "Reopen the order to remove this entry.");
+    if (sale->text("source") == u"invoice")
+        return say("Anula la venta de la factura para quitar este movimiento.",
+                   "Void the invoice's sale to remove this entry.");
+    return say("Anula la venta para quitar este movimiento.", "Void the sale to remove this entry.");
+}
+
 } // namespace
 
 TARVIK_SERVER_AREA(sales) {
     area.db().script(kSalesSchema);
+    area.db().ensureAutoIncrement(QStringLiteral("sales"));
     // What was sold free of sales tax, kept as charged; sales recorded before
     // it was kept get it from what they stored.
     if (!area.db().hasColumn(QStringLiteral("sales"), QStringLiteral("exempt_cents"))) {
@@ -246,6 +265,7 @@ TARVIK_SERVER_AREA(sales) {
     r.post(R"(/api/sales/(\d+)/cancel)", Access::Member, cancelSaleRoute);
     r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archiveSaleRoute);
     area.onSeedDemo(seedSales);
+    ledger::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
 }
 
 } // namespace standin

@@ -20,7 +20,7 @@ namespace {
 
 const char *const kTicketsSchema = R"(
 CREATE TABLE IF NOT EXISTS ticket_events (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     kind TEXT,
@@ -41,7 +41,7 @@ CREATE TABLE IF NOT EXISTS ticket_events (
 );
 CREATE INDEX IF NOT EXISTS ticket_events_book ON ticket_events (issue_to_track_id);
 CREATE TABLE IF NOT EXISTS ticket_products (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     event_id INTEGER NOT NULL REFERENCES ticket_events(id) ON DELETE CASCADE,
     kind TEXT NOT NULL,
@@ -56,7 +56,7 @@ CREATE TABLE IF NOT EXISTS ticket_products (
 );
 CREATE INDEX IF NOT EXISTS ticket_products_event ON ticket_products (event_id);
 CREATE TABLE IF NOT EXISTS ticket_sales (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     event_id INTEGER NOT NULL REFERENCES ticket_events(id) ON DELETE CASCADE,
     holder_name TEXT NOT NULL DEFAULT '',
@@ -76,7 +76,7 @@ CREATE INDEX IF NOT EXISTS ticket_sale_entries_sale ON ticket_sale_entries (sale
 -- Tickets are taken out by hand, never by a cascade from their event or
 -- product, so a book's deletion still finds them to count.
 CREATE TABLE IF NOT EXISTS tickets (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
     event_id INTEGER NOT NULL REFERENCES ticket_events(id),
     product_id INTEGER NOT NULL REFERENCES ticket_products(id),
@@ -101,7 +101,7 @@ CREATE TABLE IF NOT EXISTS tickets (
 CREATE INDEX IF NOT EXISTS tickets_product ON tickets (product_id, status, number);
 CREATE INDEX IF NOT EXISTS tickets_book ON tickets (issue_to_track_id);
 CREATE TABLE IF NOT EXISTS ticket_extras (
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     ticket_id INTEGER NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
     product_id INTEGER NOT NULL REFERENCES ticket_products(id) ON DELETE CASCADE,
     qty INTEGER NOT NULL,
@@ -235,14 +235,6 @@ QJsonObject productJson(const Product &p) {
     return o;
 }
 
-QString limitedText(const JsonBody &body, const char *key, int max) {
-    const QString k = QString::fromLatin1(key);
-    const QString t = body.optText(k).value_or(QString()).trimmed();
-    if (t.size() > max)
-        JsonBody::invalid(k);
-    return t;
-}
-
 // A money field sent as text with two decimals (or a number), 0 when absent.
 qint64 centsField(const JsonBody &body, const char *key) {
     const QString k = QString::fromLatin1(key);
@@ -251,7 +243,7 @@ qint64 centsField(const JsonBody &body, const char *key) {
     const QJsonValue v = body.value(k);
     const std::optional<qint64> cents = v.isString() ? centsFromText(v.toString().trimmed()) : body.optCents(k);
     if (!cents || *cents < 0)
-        JsonBody::invalid(k);
+        JsonBody::invalidAmount(k);
     return *cents;
 }
 
@@ -271,7 +263,11 @@ std::vector<qint64> saleEntriesOf(Db &db, qint64 eventId) {
 
 } // namespace
 
-void migrate(Db &db) { db.script(kTicketsSchema); }
+void migrate(Db &db) {
+    db.script(kTicketsSchema);
+    for (const char *table : {"ticket_events", "ticket_products", "ticket_sales", "tickets", "ticket_extras"})
+        db.ensureAutoIncrement(QString::fromLatin1(table));
+}
 
 QString formatOfKind(const QString &kind) {
     if (kind == QLatin1String("rifa"))
@@ -417,11 +413,11 @@ EventInput inputOf(const Event &e) {
     return in;
 }
 
-EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const EventInput &base) {
-    EventInput in = base;
+EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const std::optional<EventInput> &stored) {
+    EventInput in = stored.value_or(EventInput{});
     auto take = [&](const char *key, QString &field, int max) {
         if (body.contains(QString::fromLatin1(key)))
-            field = limitedText(body, key, max);
+            field = body.trimmedText(QString::fromLatin1(key), max);
     };
     take("name", in.name, kMaxEventName);
     take("kind", in.kind, 40);
@@ -432,6 +428,13 @@ EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const EventInp
     take("notes", in.notes, kMaxEventNotes);
     take("status", in.status, 20);
 
+    // An event made before kinds were checked keeps its own when the form sends it back.
+    static const QStringList kinds{QStringLiteral("comida"), QStringLiteral("rifa"), QStringLiteral("entrada")};
+    if (!kinds.contains(in.kind) && !(stored && in.kind == stored->kind))
+        throw ApiError(
+            400, QStringLiteral("invalid_field"),
+            rq.tr("El tipo de evento es comida, rifa o entrada.", "The event's kind is food, raffle or admission."),
+            QStringLiteral("kind"));
     if (!statuses().contains(in.status))
         refuse(422, "invalid_field",
                rq.tr("El estado es borrador, vendiendo, terminado o cancelado.",
@@ -487,16 +490,16 @@ ProductInput productInput(const ApiRequest &rq, const JsonBody &body) {
     if (in.kind != QLatin1String("plato") && in.kind != QLatin1String("extra"))
         refuse(422, "invalid_field", rq.tr("Es un plato o un extra.", "It is a plate or an extra."),
                QStringLiteral("kind"));
-    in.name = limitedText(body, "name", kMaxEventName);
+    in.name = body.trimmedText(QStringLiteral("name"), kMaxEventName);
     if (in.name.isEmpty())
         refuse(422, "name_required", rq.tr("Ponle un nombre.", "Give it a name."), QStringLiteral("name"));
     in.priceCents = centsField(body, "price");
     in.costCents = centsField(body, "cost");
     if (body.has(QStringLiteral("quantity"))) {
-        const auto q = body.optNumber(QStringLiteral("quantity"));
-        if (!q || *q < 0 || *q > double(kMaxTicketQuantity))
+        const auto q = body.optInteger(QStringLiteral("quantity"));
+        if (!q || *q < 0 || *q > kMaxTicketQuantity)
             JsonBody::invalid(QStringLiteral("quantity"));
-        in.quantity = qint64(*q);
+        in.quantity = *q;
     }
     if (in.kind == QLatin1String("extra"))
         in.parentId = body.optInteger(QStringLiteral("parentId"));

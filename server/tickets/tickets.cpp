@@ -3,6 +3,8 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/voice.h"
+#include "ledger/ledger_store.h"
 #include "tickets/ticket_store.h"
 
 #include <QJsonArray>
@@ -31,7 +33,7 @@ void listEvents(ApiRequest &rq, ApiReply &rp) {
 }
 
 void createEvent(ApiRequest &rq, ApiReply &rp) {
-    const EventInput in = eventInput(rq, rq.body(), EventInput{});
+    const EventInput in = eventInput(rq, rq.body(), std::nullopt);
     answerEvent(rq, rp, saveEvent(rq.ctx(), rq.bookId(), rq.userId(), std::nullopt, in), 201);
 }
 
@@ -88,6 +90,16 @@ void printTickets(ApiRequest &rq, ApiReply &rp) {
     rp.json(ticketsAnswer(rq.ctx().db(), made), 201);
 }
 
+// Ticket money names no sale of its own: it is known by its entry, and leaves
+// the ledger with the event and everything it sold.
+std::optional<QString> ticketUndoAdvice(Db &db, const ledger::MadeEntry &entry, const Voice &say) {
+    if (db.scalar("SELECT COUNT(*) FROM ticket_sale_entries WHERE entry_id = ? AND issue_to_track_id = ?",
+                  {entry.id, entry.bookId}) == 0)
+        return std::nullopt;
+    return say("Este movimiento es el dinero de tickets vendidos: elimina su evento con todo lo vendido para quitarlo.",
+               "This entry is the money of tickets sold: delete their event with everything it sold to remove it.");
+}
+
 } // namespace
 
 TARVIK_SERVER_AREA(tickets) {
@@ -101,6 +113,7 @@ TARVIK_SERVER_AREA(tickets) {
     r.patch(R"(/api/ticket-events/(\d+)/products/(\d+))", Access::Member, updateProduct);
     r.del(R"(/api/ticket-events/(\d+)/products/(\d+))", Access::Member, deleteProduct);
     r.post(R"(/api/ticket-events/(\d+)/tickets/print-sheet)", Access::Member, printTickets);
+    ledger::setUndoAdvice(QStringLiteral("tickets"), ticketUndoAdvice);
 }
 
 } // namespace standin

@@ -6,8 +6,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
@@ -43,6 +45,44 @@ struct Placed {
     QRect rect;
 };
 
+// Gives a control the focus back once it is enabled again, unless the user
+// has put the focus somewhere else meanwhile.
+class FocusReturn : public QObject {
+public:
+    FocusReturn(QWidget *control, QWidget *holder) : QObject(control), m_holder(holder) {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *control = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::EnabledChange && control->isEnabled()) {
+            if (m_holder && m_holder->window()->focusWidget() == m_holder && control->isVisible())
+                control->setFocus(Qt::OtherFocusReason);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_holder;
+};
+
+// Qt moves the focus on by itself from a control that was just disabled (a
+// busy Save) or hidden (a row drawn again). The next stop from there would be
+// the route's first field, scrolled into view: the page would jump to its top
+// and the field's text would be selected. The route holds the focus instead,
+// where nothing scrolls, and a disabled control takes it back when enabled.
+bool holdFocusOfGoneControl(QWidget *route, QWidget *focus) {
+    if (!route || !route->isVisible() || !focus || !route->isAncestorOf(focus) ||
+        (focus->isEnabled() && focus->isVisible()))
+        return false;
+    if (focus->isVisible())
+        new FocusReturn(focus, route);
+    route->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 } // namespace
 
 namespace FocusOrder {
@@ -77,12 +117,14 @@ QList<QWidget *> tabStops(const QWidget *route) {
 }
 
 bool step(const QWidget *route, bool forward) {
-    const QList<QWidget *> stops = tabStops(route);
-    if (stops.isEmpty())
-        return false;
     QWidget *focus = QApplication::focusWidget();
     if (!focus && route)
         focus = route->window()->focusWidget();
+    if (holdFocusOfGoneControl(const_cast<QWidget *>(route), focus))
+        return true;
+    const QList<QWidget *> stops = tabStops(route);
+    if (stops.isEmpty())
+        return false;
     // The focus may sit inside a stop (a combo box's line edit) or on a proxy.
     qsizetype at = -1;
     for (QWidget *w = focus; w && at < 0; w = w->parentWidget()) {

@@ -12,7 +12,9 @@ namespace FocusOrder {
 // The widgets Tab stops at inside route, in visual order.
 QList<QWidget *> tabStops(const QWidget *route);
 // Moves the focus to the next (or previous) stop in route, round at the ends.
-// False when route has no stop.
+// False when route has no stop. When Qt moves the focus on from a control just
+// disabled or hidden, route holds it and nothing scrolls; a control only
+// disabled takes it back once enabled.
 bool step(const QWidget *route, bool forward);
 // The field a route gives the focus when it opens: its focus proxy, else its
 // first text field. Search boxes count only with searchToo: a picker's search

@@ -97,10 +97,12 @@ void Navigator::replaceTop(QWidget *page, Handover handover) {
     m_routes.erase(m_routes.begin() + top, m_routes.end());
     if (handover == Handover::Keep && removed.front().hasContext && !removed.front().context)
         handover = Handover::Drop; // its caller is gone already
-    if (handover == Handover::Keep)
+    if (handover == Handover::Keep) {
         addRoute(page, nullptr, removed.front().context, std::move(removed.front().done));
-    else
+        m_routes.back().changed = removed.front().changed;
+    } else {
         addRoute(page, nullptr, nullptr, {});
+    }
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     for (auto it = removed.rbegin(); it != removed.rend(); ++it)
@@ -164,8 +166,28 @@ void Navigator::closeRoutes(std::vector<Route> removed, const QVariant &result) 
         const bool last = it + 1 == removed.rend();
         if (!it->done || (it->hasContext && !it->context))
             continue;
-        it->done(last ? result : QVariant());
+        const QVariant given = last ? result : QVariant();
+        const bool nothing = !given.isValid() || (given.typeId() == QMetaType::Bool && !given.toBool());
+        it->done(nothing && it->changed ? QVariant(true) : given);
     }
+}
+
+void Navigator::markChanged(const QWidget *widget) {
+    Navigator *navigator = of(widget);
+    const int index = navigator ? navigator->routeIndexOf(widget) : -1;
+    if (index < 0)
+        return;
+    navigator->m_routes[index].changed = true;
+    for (int i = index - 1; i >= 0; --i) {
+        if (!navigator->m_routes[i].layer)
+            navigator->m_routes[i].changed = true;
+    }
+}
+
+bool Navigator::hasChanged(const QWidget *widget) {
+    const Navigator *navigator = of(widget);
+    const int index = navigator ? navigator->routeIndexOf(widget) : -1;
+    return index >= 0 && navigator->m_routes[index].changed;
 }
 
 QWidget *Navigator::currentPage() const {

@@ -74,6 +74,14 @@ public:
     // Closes only the route that holds widget; routes above it stay.
     bool removeRoute(const QWidget *widget, const QVariant &result = {});
 
+    // What the route holding widget shows changed while it was open (a sale,
+    // a payment, a status set from it or from a route above it). That route
+    // and every page under it then close with true where they would close
+    // with nothing (their back button) or false, so each opener reads its
+    // figures again; a typed result is handed on as it is.
+    static void markChanged(const QWidget *widget);
+    static bool hasChanged(const QWidget *widget);
+
     bool canPop() const { return m_routes.size() > 1; }
     int depth() const { return int(m_routes.size()); }
     // Index of the route holding widget, -1 when none.
@@ -114,6 +122,7 @@ private:
         ResultFn done;
         // Where the focus was when a route opened above this one; it goes back there.
         QPointer<QWidget> focus;
+        bool changed = false;
     };
 
     void addRoute(QWidget *widget, ModalLayer *layer, QObject *context, ResultFn done);

@@ -6,6 +6,7 @@
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/toast.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -257,6 +258,13 @@ Window::~Window() {
 }
 
 Navigator *Window::navigator() const { return m_frame->navigator(); }
+
+QString Window::toastText() const {
+    for (Toast *t : navigator()->window()->findChildren<Toast *>())
+        if (t->isVisible())
+            return t->message();
+    return {};
+}
 
 void Window::show(QWidget *page) { navigator()->replaceAll(page); }
 

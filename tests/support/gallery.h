@@ -54,6 +54,8 @@ public:
     Navigator *navigator() const;
     // Replaces every route with page.
     void show(QWidget *page);
+    // The message of a toast or snack bar showing over the window; empty when none is.
+    QString toastText() const;
     // Lets layouts settle, then saves NAME.png and checks what it shows: the
     // top route (page, sheet or dialog) visible and laid out within the
     // window, and each of `texts` on a visible widget inside it (a label,

@@ -41,12 +41,7 @@ inline void settle(int ms = 60) {
     }
 }
 
-inline QString toastText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
-}
+inline QString toastText(const Gallery::Window &window) { return window.toastText(); }
 
 inline QString labelText(QWidget *root, const QString &name) {
     auto *label = root->findChild<TextLabel *>(name);

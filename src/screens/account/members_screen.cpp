@@ -193,6 +193,7 @@ void MembersScreen::editMember(const Member &member) {
     EditMemberDialog::show(m_api, this, std::move(args), this, [self, own](bool saved) {
         if (!self || !saved)
             return;
+        Navigator::markChanged(self);
         SnackBar::show(self, own ? tr2("Tu cuenta se actualizó.", "Your account was updated.")
                                  : tr2("Miembro actualizado.", "Member updated."));
         self->load();
@@ -219,17 +220,19 @@ void MembersScreen::remove(const Member &member) {
     m_remove = m_api.team().deleteMember(member.id, this, [self](Result<void> result) {
         if (!self)
             return;
-        if (result.ok())
-            self->load();
-        else
-            SnackBar::show(self, errorText(result.error()));
+        if (!result.ok())
+            return SnackBar::show(self, errorText(result.error()));
+        Navigator::markChanged(self);
+        self->load();
     });
 }
 
 void MembersScreen::addMember() {
     QPointer<MembersScreen> self(this);
     AddMemberSheet::show(m_api, this, this, [self](bool added) {
-        if (self && added)
-            self->load();
+        if (!self || !added)
+            return;
+        Navigator::markChanged(self);
+        self->load();
     });
 }

@@ -653,6 +653,7 @@ void IssueToTrackSettingsScreen::pickLogo() {
         m_logoCall = m_api.books().uploadActivityLogo(*path, this, [this](Result<void> r) {
             m_logoBusy = false;
             if (r) {
+                Navigator::markChanged(this);
                 m_hasLogo = true;
                 ++m_logoVersion;
             } else {
@@ -671,6 +672,7 @@ void IssueToTrackSettingsScreen::removeLogo() {
     m_logoCall = m_api.books().deleteActivityLogo(this, [this](Result<void> r) {
         m_logoBusy = false;
         if (r) {
+            Navigator::markChanged(this);
             m_hasLogo = false;
             ++m_logoVersion;
         } else {

@@ -206,8 +206,10 @@ void CustomersScreen::load(bool spinner) {
 void CustomersScreen::openEditor(const std::optional<Customer> &customer) {
     QPointer<CustomersScreen> self(this);
     CustomerEditor::edit(m_api, m_session, this, customer, this, [self](std::optional<Customer> saved) {
-        if (self && saved)
-            self->load();
+        if (!self || !saved)
+            return;
+        Navigator::markChanged(self);
+        self->load();
     });
 }
 
@@ -230,6 +232,7 @@ void CustomersScreen::confirmDelete(const Customer &customer) {
                 return;
             if (!r.ok())
                 return SnackBar::show(self, r.error().message());
+            Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Cliente eliminado"), QStringLiteral("Customer deleted")));
             self->load();
         });

@@ -562,6 +562,8 @@ void DebtDetailSheet::loadStanding() {
 }
 
 void DebtDetailSheet::closeWith(bool changed) {
+    if (changed)
+        Navigator::markChanged(this);
     if (Navigator *navigator = Navigator::of(this))
         navigator->finish(this, changed);
 }

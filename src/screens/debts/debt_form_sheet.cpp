@@ -667,6 +667,7 @@ void DebtFormSheet::save() {
             return;
         if (r.ok()) {
             self->m_saveKey.settle();
+            Navigator::markChanged(self);
             if (Navigator *navigator = Navigator::of(self))
                 navigator->finish(self, true);
             return;

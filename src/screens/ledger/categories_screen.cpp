@@ -321,9 +321,9 @@ void CategoriesScreen::addOrRename(const std::optional<Category> &existing) {
                                     if (!self)
                                         return;
                                     if (error)
-                                        SnackBar::show(self, errorText(*error));
-                                    else
-                                        self->load();
+                                        return SnackBar::show(self, errorText(*error));
+                                    Navigator::markChanged(self);
+                                    self->load();
                                 };
                                 auto onCategory = [done](Result<Category> r) { done(r.ok() ? nullptr : &r.error()); };
                                 // Each change keeps its own handle: a second change must not drop the first one's answer.
@@ -351,10 +351,10 @@ void CategoriesScreen::confirmDelete(const Category &category) {
         self->m_api.ledger().deleteCategory(id, self, [self](Result<void> r) {
             if (!self)
                 return;
-            if (r.ok())
-                self->load();
-            else
-                SnackBar::show(self, errorText(r.error()));
+            if (!r.ok())
+                return SnackBar::show(self, errorText(r.error()));
+            Navigator::markChanged(self);
+            self->load();
         });
     });
 }

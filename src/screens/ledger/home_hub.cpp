@@ -95,6 +95,10 @@ public:
     }
     QSize sizeHint() const override { return {kLargest, layout()->sizeHint().height()}; }
     QSize minimumSizeHint() const override { return {kSmallest, layout()->sizeHint().height()}; }
+    void setLabel(const QString &label) {
+        m_text->setText(label);
+        fitLabel();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {}
@@ -138,6 +142,24 @@ private:
 QString pickText(const char *es, const char *en) {
     return AppLocalizations::current().text(QString::fromUtf8(es), QString::fromUtf8(en));
 }
+
+struct QuickAction {
+    Target target;
+    const char *icon, *es, *en, *name;
+    ColorRole fg, bg;
+    int onClose;
+};
+const QuickAction kQuickActions[] = {
+    {Target::Debts, "handshake", "Deudas", "Debts", "quickDebts", ColorRole::AccentPurple, ColorRole::AccentPurpleTint,
+     Reload},
+    {Target::Sell, "point_of_sale", "Vender", "Sell", "quickSell", ColorRole::Income, ColorRole::IncomeTint, Reload},
+    {Target::Quotes, "request_quote", "Cotizar", "Quote", "quickQuote", ColorRole::AccentBlue,
+     ColorRole::AccentBlueTint, Reload},
+    {Target::Invoices, "receipt_long", "Facturas", "Invoices", "quickInvoices", ColorRole::AccentOrange,
+     ColorRole::AccentOrangeTint, Reload},
+    {Target::Tickets, "confirmation_number", "Tickets", "Tickets", "quickTickets", ColorRole::AccentPink,
+     ColorRole::AccentPinkTint, ReloadOnTrue},
+};
 
 } // namespace
 
@@ -247,36 +269,20 @@ QWidget *HomeScreen::setupHeader() {
     auto *quick = new QHBoxLayout(m_quick);
     quick->setContentsMargins(0, Metrics::kSpace2, 0, 0);
     quick->setSpacing(Metrics::kSpace6);
-    struct Action {
-        Target target;
-        const char *icon, *es, *en, *name;
-        ColorRole fg, bg;
-        int onClose;
-    };
-    const Action actions[] = {
-        {Target::Debts, "handshake", "Deudas", "Debts", "quickDebts", ColorRole::AccentPurple,
-         ColorRole::AccentPurpleTint, Reload},
-        {Target::Sell, "point_of_sale", "Vender", "Sell", "quickSell", ColorRole::Income, ColorRole::IncomeTint, Reload},
-        {Target::Quotes, "request_quote", "Cotizar", "Quote", "quickQuote", ColorRole::AccentBlue,
-         ColorRole::AccentBlueTint, Reload},
-        {Target::Invoices, "receipt_long", "Facturas", "Invoices", "quickInvoices", ColorRole::AccentOrange,
-         ColorRole::AccentOrangeTint, Reload},
-        {Target::Tickets, "confirmation_number", "Tickets", "Tickets", "quickTickets", ColorRole::AccentPink,
-         ColorRole::AccentPinkTint, Nothing},
-    };
+    // The labels are set by renderHeader(), in the language of the moment.
     int shown = 0;
-    for (const Action &a : actions) {
+    for (const QuickAction &a : kQuickActions) {
         if (!HomeRoutes::has(a.target))
             continue;
-        auto *tile = new ActionTile(QString::fromLatin1(a.icon), pickText(a.es, a.en), a.fg, a.bg, m_quick);
+        auto *tile = new ActionTile(QString::fromLatin1(a.icon), QString(), a.fg, a.bg, m_quick);
         tile->setObjectName(QString::fromLatin1(a.name));
         connect(tile, &QAbstractButton::clicked, this, [this, a] { openHub(int(a.target), {}, a.onClose); });
         quick->addWidget(tile, 1);
         ++shown;
     }
     if (HomeRoutes::has(Target::Customers) || HomeRoutes::has(Target::Categories) || HomeRoutes::has(Target::Report)) {
-        auto *more = new ActionTile(QStringLiteral("more_horiz"), pickText("Más", "More"), ColorRole::Muted,
-                                    ColorRole::Surface, m_quick);
+        auto *more = new ActionTile(QStringLiteral("more_horiz"), QString(), ColorRole::Muted, ColorRole::Surface,
+                                    m_quick);
         more->setObjectName(QStringLiteral("quickMore"));
         connect(more, &QAbstractButton::clicked, this, &HomeScreen::openMore);
         quick->addWidget(more, 1);
@@ -350,6 +356,13 @@ void HomeScreen::renderHeader() {
     }
     m_tune->setToolTip(pickText("Configuración", "Settings"));
     m_tune->setVisible(admin && BookRoutes::has(BookRoutes::Target::Settings));
+    auto label = [this](const char *name, const QString &text) {
+        if (auto *tile = m_quick->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+            static_cast<ActionTile *>(tile)->setLabel(text);
+    };
+    for (const QuickAction &a : kQuickActions)
+        label(a.name, pickText(a.es, a.en));
+    label("quickMore", pickText("Más", "More"));
 }
 
 // ---- Loads of the hub -----------------------------------------------------------

@@ -135,10 +135,10 @@ void TransactionDetailScreen::setupActions() {
     connect(&m_session, &Session::sessionChanged, this,
             [this] { m_editAction->setVisible(m_session.isAdmin() && m_entry.has_value()); });
     // Every way back hands the opener whether an edit was saved.
-    connect(appBar(), &AppBar::backClicked, this, [this] { close(m_changed); });
+    connect(appBar(), &AppBar::backClicked, this, [this] { close(false); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { close(m_changed); });
+    connect(escape, &QShortcut::activated, this, [this] { close(false); });
     addRefreshKeys(this, [this] { reload(); });
 }
 
@@ -419,7 +419,7 @@ void TransactionDetailScreen::edit() {
     EditTransactionScreen::open(m_api, this, *m_entry, this, [self](bool saved) {
         if (!self || !saved)
             return;
-        self->m_changed = true;
+        Navigator::markChanged(self);
         // The same address may now hold another file.
         self->m_photoFor.clear();
         self->m_photo = QImage();

@@ -40,7 +40,6 @@ public:
 
     const std::optional<Transaction> &entry() const { return m_entry; }
     bool isDeleting() const { return m_deleting; }
-    bool hasChanged() const { return m_changed; }
     bool isOpeningAttachment() const { return m_openingFile; }
     // The receipt picture once it has arrived (null while loading or failed).
     QImage photo() const { return m_photo; }
@@ -90,7 +89,6 @@ private:
     qint64 m_id;
     std::optional<Transaction> m_entry;
     bool m_deleting = false;
-    bool m_changed = false;
     bool m_openingFile = false;
     bool m_firstReadFailed = false;
     QString m_photoFor; // the attachment path the picture below belongs to

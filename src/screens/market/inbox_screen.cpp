@@ -100,9 +100,6 @@ InboxScreen::InboxScreen(ApiService &api, Session &session, QWidget *parent)
 
 void InboxScreen::setupParts() {
     appBar()->setTitle(tr2("Mensajes", "Messages"));
-    // Every way back closes the page with what happened during the visit.
-    appBar()->setBackHandledByPage(true);
-    connect(appBar(), &AppBar::backClicked, this, &InboxScreen::leave);
     QVBoxLayout *rows = listBody()->contentLayout();
     for (QWidget **part : {&m_head, &m_tail}) {
         *part = new QWidget(listBody()->content());
@@ -114,11 +111,6 @@ void InboxScreen::setupParts() {
     m_tail->setObjectName(QStringLiteral("inboxTail"));
     rows->insertWidget(0, m_head);
     rows->addWidget(m_tail);
-}
-
-void InboxScreen::leave() {
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->finish(this, m_recorded);
 }
 
 QList<InboxDocument> InboxScreen::waiting() const { return m_inbox ? m_inbox->pending() : QList<InboxDocument>(); }
@@ -418,7 +410,7 @@ void InboxScreen::record(qint64 id, TxnType type, double amount, const QString &
             return;
         }
         self->m_acceptKeys.remove(id);
-        self->m_recorded = true;
+        Navigator::markChanged(self);
         self->load();
         SnackBar::show(self, tr2("Registrado.", "Recorded."));
     });

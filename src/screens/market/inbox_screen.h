@@ -44,7 +44,6 @@ public:
     std::optional<Inbox> inbox() const { return m_inbox; }
     std::optional<QString> error() const { return m_error; }
     bool isLoading() const { return m_loading; }
-    bool recorded() const { return m_recorded; }
 
     // Reads the inbox again; the list shown stays until the answer.
     void load();
@@ -53,8 +52,6 @@ public:
     void accept(const InboxDocument &document);
     // Asks first; only "Discard" discards.
     void reject(const InboxDocument &document);
-    // Closes the page with recorded() as its result.
-    void leave();
 
 signals:
     // A read's answer was applied (success or failure).
@@ -83,7 +80,6 @@ private:
     std::optional<Inbox> m_inbox;
     std::optional<QString> m_error;
     bool m_loading = true;
-    bool m_recorded = false;
     CallHandle m_load;
     // One client id per document's recording, kept while the same values are
     // sent again after a failure (an answer lost on the way records nothing twice).

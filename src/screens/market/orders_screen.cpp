@@ -265,7 +265,7 @@ void OrdersScreen::setSort(OrderSort sort) {
 
 void OrdersScreen::goBack() {
     if (Navigator *navigator = Navigator::of(this))
-        navigator->finish(this, m_changed);
+        navigator->finish(this, false);
 }
 
 void OrdersScreen::render() {

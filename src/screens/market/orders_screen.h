@@ -48,7 +48,6 @@ public:
     OrderSort sort() const { return m_sort; }
     qint64 archivedCount() const { return m_archivedCount; }
     std::optional<qint64> busyId() const { return m_busyId; }
-    bool hasChanged() const { return m_changed; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     Button *chip(OrderFilter filter) const;
@@ -117,7 +116,6 @@ private:
     qint64 m_archivedCount = 0;
     OrderSort m_sort = OrderSort::Recent;
     std::optional<qint64> m_busyId;
-    bool m_changed = false;
     std::optional<qint64> m_slideSwitchOf; // the card whose delivery switch slides when drawn next
     CallHandle m_load;
     CallHandle m_action;

@@ -8,6 +8,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/market/orders_screen.h"
 #include "ui/confirm_dialog.h"
+#include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
 #include <QPointer>
@@ -101,7 +102,7 @@ void OrdersScreen::answer(const CustomerOrder &order, Answer call, const QString
             return;
         self->m_busyId.reset();
         if (r.ok()) {
-            self->m_changed = true;
+            Navigator::markChanged(self);
             SnackBar::show(self, done);
             self->replaceOrder(r.value());
         } else {

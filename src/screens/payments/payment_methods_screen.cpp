@@ -15,6 +15,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/remote_image.h"
 
@@ -173,8 +174,10 @@ void PaymentMethodsScreen::load() {
 void PaymentMethodsScreen::edit(const QString &kind, const std::optional<PaymentMethod> &method) {
     QPointer<PaymentMethodsScreen> self(this);
     EditPaymentMethodSheet::show(m_api, this, method ? method->kind : kind, method, this, [self](bool changed) {
-        if (self && changed)
-            self->load();
+        if (!self || !changed)
+            return;
+        Navigator::markChanged(self);
+        self->load();
     });
 }
 

@@ -691,10 +691,12 @@ void CatalogueAiScreen::saveNext() {
     m_saveCall = m_api.products().saveProduct(form, this, [self](Result<Product> r) {
         if (!self || self->isClosed())
             return;
-        if (r.ok())
+        if (r.ok()) {
             ++self->m_added;
-        else
+            Navigator::markChanged(self);
+        } else {
             ++self->m_failed;
+        }
         self->m_progress = self->m_added + self->m_failed;
         self->render();
         self->saveNext();

@@ -364,6 +364,8 @@ void ProductEditor::openVariants() {
     ProductVariantsScreen::open(m_api, this, *m_product, this, [self](std::optional<Product> saved) {
         if (!self || !saved)
             return;
+        // Saved at once: however the editor closes, the list reads its stock again.
+        Navigator::markChanged(self);
         // The count is the variants' sum now; the rest of the form keeps what was typed.
         self->m_product->variants = saved->variants;
         self->m_product->stockQty = saved->stockQty;
@@ -565,6 +567,7 @@ void ProductEditor::save() {
             return;
         if (!r.ok())
             return self->failSaving(r.error());
+        Navigator::markChanged(self);
         const qint64 id = r.value().id;
         // Stored: from here on a save of this sheet updates this product.
         if (!self->m_product)

@@ -394,6 +394,7 @@ void ProductsScreen::restock(qint64 productId, int step) {
 }
 
 void ProductsScreen::applyStock(const Product &product) {
+    Navigator::markChanged(this);
     auto it = find(product.id);
     if (it == m_products.end())
         return;
@@ -437,6 +438,7 @@ void ProductsScreen::confirmDelete(const Product &product) {
                 SnackBar::show(self, r.error().message());
                 return;
             }
+            Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Producto eliminado"), QStringLiteral("Product deleted")));
             self->load();
         });
@@ -446,16 +448,20 @@ void ProductsScreen::confirmDelete(const Product &product) {
 void ProductsScreen::openEditor(const std::optional<Product> &product, const std::optional<QString> &barcode) {
     QPointer<ProductsScreen> self(this);
     ProductEditor::open(m_api, m_session, this, product, barcode, this, [self](bool saved) {
-        if (self && saved)
-            self->load();
+        if (!self || !saved)
+            return;
+        Navigator::markChanged(self);
+        self->load();
     });
 }
 
 void ProductsScreen::openCatalogueAi() {
     QPointer<ProductsScreen> self(this);
     CatalogueAiScreen::open(m_api, m_session, this, this, [self](bool added) {
-        if (self && added)
-            self->load();
+        if (!self || !added)
+            return;
+        Navigator::markChanged(self);
+        self->load();
     });
 }
 

@@ -346,7 +346,7 @@ void BudgetBuilderScreen::save(bool quiet, std::function<void(bool)> then) {
         self->m_draft.onBooks = b.onBooks;
         self->m_saved = b;
         self->m_dirty = false;
-        self->m_changed = true;
+        Navigator::markChanged(self);
         self->render();
         if (!quiet)
             SnackBar::show(self, isNew ? tr2(QStringLiteral("Presupuesto guardado"), QStringLiteral("Quote saved"))
@@ -375,7 +375,7 @@ void BudgetBuilderScreen::keepAnswer(const Budget &budget) {
     m_draft.status = budget.status;
     m_draft.onBooks = budget.onBooks;
     m_saved = budget;
-    m_changed = true;
+    Navigator::markChanged(this);
 }
 
 void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
@@ -403,7 +403,7 @@ void BudgetBuilderScreen::goBack() {
         if (!self || !yes)
             return;
         if (Navigator *navigator = Navigator::of(self))
-            navigator->finish(self, self->m_changed);
+            navigator->finish(self, false);
     });
 }
 

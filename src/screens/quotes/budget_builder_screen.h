@@ -55,7 +55,6 @@ public:
     // The quote as the page holds it now, and what the page is doing.
     const BudgetPageDraft &pageDraft() const { return m_draft; }
     bool isDirty() const { return m_dirty; }
-    bool changed() const { return m_changed; }
     std::optional<QString> error() const { return m_error; }
     const std::optional<Budget> &saved() const { return m_saved; }
     QString homeCurrency() const;
@@ -146,7 +145,6 @@ private:
     BudgetPageDraft m_draft;
     std::optional<Budget> m_saved;
     bool m_dirty = false;
-    bool m_changed = false;
     std::optional<QString> m_error;
     bool m_stamped = false;
 

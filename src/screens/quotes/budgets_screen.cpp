@@ -563,6 +563,7 @@ void BudgetsScreen::cancel(const Budget &b) {
                 return;
             if (!r.ok())
                 return SnackBar::show(self, r.error().message());
+            Navigator::markChanged(self);
             const qint64 voided = r.value().voided;
             SnackBar::show(self, voided < 1
                                      ? tr2(QStringLiteral("Cotización cancelada"), QStringLiteral("Quote cancelled"))
@@ -598,6 +599,7 @@ void BudgetsScreen::reactivate(const Budget &b) {
                                                             "if it keeps failing."))
                                        : r.error().message());
             }
+            Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Cotización reactivada"), QStringLiteral("Quote reactivated")));
             self->load();
         });
@@ -626,6 +628,7 @@ void BudgetsScreen::abandon(const Budget &b) {
                 return;
             if (!r.ok())
                 return SnackBar::show(self, r.error().message());
+            Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Cotización marcada como abandonada"),
                                      QStringLiteral("Quote marked as abandoned")));
             self->load();
@@ -640,6 +643,7 @@ void BudgetsScreen::duplicate(const Budget &b) {
             return;
         if (!r.ok())
             return SnackBar::show(self, r.error().message());
+        Navigator::markChanged(self);
         SnackBar::show(self, tr2(QStringLiteral("Cotización duplicada como borrador"),
                                  QStringLiteral("Quote duplicated as a draft")));
         self->openBuilder(r.value().id, QStringLiteral("service"));
@@ -655,6 +659,7 @@ void BudgetsScreen::archive(const Budget &b) {
             return;
         if (!r.ok())
             return SnackBar::show(self, errorText(r.error()));
+        Navigator::markChanged(self);
         // The whole list still being read would bring it back: read it again.
         if (self->isReadingRest())
             self->load(true);
@@ -688,6 +693,7 @@ void BudgetsScreen::askDelete(const Budget &b) {
                 return;
             if (!r.ok())
                 return SnackBar::show(self, r.error().message());
+            Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Presupuesto eliminado"), QStringLiteral("Quote deleted")));
             self->load();
         });

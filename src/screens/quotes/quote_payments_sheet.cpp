@@ -288,15 +288,13 @@ void QuotePaymentsSheet::show(ApiService &api, Session &session, QWidget *from, 
         return;
     SheetOptions options;
     options.maxHeightFraction = kPaymentsSheetHeight;
+    auto *sheet = new QuotePaymentsSheet(api, session, budget);
+    // A payment marks the sheet changed: whichever way it closes, it comes back true.
     navigator->showSheet(
-        new QuotePaymentsSheet(api, session, budget), context,
-        [done = std::move(done)](const QVariant &result) {
-            if (!done)
-                return;
-            if (result.metaType() == QMetaType::fromType<Budget>())
-                done(result.value<Budget>());
-            else
-                done(std::nullopt);
+        sheet, context,
+        [done = std::move(done), sheet = QPointer<QuotePaymentsSheet>(sheet)](const QVariant &result) {
+            if (done)
+                done(result.toBool() && sheet ? std::optional<Budget>(sheet->budget()) : std::nullopt);
         },
         options);
 }
@@ -480,7 +478,7 @@ void QuotePaymentsSheet::pay(qint64 position) {
                                    self->m_busy = false;
                                    if (r.ok()) {
                                        self->m_budget = r.value().budget;
-                                       self->m_changed = true;
+                                       Navigator::markChanged(self);
                                        const std::optional<QString> receipt = r.value().receipt;
                                        SnackBar::show(self, receipt
                                                                 ? tr2(QStringLiteral("Pago registrado · comprobante %1"),
@@ -500,5 +498,5 @@ void QuotePaymentsSheet::pay(qint64 position) {
 
 void QuotePaymentsSheet::closeSheet() {
     if (Navigator *navigator = Navigator::of(this))
-        navigator->finish(this, m_changed ? QVariant::fromValue(m_budget) : QVariant());
+        navigator->finish(this);
 }

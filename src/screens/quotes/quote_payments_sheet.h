@@ -77,18 +77,16 @@ class QuotePaymentsSheet : public QWidget {
 public:
     QuotePaymentsSheet(ApiService &api, Session &session, const Budget &budget, QWidget *parent = nullptr);
 
-    // Done hears the updated quote, or nothing when no payment was
-    // registered or the sheet was dismissed; never once context is gone.
+    // Done hears the updated quote once a payment was registered, however
+    // the sheet closes, else nothing; never once context is gone.
     static void show(ApiService &api, Session &session, QWidget *from, const Budget &budget, QObject *context,
                      std::function<void(std::optional<Budget>)> done);
 
     const Budget &budget() const { return m_budget; }
     bool isBusy() const { return m_busy; }
-    bool hasChanged() const { return m_changed; }
     // Whether the dialog asks for the receipt: the book is Peruvian (without a book: the quote issues them).
     bool withReceipt() const;
     void pay(qint64 position);
-    // Close: the updated quote when a payment was registered, else nothing.
     void closeSheet();
 
 signals:
@@ -104,7 +102,6 @@ private:
     Session &m_session;
     Budget m_budget;
     bool m_busy = false;
-    bool m_changed = false;
     CallHandle m_pay;
 
     QVBoxLayout *m_content = nullptr;

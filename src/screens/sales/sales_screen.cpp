@@ -199,7 +199,7 @@ void SalesScreen::goBack() {
     if (m_archivedView)
         return setArchivedView(false);
     if (Navigator *navigator = Navigator::of(this))
-        navigator->finish(this, m_changed);
+        navigator->finish(this, false);
 }
 
 void SalesScreen::load(bool quiet) {
@@ -247,7 +247,7 @@ void SalesScreen::cancel(const Sale &sale) {
                 return;
             if (!r.ok())
                 return SnackBar::show(self, r.error().message());
-            self->m_changed = true;
+            Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Venta anulada"), QStringLiteral("Sale cancelled")));
             self->load();
         });
@@ -301,7 +301,7 @@ void SalesScreen::newInvoice() {
     SalesRoutes::open(SalesRoutes::Target::InvoiceForm, this, {}, this, [self](const QVariant &result) {
         if (!self || result.metaType() != QMetaType::fromType<Sale>())
             return;
-        self->m_changed = true;
+        Navigator::markChanged(self);
         if (!self->m_sales)
             self->m_sales = QList<Sale>();
         self->m_sales->prepend(result.value<Sale>());

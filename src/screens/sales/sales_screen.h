@@ -39,7 +39,6 @@ public:
     qint64 archivedCount() const { return m_archivedCount; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
-    bool hasChanged() const { return m_changed; }
     QList<Sale> visible() const { return visibleOf(m_sales.value_or(QList<Sale>()), query(), m_sort); }
 
     void load(bool quiet = false);
@@ -81,7 +80,6 @@ private:
     SaleSort m_sort = SaleSort::Recent;
     std::optional<QString> m_error;
     bool m_loading = true;
-    bool m_changed = false;
     CallHandle m_load;
 
     LabelledAction *m_filedAction = nullptr;

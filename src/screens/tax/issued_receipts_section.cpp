@@ -13,6 +13,7 @@
 #include "ui/metrics.h"
 #include "ui/two_line_text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -42,10 +43,10 @@ IssuedReceiptsSection::IssuedReceiptsSection(QWidget *parent) : QWidget(parent) 
     column->addLayout(m_cards);
     onLanguageChange(this, [this] {
         retranslate();
-        setReceipts(m_counts, m_documents, m_currency);
+        drawCards();
     });
     retranslate();
-    setReceipts({}, {}, QString());
+    drawCards();
 }
 
 void IssuedReceiptsSection::retranslate() {
@@ -91,16 +92,39 @@ QString IssuedReceiptsSection::explanation(const TaxDocument &doc) {
 
 void IssuedReceiptsSection::setReceipts(const TaxCounts &counts, const QList<TaxDocument> &documents,
                                         const QString &currency) {
+    // The screen hands the receipts over at each of its redraws (a save, a
+    // switch): cards drawn again for nothing would take the focus away.
+    if (counts == m_counts && documents == m_documents && currency == m_currency)
+        return;
     m_counts = counts;
     m_documents = documents;
     m_currency = currency;
-    const QString line = tally(counts);
+    drawCards();
+}
+
+void IssuedReceiptsSection::drawCards() {
+    const QString line = tally(m_counts);
     m_tally->setText(line);
     m_tally->setVisible(!line.isEmpty());
-    m_empty->setVisible(documents.isEmpty());
+    m_empty->setVisible(m_documents.isEmpty());
+    // A button of a card drawn again hands the focus to its twin in the new card.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *focusCard = focus && isAncestorOf(focus) ? focus->parentWidget() : nullptr;
+    while (focusCard && focusCard->objectName() != u"receiptCard")
+        focusCard = focusCard->parentWidget();
+    const QVariant focusId = focusCard ? focusCard->property("receiptId") : QVariant();
+    const QString focusName = focusCard ? focus->objectName() : QString();
     clearLayout(m_cards);
-    for (int i = 0; i < documents.size() && i < kShown; ++i)
-        m_cards->addWidget(card(documents.at(i), currency));
+    for (int i = 0; i < m_documents.size() && i < kShown; ++i) {
+        QWidget *made = card(m_documents.at(i), m_currency);
+        m_cards->addWidget(made);
+        auto *twin = focusId.isValid() && made->property("receiptId") == focusId ? made->findChild<QWidget *>(focusName)
+                                                                                 : nullptr;
+        if (twin) {
+            made->show();
+            twin->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 QWidget *IssuedReceiptsSection::card(const TaxDocument &doc, const QString &currency) {
@@ -142,7 +166,7 @@ void IssuedReceiptsSection::setNarrow(bool narrow) {
     if (narrow == m_narrow)
         return;
     m_narrow = narrow;
-    setReceipts(m_counts, m_documents, m_currency);
+    drawCards();
 }
 
 // The pills and the buttons: on one line on a wide card, the buttons at its

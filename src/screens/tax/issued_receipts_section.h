@@ -40,6 +40,7 @@ signals:
     void retryRequested(const TaxDocument &doc);
 
 private:
+    void drawCards();
     QWidget *card(const TaxDocument &doc, const QString &currency);
     void addActions(const TaxDocument &doc, QWidget *card, QVBoxLayout *column);
     void retranslate();

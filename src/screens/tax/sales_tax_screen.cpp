@@ -281,10 +281,12 @@ void SalesTaxScreen::saveActivity() {
         if (!self)
             return;
         self->m_saving = false;
-        if (r.ok())
+        if (r.ok()) {
+            Navigator::markChanged(self);
             self->load();
-        else
+        } else {
             SnackBar::show(self, errorText(r.error()));
+        }
         self->render();
     });
 }
@@ -306,6 +308,7 @@ void SalesTaxScreen::lookup() {
             return;
         if (!saved.ok())
             return fail(saved.error());
+        Navigator::markChanged(self);
         self->m_lookupCall = self->m_api.tax().lookupSalesTaxRate(self, [self, fail](Result<SalesTaxLookupResult> found) {
             if (!self)
                 return;
@@ -380,6 +383,7 @@ void SalesTaxScreen::saveRate(const QString &state, double rate, const QString &
                                          return;
                                      if (!saved.ok())
                                          return SnackBar::show(self, errorText(saved.error()));
+                                     Navigator::markChanged(self);
                                      if (self->m_homeState)
                                          return self->load();
                                      // The first rate saved with no counter's state makes its state the counter's.
@@ -414,10 +418,10 @@ void SalesTaxScreen::remove(const SalesTaxRate &rate) {
         self->m_api.tax().deleteSalesTaxRate(state, self, [self](Result<void> r) {
             if (!self)
                 return;
-            if (r.ok())
-                self->load();
-            else
-                SnackBar::show(self, errorText(r.error()));
+            if (!r.ok())
+                return SnackBar::show(self, errorText(r.error()));
+            Navigator::markChanged(self);
+            self->load();
         });
     });
 }

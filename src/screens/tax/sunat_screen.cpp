@@ -390,6 +390,7 @@ void SunatScreen::stored(const Result<SunatIssuer> &answer, const QString &done)
     m_saving = false;
     if (answer.ok()) {
         ++m_stored;
+        Navigator::markChanged(this);
         apply(answer.value());
         SnackBar::show(this, done);
     } else {
@@ -505,6 +506,7 @@ void SunatScreen::retryReceipt(const TaxDocument &doc) {
             return;
         if (!r.ok())
             return SnackBar::show(self, errorText(r.error()));
+        Navigator::markChanged(self);
         SnackBar::show(self, tr2("Reintentando el envío", "Sending again"));
         self->load();
     });

@@ -238,6 +238,8 @@ void TicketEventPage::generate() {
     auto finished = [self, run](std::optional<CallError> failure) {
         if (!self)
             return;
+        if (run->made > 0)
+            Navigator::markChanged(self);
         if (failure) {
             self->m_error = errorText(*failure);
             self->m_busy = false;
@@ -307,6 +309,7 @@ void TicketEventPage::confirmDelete() {
             if (!self)
                 return;
             if (r.ok()) {
+                Navigator::markChanged(self);
                 if (Navigator *navigator = Navigator::of(self))
                     navigator->finish(self, true);
                 return;

@@ -264,6 +264,7 @@ void TicketEventPage::draw(const TicketEventProduct &product) {
                 self->render();
                 return;
             }
+            Navigator::markChanged(self);
             const Ticket winner = r.value();
             self->reload([self, product, winner] {
                 if (self)

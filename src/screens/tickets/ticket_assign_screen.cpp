@@ -167,6 +167,7 @@ void TicketAssignScreen::handOver() {
                 self->render();
                 return;
             }
+            Navigator::markChanged(self);
             Navigator *nav = Navigator::of(self);
             if (!nav)
                 return;

@@ -240,6 +240,8 @@ void TicketBoardScreen::load(bool quiet, std::function<void()> then) {
                 then();
             return;
         }
+        if (!r.value().isEmpty())
+            Navigator::markChanged(self);
         self->fetchTickets(then);
     });
 }
@@ -297,6 +299,7 @@ void TicketBoardScreen::markSold(const QString &name, const QString &phone) {
             return;
         }
         self->m_selected.clear();
+        Navigator::markChanged(self);
         const QList<Ticket> sold = r.value();
         // A failed reload shows its error; the sold sheet opens all the same.
         self->load(true, [self, sold, phone] {

@@ -202,6 +202,7 @@ void TicketEventPage::save(bool pop) {
             self->saveFailed(r.error());
             return;
         }
+        Navigator::markChanged(self);
         const TicketEvent saved = r.value();
         auto finish = [self, saved, pop] {
             if (!self)

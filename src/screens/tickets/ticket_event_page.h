@@ -38,7 +38,8 @@ class TintPanel;
 // deletion. Whatever the page opens, it reads its event again after.
 //
 // It closes with true after creating or deleting an event, with the saved
-// TicketEvent after a save in the editor, and with nothing from Back.
+// TicketEvent after a save in the editor; from Back, with true when anything
+// was sold, handed out, checked or changed from it, else with nothing.
 class TicketEventPage : public Page {
     Q_OBJECT
 public:

@@ -202,7 +202,7 @@ void TicketEventsScreen::setFinishedView(bool finished) {
 void TicketEventsScreen::openEvent(const std::optional<TicketEvent> &event) {
     QPointer<TicketEventsScreen> self(this);
     TicketEventPage::open(m_api, m_session, this, event, false, this, [self](const QVariant &result) {
-        // A save or a deletion closes the page with true; Back brings nothing.
+        // True after a save, a deletion, or anything changed from the page.
         if (self && result.typeId() == QMetaType::Bool && result.toBool())
             self->load(true);
     });

@@ -224,6 +224,7 @@ void TicketProductSheet::save() {
             return;
         if (!r.ok())
             return self->fail(r.error());
+        Navigator::markChanged(self);
         const TicketEvent saved = r.value();
         self->printSheets(saved, [self, saved](std::optional<TicketEvent> printed) {
             if (self)
@@ -280,6 +281,7 @@ void TicketProductSheet::remove() {
             return;
         if (!r.ok())
             return self->fail(r.error());
+        Navigator::markChanged(self);
         self->close(r.value());
     }));
 }

@@ -311,8 +311,10 @@ void TicketScanScreen::check(const std::optional<QString> &code, std::optional<q
             return;
         if (r.ok()) {
             self->m_last = r.value();
-            if (r.value().ok)
+            if (r.value().ok) {
                 ++self->m_count;
+                Navigator::markChanged(self);
+            }
         } else {
             self->m_last = TicketScan{false, errorText(r.error()), std::nullopt};
         }
