@@ -146,9 +146,9 @@ int measure(const QStringList &args) {
         [count](BudgetsScreen *screen) {
             // Every sixth quote is filed in the archive.
             const int cards = bench::cardsOnView<BudgetCard>(screen);
-            if (screen->visible().size() >= count * 4 / 5 && cards >= 1)
+            if (screen->visibleCount() >= count * 4 / 5 && cards >= 1)
                 return true;
-            std::fprintf(stderr, "%lld quotes listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
+            std::fprintf(stderr, "%lld quotes listed, %d cards on view\n", qsizetype(screen->visibleCount()), cards);
             return false;
         },
         &BudgetsScreen::shown, QStringLiteral("evento 12"));

@@ -69,35 +69,39 @@ QString budgetsReactivateBody() {
 } // namespace
 
 QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort) {
-    SearchTexts texts;
-    return visibleOf(budgets, texts, query, sort);
+    SearchTexts texts, names;
+    QList<Budget> out;
+    for (const qsizetype i : orderOf(budgets, texts, names, query, sort))
+        out.append(budgets.at(i));
+    return out;
 }
 
-QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, SearchTexts &texts, const QString &query,
-                                       BudgetSort sort) {
+QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
+                                        const QString &query, BudgetSort sort) {
     const QString q = query.trimmed().toLower();
-    // With no query the list is shared, not copied: thousands of quotes are
-    // copied only when the sort below has to move one.
-    QList<Budget> out;
-    if (q.isEmpty()) {
-        out = budgets;
-    } else {
+    if (!q.isEmpty())
         texts.follow(budgets, [](const Budget &b) {
             return SearchTexts::of({b.name, b.customerName.value_or(QString())});
         });
-        for (qsizetype i = 0; i < budgets.size(); ++i)
-            if (texts.holds(i, q))
-                out.append(budgets.at(i));
-    }
-    // The server sends the newest first, so the usual order is already there.
-    auto by = [&out](auto less) {
-        if (!std::is_sorted(out.cbegin(), out.cend(), less))
-            std::stable_sort(out.begin(), out.end(), less);
+    QList<qsizetype> out;
+    out.reserve(budgets.size());
+    for (qsizetype i = 0; i < budgets.size(); ++i)
+        if (q.isEmpty() || texts.holds(i, q))
+            out.append(i);
+    // The server sends the newest first, so the usual order is already there;
+    // the others are sorted by keys kept for the list, never a copied quote.
+    const auto in = [&out](auto before) {
+        if (!std::is_sorted(out.cbegin(), out.cend(), before))
+            std::stable_sort(out.begin(), out.end(), before);
+    };
+    const auto by = [&in, &budgets](auto less) {
+        in([&budgets, &less](qsizetype a, qsizetype b) { return less(budgets.at(a), budgets.at(b)); });
     };
     switch (sort) {
     case BudgetSort::Recent: by([](const Budget &a, const Budget &b) { return a.occurredAt > b.occurredAt; }); break;
     case BudgetSort::Name:
-        by([](const Budget &a, const Budget &b) { return a.name.toLower() < b.name.toLower(); });
+        names.follow(budgets, [](const Budget &b) { return SearchTexts::of({b.name}); });
+        in([&names](qsizetype a, qsizetype b) { return names.at(a) < names.at(b); });
         break;
     case BudgetSort::Status:
         by([](const Budget &a, const Budget &b) {
@@ -163,17 +167,29 @@ int BudgetsScreen::cardCount() const {
     // the footer counts the whole.
     if (m_rest.isRunning() && usualView())
         return int(m_total);
-    return int(visible().size());
+    return int(visibleCount());
 }
 
 bool BudgetsScreen::usualView() const { return query().trimmed().isEmpty() && m_sort == BudgetSort::Recent; }
 
-const QList<Budget> &BudgetsScreen::visible() const {
+qsizetype BudgetsScreen::visibleCount() const {
     if (m_first)
-        return *m_first;
-    if (!m_visible)
-        m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), m_searchTexts, query(), m_sort);
-    return *m_visible;
+        return m_first->size();
+    return order().size();
+}
+
+const Budget &BudgetsScreen::visibleAt(qsizetype index) const {
+    if (m_first)
+        return m_first->at(index);
+    return m_budgets->at(order().at(index));
+}
+
+const QList<qsizetype> &BudgetsScreen::order() const {
+    if (!m_order) {
+        static const QList<Budget> none;
+        m_order = orderOf(m_budgets ? *m_budgets : none, m_searchTexts, m_names, query(), m_sort);
+    }
+    return *m_order;
 }
 
 HomeRoutes::Opener BudgetsScreen::homeOpener(ApiService &api, Session &session) {
@@ -219,7 +235,7 @@ void BudgetsScreen::refreshSortMenu() {
 
 void BudgetsScreen::searchEdited(const QString &text) {
     m_first.reset();
-    m_visible.reset();
+    m_order.reset();
     ListPage::searchEdited(text);
 }
 
@@ -305,7 +321,7 @@ void BudgetsScreen::render() {
     const bool loading = (m_loading && !m_first) || (m_rest.isRunning() && !usualView());
     const bool failed = !loading && m_error.has_value();
     const bool none = !loading && !failed && !m_first && (!m_budgets || m_budgets->isEmpty());
-    const bool noMatch = !loading && !failed && !none && visible().isEmpty();
+    const bool noMatch = !loading && !failed && !none && visibleCount() == 0;
     if (noMatch)
         setEmptyTexts(QStringLiteral("search_off"), tr2(QStringLiteral("Ninguna cotización coincide con “%1”."),
                                                         QStringLiteral("No quote matches “%1”."))
@@ -321,9 +337,9 @@ void BudgetsScreen::render() {
 
 QWidget *BudgetsScreen::cardAt(int index) {
     // Scrolled past the first quotes before the rest is read: a blank until it is.
-    if (index >= visible().size())
+    if (index >= visibleCount())
         return new QWidget(grid());
-    const Budget budget = visible().at(index);
+    const Budget budget = visibleAt(index);
     auto *card = new BudgetCard(budget, bookCurrency(), QuoteRoutes::has(QuoteRoutes::Target::Chat), grid());
     connect(card, &BudgetCard::openClicked, this, [this, budget] { openBuilder(budget.id, QStringLiteral("service")); });
     connect(card, &BudgetCard::actionsClicked, this,
@@ -336,7 +352,7 @@ QWidget *BudgetsScreen::cardAt(int index) {
 void BudgetsScreen::setSort(BudgetSort sort) {
     m_sort = sort;
     m_first.reset();
-    m_visible.reset();
+    m_order.reset();
     refreshSortMenu();
     render();
 }
@@ -369,8 +385,9 @@ void BudgetsScreen::load(bool quiet) {
             BudgetPage &page = r.value();
             self->m_budgets = std::move(page.items);
             self->m_searchTexts.forget();
+            self->m_names.forget();
             self->m_total = page.total;
-            self->m_visible.reset();
+            self->m_order.reset();
             self->m_archivedCount = page.archived;
             self->m_error.reset();
             self->paging()->resetPaging();
@@ -400,7 +417,7 @@ void BudgetsScreen::showFirst(const QList<Budget> &first) {
         if (first[i].occurredAt > first[i - 1].occurredAt)
             return; // not the order this relies on
     m_first = first;
-    m_visible.reset();
+    m_order.reset();
     paging()->resetPaging();
     render();
     emit shown();
@@ -411,11 +428,12 @@ void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {
         // The same first quotes, and as many cards as were on view.
         m_budgets = std::move(whole.value());
         m_searchTexts.forget();
+        m_names.forget();
         m_total = m_budgets->size();
     } else {
         m_error = errorText(whole.error());
     }
-    m_visible.reset();
+    m_order.reset();
     render();
     emit loaded();
 }
@@ -665,8 +683,9 @@ void BudgetsScreen::archive(const Budget &b) {
             self->load(true);
         else if (self->m_budgets)
             self->m_budgets->removeIf([id](const Budget &x) { return x.id == id; });
-        self->m_visible.reset();
+        self->m_order.reset();
         self->m_searchTexts.forget();
+        self->m_names.forget();
         self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));
         self->paging()->resetPaging();
         self->render();

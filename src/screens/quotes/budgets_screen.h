@@ -32,9 +32,6 @@ public:
 
     // The quotes whose name or customer holds the trimmed query, whatever the case, in that order.
     static QList<Budget> visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort);
-    // The same, with the texts the search looks in kept for the list.
-    static QList<Budget> visibleOf(const QList<Budget> &budgets, SearchTexts &texts, const QString &query,
-                                   BudgetSort sort);
     static int statusRank(const Budget &budget);
     static QString sortLabel(BudgetSort sort);
     // The action words of the sheet, in its order, for that quote.
@@ -46,7 +43,14 @@ public:
     // While only the first quotes of a long list are read (the rest on the way).
     bool isReadingRest() const { return m_rest.isRunning(); }
     std::optional<QString> error() const { return m_error; }
-    const QList<Budget> &visible() const;
+    // The quotes the cards are of: the first ones while the rest is read, else visibleOf's.
+    qsizetype visibleCount() const;
+    const Budget &visibleAt(qsizetype index) const;
+    // Where in m_budgets the quotes visibleOf() gives are, in its order;
+    // texts: what the search looks in, names: the lower-cased names.
+    static QList<qsizetype> orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
+                                    const QString &query, BudgetSort sort);
+    const QList<qsizetype> &order() const;
 
     void load(bool quiet = false);
     void setArchivedView(bool archived);
@@ -110,8 +114,8 @@ private:
     bool m_loading = true;
     // visibleOf over the three above, worked out once for each change of them:
     // the paging asks for the count several times a layout.
-    mutable std::optional<QList<Budget>> m_visible;
-    mutable SearchTexts m_searchTexts;
+    mutable std::optional<QList<qsizetype>> m_order;
+    mutable SearchTexts m_searchTexts, m_names;
     CallHandle m_load;
     // The whole list being read after its first quotes were shown, and how many it holds.
     CallHandle m_rest;
