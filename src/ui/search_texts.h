@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 // What a long list's search looks in: one lower-cased text per record, made
 // once for the list rather than once a record at every keystroke (a list of
 // 50,000 records lower-cased 100,000 texts a key).
@@ -47,3 +49,29 @@ private:
     QList<QString> m_texts;
     bool m_made = false;
 };
+
+// A long list's order on view is kept as positions in the list, never as
+// copies of its records. Puts them in the order `before` says (of two
+// positions), stably, and not at all when they are in it already (the
+// server's own order, most often).
+template <typename Before>
+void putInOrder(QList<qsizetype> &positions, Before before) {
+    if (!std::is_sorted(positions.cbegin(), positions.cend(), before))
+        std::stable_sort(positions.begin(), positions.end(), before);
+}
+
+// The same, with `less` of two records of `records`.
+template <typename T, typename Less>
+void putInOrderOf(QList<qsizetype> &positions, const QList<T> &records, Less less) {
+    putInOrder(positions, [&records, &less](qsizetype a, qsizetype b) { return less(records.at(a), records.at(b)); });
+}
+
+// The records at `positions`, in that order: what a list's rules give as records.
+template <typename T>
+QList<T> recordsAt(const QList<T> &records, const QList<qsizetype> &positions) {
+    QList<T> out;
+    out.reserve(positions.size());
+    for (const qsizetype i : positions)
+        out.append(records.at(i));
+    return out;
+}

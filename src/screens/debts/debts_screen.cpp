@@ -75,10 +75,7 @@ QFrame *debtsTotal(const QString &icon, ColorRole role, TextLabel *&caption, Tex
 QList<Debt> DebtsScreen::matching(const QList<Debt> &debts, const QString &query, const QString &direction,
                                   DebtSort sort) {
     SearchTexts texts;
-    QList<Debt> out;
-    for (const qsizetype i : orderOf(debts, texts, query, direction, sort))
-        out << debts.at(i);
-    return out;
+    return recordsAt(debts, orderOf(debts, texts, query, direction, sort));
 }
 
 QList<qsizetype> DebtsScreen::orderOf(const QList<Debt> &debts, SearchTexts &texts, const QString &query,
@@ -97,15 +94,12 @@ QList<qsizetype> DebtsScreen::orderOf(const QList<Debt> &debts, SearchTexts &tex
             continue;
         out << i;
     }
-    const auto before = [&debts, sort](qsizetype x, qsizetype y) {
-        const Debt &a = debts.at(x), &b = debts.at(y);
+    putInOrderOf(out, debts, [sort](const Debt &a, const Debt &b) {
         const bool openA = DebtLook::isOpen(a), openB = DebtLook::isOpen(b);
         if (openA != openB)
             return openA;
         return debtBefore(a, b, sort);
-    };
-    if (!std::is_sorted(out.cbegin(), out.cend(), before))
-        std::stable_sort(out.begin(), out.end(), before);
+    });
     return out;
 }
 

@@ -59,10 +59,7 @@ bool keptBy(OrderFilter filter, const CustomerOrder &o) {
 QList<CustomerOrder> OrdersScreen::visibleOf(const QList<CustomerOrder> &orders, OrderFilter filter,
                                              const QString &query, OrderSort sort) {
     SearchTexts texts;
-    QList<CustomerOrder> out;
-    for (const qsizetype i : orderOf(orders, texts, filter, query, sort))
-        out.append(orders.at(i));
-    return out;
+    return recordsAt(orders, orderOf(orders, texts, filter, query, sort));
 }
 
 QList<qsizetype> OrdersScreen::orderOf(const QList<CustomerOrder> &orders, SearchTexts &texts, OrderFilter filter,
@@ -79,11 +76,7 @@ QList<qsizetype> OrdersScreen::orderOf(const QList<CustomerOrder> &orders, Searc
     for (qsizetype i = 0; i < orders.size(); ++i)
         if (keptBy(filter, orders.at(i)) && (q.isEmpty() || texts.holds(i, q)))
             out.append(i);
-    const auto by = [&out, &orders](auto less) {
-        const auto before = [&orders, less](qsizetype a, qsizetype b) { return less(orders.at(a), orders.at(b)); };
-        if (!std::is_sorted(out.cbegin(), out.cend(), before))
-            std::stable_sort(out.begin(), out.end(), before);
-    };
+    const auto by = [&out, &orders](auto less) { putInOrderOf(out, orders, less); };
     switch (sort) {
     case OrderSort::Recent:
         by([](const CustomerOrder &a, const CustomerOrder &b) { return a.createdAt > b.createdAt; });

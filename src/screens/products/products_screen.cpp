@@ -75,10 +75,7 @@ QStringList ProductsScreen::categoriesOf(const QList<Product> &products) {
 
 QList<Product> ProductsScreen::visibleOf(const QList<Product> &products, const QString &query, ProductSort sort) {
     SearchTexts texts, names;
-    QList<Product> out;
-    for (const qsizetype i : orderOf(products, texts, names, query, sort))
-        out.append(products.at(i));
-    return out;
+    return recordsAt(products, orderOf(products, texts, names, query, sort));
 }
 
 QList<qsizetype> ProductsScreen::orderOf(const QList<Product> &products, SearchTexts &texts, SearchTexts &names,
@@ -95,10 +92,7 @@ QList<qsizetype> ProductsScreen::orderOf(const QList<Product> &products, SearchT
             out.append(i);
     // A catalogue of thousands is ordered again on every search and stock
     // step: by the keys kept for it, and not at all when already in order.
-    const auto by = [&out](auto before) {
-        if (!std::is_sorted(out.cbegin(), out.cend(), before))
-            std::stable_sort(out.begin(), out.end(), before);
-    };
+    const auto by = [&out](auto before) { putInOrder(out, before); };
     switch (sort) {
     case ProductSort::Name:
         names.follow(products, [](const Product &p) { return SearchTexts::of({p.name}); });

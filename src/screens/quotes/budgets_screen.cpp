@@ -70,10 +70,7 @@ QString budgetsReactivateBody() {
 
 QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort) {
     SearchTexts texts, names;
-    QList<Budget> out;
-    for (const qsizetype i : orderOf(budgets, texts, names, query, sort))
-        out.append(budgets.at(i));
-    return out;
+    return recordsAt(budgets, orderOf(budgets, texts, names, query, sort));
 }
 
 QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
@@ -90,18 +87,12 @@ QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchText
             out.append(i);
     // The server sends the newest first, so the usual order is already there;
     // the others are sorted by keys kept for the list, never a copied quote.
-    const auto in = [&out](auto before) {
-        if (!std::is_sorted(out.cbegin(), out.cend(), before))
-            std::stable_sort(out.begin(), out.end(), before);
-    };
-    const auto by = [&in, &budgets](auto less) {
-        in([&budgets, &less](qsizetype a, qsizetype b) { return less(budgets.at(a), budgets.at(b)); });
-    };
+    const auto by = [&out, &budgets](auto less) { putInOrderOf(out, budgets, less); };
     switch (sort) {
     case BudgetSort::Recent: by([](const Budget &a, const Budget &b) { return a.occurredAt > b.occurredAt; }); break;
     case BudgetSort::Name:
         names.follow(budgets, [](const Budget &b) { return SearchTexts::of({b.name}); });
-        in([&names](qsizetype a, qsizetype b) { return names.at(a) < names.at(b); });
+        putInOrder(out, [&names](qsizetype a, qsizetype b) { return names.at(a) < names.at(b); });
         break;
     case BudgetSort::Status:
         by([](const Budget &a, const Budget &b) {
