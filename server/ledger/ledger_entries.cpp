@@ -198,7 +198,7 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
         out.key("items");
         writeEntries(out, db, where, params);
         out.endObject();
-        return out.take();
+        return out;
     }));
 }
 

@@ -252,12 +252,16 @@ void listOrders(ApiRequest &rq, ApiReply &rp) {
     const bool archived = rq.query("archived") == QLatin1String("1");
     std::string where = archived ? " AND o.seller_archived_at IS NOT NULL" : " AND o.seller_archived_at IS NULL";
     QVariantList params;
-    if (const QString status = rq.query("status").trimmed(); !status.isEmpty()) {
+    const QString status = rq.query("status").trimmed();
+    if (!status.isEmpty()) {
         where += " AND o.status = ?";
         params << status;
     }
-    JsonText out;
-    db.transaction([&] {
+    // The counts and the list of one moment, kept while nothing they read is written.
+    const auto lock = db.lock();
+    const std::string key = QStringLiteral("orders %1 %2 %3").arg(book).arg(archived).arg(status).toStdString();
+    rp.jsonText(db.keptAnswer(key, [&] {
+        JsonText out;
         out.beginObject();
         out.key("archived")
             .integer(db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND seller_archived_at IS NOT "
@@ -270,8 +274,8 @@ void listOrders(ApiRequest &rq, ApiReply &rp) {
                       "seller_archived_at IS NULL",
                       {book}));
         out.endObject();
-    });
-    rp.jsonText(std::move(out));
+        return out;
+    }));
 }
 
 void confirmRoute(ApiRequest &rq, ApiReply &rp) {

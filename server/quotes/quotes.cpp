@@ -55,7 +55,7 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
                              : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
                     {book});
         out.endObject();
-        return out.take();
+        return out;
     }));
 }
 

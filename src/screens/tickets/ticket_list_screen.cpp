@@ -189,7 +189,7 @@ void TicketListScreen::setupBody() {
     m_grid->setFill(CardGrid::Fill::Columns);
     m_grid->followWidth(this);
     m_body->contentLayout()->addWidget(m_grid);
-    m_paging = new AutoPaging([this] { return int(purchases().size()); }, this);
+    m_paging = new AutoPaging([this] { return int(groups().size()); }, this);
     m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &TicketListScreen::renderList);
     connect(m_grid, &CardGrid::columnsChanged, this, [this] {
@@ -198,15 +198,24 @@ void TicketListScreen::setupBody() {
     });
 }
 
+const QList<QList<qsizetype>> &TicketListScreen::groups() const {
+    if (!m_groups)
+        m_groups = TicketPurchase::groupOf(m_tickets, TicketPurchase::orderOf(m_tickets, m_searchTexts, m_query, m_sort));
+    return *m_groups;
+}
 
 const QList<QList<Ticket>> &TicketListScreen::purchases() const {
-    if (!m_purchases)
-        m_purchases = TicketPurchase::group(TicketPurchase::matching(tickets(), m_query, m_sort));
+    if (!m_purchases) {
+        m_purchases.emplace();
+        for (const QList<qsizetype> &purchase : groups())
+            m_purchases->append(TicketPurchase::at(m_tickets, purchase));
+    }
     return *m_purchases;
 }
 
 void TicketListScreen::setQuery(const QString &text) {
     m_query = text.trimmed().toLower();
+    m_groups.reset();
     m_purchases.reset();
     m_paging->resetPaging();
     m_body->scrollArea()->verticalScrollBar()->setValue(0);
@@ -215,6 +224,7 @@ void TicketListScreen::setQuery(const QString &text) {
 
 void TicketListScreen::setSort(TicketSort sort) {
     m_sort = sort;
+    m_groups.reset();
     m_purchases.reset();
     m_paging->resetPaging();
     refreshSortMenu();
@@ -256,7 +266,7 @@ QWidget *TicketListScreen::summary() {
 void TicketListScreen::render() {
     const QList<Ticket> &mine = m_tickets;
     m_searchRow->setVisible(!m_loading && mine.size() >= kListSearchFrom);
-    const bool failedEmpty = m_error && m_allTickets.isEmpty();
+    const bool failedEmpty = m_error && !m_eventHasTickets;
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error && !failedEmpty);
     // The figures count every ticket of the product, whatever is searched:
@@ -278,13 +288,13 @@ void TicketListScreen::render() {
     empty->setMessage(QString());
     if (!m_query.isEmpty())
         empty->setTitle(tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for"));
-    else if (m_allTickets.isEmpty())
+    else if (!m_eventHasTickets)
         empty->setTitle(tr2("Todavía no has vendido ninguno", "You have not sold any yet"));
     else
         empty->setTitle(tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
                             "None sold yet. Numbers nobody has taken are on the board."));
     // The summary stays above an empty search: the empty state then shows under it.
-    const bool none = purchases().isEmpty();
+    const bool none = groups().isEmpty();
     m_body->showState(m_loading, failedEmpty ? m_error : std::nullopt, none && mine.isEmpty() && !m_error);
     if (!m_loading && !failedEmpty && none && !mine.isEmpty())
         m_body->showContent();
@@ -293,12 +303,12 @@ void TicketListScreen::render() {
 
 void TicketListScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<QList<Ticket>> &groups = purchases();
     m_grid->setPagedCards(
         shown, *m_paging,
         [&](int i) {
-            return new TicketPurchaseRow(groups.at(i), m_event,
-                                         [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, m_grid);
+            return new TicketPurchaseRow(
+                TicketPurchase::at(m_tickets, groups().at(i)), m_event,
+                [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, m_grid);
         },
         QStringLiteral("ticketsFooter"));
 }
@@ -330,13 +340,14 @@ void TicketListScreen::load(bool quiet) {
 }
 
 void TicketListScreen::showTickets(QList<Ticket> tickets) {
-    m_allTickets = std::move(tickets);
-    m_tickets.clear();
-    for (const Ticket &t : std::as_const(m_allTickets))
-        if (t.productId == m_productId)
-            m_tickets << t;
+    m_eventHasTickets = !tickets.isEmpty();
+    // The other products' tickets are let go where they lie: no ticket is copied.
+    tickets.removeIf([this](const Ticket &t) { return t.productId != m_productId; });
+    m_tickets = std::move(tickets);
     m_summaryStale = true;
     m_error.reset();
+    m_searchTexts.forget();
+    m_groups.reset();
     m_purchases.reset();
     m_loading = false;
     render();

@@ -40,6 +40,7 @@ public:
     const QList<Ticket> &tickets() const { return m_tickets; }
     // The searched and sorted tickets grouped into purchases.
     const QList<QList<Ticket>> &purchases() const;
+    qsizetype purchaseCount() const { return groups().size(); }
     AutoPaging *paging() const { return m_paging; }
 
     void load(bool quiet = false);
@@ -60,18 +61,23 @@ private:
     void render();
     void renderList();
     QWidget *summary();
+    // The purchases as positions in m_tickets, worked out once per search,
+    // order or load; no ticket is copied for them.
+    const QList<QList<qsizetype>> &groups() const;
 
     ApiService &m_api;
     TicketEvent m_event;
     qint64 m_productId;
-    QList<Ticket> m_allTickets;
     QList<Ticket> m_tickets; // the product's
+    bool m_eventHasTickets = false;
     bool m_summaryStale = true;
     bool m_loading = true;
     std::optional<QString> m_error;
     QString m_query; // trimmed, lower case
     TicketSort m_sort = TicketSort::Newest;
+    mutable std::optional<QList<QList<qsizetype>>> m_groups;
     mutable std::optional<QList<QList<Ticket>>> m_purchases;
+    mutable SearchTexts m_searchTexts;
     CallHandle m_load;
 
     AppBar *m_appBar = nullptr;
