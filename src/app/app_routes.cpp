@@ -1,4 +1,4 @@
-#include "screens/routes/app_routes.h"
+#include "app/app_routes.h"
 
 #include "api/api_service.h"
 #include "api/session.h"
