@@ -21,6 +21,7 @@
 #include "screens/books/new_activity_card.h"
 #include "screens/routes/book_routes.h"
 #include "screens/signin/login_screen.h"
+#include "shell/root_screens.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/kit/button.h"
@@ -151,6 +152,8 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         m_server = std::make_unique<ServerFixture>();
         QVERIFY(m_server->isRunning());
+        // Signing out leaves for the shell's sign-in screen, as the app wires it.
+        RootScreens::set([] { return new LoginScreen(AppSession::api(), AppSession::session()); }, {});
     }
     void cleanup() {
         config::setBackendBaseUrlForTests(m_server->baseUrl());

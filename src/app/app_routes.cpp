@@ -10,7 +10,9 @@
 #include "screens/account/profile_screen.h"
 #include "screens/account/walkthrough_screen.h"
 #include "screens/books/issue_to_track_settings_screen.h"
+#include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_gate.h"
+#include "screens/books/issues_to_track_screen.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/debts/debts_screen.h"
 #include "screens/ledger/categories_screen.h"
@@ -83,6 +85,18 @@ void registerAppRoutes(ApiService &api, Session &session) {
     HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Tickets, TicketEventsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Conversations, ConversationsScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Books,
+                    [&api, &session](QWidget *from, const QVariant &, QObject *context, Navigator::ResultFn done) {
+                        if (Navigator *navigator = Navigator::of(from))
+                            navigator->push(new IssuesToTrackScreen(api, session), context, std::move(done));
+                    });
+    HomeRoutes::set(HomeRoutes::Target::BookSwitcher,
+                    [&api, &session](QWidget *from, const QVariant &, QObject *context, Navigator::ResultFn done) {
+                        IssueToTrackSwitcherSheet::show(api, session, from, context, [done](bool changed) {
+                            if (done)
+                                done(changed);
+                        });
+                    });
     MarketRoutes::set(MarketRoutes::Target::Purchases, [&api] { return new PurchasesScreen(api); });
     QuoteRoutes::set(QuoteRoutes::Target::Chat,
                      [&api](QWidget *from, const QVariant &arg, QObject *, Navigator::ResultFn done) {

@@ -11,7 +11,7 @@
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
 #include "screens/routes/book_routes.h"
-#include "screens/signin/login_screen.h"
+#include "shell/root_screens.h"
 #include "shell/shared_intake.h"
 #include "shell/tarvik_app.h"
 #include "ui/activity_book.h"
@@ -668,5 +668,5 @@ void IssuesToTrackScreen::signOut() {
     // Nothing of the signed-out session stays on the stack, not even a home
     // screen the chooser was opened from.
     if (navigator)
-        navigator->replaceAll(new LoginScreen(m_api, m_session));
+        navigator->replaceAll(RootScreens::signIn());
 }

@@ -8,12 +8,10 @@
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "screens/books/account_avatar.h"
-#include "screens/books/issue_to_track_switcher_sheet.h"
-#include "screens/books/issues_to_track_screen.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/routes/book_routes.h"
 #include "screens/routes/home_routes.h"
-#include "screens/signin/login_screen.h"
+#include "shell/root_screens.h"
 #include "ui/activity_book.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
@@ -522,8 +520,8 @@ void HomeScreen::openAccountMenu() {
 
 void HomeScreen::openBookBar() {
     QPointer<HomeScreen> self(this);
-    IssueToTrackSwitcherSheet::show(m_api, m_session, m_bookBar, this, [self](bool changed) {
-        if (self && changed)
+    HomeRoutes::open(HomeRoutes::Target::BookSwitcher, m_bookBar, {}, this, [self](const QVariant &changed) {
+        if (self && changed.toBool())
             self->afterBookChanged();
     });
 }
@@ -546,7 +544,7 @@ void HomeScreen::openShelf() {
     if (nav->canPop())
         nav->finish(this);
     else
-        nav->push(new IssuesToTrackScreen(m_api, m_session));
+        HomeRoutes::open(HomeRoutes::Target::Books, this, {}, this);
 }
 
 void HomeScreen::logout() {
@@ -556,5 +554,5 @@ void HomeScreen::logout() {
     m_listCall.abandon();
     m_session.logout();
     if (Navigator *nav = Navigator::of(this))
-        nav->replaceTop(new LoginScreen(m_api, m_session));
+        nav->replaceTop(RootScreens::signIn());
 }
