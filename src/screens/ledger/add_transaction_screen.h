@@ -23,11 +23,11 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class Session;
+class SidePills;
 class TextLabel;
 
 namespace entry_form {
 class CategoryField;
-class SidePills;
 } // namespace entry_form
 
 // What the new-entry screen starts with; everything but the type is optional.
@@ -144,7 +144,7 @@ private:
     NoticeBox *m_foreignCard = nullptr;
     Pill *m_recordIn = nullptr;
     Pill *m_leaveIn = nullptr;
-    entry_form::SidePills *m_sides = nullptr;
+    SidePills *m_sides = nullptr;
     QFrame *m_amountCard = nullptr;
     TextLabel *m_amountCaption = nullptr;
     QLineEdit *m_amount = nullptr;
