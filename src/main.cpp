@@ -7,7 +7,6 @@
 #include "core/scratch_folder.h"
 #include "platform/share_channel.h"
 #include "platform/url_opener.h"
-#include "screens/share/share_target_sheet.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
 #include "shell/shared_intake.h"
@@ -92,7 +91,7 @@ int main(int argc, char **argv) {
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");
     TarvikApp *root = nullptr;
-    ShareTargetSheet::install(api, session, SharedIntake::instance());
+    registerShareIntake(api, session, SharedIntake::instance());
     QObject::connect(&shareChannel, &ShareChannel::received, &SharedIntake::instance(),
                      [&root](const QList<SharedItem> &items) {
                          if (root) {

@@ -15,6 +15,7 @@
 #include "screens/books/issues_to_track_screen.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/debts/debts_screen.h"
+#include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
@@ -34,6 +35,7 @@
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_routes.h"
 #include "screens/sales/sales_screen.h"
+#include "screens/share/share_target_sheet.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
 #include "screens/tax/invoice_form_screen.h"
@@ -42,6 +44,7 @@
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_events_screen.h"
 #include "shell/root_screens.h"
+#include "shell/shared_intake.h"
 #include "ui/navigator.h"
 
 void registerAppRoutes(ApiService &api, Session &session) {
@@ -107,4 +110,11 @@ void registerAppRoutes(ApiService &api, Session &session) {
                                                       done(sent);
                                               });
                      });
+}
+
+void registerShareIntake(ApiService &api, Session &session, SharedIntake &intake) {
+    intake.setAsk([&api, &session](Navigator *navigator, bool isText, QObject *context, SharedIntake::AskDone done) {
+        return ShareTargetSheet::ask(api, session, navigator, isText, context, std::move(done));
+    });
+    intake.setOpenEntry(AddTransactionScreen::sharedOpener(api, session));
 }

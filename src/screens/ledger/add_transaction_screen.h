@@ -3,6 +3,7 @@
 #include "api/result.h"
 #include "models/ledger.h"
 #include "models/txn_type.h"
+#include "shell/shared_intake.h"
 #include "ui/kit/page.h"
 
 #include <QDateTime>
@@ -60,6 +61,9 @@ public:
     // when the user left it.
     static void open(ApiService &api, Session &session, QWidget *from, const AddTransactionArgs &args, QObject *context,
                      std::function<void(bool)> done);
+    // How a file or text shared with the app becomes a new entry (the share
+    // sheet asked where it goes).
+    static SharedIntake::OpenEntry sharedOpener(ApiService &api, Session &session);
 
     TxnType type() const { return m_type; }
     std::optional<qint64> categoryId() const { return m_categoryId; }
