@@ -11,7 +11,6 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "screens/products/catalog_share.h"
-#include "screens/products/stock_stepper.h"
 #include "screens/sales/sale_choice_sheet.h"
 #include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sales_screen.h"
