@@ -24,6 +24,7 @@
 #include "shell/root_screens.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
+#include "ui/kit/account_avatar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_field.h"
@@ -193,7 +194,7 @@ private slots:
         const QString name = BookQuery::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
                                                      email.isEmpty() ? std::nullopt : std::optional(email));
         QCOMPARE(name, greeting);
-        QCOMPARE(BookQuery::initial(name), initial);
+        QCOMPARE(AccountAvatar::initialOf(name), initial);
     }
 
     // Count labels and the meta line in both languages, and a currency outside the table.

@@ -38,8 +38,5 @@ QString metaLine(const IssueToTrack &book);
 // The name the chooser greets: the display name, else the e-mail's part
 // before its first "@", else the whole e-mail, else empty.
 QString greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email);
-// The first user-perceived character of the trimmed name, upper-cased; "?"
-// for an empty name.
-QString initial(const QString &name);
 
 } // namespace BookQuery

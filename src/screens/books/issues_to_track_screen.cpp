@@ -5,7 +5,6 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
-#include "screens/books/account_avatar.h"
 #include "screens/books/activity_card.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_explain_sheet.h"
@@ -18,6 +17,7 @@
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
+#include "ui/kit/account_avatar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
@@ -412,7 +412,7 @@ Spinner *IssuesToTrackScreen::spinner() {
 void IssuesToTrackScreen::renderHeader() {
     const QString name = BookQuery::greetingName(m_session.displayName(), m_session.email());
     const std::optional<QString> photo = m_session.photoUrl();
-    if (!m_avatar || m_avatar->initial() != BookQuery::initial(name) ||
+    if (!m_avatar || m_avatar->initial() != AccountAvatar::initialOf(name) ||
         (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) ||
         m_avatar->property("path") != photo.value_or(QString())) {
         delete m_avatar;

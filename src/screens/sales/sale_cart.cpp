@@ -14,8 +14,8 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "screens/sales/sale_choice_sheet.h"
-#include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sales_screen.h"
+#include "shell/sale_customer_sheet.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 

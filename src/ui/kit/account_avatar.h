@@ -14,6 +14,10 @@ class AccountAvatar : public QWidget {
 public:
     AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size = 40, QWidget *parent = nullptr);
 
+    // The first user-perceived character of the trimmed name, upper-cased;
+    // "?" for an empty name.
+    static QString initialOf(const QString &name);
+
     QString initial() const { return m_initial; }
     RemoteImage *photo() const { return m_photo; }
     QSize sizeHint() const override { return {m_size, m_size}; }
