@@ -191,8 +191,8 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, greeting);
         QFETCH(QString, initial);
-        const QString name = BookQuery::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
-                                                     email.isEmpty() ? std::nullopt : std::optional(email));
+        const QString name = AccountAvatar::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
+                                                         email.isEmpty() ? std::nullopt : std::optional(email));
         QCOMPARE(name, greeting);
         QCOMPARE(AccountAvatar::initialOf(name), initial);
     }

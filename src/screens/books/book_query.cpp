@@ -99,11 +99,3 @@ QString BookQuery::metaLine(const IssueToTrack &book) {
         parts << book.location->trimmed();
     return parts.join(QStringLiteral(" · "));
 }
-
-QString BookQuery::greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email) {
-    if (displayName && !displayName->isEmpty())
-        return *displayName;
-    const QString mail = email.value_or(QString());
-    const qsizetype at = mail.indexOf(QLatin1Char('@'));
-    return at >= 0 ? mail.left(at) : mail;
-}

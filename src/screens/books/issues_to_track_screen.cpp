@@ -410,7 +410,7 @@ Spinner *IssuesToTrackScreen::spinner() {
 }
 
 void IssuesToTrackScreen::renderHeader() {
-    const QString name = BookQuery::greetingName(m_session.displayName(), m_session.email());
+    const QString name = AccountAvatar::greetingName(m_session.displayName(), m_session.email());
     const std::optional<QString> photo = m_session.photoUrl();
     if (!m_avatar || m_avatar->initial() != AccountAvatar::initialOf(name) ||
         (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) ||

@@ -15,6 +15,14 @@ QString AccountAvatar::initialOf(const QString &name) {
     return trimmed.left(end > 0 ? end : 1).toUpper();
 }
 
+QString AccountAvatar::greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email) {
+    if (displayName && !displayName->isEmpty())
+        return *displayName;
+    const QString mail = email.value_or(QString());
+    const qsizetype at = mail.indexOf(QLatin1Char('@'));
+    return at >= 0 ? mail.left(at) : mail;
+}
+
 AccountAvatar::AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size, QWidget *parent)
     : QWidget(parent), m_initial(initialOf(name)), m_size(size) {
     setObjectName(QStringLiteral("accountAvatar"));
