@@ -19,6 +19,7 @@
 #include "models/tickets.h"
 #include "platform/camera_feed.h"
 #include "screens/tickets/ask_amount_dialog.h"
+#include "screens/tickets/number_board.h"
 #include "screens/tickets/ticket_board_screen.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_list_screen.h"
