@@ -37,6 +37,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/debts_api.h"
 #include "api/ledger_api.h"
 #include "core/clock.h"
 #include "core/iso_time.h"
@@ -124,6 +125,7 @@
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
 #include "shell/ai_draft_sheet.h"
+#include "shell/api_place_lookups.h"
 #include "shell/customer_editor.h"
 #include "shell/customer_picker_sheet.h"
 #include "shell/email_availability.h"
@@ -250,6 +252,10 @@ QWidget *kitSamplePage() {
     auto *text = new Button(QStringLiteral("Ver todo"), Button::Kind::Text);
     text->setIconName(QStringLiteral("arrow_forward"), true);
     row->addWidget(text);
+    auto *small = new Button(QStringLiteral("Agregar"), Button::Kind::Tonal);
+    small->setIconName(QStringLiteral("add"));
+    small->setSmall(true);
+    row->addWidget(small);
     row->addStretch();
     auto *remove = new Button(QStringLiteral("Eliminar"), Button::Kind::Danger);
     remove->setCompact(true);
@@ -1457,6 +1463,8 @@ private slots:
         BookRoutes::set(BookRoutes::Target::Sunat, page);
         BookRoutes::set(BookRoutes::Target::SalesTax, page);
         LocaleController::instance().setCode(language);
+        const PlaceLookups lookups = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
         {
             Gallery::Window window(size);
             window.show(new QWidget);
@@ -1476,7 +1484,20 @@ private slots:
             }
             bar->setValue(bar->maximum());
             verifyPicture(window.save(name + QStringLiteral("_foot")), size);
+            if (size == Gallery::kDesktop) {
+                // The shop placed by an address, at a laptop's size: the field with the stand-in's suggestions.
+                const QSize laptop(1200, 800);
+                window.frame()->resize(laptop);
+                screen->searchAddress();
+                auto *field = screen->findChild<AddressField *>(QStringLiteral("shopAddress"));
+                QTest::keyClicks(field->edit(), QStringLiteral("Larco"));
+                awaitState([field] { return !field->suggestions().isEmpty(); }, 100);
+                screen->scrollArea()->ensureWidgetVisible(field, 0, Metrics::kSpace80);
+                verifyPicture(window.save(name + QStringLiteral("_address"), {QStringLiteral("Av. José Larco 345")}),
+                              laptop);
+            }
         }
+        PlaceLookups::shared() = lookups;
         BookRoutes::set(BookRoutes::Target::PaymentMethods, {});
         BookRoutes::set(BookRoutes::Target::Sunat, {});
         BookRoutes::set(BookRoutes::Target::SalesTax, {});
@@ -2367,6 +2388,14 @@ private slots:
             QVERIFY(QTest::qWaitFor([expenses] { return !expenses->isLoading(); }, 5000));
             verifyAtEachSize(window, QStringLiteral("quote_expense_picker"), {QStringLiteral("Movilidad")});
             window.navigator()->pop();
+            // A cost that is no amount says so under its own narrow field.
+            screen->findChild<QLineEdit *>(QStringLiteral("itemCost0"))->setText(QStringLiteral("1,2,3"));
+            screen->save();
+            screen->findChild<QScrollArea *>()->ensureWidgetVisible(
+                screen->findChild<QWidget *>(QStringLiteral("itemCost0Field")), 0, 160);
+            verifyPicture(window.save(QStringLiteral("quote_builder_unreadable_cost"),
+                                      {QStringLiteral("No es un monto válido (ej. 1250.50)")}),
+                          Gallery::kPhone);
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -2382,6 +2411,13 @@ private slots:
             screen->save();
             verifyPicture(fresh.save(QStringLiteral("quote_builder_new_error_en"),
                                      {QStringLiteral("New quote"), QStringLiteral("Fill in every item, or remove the empty ones")}),
+                          Gallery::kPhone);
+            screen->findChild<QLineEdit *>(QStringLiteral("itemPrice0"))->setText(QStringLiteral("0.125"));
+            screen->save();
+            screen->findChild<QScrollArea *>()->ensureWidgetVisible(
+                screen->findChild<QWidget *>(QStringLiteral("itemPrice0Field")), 0, 160);
+            verifyPicture(fresh.save(QStringLiteral("quote_builder_unreadable_price_en"),
+                                     {QStringLiteral("Not a valid amount (e.g. 1250.50)")}),
                           Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
@@ -2601,7 +2637,7 @@ private slots:
             doc(9, "B001-00000152", "pending", "Carmen Flores", R"(,"pdfUrl":"/api/sunat/documents/9/pdf")"),
             doc(8, "B001-00000151", "sent", "Cliente Varios", R"(,"pdfUrl":"/api/sunat/documents/8/pdf")"),
             doc(7, "F001-00000034", "accepted", "Distribuidora El Sol S.A.C.",
-                R"(,"customerDoc":"20512345678","cdrCode":"SIM-0","cdrDescription":"La factura F001-00000034 fue aceptada por el simulador local de SUNAT. Simulación local: nada se envió a SUNAT.")"),
+                R"(,"customerDoc":"20512345678","currency":"USD","cdrCode":"SIM-0","cdrDescription":"La factura F001-00000034 fue aceptada por el simulador local de SUNAT. Simulación local: nada se envió a SUNAT.")"),
             doc(6, "B001-00000150", "error", "Jorge Ramírez",
                 R"(,"lastError":"El simulador local de SUNAT no responde (está configurado como inalcanzable).")"),
             doc(5, "F001-00000033", "rejected", "Comercial Vargas E.I.R.L.",
@@ -2653,15 +2689,17 @@ private slots:
     }
 
     // The invoice form of a Peruvian book that does not file yet (a factura,
-    // two lines, another currency) and of a United States book.
+    // two lines, a currency outside the table, read by its code) and of a
+    // United States book.
     void invoiceForm() {
         ScriptServer script;
         QVERIFY(script.start());
         script.on(
             "GET", "/api/invoices/context",
             ScriptServer::reply(
-                200, R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","EUR"],"sunat":{"ready":false}})"));
-        script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":3.75})"));
+                200,
+                R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","EUR","JPY"],"sunat":{"ready":false}})"));
+        script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":0.03})"));
         config::setBackendBaseUrlForTests(script.baseUrl());
         auto open = [](Gallery::Window &window) {
             return pushLoaded(window, new InvoiceFormScreen(AppSession::api(), AppSession::session()));
@@ -2688,10 +2726,12 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("invoice_form_pe"),
                              {QStringLiteral("Nueva factura"), QStringLiteral("Distribuidora El Sol S.A.C."),
                               QStringLiteral("Total a facturar"), QStringLiteral("Emitir")});
-            screen->chooseCurrency(QStringLiteral("USD"));
+            screen->chooseCurrency(QStringLiteral("JPY"));
             QTest::qWait(200);
             screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
-            verifyPicture(window.save(QStringLiteral("invoice_form_pe_lines"), {QStringLiteral("Agregar concepto")}),
+            verifyPicture(window.save(QStringLiteral("invoice_form_pe_lines"),
+                                      {QStringLiteral("Agregar concepto"), QStringLiteral("JPY 1,239.00"),
+                                       QStringLiteral("En tu libro: ≈ S/37.17")}),
                           QSize(1200, 800));
         }
         script.on("GET", "/api/invoices/context",
@@ -2909,6 +2949,31 @@ private slots:
             QTest::qWait(150);
             return qobject_cast<DebtDetailSheet *>(window.navigator()->topRoute());
         };
+        // A plan written off after a part payment, 3.00 of it to a late fee:
+        // no instalment paid in full, each one grey as written off.
+        {
+            ApiService &api = ApiService::instance();
+            NewDebt plan;
+            plan.partyName = QStringLiteral("Pedro Salas");
+            plan.amount = 300;
+            plan.currency = QStringLiteral("PEN");
+            plan.issuedAt = api.session().today().addDays(-3);
+            plan.instalments = 3;
+            plan.lateFeeRate = 1;
+            plan.firstDueAt = plan.issuedAt;
+            const auto made = AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
+                return api.debts().createDebt(plan, QStringLiteral("gallery-plan"), ctx, std::move(cb));
+            });
+            QVERIFY(made && made->ok());
+            const qint64 id = made->value().id;
+            QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
+                        return api.debts().payDebt(id, 50, std::nullopt, QStringLiteral("gallery-pay"), ctx,
+                                                   std::move(cb));
+                    })->ok());
+            QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
+                        return api.debts().settleDebt(id, false, true, ctx, std::move(cb));
+                    })->ok());
+        }
         {
             Gallery::Window window;
             DebtsScreen *screen = open(window);
@@ -2980,6 +3045,12 @@ private slots:
             QVERIFY(sheet(window));
             verifyAtEachSize(window, QStringLiteral("debts_sheet_written_off"), {QStringLiteral("Perdida")});
             window.navigator()->pop();
+
+            screen->open(named(screen, QStringLiteral("Pedro")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_written_off_plan"),
+                             {QStringLiteral("0 de 3 cuotas pagadas"), QStringLiteral("S/3.00 a la mora")});
+            window.navigator()->pop();
         }
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
@@ -2993,6 +3064,11 @@ private slots:
             verifyPicture(window.save(QStringLiteral("debts_sheet_payable_en"),
                                       {QStringLiteral("Total to pay"), QStringLiteral("Pay instalment 1")}),
                           Gallery::kPhone);
+            window.navigator()->pop();
+            screen->open(named(screen, QStringLiteral("Pedro")));
+            QVERIFY(sheet(window));
+            verifyAtEachSize(window, QStringLiteral("debts_sheet_written_off_plan_en"),
+                             {QStringLiteral("0 of 3 instalments paid"), QStringLiteral("S/3.00 to the late fee")});
             window.navigator()->pop();
             QTest::keyClicks(screen->findChild<SearchSortBar *>()->edit(), QStringLiteral("zzz"));
             QTest::qWait(100);
@@ -3767,8 +3843,10 @@ private slots:
                              {QStringLiteral("Pollada pro fondos"), QStringLiteral("Lo que vendes"),
                               QStringLiteral("Agregar un extra"), QStringLiteral("VENDIENDO")});
             page(window, stored(raffle), false);
+            // On a short window the notice's button lies under the actions bar until the page scrolls.
             verifyAtEachSize(window, QStringLiteral("tickets_event_raffle"),
-                             {QStringLiteral("Qué se rifa"), QStringLiteral("Generar los 100 números")});
+                             {QStringLiteral("Qué se rifa"), QStringLiteral("Falta generar los números"),
+                              QStringLiteral("Entregar")});
             page(window, stored(entry), false);
             verifyAtEachSize(window, QStringLiteral("tickets_event_entry"),
                              {QStringLiteral("Agrega la entrada y su precio"), QStringLiteral("Agregar la entrada")});
@@ -3996,8 +4074,9 @@ private slots:
             // The amount dialog over the list.
             AskAmountDialog::ask(list, 25, QStringLiteral("PEN"), nullptr, {});
             QTest::qWait(100);
-            verifyAtEachSize(window, QStringLiteral("tickets_ask_amount"),
-                             {QStringLiteral("Deben S/25.00 de esta compra."), QStringLiteral("Registrar abono")});
+            verifyAtEachSize(
+                window, QStringLiteral("tickets_ask_amount"),
+                {QStringLiteral("Deben %1 de esta compra.").arg(moneyInText(25)), QStringLiteral("Registrar abono")});
         }
         {
             // Every state of a row and a card, on tickets made here.

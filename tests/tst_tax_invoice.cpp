@@ -6,11 +6,14 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/sales/sale_card.h"
 #include "screens/sales/sales_routes.h"
@@ -147,19 +150,28 @@ private slots:
         QCOMPARE(gotIgv, igv);
     }
 
-    void typedPrice_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("price");
-        QTest::newRow("comma") << "12,5" << 12.5;
-        QTest::newRow("point") << "8.25" << 8.25;
-        QTest::newRow("thousands") << "1.000,50" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
-    }
-    // A price reads "," as "."; what does not read as a number counts 0.
-    void typedPrice() {
-        QFETCH(QString, text);
-        QFETCH(double, price);
-        QCOMPARE(InvoiceFormScreen::typedPrice(text), price);
+    // A line's price reads money by the one rule: an amount makes the total,
+    // text that is no amount is said under the line and stops the issuing.
+    void priceField_data() { typedMoneyRows(); }
+    void priceField() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        Scripted scripted(kPeruContext);
+        Host host;
+        host.screen->setCustomer(customer("Ana", std::nullopt, QStringLiteral("41234567")));
+        host.type("invoiceConcept_0", "Consulting");
+        host.type("invoicePrice_0", typed);
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(),
+                 money(centsAmount(std::max<qint64>(cents, 0))));
+        if (cents >= 0)
+            return;
+        QTest::keyClick(host.screen->findChild<QLineEdit *>("invoicePrice_0"), Qt::Key_Return);
+        QTRY_COMPARE(toastText(host.window), AppLocalizations::current().unreadableAmount());
+        QVERIFY(!host.screen->isIssuing());
+        host.screen->findChild<QLineEdit *>("invoiceConcept_0")->setFocus();
+        auto *amount = host.screen->findChild<QLabel *>("invoiceLineAmount_0");
+        QTRY_VERIFY(amount->isVisible());
+        QCOMPARE(amount->text(), AppLocalizations::current().unreadableAmount());
     }
 
     // Typed lines make the totals, a blank concept included; a factura shows net and IGV unless the treatment is untaxed.
@@ -265,6 +277,27 @@ private slots:
         host.screen->chooseCurrency(QStringLiteral("PEN"));
         QVERIFY(!host.screen->rate());
         QVERIFY(!host.shows("invoiceInBooks"));
+    }
+
+    // A currency outside the table reads by its code in its chip, its lines
+    // and its totals, never with the book's symbol; the book's own stays in soles.
+    void currencyOutsideTheTable() {
+        Scripted scripted(R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","JPY"],"sunat":{"ready":false}})");
+        scripted.script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":0.025})"));
+        Host host;
+        QCOMPARE(qobject_cast<QAbstractButton *>(host.widget("invoiceCurrency_PEN"))->text(), QStringLiteral("S/ PEN"));
+        QCOMPARE(qobject_cast<QAbstractButton *>(host.widget("invoiceCurrency_JPY"))->text(), QStringLiteral("JPY"));
+        host.screen->chooseCurrency(QStringLiteral("JPY"));
+        host.type("invoicePrice_0", "1000");
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceLineAmount_0")->text(), QStringLiteral("JPY 1,000.00"));
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(), QStringLiteral("JPY 1,000.00"));
+        QTRY_COMPARE(host.screen->findChild<QLabel *>("invoiceInBooks")->text(),
+                     QStringLiteral("In your books: ≈ S/25.00"));
+        QStringList marks;
+        for (QLabel *l : host.widget("invoiceLine_0")->findChildren<QLabel *>())
+            marks << l->text();
+        QVERIFY2(marks.contains(QStringLiteral("JPY")) && !marks.contains(QStringLiteral("S/")),
+                 qPrintable(marks.join('|')));
     }
 
     // From the sales book to the stand-in and back: the invoice shows first, and a ready Peruvian book gives it its receipt.

@@ -280,6 +280,12 @@ void ModalLayer::relayout() {
         break;
     }
     }
+    // A scroll area keeps its content at least as tall as the layout's
+    // minimum, which counts each wrapping label at its narrowest and so runs
+    // past what the content needs at the panel's width: the panel, sized to
+    // that need, then opened short and cut the content's last part.
+    if (m_scroll)
+        m_content->setMinimumHeight(contentHeightFor(m_panel->width()));
     update();
 }
 

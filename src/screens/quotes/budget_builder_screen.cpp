@@ -5,6 +5,7 @@
 #include "api/quotes_api.h"
 #include "api/session.h"
 #include "core/local_zone.h"
+#include "core/typed_number.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
@@ -300,7 +301,7 @@ BudgetForm BudgetBuilderScreen::form() const {
     f.currency = m_draft.currency;
     f.exchangeRate = isForeign() ? budget_figures::rate(m_draft.rateText) : 1.0;
     if (!m_lines->marginText().trimmed().isEmpty())
-        f.serviceMarginPct = budget_figures::parse(m_lines->marginText());
+        f.serviceMarginPct = typedNumber(m_lines->marginText());
     f.occurredAt = m_draft.date;
     m_customer->writeTo(f);
     f.eventDate = m_draft.eventDate;

@@ -6,6 +6,8 @@
 #include "api/session.h"
 #include "api/tax_api.h"
 #include "core/money.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "models/sales.h"
 #include "ui/clear_layout.h"
@@ -47,8 +49,6 @@ const char *const kInvoiceTreatments[] = {"10", "20", "30", "40"};
 // x to the cent, halves away from zero, in double precision.
 double invoiceCents(double x) { return std::round(x * 100.0) / 100.0; }
 
-QString invoiceSymbol(const QString &code) { return currencyInfo(code).symbol; }
-
 QString treatmentText(const QString &code) {
     if (code == u"20")
         return tr2("La ley libera esta operación del IGV. Ej. productos agrícolas, libros.",
@@ -64,11 +64,7 @@ QString treatmentText(const QString &code) {
 
 } // namespace
 
-double InvoiceFormScreen::typedPrice(const QString &text) {
-    static const QRegularExpression decimal(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    const QString t = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
-    return decimal.match(t).hasMatch() ? t.toDouble() : 0.0;
-}
+double InvoiceFormScreen::typedPrice(const QString &text) { return centsAmount(typedCents(text).value_or(0)); }
 
 double InvoiceFormScreen::total(const QList<FormLine> &lines) {
     double sum = 0;
@@ -420,9 +416,12 @@ void InvoiceFormScreen::issue() {
     if (!m_context || m_issuing)
         return;
     QList<InvoiceLine> complete;
-    for (const FormLine &l : m_lines)
+    for (const FormLine &l : m_lines) {
+        if (isUnreadableMoney(l.priceText))
+            return complain(AppLocalizations::current().unreadableAmount());
         if (l.line.isComplete())
             complete << l.line;
+    }
     if (!m_customer)
         return complain(tr2("Elige a quién le facturas", "Choose who you are billing"));
     if (complete.isEmpty())
@@ -516,7 +515,9 @@ void InvoiceFormScreen::renderCurrencies() {
     if (shown != m_context->currencies) {
         clearLayout(flow);
         for (const QString &code : m_context->currencies) {
-            auto *chip = new Pill(invoiceSymbol(code) + QLatin1Char(' ') + code, Pill::Kind::Choice, m_currencyChips);
+            const QString mark = currencyMark(code);
+            auto *chip = new Pill(mark == code ? code : mark + QLatin1Char(' ') + code, Pill::Kind::Choice,
+                                  m_currencyChips);
             chip->setObjectName(QStringLiteral("invoiceCurrency_") + code);
             chip->setProperty("code", code);
             chip->setCompact(true);
@@ -615,7 +616,7 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
     for (QWidget *w : {static_cast<QWidget *>(minus), static_cast<QWidget *>(quantity), static_cast<QWidget *>(plus)})
         bottom->addWidget(w);
     bottom->addStretch(1);
-    bottom->addWidget(new TextLabel(invoiceSymbol(m_currency), TextStyle::Body, ColorRole::Muted, box));
+    bottom->addWidget(new TextLabel(currencyMark(m_currency), TextStyle::Body, ColorRole::Muted, box));
     auto *price = new TextField(QString(), box);
     price->setName(QStringLiteral("invoicePrice_%1").arg(index));
     price->setCompact(true);
@@ -631,11 +632,15 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
     auto *amount = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, box);
     amount->setObjectName(QStringLiteral("invoiceLineAmount_%1").arg(index));
     amount->setAlignment(Qt::AlignRight);
-    auto showAmount = [this, index, amount] {
+    // Under a price that is no amount, the line says so in place of its amount
+    // once the typing stops ("12." is on its way to 12.50).
+    auto showAmount = [this, index, amount, priceEdit] {
         const InvoiceLine &l = m_lines.at(index).line;
         const double value = l.quantity * l.unitPrice;
-        amount->setVisible(value > 0);
-        amount->setText(money(value, m_currency));
+        const bool unreadable = !priceEdit->hasFocus() && isUnreadableMoney(m_lines.at(index).priceText);
+        amount->setVisible(value > 0 || unreadable);
+        amount->setColorRole(unreadable ? ColorRole::Danger : ColorRole::Muted);
+        amount->setText(unreadable ? AppLocalizations::current().unreadableAmount() : money(value, m_currency));
     };
     connect(priceEdit, &QLineEdit::textEdited, this, [this, index, showAmount](const QString &text) {
         if (index >= m_lines.size())
@@ -645,6 +650,7 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
         showAmount();
         renderTotals();
     });
+    connect(priceEdit, &QLineEdit::editingFinished, amount, showAmount);
     connect(price, &TextField::submitted, this, &InvoiceFormScreen::issue);
     bottom->addWidget(price);
     column->addLayout(bottom);

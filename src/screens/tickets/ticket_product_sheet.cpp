@@ -4,7 +4,8 @@
 #include "api/error_text.h"
 #include "api/tickets_api.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/tint_panel.h"
 #include "ui/kit/button.h"
@@ -106,6 +107,7 @@ void TicketProductSheet::setupFields() {
         f->setPrefix(currencySymbol(m_event.currency) + QLatin1Char(' '));
         f->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), f));
         connect(f, &TextField::textChanged, this, &TicketProductSheet::render);
+        connect(f, &TextField::textChanged, f, [f] { f->setError({}); });
         connect(f, &TextField::submitted, this, &TicketProductSheet::save);
         return f;
     };
@@ -175,9 +177,12 @@ void TicketProductSheet::render() {
         return;
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
-    const double price = typedAmount(m_price->text());
-    const double margin = price - typedAmount(m_cost->text());
-    m_margin->setVisible(price > 0);
+    const std::optional<qint64> price = typedCents(m_price->text());
+    // A blank cost costs nothing; one that is no amount leaves the margin unsaid.
+    const std::optional<qint64> cost = m_cost->text().trimmed().isEmpty() ? std::optional<qint64>(0)
+                                                                          : typedCents(m_cost->text());
+    const double margin = centsAmount(price.value_or(0) - cost.value_or(0));
+    m_margin->setVisible(price && *price > 0 && cost);
     m_margin->setText(tr2("Ganas %1 por cada uno", "You make %1 on each").arg(money(margin, m_event.currency)));
     m_margin->setColorRole(margin >= 0 ? ColorRole::Income : ColorRole::Danger);
     if (m_stock) {
@@ -204,8 +209,16 @@ void TicketProductSheet::render() {
 }
 
 void TicketProductSheet::save() {
+    if (m_busy)
+        return;
+    bool readable = true;
+    for (TextField *f : {m_price, m_cost}) {
+        const bool unreadable = isUnreadableMoney(f->text());
+        f->setError(unreadable ? AppLocalizations::current().unreadableAmount() : QString());
+        readable = readable && !unreadable;
+    }
     const QString name = m_name->trimmedText();
-    if (name.isEmpty() || m_busy)
+    if (name.isEmpty() || !readable)
         return;
     m_busy = true;
     m_error.reset();
@@ -216,8 +229,8 @@ void TicketProductSheet::save() {
     form.name = name;
     form.parentId = m_parentId;
     form.quantity = typedWhole(m_quantity->text()).value_or(0);
-    form.cost = typedAmount(m_cost->text());
-    form.price = typedAmount(m_price->text());
+    form.cost = centsAmount(typedCents(m_cost->text()).value_or(0));
+    form.price = centsAmount(typedCents(m_price->text()).value_or(0));
     QPointer<TicketProductSheet> self(this);
     m_calls.push_back(m_api.tickets().saveTicketProduct(m_event.id, form, this, [self](Result<TicketEvent> r) {
         if (!self)
