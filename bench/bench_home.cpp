@@ -18,9 +18,9 @@
 #include "api/ledger_api.h"
 #include "support/gallery.h"
 
+#include "app/app_routes.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/home_screen.h"
-#include "screens/routes/app_routes.h"
 #include "shell/outbox.h"
 
 #include <QApplication>

@@ -21,6 +21,7 @@
 
 #include "api/tickets_api.h"
 #include "core/stand_in_server.h"
+#include "screens/tickets/number_board.h"
 #include "screens/tickets/ticket_board_screen.h"
 #include "screens/tickets/ticket_list_screen.h"
 #include "screens/tickets/ticket_paper.h"

@@ -10,7 +10,7 @@
 #include "api/config.h"
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
-#include "screens/products/catalog_share.h"
+#include "shell/catalog_share.h"
 #include "ui/app_frame.h"
 #include "ui/natural_height.h"
 #include "ui/navigator.h"

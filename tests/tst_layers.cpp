@@ -68,6 +68,22 @@ private slots:
             << QString("src/api/api_ledger.cpp:1: the app includes the stand-in server's");
         QTest::newRow("unplaced folder") << Files{{"src/widgets/chip.h", "#pragma once\n"}} << QStringList{}
                                          << QString("src/widgets: not a known layer");
+        // An area opens another's page through the routes' names; the routes know no area, the app wires both.
+        QTest::newRow("another area's page")
+            << Files{{"src/screens/share/target_sheet.cpp",
+                      "#include \"screens/share/target_sheet.h\"\n#include \"screens/routes/home_routes.h\"\n"
+                      "#include \"screens/ledger/home_screen.h\"\n"}}
+            << QStringList{}
+            << QString("src/screens/share/target_sheet.cpp:3: share includes screens/ledger/home_screen.h");
+        QTest::newRow("routes back up into an area")
+            << Files{{"src/screens/routes/home_routes.cpp",
+                      "#include \"screens/routes/home_routes.h\"\n#include \"screens/ledger/home_screen.h\"\n"}}
+            << QStringList{}
+            << QString("src/screens/routes/home_routes.cpp:2: the routes include screens/ledger/home_screen.h");
+        QTest::newRow("the app wires the areas")
+            << Files{{"src/app/app_routes.cpp",
+                      "#include \"screens/ledger/home_screen.h\"\n#include \"shell/start_up.h\"\n"}}
+            << QStringList{} << QString();
         QTest::newRow("hex colour in a style")
             << Files{{"src/screens/ledger/card.cpp", "\nconst auto s = QStringLiteral(\"color: #f04;\");\n"}}
             << QStringList{} << QString("src/screens/ledger/card.cpp:2: a hex colour");

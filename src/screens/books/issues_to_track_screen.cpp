@@ -5,19 +5,19 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
-#include "screens/books/account_avatar.h"
 #include "screens/books/activity_card.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
 #include "screens/routes/book_routes.h"
-#include "screens/signin/login_screen.h"
+#include "shell/root_screens.h"
 #include "shell/shared_intake.h"
 #include "shell/tarvik_app.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
+#include "ui/kit/account_avatar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
@@ -410,9 +410,9 @@ Spinner *IssuesToTrackScreen::spinner() {
 }
 
 void IssuesToTrackScreen::renderHeader() {
-    const QString name = BookQuery::greetingName(m_session.displayName(), m_session.email());
+    const QString name = AccountAvatar::greetingName(m_session.displayName(), m_session.email());
     const std::optional<QString> photo = m_session.photoUrl();
-    if (!m_avatar || m_avatar->initial() != BookQuery::initial(name) ||
+    if (!m_avatar || m_avatar->initial() != AccountAvatar::initialOf(name) ||
         (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) ||
         m_avatar->property("path") != photo.value_or(QString())) {
         delete m_avatar;
@@ -668,5 +668,5 @@ void IssuesToTrackScreen::signOut() {
     // Nothing of the signed-out session stays on the stack, not even a home
     // screen the chooser was opened from.
     if (navigator)
-        navigator->replaceAll(new LoginScreen(m_api, m_session));
+        navigator->replaceAll(RootScreens::signIn());
 }

@@ -1,4 +1,6 @@
-#include "screens/debts/debt_action_sheets.h"
+#include "screens/debts/give_time_sheet.h"
+#include "screens/debts/instalment_choice_sheet.h"
+#include "screens/debts/write_off_dialog.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"

@@ -11,6 +11,7 @@
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/receipt_status.h"
 #include "ui/two_line_text.h"
 
 #include <QAbstractButton>
@@ -48,20 +49,6 @@ std::optional<QString> SaleCard::peruDocument(const Sale &sale) {
     if (type == u"01" || type == u"03")
         return type;
     return std::nullopt;
-}
-
-QString SaleCard::receiptStatusLabel(const QString &status) {
-    if (status == u"accepted")
-        return tr2(QStringLiteral("Aceptado"), QStringLiteral("Accepted"));
-    if (status == u"rejected")
-        return tr2(QStringLiteral("Rechazado"), QStringLiteral("Rejected"));
-    if (status == u"error")
-        return tr2(QStringLiteral("Falló el envío"), QStringLiteral("Sending failed"));
-    if (status == u"sent")
-        return tr2(QStringLiteral("Enviado"), QStringLiteral("Sent"));
-    if (status == u"voided")
-        return tr2(QStringLiteral("Anulado"), QStringLiteral("Voided"));
-    return tr2(QStringLiteral("Por enviar"), QStringLiteral("To send"));
 }
 
 ColorRole SaleCard::receiptStatusRole(const QString &status) {

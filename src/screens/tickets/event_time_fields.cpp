@@ -1,4 +1,7 @@
-#include "screens/tickets/event_time_fields.h"
+#include "screens/tickets/event_date_field.h"
+#include "screens/tickets/event_pick_field.h"
+#include "screens/tickets/event_time_field.h"
+#include "screens/tickets/hour_sheet.h"
 
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"

@@ -1,5 +1,8 @@
 #include "screens/tickets/ticket_board_screen.h"
 
+#include "screens/tickets/buyer_sheet.h"
+#include "screens/tickets/number_board.h"
+
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/tickets_api.h"

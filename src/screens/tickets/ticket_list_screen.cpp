@@ -1,5 +1,9 @@
 #include "screens/tickets/ticket_list_screen.h"
 
+#include "screens/tickets/ask_amount_dialog.h"
+#include "screens/tickets/ask_buyer_dialog.h"
+#include "screens/tickets/ticket_purchase_sheet.h"
+
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/tickets_api.h"

@@ -14,6 +14,13 @@ class AccountAvatar : public QWidget {
 public:
     AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size = 40, QWidget *parent = nullptr);
 
+    // The first user-perceived character of the trimmed name, upper-cased;
+    // "?" for an empty name.
+    static QString initialOf(const QString &name);
+    // The name the user is greeted by and drawn from: the display name, else
+    // the e-mail's part before its first "@", else the whole e-mail, else empty.
+    static QString greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email);
+
     QString initial() const { return m_initial; }
     RemoteImage *photo() const { return m_photo; }
     QSize sizeHint() const override { return {m_size, m_size}; }

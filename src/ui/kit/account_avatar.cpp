@@ -1,13 +1,30 @@
-#include "screens/books/account_avatar.h"
+#include "ui/kit/account_avatar.h"
 
-#include "screens/books/book_query.h"
 #include "ui/remote_image.h"
 #include "ui/theme.h"
 
 #include <QPainter>
+#include <QTextBoundaryFinder>
+
+QString AccountAvatar::initialOf(const QString &name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+    const qsizetype end = finder.toNextBoundary();
+    return trimmed.left(end > 0 ? end : 1).toUpper();
+}
+
+QString AccountAvatar::greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email) {
+    if (displayName && !displayName->isEmpty())
+        return *displayName;
+    const QString mail = email.value_or(QString());
+    const qsizetype at = mail.indexOf(QLatin1Char('@'));
+    return at >= 0 ? mail.left(at) : mail;
+}
 
 AccountAvatar::AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size, QWidget *parent)
-    : QWidget(parent), m_initial(BookQuery::initial(name)), m_size(size) {
+    : QWidget(parent), m_initial(initialOf(name)), m_size(size) {
     setObjectName(QStringLiteral("accountAvatar"));
     setFixedSize(size, size);
     if (photoPath && !photoPath->isEmpty()) {
