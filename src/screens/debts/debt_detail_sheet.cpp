@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kDebtReceiptThumb = 40; // the receipt's thumbnail, square
 constexpr double kDebtSheetHeight = 0.92;
 
 TextLabel *detailLine(const QString &text, TextStyle style, ColorRole role, QWidget *host, const QString &name = {}) {
@@ -71,25 +69,6 @@ std::pair<QString, ColorRole> ratingLook(const QString &rating) {
         return {tr2("Mal pagador", "Bad payer"), ColorRole::Danger};
     return {tr2("Sin historial", "No history yet"), ColorRole::Hint};
 }
-
-// A row of the sheet that the whole of it opens: an unpaid instalment.
-class InstalmentRowButton : public QAbstractButton {
-public:
-    explicit InstalmentRowButton(QWidget *parent) : QAbstractButton(parent) { Theme::repaintOnChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!isEnabled() || !(underMouse() || hasFocus()))
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::FieldFill));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-};
 
 } // namespace
 
@@ -159,12 +138,12 @@ private:
     class ThumbButton : public QAbstractButton {
     public:
         explicit ThumbButton(QWidget *parent) : QAbstractButton(parent) {
-            setFixedSize(kDebtReceiptThumb, kDebtReceiptThumb);
+            setFixedSize(Metrics::kLeadTile, Metrics::kLeadTile);
             setCursor(Qt::PointingHandCursor);
         }
         void setImage(const QImage &image) {
             m_image = image.isNull() ? image
-                                     : image.scaled(kDebtReceiptThumb * 2, kDebtReceiptThumb * 2,
+                                     : image.scaled(Metrics::kLeadTile * 2, Metrics::kLeadTile * 2,
                                                     Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
             update();
         }
@@ -392,7 +371,8 @@ void DebtDetailSheet::renderInstalments(QVBoxLayout *column, QWidget *host) {
 QWidget *DebtDetailSheet::instalmentRow(const DebtInstalment &instalment, QWidget *host) {
     const bool paid = instalment.outstanding <= 0;
     const bool late = instalment.overdue();
-    auto *row = new InstalmentRowButton(host);
+    // The whole row opens an unpaid instalment.
+    auto *row = new Button(QString(), Button::Kind::Row, host);
     row->setObjectName(QStringLiteral("instalment_%1").arg(instalment.position));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
