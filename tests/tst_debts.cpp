@@ -866,10 +866,11 @@ void DebtsTest::repeatedPaymentUnderOneKey() {
     }
 }
 
-// A payment and a new debt whose answers are lost on the way back are sent
-// again under the same client id (by Qt's own resend on the closed
+// A payment, more time and a new debt whose answers are lost on the way back
+// are sent again under the same client id (by Qt's own resend on the closed
 // connection or by a second click): the stand-in gives back what it
-// recorded, so each is recorded once and the till moves once.
+// recorded, so each is recorded once, the till moves once and the due day
+// moves once.
 void DebtsTest::lostAnswerRecordsOnce() {
     const Debt d = make({{"amount", 100}});
     const int before = entries();
@@ -877,12 +878,15 @@ void DebtsTest::lostAnswerRecordsOnce() {
     QVERIFY(relay.start());
     std::atomic<int> payments{0};
     std::atomic<int> creates{0};
-    relay.setPolicy([&payments, &creates](const FaultProxy::Request &r) {
+    std::atomic<int> extensions{0};
+    relay.setPolicy([&payments, &creates, &extensions](const FaultProxy::Request &r) {
         std::atomic<int> *seen = nullptr;
         if (r.method == "POST" && r.path == "/api/debts")
             seen = &creates;
         else if (r.method == "POST" && r.path.endsWith("/payments"))
             seen = &payments;
+        else if (r.method == "POST" && r.path.endsWith("/extend"))
+            seen = &extensions;
         return seen && (*seen)++ == 0 ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
     });
     const QString origin = config::backendBaseUrl();
@@ -903,6 +907,23 @@ void DebtsTest::lostAnswerRecordsOnce() {
     const Debt paid = fetched(d.id);
     QCOMPARE(paid.payments.size(), 1);
     QCOMPARE(paid.outstanding, 60.0);
+
+    const QDate due = serverToday().addDays(5);
+    const Debt later = make({{"amount", 30}, {"partyName", "Más tiempo"}, {"dueAt", dayText(due)}});
+    changed.reset();
+    sheet = openSheet(window, later, &changed);
+    for (int attempt = 0; attempt < 2 && !changed; ++attempt) {
+        sheet->giveTime(std::nullopt);
+        settle();
+        auto *time = top<GiveTimeSheet>(window);
+        QVERIFY(time);
+        type(time, "giveTimeDays", QStringLiteral("15"));
+        click(time, QStringLiteral("giveTimeGo"));
+        QTRY_VERIFY_WITH_TIMEOUT(changed || (sheet && !sheet->isBusy()), 30000);
+    }
+    QCOMPARE(changed, std::optional<bool>(true));
+    QVERIFY(extensions.load() >= 2);
+    QCOMPARE(fetched(later.id).dueAt->date(), due.addDays(15));
 
     std::optional<bool> saved;
     QPointer<DebtFormSheet> form = openForm(window, {}, &saved);

@@ -3681,7 +3681,8 @@ private slots:
         auto call = [&](const QByteArray &m, const QString &path, const QJsonObject &body = {}) {
             return server.call(m, path, body, account.token, account.bookId);
         };
-        const QDate today = QDate::currentDate();
+        // The events list names days as the book's zone has them ("Mañana"), whatever the machine's zone.
+        const QDate today = Clock::todayIn(QStringLiteral("America/Lima"));
         auto event = [&](const QString &name, const QString &kind, int days, const QString &hours, const QString &place,
                          const QString &status) {
             return call("POST", QStringLiteral("/api/ticket-events"),

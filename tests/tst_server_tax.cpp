@@ -706,9 +706,14 @@ void ServerTaxTest::invoiceRefusesBadLines_data() {
     QTest::newRow("price not a number") << invoiceLine("A", 1, "12,50") << "unitPrice";
     QTest::newRow("blank concept") << invoiceLine("  ", 1, "1.00") << "concept";
     QTest::newRow("treatment 50") << invoiceLine("A", 1, "1.00", "50") << "affectation";
+    QTest::newRow("price past the cent") << invoiceLine("A", 1, "1.005") << "unitPrice";
+    QJsonObject named = invoiceLine("A", 1, "1.00");
+    named.insert("productId", 4611686018427387904.0);
+    QTest::newRow("a product's id") << named << "productId";
 }
 
-// Each line needs a concept, a whole quantity of 1 or more, a price text above 0 and a known treatment; nothing is recorded otherwise.
+// Each line needs a concept, a whole quantity of 1 or more, a price text above 0 to the cent and a known
+// treatment, and names no product; nothing is recorded otherwise.
 void ServerTaxTest::invoiceRefusesBadLines() {
     QFETCH(QJsonObject, line);
     QFETCH(QString, detail);

@@ -3,6 +3,7 @@
 // Words, states and sums as tables; the real pages against the stand-in
 // server, or a scripted one where an answer must be forced.
 #include "support/app_session.h"
+#include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -40,9 +41,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -429,6 +433,57 @@ private slots:
                 list->openPurchase(p);
         settle();
         QCOMPARE(shown(host.navigator()->findChild<TicketPurchaseSheet *>(), "purchaseOwedAmount"), QStringLiteral("S/17.50"));
+    }
+
+    // A part payment whose answer is lost on the way back is sent again under
+    // the same client id (by Qt's own resend on the closed connection or by
+    // confirming it again): the tickets are paid once, the book gets one entry.
+    void lostPaymentAnswerIsTakenOnce() {
+        const qint64 id = makeEvent(QStringLiteral("Pollada"), "comida");
+        const qint64 plate = addPlate(id, QStringLiteral("Pollada"), 0, QStringLiteral("25.00"));
+        sell(id, plate, 2, QStringLiteral("Rosa Quispe"), 0);
+        auto entries = [this] { return call("GET", "/api/transactions").json.value("items").toArray().size(); };
+        const qsizetype entriesBefore = entries();
+        FaultProxy relay(m_server->port());
+        QVERIFY(relay.start());
+        std::atomic<int> payments{0};
+        relay.setPolicy([&payments](const FaultProxy::Request &r) {
+            const bool payment = r.method == "POST" && r.path.endsWith("/tickets/payment");
+            return payment && payments++ == 0 ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
+        });
+        const QString origin = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        const auto restore = qScopeGuard([&origin] { config::setBackendBaseUrlForTests(origin); });
+
+        Host host(new QWidget);
+        QPointer<TicketPurchaseSheet> sheet;
+        const QList<Ticket> bought = storedTickets(id);
+        TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), storedEvent(id), bought, nullptr,
+                                  {});
+        settle();
+        sheet = host.navigator()->findChild<TicketPurchaseSheet *>();
+        QVERIFY(sheet);
+        QSignalSpy answered(sheet.data(), &TicketPurchaseSheet::answered);
+        for (int attempt = 0; attempt < 2 && sheet; ++attempt) {
+            click(sheet, "purchaseCollect");
+            settle();
+            auto *ask = host.navigator()->findChild<AskAmountDialog *>();
+            QVERIFY(ask);
+            auto *amount = ask->findChild<QLineEdit *>("amountPaid");
+            amount->selectAll();
+            QTest::keyClicks(amount, QStringLiteral("12,5"));
+            const int before = answered.count();
+            QTest::keyClick(amount, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet || answered.count() > before, 30000);
+            settle();
+        }
+        QVERIFY(!sheet);
+        QVERIFY(payments.load() >= 2);
+        double paid = 0;
+        for (const Ticket &t : storedTickets(id))
+            paid += t.paid;
+        QCOMPARE(paid, 12.5);
+        QCOMPARE(entries(), entriesBefore + 1);
     }
 
     // An unsold number is a purchase of its own, sold from its sheet with

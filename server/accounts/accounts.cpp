@@ -259,7 +259,7 @@ void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptU
 }
 
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
-    const QString v = body.text(key).trimmed().left(maxLength);
+    const QString v = body.trimmedText(key, maxLength);
     return v.isEmpty() ? QVariant() : QVariant(v);
 }
 

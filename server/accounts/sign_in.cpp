@@ -57,9 +57,9 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
     const QJsonObject pending{
         {QStringLiteral("issueToTrackName"), bookName},
         {QStringLiteral("currency"), currency},
-        {QStringLiteral("firstName"), body.text(QStringLiteral("firstName")).trimmed().left(80)},
-        {QStringLiteral("lastName"), body.text(QStringLiteral("lastName")).trimmed().left(80)},
-        {QStringLiteral("phone"), body.text(QStringLiteral("phone")).trimmed().left(40)},
+        {QStringLiteral("firstName"), body.trimmedText(QStringLiteral("firstName"), kMaxNameLength)},
+        {QStringLiteral("lastName"), body.trimmedText(QStringLiteral("lastName"), kMaxNameLength)},
+        {QStringLiteral("phone"), body.trimmedText(QStringLiteral("phone"), kMaxPhoneLength)},
         {QStringLiteral("passwordHash"), security::hashPassword(password, ctx.options().passwordIterations)},
         {QStringLiteral("locale"), locale},
     };

@@ -21,11 +21,7 @@ namespace {
 constexpr int kMaxPartyText = 120;
 
 QString partyText(const JsonBody &body, const char *key) {
-    const QString k = QString::fromLatin1(key);
-    const QString t = body.optText(k).value_or(QString()).trimmed();
-    if (t.size() > kMaxPartyText)
-        JsonBody::invalid(k);
-    return t;
+    return body.trimmedText(QString::fromLatin1(key), kMaxPartyText);
 }
 
 void sell(ApiRequest &rq, ApiReply &rp) {

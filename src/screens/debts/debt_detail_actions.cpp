@@ -227,9 +227,11 @@ void DebtDetailSheet::extendBy(const std::optional<DebtInstalment> &instalment, 
     const qint64 id = m_debt.id;
     ApiService &api = m_api;
     QPointer<DebtDetailSheet> self(this);
-    run([&api, id, extension](QObject *ctx,
-                              Callback<Debt> cb) { return api.debts().extendDebt(id, extension, ctx, std::move(cb)); },
+    const QString key = m_extendKey.forContent(DebtsApi::extensionContent(id, extension));
+    run([&api, id, extension, key](
+            QObject *ctx, Callback<Debt> cb) { return api.debts().extendDebt(id, extension, key, ctx, std::move(cb)); },
         [self, instalment] {
+            self->m_extendKey.settle();
             std::optional<QDateTime> due = self->m_debt.dueAt;
             if (instalment) {
                 due.reset();

@@ -277,8 +277,9 @@ void SaleScreen::send(const SaleCustomer &customer) {
     m_busy = true;
     render();
     QPointer<SaleScreen> self(this);
-    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_cart));
-    m_saveCall = m_api.sales().createSale(m_cart, customer.buyer(), key, this, [self](Result<Sale> r) {
+    const SaleBuyer buyer = customer.buyer();
+    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_cart, buyer));
+    m_saveCall = m_api.sales().createSale(m_cart, buyer, key, this, [self](Result<Sale> r) {
         if (!self)
             return;
         if (!r.ok()) {

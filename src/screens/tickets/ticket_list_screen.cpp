@@ -480,14 +480,17 @@ void TicketPurchaseSheet::collect() {
         if (!self || !amount)
             return;
         const double paid = *amount;
+        const qint64 eventId = self->m_event.id;
+        const QString key = self->m_payKey.forContent(TicketsApi::paymentContent(eventId, ids, paid));
         self->m_calls.push_back(self->m_api.tickets().collectOnTickets(
-            self->m_event.id, ids, paid, self, [self, paid, currency](Result<QList<Ticket>> r) {
+            eventId, ids, paid, key, self, [self, paid, currency](Result<QList<Ticket>> r) {
                 if (!self)
                     return;
                 emit self->answered();
                 if (!r.ok())
                     return say(self, errorText(r.error()), true);
                 Navigator::markChanged(self);
+                self->m_payKey.settle();
                 say(self, tr2("Abono de %1 registrado", "%1 recorded").arg(money(paid, currency)));
                 if (Navigator *nav = Navigator::of(self))
                     nav->finish(self);

@@ -207,10 +207,10 @@ void TicketSellScreen::send(double) {
     const QString phone = m_phone->trimmedText();
     QPointer<TicketSellScreen> self(this);
     const QList<TicketOrderLine> lines = m_basket.lines();
-    const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines));
+    const QString name = m_name->trimmedText();
+    const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines, name, phone, m_paid));
     m_sale = m_api.tickets().sellTickets(
-        m_event.id, lines, m_name->trimmedText(), phone, m_paid, key, this,
-        [self, phone](Result<QList<Ticket>> r) {
+        m_event.id, lines, name, phone, m_paid, key, this, [self, phone](Result<QList<Ticket>> r) {
             if (!self)
                 return;
             emit self->answered();
