@@ -72,7 +72,7 @@ public:
         QVBoxLayout *col = body();
         col->setContentsMargins(Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20);
         auto *top = new QHBoxLayout;
-        top->setSpacing(Metrics::kSpace12);
+        top->setSpacing(Metrics::kRowGap);
         top->addWidget(new AppIconView(this));
         auto *product = new TextLabel(QStringLiteral("Tarvik"), TextStyle::Headline, ColorRole::OnPrimary, this);
         top->addWidget(product, 1);

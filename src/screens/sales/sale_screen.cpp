@@ -472,7 +472,7 @@ QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     auto *line = new QHBoxLayout;
-    line->setSpacing(Metrics::kSpace12);
+    line->setSpacing(Metrics::kRowGap);
     line->addWidget(new CatalogThumb(product.imageUrl, product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
@@ -509,7 +509,7 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     auto *row = new QHBoxLayout;
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);

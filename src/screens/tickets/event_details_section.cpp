@@ -7,6 +7,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_look.h"
 #include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
@@ -103,7 +104,7 @@ void TicketEventPage::renderDetails() {
 }
 
 QWidget *TicketEventPage::summaryCard() {
-    auto *card = new Card(Card::Look::Tinted, ColorRole::Muted, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Muted, m_details);
     card->setObjectName(QStringLiteral("eventSummary"));
     auto *head = new QHBoxLayout;
     auto *name = new TextLabel(m_event->name, TextStyle::Headline, ColorRole::Text, card);
@@ -134,7 +135,7 @@ QWidget *TicketEventPage::summaryCard() {
 }
 
 QWidget *TicketEventPage::firstStepCard() {
-    auto *card = new Card(Card::Look::Tinted, ColorRole::Primary, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, m_details);
     card->setObjectName(QStringLiteral("eventFirstStep"));
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kRowGap);
@@ -159,7 +160,7 @@ QWidget *TicketEventPage::firstStepCard() {
 }
 
 QWidget *TicketEventPage::numbersCard() {
-    auto *card = new Card(Card::Look::Tinted, ColorRole::Attention, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Attention, m_details);
     card->setObjectName(QStringLiteral("eventNumbersCard"));
     auto *head = new QHBoxLayout;
     head->setSpacing(Metrics::kSpace8);
@@ -185,7 +186,7 @@ QWidget *TicketEventPage::numbersCard() {
 }
 
 QWidget *TicketEventPage::winnerBanner() {
-    auto *card = new Card(Card::Look::Tinted, ColorRole::Primary, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, m_details);
     card->setObjectName(QStringLiteral("eventWinner"));
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace8);

@@ -100,7 +100,7 @@ void TicketAssignScreen::setupPlates() {
 }
 
 void TicketAssignScreen::setupOwed() {
-    auto *card = new Card(Card::Look::Tinted, ColorRole::Primary, this);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, this);
     card->setObjectName(QStringLiteral("assignOwed"));
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kRowGap);
@@ -202,7 +202,7 @@ TicketHandedSheet::TicketHandedSheet(ApiService &api, const TicketEvent &event, 
     auto *range = new TextLabel(TicketAssignScreen::rangeText(numbers), TextStyle::BodyStrong, ColorRole::Primary, this);
     range->setObjectName(QStringLiteral("handedNumbers"));
     column->addWidget(range);
-    auto *owes = new Card(Card::Look::Tinted, ColorRole::Primary, this);
+    auto *owes = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, this);
     auto *line = new QHBoxLayout;
     line->addWidget(new TextLabel(tr2("Te debe traer", "They owe you"), TextStyle::BodyStrong, ColorRole::Text, owes), 1);
     auto *amount = new TextLabel(money(owed, event.currency), TextStyle::BodyStrong, ColorRole::Primary, owes);

@@ -7,6 +7,7 @@
 #include "core/typed_amount.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
 #include "ui/auto_paging.h"
@@ -360,7 +361,7 @@ void TicketPurchaseSheet::setupTickets() {
         const Ticket &t = m_tickets.first();
         column->addWidget(new TicketCard(t, m_event, this));
         if (t.isRedeemed() && t.redeemedAt) {
-            auto *box = new Card(Card::Look::Tinted, ColorRole::Income, this);
+            auto *box = ticket_parts::panel(Card::Look::Tinted, ColorRole::Income, this);
             auto *text = new TextLabel(tr2("Entregado %1", "Handed over %1").arg(DateText::dateTime(*t.redeemedAt)),
                                        TextStyle::BodyStrong, ColorRole::Income, box);
             text->setObjectName(QStringLiteral("purchaseRedeemedAt"));
@@ -406,7 +407,7 @@ void TicketPurchaseSheet::setupOwed() {
     const double owed = TicketPurchase::owed(m_tickets);
     if (owed <= 0.01)
         return;
-    auto *card = new Card(Card::Look::Tinted, ColorRole::Danger, this);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Danger, this);
     card->setObjectName(QStringLiteral("purchaseOwed"));
     card->body()->addWidget(new TextLabel(tr2("Por cobrar", "To collect").toUpper(), TextStyle::Overline, ColorRole::Danger, card));
     auto *amount = new TextLabel(money(owed, m_event.currency), TextStyle::Headline, ColorRole::Danger, card);

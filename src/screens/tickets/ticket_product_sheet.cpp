@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/typed_amount.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/text_field.h"
@@ -138,7 +139,7 @@ void TicketProductSheet::setupFields() {
 }
 
 void TicketProductSheet::setupStock() {
-    auto *box = new Card(this);
+    auto *box = ticket_parts::panel(Card::Look::Plain, ColorRole::Divider, this);
     box->setObjectName(QStringLiteral("productStockBox"));
     m_stock = box;
     m_stockFigures = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, box);
