@@ -17,6 +17,8 @@
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
 #include "screens/routes/book_routes.h"
+#include "shell/api_place_lookups.h"
+#include "ui/address_field.h"
 #include "ui/image_cache.h"
 #include "ui/kit/button.h"
 #include "ui/kit/choice_tile.h"
@@ -26,15 +28,16 @@
 #include "ui/theme.h"
 #include "ui/toast.h"
 
-#include <QLabel>
-#include <QLineEdit>
+#include <QBuffer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QBuffer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -529,6 +532,42 @@ private slots:
         QVERIFY(book.value(QStringLiteral("latitude")).isNull());
         QVERIFY(book.value(QStringLiteral("longitude")).isNull());
         QCOMPARE(where.asked, 3);
+        DeviceLocation::setShared(nullptr);
+    }
+
+    // A computer that cannot read its position places the shop by an address:
+    // the stand-in's suggestion picked gives the point, saved with the page.
+    void shopLocationFromAddress() {
+        QVERIFY(makeAccount());
+        settings::TestLocation where;
+        where.answer = {std::nullopt, DeviceLocation::Failure::ServicesOff};
+        DeviceLocation::setShared(&where);
+        const PlaceLookups before = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
+        {
+            Gallery::Window window;
+            auto opened = settings::open(window);
+            IssueToTrackSettingsScreen *screen = opened.screen;
+            auto *field = screen->findChild<AddressField *>(QStringLiteral("shopAddress"));
+            QVERIFY(field && !field->isVisible());
+            settings::click(screen, QStringLiteral("searchAddressButton"));
+            QVERIFY(field->isVisible() && field->edit()->hasFocus());
+            QTest::keyClicks(field->edit(), QStringLiteral("Larco 345"));
+            QTRY_VERIFY(!field->suggestions().isEmpty());
+            QAbstractButton *first = nullptr;
+            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))));
+            QTest::mouseClick(first, Qt::LeftButton);
+            QTRY_VERIFY(screen->latitude().has_value());
+            QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(),
+                     QStringLiteral("-12.121900, -77.029700"));
+            settings::click(screen, QStringLiteral("saveButton"));
+            QTRY_VERIFY(opened.result->has_value());
+        }
+        const QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("latitude")).toDouble(), -12.1219);
+        QCOMPARE(book.value(QStringLiteral("longitude")).toDouble(), -77.0297);
+        QCOMPARE(where.asked, 0);
+        PlaceLookups::shared() = before;
         DeviceLocation::setShared(nullptr);
     }
 

@@ -6,8 +6,10 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -17,6 +19,7 @@
 #include "core/local_zone.h"
 #include "core/money.h"
 #include "core/stand_in_server.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
 #include "screens/debts/debt_action_sheets.h"
@@ -26,8 +29,10 @@
 #include "screens/debts/debt_look.h"
 #include "screens/debts/debts_screen.h"
 #include "screens/debts/suggest_field.h"
+#include "ui/app_frame.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
+#include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/list_page_body.h"
@@ -226,15 +231,19 @@ private slots:
     void suggestionsContainTheText();
     void paymentReadings_data();
     void paymentReadings();
+    void moneyFields_data();
+    void moneyFields();
     void dayCounts_data();
     void dayCounts();
     void reminderLinkCarriesDigitsAndTheMessage();
     void createWithAndWithoutPlan();
+    void formAsksBeforeLosingTyping();
     void contactLinkAndDraft();
     void listTotalsFilterSearchAndEmptyTexts();
     void payWithAndWithoutReceipt();
     void instalmentChoicesAndMoreTime();
     void settleReopenWriteOffDelete();
+    void writtenOffInstalmentsAreNotPaid();
     void standingAndDollarDebt();
     void datesAreTheBooksDay();
     void repeatedPaymentUnderOneKey();
@@ -334,7 +343,7 @@ void DebtsTest::paymentReadings_data() {
     QTest::newRow("blanks around") << "  40 " << false << 40.0;
     QTest::newRow("letters") << "abc" << true << 0.0;
     QTest::newRow("zero pays nothing") << "0" << false << 0.0;
-    QTest::newRow("negative pays nothing") << "-5" << false << -5.0;
+    QTest::newRow("a sign is no amount") << "-5" << true << 0.0;
     QTest::newRow("blank: the next instalment") << "" << false << 33.34;
 }
 
@@ -347,6 +356,39 @@ void DebtsTest::paymentReadings() {
     const DebtDetailSheet::PayReading r = DebtDetailSheet::readPayment(typed, d);
     QTEST(r.invalid, "invalid");
     QTEST(r.amount, "amount");
+}
+
+// The new debt's amount and the payment read money by the one rule: an
+// amount is sent whole, text that is no amount gets the field's own error.
+void DebtsTest::moneyFields_data() { typedMoneyRows(); }
+
+void DebtsTest::moneyFields() {
+    QFETCH(QString, typed);
+    QFETCH(qint64, cents);
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    type(form, "debtAmount", typed);
+    click(form, QStringLiteral("debtSave")); // no name: nothing is sent
+    const QString error = form->findChild<TextField *>(QStringLiteral("debtAmountField"))->error();
+    QCOMPARE(error, cents < 0 ? AppLocalizations::current().unreadableAmount() : QString());
+    if (cents >= 0)
+        QCOMPARE(amountCents(form->request().amount), cents);
+
+    const Debt d = make({{"amount", 2000}});
+    Gallery::Window payWindow;
+    std::optional<bool> changed;
+    DebtDetailSheet *sheet = openSheet(payWindow, d, &changed);
+    type(sheet, "debtPayAmount", typed);
+    click(sheet, QStringLiteral("debtPay"));
+    if (cents < 0) {
+        QCOMPARE(toastText(payWindow), QStringLiteral("Enter a valid amount."));
+        QVERIFY(!changed);
+        QCOMPARE(fetched(d.id).paid, 0.0);
+        return;
+    }
+    QTRY_COMPARE(changed, std::optional<bool>(true));
+    QCOMPARE(amountCents(fetched(d.id).paid), cents);
 }
 
 void DebtsTest::dayCounts_data() {
@@ -442,6 +484,34 @@ void DebtsTest::createWithAndWithoutPlan() {
     QCOMPARE(debts[0].totalDue, 75.6);
 }
 
+// Escape closes an untouched form at once; with a name typed it asks first,
+// and "Cancel" keeps the form and the name.
+void DebtsTest::formAsksBeforeLosingTyping() {
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QCOMPARE(saved, std::optional<bool>(false));
+    saved.reset();
+    form = openForm(window, {}, &saved);
+    type(form, "debtName", QStringLiteral("Nilda"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard this debt?"));
+    answerLeaveQuestion(window.navigator(), false);
+    settle();
+    QVERIFY(!saved);
+    QCOMPARE(top<DebtFormSheet>(window), form);
+    QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtName"))->text(), QStringLiteral("Nilda"));
+    // The sheet's close button asks the same.
+    click(form, QStringLiteral("debtFormClose"));
+    settle();
+    answerLeaveQuestion(window.navigator(), true);
+    settle();
+    QCOMPARE(saved, std::optional<bool>(false));
+}
+
 // Picking a suggested name links its contact, typing unlinks it; a blocked
 // contact is warned about only for money lent; a draft fills the form and
 // unlinks; a dollar debt previews in dollars.
@@ -475,7 +545,9 @@ void DebtsTest::contactLinkAndDraft() {
     QCOMPARE(form->due(), std::optional<QDate>(Clock::todayDate().addDays(3)));
     QCOMPARE(form->request().partyName, QStringLiteral("Juan"));
 
-    // The currency chosen here is the preview's, not the book's.
+    // The currency chips share their line; the currency chosen here is the preview's, not the book's.
+    QCOMPARE(form->findChild<QWidget *>(QStringLiteral("debtCurrency_PEN"))->y(),
+             form->findChild<QWidget *>(QStringLiteral("debtCurrency_USD"))->y());
     click(form, QStringLiteral("debtCurrency_USD"));
     form->setPlan(true);
     type(form, "debtAmount", QStringLiteral("1000"));
@@ -599,6 +671,13 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     settle();
     auto *choices = top<InstalmentChoiceSheet>(window);
     QVERIFY(choices);
+    // The sheet opens tall enough to show its one choice whole, on a phone and on a desktop.
+    for (const QSize size : {Gallery::kPhone, QSize(1200, 800)}) {
+        window.frame()->resize(size);
+        settle();
+        QWidget *only = choices->findChild<QWidget *>(QStringLiteral("choice_ahead"));
+        QCOMPARE(only->visibleRegion().boundingRect(), only->rect());
+    }
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_one")));
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_time")));
     QCOMPARE(choices->findChild<QWidget *>(QStringLiteral("choice_ahead"))
@@ -655,6 +734,49 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     const Debt moved = fetched(due.id);
     QCOMPARE(moved.instalments[0].dueAt.date(), today.addDays(20));
     QCOMPARE(moved.instalments[0].originalDueAt->date(), today);
+}
+
+// A part payment's row shows what went to the instalment and, apart, to its
+// late fee, so its figures add up; once the debt is written off only an
+// instalment paid in full counts as paid, the others grey with no way in.
+void DebtsTest::writtenOffInstalmentsAreNotPaid() {
+    const QDate today = serverToday();
+    const Debt d = make({{"amount", 300},
+                         {"instalments", 3},
+                         {"frequency", "monthly"},
+                         {"interestRate", 0},
+                         {"lateFeeRate", 1},
+                         {"firstDueAt", dayText(today.addDays(-3))}});
+    // 3 days late at 1 % of 100: 3.00 of the 50 goes to the fee, 47.00 to the instalment.
+    call("POST", QStringLiteral("/api/debts/%1/payments").arg(d.id), {{"amount", 50}});
+    call("POST", QStringLiteral("/api/debts/%1/extend").arg(d.id), {{"instalment", d.instalments[0].id}, {"days", 10}});
+    Gallery::Window window;
+    DebtDetailSheet *sheet = openSheet(window, fetched(d.id));
+    QWidget *first = sheet->findChild<QWidget *>(QStringLiteral("instalment_1"));
+    QCOMPARE(first->findChild<QLabel *>(QStringLiteral("instalmentPaid"))->text(),
+             QStringLiteral("S/47.00 / S/100.00 · S/3.00 to the late fee"));
+    QCOMPARE(first->findChild<QLabel *>(QStringLiteral("instalmentAmount"))->text(), QStringLiteral("S/53.00"));
+
+    QCOMPARE(call("POST", QStringLiteral("/api/debts/%1/settle").arg(d.id), {{"lost", true}}).status, 200);
+    const Debt lost = fetched(d.id);
+    QCOMPARE(lost.instalmentsPaid(), 0);
+    DebtCard card(lost, QStringLiteral("PEN"), DebtLook::bookNow(QStringLiteral("America/Lima")));
+    QVERIFY2(card.chipTexts().contains(QStringLiteral("0 of 3 instalments paid")),
+             qPrintable(card.chipTexts().join('|')));
+    sheet = openSheet(window, lost);
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("debtInstalmentsPaid"))->text(),
+             QStringLiteral("0 of 3 instalments paid"));
+    for (int position = 1; position <= 3; ++position) {
+        auto *row = sheet->findChild<QAbstractButton *>(QStringLiteral("instalment_%1").arg(position));
+        QCOMPARE(row->findChild<QLabel *>(QStringLiteral("instalmentClosed"))->text(), QStringLiteral("Written off"));
+        QVERIFY(row->testAttribute(Qt::WA_TransparentForMouseEvents));
+        for (IconView *icon : row->findChildren<IconView *>())
+            QVERIFY(icon->name() != QStringLiteral("chevron_right"));
+    }
+    QCOMPARE(sheet->findChild<QWidget *>(QStringLiteral("instalment_1"))
+                 ->findChild<QLabel *>(QStringLiteral("instalmentAmount"))
+                 ->text(),
+             QStringLiteral("S/53.00"));
 }
 
 // Settling and reopening keep the sheet open on the answered debt; a
@@ -721,8 +843,10 @@ void DebtsTest::settleReopenWriteOffDelete() {
     sheet = openSheet(window, fetched(lent.id), &changed);
     sheet->remove();
     settle();
-    QVERIFY(showsText(window.navigator()->topRoute(),
-                      QStringLiteral("This also removes 2 till movement(s), worth S/30.00. The balance will change.")));
+    // The amount is one run however the message wraps.
+    QVERIFY(showsText(
+        window.navigator()->topRoute(),
+        QStringLiteral("This also removes 2 till movement(s), worth %1. The balance will change.").arg(moneyInText(30))));
     click(window.navigator()->topRoute(), QStringLiteral("confirmYes"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
     QCOMPARE(entries(), before - 2);

@@ -2,27 +2,29 @@
 // and offline (through the outbox), the amount rule, receipt reading with its
 // confirmation, the category picker and the assistant draft sheet.
 #include "support/app_session.h"
-#include "support/receipt_files.h"
 #include "support/gallery.h"
+#include "support/receipt_files.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "core/preferences.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 #include "platform/camera_feed.h"
 #include "platform/image_picker.h"
-#include "l10n/locale_controller.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
-#include "shell/ai_draft_sheet.h"
-#include "screens/ledger/amount_text.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/routes/home_routes.h"
+#include "shell/ai_draft_sheet.h"
 #include "shell/entry_recorder.h"
 #include "shell/outbox.h"
 #include "shell/reconnect_watch.h"
@@ -243,28 +245,27 @@ private slots:
         }
     }
 
-    // The amount rule: a comma or a point as decimal mark, nothing else.
-    void amountParsing_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("expected"); // 0: refused
-        QTest::newRow("comma") << "12,5" << 12.5;
-        QTest::newRow("point") << " 8.25 " << 8.25;
-        QTest::newRow("zero") << "0" << 0.0;
-        QTest::newRow("negative") << "-3" << 0.0;
-        QTest::newRow("letters") << "abc" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
-        QTest::newRow("grouped") << "1,234.50" << 0.0;
-        QTest::newRow("infinite") << "inf" << 0.0;
-        QTest::newRow("exponent huge") << "1e999" << 0.0;
-    }
-    void amountParsing() {
-        QFETCH(QString, text);
-        QFETCH(double, expected);
-        const std::optional<double> got = parseAmountText(text);
-        if (expected == 0)
-            QVERIFY(!got);
-        else
-            QCOMPARE(got.value_or(-1), expected);
+    // The amount field reads money by the one rule: a grouped amount is
+    // saved whole, text that is no amount stays on the screen with its error.
+    void amountField_data() { typedMoneyRows(); }
+    void amountField() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        const int before = entries().size();
+        Host host(AddTransactionArgs{});
+        host.typeAmount(typed);
+        host.clickSave();
+        if (cents < 0) {
+            settle();
+            auto *error = host.screen->findChild<QLabel *>(QStringLiteral("amountError"));
+            QVERIFY(error->isVisible());
+            QCOMPARE(error->text(), AppLocalizations::current().unreadableAmount());
+            QVERIFY(!host.result);
+            QCOMPARE(entries().size(), before);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 10000);
+        QCOMPARE(amountCents(entries().first().amount), cents);
     }
 
     // A typed expense reaches the server with its comma amount and trimmed description, and the screen closes with true.
@@ -282,15 +283,16 @@ private slots:
         QCOMPARE(after.first().description.value_or(QString()), QStringLiteral("Taxi"));
     }
 
-    // A refused amount shows the error and saves nothing.
+    // A zero amount asks for one and saves nothing.
     void badAmountStaysOpen() {
         Host host(AddTransactionArgs{});
-        host.typeAmount(QStringLiteral("1,234.50"));
+        host.typeAmount(QStringLiteral("0,00"));
         host.clickSave();
         settle();
         QVERIFY(!host.result);
-        auto *error = host.screen->findChild<QWidget *>(QStringLiteral("amountError"));
+        auto *error = host.screen->findChild<QLabel *>(QStringLiteral("amountError"));
         QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), tr2("Ingresa un monto", "Enter an amount"));
     }
 
     // With the backend unreachable the entry goes into the outbox; a later flush records it once, a second flush adds nothing.

@@ -28,6 +28,7 @@
 #include "shell/outbox.h"
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
+#include "ui/elided_text.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/modal_layer.h"
@@ -42,6 +43,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -562,6 +564,32 @@ private slots:
         QVERIFY2(clock.match(text("entrySubtitle")).hasMatch(), qPrintable(text("entrySubtitle")));
     }
 
+    // A large window gives the greeting's and the book's names the room they
+    // need beside the header's buttons; the add button keeps to the window's
+    // corner whichever language wrote its caption.
+    void headerAndAddFitALargeWindow() {
+        HomeRoutes::set(HomeRoutes::Target::Conversations,
+                        [](QWidget *, const QVariant &, QObject *, Navigator::ResultFn) {});
+        const auto restore = qScopeGuard([] { HomeRoutes::set(HomeRoutes::Target::Conversations, {}); });
+        QVERIFY(newBook(QStringLiteral("Sabores de Lupita Catering")));
+        Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
+        o.window->show(o.home);
+        settle(o.home);
+        QVERIFY(o.home->findChild<QWidget *>(QStringLiteral("inboxButton"))->isVisible());
+        auto *name = o.home->findChild<ElidedText *>(QStringLiteral("greetingName"));
+        QCOMPARE(name->text(), QStringLiteral("Test User"));
+        QCOMPARE(name->shownText(), name->text());
+        QCOMPARE(o.home->findChild<ElidedText *>(QStringLiteral("bookName"))->shownText(),
+                 QStringLiteral("Sabores de Lupita Catering"));
+        auto *add = o.home->findChild<QPushButton *>(QStringLiteral("addButton"));
+        for (const char *language : {"es", "en", "es"}) {
+            LocaleController::instance().setCode(QString::fromLatin1(language));
+            QApplication::processEvents();
+            QVERIFY(add->width() >= add->sizeHint().width());
+            QCOMPARE(add->geometry().right(), o.home->width() - 21);
+        }
+    }
+
     // A change of the zone while the screen is open: the entry's time and day follow the new clock.
     void zoneChangeShowsNewClock() {
         const qint64 book = newBook(QStringLiteral("Zones"));
@@ -619,7 +647,7 @@ private slots:
         });
         LocaleController::instance().setCode(QStringLiteral("es"));
         QVERIFY(newBook(QStringLiteral("Tiles")));
-        Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
+        Opened o{std::make_unique<Gallery::Window>(QSize(1024, 768)), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
         settle(o.home);
         QWidget *quick = o.home->findChild<QWidget *>(QStringLiteral("quickActions"));
@@ -657,7 +685,7 @@ private slots:
 
         o.window->frame()->resize(420, 800);
         relayout();
-        o.window->frame()->resize(1200, 800);
+        o.window->frame()->resize(1024, 768);
         relayout();
         QCOMPARE(cut(), QStringList());
     }

@@ -3,12 +3,15 @@
 // and the rules the cards and the sheet read and write by.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
 #include "core/money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/market/inbox_accept_sheet.h"
 #include "screens/market/inbox_screen.h"
@@ -16,6 +19,7 @@
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/notice_box.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
@@ -171,13 +175,43 @@ private slots:
         QCOMPARE(InboxScreen::waitingHeading(1), QStringLiteral("1 factura esperando"));
         QCOMPARE(InboxScreen::waitingHeading(2), QStringLiteral("2 facturas esperando"));
         LocaleController::instance().setCode(QStringLiteral("en"));
-        // The sheet's amount: every comma a point; a number above zero or nothing.
+        // The sheet's amount: money above zero, or nothing.
         const QList<std::pair<QString, std::optional<double>>> typed{
-            {QStringLiteral("12,50"), 12.5}, {QStringLiteral(" 7 "), 7.0},          {QStringLiteral("1.234,5"), std::nullopt},
-            {QStringLiteral("0"), std::nullopt}, {QStringLiteral("-3"), std::nullopt}, {QStringLiteral(""), std::nullopt},
+            {QStringLiteral("12,50"), 12.5},       {QStringLiteral(" 7 "), 7.0},
+            {QStringLiteral("1.234,5"), 1234.5},   {QStringLiteral("0"), std::nullopt},
+            {QStringLiteral("-3"), std::nullopt},  {QStringLiteral(""), std::nullopt},
             {QStringLiteral("abc"), std::nullopt}, {QStringLiteral("inf"), std::nullopt}};
         for (const auto &[text, expected] : typed)
             QVERIFY2(InboxAcceptSheet::amountOf(text) == expected, qPrintable(text));
+    }
+
+    // The check sheet's amount reads money by the one rule: an amount is
+    // what it records, text that is no amount stays with the field's error.
+    void acceptAmountField_data() { typedMoneyRows(); }
+    void acceptAmountField() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        Gallery::Window window;
+        window.show(new QWidget);
+        InboxDocument document;
+        document.subject = QStringLiteral("Luz");
+        std::optional<InboxAcceptSheet::Confirmed> confirmed;
+        InboxAcceptSheet::show(window.navigator()->currentPage(), document, QStringLiteral("PEN"), nullptr,
+                               [&confirmed](std::optional<InboxAcceptSheet::Confirmed> c) { confirmed = c; });
+        settle();
+        auto *sheet = qobject_cast<InboxAcceptSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("inboxAmount")), typed);
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("inboxRecord")), Qt::LeftButton);
+        settle();
+        if (cents < 0) {
+            QCOMPARE(window.navigator()->topRoute(), sheet);
+            QCOMPARE(sheet->findChild<TextField *>(QStringLiteral("inboxAmountField"))->error(),
+                     AppLocalizations::current().unreadableAmount());
+            return;
+        }
+        QVERIFY(confirmed);
+        QCOMPARE(amountCents(confirmed->amount), cents);
     }
 
     // The address card: no domain wins over an address; without an address
@@ -252,18 +286,23 @@ private slots:
         QCOMPARE(host.text(QStringLiteral("inboxAmount"), billCard), QString(QChar(0x2212)) + money(45.9, "PEN"));
         QCOMPARE(host.text(QStringLiteral("inboxAmount"), adCard), QStringLiteral("The amount could not be read"));
 
-        // The unreadable amount opens an empty field; 1.234,5 keeps the sheet open without a word.
+        // The unreadable amount opens an empty field; text that is no amount keeps the sheet open with its error.
         host.click(QStringLiteral("inboxRecordIt"), adCard);
         QTRY_VERIFY(qobject_cast<InboxAcceptSheet *>(host.top()));
         auto *sheet = qobject_cast<InboxAcceptSheet *>(host.top());
         auto *amount = sheet->findChild<QLineEdit *>(QStringLiteral("inboxAmount"));
         QVERIFY(amount->text().isEmpty());
         QTRY_VERIFY(amount->hasFocus());
-        QTest::keyClicks(amount, QStringLiteral("1.234,5"));
+        QTest::keyClicks(amount, QStringLiteral("1,2,3"));
         host.click(QStringLiteral("inboxRecord"), sheet);
         settle();
         QCOMPARE(host.top(), sheet);
+        QCOMPARE(sheet->findChild<TextField *>(QStringLiteral("inboxAmountField"))->error(),
+                 AppLocalizations::current().unreadableAmount());
+        // What was typed is asked about before Escape drops it.
         host.escape();
+        QTRY_COMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("Discard your corrections?"));
+        answerLeaveQuestion(host.window.navigator(), true);
         QTRY_VERIFY(host.top() == host.screen);
 
         // The bill, corrected to 12,50 as income; Enter records it.

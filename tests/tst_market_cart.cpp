@@ -98,6 +98,22 @@ struct Cart {
     }
 };
 
+// The shop page of "Polos" over a blank page, loaded from the backend the
+// client talks to.
+struct ShopPage {
+    Gallery::Window window;
+    MarketplaceShopScreen *page = nullptr;
+    ShopPage() {
+        MarketplaceShop shop;
+        shop.name = QStringLiteral("Polos");
+        shop.url = QStringLiteral("/m/catalog/tok");
+        window.show(new QWidget);
+        page = new MarketplaceShopScreen(AppSession::api(), AppSession::session(), shop);
+        window.navigator()->push(page);
+        QTRY_VERIFY(!page->isLoading());
+    }
+};
+
 } // namespace
 
 class MarketCartTest : public QObject {
@@ -275,11 +291,43 @@ private slots:
                  cart.closedWith->value().id);
     }
 
+    // After a proof that did not upload, the shop page under the closed cart
+    // shows the cart's warning first and "Order sent" only once it has gone.
+    void shopPageWaitsForTheWarning() {
+        Scripted scripted(500);
+        scripted.script.on(
+            "GET", "/m/shop/tok",
+            ScriptServer::reply(200, R"({"name":"Polos","token":"tok","items":[{"id":1,"name":"Agua",)"
+                                     R"("price":2,"stock":3}],"payments":[{"id":5,"kind":"qr","label":"Yape"}]})"));
+        ShopPage shop;
+        Gallery::Window &window = shop.window;
+        MarketplaceShopScreen *page = shop.page;
+        page->add(page->catalogue()->items.first());
+        page->openCart();
+        settle();
+        auto *cart = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
+        QVERIFY(cart);
+        cart->choosePayment(page->catalogue()->payments.first());
+        cart->setReceipt(m_proof, std::nullopt, QByteArray());
+        cart->send();
+        QTRY_COMPARE(window.navigator()->currentPage(), static_cast<QWidget *>(page));
+        auto onView = [&window] {
+            QStringList out;
+            for (Toast *t : window.navigator()->window()->findChildren<Toast *>(QStringLiteral("snackBar")))
+                if (t->isVisible() && !t->isLeaving())
+                    out << t->message();
+            return out;
+        };
+        settle();
+        QCOMPARE(onView().size(), 1);
+        QVERIFY2(onView().first().startsWith(QStringLiteral("Your order went through, but the receipt did not upload")),
+                 qPrintable(onView().join('|')));
+        QTRY_COMPARE_WITH_TIMEOUT(onView(), QStringList{QStringLiteral("Order sent. The seller will get back to you.")},
+                                  MarketplaceCartScreen::kUploadFailedMs + 2000);
+    }
+
     // Back from the cart keeps the shop page's cart; a placed order empties it.
     void shopPageAfterTheCart() {
-        MarketplaceShop shop;
-        shop.name = QStringLiteral("Polos");
-        shop.url = QStringLiteral("/m/catalog/tok");
         ScriptServer script;
         script.on("GET", "/m/shop/tok",
                   ScriptServer::reply(
@@ -287,11 +335,9 @@ private slots:
         script.start();
         const QString before = config::backendBaseUrl();
         config::setBackendBaseUrlForTests(script.baseUrl());
-        Gallery::Window window;
-        window.show(new QWidget);
-        auto *page = new MarketplaceShopScreen(AppSession::api(), AppSession::session(), shop);
-        window.navigator()->push(page);
-        QTRY_VERIFY(!page->isLoading());
+        ShopPage shop;
+        Gallery::Window &window = shop.window;
+        MarketplaceShopScreen *page = shop.page;
         page->add(page->catalogue()->items.first());
         page->add(page->catalogue()->items.first());
         page->openCart();

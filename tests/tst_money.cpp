@@ -1,7 +1,11 @@
-// The one money formatter and the currency table.
+// The one money formatter, the currency table and the money reader.
+#include "support/typed_money_cases.h"
+
 #include "core/money.h"
+#include "core/typed_money.h"
 #include "l10n/locale_controller.h"
 
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 class TestMoney : public QObject {
@@ -56,14 +60,52 @@ private slots:
         QTest::newRow("carry into grouping") << 999.999 << "USD" << "$1,000.00";
         QTest::newRow("cop") << 2500000.0 << "COP" << "COL$2,500,000";
         QTest::newRow("mxn") << 0.005 << "MXN" << "MX$0.01";
-        QTest::newRow("unknown is pen") << 5.0 << "JPY" << "S/5.00";
+        QTest::newRow("outside the table by its code") << 1000.0 << "JPY"
+                                                       << "JPY 1,000.00";
+        QTest::newRow("outside the table, negative") << -0.5 << "BRL"
+                                                     << "-BRL 0.50";
         QTest::newRow("lower-case is pen") << 5.0 << "usd" << "S/5.00";
+        QTest::newRow("empty is pen") << 5.0 << ""
+                                      << "S/5.00";
     }
     void format() {
         QFETCH(double, amount);
         QFETCH(QString, code);
         QFETCH(QString, expected);
         QCOMPARE(money(amount, code), expected);
+    }
+
+    // In a sentence an amount keeps its sign, symbol and figure on one line,
+    // and reads as money() once the joiners are taken out.
+    void joinedInText_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("pen") << 129.6 << "PEN";
+        QTest::newRow("negative pen") << -1234.5 << "PEN";
+        QTest::newRow("clp negative") << -1234.5 << "CLP";
+        QTest::newRow("cop") << 2500000.0 << "COP";
+        QTest::newRow("usd") << 7.0 << "USD";
+    }
+    void joinedInText() {
+        QFETCH(double, amount);
+        QFETCH(QString, code);
+        auto breaksInside = [](const QString &amount) {
+            const QString sentence = QStringLiteral("This removes 2 movements, worth ") + amount +
+                                     QStringLiteral(" in all.");
+            const qsizetype start = sentence.indexOf(amount);
+            QTextBoundaryFinder lines(QTextBoundaryFinder::Line, sentence);
+            for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary())
+                if (at > start && at < start + amount.size())
+                    return true;
+            return false;
+        };
+        const QString joined = moneyInText(amount, code);
+        QVERIFY(!breaksInside(joined));
+        QCOMPARE(QString(joined).remove(QChar(0x2060)), money(amount, code));
+        QCOMPARE(joinedAmount(QStringLiteral("GBP 12.00")).remove(QChar(0x2060)), QStringLiteral("GBP\u00A012.00"));
+        QVERIFY(!breaksInside(joinedAmount(QStringLiteral("GBP 12.00"))));
+        if (code == QStringLiteral("PEN"))
+            QVERIFY(breaksInside(money(amount, code))); // what a sentence did with money() alone
     }
 
     // Without a code the active book's currency applies, PEN when none was set.
@@ -76,6 +118,53 @@ private slots:
         QCOMPARE(currencySymbol(), QStringLiteral("S/"));
         setDefaultCurrency(QString());
         QCOMPARE(defaultCurrency(), QStringLiteral("PEN"));
+    }
+
+    // The mark before a document's amounts: the symbol, else an ISO code the table lacks.
+    void mark() {
+        QCOMPARE(currencyMark(QStringLiteral("USD")), QStringLiteral("$"));
+        QCOMPARE(currencyMark(QStringLiteral("JPY")), QStringLiteral("JPY"));
+        QCOMPARE(currencyMark(QStringLiteral("usd")), QStringLiteral("S/"));
+        QCOMPARE(currencyMark(QString()), QStringLiteral("S/"));
+        QCOMPARE(currencySymbol(QStringLiteral("JPY")), QStringLiteral("S/"));
+    }
+
+    // Typed money: thousands either way round, one or two decimals, and text
+    // that is no amount gives nothing rather than 0.
+    void typed_data() {
+        typedMoneyRows();
+        const struct {
+            const char *typed;
+            qint64 cents;
+        } more[] = {{"  1234 ", 123400},
+                    {"1,000,000", 100000000},
+                    {"0,5", 50},
+                    {".5", 50},
+                    {"0", 0},
+                    {"0.00", 0},
+                    {"007", 700},
+                    {"9999999999999.99", 999999999999999},
+                    {"10000000000000", -1},
+                    {"", -1},
+                    {"12.", -1},
+                    {",500", -1},
+                    {".", -1},
+                    {"-4,5", -1},
+                    {"1 000", -1},
+                    {"1e3", -1},
+                    {"abc", -1},
+                    {"12,345", 1234500},
+                    {"12,3456", -1},
+                    {"١٢", -1}};
+        for (const auto &row : more)
+            QTest::newRow(*row.typed ? row.typed : "empty") << QString::fromUtf8(row.typed) << row.cents;
+    }
+    void typed() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        QCOMPARE(typedCents(typed).value_or(-1), cents);
+        if (cents >= 0)
+            QCOMPARE(typedCents(typedAmountText(centsAmount(cents))), cents);
     }
 
     // The text does not depend on the interface language.

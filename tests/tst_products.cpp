@@ -6,11 +6,14 @@
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/products_api.h"
+#include "core/money.h"
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
-#include "core/typed_amount.h"
+#include "core/typed_number.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
@@ -271,8 +274,8 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
-    // Money typed into the catalogue's forms: commas are points, anything unreadable is 0.
-    void typedAmounts_data() {
+    // Margins and rates as typed: commas are points, anything unreadable is 0.
+    void typedNumbers_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         QTest::newRow("comma decimal") << QStringLiteral("12,5") << 12.5;
@@ -293,10 +296,41 @@ private slots:
         QTest::newRow("point last") << QStringLiteral("12.") << 12.0;
         QTest::newRow("a sign alone") << QStringLiteral("-") << 0.0;
     }
-    void typedAmounts() {
+    void typedNumbers() {
         QFETCH(QString, text);
         QFETCH(double, value);
-        QCOMPARE(typedAmount(text), value);
+        QCOMPARE(typedNumber(text), value);
+    }
+
+    // The product sheet's three money fields read by the money rule: an
+    // amount goes into the form whole, text that is no amount gets the
+    // field's error and stops the save.
+    void editorMoneyFields_data() { typedMoneyRows(); }
+    void editorMoneyFields() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        Product p;
+        p.id = 7;
+        p.salePrice = 1;
+        p.packSize = 25;
+        p.packTotal = 20;
+        for (const char *name : {"salePrice", "costPrice", "packPrice"}) {
+            ProductEditor editor(api(), api().session(), p, std::nullopt);
+            type(&editor, name, typed);
+            editor.save(); // the product has no name: never sent
+            QVERIFY(!editor.isSaving());
+            const QString error = editor.findChild<TextField *>(QLatin1String(name) + QStringLiteral("Field"))->error();
+            if (cents < 0) {
+                QCOMPARE(error, AppLocalizations::current().unreadableAmount());
+                continue;
+            }
+            QVERIFY2(error.isEmpty(), name);
+            const ProductForm f = editor.form();
+            const double value = QByteArray(name) == "salePrice"   ? f.salePrice
+                                 : QByteArray(name) == "costPrice" ? f.costPrice
+                                                                   : f.packPrice.value_or(-1);
+            QCOMPARE(amountCents(value), cents);
+        }
     }
 
     // Taps on one product gather into one relative change sent after the
@@ -627,13 +661,15 @@ private slots:
         QCOMPARE(editor->findChild<TextField *>(QStringLiteral("salePriceField"))->error(),
                  QStringLiteral("Enter a price greater than 0"));
         QCOMPARE(haptics.kinds, QList<Haptics::Kind>{Haptics::Kind::Light});
-        type(editor, "salePrice", QStringLiteral("1,200.50"));
+        type(editor, "salePrice", QStringLiteral("1,2,3"));
         type(editor, "productName", QStringLiteral("Mesa"));
         editor->save();
         QVERIFY(!editor->isSaving());
+        QCOMPARE(editor->findChild<TextField *>(QStringLiteral("salePriceField"))->error(),
+                 AppLocalizations::current().unreadableAmount());
         QVERIFY(m_seen->matching(QStringLiteral("POST /api/products")).isEmpty());
 
-        type(editor, "salePrice", QStringLiteral("1200,50"));
+        type(editor, "salePrice", QStringLiteral("1.200,50"));
         type(editor, "initialStock", QStringLiteral("4"));
         editor->save();
         QTRY_VERIFY(!topEditor(*o.window));
@@ -984,8 +1020,42 @@ private slots:
         o.window->navigator()->pop();
     }
 
+    // The price dialog reads both prices by the money rule: an amount becomes
+    // the row's, text that is no amount keeps the dialog open with its error.
+    void priceDialogMoney() {
+        freshBook(QStringLiteral("Precios tecleados"));
+        StockSteps steps(api());
+        Opened o = open(&steps);
+        QPointer<CatalogueAiScreen> ai = openAi(o);
+        QVERIFY(proposeAndWait(ai, QStringLiteral("ferretería")));
+        for (const char *name : {"priceCost", "priceSale"}) {
+            for (const TypedMoneyCase &c : typedMoneyCases()) {
+                const CatalogueAiScreen::Row before = ai->rows()->at(0);
+                ai->editPrices(0);
+                QWidget *dialog = o.window->navigator()->topRoute();
+                type(dialog, name, c.typed);
+                QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceConfirm")), Qt::LeftButton);
+                const CatalogueAiScreen::Row after = ai->rows()->at(0);
+                const bool cost = QByteArray(name) == "priceCost";
+                if (c.cents < 0) {
+                    QCOMPARE(o.window->navigator()->topRoute(), dialog);
+                    QCOMPARE(dialog->findChild<TextField *>(QLatin1String(name) + QStringLiteral("Field"))->error(),
+                             AppLocalizations::current().unreadableAmount());
+                    QCOMPARE(after.cost, before.cost);
+                    QCOMPARE(after.price, before.price);
+                    QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceCancel")),
+                                      Qt::LeftButton);
+                } else {
+                    QCOMPARE(amountCents(cost ? after.cost : after.price), c.cents);
+                }
+                QTRY_COMPARE(o.window->navigator()->topRoute(), static_cast<QWidget *>(ai));
+            }
+        }
+        o.window->navigator()->pop();
+    }
+
     // The ticked rows become products one after another, in list order; a
-    // product the server refuses (a price below zero) is counted, and the
+    // product the server refuses (a price past its largest) is counted, and the
     // products screen reloads. When every creation fails the screen still
     // closes and the list does not reload.
     void addingTheTickedRows_data() {
@@ -1009,7 +1079,7 @@ private slots:
         for (int i : refused) {
             ai->editPrices(i);
             QWidget *dialog = o.window->navigator()->topRoute();
-            type(dialog, "priceSale", QStringLiteral("-1"));
+            type(dialog, "priceSale", QStringLiteral("9999999999999")); // past what the server takes
             QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceConfirm")), Qt::LeftButton);
             QTRY_COMPARE(o.window->navigator()->topRoute(), static_cast<QWidget *>(ai));
         }

@@ -4,9 +4,9 @@
 // loading, leaving, currency and rate, customer and dates, the template
 // pickers, the status actions, the assistant's draft and the share sheet.
 
-#include "support/quote_fixture.h"
-#include "support/haptics_recorder.h"
 #include "api/quotes_api.h"
+#include "core/money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "models/sales.h"
 #include "platform/url_opener.h"
@@ -16,6 +16,9 @@
 #include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
+#include "support/haptics_recorder.h"
+#include "support/quote_fixture.h"
+#include "support/typed_money_cases.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -102,6 +105,12 @@ QJsonObject quoteJson(const QString &name, const QJsonArray &items) {
             {"items", items}};
 }
 
+// The service and its first item named, as a save needs them.
+void nameQuote(QWidget *builder) {
+    type(builder, "serviceLabel", "Serenata");
+    type(builder, "itemLabel0", "Saxo");
+}
+
 // The builder pushed over a blank page; closedWith records what it closed with.
 struct Host {
     Gallery::Window window;
@@ -176,7 +185,12 @@ private slots:
         QTest::newRow("lone percent sign prices at cost") << "100" << "%" << "100.00";
         QTest::newRow("blank margin") << "100" << "  " << "-";
         QTest::newRow("no cost") << "" << "30" << "-";
-        QTest::newRow("two separators read as 0") << "1,234.50" << "30" << "-";
+        QTest::newRow("grouped cost") << "1,234.50"
+                                      << "30"
+                                      << "1604.85";
+        QTest::newRow("cost that is no amount") << "1,2,3"
+                                                << "30"
+                                                << "-";
         QTest::newRow("negative margin") << "10" << "-25" << "7.50";
     }
     void repricing() {
@@ -354,6 +368,32 @@ private slots:
         QCOMPARE(sent, (QStringList{"item:Saxo:0:1", "extra:Brindis:5:4", "expense:Taxi:25.5:1"}));
     }
 
+    // A line's cost and price read money by the one rule: an amount is sent
+    // whole, text that is no amount is marked on its field and nothing is sent.
+    void lineMoneyFields_data() { typedMoneyRows(); }
+    void lineMoneyFields() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        for (const char *field : {"itemCost0", "itemPrice0"}) {
+            Scripted scripted;
+            scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
+            Host host;
+            BudgetBuilderScreen *s = host.screen;
+            nameQuote(s);
+            type(s, QString::fromLatin1(field), typed);
+            QCOMPARE(host.save(), cents >= 0);
+            QCOMPARE(s->findChild<TextField *>(QLatin1String(field) + QStringLiteral("Field"))->error(),
+                     cents < 0 ? AppLocalizations::current().unreadableAmount() : QString());
+            if (cents < 0) {
+                QCOMPARE(scripted.count("POST", "/api/budgets"), 0);
+                continue;
+            }
+            const QJsonObject item = scripted.lastBody("POST", "/api/budgets").value("items").toArray().first().toObject();
+            const bool cost = QByteArray(field) == "itemCost0";
+            QCOMPARE(amountCents(item.value(cost ? "amount" : "price").toDouble()), cents);
+        }
+    }
+
     // A line with an amount and no concept counts in the totals but would not
     // be stored: its concept field is marked and nothing is sent until it has one.
     void unnamedLineStopsTheSave_data() {
@@ -377,8 +417,7 @@ private slots:
         scripted.script.on("POST", "/api/budgets", ScriptServer::reply(201, scriptedQuote({})));
         Host host;
         BudgetBuilderScreen *s = host.screen;
-        type(s, "serviceLabel", "Serenata");
-        type(s, "itemLabel0", "Saxo");
+        nameQuote(s);
         type(s, "itemPrice0", "200");
         s->addLine(ListKind(list));
         const QString kind = line.chopped(1), index = line.right(1);

@@ -3,8 +3,8 @@
 // answers; the wiring from the home screen; the templates catalogue and its
 // sheet against the stand-in.
 
-#include "support/quote_fixture.h"
-#include "support/read_record.h"
+#include "core/money.h"
+#include "l10n/app_localizations.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/budget_card.h"
@@ -12,11 +12,15 @@
 #include "screens/quotes/budgets_screen.h"
 #include "screens/quotes/edit_template_sheet.h"
 #include "screens/routes/home_routes.h"
+#include "support/quote_fixture.h"
+#include "support/read_record.h"
+#include "support/typed_money_cases.h"
 #include "ui/app_frame.h"
 #include "ui/catalog_photo_field.h"
-#include "ui/kit/list_page_body.h"
 #include "ui/kit/button.h"
 #include "ui/kit/empty_state.h"
+#include "ui/kit/list_page_body.h"
+#include "ui/kit/text_field.h"
 #include "ui/labelled_action.h"
 #include "ui/search_sort_bar.h"
 
@@ -740,6 +744,23 @@ private slots:
         QVERIFY(noMatch->isVisible());
     }
 
+    // The template's price reads money by the one rule: an amount is what a
+    // save sends, text that is no amount keeps Save off and says why.
+    void templatePriceField_data() { typedMoneyRows(); }
+    void templatePriceField() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        ServiceSuggestion item;
+        item.label = QStringLiteral("Hielo");
+        item.amount = 10;
+        EditTemplateSheet sheet(api(), item, false);
+        sheet.findChild<QLineEdit *>(QStringLiteral("templatePrice"))->setText(typed);
+        QCOMPARE(sheet.findChild<QAbstractButton *>(QStringLiteral("saveTemplate"))->isEnabled(), cents > 0);
+        QCOMPARE(sheet.findChild<TextField *>(QStringLiteral("templatePriceField"))->error(),
+                 cents < 0 ? AppLocalizations::current().unreadableAmount() : QString());
+        QCOMPARE(amountCents(sheet.parsedPrice()), std::max<qint64>(cents, 0));
+    }
+
     // The sheet: a price read with a comma, Save kept off by a bad name or price, a photo stored at once, delete asked first.
     void templateSheetEdits() {
         freshBook(QStringLiteral("Plantilla editada"));
@@ -759,7 +780,7 @@ private slots:
         QLineEdit *price = sheet->findChild<QLineEdit *>(QStringLiteral("templatePrice"));
         auto *save = sheet->findChild<QAbstractButton *>(QStringLiteral("saveTemplate"));
         QCOMPARE(price->text(), QStringLiteral("10.00"));
-        for (const QString &bad : {QStringLiteral("0"), QString(), QStringLiteral("1,200.50")}) {
+        for (const QString &bad : {QStringLiteral("0"), QString(), QStringLiteral("1,2,3")}) {
             price->setText(bad);
             QVERIFY2(!save->isEnabled(), qPrintable(bad));
         }

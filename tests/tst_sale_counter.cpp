@@ -325,6 +325,30 @@ private slots:
         QVERIFY(!c.screen->checkout()->isVisible());
     }
 
+    // On a desktop the pointer rests where it clicked: clicks on one spot of
+    // a row keep adding that product, which leaves the catalogue only once the
+    // pointer has left its row.
+    void clicksOnOneSpotKeepAdding() {
+        Counter c(QSize(1200, 800));
+        const qint64 rice = m_ids.value(QStringLiteral("Abarrote surtido"));
+        QWidget *row = c.find(QStringLiteral("saleProduct_%1").arg(rice));
+        QTest::mouseMove(row);
+        const QPoint spot = row->mapToGlobal(row->rect().center());
+        QWidget *frame = c.window.frame();
+        for (int i = 0; i < 3; ++i) {
+            QWidget *under = frame->childAt(frame->mapFromGlobal(spot));
+            QVERIFY(under);
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(spot));
+            QApplication::processEvents();
+        }
+        QCOMPARE(c.screen->cart().size(), 1);
+        QCOMPARE(c.screen->cart().first().quantity, 3);
+        QVERIFY(c.shownNames().contains(QStringLiteral("Abarrote surtido")));
+        QTest::mouseMove(c.searchEdit());
+        QTRY_VERIFY(!c.shownNames().contains(QStringLiteral("Abarrote surtido")));
+        QCOMPARE(c.screen->cart().first().quantity, 3);
+    }
+
     // What the cart may hold of one article: its stock in units (a
     // variant's own), counted over all its lines, a pack line by its pack
     // size; units first, then packs, then units again until the stock is used.

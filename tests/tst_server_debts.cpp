@@ -297,6 +297,9 @@ void ServerDebtsTest::lateFeesGrowWithTheClock() {
     // 215 pays the fee and 200 of the instalment; 300 is left to run at 1 % a day.
     late = b.pay(d.id, 215);
     QCOMPARE(late.instalments[0].outstanding, 300.0);
+    QCOMPARE(late.instalments[0].paid, 215.0);
+    QCOMPARE(late.instalments[0].lateFeePaid, 15.0); // what went to the fee, apart
+    QCOMPARE(late.instalments[1].lateFeePaid, 0.0);
     f.server().advanceClock(2 * 24 * 3600);
     late = b.page().items[0];
     QCOMPARE(late.instalments[0].lateFee, 21.0); // 15 kept + 1 % × 300 × 2

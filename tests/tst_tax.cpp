@@ -321,6 +321,40 @@ private slots:
         QVERIFY(!host.screen->isSaving());
     }
 
+    // A certificate loaded into a form not yet saved keeps every typed field,
+    // the SOL password included, and takes the certificate's own facts.
+    void uploadKeepsWhatWasTyped() {
+        const qint64 book = freshBook(QStringLiteral("Tecleado"));
+        Host host;
+        const QList<std::pair<const char *, QString>> typed{
+            {"sunatRuc", "20601234565"}, {"sunatRazonSocial", "Bodega S.A.C."}, {"sunatDireccion", "Av. Lima 1"},
+            {"sunatUbigeo", "150140"},   {"sunatSolUser", "FACTURA1"},          {"sunatSolPass", "sol"}};
+        for (const auto &[name, text] : typed)
+            QTest::keyClicks(host.edit(name), text);
+        const auto cert = standin::sunat::makeCertificate("B", QDateTime::currentDateTimeUtc().addDays(30), "k");
+        host.screen->useCertificate(QStringLiteral("c.pfx"), cert.pkcs12);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = host.window.navigator()->findChild<QWidget *>(QStringLiteral("certificatePassword"))));
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("certificatePasswordInput"));
+        QTest::keyClicks(password, QStringLiteral("k"));
+        QTest::keyClick(password, Qt::Key_Return);
+        host.waitIdle();
+        QCOMPARE(toastText(host.window), QStringLiteral("Certificate loaded"));
+        for (const auto &[name, text] : typed)
+            QCOMPARE(host.edit(name)->text(), text);
+        QVERIFY(host.screen->issuer() && host.screen->issuer()->hasCertificate);
+        QVERIFY(host.screen->issuer()->certExpiresAt);
+        QVERIFY(host.shows("sunatCertificateLoaded"));
+        QVERIFY(host.shows("sunatCertificateExpiry"));
+        // Nothing typed was stored: the settings still wait for Save.
+        QVERIFY(m_server->call("GET", "/api/sunat", {}, m_owner.token, book)
+                    .json.value("issuer")
+                    .toObject()
+                    .value("ruc")
+                    .toString()
+                    .isEmpty());
+    }
+
     // Save, the certificate's upload and e-mailing a receipt leave the page
     // where it was and the focus on the control the user pressed.
     void actionsKeepThePlaceAndTheFocus() {
@@ -485,6 +519,19 @@ private slots:
                 JsonDocument::parse(documentJson(1, "x", "accepted", R"("void":{"status":"rejected"})").toUtf8()).root()))),
             QStringLiteral("SUNAT would not withdraw it, so this receipt still stands."));
         QCOMPARE(pillText(cards.at(5), "receiptWithdrawal"), QStringLiteral("Cancellation pending"));
+    }
+
+    // Each receipt's total is in its own currency; one that names none is in the book's.
+    void receiptsInTheirOwnCurrency() {
+        const QStringList items{documentJson(3, "F001-00000003", "accepted", R"("currency":"USD")"),
+                                documentJson(2, "F001-00000002", "accepted", R"("currency":"JPY")"),
+                                documentJson(1, "B001-00000001", "accepted")};
+        Scripted scripted(kEmptyIssuer, QStringLiteral(R"({"items":[%1]})").arg(items.join(',')).toStdString());
+        Host host;
+        QStringList totals;
+        for (QWidget *card : host.cards())
+            totals << card->findChild<QLabel *>(QStringLiteral("receiptTotal"))->text();
+        QCOMPARE(totals, (QStringList{"$118.00", "JPY 118.00", "S/118.00"}));
     }
 
     // Try again sends the failed receipt back to SUNAT and reloads the page; the simulator then files it.

@@ -4,19 +4,24 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/sales/sale_card.h"
 #include "screens/sales/sales_routes.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/tax/invoice_form_screen.h"
 #include "tax/sunat_issuer.h"
+#include "ui/focus_order.h"
 #include "ui/kit/button.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_label.h"
@@ -147,19 +152,28 @@ private slots:
         QCOMPARE(gotIgv, igv);
     }
 
-    void typedPrice_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("price");
-        QTest::newRow("comma") << "12,5" << 12.5;
-        QTest::newRow("point") << "8.25" << 8.25;
-        QTest::newRow("thousands") << "1.000,50" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
-    }
-    // A price reads "," as "."; what does not read as a number counts 0.
-    void typedPrice() {
-        QFETCH(QString, text);
-        QFETCH(double, price);
-        QCOMPARE(InvoiceFormScreen::typedPrice(text), price);
+    // A line's price reads money by the one rule: an amount makes the total,
+    // text that is no amount is said under the line and stops the issuing.
+    void priceField_data() { typedMoneyRows(); }
+    void priceField() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        Scripted scripted(kPeruContext);
+        Host host;
+        host.screen->setCustomer(customer("Ana", std::nullopt, QStringLiteral("41234567")));
+        host.type("invoiceConcept_0", "Consulting");
+        host.type("invoicePrice_0", typed);
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(),
+                 money(centsAmount(std::max<qint64>(cents, 0))));
+        if (cents >= 0)
+            return;
+        QTest::keyClick(host.screen->findChild<QLineEdit *>("invoicePrice_0"), Qt::Key_Return);
+        QTRY_COMPARE(toastText(host.window), AppLocalizations::current().unreadableAmount());
+        QVERIFY(!host.screen->isIssuing());
+        host.screen->findChild<QLineEdit *>("invoiceConcept_0")->setFocus();
+        auto *amount = host.screen->findChild<QLabel *>("invoiceLineAmount_0");
+        QTRY_VERIFY(amount->isVisible());
+        QCOMPARE(amount->text(), AppLocalizations::current().unreadableAmount());
     }
 
     // Typed lines make the totals, a blank concept included; a factura shows net and IGV unless the treatment is untaxed.
@@ -227,6 +241,57 @@ private slots:
         QCOMPARE(host.closedWith->value<Sale>().id, 9);
     }
 
+    // The keyboard reads the lines as the eye does: concept, the quantity as
+    // one stop that Up, Down, "+" and "-" change, price, then the next line;
+    // a line's delete button is never a stop. A filled invoice asks before
+    // Escape drops it.
+    void keyboardWalksTheLines() {
+        Scripted scripted(kPeruContext);
+        Host host;
+        host.screen->addLine();
+        settle();
+        auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+            settle(10);
+        };
+        QWidget *concept0 = host.widget("invoiceConcept_0");
+        concept0->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(concept0, QStringLiteral("Consultoria"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoiceStepper_0"));
+        for (int key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Plus, Qt::Key_Down, Qt::Key_Minus, Qt::Key_Up})
+            press(key);
+        QCOMPARE(host.screen->lines().at(0).line.quantity, 3);
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceQuantity_0")->text(), QStringLiteral("3"));
+        // At 1 a step down does nothing.
+        for (int i = 0; i < 4; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(host.screen->lines().at(0).line.quantity, 1);
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoiceStepper_0"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoicePrice_0"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50"));
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(), QStringLiteral("S/100.00"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoiceConcept_1"));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoicePrice_0"));
+        QVERIFY(!FocusOrder::tabStops(host.screen).contains(host.widget("invoiceRemoveLine_0")));
+
+        press(Qt::Key_Escape);
+        QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("Discard this invoice?"));
+        answerLeaveQuestion(host.window.navigator(), false);
+        settle();
+        QVERIFY(!host.closedWith);
+        QCOMPARE(host.screen->lines().at(0).line.conceptText, QStringLiteral("Consultoria"));
+        host.window.navigator()->back();
+        settle();
+        answerLeaveQuestion(host.window.navigator(), true);
+        settle();
+        QVERIFY(host.closedWith && !host.closedWith->isValid());
+    }
+
     // Without an 11-character RUC the factura cannot be chosen, and the hint says why in amber.
     void facturaNeedsARuc() {
         Scripted scripted(kPeruContext);
@@ -265,6 +330,27 @@ private slots:
         host.screen->chooseCurrency(QStringLiteral("PEN"));
         QVERIFY(!host.screen->rate());
         QVERIFY(!host.shows("invoiceInBooks"));
+    }
+
+    // A currency outside the table reads by its code in its chip, its lines
+    // and its totals, never with the book's symbol; the book's own stays in soles.
+    void currencyOutsideTheTable() {
+        Scripted scripted(R"({"country":"PE","currency":"PEN","currencies":["PEN","USD","JPY"],"sunat":{"ready":false}})");
+        scripted.script.on("GET", "/api/invoices/rate", ScriptServer::reply(200, R"({"rate":0.025})"));
+        Host host;
+        QCOMPARE(qobject_cast<QAbstractButton *>(host.widget("invoiceCurrency_PEN"))->text(), QStringLiteral("S/ PEN"));
+        QCOMPARE(qobject_cast<QAbstractButton *>(host.widget("invoiceCurrency_JPY"))->text(), QStringLiteral("JPY"));
+        host.screen->chooseCurrency(QStringLiteral("JPY"));
+        host.type("invoicePrice_0", "1000");
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceLineAmount_0")->text(), QStringLiteral("JPY 1,000.00"));
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(), QStringLiteral("JPY 1,000.00"));
+        QTRY_COMPARE(host.screen->findChild<QLabel *>("invoiceInBooks")->text(),
+                     QStringLiteral("In your books: ≈ S/25.00"));
+        QStringList marks;
+        for (QLabel *l : host.widget("invoiceLine_0")->findChildren<QLabel *>())
+            marks << l->text();
+        QVERIFY2(marks.contains(QStringLiteral("JPY")) && !marks.contains(QStringLiteral("S/")),
+                 qPrintable(marks.join('|')));
     }
 
     // From the sales book to the stand-in and back: the invoice shows first, and a ready Peruvian book gives it its receipt.

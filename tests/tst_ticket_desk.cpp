@@ -7,13 +7,15 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
 #include "core/json.h"
+#include "core/money.h"
 #include "core/qr_code.h"
-#include "core/typed_amount.h"
+#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "models/tickets.h"
@@ -335,14 +337,39 @@ private slots:
         QTest::newRow("with a comma") << "12,5" << "";
         QTest::newRow("nothing") << "0" << "Type how much they gave you";
         QTest::newRow("empty") << "" << "Type how much they gave you";
-        QTest::newRow("letters") << "abc" << "Type how much they gave you";
+        QTest::newRow("letters") << "abc"
+                                 << "Not a valid amount (e.g. 1250.50)";
     }
     void askAmount() {
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
         QCOMPARE(AskAmountDialog::refusal(typed, 20).value_or(QString()), refusal);
-        if (typed == u"12,5")
-            QCOMPARE(typedAmount(typed), 12.5);
+    }
+
+    // The payment dialog reads money by the one rule: an amount is what it
+    // answers, text that is no amount stays with the field's error.
+    void askAmountField_data() { typedMoneyRows(); }
+    void askAmountField() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<double>> answered;
+        AskAmountDialog::ask(window.navigator()->currentPage(), 2000, QStringLiteral("PEN"), nullptr,
+                             [&answered](std::optional<double> a) { answered = a; });
+        settle();
+        auto *ask = window.navigator()->findChild<AskAmountDialog *>();
+        auto *amount = ask->findChild<QLineEdit *>("amountPaid");
+        amount->selectAll();
+        QTest::keyClicks(amount, typed);
+        ask->submit();
+        if (cents < 0) {
+            QCOMPARE(ask->error(), AppLocalizations::current().unreadableAmount());
+            QVERIFY(!answered);
+            return;
+        }
+        QTRY_VERIFY(answered.has_value());
+        QCOMPARE(amountCents(answered->value_or(-1)), cents);
     }
 
     // The paper's dashes: the tear line's cut at the edge, the perforation

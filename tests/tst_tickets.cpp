@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/api_service.h"
 #include "api/session.h"
@@ -13,7 +14,9 @@
 #include "core/clock.h"
 #include "core/db.h"
 #include "core/json.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "models/tickets.h"
 #include "screens/tickets/event_hours.h"
@@ -21,15 +24,17 @@
 #include "screens/tickets/event_time_fields.h"
 #include "screens/tickets/ticket_assign_screen.h"
 #include "screens/tickets/ticket_basket.h"
-#include "screens/tickets/ticket_picture_fetch.h"
-#include "screens/tickets/ticket_sell_screen.h"
-#include "screens/tickets/ticket_send.h"
-#include "screens/tickets/ticket_sold_sheet.h"
 #include "screens/tickets/ticket_event_card.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_events_screen.h"
+#include "screens/tickets/ticket_picture_fetch.h"
 #include "screens/tickets/ticket_product_sheet.h"
+#include "screens/tickets/ticket_sell_screen.h"
+#include "screens/tickets/ticket_send.h"
+#include "screens/tickets/ticket_sold_sheet.h"
+#include "ui/app_frame.h"
 #include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -591,7 +596,33 @@ private slots:
         QCOMPARE(basket.extrasOn(b).last().first, 3);
         basket.setCount(a, 0);
         QVERIFY(basket.extrasOn(a).isEmpty());
-        QCOMPARE(PlateStepper::extrasLine(basket, b), QStringLiteral("+S/3.00 in extras, shared over the 1 tickets"));
+        QCOMPARE(PlateStepper::extrasLine(basket, b),
+                 QStringLiteral("+") + moneyInText(3) + QStringLiteral(" in extras, shared over the 1 tickets"));
+    }
+
+    // An extra not counted yet adds one wherever its chip is clicked, not
+    // only on its small (+); one out of stock does nothing.
+    void extraChipAddsOnAClick() {
+        TicketEvent e;
+        e.products = {product(1, "plato", 10, 0), product(2, "extra", 2, 0), product(3, "extra", 3, 4, 0)};
+        TicketBasket basket(e);
+        const TicketEventProduct plate = e.products[0];
+        basket.setCount(plate, 1);
+        int changes = 0;
+        PlateStepper stepper(basket, plate, [&changes] { ++changes; });
+        stepper.resize(600, 200);
+        stepper.show();
+        settle();
+        const QList<QFrame *> chips = stepper.findChildren<QFrame *>(QStringLiteral("extraCounter"));
+        QCOMPARE(chips.size(), 2);
+        for (QFrame *chip : chips) {
+            auto *label = chip->findChild<QLabel *>();
+            QVERIFY(label);
+            QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+        }
+        QCOMPARE(changes, 1);
+        QCOMPARE(basket.extraCount(plate, e.products[1]), 1);
+        QCOMPARE(basket.extraCount(plate, e.products[2]), 0);
     }
 
     // What is still owed after a part payment, as the paid row reads it.
@@ -623,6 +654,55 @@ private slots:
         QTest::mouseClick(sell->findChildren<QAbstractButton *>("plateMinus").at(0), Qt::LeftButton);
         settle();
         QCOMPARE(*sell->paid(), 20.0);
+    }
+
+    // A plate's price and cost and the part paid at the counter read money by
+    // the one rule: an amount counts whole, text that is no amount gets the
+    // field's error and stops the save or the charge.
+    void moneyFields_data() { typedMoneyRows(); }
+    void moneyFields() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        const QString unreadable = AppLocalizations::current().unreadableAmount();
+        TicketEvent e;
+        e.status = QStringLiteral("active");
+        e.products = {product(1, "plato", 2000, 0)};
+        Gallery::Window window;
+        window.show(new QWidget);
+        for (const char *name : {"productPrice", "productCost"}) {
+            TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), e, std::nullopt,
+                                     std::nullopt, nullptr, {});
+            settle();
+            auto *sheet = qobject_cast<TicketProductSheet *>(window.navigator()->topRoute());
+            QVERIFY(sheet);
+            const bool cost = QByteArray(name) == "productCost";
+            if (cost)
+                QTest::keyClicks(sheet->findChild<QLineEdit *>("productPrice"), QStringLiteral("2000"));
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(name), typed);
+            sheet->save(); // no name: nothing is sent
+            QCOMPARE(sheet->findChild<TextField *>(QLatin1String(name) + QStringLiteral("Field"))->error(),
+                     cents < 0 ? unreadable : QString());
+            if (cents >= 0)
+                QCOMPARE(labelText(sheet, "productMargin"),
+                         QStringLiteral("You make %1 on each").arg(money(centsAmount(cost ? 200000 - cents : cents))));
+            window.navigator()->finish(sheet);
+            settle();
+        }
+
+        auto *sell = new TicketSellScreen(AppSession::api(), e);
+        window.navigator()->push(sell);
+        settle();
+        click(sell, "platePlus");
+        sell->setPaidInFull(false);
+        auto *paid = sell->findChild<QLineEdit *>("sellPaid");
+        paid->selectAll();
+        QTest::keyClicks(paid, typed);
+        click(sell, "sellCharge");
+        settle();
+        QCOMPARE(sell->findChild<TextField *>("sellPaidField")->error(), cents < 0 ? unreadable : QString());
+        QCOMPARE(window.navigator()->findChild<QWidget *>("confirmDialog") != nullptr, cents >= 0);
+        if (cents >= 0)
+            QCOMPARE(amountCents(sell->paid().value_or(-1)), cents);
     }
 
     // The message names the event, its day as read, the place, the holder
@@ -768,7 +848,7 @@ private slots:
         QStringList asked;
         for (TextLabel *l : window.navigator()->findChild<QWidget *>("confirmDialog")->findChildren<TextLabel *>())
             asked << l->text();
-        QVERIFY2(asked.contains("Charge S/12.50?"), qPrintable(asked.join('|')));
+        QVERIFY2(asked.contains(QStringLiteral("Charge %1?").arg(moneyInText(12.5))), qPrintable(asked.join('|')));
         QSignalSpy answered(sell, &TicketSellScreen::answered);
         click(window.navigator(), "confirmYes");
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);
@@ -868,6 +948,40 @@ private slots:
         click(host.window.navigator(), "handedClose");
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
         QCOMPARE(host.page->event()->products.first().assigned, 1);
+    }
+
+    // The bar under its thin line: Sell across the page's column, Scan and
+    // Hand out sharing the line under it; a raffle's Hand out takes it alone.
+    void actionsBarShape() {
+        clearEvents();
+        const qint64 meal = makeEvent(QStringLiteral("Pollada"));
+        addProduct(meal, QStringLiteral("Pollada"), "plato", 0);
+        const qint64 raffle = makeEvent(QStringLiteral("Rifa"), "rifa");
+        addProduct(raffle, QStringLiteral("Bici"), "plato", 10);
+        for (const qint64 id : {meal, raffle}) {
+            Host host(storedEvent(id));
+            host.window.frame()->resize(1200, 800);
+            settle();
+            auto *bar = host.page->findChild<QWidget *>("eventActions");
+            auto *column = host.page->findChild<QWidget *>("eventActionsColumn");
+            auto *sell = host.page->findChild<QWidget *>("eventSell");
+            auto *scan = host.page->findChild<QWidget *>("eventScan");
+            auto *assign = host.page->findChild<QWidget *>("eventAssign");
+            QVERIFY(bar && column && sell && scan && assign);
+            auto *line = bar->findChild<DividerLine *>();
+            QVERIFY(line && line->isVisible());
+            QCOMPARE(line->geometry(), QRect(0, 0, bar->width(), line->height()));
+            QCOMPARE(sell->width(), column->width());
+            QVERIFY(assign->y() > sell->geometry().bottom());
+            if (id == raffle) {
+                QVERIFY(!scan->isVisible());
+                QCOMPARE(assign->width(), column->width());
+            } else {
+                QCOMPARE(scan->y(), assign->y());
+                QVERIFY(qAbs(scan->width() - assign->width()) <= 1);
+                QVERIFY(scan->width() + assign->width() > column->width() * 9 / 10);
+            }
+        }
     }
 
     // 25 tickets: the first 20 pictures are fetched and the notice says so;

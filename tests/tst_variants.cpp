@@ -6,14 +6,18 @@
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/typed_money_cases.h"
 
 #include "api/config.h"
 #include "api/products_api.h"
+#include "core/money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/product_variants_screen.h"
-#include "ui/kit/labelled_row.h"
 #include "ui/app_frame.h"
+#include "ui/kit/labelled_row.h"
+#include "ui/kit/text_field.h"
 #include "ui/navigator.h"
 
 #include <QAbstractButton>
@@ -134,6 +138,37 @@ private slots:
         screen.setOwnPrice(redM, typed);
         QCOMPARE(screen.rowFor(redM).ownPrice.value_or(0), price);
         QCOMPARE(screen.rowFor(redM).stockQty, 3);
+    }
+
+    // The own-price question reads money by the one rule: an amount becomes
+    // the row's price, text that is no amount keeps the question open with
+    // its error and the row as it was.
+    void ownPriceField_data() { typedMoneyRows(); }
+    void ownPriceField() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, cents);
+        Gallery::Window window;
+        window.show(new QWidget);
+        ProductVariantsScreen::open(api(), window.navigator()->topRoute(), polo(), window.frame(), {});
+        auto *screen = qobject_cast<ProductVariantsScreen *>(window.navigator()->topRoute());
+        QVERIFY(screen);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("variantPrice")), Qt::LeftButton);
+        QWidget *dialog = window.navigator()->topRoute();
+        QCOMPARE(dialog->objectName(), QStringLiteral("promptDialog"));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("promptField"));
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("promptConfirm")), Qt::LeftButton);
+        const ProductVariantsScreen::Combo first{QStringLiteral("Red"), QStringLiteral("S")};
+        if (cents < 0) {
+            QCOMPARE(window.navigator()->topRoute(), dialog);
+            QCOMPARE(dialog->findChild<TextField *>(QStringLiteral("promptFieldField"))->error(),
+                     AppLocalizations::current().unreadableAmount());
+            QCOMPARE(screen->rowFor(first).ownPrice, std::nullopt);
+            return;
+        }
+        QTRY_COMPARE(window.navigator()->topRoute(), static_cast<QWidget *>(screen));
+        QCOMPARE(amountCents(screen->rowFor(first).ownPrice.value_or(-1)), cents);
     }
 
     // Stepping and typing counts: "−" stops at 0, an emptied field stores 0;

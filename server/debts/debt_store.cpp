@@ -392,6 +392,7 @@ void writeDebt(JsonText &out, const StoredDebt &d, const QDate &today, const Deb
             day(p.due);
             out.key("id").integer(p.id);
             out.key("lateFee").cents(pf.lateFee);
+            out.key("lateFeePaid").cents(p.feePaidCents);
             out.key("originalDueAt");
             day(p.originalDue);
             out.key("outstanding").cents(d.settled ? 0 : pf.outstanding);

@@ -18,6 +18,19 @@ QString groupThousands(const QString &digits) {
     return out;
 }
 
+// Three capital letters, as ISO 4217 writes a code, and no row of the table.
+bool outsideTable(const QString &code) {
+    if (code.size() != 3)
+        return false;
+    for (const QChar c : code)
+        if (c < u'A' || c > u'Z')
+            return false;
+    for (const CurrencyInfo &row : currencyTable())
+        if (row.code == code)
+            return false;
+    return true;
+}
+
 } // namespace
 
 const QList<CurrencyInfo> &currencyTable() {
@@ -51,9 +64,12 @@ QString currencySymbol() { return currencyInfo(s_defaultCurrency).symbol; }
 
 QString currencySymbol(const QString &code) { return currencyInfo(code).symbol; }
 
+QString currencyMark(const QString &code) { return outsideTable(code) ? code : currencyInfo(code).symbol; }
+
 QString money(double amount) { return money(amount, s_defaultCurrency); }
 
 QString money(double amount, const QString &code) {
+    const bool outside = outsideTable(code);
     const CurrencyInfo &row = currencyInfo(code);
     // A value that is not a number would print as "nan"; show it as zero instead.
     if (!std::isfinite(amount))
@@ -61,17 +77,36 @@ QString money(double amount, const QString &code) {
     const bool negative = amount < 0;
     // QString::number rounds halves away from zero on the stored double and
     // carries into the integer part (999.999 -> "1000.00").
-    const QString fixed = QString::number(std::fabs(amount), 'f', row.decimals);
+    const QString fixed = QString::number(std::fabs(amount), 'f', outside ? 2 : row.decimals);
     const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
     const QString whole = dot < 0 ? fixed : fixed.left(dot);
     QString out;
     if (negative)
         out += QLatin1Char('-');
-    out += row.symbol;
+    out += outside ? code + QLatin1Char(' ') : row.symbol;
     out += groupThousands(whole);
     if (dot >= 0)
         out += fixed.mid(dot);
     return out;
 }
 
+QString joinedAmount(const QString &amount) {
+    QString out;
+    out.reserve(amount.size() * 2);
+    for (qsizetype i = 0; i < amount.size(); ++i) {
+        const QChar c = amount.at(i);
+        const bool figure = c.isDigit() || c == u',' || c == u'.';
+        out += c == u' ' ? QChar(0x00A0) : c;
+        if (!figure && i + 1 < amount.size())
+            out += QChar(0x2060);
+    }
+    return out;
+}
+
+QString moneyInText(double amount) { return joinedAmount(money(amount)); }
+
+QString moneyInText(double amount, const QString &code) { return joinedAmount(money(amount, code)); }
+
 qint64 amountCents(double amount) { return std::llround(amount * 100.0); }
+
+double centsAmount(qint64 cents) { return double(cents) / 100.0; }

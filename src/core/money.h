@@ -30,10 +30,27 @@ QString defaultCurrency();
 QString currencySymbol();
 QString currencySymbol(const QString &code);
 
-// "S/1,234.50", "-CLP$1,235": one pattern whatever the interface language.
+// What stands before an amount of a document in this currency: the table's
+// symbol, or the code itself for an ISO code the table does not hold ("JPY"),
+// so that yen never read as soles.
+QString currencyMark(const QString &code);
+
+// "S/1,234.50", "-CLP$1,235": one pattern whatever the interface language. An
+// ISO code the table does not hold is written before the amount, with two
+// decimals: "JPY 1,000.00".
 QString money(double amount);
 QString money(double amount, const QString &code);
+
+// An amount as it stands in a sentence that may wrap: the same characters
+// with a word joiner (U+2060) after its sign and each character of its symbol
+// and a no-break space for a space, so a line never breaks inside it ("S/"
+// at the end of one line, "129.60" on the next).
+QString joinedAmount(const QString &amount);
+QString moneyInText(double amount);
+QString moneyInText(double amount, const QString &code);
 
 // Whole cents of an amount the backend wrote (it keeps amounts in cents, so
 // they have at most two decimals): the nearest cent.
 qint64 amountCents(double amount);
+// The amount a whole number of cents stands for, as the records hold it.
+double centsAmount(qint64 cents);

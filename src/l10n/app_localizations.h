@@ -27,6 +27,12 @@ public:
         return text(QStringLiteral("No se pudo abrir la página."), QStringLiteral("Could not open the page."));
     }
 
+    // What a money field says under text that is no amount (core/typed_money.h).
+    QString unreadableAmount() const {
+        return text(QStringLiteral("No es un monto válido (ej. 1250.50)"),
+                    QStringLiteral("Not a valid amount (e.g. 1250.50)"));
+    }
+
     // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
     QString plural(qint64 count, const QString &one, const QString &other) const;
 

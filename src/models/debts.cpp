@@ -1,6 +1,7 @@
 #include "models/debts.h"
 
 #include "core/clock.h"
+#include "core/money.h"
 #include "models/draft_dates.h"
 
 #include <QTimeZone>
@@ -48,6 +49,7 @@ DebtInstalment DebtInstalment::fromJson(const JsonReader &r) {
     i.outstanding = r.amount("outstanding");
     i.daysLate = r.integer("daysLate");
     i.lateFee = r.amount("lateFee");
+    i.lateFeePaid = r.amount("lateFeePaid");
     i.originalDueAt = r.lenientInstant("originalDueAt");
     r.lenientInstant("paidAt");
     return i;
@@ -98,10 +100,16 @@ std::optional<QDateTime> Debt::nextDue() const {
     return dueAt;
 }
 
+bool Debt::isPaid(const DebtInstalment &instalment) const {
+    if (!settled)
+        return instalment.outstanding <= 0;
+    return amountCents(instalment.paidToInstalment()) >= amountCents(instalment.amount);
+}
+
 qint64 Debt::instalmentsPaid() const {
     qint64 n = 0;
     for (const DebtInstalment &i : instalments) {
-        if (i.outstanding <= 0)
+        if (isPaid(i))
             ++n;
     }
     return n;

@@ -27,13 +27,17 @@ struct DebtInstalment {
     qint64 position = 0;
     QDateTime dueAt;
     double amount = 0;
-    double paid = 0;
+    double paid = 0; // to the instalment and to its late fee, together
     double outstanding = 0;
     qint64 daysLate = 0;
     double lateFee = 0;
+    double lateFeePaid = 0; // of paid, what went to the late fee
     std::optional<QDateTime> originalDueAt;
 
     static DebtInstalment fromJson(const JsonReader &r);
+
+    // Of paid, what went to the instalment itself.
+    double paidToInstalment() const { return paid - lateFeePaid; }
 
     // The server's count of late days decides, not the device's clock.
     bool overdue() const { return outstanding > 0 && daysLate >= 1; }
@@ -74,6 +78,10 @@ struct Debt {
     // First instalment in list order with something outstanding.
     std::optional<DebtInstalment> nextInstalment() const;
     std::optional<QDateTime> nextDue() const;
+    // Whether an instalment is paid: nothing outstanding on an open debt. A
+    // settled debt (written off, or settled without collecting) owes nothing
+    // on any, so there only one whose own amount was paid in full counts.
+    bool isPaid(const DebtInstalment &instalment) const;
     qint64 instalmentsPaid() const;
     bool inInstalments() const { return !instalments.isEmpty(); }
     bool owedByUs() const { return direction == u"payable"; }

@@ -38,6 +38,7 @@ TaxDocument TaxDocument::fromJson(const JsonReader &r) {
     d.customerDoc = r.textOpt("customerDoc");
     d.total = r.amount("total");
     d.igv = r.amount("igv");
+    d.currency = r.textOpt("currency");
     d.cdrCode = r.textOpt("cdrCode");
     d.cdrDescription = r.textOpt("cdrDescription");
     d.lastError = r.textOpt("lastError");

@@ -41,6 +41,9 @@ struct TaxDocument {
     std::optional<QString> customerDoc;
     double total = 0;
     double igv = 0;
+    // The receipt's own currency (an invoice may be in dollars in a book in
+    // soles); none from a backend that does not say.
+    std::optional<QString> currency;
     std::optional<QString> cdrCode;
     std::optional<QString> cdrDescription;
     std::optional<QString> lastError;

@@ -20,6 +20,7 @@ public:
     int durationMs() const { return m_durationMs; }
     // Plays the way out now (a snack bar replaced by a newer one).
     void leave();
+    bool isLeaving() const { return m_leaving; }
 
     // The navigator holding context (or its window) where messages float.
     static QWidget *hostFor(QWidget *context);

@@ -150,6 +150,13 @@ CustomerEditor::CustomerEditor(ApiService &api, Session &session, const std::opt
         retranslate();
         render();
     });
+    const bool isNew = !m_customer;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(
+            isNew, tr2(QStringLiteral("¿Descartar este cliente?"), QStringLiteral("Discard this customer?")),
+            tr2(QStringLiteral("¿Descartar los cambios del cliente?"),
+                QStringLiteral("Discard the changes to this customer?")));
+    });
     m_name->setFocus();
 }
 

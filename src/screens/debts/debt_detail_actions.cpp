@@ -7,6 +7,8 @@
 #include "api/error_text.h"
 #include "api/sales_api.h"
 #include "api/session.h"
+#include "core/money.h"
+#include "core/typed_money.h"
 #include "l10n/locale_controller.h"
 #include "platform/image_picker.h"
 #include "platform/url_opener.h"
@@ -38,17 +40,14 @@ constexpr int kReceiptPhotoQuality = 70;
 } // namespace
 
 DebtDetailSheet::PayReading DebtDetailSheet::readPayment(const QString &text, const Debt &debt) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.isEmpty()) {
+    if (text.trimmed().isEmpty()) {
         const std::optional<DebtInstalment> next = debt.nextInstalment();
         return {false, next ? next->outstanding : 0.0};
     }
-    bool ok = false;
-    const double amount = t.toDouble(&ok);
-    if (!ok || !std::isfinite(amount))
+    const std::optional<qint64> cents = typedCents(text);
+    if (!cents)
         return {true, 0};
-    return {false, amount};
+    return {false, centsAmount(*cents)};
 }
 
 double DebtDetailSheet::movementsNet(const Debt &debt) {
@@ -317,7 +316,7 @@ void DebtDetailSheet::remove() {
     options.title = tr2("Borrar la deuda", "Delete the debt");
     options.message = tr2(QStringLiteral("Se borrarán también %1 movimiento(s) de caja, por %2. El saldo va a cambiar."),
                           QStringLiteral("This also removes %1 till movement(s), worth %2. The balance will change."))
-                          .arg(QString::number(m_debt.payments.size()), money(std::abs(movementsNet(m_debt))));
+                          .arg(QString::number(m_debt.payments.size()), moneyInText(std::abs(movementsNet(m_debt))));
     options.confirmText = tr2("Borrar la deuda", "Delete the debt");
     options.cancelText = tr2("Cancelar", "Cancel");
     options.destructive = true;

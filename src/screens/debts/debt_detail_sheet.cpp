@@ -327,10 +327,10 @@ void DebtDetailSheet::renderFigures(QVBoxLayout *column, QWidget *host) {
     if (m_debt.interest > 0)
         column->addWidget(detailLine(
             tr2(QStringLiteral("Monto: %1  ·  Interés: %2 (%3%)"), QStringLiteral("Amount: %1  ·  Interest: %2 (%3%)"))
-                .arg(money(m_debt.amount), money(m_debt.interest), DebtLook::rateText(m_debt.interestRate)),
+                .arg(moneyInText(m_debt.amount), moneyInText(m_debt.interest), DebtLook::rateText(m_debt.interestRate)),
             TextStyle::Small, ColorRole::Muted, host, QStringLiteral("debtInterestLine")));
     if (m_debt.lateFees > 0) {
-        auto *fees = detailLine(tr2("Mora acumulada: %1", "Late fees so far: %1").arg(money(m_debt.lateFees)),
+        auto *fees = detailLine(tr2("Mora acumulada: %1", "Late fees so far: %1").arg(moneyInText(m_debt.lateFees)),
                                 TextStyle::BodyStrong, ColorRole::Danger, host, QStringLiteral("debtLateFees"));
         column->addWidget(fees);
     }
@@ -369,51 +369,50 @@ void DebtDetailSheet::renderInstalments(QVBoxLayout *column, QWidget *host) {
 }
 
 QWidget *DebtDetailSheet::instalmentRow(const DebtInstalment &instalment, QWidget *host) {
-    const bool paid = instalment.outstanding <= 0;
-    const bool late = instalment.overdue();
-    // The whole row opens an unpaid instalment.
+    // Paid; closed unpaid with its debt (written off, or settled without
+    // collecting); late; or open. Only late and open ones take a click, and
+    // the whole row opens one.
+    const bool paid = m_debt.isPaid(instalment);
+    const bool closed = !paid && m_debt.settled;
+    const bool late = !paid && !closed && instalment.overdue();
+    const bool open = !paid && !closed;
     auto *row = new Button(QString(), Button::Kind::Row, host);
     row->setObjectName(QStringLiteral("instalment_%1").arg(instalment.position));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
     line->setSpacing(Metrics::kSpace10);
-    line->addWidget(new IconView(paid   ? QStringLiteral("check_circle")
-                                 : late ? QStringLiteral("error")
-                                        : QStringLiteral("radio_button_unchecked"),
+    line->addWidget(new IconView(paid     ? QStringLiteral("check_circle")
+                                 : closed ? QStringLiteral("block")
+                                 : late   ? QStringLiteral("error")
+                                          : QStringLiteral("radio_button_unchecked"),
                                  Metrics::kIconMedium,
-                                 paid   ? ColorRole::Income
-                                 : late ? ColorRole::Danger
-                                        : ColorRole::Text,
+                                 paid     ? ColorRole::Income
+                                 : closed ? ColorRole::Hint
+                                 : late   ? ColorRole::Danger
+                                          : ColorRole::Text,
                                  row),
                     0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *title = new TextLabel(DebtLook::instalmentTitle(instalment), TextStyle::BodyStrong,
-                                paid   ? ColorRole::Hint
-                                : late ? ColorRole::Danger
-                                       : ColorRole::Text,
-                                row);
+                                open ? (late ? ColorRole::Danger : ColorRole::Text) : ColorRole::Hint, row);
     title->setWordWrap(true);
     if (paid)
         strikeOut(title);
     texts->addWidget(title);
-    if (late)
-        texts->addWidget(detailLine(DebtLook::lateness(instalment, money(instalment.lateFee)), TextStyle::Caption,
-                                    ColorRole::Danger, row));
-    else if (instalment.partial())
-        texts->addWidget(detailLine(money(instalment.paid) + QStringLiteral(" / ") + money(instalment.amount),
-                                    TextStyle::Caption, ColorRole::Hint, row));
-    if (instalment.originalDueAt)
-        texts->addWidget(
-            detailLine(DebtLook::timeGranted(*instalment.originalDueAt), TextStyle::Label, ColorRole::Muted, row));
+    addInstalmentDetails(texts, instalment, closed, late, row);
     line->addLayout(texts, 1);
-    auto *amount = new TextLabel(money(paid ? instalment.amount : instalment.outstanding), TextStyle::BodyStrong,
-                                 paid ? ColorRole::Hint : DebtLook::directionRole(m_debt), row);
+    // Paid: its amount struck through; closed: what it was left owing; else what it owes now.
+    const double figure = paid     ? instalment.amount
+                          : closed ? std::max(0.0, instalment.amount - instalment.paidToInstalment())
+                                   : instalment.outstanding;
+    auto *amount = new TextLabel(money(figure), TextStyle::BodyStrong,
+                                 open ? DebtLook::directionRole(m_debt) : ColorRole::Hint, row);
     amount->setObjectName(QStringLiteral("instalmentAmount"));
     if (paid)
         strikeOut(amount);
     line->addWidget(amount, 0, Qt::AlignTop);
-    if (!paid) {
+    if (open) {
         line->addWidget(new IconView(QStringLiteral("chevron_right"), Metrics::kIconMedium, ColorRole::Hint, row), 0,
                         Qt::AlignTop);
         row->setCursor(Qt::PointingHandCursor);
@@ -427,6 +426,29 @@ QWidget *DebtDetailSheet::instalmentRow(const DebtInstalment &instalment, QWidge
         row->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return row;
+}
+
+// The lines under an instalment's title: why a closed one owes nothing, how
+// late a late one is, what a part payment went to, and more time given.
+void DebtDetailSheet::addInstalmentDetails(QVBoxLayout *texts, const DebtInstalment &instalment, bool closed, bool late,
+                                           QWidget *row) {
+    if (closed)
+        texts->addWidget(detailLine(m_debt.lost ? tr2("Perdida", "Written off") : tr2("Saldada", "Settled"),
+                                    TextStyle::Caption, ColorRole::Hint, row, QStringLiteral("instalmentClosed")));
+    if (late) {
+        texts->addWidget(detailLine(DebtLook::lateness(instalment, moneyInText(instalment.lateFee)), TextStyle::Caption,
+                                    ColorRole::Danger, row));
+    } else if (!m_debt.isPaid(instalment) && instalment.paid > 0) {
+        // What went to the instalment over its amount, and apart what went to its late fee.
+        QString paidLine = money(instalment.paidToInstalment()) + QStringLiteral(" / ") + money(instalment.amount);
+        if (instalment.lateFeePaid > 0)
+            paidLine += QStringLiteral(" · ") +
+                        tr2("%1 a la mora", "%1 to the late fee").arg(money(instalment.lateFeePaid));
+        texts->addWidget(detailLine(paidLine, TextStyle::Caption, ColorRole::Hint, row, QStringLiteral("instalmentPaid")));
+    }
+    if (instalment.originalDueAt)
+        texts->addWidget(
+            detailLine(DebtLook::timeGranted(*instalment.originalDueAt), TextStyle::Label, ColorRole::Muted, row));
 }
 
 void DebtDetailSheet::renderMovements(QVBoxLayout *column, QWidget *host) {

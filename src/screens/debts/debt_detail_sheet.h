@@ -97,6 +97,7 @@ private:
     void renderActions();
     QWidget *standingBadge(QWidget *host) const;
     QWidget *instalmentRow(const DebtInstalment &instalment, QWidget *host);
+    void addInstalmentDetails(QVBoxLayout *texts, const DebtInstalment &instalment, bool closed, bool late, QWidget *row);
     void loadStanding();
     void fillAmount();
     // One debt request with the busy flag; then runs on the answered debt.

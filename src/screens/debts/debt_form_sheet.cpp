@@ -5,6 +5,7 @@
 #include "api/sales_api.h"
 #include "api/session.h"
 #include "core/money.h"
+#include "core/typed_money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -135,6 +136,8 @@ DebtFormSheet::DebtFormSheet(ApiService &api, Session &session, const QList<Debt
         render();
     });
     loadContacts();
+    Navigator::guardLeave(this,
+                          [] { return LeaveQuestion::forNew(tr2("¿Descartar esta deuda?", "Discard this debt?")); });
     m_name->field()->edit()->setFocus();
 }
 
@@ -156,7 +159,7 @@ void DebtFormSheet::setupTitle() {
     close->setObjectName(QStringLiteral("debtFormClose"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
+            navigator->leave(this);
     });
     row->addWidget(close);
     m_column->addLayout(row);
@@ -250,7 +253,6 @@ void DebtFormSheet::setupAmount() {
     currency->addWidget(new IconView(QStringLiteral("payments"), Metrics::kIconMedium, ColorRole::Muted, this));
     m_currencyLabel = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, this);
     currency->addWidget(m_currencyLabel);
-    currency->addStretch(1);
     m_currencyCodes = QStringList{bookCurrency()};
     if (!m_currencyCodes.contains(QStringLiteral("USD")))
         m_currencyCodes << QStringLiteral("USD");
@@ -263,7 +265,8 @@ void DebtFormSheet::setupAmount() {
     m_currencyChips->setChipNames(names);
     connect(m_currencyChips, &ChipBar::currentChanged, this,
             [this](int index) { setCurrency(m_currencyCodes.value(index, bookCurrency())); });
-    currency->addWidget(m_currencyChips);
+    // The rest of the line is the chips' to flow in: at their own width they would stand one per line.
+    currency->addWidget(m_currencyChips, 1);
     m_formLayout->addLayout(currency);
 }
 
@@ -449,7 +452,7 @@ void DebtFormSheet::renderPlan() {
 }
 
 DebtPlanPreview DebtFormSheet::preview() const {
-    return debtPlanPreview(number(m_amount->text()), number(m_interest->text()), m_count);
+    return debtPlanPreview(centsAmount(typedCents(m_amount->text()).value_or(0)), number(m_interest->text()), m_count);
 }
 
 void DebtFormSheet::setDirection(const QString &direction) {
@@ -624,8 +627,10 @@ bool DebtFormSheet::validate() {
         m_name->field()->setError(required);
         ok = false;
     }
-    if (number(m_amount->text()) <= 0) {
-        m_amount->setError(required);
+    const std::optional<qint64> amount = typedCents(m_amount->text());
+    if (!amount || *amount <= 0) {
+        m_amount->setError(isUnreadableMoney(m_amount->text()) ? AppLocalizations::current().unreadableAmount()
+                                                               : required);
         ok = false;
     }
     return ok;
@@ -635,7 +640,7 @@ NewDebt DebtFormSheet::request() const {
     NewDebt d;
     d.direction = m_direction;
     d.partyName = m_name->text().trimmed();
-    d.amount = number(m_amount->text());
+    d.amount = centsAmount(typedCents(m_amount->text()).value_or(0));
     d.partyId = m_contactId;
     const QString what = m_concept->text().trimmed();
     if (!what.isEmpty())

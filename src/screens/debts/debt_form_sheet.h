@@ -50,7 +50,8 @@ public:
     static void show(ApiService &api, Session &session, QWidget *from, const QList<Debt> &debts, QObject *context,
                      std::function<void(bool saved)> done);
 
-    // Trimmed, a comma read as a point; 0 for anything that is not a number.
+    // A typed rate: trimmed, a comma read as a point; 0 for anything that is
+    // not a number. The amount is money, read by typedCents.
     static double number(const QString &text);
     // The names of the contacts and then of the debts, without blanks or
     // exact repeats, in code-unit order.

@@ -5,8 +5,9 @@
 #include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/money.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
-#include "screens/ledger/amount_text.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/entry_form.h"
 #include "shell/entry_recorder.h"
@@ -77,6 +78,10 @@ AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, co
     applyArgs(args);
     watchAmount();
     render();
+    Navigator::guardLeave(this, [this] {
+        return LeaveQuestion::forNew(m_type == TxnType::Income ? tr2("¿Descartar este ingreso?", "Discard this income?")
+                                                               : tr2("¿Descartar este gasto?", "Discard this expense?"));
+    });
     m_amount->setFocus();
     QPointer<AddTransactionScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -283,7 +288,7 @@ void AddTransactionScreen::applyArgs(const AddTransactionArgs &args) {
     if (args.description && !args.description->trimmed().isEmpty())
         m_description->setText(args.description->trimmed());
     if (args.amount && *args.amount > 0)
-        m_amount->setText(amountFieldText(*args.amount));
+        m_amount->setText(typedAmountText(*args.amount));
     m_unchecked = args.unchecked;
     if (args.unchecked)
         m_lastReadPath = args.attachmentPath;
@@ -341,7 +346,7 @@ void AddTransactionScreen::renderNotices() {
     else
         m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + QString::number(foreign, 'f', 2) +
                                QStringLiteral(" × ") + QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
-                               money(foreign * *m_rate, book));
+                               moneyInText(foreign * *m_rate, book));
     m_recordIn->setVisible(known);
     m_leaveIn->setVisible(known);
     m_recordIn->setText(tr2("Registrar en ", "Record in ") + book);
@@ -380,9 +385,9 @@ void AddTransactionScreen::renderSpread() {
     if (m_spreadDays && !m_days->hasFocus())
         m_days->setText(QString::number(*m_spreadDays));
     m_filling = false;
-    const std::optional<double> amount = parseAmountText(m_amount->text());
-    m_perDay->setText(amount && m_spreadDays && *m_spreadDays >= 1
-                          ? money(*amount / *m_spreadDays, currencyCode()) + tr2(" por día", " a day")
+    const std::optional<qint64> cents = typedCents(m_amount->text());
+    m_perDay->setText(cents && *cents > 0 && m_spreadDays && *m_spreadDays >= 1
+                          ? money(centsAmount(*cents) / *m_spreadDays, currencyCode()) + tr2(" por día", " a day")
                           : QString());
 }
 
@@ -581,7 +586,7 @@ void AddTransactionScreen::applyDraft(const MovementDraft &d, const QString &pat
     m_rate.reset();
     m_converted = false;
     if (d.amount > 0)
-        m_amount->setText(amountFieldText(d.amount));
+        m_amount->setText(typedAmountText(d.amount));
     if (!d.description.isEmpty())
         m_description->setText(d.description);
     if (d.paidOn) {
@@ -619,7 +624,7 @@ void AddTransactionScreen::fetchRate(const QString &from, const QString &to) {
         if (self->m_rate && *self->m_rate > 0 && self->m_foreignAmount) {
             self->m_converted = true;
             self->m_filling = true;
-            self->m_amount->setText(amountFieldText(*self->m_foreignAmount * *self->m_rate));
+            self->m_amount->setText(typedAmountText(*self->m_foreignAmount * *self->m_rate));
             self->m_filling = false;
             self->m_unchecked = true;
         }
@@ -632,7 +637,7 @@ void AddTransactionScreen::setConverted(bool converted) {
         return;
     m_converted = converted;
     // The pill's text counts as an edit of the amount: the review is over.
-    m_amount->setText(amountFieldText(converted ? *m_foreignAmount * *m_rate : *m_foreignAmount));
+    m_amount->setText(typedAmountText(converted ? *m_foreignAmount * *m_rate : *m_foreignAmount));
     render();
 }
 
@@ -653,18 +658,22 @@ void AddTransactionScreen::save() {
         return;
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    const std::optional<double> value = parseAmountText(m_amount->text());
-    if (!value) {
-        m_amountError->setText(tr2("Ingresa un monto", "Enter an amount"));
+    const std::optional<qint64> cents = typedCents(m_amount->text());
+    if (!cents || *cents <= 0) {
+        // Text that is no amount is said so; an empty or zero one asks for the amount.
+        m_amountError->setText(!cents && !m_amount->text().trimmed().isEmpty()
+                                   ? AppLocalizations::current().unreadableAmount()
+                                   : tr2("Ingresa un monto", "Enter an amount"));
         m_amountError->show();
         return;
     }
     m_amountError->hide();
+    const double value = centsAmount(*cents);
     if (!m_unchecked) {
         doSave();
         return;
     }
-    const QString shown = money(*value, currencyCode());
+    const QString shown = money(value, currencyCode());
     const QString kind = sideName(m_type);
     ConfirmOptions options;
     options.title = tr2("¿Los datos están bien?", "Are these right?");
@@ -689,7 +698,7 @@ void AddTransactionScreen::doSave() {
     noteTheOriginal();
     NewEntry entry;
     entry.type = m_type;
-    entry.amount = parseAmountText(m_amount->text()).value_or(0);
+    entry.amount = centsAmount(typedCents(m_amount->text()).value_or(0));
     entry.description = m_description->text().trimmed();
     entry.categoryId = m_categoryId;
     entry.occurredAt = m_date;

@@ -99,6 +99,10 @@ EditTransactionScreen::EditTransactionScreen(ApiService &api, const Transaction 
         m_description->setPlainText(entry.description->left(kMaxDescription));
     render();
     reloadCategories();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(
+            tr2("¿Descartar los cambios de la transacción?", "Discard the changes to this entry?"));
+    });
 }
 
 QDate EditTransactionScreen::firstDay() { return QDate(2020, 1, 1); }

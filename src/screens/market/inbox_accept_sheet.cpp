@@ -1,6 +1,8 @@
 #include "screens/market/inbox_accept_sheet.h"
 
 #include "core/money.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/entry_form.h"
 #include "ui/kit/button.h"
@@ -14,16 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 std::optional<double> InboxAcceptSheet::amountOf(const QString &text) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0)
+    const std::optional<qint64> cents = typedCents(text);
+    if (!cents || *cents <= 0)
         return std::nullopt;
-    return value;
+    return centsAmount(*cents);
 }
 
 QString InboxAcceptSheet::foreignCurrency(const InboxDocument &document, const QString &bookCode) {
@@ -46,6 +43,9 @@ InboxAcceptSheet::InboxAcceptSheet(const InboxDocument &document, const QString 
     column->setSpacing(Metrics::kFieldGap);
     setupTexts(document, bookCode);
     setupFields(document, bookCode);
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2("¿Descartar tus correcciones?", "Discard your corrections?"));
+    });
     QTimer::singleShot(0, m_amount->edit(), [edit = m_amount->edit()] {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
@@ -85,6 +85,7 @@ void InboxAcceptSheet::setupFields(const InboxDocument &document, const QString 
     m_amount->setName(QStringLiteral("inboxAmount"));
     m_amount->setPrefix(currencySymbol(bookCode) + QLatin1Char(' '));
     m_amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(m_amount, &TextField::textChanged, m_amount, [this] { m_amount->setError({}); });
     const double amount = document.amount.value_or(0);
     m_amount->setText(amount > 0 ? QString::number(amount, 'f', 2) : QString());
     column->addWidget(m_amount);
@@ -107,8 +108,11 @@ void InboxAcceptSheet::setupFields(const InboxDocument &document, const QString 
 
 void InboxAcceptSheet::confirm() {
     const std::optional<double> amount = amountOf(m_amount->text());
-    if (!amount)
+    if (!amount) {
+        m_amount->setError(isUnreadableMoney(m_amount->text()) ? AppLocalizations::current().unreadableAmount()
+                                                               : tr2("Ingresa un monto", "Enter an amount"));
         return;
+    }
     if (Navigator *navigator = Navigator::of(this))
         navigator->finish(this, QVariant::fromValue(Confirmed{m_type, *amount, m_description->trimmedText()}));
 }

@@ -6,7 +6,9 @@
 #include "api/products_api.h"
 #include "api/session.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "core/typed_number.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "ui/dictate_button.h"
@@ -152,18 +154,28 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
     column->addWidget(sale);
     // textEdited only: a value written here does not start the rule again.
     auto saleFromMargin = [cost, margin, sale](bool needMargin) {
-        const double c = typedAmount(cost->edit()->text());
-        const double m = typedAmount(margin->edit()->text());
-        if (c > 0 && (!needMargin || m > 0))
-            sale->edit()->setText(typedAmountText(c * (1 + m / 100)));
+        const std::optional<qint64> c = typedCents(cost->edit()->text());
+        const double m = typedNumber(margin->edit()->text());
+        if (c && *c > 0 && (!needMargin || m > 0))
+            sale->edit()->setText(typedAmountText(centsAmount(*c) * (1 + m / 100)));
     };
     QObject::connect(margin->edit(), &QLineEdit::textEdited, dialog, [saleFromMargin] { saleFromMargin(false); });
     QObject::connect(cost->edit(), &QLineEdit::textEdited, dialog, [saleFromMargin] { saleFromMargin(true); });
     QObject::connect(sale->edit(), &QLineEdit::textEdited, dialog, [cost, margin, sale] {
-        margin->edit()->setText(
-            CatalogueAiScreen::marginOf(typedAmount(sale->edit()->text()), typedAmount(cost->edit()->text())));
+        const std::optional<qint64> c = typedCents(cost->edit()->text());
+        const std::optional<qint64> p = typedCents(sale->edit()->text());
+        margin->edit()->setText(c && p ? CatalogueAiScreen::marginOf(centsAmount(*p), centsAmount(*c)) : QString());
     });
+    // Both prices read as amounts (a blank one keeps the row's), or the dialog stays with its errors.
     auto answer = [dialog, cost, sale] {
+        bool readable = true;
+        for (TextField *f : {cost, sale}) {
+            const bool unreadable = isUnreadableMoney(f->text());
+            f->setError(unreadable ? AppLocalizations::current().unreadableAmount() : QString());
+            readable = readable && !unreadable;
+        }
+        if (!readable)
+            return;
         if (Navigator *nav = Navigator::of(dialog))
             nav->finish(dialog, QStringList{cost->edit()->text(), sale->edit()->text()});
     };
@@ -266,6 +278,12 @@ CatalogueAiScreen::CatalogueAiScreen(ApiService &api, Session &session, QWidget 
         retranslate();
         render();
     });
+    // The assistant's proposals are input too: they took a while to come.
+    LeaveGuard *guard = Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(tr2(QStringLiteral("¿Descartar la propuesta del catálogo?"),
+                                         QStringLiteral("Discard the proposed catalogue?")));
+    });
+    guard->setRule([this, guard] { return guard->typed() || (m_rows && !m_rows->isEmpty()); });
 }
 
 void CatalogueAiScreen::setupForm() {
@@ -482,7 +500,7 @@ void CatalogueAiScreen::renderRow(int index) {
     view->box->setEnabled(!m_saving);
     view->edit->setEnabled(!m_saving);
     QString line = tr2(QStringLiteral("Costo %1 · venta %2"), QStringLiteral("Cost %1 · sale %2"))
-                       .arg(money(row.cost), money(row.price));
+                       .arg(moneyInText(row.cost), moneyInText(row.price));
     if (row.cost > 0)
         line += QStringLiteral(" · ") + marginOf(row.price, row.cost) + QStringLiteral("%");
     view->prices->setText(line);
@@ -634,8 +652,10 @@ void CatalogueAiScreen::editPrices(int index) {
         if (texts.size() != 2)
             return;
         Row &row = (*self->m_rows)[index];
-        row.price = parseNumber(texts.at(1), row.price);
-        row.cost = parseNumber(texts.at(0), row.cost);
+        const std::optional<qint64> price = typedCents(texts.at(1));
+        const std::optional<qint64> cost = typedCents(texts.at(0));
+        row.price = price ? centsAmount(*price) : row.price;
+        row.cost = cost ? centsAmount(*cost) : row.cost;
         self->render();
     });
 }

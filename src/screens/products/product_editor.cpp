@@ -4,7 +4,8 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
@@ -109,6 +110,13 @@ ProductEditor::ProductEditor(ApiService &api, Session &session, const std::optio
     setupStock();
     setupSave();
     render();
+    const bool isNew = !m_product;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(
+            isNew, tr2(QStringLiteral("¿Descartar este producto?"), QStringLiteral("Discard this product?")),
+            tr2(QStringLiteral("¿Descartar los cambios del producto?"),
+                QStringLiteral("Discard the changes to this product?")));
+    });
 }
 
 TextField *ProductEditor::field(const QString &name, const QString &label, const QString &hint) {
@@ -179,6 +187,7 @@ void ProductEditor::setupPrices() {
         m_cost->setText(typedAmountText(m_product->costPrice));
     }
     connect(m_sale, &TextField::textChanged, this, [this] { m_sale->setError({}); });
+    connect(m_cost, &TextField::textChanged, this, [this] { m_cost->setError({}); });
 }
 
 void ProductEditor::setupBarcode() {
@@ -274,6 +283,7 @@ void ProductEditor::setupPack() {
     m_packPrice = moneyField(QStringLiteral("packPrice"),
                              tr2(QStringLiteral("Precio de la caja"), QStringLiteral("Price of the pack")));
     m_packPrice->setParent(m_packBox);
+    connect(m_packPrice, &TextField::textChanged, this, [this] { m_packPrice->setError({}); });
     row->addWidget(m_packSize, 1, Qt::AlignTop);
     row->addWidget(m_packPrice, 1, Qt::AlignTop);
     box->addLayout(row);
@@ -530,24 +540,32 @@ ProductForm ProductEditor::form() const {
     f.taxable = m_taxable;
     if (m_hasPack) {
         f.packSize = wholeNumber(m_packSize->text());
-        f.packPrice = typedAmount(m_packPrice->text());
+        f.packPrice = centsAmount(typedCents(m_packPrice->text()).value_or(0));
         f.packLabel = orNone(m_packLabel->trimmedText());
     }
-    f.salePrice = typedAmount(m_sale->text());
-    f.costPrice = typedAmount(m_cost->text());
+    f.salePrice = centsAmount(typedCents(m_sale->text()).value_or(0));
+    f.costPrice = centsAmount(typedCents(m_cost->text()).value_or(0));
     f.stockQty = wholeNumber(m_stock->text()).value_or(0);
     return f;
 }
 
 bool ProductEditor::validate() {
     const bool named = !m_name->trimmedText().isEmpty();
-    const bool priced = typedAmount(m_sale->text()) > 0;
+    const std::optional<qint64> sale = typedCents(m_sale->text());
     m_name->setError(named ? QString()
                            : tr2(QStringLiteral("Ponle nombre al producto"), QStringLiteral("Name the product")));
-    m_sale->setError(
-        priced ? QString()
-               : tr2(QStringLiteral("Ingresa un precio mayor a 0"), QStringLiteral("Enter a price greater than 0")));
-    return named && priced;
+    m_sale->setError(sale && *sale > 0                   ? QString()
+                     : isUnreadableMoney(m_sale->text()) ? AppLocalizations::current().unreadableAmount()
+                                                         : tr2(QStringLiteral("Ingresa un precio mayor a 0"),
+                                                               QStringLiteral("Enter a price greater than 0")));
+    // The cost and the pack's price may stay blank, never hold text that is no amount.
+    bool readable = true;
+    for (TextField *f : {m_cost, m_packPrice}) {
+        const bool unreadable = (f != m_packPrice || m_hasPack) && isUnreadableMoney(f->text());
+        f->setError(unreadable ? AppLocalizations::current().unreadableAmount() : QString());
+        readable = readable && !unreadable;
+    }
+    return named && sale && *sale > 0 && readable;
 }
 
 void ProductEditor::save() {

@@ -4,7 +4,7 @@
 #include "api/error_text.h"
 #include "api/products_api.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
@@ -67,7 +67,13 @@ public:
         row->addWidget(yes);
         column->addLayout(row);
         connect(no, &QPushButton::clicked, this, [this] { Navigator::of(this)->finish(this); });
-        connect(yes, &QPushButton::clicked, this, [this] { Navigator::of(this)->finish(this, m_field->text()); });
+        // A price that is no amount stays in its field with the error; a blank one is an answer.
+        connect(yes, &QPushButton::clicked, this, [this, decimal] {
+            if (decimal && isUnreadableMoney(m_field->text()))
+                return m_field->setError(AppLocalizations::current().unreadableAmount());
+            Navigator::of(this)->finish(this, m_field->text());
+        });
+        connect(m_field, &TextField::textChanged, this, [this] { m_field->setError({}); });
         connect(m_field->edit(), &QLineEdit::returnPressed, yes, &QPushButton::click);
     }
 
@@ -130,9 +136,8 @@ QList<ProductVariantsScreen::Combo> ProductVariantsScreen::combos(const QStringL
 }
 
 std::optional<double> ProductVariantsScreen::ownPriceOf(const QString &typed) {
-    bool ok = false;
-    const double value = typed.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && value > 0 ? std::optional<double>(value) : std::nullopt;
+    const std::optional<qint64> cents = typedCents(typed);
+    return cents && *cents > 0 ? std::optional<double>(centsAmount(*cents)) : std::nullopt;
 }
 
 ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &product, QWidget *parent)
@@ -153,6 +158,14 @@ ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &pro
     setupRows();
     setupSave();
     render();
+    // A colour or size added or taken away is a change too, though typed in a dialog.
+    LeaveGuard *guard = Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de colores y tallas?"),
+                                             QStringLiteral("Discard the changes to colours and sizes?")));
+    });
+    guard->setRule([this, guard, colours = m_colours, sizes = m_sizes] {
+        return guard->typed() || m_colours != colours || m_sizes != sizes;
+    });
 }
 
 void ProductVariantsScreen::setupHeader() {

@@ -1,7 +1,8 @@
 #include "screens/quotes/budget_figures.h"
 
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "core/typed_number.h"
 
 #include <QLocale>
 
@@ -9,7 +10,7 @@
 
 namespace budget_figures {
 
-double parse(QStringView text) { return typedAmount(text); }
+double amount(QStringView text) { return centsAmount(typedCents(text).value_or(0)); }
 
 qint64 parseQty(QStringView text) {
     bool ok = false;
@@ -17,9 +18,9 @@ qint64 parseQty(QStringView text) {
     return ok && n > 0 ? n : 1;
 }
 
-double lineTotal(const Line &line) { return parse(line.cost) * double(parseQty(line.qty)); }
+double lineTotal(const Line &line) { return amount(line.cost) * double(parseQty(line.qty)); }
 
-double lineSale(const Line &line) { return parse(line.price) * double(parseQty(line.qty)); }
+double lineSale(const Line &line) { return amount(line.price) * double(parseQty(line.qty)); }
 
 double lineMargin(const Line &line) { return lineSale(line) - lineTotal(line); }
 
@@ -57,7 +58,7 @@ Totals totals(const QList<Line> &items, const QList<Line> &extras, const QList<L
 }
 
 bool isFilled(const Line &line) {
-    return !line.label.trimmed().isEmpty() && (parse(line.cost) > 0 || parse(line.price) > 0);
+    return !line.label.trimmed().isEmpty() && (amount(line.cost) > 0 || amount(line.price) > 0);
 }
 
 QList<Line> filled(const QList<Line> &lines) {
@@ -69,13 +70,13 @@ QList<Line> filled(const QList<Line> &lines) {
 }
 
 bool isUnnamed(const Line &line) {
-    return line.label.trimmed().isEmpty() && (parse(line.cost) > 0 || parse(line.price) > 0);
+    return line.label.trimmed().isEmpty() && (amount(line.cost) > 0 || amount(line.price) > 0);
 }
 
 bool hasIncompleteExpense(const QList<Line> &expenses) {
     for (const Line &line : expenses) {
         const bool named = !line.label.trimmed().isEmpty();
-        const bool costed = parse(line.cost) > 0;
+        const bool costed = amount(line.cost) > 0;
         if (named != costed)
             return true;
     }
@@ -85,8 +86,8 @@ bool hasIncompleteExpense(const QList<Line> &expenses) {
 BudgetItem lineToItem(const Line &line, const QString &kind) {
     BudgetItem item;
     item.label = line.label.trimmed();
-    item.amount = parse(line.cost);
-    item.price = parse(line.price);
+    item.amount = amount(line.cost);
+    item.price = amount(line.price);
     item.quantity = parseQty(line.qty);
     item.kind = kind;
     return item;
@@ -95,10 +96,10 @@ BudgetItem lineToItem(const Line &line, const QString &kind) {
 std::optional<QString> repriced(QStringView cost, QStringView marginText) {
     if (marginText.trimmed().isEmpty())
         return std::nullopt;
-    const double c = parse(cost);
+    const double c = amount(cost);
     if (!(c > 0))
         return std::nullopt;
-    return moneyText(c * (1 + parse(marginText) / 100));
+    return moneyText(c * (1 + typedNumber(marginText) / 100));
 }
 
 QString moneyText(double amount) { return QString::number(amount, 'f', 2); }
@@ -119,7 +120,7 @@ QString rateText(double rate) {
 QString loadedRateText(double rate) { return rate == 1 ? QStringLiteral("1") : rateText(rate); }
 
 double rate(QStringView text) {
-    const double r = parse(text);
+    const double r = typedNumber(text);
     return r > 0 ? r : 1;
 }
 

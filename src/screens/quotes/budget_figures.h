@@ -22,8 +22,10 @@ struct Line {
     QString qty = QStringLiteral("1");
 };
 
-// A typed amount: commas read as points, anything unreadable 0.
-double parse(QStringView text);
+// A line's typed cost or price by the money rule (core/typed_money.h); 0
+// while blank or while it is no amount (its field then shows the error and a
+// save stops at it).
+double amount(QStringView text);
 // A whole number above 0, else 1 (blank, zero, negative and fractions too).
 qint64 parseQty(QStringView text);
 

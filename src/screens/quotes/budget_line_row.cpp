@@ -1,6 +1,8 @@
 #include "screens/quotes/budget_line_row.h"
 
 #include "core/money.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/icon_button.h"
@@ -70,7 +72,8 @@ BudgetLineRow::BudgetLineRow(ColorRole accent, QWidget *parent) : QWidget(parent
         connect(f, &TextField::submitted, this, &BudgetLineRow::submitted);
     }
     connect(m_cost->edit(), &QLineEdit::textEdited, this, &BudgetLineRow::costEdited);
-    connect(m_label->edit(), &QLineEdit::textEdited, this, [this] { m_label->setError({}); });
+    for (TextField *f : {m_label, m_cost, m_price})
+        connect(f->edit(), &QLineEdit::textEdited, f, [f] { f->setError({}); });
     connect(m_reuse, &QAbstractButton::clicked, this, &BudgetLineRow::reuseClicked);
     connect(m_remove, &QAbstractButton::clicked, this, &BudgetLineRow::removeClicked);
     setNarrow(false);
@@ -118,6 +121,17 @@ void BudgetLineRow::setConcept(const QString &label, const QString &hint) {
 }
 
 void BudgetLineRow::setConceptError(const QString &text) { m_label->setError(text); }
+
+bool BudgetLineRow::checkAmounts() {
+    bool readable = true;
+    for (TextField *f : {m_cost, m_price}) {
+        // A hidden price (costs not billed to the customer) counts nowhere.
+        const bool unreadable = !f->isHidden() && isUnreadableMoney(f->text());
+        f->setError(unreadable ? AppLocalizations::current().unreadableAmount() : QString());
+        readable = readable && !unreadable;
+    }
+    return readable;
+}
 
 void BudgetLineRow::focusConcept() { m_label->edit()->setFocus(Qt::OtherFocusReason); }
 

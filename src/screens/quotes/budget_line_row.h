@@ -30,6 +30,8 @@ public:
     void setConcept(const QString &label, const QString &hint);
     // Marks the concept field; typing a concept clears it.
     void setConceptError(const QString &text);
+    // Marks a cost or price that is no amount; false when one is. Typing in it clears the mark.
+    bool checkAmounts();
     void focusConcept();
     void setCurrency(const QString &code);
     void setPriceShown(bool shown);

@@ -448,11 +448,13 @@ bool BudgetLinesSection::validate() {
         ok = false;
     }
     for (List list : {List::Items, List::Extras, List::Expenses})
-        for (BudgetLineRow *row : rowsOf(list))
+        for (BudgetLineRow *row : rowsOf(list)) {
             if (budget_figures::isUnnamed(row->texts())) {
                 row->setConceptError(tr2(QStringLiteral("Escribe el concepto"), QStringLiteral("Write the concept")));
                 ok = false;
             }
+            ok = row->checkAmounts() && ok;
+        }
     return ok;
 }
 

@@ -4,7 +4,7 @@
 #include "api/quotes_api.h"
 #include "api/session.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_number.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "screens/quotes/budget_figures.h"
@@ -180,7 +180,7 @@ void BudgetPaymentPanel::startCustom() {
 void BudgetPaymentPanel::setPercent(int index, const QString &text) {
     if (!m_custom || index < 0 || index >= m_rows.size())
         return;
-    m_rows[index].percent = typedAmount(text);
+    m_rows[index].percent = typedNumber(text);
     render();
     emitChanged();
 }

@@ -2,7 +2,7 @@
 
 #include "api/api_service.h"
 #include "api/quotes_api.h"
-#include "core/typed_amount.h"
+#include "core/typed_number.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "screens/quotes/budget_figures.h"
@@ -51,6 +51,10 @@ EditPaymentTermSheet::EditPaymentTermSheet(ApiService &api, const PaymentTerm &t
     setupShares();
     setupButtons();
     render();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de la regla?"),
+                                             QStringLiteral("Discard the changes to this rule?")));
+    });
 }
 
 void EditPaymentTermSheet::setupName() {
@@ -160,7 +164,7 @@ bool EditPaymentTermSheet::isValid() const { return !m_name->trimmedText().isEmp
 void EditPaymentTermSheet::setPercent(int index, const QString &text) {
     if (index < 0 || index >= m_rows.size())
         return;
-    m_rows[index].percent = typedAmount(text);
+    m_rows[index].percent = typedNumber(text);
     render();
 }
 

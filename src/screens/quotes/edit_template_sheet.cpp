@@ -4,7 +4,8 @@
 #include "api/quotes_api.h"
 #include "api/session.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
@@ -77,6 +78,7 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     m_price->setText(typedAmountText(m_item.amount));
     connect(m_price, &TextField::textChanged, this, &EditTemplateSheet::render);
     connect(m_price, &TextField::submitted, this, &EditTemplateSheet::save);
+    connect(m_price->edit(), &QLineEdit::editingFinished, this, &EditTemplateSheet::render);
     column->addWidget(m_price);
 
     auto *row = new QHBoxLayout;
@@ -99,9 +101,13 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     column->addLayout(row);
     renderPhoto();
     render();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de la plantilla?"),
+                                             QStringLiteral("Discard the changes to this template?")));
+    });
 }
 
-double EditTemplateSheet::parsedPrice() const { return typedAmount(m_price->text()); }
+double EditTemplateSheet::parsedPrice() const { return centsAmount(typedCents(m_price->text()).value_or(0)); }
 
 bool EditTemplateSheet::isValid() const { return !m_name->trimmedText().isEmpty() && parsedPrice() > 0; }
 
@@ -111,6 +117,12 @@ void EditTemplateSheet::renderPhoto() {
 }
 
 void EditTemplateSheet::render() {
+    // Text that is no amount is said so once the typing stops: "12." is on its way to 12.50.
+    const bool unreadable = isUnreadableMoney(m_price->text());
+    if (!unreadable)
+        m_price->setError({});
+    else if (!m_price->edit()->hasFocus())
+        m_price->setError(AppLocalizations::current().unreadableAmount());
     m_delete->setEnabled(!m_saving);
     m_save->setBusy(m_saving);
     m_save->setEnabled(isValid() && !m_saving);
@@ -173,6 +185,8 @@ void EditTemplateSheet::removePhoto() {
 // ---- Saving and deleting -------------------------------------------------------------------
 
 void EditTemplateSheet::save() {
+    if (isUnreadableMoney(m_price->text()))
+        m_price->setError(AppLocalizations::current().unreadableAmount());
     if (m_saving || !isValid() || !m_item.id)
         return;
     m_saving = true;

@@ -31,7 +31,7 @@ public:
     std::optional<QString> imageUrl() const { return m_imageUrl; }
     bool isSaving() const { return m_saving; }
     bool isPhotoBusy() const { return m_photoBusy; }
-    // The typed price: commas read as points, 0 when it does not read.
+    // The typed price by the money rule; 0 while blank or no amount.
     double parsedPrice() const;
     bool isValid() const;
 

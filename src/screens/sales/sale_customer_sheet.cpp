@@ -8,6 +8,7 @@
 #include "screens/customers/customer_row.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
@@ -140,6 +141,10 @@ SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const Sa
     });
     // Only tells whether saved customers exist: lines show once a name is typed.
     search(QString());
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(tr2(QStringLiteral("¿Descartar los datos del cliente?"),
+                                         QStringLiteral("Discard the customer's details?")));
+    });
     m_name->edit()->setFocus();
 }
 
@@ -163,7 +168,7 @@ void SaleCustomerSheet::setupTitle() {
     m_close->setRole(ColorRole::Muted);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
+            navigator->leave(this);
     });
     row->addWidget(m_close);
     m_column->addLayout(row);
@@ -400,11 +405,8 @@ void SaleCustomerSheet::renderSaved() {
                                    TextStyle::Small, ColorRole::Muted, m_saved);
         note->setObjectName(QStringLiteral("saleCustomerNote"));
         note->setWordWrap(true);
-        // Once a name is typed the note goes but keeps its room: the fields
-        // below stay where they are, under the pointer.
-        QSizePolicy policy = note->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        note->setSizePolicy(policy);
+        // Once a name is typed the note goes but keeps its room.
+        keepRoomWhenHidden(note);
         note->setVisible(!named);
         m_savedLayout->addWidget(note);
     }

@@ -6,6 +6,8 @@
 #include "api/session.h"
 #include "api/tax_api.h"
 #include "core/money.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "models/sales.h"
 #include "ui/clear_layout.h"
@@ -19,6 +21,7 @@
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/pill.h"
+#include "ui/kit/quantity_stepper.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
@@ -47,8 +50,6 @@ const char *const kInvoiceTreatments[] = {"10", "20", "30", "40"};
 // x to the cent, halves away from zero, in double precision.
 double invoiceCents(double x) { return std::round(x * 100.0) / 100.0; }
 
-QString invoiceSymbol(const QString &code) { return currencyInfo(code).symbol; }
-
 QString treatmentText(const QString &code) {
     if (code == u"20")
         return tr2("La ley libera esta operación del IGV. Ej. productos agrícolas, libros.",
@@ -64,11 +65,7 @@ QString treatmentText(const QString &code) {
 
 } // namespace
 
-double InvoiceFormScreen::typedPrice(const QString &text) {
-    static const QRegularExpression decimal(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    const QString t = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
-    return decimal.match(t).hasMatch() ? t.toDouble() : 0.0;
-}
+double InvoiceFormScreen::typedPrice(const QString &text) { return centsAmount(typedCents(text).value_or(0)); }
 
 double InvoiceFormScreen::total(const QList<FormLine> &lines) {
     double sum = 0;
@@ -106,6 +103,8 @@ InvoiceFormScreen::InvoiceFormScreen(ApiService &api, Session &session, QWidget 
     setupLines();
     setupTotals();
     addRefreshKeys(this, [this] { loadContext(); });
+    Navigator::guardLeave(
+        this, [] { return LeaveQuestion::forNew(tr2("¿Descartar esta factura?", "Discard this invoice?")); });
     onLanguageChange(this, [this] {
         appBar()->setTitle(tr2("Nueva factura", "New invoice"));
         const QStringList captions{tr2("Cliente", "Customer"), tr2("Documento", "Document"), tr2("Moneda", "Currency"),
@@ -412,6 +411,10 @@ void InvoiceFormScreen::removeLine(int index) {
     m_lines.removeAt(index);
     renderLines();
     renderTotals();
+    // The focus stays in the lines: on the concept that took the removed one's place.
+    const int next = std::min(index, int(m_lines.size()) - 1);
+    if (auto *what = findChild<QLineEdit *>(QStringLiteral("invoiceConcept_%1").arg(next)))
+        what->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Issuing -----------------------------------------------------------------------------
@@ -420,9 +423,12 @@ void InvoiceFormScreen::issue() {
     if (!m_context || m_issuing)
         return;
     QList<InvoiceLine> complete;
-    for (const FormLine &l : m_lines)
+    for (const FormLine &l : m_lines) {
+        if (isUnreadableMoney(l.priceText))
+            return complain(AppLocalizations::current().unreadableAmount());
         if (l.line.isComplete())
             complete << l.line;
+    }
     if (!m_customer)
         return complain(tr2("Elige a quién le facturas", "Choose who you are billing"));
     if (complete.isEmpty())
@@ -516,7 +522,9 @@ void InvoiceFormScreen::renderCurrencies() {
     if (shown != m_context->currencies) {
         clearLayout(flow);
         for (const QString &code : m_context->currencies) {
-            auto *chip = new Pill(invoiceSymbol(code) + QLatin1Char(' ') + code, Pill::Kind::Choice, m_currencyChips);
+            const QString mark = currencyMark(code);
+            auto *chip = new Pill(mark == code ? code : mark + QLatin1Char(' ') + code, Pill::Kind::Choice,
+                                  m_currencyChips);
             chip->setObjectName(QStringLiteral("invoiceCurrency_") + code);
             chip->setProperty("code", code);
             chip->setCompact(true);
@@ -586,6 +594,8 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
         auto *close = new IconButton(QStringLiteral("close"), tr2("Quitar", "Remove"), box);
         close->setObjectName(QStringLiteral("invoiceRemoveLine_%1").arg(index));
         close->setEnabled(!m_issuing);
+        // Out of the Tab path: a Space meant for the form never deletes a line.
+        close->setFocusPolicy(Qt::NoFocus);
         connect(close, &QAbstractButton::clicked, this, [this, index] { removeLine(index); });
         top->addWidget(close);
     }
@@ -594,28 +604,16 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(Metrics::kSpace8);
-    auto *minus = new IconButton(QStringLiteral("remove"), tr2("Menos", "Fewer"), box);
-    minus->setObjectName(QStringLiteral("invoiceMinus_%1").arg(index));
-    minus->setEnabled(!m_issuing && form.line.quantity > 1);
-    auto *quantity = new TextLabel(QString::number(form.line.quantity), TextStyle::BodyStrong, ColorRole::Text, box);
-    quantity->setObjectName(QStringLiteral("invoiceQuantity_%1").arg(index));
-    quantity->setAlignment(Qt::AlignCenter);
-    auto *plus = new IconButton(QStringLiteral("add"), tr2("Más", "More"), box);
-    plus->setObjectName(QStringLiteral("invoicePlus_%1").arg(index));
-    plus->setEnabled(!m_issuing);
-    auto step = [this, index](int by) {
-        if (m_issuing || index >= m_lines.size() || m_lines[index].line.quantity + by < 1)
-            return;
-        m_lines[index].line.quantity += by;
-        renderLines();
-        renderTotals();
-    };
-    connect(minus, &QAbstractButton::clicked, this, [step] { step(-1); });
-    connect(plus, &QAbstractButton::clicked, this, [step] { step(1); });
-    for (QWidget *w : {static_cast<QWidget *>(minus), static_cast<QWidget *>(quantity), static_cast<QWidget *>(plus)})
-        bottom->addWidget(w);
+    // One stop for the keyboard between the concept and the price.
+    auto *quantity = new QuantityStepper(form.line.quantity, box);
+    quantity->setObjectName(QStringLiteral("invoiceStepper_%1").arg(index));
+    quantity->setNames(QStringLiteral("invoiceMinus_%1").arg(index), QStringLiteral("invoiceQuantity_%1").arg(index),
+                       QStringLiteral("invoicePlus_%1").arg(index));
+    quantity->setRange(1);
+    quantity->setEnabled(!m_issuing);
+    bottom->addWidget(quantity);
     bottom->addStretch(1);
-    bottom->addWidget(new TextLabel(invoiceSymbol(m_currency), TextStyle::Body, ColorRole::Muted, box));
+    bottom->addWidget(new TextLabel(currencyMark(m_currency), TextStyle::Body, ColorRole::Muted, box));
     auto *price = new TextField(QString(), box);
     price->setName(QStringLiteral("invoicePrice_%1").arg(index));
     price->setCompact(true);
@@ -631,11 +629,15 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
     auto *amount = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, box);
     amount->setObjectName(QStringLiteral("invoiceLineAmount_%1").arg(index));
     amount->setAlignment(Qt::AlignRight);
-    auto showAmount = [this, index, amount] {
+    // Under a price that is no amount, the line says so in place of its amount
+    // once the typing stops ("12." is on its way to 12.50).
+    auto showAmount = [this, index, amount, priceEdit] {
         const InvoiceLine &l = m_lines.at(index).line;
         const double value = l.quantity * l.unitPrice;
-        amount->setVisible(value > 0);
-        amount->setText(money(value, m_currency));
+        const bool unreadable = !priceEdit->hasFocus() && isUnreadableMoney(m_lines.at(index).priceText);
+        amount->setVisible(value > 0 || unreadable);
+        amount->setColorRole(unreadable ? ColorRole::Danger : ColorRole::Muted);
+        amount->setText(unreadable ? AppLocalizations::current().unreadableAmount() : money(value, m_currency));
     };
     connect(priceEdit, &QLineEdit::textEdited, this, [this, index, showAmount](const QString &text) {
         if (index >= m_lines.size())
@@ -645,7 +647,16 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
         showAmount();
         renderTotals();
     });
+    connect(priceEdit, &QLineEdit::editingFinished, amount, showAmount);
     connect(price, &TextField::submitted, this, &InvoiceFormScreen::issue);
+    // A step redraws only its own line's amount and the totals: the stepper keeps the focus.
+    connect(quantity, &QuantityStepper::valueChanged, this, [this, index, showAmount](int value) {
+        if (m_issuing || index >= m_lines.size())
+            return;
+        m_lines[index].line.quantity = value;
+        showAmount();
+        renderTotals();
+    });
     bottom->addWidget(price);
     column->addLayout(bottom);
     column->addWidget(amount);

@@ -57,7 +57,7 @@ public:
     void removeLine(int index);
     void issue();
 
-    // A typed price, "," read as "."; 0 when it reads as no number.
+    // A typed price by the money rule; 0 while blank or no amount (issuing then stops).
     static double typedPrice(const QString &text);
     // Quantity × price over every line, complete or not.
     static double total(const QList<FormLine> &lines);

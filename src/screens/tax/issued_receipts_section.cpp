@@ -139,7 +139,9 @@ QWidget *IssuedReceiptsSection::card(const TaxDocument &doc, const QString &curr
     auto *number = new ElidedText(doc.number, TextStyle::TitleMedium, ColorRole::Text, card);
     number->setObjectName(QStringLiteral("receiptNumber"));
     top->addWidget(number, 1);
-    auto *total = new TextLabel(money(doc.total, currency), TextStyle::BodyStrong, ColorRole::Income, card);
+    // In the receipt's own currency: a dollar invoice never reads in soles.
+    auto *total = new TextLabel(money(doc.total, doc.currency.value_or(currency)), TextStyle::BodyStrong,
+                                ColorRole::Income, card);
     total->setObjectName(QStringLiteral("receiptTotal"));
     top->addWidget(total);
     column->addLayout(top);

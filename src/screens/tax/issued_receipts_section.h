@@ -22,6 +22,7 @@ public:
 
     explicit IssuedReceiptsSection(QWidget *parent = nullptr);
 
+    // currency: the book's, for a receipt that does not name its own.
     void setReceipts(const TaxCounts &counts, const QList<TaxDocument> &documents, const QString &currency);
     // A narrow page puts a card's buttons under its pills.
     void setNarrow(bool narrow);

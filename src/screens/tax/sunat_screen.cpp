@@ -101,6 +101,10 @@ SunatScreen::SunatScreen(ApiService &api, Session &session, QWidget *parent)
     });
     retranslate();
     load();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(
+            tr2("¿Descartar los cambios de facturación electrónica?", "Discard the electronic receipts changes?"));
+    });
 }
 
 void SunatScreen::setupStates() {
@@ -351,6 +355,16 @@ void SunatScreen::apply(const std::optional<SunatIssuer> &issuer) {
     m_solPass->setText(QString());
 }
 
+void SunatScreen::takeCertificate(const SunatIssuer &issuer) {
+    if (!m_issuer) {
+        m_issuer = issuer;
+        return;
+    }
+    m_issuer->hasCertificate = issuer.hasCertificate;
+    m_issuer->certExpiresAt = issuer.certExpiresAt;
+    m_issuer->configured = issuer.configured;
+}
+
 // ---- Saving ------------------------------------------------------------------------
 
 SunatSettingsForm SunatScreen::form() const {
@@ -386,12 +400,18 @@ void SunatScreen::save(std::optional<bool> enable) {
     });
 }
 
-void SunatScreen::stored(const Result<SunatIssuer> &answer, const QString &done) {
+void SunatScreen::stored(const Result<SunatIssuer> &answer, const QString &done, Stored what) {
     m_saving = false;
     if (answer.ok()) {
         ++m_stored;
         Navigator::markChanged(this);
-        apply(answer.value());
+        if (what == Stored::Certificate) {
+            takeCertificate(answer.value());
+        } else {
+            apply(answer.value());
+            if (LeaveGuard *guard = LeaveGuard::of(this))
+                guard->markSaved();
+        }
         SnackBar::show(this, done);
     } else {
         SnackBar::show(this, errorText(answer.error()));
@@ -469,7 +489,7 @@ void SunatScreen::upload(const QString &fileName, const QByteArray &contents, co
     m_certificateCall = m_api.tax().uploadSunatCertificate(
         contents, fileName, password, this, [self](Result<SunatIssuer> r) {
             if (self)
-                self->stored(r, tr2("Certificado cargado", "Certificate loaded"));
+                self->stored(r, tr2("Certificado cargado", "Certificate loaded"), Stored::Certificate);
         });
 }
 

@@ -72,8 +72,12 @@ private:
 
     void apply(const std::optional<SunatIssuer> &issuer);
     SunatSettingsForm form() const;
-    // A save's or an upload's answer: the stored settings replace the form.
-    void stored(const Result<SunatIssuer> &answer, const QString &done);
+    // What a save or an upload stored. A save's settings replace the form; an
+    // upload's answer gives only the certificate's facts, and what was typed
+    // and not yet saved stays in its fields.
+    enum class Stored { Settings, Certificate };
+    void stored(const Result<SunatIssuer> &answer, const QString &done, Stored what = Stored::Settings);
+    void takeCertificate(const SunatIssuer &issuer);
     void flipIssuing(bool on);
     void flipProduction(bool on);
     void upload(const QString &fileName, const QByteArray &contents, const QString &password);

@@ -4,7 +4,8 @@
 #include "api/error_text.h"
 #include "api/tickets_api.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
@@ -537,6 +538,7 @@ AskBuyerDialog::AskBuyerDialog(const QString &total, int count, QWidget *parent)
     row->addWidget(cancel);
     row->addWidget(sell);
     column->addLayout(row);
+    ticket_parts::guardBuyer(this);
     m_name->edit()->setFocus();
 }
 
@@ -554,7 +556,9 @@ void AskBuyerDialog::ask(QWidget *from, const QString &total, int count, QObject
 }
 
 std::optional<QString> AskAmountDialog::refusal(const QString &text, double owed) {
-    const double amount = typedAmount(text);
+    if (isUnreadableMoney(text))
+        return AppLocalizations::current().unreadableAmount();
+    const double amount = centsAmount(typedCents(text).value_or(0));
     if (!(amount > 0))
         return tr2("Escribe cuánto te dieron", "Type how much they gave you");
     if (amount > owed + 0.01)
@@ -569,8 +573,9 @@ AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(new TextLabel(tr2("Registrar abono", "Record a payment"), TextStyle::TitleMedium, ColorRole::Text, this));
-    auto *note = new TextLabel(tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(money(owed, currency)),
-                               TextStyle::Body, ColorRole::Muted, this);
+    auto *note = new TextLabel(
+        tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(moneyInText(owed, currency)),
+        TextStyle::Body, ColorRole::Muted, this);
     note->setWordWrap(true);
     column->addWidget(note);
     m_amount = new TextField(QString(), this);
@@ -608,7 +613,7 @@ void AskAmountDialog::submit() {
     if (const auto refused = refusal(m_amount->text(), m_owed))
         return m_amount->setError(*refused);
     if (Navigator *nav = Navigator::of(this))
-        nav->finish(this, typedAmount(m_amount->text()));
+        nav->finish(this, centsAmount(typedCents(m_amount->text()).value_or(0)));
 }
 
 void AskAmountDialog::ask(QWidget *from, double owed, const QString &currency, QObject *context,

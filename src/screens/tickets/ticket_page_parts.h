@@ -12,6 +12,7 @@
 
 class Button;
 class Page;
+class QWidget;
 class QVBoxLayout;
 class TicketBasket;
 struct TicketEvent;
@@ -39,5 +40,9 @@ Card *panel(Card::Look look, ColorRole role, QWidget *parent);
 // Fills the slot with a stepper per plate of the basket, dropping the ones it
 // held; changed runs after every step.
 void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<void()> &changed);
+
+// Guards a sheet or dialog that asks who bought some numbers: a name or a
+// phone typed there is not dropped by Escape.
+void guardBuyer(QWidget *form);
 
 } // namespace ticket_parts

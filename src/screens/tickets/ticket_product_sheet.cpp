@@ -4,9 +4,11 @@
 #include "api/error_text.h"
 #include "api/tickets_api.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/text_field.h"
@@ -82,6 +84,11 @@ TicketProductSheet::TicketProductSheet(ApiService &api, const TicketEvent &event
         setupStock();
     setupButtons();
     render();
+    const bool isNew = !m_product;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(isNew, tr2("¿Descartar este artículo?", "Discard this item?"),
+                                        tr2("¿Descartar los cambios del artículo?", "Discard the changes to this item?"));
+    });
     if (!m_product)
         m_name->edit()->setFocus();
 }
@@ -106,6 +113,7 @@ void TicketProductSheet::setupFields() {
         f->setPrefix(currencySymbol(m_event.currency) + QLatin1Char(' '));
         f->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), f));
         connect(f, &TextField::textChanged, this, &TicketProductSheet::render);
+        connect(f, &TextField::textChanged, f, [f] { f->setError({}); });
         connect(f, &TextField::submitted, this, &TicketProductSheet::save);
         return f;
     };
@@ -116,6 +124,7 @@ void TicketProductSheet::setupFields() {
     static_cast<QVBoxLayout *>(layout())->addLayout(prices);
     m_margin = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Income, this);
     m_margin->setObjectName(QStringLiteral("productMargin"));
+    keepRoomWhenHidden(m_margin);
     layout()->addWidget(m_margin);
 
     m_quantity = new TextField(raffle  ? tr2("Cuántos números", "How many numbers")
@@ -174,9 +183,12 @@ void TicketProductSheet::render() {
         return;
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
-    const double price = typedAmount(m_price->text());
-    const double margin = price - typedAmount(m_cost->text());
-    m_margin->setVisible(price > 0);
+    const std::optional<qint64> price = typedCents(m_price->text());
+    // A blank cost costs nothing; one that is no amount leaves the margin unsaid.
+    const std::optional<qint64> cost = m_cost->text().trimmed().isEmpty() ? std::optional<qint64>(0)
+                                                                          : typedCents(m_cost->text());
+    const double margin = centsAmount(price.value_or(0) - cost.value_or(0));
+    m_margin->setVisible(price && *price > 0 && cost);
     m_margin->setText(tr2("Ganas %1 por cada uno", "You make %1 on each").arg(money(margin, m_event.currency)));
     m_margin->setColorRole(margin >= 0 ? ColorRole::Income : ColorRole::Danger);
     if (m_stock) {
@@ -202,8 +214,16 @@ void TicketProductSheet::render() {
 }
 
 void TicketProductSheet::save() {
+    if (m_busy)
+        return;
+    bool readable = true;
+    for (TextField *f : {m_price, m_cost}) {
+        const bool unreadable = isUnreadableMoney(f->text());
+        f->setError(unreadable ? AppLocalizations::current().unreadableAmount() : QString());
+        readable = readable && !unreadable;
+    }
     const QString name = m_name->trimmedText();
-    if (name.isEmpty() || m_busy)
+    if (name.isEmpty() || !readable)
         return;
     m_busy = true;
     m_error.reset();
@@ -214,8 +234,8 @@ void TicketProductSheet::save() {
     form.name = name;
     form.parentId = m_parentId;
     form.quantity = typedWhole(m_quantity->text()).value_or(0);
-    form.cost = typedAmount(m_cost->text());
-    form.price = typedAmount(m_price->text());
+    form.cost = centsAmount(typedCents(m_cost->text()).value_or(0));
+    form.price = centsAmount(typedCents(m_price->text()).value_or(0));
     QPointer<TicketProductSheet> self(this);
     m_calls.push_back(m_api.tickets().saveTicketProduct(m_event.id, form, this, [self](Result<TicketEvent> r) {
         if (!self)

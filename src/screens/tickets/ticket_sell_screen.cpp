@@ -4,7 +4,8 @@
 #include "api/error_text.h"
 #include "api/tickets_api.h"
 #include "core/money.h"
-#include "core/typed_amount.h"
+#include "core/typed_money.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_sold_sheet.h"
@@ -34,7 +35,7 @@ double TicketSellScreen::owing(double total, std::optional<double> paid) {
 }
 
 double TicketSellScreen::paidFromText(const QString &text, double total) {
-    return std::clamp(typedAmount(text), 0.0, std::max(0.0, total));
+    return std::clamp(centsAmount(typedCents(text).value_or(0)), 0.0, std::max(0.0, total));
 }
 
 void TicketSellScreen::open(ApiService &api, QWidget *from, const TicketEvent &event, QObject *context,
@@ -58,6 +59,10 @@ TicketSellScreen::TicketSellScreen(ApiService &api, const TicketEvent &event, QW
     setupChargeBar();
     body()->addStretch(1);
     render();
+    // Plates counted are input too, though clicked rather than typed.
+    LeaveGuard *guard = Navigator::guardLeave(
+        this, [] { return LeaveQuestion::forNew(tr2("¿Descartar esta venta?", "Discard this sale?")); });
+    guard->setRule([this, guard] { return guard->typed() || !m_basket.isEmpty(); });
 }
 
 void TicketSellScreen::setupNotices() {
@@ -111,8 +116,10 @@ void TicketSellScreen::setupPaid() {
     m_paidField->setPrefix(currencySymbol(m_event.currency) + QLatin1Char(' '));
     m_paidField->edit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_paidField));
+    // Text that is no amount keeps the last amount read; charging then stops at it.
     connect(m_paidField, &TextField::textChanged, this, [this](const QString &text) {
-        if (m_paid) {
+        m_paidField->setError({});
+        if (m_paid && !isUnreadableMoney(text)) {
             m_paid = paidFromText(text, m_basket.total());
             render();
         }
@@ -176,6 +183,10 @@ void TicketSellScreen::charge() {
         render();
         return;
     }
+    if (m_paid && isUnreadableMoney(m_paidField->text())) {
+        m_paidField->setError(AppLocalizations::current().unreadableAmount());
+        return;
+    }
     const double total = m_basket.total();
     if (m_paid)
         m_paid = std::min(*m_paid, total);
@@ -183,14 +194,15 @@ void TicketSellScreen::charge() {
     const double owed = total - charged;
     const int count = m_basket.count();
     ConfirmOptions ask;
-    ask.title = tr2("¿Cobrar %1?", "Charge %1?").arg(money(charged, m_event.currency));
+    ask.title = tr2("¿Cobrar %1?", "Charge %1?").arg(moneyInText(charged, m_event.currency));
     ask.message = count == 1 ? tr2("Se emite 1 ticket y el cobro queda registrado. Los tickets emitidos no se borran.",
                                    "1 ticket is issued and the money is recorded. Issued tickets are not deleted.")
                              : tr2("Se emiten %1 tickets y el cobro queda registrado. Los tickets emitidos no se borran.",
                                    "%1 tickets are issued and the money is recorded. Issued tickets are not deleted.")
                                    .arg(count);
     if (owed > 0.01)
-        ask.message += QStringLiteral("\n\n") + tr2("Queda debiendo %1", "Still owing %1").arg(money(owed, m_event.currency));
+        ask.message += QStringLiteral("\n\n") +
+                       tr2("Queda debiendo %1", "Still owing %1").arg(moneyInText(owed, m_event.currency));
     ask.confirmText = tr2("Sí, cobrar", "Yes, charge");
     ask.cancelText = tr2("Cancelar", "Cancel");
     QPointer<TicketSellScreen> self(this);

@@ -1,11 +1,11 @@
-#include "core/typed_amount.h"
+#include "core/typed_number.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
 
-double typedAmount(QStringView text) {
+double typedNumber(QStringView text) {
     QString plain = text.trimmed().toString();
     plain.replace(QLatin1Char(','), QLatin1Char('.'));
     // Digits around at most one point, after an optional sign: the C locale
@@ -17,5 +17,3 @@ double typedAmount(QStringView text) {
     const double value = QLocale::c().toDouble(plain, &ok);
     return ok && std::isfinite(value) ? value : 0;
 }
-
-QString typedAmountText(double amount) { return QString::number(amount, 'f', 2); }
