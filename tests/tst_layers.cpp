@@ -124,6 +124,28 @@ private slots:
             << Files{{"src/screens/share/kinds.cpp", "const QStringList kKinds{QStringLiteral(\"a\"),\n                         QStringLiteral(\"b\")};\n"},
                      {"src/screens/share/reasons.cpp", "const QStringList kReasons{QStringLiteral(\"c\"),\n                           QStringLiteral(\"d\")};\n"}}
             << QStringList{"unity"} << QString();
+        // A screen's painter is a decision, written down with its reason.
+        const QByteArray rail = "class Rail : public QWidget {\n    void paintEvent(QPaintEvent *) override;\n};\n";
+        QTest::newRow("painter not listed")
+            << Files{{"src/screens/ledger/rail.h", rail}} << QStringList{"painters"}
+            << QString("src/screens/ledger/rail.h:2: Rail paints for itself");
+        QTest::newRow("painter listed with its reason")
+            << Files{{"src/screens/ledger/rail.h", rail},
+                     {"src/screens/painters.txt", "# why\nledger/rail.h   Rail   the timeline's own rail\n"}}
+            << QStringList{"painters"} << QString();
+        QTest::newRow("painter listed without a reason")
+            << Files{{"src/screens/ledger/rail.h", rail}, {"src/screens/painters.txt", "ledger/rail.h Rail\n"}}
+            << QStringList{"painters"} << QString("src/screens/painters.txt:1: ledger/rail.h Rail is listed without a reason");
+        QTest::newRow("listed painter that paints no more")
+            << Files{{"src/screens/painters.txt", "ledger/rail.h Rail the timeline's own rail\n"}} << QStringList{"painters"}
+            << QString("src/screens/painters.txt:1: ledger/rail.h Rail paints no more");
+        // The painter is the class around it, past a class nested before it.
+        QTest::newRow("painter after a nested class")
+            << Files{{"src/screens/ledger/card.cpp", "namespace {\nclass Tile : public QWidget {\n    struct Size {\n"
+                                                     "        int side;\n    };\n"
+                                                     "    void paintEvent(QPaintEvent *) override {}\n};\n}\n"},
+                     {"src/screens/painters.txt", "ledger/card.cpp Tile a tile of its own\n"}}
+            << QStringList{"painters"} << QString();
         QTest::newRow("includes rule alone")
             << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
             << QStringList{"includes"} << QString();

@@ -381,7 +381,7 @@ void SaleCustomerSheet::renderSaved() {
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(Metrics::kSpace6);
-        row->addWidget(new IconView(QStringLiteral("check_circle"), Metrics::kSpace16, ColorRole::Income, line));
+        row->addWidget(new IconView(QStringLiteral("check_circle"), Metrics::kIconSmall, ColorRole::Income, line));
         auto *text = new TextLabel(tr2(QStringLiteral("Clientes guardados"), QStringLiteral("Saved customers")),
                                    TextStyle::Small, ColorRole::Income, line);
         text->setObjectName(QStringLiteral("saleCustomerLinked"));

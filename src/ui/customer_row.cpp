@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kCustomerRowTile = 40;
 constexpr int kTrailing = 20;
 // Wide enough for the icon and a few letters of the name before the ellipsis.
 constexpr int kMinWidth = 140;
@@ -29,7 +28,7 @@ CustomerRow::CustomerRow(const Customer &customer, const QString &detail, const 
     const int vertical = look == Look::Card ? Metrics::kSpace12 : Metrics::kSpace10;
     row->setContentsMargins(Metrics::kSpace12, vertical, Metrics::kSpace12, vertical);
     row->setSpacing(Metrics::kRowGap);
-    row->addWidget(new IconTile(QStringLiteral("person"), ColorRole::Primary, ColorRole::Tint, kCustomerRowTile, this));
+    row->addWidget(new IconTile(QStringLiteral("person"), ColorRole::Primary, ColorRole::Tint, Metrics::kLeadTile, this));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *name = new ElidedText(customer.name, TextStyle::BodyStrong, ColorRole::Text, this);

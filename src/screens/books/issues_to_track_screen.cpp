@@ -113,30 +113,6 @@ protected:
     }
 };
 
-// The greeting group, tapped as one: it opens the account sheet.
-class AccountChip : public QAbstractButton {
-public:
-    explicit AccountChip(QWidget *parent) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!underMouse())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::Background));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-};
-
 // A thin grey ring around the avatar.
 class AvatarRing : public QWidget {
 public:
@@ -290,7 +266,8 @@ QWidget *IssuesToTrackScreen::setupHeader() {
 
     auto *top = new QHBoxLayout;
     top->setSpacing(Metrics::kSpace8);
-    auto *chip = new AccountChip(panel);
+    // The greeting group, clicked as one: it opens the account sheet.
+    auto *chip = new Button(QString(), Button::Kind::Row, panel);
     chip->setObjectName(QStringLiteral("accountChip"));
     m_accountChip = chip;
     auto *chipRow = new QHBoxLayout(chip);
@@ -314,7 +291,7 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     texts->addWidget(m_name);
     chipRow->addLayout(texts);
-    auto *more = new IconView(QStringLiteral("expand_more"), 20, ColorRole::Muted, chip);
+    auto *more = new IconView(QStringLiteral("expand_more"), Metrics::kIconMedium, ColorRole::Muted, chip);
     more->setAttribute(Qt::WA_TransparentForMouseEvents);
     chipRow->addWidget(more, 0, Qt::AlignBottom);
     chipRow->addStretch(1);
@@ -416,7 +393,7 @@ void IssuesToTrackScreen::renderHeader() {
         (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) ||
         m_avatar->property("path") != photo.value_or(QString())) {
         delete m_avatar;
-        m_avatar = new AccountAvatar(photo, name, 40, m_avatarRing);
+        m_avatar = new AccountAvatar(photo, name, Metrics::kLeadTile, m_avatarRing);
         m_avatar->setProperty("path", photo.value_or(QString()));
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_avatarRing->layout()->addWidget(m_avatar);

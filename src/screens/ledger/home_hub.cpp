@@ -82,7 +82,7 @@ public:
         column->setSpacing(Metrics::kSpace6);
         // The row hands out the width; the label does not claim its own.
         column->setSizeConstraint(QLayout::SetNoConstraint);
-        m_tile = new IconTile(icon, fg, bg, 52, this);
+        m_tile = new IconTile(icon, fg, bg, Metrics::kLeadHero, this);
         column->addWidget(m_tile, 0, Qt::AlignHCenter);
         m_text = new TextLabel(label, TextStyle::Caption, ColorRole::Text, this);
         m_text->setAlignment(Qt::AlignHCenter);
@@ -253,7 +253,7 @@ QWidget *HomeScreen::setupBookBar(QWidget *header) {
     m_bookSub->setObjectName(QStringLiteral("bookSubLine"));
     bookTexts->addWidget(m_bookSub);
     bar->addLayout(bookTexts, 1);
-    bar->addWidget(new IconView(QStringLiteral("unfold_more"), 20, ColorRole::Muted, m_bookBar));
+    bar->addWidget(new IconView(QStringLiteral("unfold_more"), Metrics::kIconMedium, ColorRole::Muted, m_bookBar));
     for (QWidget *w : m_bookBar->findChildren<QWidget *>())
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tune = new IconButton(QStringLiteral("tune"), {}, m_bookBar);
@@ -312,7 +312,7 @@ void HomeScreen::renderHeader() {
             delete item->widget();
             delete item;
         }
-        auto *avatar = new AccountAvatar(photo, name, 44, m_avatarSlot);
+        auto *avatar = new AccountAvatar(photo, name, Metrics::kLeadLarge, m_avatarSlot);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_avatarSlot->layout()->addWidget(avatar);
     }

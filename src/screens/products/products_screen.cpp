@@ -46,8 +46,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kProductThumb = 44;
 constexpr int kProductsAiActionWidth = 44;
 
 const QList<ProductSort> kProductSorts{ProductSort::Name, ProductSort::StockLow, ProductSort::PriceHigh,
@@ -260,7 +258,7 @@ QWidget *ProductsScreen::cardAt(int index) {
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *line = new QHBoxLayout;
     line->setSpacing(Metrics::kRowGap);
-    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kProductThumb, box), 0, Qt::AlignVCenter);
+    line->addWidget(new CatalogThumb(product.imageUrl, product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kCatalogDebounceMs = 300;
-constexpr int kCatalogTileIcon = 44;
 
 QString catalogSortLabel(BudgetCatalogScreen::Sort sort) {
     switch (sort) {
@@ -176,7 +175,7 @@ QWidget *BudgetCatalogScreen::tile(const ServiceSuggestion &item, QWidget *paren
     row->setSpacing(Metrics::kRowGap);
     box->body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *icon = new IconTile(isService() ? QStringLiteral("design_services") : QStringLiteral("label"), accent,
-                              isService() ? ColorRole::IncomeTint : ColorRole::ExpenseTint, kCatalogTileIcon, box);
+                              isService() ? ColorRole::IncomeTint : ColorRole::ExpenseTint, Metrics::kLeadLarge, box);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);

@@ -6,7 +6,7 @@
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/button.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
@@ -21,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kInitials = 38;
 constexpr double kStatusAlpha = 0.75;
 constexpr double kCancelledOpacity = 0.6;
 constexpr int kSmallIcon = 14;
@@ -190,7 +188,7 @@ QWidget *SaleCard::headline(const QString &currency) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Metrics::kSpace10);
     // The customer's initials on a square tinted in their colour.
-    auto *tile = new InitialsTile(initials(m_sale.customerName), kInitials, row);
+    auto *tile = new InitialsTile(initials(m_sale.customerName), Metrics::kLeadTile, row);
     tile->setRole(initialsRole(m_sale.customerName));
     tile->setCornerRadius(Metrics::kRadius10);
     line->addWidget(tile, 0, Qt::AlignTop);

@@ -53,8 +53,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kSaleThumb = 44;
 constexpr int kSaleActionWidth = 84;
 constexpr int kSaleTrailingIcon = 22;
 constexpr double kSaleOutOfStock = 0.5;
@@ -476,8 +474,8 @@ QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     auto *line = new QHBoxLayout;
-    line->setSpacing(Metrics::kSpace12);
-    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
+    line->setSpacing(Metrics::kRowGap);
+    line->addWidget(new CatalogThumb(product.imageUrl, product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *name = new ElidedText(product.name, TextStyle::CardTitle, ColorRole::Text, box);
@@ -513,8 +511,8 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     auto *row = new QHBoxLayout;
-    row->setSpacing(Metrics::kSpace12);
-    row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
+    row->setSpacing(Metrics::kRowGap);
+    row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *label = new TwoLineText(line.label(), TextStyle::CardTitle, ColorRole::Text, box);

@@ -15,7 +15,6 @@
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
-#include "screens/tickets/tint_panel.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
@@ -50,7 +49,6 @@ constexpr int kMiniQrSide = 62;
 constexpr int kMiniStackedQrSide = 56;
 constexpr int kStackedFrom = 5;     // tickets in a sheet from which they go two across
 constexpr int kListBottomRoom = 40;
-constexpr int kOwedTintAlpha = 20;
 
 const QList<TicketSort> kTicketSorts{TicketSort::Newest, TicketSort::Oldest, TicketSort::Pending};
 
@@ -69,17 +67,20 @@ QWidget *summaryFigure(QWidget *parent, const QString &value, ColorRole role, co
 
 // A small tile of one ticket in the purchase sheet: its number, what it
 // holds, its code (side by side) and its QR code.
-class MiniTicket : public QFrame {
+class MiniTicket : public Card {
 public:
-    MiniTicket(const Ticket &t, bool stacked, QWidget *parent) : QFrame(parent), m_redeemed(t.isRedeemed()) {
+    MiniTicket(const Ticket &t, bool stacked, QWidget *parent)
+        : Card(Card::Look::Tinted, t.isRedeemed() ? ColorRole::Income : ColorRole::Muted, parent) {
         setObjectName(QStringLiteral("miniTicket"));
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+        setCornerRadius(Metrics::kRadius12);
+        body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+        auto *line = new QHBoxLayout;
         line->setSpacing(Metrics::kSpace8);
+        body()->addLayout(line);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(Metrics::kTextGap);
         auto *number = new TextLabel(QStringLiteral("#%1").arg(t.number), TextStyle::TitleMedium,
-                                     m_redeemed ? ColorRole::Income : ColorRole::Text, this);
+                                     t.isRedeemed() ? ColorRole::Income : ColorRole::Text, this);
         texts->addWidget(number);
         if (stacked) {
             auto *what = new TextLabel(TicketPurchase::what(t), TextStyle::Small, ColorRole::Muted, this);
@@ -95,20 +96,7 @@ public:
         line->addLayout(texts, 1);
         if (QWidget *qr = TicketPaper::qrSquare(t.qrUrl, stacked ? kMiniStackedQrSide : kMiniQrSide, this))
             line->addWidget(qr, 0, Qt::AlignVCenter);
-        Theme::repaintOnChange(this);
     }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(m_redeemed ? ColorRole::IncomeTint : ColorRole::FieldFill));
-        p.drawRoundedRect(rect(), Metrics::kRadius12, Metrics::kRadius12);
-    }
-
-private:
-    bool m_redeemed;
 };
 
 } // namespace
@@ -389,7 +377,7 @@ void TicketPurchaseSheet::setupTickets() {
         const Ticket &t = m_tickets.first();
         column->addWidget(new TicketCard(t, m_event, this));
         if (t.isRedeemed() && t.redeemedAt) {
-            auto *box = new TintPanel(ColorRole::IncomeTint, 255, this);
+            auto *box = ticket_parts::panel(Card::Look::Tinted, ColorRole::Income, this);
             auto *text = new TextLabel(tr2("Entregado %1", "Handed over %1").arg(DateText::dateTime(*t.redeemedAt)),
                                        TextStyle::BodyStrong, ColorRole::Income, box);
             text->setObjectName(QStringLiteral("purchaseRedeemedAt"));
@@ -435,7 +423,7 @@ void TicketPurchaseSheet::setupOwed() {
     const double owed = TicketPurchase::owed(m_tickets);
     if (owed <= 0.01)
         return;
-    auto *card = new TintPanel(ColorRole::Danger, kOwedTintAlpha, this);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Danger, this);
     card->setObjectName(QStringLiteral("purchaseOwed"));
     card->body()->addWidget(new TextLabel(tr2("Por cobrar", "To collect").toUpper(), TextStyle::Overline, ColorRole::Danger, card));
     auto *amount = new TextLabel(money(owed, m_event.currency), TextStyle::Headline, ColorRole::Danger, card);

@@ -24,9 +24,11 @@ QString AccountAvatar::greetingName(const std::optional<QString> &displayName, c
 }
 
 AccountAvatar::AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size, QWidget *parent)
-    : QWidget(parent), m_initial(initialOf(name)), m_size(size) {
+    : InitialsTile(name, size, parent) {
     setObjectName(QStringLiteral("accountAvatar"));
-    setFixedSize(size, size);
+    setText(initialOf(name));
+    setRole(ColorRole::Primary);
+    setRound(true);
     if (photoPath && !photoPath->isEmpty()) {
         // Drawn over the initial: nothing while it loads, and the initial
         // stays in view when the picture cannot be fetched.
@@ -35,19 +37,4 @@ AccountAvatar::AccountAvatar(const std::optional<QString> &photoPath, const QStr
         m_photo->setGeometry(0, 0, size, size);
         m_photo->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    Theme::repaintOnChange(this);
-}
-
-void AccountAvatar::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppColors::brandTint());
-    p.drawEllipse(QRectF(rect()));
-    QFont font = themeFont(TextStyle::Title);
-    font.setPixelSize(qRound(m_size * 0.44));
-    font.setWeight(QFont::ExtraBold);
-    p.setFont(font);
-    p.setPen(AppColors::indigo());
-    p.drawText(rect(), Qt::AlignCenter, m_initial);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "ui/kit/initials_tile.h"
 
 #include <optional>
 
@@ -9,7 +8,7 @@ class RemoteImage;
 
 // The user's round picture, or the first letter of their name on the
 // palette's tint while the picture loads, when it fails, or when there is none.
-class AccountAvatar : public QWidget {
+class AccountAvatar : public InitialsTile {
     Q_OBJECT
 public:
     AccountAvatar(const std::optional<QString> &photoPath, const QString &name, int size = 40, QWidget *parent = nullptr);
@@ -21,15 +20,9 @@ public:
     // the e-mail's part before its first "@", else the whole e-mail, else empty.
     static QString greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email);
 
-    QString initial() const { return m_initial; }
+    QString initial() const { return text(); }
     RemoteImage *photo() const { return m_photo; }
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
 
 private:
-    QString m_initial;
-    int m_size;
     RemoteImage *m_photo = nullptr;
 };
