@@ -2,6 +2,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/query_terms.h"
 #include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
@@ -618,6 +619,6 @@ QDate dayField(const QString &text, const QString &key) {
 
 QString dayText(const QDate &day) { return day.toString(Qt::ISODate); }
 
-QString labelKey(const QString &label) { return ledger::fold(label.simplified()); }
+QString labelKey(const QString &label) { return fold(label.simplified()); }
 
 } // namespace standin::quotes
