@@ -7,6 +7,7 @@
 
 #include "books/palettes.h"
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
@@ -413,6 +414,7 @@ TARVIK_SERVER_AREA(shops) {
     db.defineTextFunction("text_fold", &fold);
     db.script(kMarketSchema);
     createKeyTriggers(db);
+    setListingSql({listingLiveSql(), listingProblemSql()});
     ApiRouter &r = area.routes();
     r.get("/m/search", Access::Public, search);
     r.get(R"(/m/shop/([^/]+))", Access::Public, shopPage);

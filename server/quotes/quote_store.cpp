@@ -470,7 +470,7 @@ AnswerContext answerContext(ServerContext &ctx, qint64 bookId) {
         ctx.db().scalar("SELECT COUNT(*) FROM issues_to_track WHERE id = ? AND country = 'PE' AND issues_receipts = 1",
                         {bookId}) > 0;
     return AnswerContext{book.currency, ctx.now().toTimeZone(book.zone).date(), ctx.origin(), issuesReceipts,
-                         messages::countsInBook(ctx.db(), messages::ThreadKind::Quote, bookId, false)};
+                         threads::bookThreadCounts(ctx.db(), threads::ThreadKind::Quote, bookId, false)};
 }
 
 std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id) {
