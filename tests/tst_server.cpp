@@ -146,6 +146,7 @@ private slots:
     void slowClientsLeaveRoomForOthers();
     void silentClientsAreDropped();
     void requestLogKeepsWhatWasAnswered();
+    void textsFollowTheCallersLanguage();
 };
 
 // The whole sign-up and sign-in road works with the code read from the mail drop.
@@ -1314,6 +1315,63 @@ void ServerTest::requestLogKeepsWhatWasAnswered() {
     QCOMPARE(f.call("GET", QStringLiteral("/api/about")).status, 200);
     QTest::qWait(100);
     QVERIFY(f.requests().isEmpty());
+}
+
+// What the stand-in writes for the user is in the caller's language, those written far from the
+// request (a body's reader, the file store, a sale's line) included.
+void ServerTest::textsFollowTheCallersLanguage() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const QString us = QString::number(f.createBook(a.token, QStringLiteral("Cafe"), QStringLiteral("USD")));
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{"country", "US"}, {"salesTaxPostalCode", "78701"}}, a.token, us.toLongLong())
+                 .status,
+             200);
+    const struct {
+        const char *what;
+        std::function<ServerFixture::Answer()> send;
+        const char *key; // of the answer
+        QString es, en;
+    } cases[] = {
+        {"a text file for a picture",
+         [&] {
+             return f.upload("/api/issue-to-track/logo", {{"logo", "a.png", "hello", "image/png"}}, a.token, a.bookId);
+         },
+         "message", QStringLiteral("Este tipo de archivo no se acepta."),
+         QStringLiteral("This kind of file is not accepted.")},
+        {"a field's value",
+         [&] {
+             return f.call("POST", "/api/debts",
+                           {{"direction", "receivable"},
+                            {"partyName", "Ana"},
+                            {"amount", "10.00"},
+                            {"instalments", 3},
+                            {"frequency", "hourly"}},
+                           a.token, a.bookId);
+         },
+         "message", QStringLiteral("El campo frequency no es válido."), QStringLiteral("Invalid value for frequency.")},
+        {"a missing field", [&] { return f.call("POST", "/api/sales", {}, a.token, a.bookId); }, "message",
+         QStringLiteral("Falta el campo items."), QStringLiteral("items is required.")},
+        {"a sale's line",
+         [&] {
+             return f.call("POST", "/api/sales",
+                           {{"items", QJsonArray{QJsonObject{{"productId", 999999}, {"quantity", 1}}}}}, a.token,
+                           a.bookId);
+         },
+         "message", QStringLiteral("Línea 1: el producto no está a la venta en este libro."),
+         QStringLiteral("Line 1: the product is not on sale in this book.")},
+        {"the ZIP lookup",
+         [&] { return f.call("POST", "/api/issue-to-track/sales-tax/lookup", {}, a.token, us.toLongLong()); }, "source",
+         QStringLiteral("tasa base del estado, servidor de prueba"), QStringLiteral("state base rate, stand-in")},
+    };
+    for (const bool english : {false, true}) {
+        QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", english ? "en" : "es"}}, a.token).status,
+                 200);
+        for (const auto &c : cases) {
+            const QString said = c.send().json.value(QLatin1String(c.key)).toString();
+            QVERIFY2(said == (english ? c.en : c.es), qPrintable(QStringLiteral("%1: %2").arg(c.what, said)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

@@ -182,6 +182,7 @@ private slots:
     void forcedDeleteTakesTheMoneyOut();
     void ticketMoneyKeepsTheBooksCategory();
     void emailGoesToTheMailDrop();
+    void wordsFollowTheCaller();
     void listAndMarkSold();
     void markSoldRaceHasOneWinner();
     void paymentSpreadsOverWhatIsOwed();
@@ -898,6 +899,36 @@ void ServerTicketsTest::emailGoesToTheMailDrop() {
     QCOMPARE(mail->attachments[0].fileName, QStringLiteral("ticket-%1.png").arg(sold[0].number));
     QVERIFY(mail->attachments[1].content.startsWith("\x89PNG"));
     QVERIFY(mail->text.contains("/t/" + sold[1].code + ".png"));
+}
+
+// The e-mail writes the event's day and hours as the app's tickets do, and a refusal says how many are
+// left with the singular for one, both in the caller's language.
+void ServerTicketsTest::wordsFollowTheCaller() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Fiesta", "comida", "2030-12-20", "12:00-17:00")).id;
+    TicketEvent e = b.addProduct(id, productBody("Trago", "plato", "5.00", 3));
+    e = b.addProduct(id, productBody("Vino", "plato", "9.00", 3));
+    const qint64 drink = named(e, "Trago")->id, wine = named(e, "Vino")->id;
+    const QList<Ticket> sold = readList<Ticket>(b.sell(id, saleBody({lineOf(drink, 2)})).body, "tickets");
+    QCOMPARE(sold.size(), 2);
+    auto said = [&](qint64 product, int quantity) {
+        return b.sell(id, saleBody({lineOf(product, quantity)})).json.value("message").toString();
+    };
+    auto mailed = [&]() -> QString {
+        const Answer sent = b.call("POST", eventPath(id, "/tickets/email"),
+                                   {{"to", "eva@correo.pe"}, {"ticketIds", QJsonArray{sold[0].id}}});
+        if (sent.status != 200)
+            return QString::fromUtf8(sent.body);
+        return f.server().latestMail("eva@correo.pe")->text.split(u'\n').value(1);
+    };
+    QCOMPARE(said(drink, 2), QStringLiteral("No alcanza: queda 1 de Trago."));
+    QCOMPARE(said(wine, 4), QStringLiteral("No alcanza: quedan 3 de Vino."));
+    QCOMPARE(mailed(), QStringLiteral("20 dic 2030 · 12:00 – 17:00"));
+    QCOMPARE(b.call("PATCH", "/api/profile", {{"locale", "en"}}).status, 200);
+    QCOMPARE(said(drink, 2), QStringLiteral("Not enough left: 1 of Trago remains."));
+    QCOMPARE(said(wine, 4), QStringLiteral("Not enough left: 3 of Vino remain."));
+    QCOMPARE(mailed(), QStringLiteral("Dec 20, 2030 · 12:00 – 17:00"));
 }
 
 // Every ticket of the event comes by number with an explicit paid; numbers

@@ -810,8 +810,7 @@ private slots:
         for (TextLabel *l : door->findChildren<TextLabel *>("scanAnswerLine"))
             if (l->isVisible())
                 lines << l->text();
-        QCOMPARE(lines.last(),
-                 QStringLiteral("Handed over %1").arg(DateText::time(door->last()->ticket->redeemedAt->toLocalTime().time())));
+        QCOMPARE(lines.last(), QStringLiteral("Handed over %1").arg(DateText::time(*door->last()->ticket->redeemedAt)));
         click(door, "scanAgain");
         typeAndCheck(9999);
         QCOMPARE(shown(door, "scanAnswerText"), QStringLiteral("That ticket is not from this event"));
@@ -888,7 +887,7 @@ private slots:
     }
 
     // A ticket's picture from the stand-in, opened without a camera, lets
-    // its holder in once.
+    // its holder in once; "Scan another" brings the no-camera card back.
     void openPictureRedeems() {
         const qint64 id = makeEvent(QStringLiteral("Concierto"), "entrada");
         const qint64 entry = addPlate(id, QStringLiteral("Entrada general"), 0, QStringLiteral("20.00"));
@@ -905,6 +904,8 @@ private slots:
         auto *door = new TicketScanScreen(AppSession::api(), storedEvent(id));
         Host host(door);
         QVERIFY(door->findChild<QWidget *>("scanNoCamera")->isVisible());
+        QCOMPARE(shown(door, "scanNoCamera"),
+                 QStringLiteral("This screen needs a camera. If this computer has none, type the ticket number below."));
         QSignalSpy checked(door, &TicketScanScreen::checked);
         click(door, "scanOpenPicture");
         QVERIFY(checked.wait(10000));
@@ -914,6 +915,10 @@ private slots:
         QCOMPARE(door->last()->ticket->holderName.value_or(QString()), QStringLiteral("Luis Paz"));
         for (const Ticket &t : storedTickets(id))
             QCOMPARE(t.status, QStringLiteral("redeemed"));
+        click(door, "scanAgain");
+        settle();
+        QVERIFY(door->findChild<QWidget *>("cameraUnavailable")->isVisible());
+        QVERIFY(door->findChild<QWidget *>("scanNoCamera")->isVisible());
     }
 };
 

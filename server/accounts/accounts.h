@@ -11,6 +11,7 @@ class ApiRequest;
 class Db;
 class JsonBody;
 class ServerContext;
+struct Voice;
 
 // Users, sessions and books: the records every area answers with or checks.
 
@@ -68,6 +69,7 @@ QString checkedEmail(const ApiRequest &rq, const QString &text);
 void checkPassword(const ApiRequest &rq, const QString &password);
 // 409 "email_taken" when an account other than exceptUserId has the address.
 void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId);
+[[noreturn]] void refuseTakenEmail(const Voice &say);
 // A person's names and phone, as an account keeps them.
 inline constexpr int kMaxNameLength = 80;
 inline constexpr int kMaxPhoneLength = 40;

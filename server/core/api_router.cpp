@@ -113,15 +113,23 @@ bool JsonBody::has(const QString &key) const {
 }
 
 void JsonBody::invalid(const QString &key) {
-    throw ApiError::inBoth(400, QStringLiteral("invalid_field"), QStringLiteral("El valor de %1 no es válido.").arg(key),
-                           QStringLiteral("Invalid value for %1.").arg(key), key);
+    throw ApiError(400, QStringLiteral("invalid_field"),
+                   Bilingual{QStringLiteral("El campo %1 no es válido.").arg(key),
+                             QStringLiteral("Invalid value for %1.").arg(key)},
+                   key);
+}
+
+void JsonBody::missing(const QString &key) {
+    throw ApiError(400, QStringLiteral("missing_field"),
+                   Bilingual{QStringLiteral("Falta el campo %1.").arg(key), QStringLiteral("%1 is required.").arg(key)},
+                   key);
 }
 
 void JsonBody::invalidAmount(const QString &key) {
-    throw ApiError::inBoth(
-        400, QStringLiteral("invalid_field"),
-        QStringLiteral("%1 no es un monto válido: va al céntimo, con dos decimales como mucho.").arg(key),
-        QStringLiteral("%1 is not a valid amount: it goes to the cent, two decimals at most.").arg(key), key);
+    throw ApiError(400, QStringLiteral("invalid_field"),
+                   Bilingual{QStringLiteral("%1 no es un monto válido: va al céntimo, con dos decimales como mucho.").arg(key),
+                             QStringLiteral("%1 is not a valid amount: it goes to the cent, two decimals at most.").arg(key)},
+                   key);
 }
 
 bool hasControlCharacter(QStringView text) {
@@ -146,16 +154,17 @@ std::optional<QString> JsonBody::optText(const QString &key) const {
 QString JsonBody::requiredText(const QString &key) const {
     const QString t = text(key).trimmed();
     if (t.isEmpty())
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("%1 is required.").arg(key), key);
+        missing(key);
     return t;
 }
 
 QString JsonBody::trimmedText(const QString &key, qsizetype maxLength) const {
     const QString t = text(key).trimmed();
     if (t.size() > maxLength)
-        throw ApiError::inBoth(400, QStringLiteral("invalid_field"),
-                               QStringLiteral("%1 es demasiado largo: hasta %2 caracteres.").arg(key).arg(maxLength),
-                               QStringLiteral("%1 is too long: %2 characters at most.").arg(key).arg(maxLength), key);
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       Bilingual{QStringLiteral("%1 es demasiado largo: hasta %2 caracteres.").arg(key).arg(maxLength),
+                                 QStringLiteral("%1 is too long: %2 characters at most.").arg(key).arg(maxLength)},
+                       key);
     return t;
 }
 
@@ -168,6 +177,13 @@ std::optional<bool> JsonBody::optFlag(const QString &key) const {
     if (!v.isBool())
         invalid(key);
     return v.toBool();
+}
+
+bool JsonBody::requiredFlag(const QString &key) const {
+    const std::optional<bool> value = optFlag(key);
+    if (!value)
+        missing(key);
+    return *value;
 }
 
 std::optional<double> JsonBody::optNumber(const QString &key) const {
@@ -304,9 +320,7 @@ QString ApiRequest::remoteAddress() const { return fromStd(m_raw.remote_addr); }
 
 Voice voiceOf(const ApiRequest &rq) { return Voice{rq.caller().locale == QLatin1String("en")}; }
 
-QString ApiRequest::tr(const char *spanish, const char *english) const {
-    return QString::fromUtf8(m_caller.locale == QLatin1String("en") ? english : spanish);
-}
+QString ApiRequest::tr(const char *spanish, const char *english) const { return voiceOf(*this)(spanish, english); }
 
 // ---- StreamSink
 
@@ -458,7 +472,7 @@ void ApiRouter::dispatch(const Route &route, const httplib::Request &raw, httpli
             // No "error" key: the app then shows its own "session expired" sentence.
             reply.json(QJsonObject{{QStringLiteral("code"), e.code()}}, 401);
         } else {
-            reply.error(e.status(), e.code(), e.message(voiceOf(req).english), e.detail());
+            reply.error(e.status(), e.code(), e.message(voiceOf(req)), e.detail());
         }
     } catch (const SumOverflow &) {
         reply.error(422, QStringLiteral("total_too_large"),

@@ -128,15 +128,17 @@ public:
     QString trimmedText(const QString &key, qsizetype maxLength) const;
     bool flag(const QString &key, bool fallback = false) const;
     std::optional<bool> optFlag(const QString &key) const;
+    bool requiredFlag(const QString &key) const; // 400 "missing_field" without it
     std::optional<double> optNumber(const QString &key) const;
     std::optional<qint64> optInteger(const QString &key) const; // whole numbers only
     qint64 integer(const QString &key, qint64 fallback = 0) const;
     std::optional<qint64> optCents(const QString &key) const; // a number or decimal text
     QJsonValue value(const QString &key) const { return m_object.value(key); }
 
-    // 400 "invalid_field" naming key, its message in the request's language.
+    // 400 "invalid_field" and 400 "missing_field" naming the key, in the request's language.
     [[noreturn]] static void invalid(const QString &key);
-    // The same, saying what an amount takes.
+    [[noreturn]] static void missing(const QString &key);
+    // The same as invalid(), saying what an amount takes.
     [[noreturn]] static void invalidAmount(const QString &key);
 
 private:

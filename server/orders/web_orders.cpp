@@ -190,7 +190,7 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
                 QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>").arg(access, say("Ver mi pedido", "See my order"))),
             303);
     } catch (const ApiError &e) {
-        const QString message = e.message(say.english);
+        const QString message = e.message(say);
         sendMessage(rp, say, message.isEmpty() ? say("Revisa tu pedido.", "Check your order.") : message, e.status());
     }
 }

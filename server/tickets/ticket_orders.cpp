@@ -92,7 +92,8 @@ std::vector<PlannedLine> planOrder(const Event &event, const std::vector<OrderLi
         const Product *p = event.product(it.key());
         if (p->limited() && it.value() > p->remaining())
             refuseOrder(409, "not_enough_left",
-                        say("No alcanza: quedan %1 de %2.", "Not enough left: %1 of %2 remain.")
+                        say.plural(p->remaining(), "No alcanza: queda %1 de %2.", "No alcanza: quedan %1 de %2.",
+                                   "Not enough left: %1 of %2 remains.", "Not enough left: %1 of %2 remain.")
                             .arg(p->remaining())
                             .arg(p->name));
     }

@@ -316,7 +316,7 @@ void DebtDetailSheet::remove() {
     options.title = tr2("Borrar la deuda", "Delete the debt");
     options.message = tr2(QStringLiteral("Se borrarán también %1 movimiento(s) de caja, por %2. El saldo va a cambiar."),
                           QStringLiteral("This also removes %1 till movement(s), worth %2. The balance will change."))
-                          .arg(QString::number(m_debt.payments.size()), money(std::abs(movementsNet(m_debt))));
+                          .arg(QString::number(m_debt.payments.size()), moneyInText(std::abs(movementsNet(m_debt))));
     options.confirmText = tr2("Borrar la deuda", "Delete the debt");
     options.cancelText = tr2("Cancelar", "Cancel");
     options.destructive = true;

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
 #include "screens/tickets/tint_panel.h"
@@ -549,6 +550,7 @@ AskBuyerDialog::AskBuyerDialog(const QString &total, int count, QWidget *parent)
     row->addWidget(cancel);
     row->addWidget(sell);
     column->addLayout(row);
+    ticket_parts::guardBuyer(this);
     m_name->edit()->setFocus();
 }
 
@@ -583,8 +585,9 @@ AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(new TextLabel(tr2("Registrar abono", "Record a payment"), TextStyle::TitleMedium, ColorRole::Text, this));
-    auto *note = new TextLabel(tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(money(owed, currency)),
-                               TextStyle::Body, ColorRole::Muted, this);
+    auto *note = new TextLabel(
+        tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(moneyInText(owed, currency)),
+        TextStyle::Body, ColorRole::Muted, this);
     note->setWordWrap(true);
     column->addWidget(note);
     m_amount = new TextField(QString(), this);
