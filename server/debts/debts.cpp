@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
+#include "core/query_terms.h"
 #include "debts/debt_store.h"
 #include "ledger/ledger_store.h"
 
@@ -119,7 +120,7 @@ void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
     e.instalmentId = body.optInteger(QStringLiteral("instalment"));
     if (const auto days = body.optInteger(QStringLiteral("days")))
         e.days = int(std::clamp<qint64>(*days, -1, 366));
-    e.due = ledger::queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
+    e.due = queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
     recordOnce(rq, "debt_extension", [&] {
         extendDebt(rq.ctx(), rq.bookId(), rq.idParam(1), e, voiceOf(rq));
         const StoredDebt extended = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));

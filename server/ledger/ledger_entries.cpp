@@ -8,6 +8,7 @@
 #include "core/file_store.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
+#include "core/query_terms.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
 
