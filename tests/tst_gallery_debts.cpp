@@ -5,6 +5,7 @@
 #include "support/gallery_case.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
+
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/debts_api.h"
@@ -13,12 +14,12 @@
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "sales/sales_tax.h"
-#include "screens/customers/customer_editor.h"
-#include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
 #include "screens/debts/debts_screen.h"
+#include "shell/customer_editor.h"
+#include "shell/customer_picker_sheet.h"
 #include "ui/search_sort_bar.h"
 
 #include <QJsonObject>

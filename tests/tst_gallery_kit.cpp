@@ -7,6 +7,7 @@
 #include "support/gallery_kit.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
+
 #include "api/api_service.h"
 #include "api/config.h"
 #include "core/money.h"

@@ -6,6 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
+
 #include "api/api_service.h"
 #include "api/config.h"
 #include "core/db.h"

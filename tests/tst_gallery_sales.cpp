@@ -6,6 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
+
 #include "api/api_service.h"
 #include "api/config.h"
 #include "core/db.h"
@@ -14,7 +15,6 @@
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "sales/sales_tax.h"
-#include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/tax/invoice_form_screen.h"
@@ -22,6 +22,7 @@
 #include "screens/tax/sales_tax_report_screen.h"
 #include "screens/tax/sales_tax_screen.h"
 #include "screens/tax/sunat_screen.h"
+#include "shell/sale_customer_sheet.h"
 #include "ui/app_frame.h"
 
 #include <QJsonObject>
