@@ -50,11 +50,8 @@ private slots:
     void books() {
         ServerFixture server;
         QVERIFY(server.isRunning());
-        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        const auto account = GalleryCase::signUpRosa(server);
         QVERIFY(!account.token.isEmpty());
-        server.call("PATCH", QStringLiteral("/api/profile"),
-                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")},
-                     {QStringLiteral("lastName"), QStringLiteral("Quispe")}}, account.token);
         struct Demo {
             QString name, currency, theme, kind, location;
             bool favourite;

@@ -50,11 +50,8 @@ private slots:
     void home() {
         ServerFixture server;
         QVERIFY(server.isRunning());
-        const auto account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        const auto account = GalleryCase::signUpRosa(server);
         QVERIFY(!account.token.isEmpty());
-        server.call("PATCH", QStringLiteral("/api/profile"),
-                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")},
-                     {QStringLiteral("lastName"), QStringLiteral("Quispe")}}, account.token);
         struct Entry {
             const char *type;
             double amount;
@@ -287,12 +284,9 @@ private slots:
     void entryDetail() {
         ServerFixture server;
         QVERIFY(server.isRunning());
-        const auto admin = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+        const auto admin = GalleryCase::signUpRosa(server);
         const auto member = server.signUp(QStringLiteral("Casa"), QStringLiteral("PEN"));
         server.addMember(admin.bookId, member.userId, false);
-        server.call("PATCH", QStringLiteral("/api/profile"),
-                    {{QStringLiteral("firstName"), QStringLiteral("Rosa")}, {QStringLiteral("lastName"), QStringLiteral("Quispe")}},
-                    admin.token);
         const qint64 food = server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QStringLiteral("Food")}},
                                         admin.token, admin.bookId).json.value(QStringLiteral("id")).toInteger();
         server.call("POST", QStringLiteral("/api/categories"), {{QStringLiteral("name"), QStringLiteral("Transporte")}},

@@ -6,6 +6,7 @@
 #include "l10n/locale_controller.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/server_fixture.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -26,6 +27,16 @@ inline void start() {
 
 // The app's own palette back, after a case that pictured another.
 inline void resetPalette() { Theme::instance().applyPalette(QStringLiteral("green")); }
+
+// Rosa Quispe's account with her first book, the owner most pictures show.
+inline ServerFixture::Account signUpRosa(ServerFixture &server) {
+    const ServerFixture::Account account = server.signUp(QStringLiteral("Bodega Rosa"), QStringLiteral("PEN"));
+    server.call(
+        "PATCH", QStringLiteral("/api/profile"),
+        {{QStringLiteral("firstName"), QStringLiteral("Rosa")}, {QStringLiteral("lastName"), QStringLiteral("Quispe")}},
+        account.token);
+    return account;
+}
 
 } // namespace GalleryCase
 
