@@ -192,7 +192,9 @@ private slots:
             const qsizetype asked = m_stage.fx->requests().size();
             QVERIFY(w.nav()->finish(route, result));
             QTRY_COMPARE(w.top(), settings.data());
-            QTest::qWait(100);
+            if (redraws)
+                QTRY_VERIFY(logo->text() != kStale);
+            QTest::qWait(100); // time for a redraw, or a call, that should not come
             QCOMPARE(logo->text() != kStale, redraws);
             // A redraw asks the server nothing.
             QCOMPARE(m_stage.fx->requests().size(), asked);
@@ -255,7 +257,9 @@ private slots:
             name->setText(kStale);
             QVERIFY(w.nav()->finish(route, false));
             QTRY_COMPARE(w.top(), chooser.data());
-            QTest::qWait(100);
+            if (row.redraws)
+                QTRY_COMPARE(name->text(), shownName);
+            QTest::qWait(100); // time for a redraw that should not come
             QCOMPARE(name->text(), row.redraws ? shownName : kStale);
         }
     }
