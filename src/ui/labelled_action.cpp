@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include "ui/metrics.h"
 
 namespace {
 constexpr int kActionIcon = 22;
@@ -57,7 +58,7 @@ void LabelledAction::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown()) {
         QPainterPath ripple;
-        ripple.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        ripple.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Metrics::kRadius12, Metrics::kRadius12);
         QColor shade = themeColor(ColorRole::Text);
         shade.setAlphaF(isDown() ? 0.10 : 0.05);
         p.fillPath(ripple, shade);

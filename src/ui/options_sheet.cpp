@@ -6,12 +6,13 @@
 #include "ui/navigator.h"
 
 #include <QVBoxLayout>
+#include "ui/metrics.h"
 
 OptionsSheet::OptionsSheet(const QString &heading, const QList<SheetOption> &options) {
     setObjectName(QStringLiteral("optionsSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 0, 12, 16);
-    column->setSpacing(2);
+    column->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace12, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace2);
     if (!heading.isEmpty())
         column->addWidget(new SectionHeader(heading, this));
     for (int i = 0; i < options.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "ui/metrics.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
         setObjectName(QStringLiteral("readingNotice"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(28, 28, 28, 28);
-        column->setSpacing(14);
+        column->setSpacing(Metrics::kSpace14);
         column->addWidget(new Spinner(40, ColorRole::Primary, this), 0, Qt::AlignHCenter);
         m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
         QFont bold = m_title->font();

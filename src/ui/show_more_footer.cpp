@@ -5,6 +5,7 @@
 #include "ui/kit/text_label.h"
 
 #include <QVBoxLayout>
+#include "ui/metrics.h"
 
 ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("showMoreFooter"));
@@ -13,7 +14,7 @@ ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent) : QWidget(
     column->setSpacing(0);
     auto *spinner = new Spinner(18, ColorRole::Primary, this);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    column->addSpacing(Metrics::kSpace10);
     m_title = new TextLabel({}, TextStyle::Label, ColorRole::Muted, this);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(13);

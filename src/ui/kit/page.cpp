@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include "ui/metrics.h"
 
 Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
     m_outer = new QVBoxLayout(this);
@@ -20,12 +21,12 @@ Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(20, 4, 20, 24);
+    centre->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace24);
     m_column = new QWidget(holder);
     m_column->setMaximumWidth(720);
     m_body = new QVBoxLayout(m_column);
     m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(14);
+    m_body->setSpacing(Metrics::kSpace14);
     m_body->setAlignment(Qt::AlignTop);
     centre->addWidget(m_column);
     m_scroll->setWidget(holder);
