@@ -8,6 +8,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 constexpr int kCircle = 96;

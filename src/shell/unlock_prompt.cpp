@@ -8,6 +8,7 @@
 #include "ui/kit/card.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 QPointer<UnlockPrompt> g_current;

@@ -8,6 +8,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/natural_height.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -21,7 +22,6 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ui/icon.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/remote_image.h"
 #include "ui/theme.h"
 
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "l10n/locale_controller.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
     setObjectName(QStringLiteral("confirmDialog"));

@@ -3,6 +3,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/speech_recognizer.h"
 #include "ui/icon.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include "ui/metrics.h"
 
 namespace {
 

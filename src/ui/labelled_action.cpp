@@ -2,12 +2,12 @@
 
 #include "ui/icon.h"
 #include "ui/kit/icon_button.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include "ui/metrics.h"
 
 namespace {
 constexpr int kActionIcon = 22;

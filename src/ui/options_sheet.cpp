@@ -3,10 +3,10 @@
 #include "ui/kit/divider_line.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/section_header.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 OptionsSheet::OptionsSheet(const QString &heading, const QList<SheetOption> &options) {
     setObjectName(QStringLiteral("optionsSheet"));

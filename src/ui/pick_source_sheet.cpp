@@ -4,6 +4,7 @@
 #include "ui/icon.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "l10n/locale_controller.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 
@@ -11,7 +12,6 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "ui/is_short_screen.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
-#include "ui/metrics.h"
 
 SearchSortBar::SearchSortBar(const QString &hint, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("searchSortBar"));

@@ -8,6 +8,7 @@
 #include "ui/icon.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/save_as.h"
 #include "ui/snack_bar.h"
@@ -24,7 +25,6 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtMath>
-#include "ui/metrics.h"
 
 namespace {
 

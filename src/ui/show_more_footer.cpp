@@ -3,9 +3,9 @@
 #include "l10n/locale_controller.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("showMoreFooter"));

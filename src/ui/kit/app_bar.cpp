@@ -2,10 +2,10 @@
 
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
-#include "ui/metrics.h"
 
 AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);

@@ -12,7 +12,8 @@ Card::Card(QWidget *parent) : Card(Look::Plain, parent) {}
 
 Card::Card(Look look, QWidget *parent) : QFrame(parent), m_radius(Metrics::kCardRadius) {
     m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding);
+    m_body->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding,
+                               Metrics::kCardPadding);
     m_body->setSpacing(Metrics::kSpace10);
     setProperty("card", true);
     if (look != Look::Plain)

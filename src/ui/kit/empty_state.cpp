@@ -2,9 +2,9 @@
 
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 EmptyState::EmptyState(const QString &iconName, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("emptyState"));

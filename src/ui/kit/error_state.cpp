@@ -4,9 +4,9 @@
 #include "ui/kit/button.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 ErrorState::ErrorState(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("errorState"));

@@ -3,11 +3,11 @@
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 namespace {
 constexpr int kListRowLeast = 56; // the height of a row of one line

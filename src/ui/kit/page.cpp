@@ -1,11 +1,11 @@
 #include "ui/kit/page.h"
 
 #include "ui/kit/app_bar.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
     m_outer = new QVBoxLayout(this);

@@ -2,9 +2,9 @@
 
 #include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
-#include "ui/metrics.h"
 
 SectionHeader::SectionHeader(const QString &title, QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);

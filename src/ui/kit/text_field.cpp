@@ -3,6 +3,7 @@
 #include "ui/icon.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -12,7 +13,6 @@
 #include <QMetaMethod>
 #include <QStyle>
 #include <QVBoxLayout>
-#include "ui/metrics.h"
 
 TextField::TextField(const QString &label, QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
