@@ -94,18 +94,15 @@ struct Cart {
 
 // The shop page of "Polos" over a blank page, loaded from the backend the
 // client talks to.
-struct ShopPage {
-    Gallery::Window window;
-    MarketplaceShopScreen *page = nullptr;
-    ShopPage() {
-        MarketplaceShop shop;
-        shop.name = QStringLiteral("Polos");
-        shop.url = QStringLiteral("/m/catalog/tok");
-        window.show(new QWidget);
-        page = new MarketplaceShopScreen(AppSession::api(), AppSession::session(), shop);
-        window.navigator()->push(page);
-        QTRY_VERIFY(!page->isLoading());
-    }
+MarketplaceShopScreen *polosPage() {
+    MarketplaceShop shop;
+    shop.name = QStringLiteral("Polos");
+    shop.url = QStringLiteral("/m/catalog/tok");
+    return new MarketplaceShopScreen(AppSession::api(), AppSession::session(), shop);
+}
+
+struct ShopPage : ScreenHost<MarketplaceShopScreen> {
+    ShopPage() : ScreenHost(polosPage()) { waitLoaded(); }
 };
 
 } // namespace
@@ -295,7 +292,7 @@ private slots:
                                      R"("price":2,"stock":3}],"payments":[{"id":5,"kind":"qr","label":"Yape"}]})"));
         ShopPage shop;
         Gallery::Window &window = shop.window;
-        MarketplaceShopScreen *page = shop.page;
+        MarketplaceShopScreen *page = shop.screen;
         page->add(page->catalogue()->items.first());
         page->openCart();
         settle();
@@ -331,7 +328,7 @@ private slots:
         config::setBackendBaseUrlForTests(script.baseUrl());
         ShopPage shop;
         Gallery::Window &window = shop.window;
-        MarketplaceShopScreen *page = shop.page;
+        MarketplaceShopScreen *page = shop.screen;
         page->add(page->catalogue()->items.first());
         page->add(page->catalogue()->items.first());
         page->openCart();

@@ -69,22 +69,16 @@ Product product(qint64 id, const QString &name, double price, qint64 stock, std:
     return p;
 }
 
-// The counter over a blank page that stands for the home screen; closes counts its result's arrivals.
-struct Counter {
-    Gallery::Window window;
-    QWidget *home = new QWidget;
-    SaleScreen *screen = nullptr;
-    int closes = 0;
+// The counter, searching after a short pause.
+SaleScreen *quickCounter() {
+    auto *screen = new SaleScreen(AppSession::api(), AppSession::session());
+    screen->setDebounceMs(kQuickDebounce);
+    return screen;
+}
 
-    explicit Counter(QSize size = Gallery::kPhone) : window(size) {
-        window.show(home);
-        screen = new SaleScreen(AppSession::api(), AppSession::session());
-        screen->setDebounceMs(kQuickDebounce);
-        window.navigator()->push(screen, home, [this](const QVariant &) { ++closes; });
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
-    }
-    QWidget *top() const { return window.navigator()->topRoute(); }
+// The counter over a blank page that stands for the home screen.
+struct Counter : ScreenHost<SaleScreen> {
+    explicit Counter(QSize size = Gallery::kPhone) : ScreenHost(quickCounter(), size) { waitLoaded(); }
     // The one on view: rows drawn before the last change may still wait for their deletion.
     template <typename T = QWidget>
     T *find(const QString &name) const {
@@ -788,10 +782,10 @@ private slots:
         QCOMPARE(items.at(1).toObject(), (QJsonObject{{"productId", 7}, {"pack", true}, {"quantity", 1}}));
         QCOMPARE(items.at(2).toObject(), (QJsonObject{{"productId", 7}, {"quantity", 1}}));
 
-        QCOMPARE(c.closes, 0);
+        QCOMPARE(c.closings, 0);
         c.window.navigator()->back();
-        QTRY_COMPARE(c.window.navigator()->currentPage(), c.home);
-        QCOMPARE(c.closes, 1);
+        QTRY_COMPARE(c.window.navigator()->currentPage(), c.base);
+        QCOMPARE(c.closings, 1);
     }
 
     // A refused sale keeps the cart, gives the button back and says the server's own words.

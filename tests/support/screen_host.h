@@ -32,10 +32,14 @@ struct ScreenHost {
     QWidget *base = new QWidget;
     Screen *screen = nullptr;
     std::optional<QVariant> closedWith; // what the screen gave back when it closed
+    int closings = 0;                   // how often it gave something back: once, when all is well
 
     explicit ScreenHost(Screen *page, QSize size = Gallery::kPhone) : window(size), screen(page) {
         window.show(base);
-        window.navigator()->push(screen, base, [this](const QVariant &r) { closedWith = r; });
+        window.navigator()->push(screen, base, [this](const QVariant &r) {
+            closedWith = r;
+            ++closings;
+        });
     }
     // Waits until the screen has read what it shows (when it reads anything),
     // then lets its layout settle.
