@@ -12,8 +12,8 @@
 //     }
 //   Areas run in name order after the core tables (users, memberships,
 //   sessions, files) exist; an area's tables are its own (the books'
-//   "issues_to_track", the ledger's entries, "transactions"), made by its
-//   store's schema and written through its store. Paths are full-match
+//   "issues_to_track", the ledger's entries, "transactions"), made by the
+//   AreaSchema its store declares. Paths are full-match
 //   regular expressions; captures come back through rq.param(n) / rq.idParam(n).
 //
 // Access, checked before a handler runs:
