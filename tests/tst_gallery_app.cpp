@@ -210,11 +210,14 @@ private slots:
 
 private:
     static QList<Shot> hubShots() {
+        // The home draws its cards after its calls have ended (it reads them
+        // aside), so the first one may come a moment after the calls are quiet.
         auto firstEntry = [](HomeScreen *home, Navigator *) {
-            EntryCard *entry = home->findChildren<EntryCard *>().value(0);
-            if (entry)
-                QTest::mouseClick(entry, Qt::LeftButton);
-            return entry != nullptr;
+            EntryCard *entry = nullptr;
+            if (!QTest::qWaitFor([&] { return (entry = home->findChildren<EntryCard *>().value(0)) != nullptr; }, 5000))
+                return false;
+            QTest::mouseClick(entry, Qt::LeftButton);
+            return true;
         };
         return {
             {QStringLiteral("home"), [](HomeScreen *, Navigator *) { return true; }, QStringLiteral("Me deben")},
