@@ -10,6 +10,7 @@
 #include "core/secret_store.h"
 #include "models/book.h"
 #include "models/marketplace.h"
+#include "support/money_literal.h"
 #include "support/call_outcome.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
@@ -611,7 +612,7 @@ private slots:
 namespace {
 
 // What the rows show of a call's value.
-constexpr auto tx = [](const Transaction &t) { return QStringLiteral("tx %1 %2").arg(t.id).arg(t.amount); };
+constexpr auto tx = [](const Transaction &t) { return QStringLiteral("tx %1 %2").arg(t.id).arg(t.amount.units()); };
 constexpr auto txs = [](const QList<Transaction> &l) { return QStringLiteral("%1 entries").arg(l.size()); };
 constexpr auto count = [](const auto &l) { return QString::number(l.size()); };
 constexpr auto product = [](const Product &p) { return QStringLiteral("product %1").arg(p.id); };
@@ -651,7 +652,7 @@ QList<Case> TstApiEndpoints::ledgerCases() {
     c << Case{"GET", "/api/transactions", Send::Auth, "", 200, "{}", "read",
               CALL(QList<Transaction>, api.ledger().listTransactions(std::nullopt, ctx, cb), txs)};
     c << Case{"GET", "/api/transactions/summary", Send::Auth, "", 200, R"({"income":10,"expense":4,"balance":6})",
-              "6", CALL(Summary, api.ledger().summary(ctx, cb), [](const Summary &s) { return QString::number(s.balance); })};
+              "6", CALL(Summary, api.ledger().summary(ctx, cb), [](const Summary &s) { return QString::number(s.balance.units()); })};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 200, kTx, "tx 5 12.5",
               CALL(Transaction, api.ledger().fetchTransaction(5, ctx, cb), tx)};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 404, R"({"error":"not_found"})", "api 404",
@@ -688,7 +689,7 @@ QList<Case> TstApiEndpoints::ledgerCases() {
     c << Case{"GET", "/api/alerts", Send::Auth, "", 200, "{}", "0", CALL(QList<Alert>, api.ledger().fetchAlerts(ctx, cb), count)};
     c << Case{"POST", "/api/ai/movement", Send::Json, R"({"said":"taxi 20"})", 200, R"({"kind":"expense","amount":20})",
               "20", CALL(MovementDraft, api.ledger().draftMovement("taxi 20", std::nullopt, ctx, cb),
-                         [](const MovementDraft &d) { return QString::number(d.amount); })};
+                         [](const MovementDraft &d) { return QString::number(d.amount.units()); })};
     c << Case{"POST", "/api/ai/categories", Send::Json, R"({"count":12,"businessType":"bodega"})", 200,
               R"({"items":[{"name":"Luz","purpose":"servicios"}]})", "1",
               CALL(QList<CategoryDraft>, api.ledger().draftCategories("bodega", ctx, cb), count)};
@@ -768,8 +769,8 @@ QList<Case> TstApiEndpoints::productCases() {
                               {"colour":null,"size":"L","sku":null,"barcode":null,"salePrice":9.5,"stockQty":2,"active":true}]})",
               200, kProduct, "product 9",
               [](ApiService &api) {
-                  ProductVariant a = ProductVariant::newCombination("Rojo", "M", 4.5);
-                  ProductVariant b = ProductVariant::newCombination(std::nullopt, "L", 4.5).copyWith(9.5, false, 2);
+                  ProductVariant a = ProductVariant::newCombination("Rojo", "M", 4.5_money);
+                  ProductVariant b = ProductVariant::newCombination(std::nullopt, "L", 4.5_money).copyWith(9.5_money, false, 2);
                   b.id = 77;
                   return outcome<Product>(
                       [&](QObject *ctx, Callback<Product> cb) { return api.products().putProductVariants(9, {a, b}, ctx, cb); },
@@ -1091,7 +1092,7 @@ QList<Case> TstApiEndpoints::uploadCases() {
     QList<Case> c;
     c << Case{"POST", "/api/ai/movement", Send::Multipart, "said=|photo@r.jpg=JPEGDATA", 200, R"({"amount":8})", "8",
               CALL(MovementDraft, api.ledger().draftMovement("", g_upload, ctx, cb),
-                   [](const MovementDraft &d) { return QString::number(d.amount); })};
+                   [](const MovementDraft &d) { return QString::number(d.amount.units()); })};
     c << Case{"POST", "/api/ai/product", Send::Multipart, "prompt=|photo@r.jpg=JPEGDATA", 200, R"({"name":"Pan"})", "Pan",
               CALL(ProductDraft, api.products().draftProduct(g_upload, "", ctx, cb), [](const ProductDraft &d) { return d.name; })};
     c << Case{"POST", "/api/products/9/image", Send::Multipart, "image@r.jpg=JPEGDATA", 200, kProduct, "product 9",

@@ -9,6 +9,7 @@
 #include "core/secret_store.h"
 #include "models/book.h"
 #include "models/sales.h"
+#include "support/money_literal.h"
 #include "support/call_outcome.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
@@ -749,7 +750,7 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     };
     auto page = [](ApiService &api) {
         return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
-                                 [](const DebtPage &p) { return QStringLiteral("%1 debts, owed %2").arg(p.items.size()).arg(p.owedToUs); });
+                                 [](const DebtPage &p) { return QStringLiteral("%1 debts, owed %2").arg(p.items.size()).arg(p.owedToUs.units()); });
     };
     const QByteArray plainBody = R"({"direction":"receivable","partyName":"Luis","amount":150,"issuedAt":"2025-03-01","currency":"PEN","withCash":false})";
     return {
@@ -811,7 +812,7 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
         {"POST", "/api/ai/debt", Send::Json, R"({"said":"Rosa me prestó 50"})", 200, kDraft, "payable Rosa 50",
          [](ApiService &api) {
              return outcome<DebtDraft>([&](QObject *c, auto cb) { return api.debts().draftDebt("Rosa me prestó 50", c, std::move(cb)); },
-                                       [](const DebtDraft &d) { return d.direction + u' ' + d.partyName + u' ' + num(d.amount); });
+                                       [](const DebtDraft &d) { return d.direction + u' ' + d.partyName + u' ' + num(d.amount.units()); });
          }},
     };
 }
@@ -959,7 +960,7 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
          [](ApiService &api) {
              return outcome<SalesTaxReport>([&](QObject *c, auto cb) {
                  return api.tax().fetchSalesTaxReport(QDate(2025, 1, 5), QDate(2025, 3, 31), c, std::move(cb));
-             }, [](const SalesTaxReport &r) { return QStringLiteral("%1 sales, %2").arg(r.sales).arg(r.taxCollected); });
+             }, [](const SalesTaxReport &r) { return QStringLiteral("%1 sales, %2").arg(r.sales).arg(r.taxCollected.units()); });
          }},
     };
 }

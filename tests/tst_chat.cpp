@@ -3,11 +3,13 @@
 // the exact answers matter (a refused stream, a stream that ends at once, ids
 // out of order), with the tables of its texts; and the two lists that open
 // threads, the conversations and the user's own purchases.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
+#include "core/money.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
@@ -116,7 +118,7 @@ class ChatTest : public QObject {
         CustomerOrder order;
         order.id = m_order;
         order.customerName = QStringLiteral("Luz Paredes");
-        order.total = 7;
+        order.total = 7_money;
         return ChatScreen::orderThread(order, QStringLiteral("PEN"));
     }
 
@@ -381,7 +383,7 @@ private slots:
         if (subtitle.isValid())
             c.subtitle = subtitle.toString();
         if (total.isValid())
-            c.total = total.toDouble();
+            c.total = Cents(amountCents(total.toDouble()));
         QCOMPARE(conversationSubtitle(c), words);
         const ChatThread t = ChatScreen::conversationThread(c);
         QCOMPARE(t.subtitle, chatSubtitle);
@@ -439,7 +441,8 @@ private slots:
             c.id = id;
             c.lastAt = at;
             c.unread = unread;
-            c.total = total;
+            if (total)
+                c.total = Cents(amountCents(*total));
             return c;
         };
         const QList<Conversation> list{row(1, now.addDays(-30), 2, 120), row(2, now, 0, 200),

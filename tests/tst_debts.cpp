@@ -3,6 +3,7 @@
 // the list's order and filters, creating with and without a plan, paying
 // with and without a receipt, an instalment's choices, more time, settling,
 // writing off, deleting, the payer's standing and the WhatsApp reminder.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
@@ -74,8 +75,8 @@ Debt debtOf(qint64 id, bool settled, double outstanding, const QString &name = Q
     d.id = id;
     d.partyName = name;
     d.settled = settled;
-    d.outstanding = outstanding;
-    d.totalDue = outstanding;
+    d.outstanding = Cents(amountCents(outstanding));
+    d.totalDue = d.outstanding;
     d.issuedAt = issued.startOfDay();
     if (due)
         d.dueAt = due->startOfDay();
@@ -266,9 +267,11 @@ void DebtsTest::previewIsOnWholeCents() {
     QFETCH(double, amount);
     QFETCH(double, rate);
     QFETCH(int, count);
-    const DebtPlanPreview p = debtPlanPreview(amount, rate, count);
-    QTEST(p.each(), "each");
-    QTEST(p.total(), "total");
+    QFETCH(double, each);
+    QFETCH(double, total);
+    const DebtPlanPreview p = debtPlanPreview(Cents(amountCents(amount)), rate, count);
+    QCOMPARE(p.each(), each);
+    QCOMPARE(p.total(), total);
     if (amount <= 0)
         return;
     const Debt d = make(
@@ -301,7 +304,7 @@ void DebtsTest::listOrder() {
     debts[5].partyName = QStringLiteral("Eva");
     // The next instalment's day does not decide: the debt's own due day does.
     debts[1].instalments = {
-        DebtInstalment{.id = 9, .position = 1, .dueAt = QDate(2024, 1, 1).startOfDay(), .outstanding = 90}};
+        DebtInstalment{.id = 9, .position = 1, .dueAt = QDate(2024, 1, 1).startOfDay(), .outstanding = 90_money}};
     QTEST(namesOf(DebtsScreen::matching(debts, QString(), QString(), DebtSort(sort))), "order");
     debts[2].direction = QStringLiteral("payable");
     debts[0].description = QStringLiteral("Cemento");
@@ -347,12 +350,13 @@ void DebtsTest::paymentReadings_data() {
 void DebtsTest::paymentReadings() {
     QFETCH(QString, typed);
     Debt d = debtOf(1, false, 66.67);
-    d.instalments = {DebtInstalment{.id = 1, .position = 1, .outstanding = 0},
-                     DebtInstalment{.id = 2, .position = 2, .outstanding = 33.34},
-                     DebtInstalment{.id = 3, .position = 3, .outstanding = 33.33}};
+    d.instalments = {DebtInstalment{.id = 1, .position = 1, .outstanding = 0_money},
+                     DebtInstalment{.id = 2, .position = 2, .outstanding = 33.34_money},
+                     DebtInstalment{.id = 3, .position = 3, .outstanding = 33.33_money}};
     const DebtDetailSheet::PayReading r = DebtDetailSheet::readPayment(typed, d);
+    QFETCH(double, amount);
     QTEST(r.invalid, "invalid");
-    QTEST(r.amount, "amount");
+    QCOMPARE(r.amount, amount);
 }
 
 // The new debt's amount and the payment read money by the one rule: an
@@ -381,11 +385,11 @@ void DebtsTest::moneyFields() {
     if (cents < 0) {
         QCOMPARE(toastText(payWindow), QStringLiteral("Enter a valid amount."));
         QVERIFY(!changed);
-        QCOMPARE(fetched(d.id).paid, 0.0);
+        QCOMPARE(fetched(d.id).paid, 0.0_money);
         return;
     }
     QTRY_COMPARE(changed, std::optional<bool>(true));
-    QCOMPARE(amountCents(fetched(d.id).paid), cents);
+    QCOMPARE(fetched(d.id).paid.hundredths(), cents);
 }
 
 void DebtsTest::dayCounts_data() {
@@ -478,7 +482,7 @@ void DebtsTest::createWithAndWithoutPlan() {
     debts = read<DebtPage>(call("GET", QStringLiteral("/api/debts")).body).items;
     QCOMPARE(debts[0].instalments.size(), 4);
     QCOMPARE(debts[0].instalments[0].dueAt.date(), day.addDays(7));
-    QCOMPARE(debts[0].totalDue, 75.6);
+    QCOMPARE(debts[0].totalDue, 75.6_money);
 }
 
 // Picking a suggested name links its contact, typing unlinks it; a blocked
@@ -506,7 +510,7 @@ void DebtsTest::contactLinkAndDraft() {
     DebtDraft draft;
     draft.direction = QStringLiteral("payable");
     draft.partyName = QStringLiteral("Juan");
-    draft.amount = 200;
+    draft.amount = 200_money;
     draft.dueInDays = 3;
     form->applyDraft(draft);
     QCOMPARE(form->direction(), QStringLiteral("payable"));
@@ -587,7 +591,7 @@ void DebtsTest::payWithAndWithoutReceipt() {
     QTRY_COMPARE(changed, std::optional<bool>(true));
     QCOMPARE(toastText(window), QStringLiteral("Payment recorded"));
     Debt now = fetched(d.id);
-    QCOMPARE(now.paid, 30.5);
+    QCOMPARE(now.paid, 30.5_money);
     QCOMPARE(now.payments.size(), 1);
 
     changed.reset();
@@ -755,7 +759,7 @@ void DebtsTest::settleReopenWriteOffDelete() {
     QVERIFY(showsText(sheet, QStringLiteral("Open again")));
     click(sheet, QStringLiteral("debtAction"));
     QTRY_VERIFY(!sheet->debt().settled);
-    QCOMPARE(sheet->debt().outstanding, 60.0);
+    QCOMPARE(sheet->debt().outstanding, 60.0_money);
 
     // Written off without the credit block: the contact stays free.
     sheet->markLost();
@@ -939,11 +943,11 @@ void DebtsTest::repeatedPaymentUnderOneKey() {
                                               [&answer](Result<Debt> r) { answer = std::move(r); });
             QTRY_VERIFY(answer);
             QVERIFY(answer->ok());
-            QCOMPARE(answer->value().paid, 40.0);
+            QCOMPARE(answer->value().paid, 40.0_money);
         }
         const Debt now = fetched(d.id);
         QCOMPARE(now.payments.size(), 1);
-        QCOMPARE(now.outstanding, 60.0);
+        QCOMPARE(now.outstanding, 60.0_money);
         QCOMPARE(entries(), before + 1);
     }
 }
@@ -984,7 +988,7 @@ void DebtsTest::lostAnswerRecordsOnce() {
     QVERIFY(payments.load() >= 2);
     const Debt paid = fetched(d.id);
     QCOMPARE(paid.payments.size(), 1);
-    QCOMPARE(paid.outstanding, 60.0);
+    QCOMPARE(paid.outstanding, 60.0_money);
 
     std::optional<bool> saved;
     QPointer<DebtFormSheet> form = openForm(window, {}, &saved);

@@ -1,6 +1,7 @@
 // Recording entries against the stand-in server: the new-entry screen online
 // and offline (through the outbox), the amount rule, receipt reading with its
 // confirmation, the category picker and the assistant draft sheet.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/receipt_files.h"
@@ -279,7 +280,7 @@ private slots:
         QVERIFY(*host.result);
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.first().amount, 12.5);
+        QCOMPARE(after.first().amount, 12.5_money);
         QCOMPARE(after.first().description.value_or(QString()), QStringLiteral("Taxi"));
     }
 
@@ -324,7 +325,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.first().amount, 40.0);
+        QCOMPARE(after.first().amount, 40.0_money);
     }
 
     // A relay between the app and the server drops the answers after the
@@ -634,7 +635,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 15000);
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.first().amount, 45.9);
+        QCOMPARE(after.first().amount, 45.9_money);
     }
 
     // A receipt in USD in a PEN book is converted at the server's rate; saving notes the printed amount in the description.
@@ -755,7 +756,7 @@ private slots:
         QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("aiDraftGo")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 30000);
         QVERIFY(got->has_value());
-        QCOMPARE(got->value().amount, 50.0);
+        QCOMPARE(got->value().amount, 50.0_money);
         QCOMPARE(got->value().kind, QStringLiteral("expense"));
     }
 

@@ -1,5 +1,6 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
+#include "support/money_literal.h"
 #include "support/gallery.h"
 #include "support/gallery_kit.h"
 #include "support/receipt_files.h"
@@ -1924,7 +1925,7 @@ private slots:
             CustomerOrder o;
             o.id = order;
             o.customerName = QStringLiteral("Luz Paredes");
-            o.total = 7;
+            o.total = 7_money;
             auto *chat = new ChatScreen(AppSession::api(), ChatScreen::orderThread(o, QStringLiteral("PEN")));
             window.navigator()->push(chat);
             awaitState([chat] { return chat->messages().size() == 4; }, 700);
@@ -2936,7 +2937,7 @@ private slots:
             ApiService &api = ApiService::instance();
             NewDebt plan;
             plan.partyName = QStringLiteral("Pedro Salas");
-            plan.amount = 300;
+            plan.amount = 300_money;
             plan.currency = QStringLiteral("PEN");
             plan.issuedAt = api.session().today().addDays(-3);
             plan.instalments = 3;
@@ -3429,7 +3430,7 @@ private slots:
             window.navigator()->pop();
             Product pack = screen->products().first();
             pack.packSize = 12;
-            pack.packTotal = 27;
+            pack.packTotal = 27_money;
             pack.packLabel = QStringLiteral("Paquete");
             pack.category = QStringLiteral("Bebidas");
             screen->openEditor(pack);
@@ -3558,14 +3559,14 @@ private slots:
             Product polo;
             polo.id = 1;
             polo.name = QStringLiteral("Polo de algodón");
-            polo.salePrice = 25;
+            polo.salePrice = 25_money;
             const QList<std::pair<const char *, const char *>> combos{{"Rojo", "S"}, {"Rojo", "M"}, {"Azul", "S"}, {"Azul", "M"}};
             qint64 count = 0;
             for (const auto &[colour, size] : combos) {
                 ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size), 25);
                 v.stockQty = count++ * 2;
                 if (count == 2)
-                    v.ownPrice = 29.9;
+                    v.ownPrice = 29.9_money;
                 polo.variants.append(v);
             }
             Gallery::Window window;
@@ -4064,8 +4065,8 @@ private slots:
                 t.number = n;
                 t.code = QStringLiteral("k7Qx%1Zp2").arg(n);
                 t.status = status;
-                t.price = 25;
-                t.paid = paid;
+                t.price = 25_money;
+                t.paid = Cents(amountCents(paid));
                 t.productName = QStringLiteral("Pollada");
                 if (!holder.isEmpty())
                     t.holderName = holder;
@@ -4076,7 +4077,7 @@ private slots:
             seller.sellerName = QStringLiteral("Nilda Tavemo");
             Ticket extras = make(12, "issued", "Luis Paz", 30);
             extras.what = QStringLiteral("Pollada + Gaseosa + Papas extra");
-            extras.price = 34;
+            extras.price = 34_money;
             extras.soldBy = QStringLiteral("Carmen");
             const QList<QList<Ticket>> purchases{
                 {make(41, "available", "", 0), make(42, "available", "", 0), make(43, "available", "", 0)},

@@ -1,5 +1,6 @@
 // The ledger home screen against the stand-in server: totals with waiting
 // entries, filter, search, sort, day headers, paging, reload order, alerts.
+#include "support/money_literal.h"
 #include "support/gallery.h"
 #include "support/private_paths.h"
 #include "support/scrolling.h"
@@ -141,7 +142,7 @@ private slots:
         Transaction t;
         t.description = QStringLiteral(u"Café");
         t.category = QStringLiteral("Food");
-        t.amount = 12.5;
+        t.amount = 12.5_money;
         QCOMPARE(LedgerRows::searchText(t), QStringLiteral("cafe food  12.50"));
     }
 
@@ -280,9 +281,9 @@ private slots:
 
         o.home->setSort(LedgerSort::Highest);
         QVERIFY(days(o.home).isEmpty());
-        QCOMPARE(cards(o.home).first()->entry().amount, 99.5);
+        QCOMPARE(cards(o.home).first()->entry().amount, 99.5_money);
         o.home->setSort(LedgerSort::Lowest);
-        QCOMPARE(cards(o.home).first()->entry().amount, 10.0);
+        QCOMPARE(cards(o.home).first()->entry().amount, 10.0_money);
         o.home->setSort(LedgerSort::Oldest);
         QCOMPARE(cards(o.home).first()->entry().description, std::optional(QStringLiteral("Gasto 5")));
         QVERIFY(!days(o.home).isEmpty());

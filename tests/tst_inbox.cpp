@@ -1,6 +1,7 @@
 // The invoices-by-e-mail inbox against the stand-in server: the address card's
 // states, recording a document through the check sheet and discarding one,
 // and the rules the cards and the sheet read and write by.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
@@ -42,7 +43,8 @@ InboxDocument document(std::optional<double> amount, std::optional<QString> curr
                        std::optional<QString> description = std::nullopt, const QString &subject = {}) {
     InboxDocument d;
     d.id = 1;
-    d.amount = amount;
+    if (amount)
+        d.amount = Cents(amountCents(*amount));
     d.currency = std::move(currency);
     d.description = std::move(description);
     d.subject = subject;

@@ -2,6 +2,7 @@
 // request matters, a scripted one): the nearby search and its radius, the
 // cards in one or two columns, the map sheet's links, the shop page's cart
 // rules and the listing settings.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
@@ -122,7 +123,7 @@ MarketplaceItem item(qint64 id, qint64 stock, QList<MarketplaceVariant> variants
     MarketplaceItem i;
     i.id = id;
     i.name = QStringLiteral("Item %1").arg(id);
-    i.price = 2;
+    i.price = 2_money;
     i.stock = stock;
     i.variants = variants;
     return i;

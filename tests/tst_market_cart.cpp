@@ -8,6 +8,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
+#include "core/money.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "core/db.h"
@@ -44,7 +45,7 @@ MarketplaceItem item(qint64 id, qint64 stock, double price = 3.5) {
     MarketplaceItem i;
     i.id = id;
     i.name = QStringLiteral("Agua");
-    i.price = price;
+    i.price = Cents(amountCents(price));
     i.stock = stock;
     return i;
 }

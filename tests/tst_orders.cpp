@@ -7,6 +7,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
+#include "core/money.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
@@ -64,7 +65,7 @@ CustomerOrder orderOf(qint64 id, const QString &status, const QString &customer,
     o.id = id;
     o.status = status;
     o.customerName = customer;
-    o.total = total;
+    o.total = Cents(amountCents(total));
     o.createdAt = QDateTime(QDate(2026, 3, 5), QTime(10, minute), Qt::UTC);
     CustomerOrderLine l;
     l.name = line;

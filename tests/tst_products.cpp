@@ -1,6 +1,7 @@
 // The products screen and the product editor against the stand-in server,
 // through a relay that sees every request: stock steps gathered per product,
 // search, sort, columns, scanning, deletion, and what the editor sends.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
@@ -311,9 +312,9 @@ private slots:
         QFETCH(qint64, cents);
         Product p;
         p.id = 7;
-        p.salePrice = 1;
+        p.salePrice = 1_money;
         p.packSize = 25;
-        p.packTotal = 20;
+        p.packTotal = 20_money;
         for (const char *name : {"salePrice", "costPrice", "packPrice"}) {
             ProductEditor editor(api(), api().session(), p, std::nullopt);
             type(&editor, name, typed);
@@ -488,9 +489,9 @@ private slots:
         QFETCH(int, sort);
         QFETCH(QStringList, names);
         Product a, b, c;
-        a.id = 1, a.name = QStringLiteral("agua"), a.salePrice = 1, a.stockQty = 5;
-        b.id = 2, b.name = QStringLiteral("Bizcocho"), b.salePrice = 4, b.stockQty = 9, b.sku = QStringLiteral("sku-b");
-        c.id = 3, c.name = QStringLiteral("Café"), c.salePrice = 12, c.stockQty = -1, c.barcode = QStringLiteral("77510");
+        a.id = 1, a.name = QStringLiteral("agua"), a.salePrice = 1_money, a.stockQty = 5;
+        b.id = 2, b.name = QStringLiteral("Bizcocho"), b.salePrice = 4_money, b.stockQty = 9, b.sku = QStringLiteral("sku-b");
+        c.id = 3, c.name = QStringLiteral("Café"), c.salePrice = 12_money, c.stockQty = -1, c.barcode = QStringLiteral("77510");
         QStringList got;
         for (const Product &p : ProductsScreen::visibleOf({c, a, b}, query, ProductSort(sort)))
             got << p.name;
@@ -623,9 +624,9 @@ private slots:
         Product p;
         p.id = 7;
         p.name = QStringLiteral("Galleta");
-        p.salePrice = 1;
+        p.salePrice = 1_money;
         p.packSize = 25;
-        p.packTotal = 20;
+        p.packTotal = 20_money;
         p.packLabel = QStringLiteral("Caja");
         ProductEditor editor(api(), api().session(), p, std::nullopt);
         QCOMPARE(editor.hasPack(), true);
@@ -675,7 +676,7 @@ private slots:
         QTRY_VERIFY(!topEditor(*o.window));
         QTRY_COMPARE(o.screen->products().size(), 1);
         const Product saved = o.screen->products().first();
-        QCOMPARE(saved.salePrice, 1200.5);
+        QCOMPARE(saved.salePrice, 1200.5_money);
         QCOMPARE(saved.stockQty, 4);
         QVERIFY(saved.taxable); // outside a US book the switch is not shown and the product pays tax
 

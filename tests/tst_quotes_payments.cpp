@@ -3,6 +3,7 @@
 // split as a rule, the builder carrying the plan, the saved rules screen and
 // its sheet. The plan tests work in books of their own.
 
+#include "support/money_literal.h"
 #include "support/quote_fixture.h"
 #include "support/plan_sum_cases.h"
 #include "support/read_record.h"
@@ -313,12 +314,12 @@ private slots:
             QVERIFY(dialog);
             click(dialog, QStringLiteral("paymentRegister"));
             QTRY_COMPARE(toastText(host.window), QStringLiteral("Payment registered"));
-            QCOMPARE(host.sheet->budget().paidTotal, 200.0);
+            QCOMPARE(host.sheet->budget().paidTotal, 200.0_money);
             dialog = host.openDialog(2);
             click(dialog, QStringLiteral("paymentRegister"));
             QTRY_COMPARE(toastText(host.window), QStringLiteral("The day cannot be after today"));
             QVERIFY(!host.sheet->isBusy());
-            QCOMPARE(host.sheet->budget().paidTotal, 200.0);
+            QCOMPARE(host.sheet->budget().paidTotal, 200.0_money);
             click(host.sheet, QStringLiteral("paymentsClose"));
             QTRY_VERIFY(host.result.has_value());
             QVERIFY(host.result->has_value());

@@ -1,4 +1,5 @@
 #define ZX_USE_UTF8
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 
@@ -290,8 +291,8 @@ void ServerProductsTest::updateLeavesStockAlone() {
     QCOMPARE(updated.status, 200);
     const Product u = read<Product>(updated.body);
     QCOMPARE(u.name, QStringLiteral("Arroz extra"));
-    QCOMPARE(u.salePrice, 6.5);
-    QCOMPARE(u.costPrice, 4.25);
+    QCOMPARE(u.salePrice, 6.5_money);
+    QCOMPARE(u.costPrice, 4.25_money);
     QCOMPARE(u.category, std::optional<QString>(QStringLiteral("Abarrotes")));
     QVERIFY(!u.taxable);
     QCOMPARE(u.stockQty, 7);
@@ -643,7 +644,7 @@ void ServerProductsTest::draftFromAPhotoOfABarcode() {
     const ProductDraft d = read<ProductDraft>(answer.body);
     QCOMPARE(d.name, QStringLiteral("Agua de mesa sin gas 625 ml"));
     QCOMPARE(d.description, QStringLiteral("Santa Rosa"));
-    QCOMPARE(d.salePrice, 2.0);
+    QCOMPARE(d.salePrice, 2.0_money);
     QVERIFY2(d.notes.contains(QStringLiteral("2007751000011")), qPrintable(d.notes));
 
     QCOMPARE(f.upload(QStringLiteral("/api/ai/product"), {{"prompt", {}, "  ", {}}}, a.token, a.bookId).status, 400);
@@ -695,9 +696,9 @@ void ServerProductsTest::variantsKeepTheirIds() {
     QCOMPARE(first.status, 200);
     const Product one = read<Product>(first.body);
     QCOMPARE(one.variants.size(), 3);
-    QCOMPARE(one.variants.at(0).salePrice, 25.0);
+    QCOMPARE(one.variants.at(0).salePrice, 25.0_money);
     QVERIFY(!one.variants.at(0).ownPrice);
-    QCOMPARE(one.variants.at(1).salePrice, 30.0);
+    QCOMPARE(one.variants.at(1).salePrice, 30.0_money);
     QCOMPARE(one.variants.at(1).ownPrice, std::optional<double>(30));
     QVERIFY(!first.body.contains("\"ownPrice\":null"));
 

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 
 #include "core/db.h"
@@ -366,8 +367,8 @@ void ServerTicketsTest::numbersAreUniqueCodesUnguessable() {
         numbers << t.number;
         codes << t.code;
         QCOMPARE(t.status, QStringLiteral("available"));
-        QCOMPARE(t.paid, 0.0);
-        QCOMPARE(t.price, 10.0);
+        QCOMPARE(t.paid, 0.0_money);
+        QCOMPARE(t.price, 10.0_money);
         QCOMPARE(QByteArray::fromBase64(t.code.toLatin1(), QByteArray::Base64UrlEncoding).size(), 32);
     }
     QCOMPARE(numbers.size(), 50);
@@ -564,11 +565,11 @@ void ServerTicketsTest::saleIssuesNumbersWithExtrasAndMoney() {
     QCOMPARE(numbersOf(tickets), (QList<qint64>{1, 2, 3}));
     QCOMPARE(tickets[0].what, std::optional<QString>("Pollada + 2 Papas"));
     QCOMPARE(tickets[1].what, std::optional<QString>("Pollada + Papas"));
-    QCOMPARE(tickets[0].price, 15.0);
-    QCOMPARE(tickets[2].price, 12.5);
-    QCOMPARE(tickets[0].paid, 15.0);
-    QCOMPARE(tickets[1].paid, 5.01);
-    QCOMPARE(tickets[2].paid, 0.0);
+    QCOMPARE(tickets[0].price, 15.0_money);
+    QCOMPARE(tickets[2].price, 12.5_money);
+    QCOMPARE(tickets[0].paid, 15.0_money);
+    QCOMPARE(tickets[1].paid, 5.01_money);
+    QCOMPARE(tickets[2].paid, 0.0_money);
     QVERIFY(tickets[0].saleId && tickets[0].saleId == tickets[2].saleId);
     QCOMPARE(tickets[0].holderName, std::optional<QString>("Ana Rojas"));
     QCOMPARE(tickets[0].status, QStringLiteral("issued"));
@@ -581,7 +582,7 @@ void ServerTicketsTest::saleIssuesNumbersWithExtrasAndMoney() {
     QCOMPARE(e.raised(), 40.0);
     // Paid in full without the key: the whole total is booked.
     const Answer full = b.sell(id, saleBody({lineOf(plate, 1)}));
-    QCOMPARE(readList<Ticket>(full.body, "tickets").first().paid, 10.0);
+    QCOMPARE(readList<Ticket>(full.body, "tickets").first().paid, 10.0_money);
     QCOMPARE(b.incomes().size(), 2);
 }
 
@@ -709,7 +710,7 @@ void ServerTicketsTest::handOverTakesMadeNumbers() {
     const QList<Ticket> tickets = readList<Ticket>(handed.body, "tickets");
     QCOMPARE(numbersOf(tickets), (QList<qint64>{1, 2, 3}));
     QCOMPARE(tickets[0].status, QStringLiteral("assigned"));
-    QCOMPARE(tickets[0].paid, 0.0);
+    QCOMPARE(tickets[0].paid, 0.0_money);
     QCOMPARE(tickets[0].sellerName, std::optional<QString>("Nilda"));
     QCOMPARE(tickets[0].sellerPaysTo, std::optional<QString>("Yape 999 888 777"));
     QVERIFY(!tickets[0].saleId);
@@ -843,7 +844,7 @@ void ServerTicketsTest::listAndMarkSold() {
     const QList<Ticket> tickets = readList<Ticket>(sold.body, "tickets");
     QCOMPARE(numbersOf(tickets), (QList<qint64>{5, 2}));
     QCOMPARE(tickets[0].status, QStringLiteral("issued"));
-    QCOMPARE(tickets[0].paid, 5.0);
+    QCOMPARE(tickets[0].paid, 5.0_money);
     QCOMPARE(tickets[0].holderName, std::optional<QString>("Luis"));
     QVERIFY(tickets[0].saleId && tickets[0].saleId == tickets[1].saleId);
     QCOMPARE(b.incomes(), QList<qint64>{1000});
@@ -893,14 +894,14 @@ void ServerTicketsTest::paymentSpreadsOverWhatIsOwed() {
     const Answer paid = b.call("POST", path, {{"ticketIds", idList}, {"amount", 8.5}});
     QCOMPARE(paid.status, 200);
     const QList<Ticket> after = readList<Ticket>(paid.body, "tickets");
-    QCOMPARE(after[0].paid, 10.0);
-    QCOMPARE(after[1].paid, 10.0);
-    QCOMPARE(after[2].paid, 0.5);
+    QCOMPARE(after[0].paid, 10.0_money);
+    QCOMPARE(after[1].paid, 10.0_money);
+    QCOMPARE(after[2].paid, 0.5_money);
     QCOMPARE(b.incomes(), (QList<qint64>{850, 1200}));
     // A cent over what is owed is allowed and not taken.
     QCOMPARE(b.call("POST", path, {{"ticketIds", idList}, {"amount", 9.51}}).status, 200);
     QCOMPARE(b.incomes().first(), 950);
-    QCOMPARE(b.tickets(id)[2].paid, 10.0);
+    QCOMPARE(b.tickets(id)[2].paid, 10.0_money);
 }
 
 // The winner is one of the sold numbers, drawn once: a second draw and a

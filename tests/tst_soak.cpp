@@ -10,6 +10,7 @@
 //
 // About 100 faults by default; TARVIK_SOAK_FAULTS=1000 for the long run,
 // TARVIK_SOAK_SEED to replay one.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
@@ -206,7 +207,7 @@ private slots:
         Product water;
         water.id = stocked.value(QStringLiteral("id")).toInteger();
         water.name = stocked.value(QStringLiteral("name")).toString();
-        water.salePrice = 1.5;
+        water.salePrice = 1.5_money;
         water.packSize = kSoakPack;
         water.stockQty = kSoakStock;
         QVERIFY(water.id > 0);

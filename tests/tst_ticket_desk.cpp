@@ -2,6 +2,7 @@
 // cards and sheet, the number board, the raffle's draw and the door check.
 // Words, states and sums as tables; the real pages against the stand-in
 // server, or a scripted one where an answer must be forced.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
@@ -98,8 +99,8 @@ Ticket ticket(qint64 number, const QString &status = QStringLiteral("issued"), s
     t.number = number;
     t.code = QStringLiteral("code%1").arg(number);
     t.status = status;
-    t.price = 10;
-    t.paid = status == u"available" || status == u"assigned" ? 0 : 10;
+    t.price = 10_money;
+    t.paid = status == u"available" || status == u"assigned" ? 0_money : 10_money;
     t.productName = QStringLiteral("Plato");
     t.saleId = sale;
     return t;
@@ -303,17 +304,17 @@ private slots:
     // out tickets never owe; the summary leaves refunds out of the money.
     void owedAndFigures() {
         Ticket almost = ticket(1);
-        almost.paid = 9.995;
-        QCOMPARE(TicketPurchase::owedOn(almost), 0.0);
-        QCOMPARE(TicketPurchase::owed({almost}), 0.0);
+        almost.paid = 9.995_money;
+        QCOMPARE(almost.owed(), 0_money);
+        QCOMPARE(TicketPurchase::owed({almost}), 0.0_money);
         Ticket half = ticket(2);
-        half.paid = 9.5;
-        QCOMPARE(TicketPurchase::owed({almost, half}), 0.5);
+        half.paid = 9.5_money;
+        QCOMPARE(TicketPurchase::owed({almost, half}), 0.5_money);
         Ticket refunded = ticket(3, "refunded");
-        refunded.paid = 4;
+        refunded.paid = 4_money;
         Ticket assigned = ticket(4, "assigned");
         const QList<Ticket> all{almost, half, refunded, assigned, ticket(5, "available"), ticket(6, "redeemed")};
-        QCOMPARE(TicketPurchase::owed(all), 0.5);
+        QCOMPARE(TicketPurchase::owed(all), 0.5_money);
         const TicketPurchase::Figures f = TicketPurchase::figures(all);
         QCOMPARE(f.total, 6);
         QCOMPARE(f.sold, 5);
@@ -384,7 +385,7 @@ private slots:
         QCOMPARE(TicketPurchase::numbers({}), QString());
         QCOMPARE(TicketPurchase::holder({}), QString());
         QCOMPARE(TicketPurchase::contents({}), QString());
-        QCOMPARE(TicketPurchase::owed({}), 0.0);
+        QCOMPARE(TicketPurchase::owed({}), 0.0_money);
         QVERIFY(TicketPurchase::group({}).isEmpty());
         TicketEvent event;
         event.currency = QStringLiteral("PEN");

@@ -2,6 +2,7 @@
 // ignoring case, counts that come back, the question before counts are lost,
 // the own-price reading, what a save sends, and a failed save, against the
 // stand-in server and a scripted one.
+#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
@@ -48,7 +49,7 @@ Product polo() {
     Product p;
     p.id = 5;
     p.name = QStringLiteral("Polo");
-    p.salePrice = 20;
+    p.salePrice = 20_money;
     p.variants = {variant("Red", "S", 0), variant("Red", "M", 3), variant("Blue", "S", 1), variant("Blue", "M", 2)};
     return p;
 }
@@ -265,9 +266,9 @@ private slots:
         QCOMPARE(saved.variants.size(), 2);
         QCOMPARE(saved.variants.at(1).id, std::optional<qint64>(blueM));
         QCOMPARE(saved.variants.at(0).ownPrice, std::optional<double>(25));
-        QCOMPARE(saved.variants.at(0).salePrice, 25.0);
+        QCOMPARE(saved.variants.at(0).salePrice, 25.0_money);
         QCOMPARE(saved.variants.at(1).ownPrice, std::nullopt);
-        QCOMPARE(saved.variants.at(1).salePrice, 20.0);
+        QCOMPARE(saved.variants.at(1).salePrice, 20.0_money);
         QCOMPARE(saved.stockQty, 3);
     }
 

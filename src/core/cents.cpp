@@ -110,6 +110,11 @@ Cents Cents::withoutTax(double ratePercent, const QString &currency) const {
     return Cents(roundedQuotient(__int128(m_hundredths) * whole, withTax) * coin);
 }
 
+Cents Cents::converted(double rate) const {
+    const double product = double(m_hundredths) * rate;
+    return std::isfinite(product) && std::fabs(product) < 9e18 ? Cents(std::llround(product)) : Cents();
+}
+
 QList<Cents> Cents::instalments(int count) const {
     if (count < 1)
         return {};

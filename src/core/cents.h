@@ -54,7 +54,18 @@ public:
     // A whole quantity of this amount (units, packs, tickets).
     friend constexpr Cents operator*(Cents a, qint64 quantity) { return Cents(a.m_hundredths * quantity); }
     friend constexpr Cents operator*(qint64 quantity, Cents a) { return a * quantity; }
+    friend constexpr bool operator==(Cents, Cents) = default;
     friend constexpr auto operator<=>(Cents, Cents) = default;
+    // Compared with a literal 0 only, as std::strong_ordering is ("amount > 0"):
+    // any other number would be hundredths to one reader and units to another.
+    struct Zero {
+        consteval Zero(int zero) {
+            if (zero != 0)
+                throw "an amount compares with 0 or with another amount";
+        }
+    };
+    friend constexpr bool operator==(Cents a, Zero) { return a.m_hundredths == 0; }
+    friend constexpr auto operator<=>(Cents a, Zero) { return a.m_hundredths <=> 0; }
 
     // ratePercent of this amount, as the backend takes a rate: the rate exactly
     // to four decimals (as it keeps rates), the share rounded half away from
@@ -65,6 +76,10 @@ public:
     // Of this amount, which holds a tax of ratePercent (Peru's IGV in a price),
     // what is not tax: rounded as percent() rounds. The tax is the rest.
     Cents withoutTax(double ratePercent, const QString &currency) const;
+    // The amount in another currency at an exchange rate (units of it for one
+    // unit of this one), as the backend books it: the nearest hundredth of the
+    // product worked on doubles.
+    Cents converted(double rate) const;
     // The amount cut into count instalments of whole hundredths, never raised;
     // the last takes what is left so that they add up to it. None for count < 1.
     QList<Cents> instalments(int count) const;

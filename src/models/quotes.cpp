@@ -8,16 +8,16 @@ BudgetItem BudgetItem::fromJson(const JsonReader &r) {
     BudgetItem i;
     i.label = r.text("label");
     i.kind = r.text("kind", i.kind);
-    i.amount = r.amount("amount");
-    i.price = r.amount("price");
+    i.amount = r.cents("amount");
+    i.price = r.cents("price");
     i.quantity = r.whole("quantity", 1);
     return i;
 }
 
 QJsonObject BudgetItem::toJson() const {
     return QJsonObject{
-        {QStringLiteral("label"), label}, {QStringLiteral("kind"), kind},         {QStringLiteral("amount"), amount},
-        {QStringLiteral("price"), price}, {QStringLiteral("quantity"), quantity},
+        {QStringLiteral("label"), label}, {QStringLiteral("kind"), kind},         {QStringLiteral("amount"), amount.toJson()},
+        {QStringLiteral("price"), price.toJson()}, {QStringLiteral("quantity"), quantity},
     };
 }
 
@@ -50,7 +50,7 @@ QuoteInstalment QuoteInstalment::fromJson(const JsonReader &r) {
     QuoteInstalment q;
     q.position = r.whole("position");
     r.amountOpt("percent");
-    q.amount = r.amount("amount");
+    q.amount = r.cents("amount");
     q.note = r.textOpt("note");
     q.dueDate = r.lenientInstant("dueDate");
     q.paidAt = r.lenientInstant("paidAt");
@@ -73,9 +73,9 @@ Budget Budget::fromJson(const JsonReader &r) {
     b.serviceLabel = r.text("serviceLabel");
     b.kind = r.text("kind", b.kind);
     b.chargeExpenses = r.flag("chargeExpenses");
-    b.serviceAmount = r.amount("serviceAmount");
-    b.expenseTotal = r.amount("expenseTotal");
-    b.margin = r.amount("margin");
+    b.serviceAmount = r.cents("serviceAmount");
+    b.expenseTotal = r.cents("expenseTotal");
+    b.margin = r.cents("margin");
     b.status = r.text("status", b.status);
     r.textOpt("publicUrl");
     b.signerName = r.textOpt("signerName");
@@ -95,8 +95,8 @@ Budget Budget::fromJson(const JsonReader &r) {
     b.paymentTermsLabel = r.textOpt("paymentTermsLabel");
     b.paymentInstalments = r.list<PaymentInstalment>("paymentInstalments");
     b.instalments = r.list<QuoteInstalment>("instalments");
-    b.paidTotal = r.amount("paidTotal");
-    b.outstanding = r.amount("outstanding");
+    b.paidTotal = r.cents("paidTotal");
+    b.outstanding = r.cents("outstanding");
     b.issuesReceipts = r.flag("issuesReceipts");
     // Older answers carry no onBooks mark; a posting time means it was booked.
     b.onBooks = r.flagOpt("onBooks").value_or(r.has("postedAt"));
@@ -124,8 +124,8 @@ BudgetDraftLine BudgetDraftLine::fromJson(const JsonReader &r) {
     BudgetDraftLine l;
     l.label = r.text("label");
     l.kind = r.text("kind", l.kind);
-    l.amount = r.amount("amount");
-    l.price = r.amount("price");
+    l.amount = r.cents("amount");
+    l.price = r.cents("price");
     l.quantity = r.whole("quantity", 1);
     return l;
 }
@@ -134,7 +134,7 @@ BudgetDraft BudgetDraft::fromJson(const JsonReader &r) {
     BudgetDraft d;
     d.name = r.text("name");
     d.serviceLabel = r.text("serviceLabel");
-    d.serviceAmount = r.amount("serviceAmount");
+    d.serviceAmount = r.cents("serviceAmount");
     d.customerName = r.text("customerName");
     d.eventLocation = r.text("eventLocation");
     d.items = r.list<BudgetDraftLine>("items");
@@ -146,7 +146,7 @@ ServiceSuggestion ServiceSuggestion::fromJson(const JsonReader &r) {
     ServiceSuggestion s;
     s.id = r.wholeOpt("id");
     s.label = r.text("label");
-    s.amount = r.amount("amount");
+    s.amount = r.cents("amount");
     s.marginPct = r.amountOpt("marginPct");
     s.imageUrl = r.textOpt("imageUrl");
     return s;

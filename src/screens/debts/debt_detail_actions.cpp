@@ -42,16 +42,16 @@ constexpr int kReceiptPhotoQuality = 70;
 DebtDetailSheet::PayReading DebtDetailSheet::readPayment(const QString &text, const Debt &debt) {
     if (text.trimmed().isEmpty()) {
         const std::optional<DebtInstalment> next = debt.nextInstalment();
-        return {false, next ? next->outstanding : 0.0};
+        return {false, next ? next->outstanding : Cents()};
     }
-    const std::optional<qint64> cents = typedCents(text);
+    const std::optional<Cents> cents = Cents::typed(text);
     if (!cents)
-        return {true, 0};
-    return {false, centsAmount(*cents)};
+        return {true, Cents()};
+    return {false, *cents};
 }
 
-double DebtDetailSheet::movementsNet(const Debt &debt) {
-    double net = 0;
+Cents DebtDetailSheet::movementsNet(const Debt &debt) {
+    Cents net;
     for (const DebtMovement &m : debt.payments)
         net += m.type == TxnType::Income ? m.amount : -m.amount;
     return net;
@@ -95,9 +95,9 @@ void DebtDetailSheet::pay() {
     const qint64 id = m_debt.id;
     ApiService &api = m_api;
     QPointer<DebtDetailSheet> self(this);
-    const QString key = m_payKey.forContent(DebtsApi::paymentContent(id, reading.amount, receipt));
+    const QString key = m_payKey.forContent(DebtsApi::paymentContent(id, reading.amount.units(), receipt));
     run(
-        [&api, id, amount = reading.amount, receipt, key](QObject *ctx, Callback<Debt> cb) {
+        [&api, id, amount = reading.amount.units(), receipt, key](QObject *ctx, Callback<Debt> cb) {
             return api.debts().payDebt(id, amount, receipt, key, ctx, std::move(cb));
         },
         [self] {
@@ -187,10 +187,10 @@ void DebtDetailSheet::instalmentActions(const DebtInstalment &instalment) {
                                        return;
                                    if (*choice == u"time")
                                        return self->giveTime(instalment);
-                                   const double amount = *choice == u"ahead"
+                                   const Cents amount = *choice == u"ahead"
                                                              ? self->m_debt.outstandingThrough(instalment.position)
                                                              : instalment.outstanding;
-                                   self->m_amount->setText(QString::number(amount, 'f', 2));
+                                   self->m_amount->setText(amount.fixedText());
                                    self->pay();
                                });
 }
@@ -314,7 +314,7 @@ void DebtDetailSheet::remove() {
     options.title = tr2("Borrar la deuda", "Delete the debt");
     options.message = tr2(QStringLiteral("Se borrarán también %1 movimiento(s) de caja, por %2. El saldo va a cambiar."),
                           QStringLiteral("This also removes %1 till movement(s), worth %2. The balance will change."))
-                          .arg(QString::number(m_debt.payments.size()), money(std::abs(movementsNet(m_debt))));
+                          .arg(QString::number(m_debt.payments.size()), money(std::max(movementsNet(m_debt), -movementsNet(m_debt))));
     options.confirmText = tr2("Borrar la deuda", "Delete the debt");
     options.cancelText = tr2("Cancelar", "Cancel");
     options.destructive = true;

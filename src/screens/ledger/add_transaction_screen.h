@@ -135,7 +135,7 @@ private:
     bool m_readFailed = false;
     std::optional<QString> m_lastReadPath;
     std::optional<QString> m_foreignCurrency;
-    std::optional<double> m_foreignAmount;
+    std::optional<Cents> m_foreignAmount;
     std::optional<double> m_rate;
     bool m_converted = false;
     bool m_filling = false;

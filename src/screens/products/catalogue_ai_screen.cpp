@@ -568,7 +568,7 @@ void CatalogueAiScreen::openStream(const QString &type, const QString &brief) {
 void CatalogueAiScreen::addRow(const ProductDraft &draft) {
     if (!m_rows)
         return;
-    Row row{draft, true, draft.salePrice, draft.costPrice};
+    Row row{draft, true, draft.salePrice.units(), draft.costPrice.units()};
     if (m_bulkMargin && row.cost > 0)
         row.price = withMargin(row.cost, *m_bulkMargin);
     m_rows->append(row);

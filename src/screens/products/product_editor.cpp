@@ -54,7 +54,7 @@ std::optional<qint64> wholeNumber(const QString &text) {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-QString money2(const std::optional<double> &amount) { return amount ? typedAmountText(*amount) : QString(); }
+QString money2(const std::optional<Cents> &amount) { return amount ? typedAmountText(*amount) : QString(); }
 
 } // namespace
 
@@ -477,7 +477,7 @@ void ProductEditor::draft() {
             fillText(self->m_name, d->name);
             fillText(self->m_sku, d->sku);
             fillText(self->m_description, d->description);
-            auto fillAmount = [](TextField *f, double amount) {
+            auto fillAmount = [](TextField *f, Cents amount) {
                 if (f->text().trimmed().isEmpty() && amount > 0)
                     f->setText(typedAmountText(amount));
             };

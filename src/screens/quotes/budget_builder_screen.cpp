@@ -297,7 +297,7 @@ BudgetForm BudgetBuilderScreen::form() const {
     f.serviceLabel = m_draft.isProduct() ? f.name : m_lines->serviceLabel();
     f.kind = m_draft.kind;
     f.chargeExpenses = m_draft.chargeExpenses;
-    f.serviceAmount = budget_figures::saleOf(lines(ListKind::Items));
+    f.serviceAmount = budget_figures::saleOf(lines(ListKind::Items)).units();
     f.currency = m_draft.currency;
     f.exchangeRate = isForeign() ? budget_figures::rate(m_draft.rateText) : 1.0;
     if (!m_lines->marginText().trimmed().isEmpty())
@@ -410,7 +410,7 @@ void BudgetBuilderScreen::goBack() {
 
 bool BudgetBuilderScreen::worthAsking() const {
     const bool named = !m_nameSection->name().isEmpty() || !m_lines->serviceLabel().isEmpty();
-    return named || budget_figures::saleOf(lines(ListKind::Items)) > 0 ||
+    return named || budget_figures::saleOf(lines(ListKind::Items)).isPositive() ||
            !budget_figures::filled(lines(ListKind::Expenses)).isEmpty();
 }
 

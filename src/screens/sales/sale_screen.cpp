@@ -76,8 +76,8 @@ QString SaleScreen::packName(const Product &p) {
     return p.packLabel.value_or(tr2(QStringLiteral("Paquete"), QStringLiteral("Pack")));
 }
 
-double SaleScreen::packPrice(const Product &p) {
-    return p.packTotal ? *p.packTotal : p.salePrice * double(p.packSize.value_or(1));
+Cents SaleScreen::packPrice(const Product &p) {
+    return p.packTotal ? *p.packTotal : p.salePrice * p.packSize.value_or(1);
 }
 
 QString SaleScreen::orderLabel(SaleProductOrder order) {
@@ -149,40 +149,18 @@ qint64 SaleScreen::unitsLeft(const SaleLine &line) const {
     return left;
 }
 
-// The totals are worked in whole cents with the server's rules, so the
-// amounts previewed are the amounts the sale records.
-qint64 SaleScreen::totalCents() const {
-    qint64 sum = 0;
-    for (const SaleLine &l : m_cart)
-        sum += l.lineCents();
-    return sum;
+Cents SaleScreen::total() const { return Cents::sum(m_cart, [](const SaleLine &l) { return l.lineTotal(); }); }
+
+Cents SaleScreen::taxableTotal() const {
+    return Cents::sum(m_cart, [](const SaleLine &l) { return l.product.taxable ? l.lineTotal() : Cents(); });
 }
 
-qint64 SaleScreen::taxableCents() const {
-    qint64 sum = 0;
-    for (const SaleLine &l : m_cart)
-        if (l.product.taxable)
-            sum += l.lineCents();
-    return sum;
-}
+// The server's rate on the taxable lines, rounded as it rounds (to whole
+// units in a currency without decimals).
+Cents SaleScreen::tax() const { return m_taxRate ? taxableTotal().percent(*m_taxRate, defaultCurrency()) : Cents(); }
 
-qint64 SaleScreen::taxCents() const {
-    return m_taxRate ? salesTaxCents(taxableCents(), *m_taxRate, defaultCurrency()) : 0;
-}
-
-double SaleScreen::total() const { return double(totalCents()) / 100.0; }
-
-double SaleScreen::taxableTotal() const { return double(taxableCents()) / 100.0; }
-
-double SaleScreen::tax() const { return double(taxCents()) / 100.0; }
-
-double SaleScreen::grandTotal() const { return double(totalCents() + taxCents()) / 100.0; }
-
-double SaleScreen::cost() const {
-    qint64 sum = 0;
-    for (const SaleLine &l : m_cart)
-        sum += amountCents(l.product.costPrice) * l.quantity * unitsEach(l);
-    return double(sum) / 100.0;
+Cents SaleScreen::cost() const {
+    return Cents::sum(m_cart, [](const SaleLine &l) { return l.product.costPrice * (l.quantity * unitsEach(l)); });
 }
 
 qint64 SaleScreen::itemCount() const {
@@ -518,7 +496,7 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     auto *label = new TwoLineText(line.label(), TextStyle::CardTitle, ColorRole::Text, box);
     label->setObjectName(QStringLiteral("saleLineLabel"));
     texts->addWidget(label);
-    const double unit = line.asPack ? packPrice(line.product)
+    const Cents unit = line.asPack ? packPrice(line.product)
                                     : (line.variant ? line.variant->salePrice : line.product.salePrice);
     texts->addWidget(new TextLabel(money(unit), TextStyle::Small, ColorRole::Muted, box));
     row->addLayout(texts, 1);

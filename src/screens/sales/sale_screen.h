@@ -63,7 +63,7 @@ public:
     // "12 in stock"; the pack's name ("Pack" when it has none) and its price.
     static QString inStockText(qint64 count);
     static QString packName(const Product &product);
-    static double packPrice(const Product &product);
+    static Cents packPrice(const Product &product);
 
     const QList<SaleLine> &cart() const { return m_cart; }
     const QList<Product> &shown() const { return m_catalogue; }
@@ -77,12 +77,12 @@ public:
     AutoPaging *paging() const { return m_paging; }
     SaleCheckoutBar *checkout() const { return m_checkout; }
 
-    double total() const;
-    double taxableTotal() const;
-    double tax() const;
-    double grandTotal() const;
-    double cost() const;
-    double profit() const { return total() - cost(); }
+    Cents total() const;
+    Cents taxableTotal() const;
+    Cents tax() const;
+    Cents grandTotal() const { return total() + tax(); }
+    Cents cost() const;
+    Cents profit() const { return total() - cost(); }
     qint64 itemCount() const;
     SaleTotals totals() const;
 
@@ -135,9 +135,6 @@ private:
     void pickVariant(const Product &product, std::function<void(const ProductVariant &)> then);
     void addFound(const Product &product, const std::optional<ProductVariant> &variant);
     qint64 inCart(const Product &product) const;
-    qint64 totalCents() const;
-    qint64 taxableCents() const;
-    qint64 taxCents() const;
     void loadTaxRate();
     void loadPendingOrders();
     void send(const SaleCustomer &customer);

@@ -386,10 +386,7 @@ void TicketPurchaseSheet::setupTickets() {
                                 ColorRole::Text, this);
     count->setObjectName(QStringLiteral("purchaseCount"));
     column->addWidget(count);
-    double total = 0;
-    for (const Ticket &t : m_tickets)
-        total += t.price;
-    column->addWidget(new TextLabel(money(total, m_event.currency), TextStyle::Body, ColorRole::Muted, this));
+    column->addWidget(new TextLabel(money(TicketPurchase::priceOf(m_tickets), m_event.currency), TextStyle::Body, ColorRole::Muted, this));
     QStringList who;
     if (const QString holder = TicketPurchase::holder(m_tickets); !holder.isEmpty())
         who << holder;
@@ -416,8 +413,8 @@ void TicketPurchaseSheet::setupTickets() {
 }
 
 void TicketPurchaseSheet::setupOwed() {
-    const double owed = TicketPurchase::owed(m_tickets);
-    if (owed <= 0.01)
+    const Cents owed = TicketPurchase::owed(m_tickets);
+    if (!owed.isPositive())
         return;
     auto *card = new TintPanel(ColorRole::Danger, kOwedTintAlpha, this);
     card->setObjectName(QStringLiteral("purchaseOwed"));
@@ -453,12 +450,10 @@ void TicketPurchaseSheet::setupActions() {
 }
 
 void TicketPurchaseSheet::sellThese() {
-    double total = 0;
+    const Cents total = TicketPurchase::priceOf(m_tickets);
     QList<qint64> ids;
-    for (const Ticket &t : m_tickets) {
-        total += t.price;
+    for (const Ticket &t : m_tickets)
         ids << t.id;
-    }
     const int count = int(m_tickets.size());
     QPointer<TicketPurchaseSheet> self(this);
     AskBuyerDialog::ask(this, money(total, m_event.currency), count, this,
@@ -483,18 +478,18 @@ void TicketPurchaseSheet::sellThese() {
 }
 
 void TicketPurchaseSheet::collect() {
-    const double owed = TicketPurchase::owed(m_tickets);
+    const Cents owed = TicketPurchase::owed(m_tickets);
     QList<qint64> ids;
     for (const Ticket &t : m_tickets)
         ids << t.id;
     const QString currency = m_event.currency;
     QPointer<TicketPurchaseSheet> self(this);
-    AskAmountDialog::ask(this, owed, currency, this, [self, ids, currency](std::optional<double> amount) {
+    AskAmountDialog::ask(this, owed, currency, this, [self, ids, currency](std::optional<Cents> amount) {
         if (!self || !amount)
             return;
-        const double paid = *amount;
+        const Cents paid = *amount;
         self->m_calls.push_back(self->m_api.tickets().collectOnTickets(
-            self->m_event.id, ids, paid, self, [self, paid, currency](Result<QList<Ticket>> r) {
+            self->m_event.id, ids, paid.units(), self, [self, paid, currency](Result<QList<Ticket>> r) {
                 if (!self)
                     return;
                 emit self->answered();
@@ -562,18 +557,18 @@ void AskBuyerDialog::ask(QWidget *from, const QString &total, int count, QObject
     });
 }
 
-std::optional<QString> AskAmountDialog::refusal(const QString &text, double owed) {
+std::optional<QString> AskAmountDialog::refusal(const QString &text, Cents owed) {
     if (isUnreadableMoney(text))
         return AppLocalizations::current().unreadableAmount();
-    const double amount = centsAmount(typedCents(text).value_or(0));
-    if (!(amount > 0))
+    const Cents amount = Cents::typed(text).value_or(Cents());
+    if (!amount.isPositive())
         return tr2("Escribe cuánto te dieron", "Type how much they gave you");
-    if (amount > owed + 0.01)
+    if (amount > owed)
         return tr2("Es más de lo que deben", "That is more than is owed");
     return std::nullopt;
 }
 
-AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *parent)
+AskAmountDialog::AskAmountDialog(Cents owed, const QString &currency, QWidget *parent)
     : QWidget(parent), m_owed(owed) {
     setObjectName(QStringLiteral("askAmountDialog"));
     auto *column = new QVBoxLayout(this);
@@ -588,7 +583,7 @@ AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *
     m_amount->setName(QStringLiteral("amountPaid"));
     m_amount->setPrefix(currencySymbol(currency) + QLatin1Char(' '));
     m_amount->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_amount));
-    m_amount->setText(typedAmountText(owed));
+    m_amount->setText(owed.fixedText());
     connect(m_amount, &TextField::textChanged, this, [this] { m_amount->setError(QString()); });
     connect(m_amount, &TextField::submitted, this, &AskAmountDialog::submit);
     column->addWidget(m_amount);
@@ -619,16 +614,16 @@ void AskAmountDialog::submit() {
     if (const auto refused = refusal(m_amount->text(), m_owed))
         return m_amount->setError(*refused);
     if (Navigator *nav = Navigator::of(this))
-        nav->finish(this, centsAmount(typedCents(m_amount->text()).value_or(0)));
+        nav->finish(this, Cents::typed(m_amount->text()).value_or(Cents()).hundredths());
 }
 
-void AskAmountDialog::ask(QWidget *from, double owed, const QString &currency, QObject *context,
-                          std::function<void(std::optional<double>)> done) {
+void AskAmountDialog::ask(QWidget *from, Cents owed, const QString &currency, QObject *context,
+                          std::function<void(std::optional<Cents>)> done) {
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return;
     nav->showDialog(new AskAmountDialog(owed, currency), context, [done](const QVariant &result) {
         if (done)
-            done(result.typeId() == QMetaType::Double ? std::optional(result.toDouble()) : std::nullopt);
+            done(result.typeId() == QMetaType::LongLong ? std::optional(Cents(result.toLongLong())) : std::nullopt);
     });
 }
