@@ -960,7 +960,7 @@ QList<Case> TstApiEndpoints::quoteCases() {
                   f.paymentTermsLabel = "50/50";
                   PaymentInstalment second{50, QStringLiteral("al final"), QDateTime(QDate(2025, 4, 1), QTime(0, 0))};
                   f.paymentInstalments = {PaymentInstalment{50, std::nullopt, std::nullopt}, second};
-                  f.items = {BudgetItem{"Mesa", "item", 10, 12, 3}};
+                  f.items = {BudgetItem{"Mesa", "item", 10_money, 12_money, 3}};
                   return outcome<Budget>([&](QObject *ctx, Callback<Budget> cb) { return api.quotes().saveBudget(f, ctx, cb); },
                                          budget);
               }};

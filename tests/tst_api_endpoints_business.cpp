@@ -852,7 +852,7 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
         "urbanizacion":"","distrito":"","provincia":"","departamento":"","solUser":"","serieBoleta":"B001","serieFactura":"F001","production":true,
         "enabled":false,"solPass":"clave"})";
     InvoiceForm bare;
-    bare.items = {InvoiceLine{QStringLiteral("Servicio"), 2, 59, QStringLiteral("10")}};
+    bare.items = {InvoiceLine{QStringLiteral("Servicio"), 2, 59_money, QStringLiteral("10")}};
     bare.customerName = QStringLiteral("Eva");
     bare.currency = QStringLiteral("PEN");
     InvoiceForm full = bare;

@@ -1095,8 +1095,8 @@ private slots:
         d.serviceLabel = QStringLiteral("Catering");
         d.serviceAmount = 250_money;
         d.customerName = QStringLiteral("Ana");
-        d.items = {BudgetDraftLine{QStringLiteral("Mozos"), QStringLiteral("expense"), 0, 0, 0},
-                   BudgetDraftLine{QStringLiteral("Torta"), QStringLiteral("extra"), 12.5, 40, 2}};
+        d.items = {BudgetDraftLine{QStringLiteral("Mozos"), QStringLiteral("expense"), 0_money, 0_money, 0},
+                   BudgetDraftLine{QStringLiteral("Torta"), QStringLiteral("extra"), 12.5_money, 40_money, 2}};
         d.notes = QStringLiteral("80 personas a S/ 25.");
         s->applyDraft(d);
         settle();

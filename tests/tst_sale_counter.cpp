@@ -612,9 +612,9 @@ private slots:
         QCOMPARE(r.clicked, QStringLiteral("Confirm sale · ") + amount);
         QCOMPARE(r.snack, QStringLiteral("Sale recorded — ") + amount);
         standin::Db &db = m_server->server().context()->db();
-        const QString last = QStringLiteral(" FROM sales WHERE issue_to_track_id = ? ORDER BY id DESC LIMIT 1");
-        QCOMPARE(preview.hundredths(), db.scalar("SELECT total_cents" + last, {book}));
-        QCOMPARE(previewTax.hundredths(), db.scalar("SELECT tax_cents" + last, {book}));
+        const char *const last = " FROM sales WHERE issue_to_track_id = ? ORDER BY id DESC LIMIT 1";
+        QCOMPARE(preview.hundredths(), db.scalar(std::string("SELECT total_cents") + last, {book}));
+        QCOMPARE(previewTax.hundredths(), db.scalar(std::string("SELECT tax_cents") + last, {book}));
     }
 
     // Picking a buyer exempt from the home state's tax (not expired) drops the

@@ -88,7 +88,7 @@ struct DebtBook {
 QList<double> amountsOf(const Debt &d) {
     QList<double> out;
     for (const DebtInstalment &i : d.instalments)
-        out << i.amount;
+        out << i.amount.units();
     return out;
 }
 
@@ -154,7 +154,7 @@ void ServerDebtsTest::instalmentsAddUpToTheTotal() {
     QTEST(d.instalments.first().amount, "each");
     QTEST(d.instalments.last().amount, "last");
     const QList<double> amounts = amountsOf(d);
-    QCOMPARE(qRound64(std::accumulate(amounts.begin(), amounts.end(), 0.0) * 100), qRound64(d.totalDue * 100));
+    QCOMPARE(qRound64(std::accumulate(amounts.begin(), amounts.end(), 0.0) * 100), d.totalDue.hundredths());
     QCOMPARE(d.outstanding, d.totalDue);
     for (int i = 0; i < count; ++i)
         QCOMPARE(d.instalments[i].position, i + 1);
@@ -295,7 +295,7 @@ void ServerDebtsTest::lateFeesGrowWithTheClock() {
     late = b.page().items[0];
     QCOMPARE(late.instalments[0].lateFee, 21.0_money); // 15 kept + 1 % × 300 × 2
     QCOMPARE(late.instalments[0].outstanding, 306.0_money);
-    late = b.pay(d.id, late.instalments[0].outstanding);
+    late = b.pay(d.id, late.instalments[0].outstanding.units());
     QCOMPARE(late.instalments[0].outstanding, 0.0_money);
     QCOMPARE(late.instalments[1].outstanding, 500.0_money);
     QCOMPARE(late.instalmentsPaid(), 1);

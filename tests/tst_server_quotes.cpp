@@ -126,7 +126,7 @@ struct Book {
 QList<double> amounts(const QList<QuoteInstalment> &list) {
     QList<double> out;
     for (const QuoteInstalment &i : list)
-        out << i.amount;
+        out << i.amount.units();
     return out;
 }
 
@@ -229,7 +229,7 @@ void ServerQuotesTest::savedQuoteReadsBackAsSent() {
     QVERIFY(!q.customerPhone);
     QCOMPARE(q.serviceMarginPct, std::optional<double>(40));
     QCOMPARE(q.items.size(), 3);
-    QCOMPARE(q.items[0], (BudgetItem{"Buffet", "item", 18, 25.2, 50}));
+    QCOMPARE(q.items[0], (BudgetItem{"Buffet", "item", 18_money, 25.2_money, 50}));
     QCOMPARE(q.items[2].kind, QStringLiteral("expense"));
     QCOMPARE(q.paymentInstalments.size(), 2);
     QCOMPARE(q.paymentInstalments[0].dueDate->date(), QDate(2025, 4, 1));
@@ -702,7 +702,7 @@ void ServerQuotesTest::postingWritesTheLedger() {
         QCOMPARE(t.origin->kind, QStringLiteral("quote"));
         QCOMPARE(t.origin->id, std::optional<qint64>(q.id));
         QCOMPARE(t.origin->label, std::optional<QString>("Boda"));
-        (t.type == TxnType::Income ? earned : spent) << t.amount;
+        (t.type == TxnType::Income ? earned : spent) << t.amount.units();
     }
     QCOMPARE(spent, expenses);
     QFETCH(int, incomes);

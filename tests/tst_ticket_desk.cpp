@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(f.sold, 5);
         QCOMPARE(f.left, 1);
         QCOMPARE(f.handedOver, 1);
-        QCOMPARE(f.takenIn, 9.995 + 9.5 + 10);
+        QCOMPARE(f.takenIn, 10 + 9.5 + 10); // 9.995 is read to the hundredth
         QCOMPARE(f.toCollect, 0.5);
     }
 
@@ -340,7 +340,7 @@ private slots:
     void askAmount() {
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
-        QCOMPARE(AskAmountDialog::refusal(typed, 20).value_or(QString()), refusal);
+        QCOMPARE(AskAmountDialog::refusal(typed, 20_money).value_or(QString()), refusal);
     }
 
     // The payment dialog reads money by the one rule: an amount is what it
@@ -351,9 +351,9 @@ private slots:
         QFETCH(qint64, cents);
         Gallery::Window window;
         window.show(new QWidget);
-        std::optional<std::optional<double>> answered;
-        AskAmountDialog::ask(window.navigator()->currentPage(), 2000, QStringLiteral("PEN"), nullptr,
-                             [&answered](std::optional<double> a) { answered = a; });
+        std::optional<std::optional<Cents>> answered;
+        AskAmountDialog::ask(window.navigator()->currentPage(), 2000_money, QStringLiteral("PEN"), nullptr,
+                             [&answered](std::optional<Cents> a) { answered = a; });
         settle();
         auto *ask = window.navigator()->findChild<AskAmountDialog *>();
         auto *amount = ask->findChild<QLineEdit *>("amountPaid");
@@ -366,7 +366,7 @@ private slots:
             return;
         }
         QTRY_VERIFY(answered.has_value());
-        QCOMPARE(amountCents(answered->value_or(-1)), cents);
+        QCOMPARE(answered->value_or(Cents(-1)).hundredths(), cents);
     }
 
     // The paper's dashes: the tear line's cut at the edge, the perforation

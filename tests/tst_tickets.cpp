@@ -412,10 +412,10 @@ private slots:
         d.from = QStringLiteral("12:00");
         d.to = QStringLiteral("16:00");
         d.location = QStringLiteral("Local comunal");
-        d.products = {TicketProductDraft{"Gaseosa", "extra", 5, 0, 0, "pollada"},
-                      TicketProductDraft{"Pollada", "plato", 25, 0, 0, {}}, TicketProductDraft{"", "plato", 3, 0, 0, {}},
-                      TicketProductDraft{"Chicha", "extra", 4, 0, 0, "Anticucho"},
-                      TicketProductDraft{"Pachamanca", "plato", 30, 0, 0, {}}};
+        d.products = {TicketProductDraft{"Gaseosa", "extra", 5_money, 0_money, 0, "pollada"},
+                      TicketProductDraft{"Pollada", "plato", 25_money, 0_money, 0, {}}, TicketProductDraft{"", "plato", 3_money, 0_money, 0, {}},
+                      TicketProductDraft{"Chicha", "extra", 4_money, 0_money, 0, "Anticucho"},
+                      TicketProductDraft{"Pachamanca", "plato", 30_money, 0_money, 0, {}}};
         host.page->applyDraft(d);
         QSignalSpy settled(host.page, &TicketEventPage::settled);
         host.page->save();
@@ -716,7 +716,7 @@ private slots:
         QCOMPARE(sell->findChild<TextField *>("sellPaidField")->error(), cents < 0 ? unreadable : QString());
         QCOMPARE(window.navigator()->findChild<QWidget *>("confirmDialog") != nullptr, cents >= 0);
         if (cents >= 0)
-            QCOMPARE(amountCents(sell->paid().value_or(-1)), cents);
+            QCOMPARE(sell->paid().value_or(Cents(-1)).hundredths(), cents);
     }
 
     // The message names the event, its day as read, the place, the holder
@@ -877,12 +877,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 5000);
         settle();
         QVERIFY(window.navigator()->findChild<TicketSoldSheet *>());
-        QList<double> owed;
+        QList<Cents> owed;
         const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(id)).body);
         for (const Ticket &t : JsonReader(doc.root()).list<Ticket>("items"))
             if (t.number > 3)
                 owed << t.owed();
-        QCOMPARE(owed, (QList<double>{0.0, 7.5}));
+        QCOMPARE(owed, (QList<Cents>{0_money, 7.5_money}));
         QList<double> incomes;
         for (const QJsonValue &v : call("GET", "/api/transactions").json.value("items").toArray())
             incomes << v.toObject().value("amount").toDouble();

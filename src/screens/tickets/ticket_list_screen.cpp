@@ -563,7 +563,8 @@ std::optional<QString> AskAmountDialog::refusal(const QString &text, Cents owed)
     const Cents amount = Cents::typed(text).value_or(Cents());
     if (!amount.isPositive())
         return tr2("Escribe cuánto te dieron", "Type how much they gave you");
-    if (amount > owed)
+    // A cent over is a rounding the stand-in takes too, and keeps no more than owed.
+    if (amount > owed + Cents(1))
         return tr2("Es más de lo que deben", "That is more than is owed");
     return std::nullopt;
 }
