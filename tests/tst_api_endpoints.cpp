@@ -10,8 +10,8 @@
 #include "core/secret_store.h"
 #include "models/book.h"
 #include "models/marketplace.h"
-#include "support/money_literal.h"
 #include "support/call_outcome.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
 
@@ -651,8 +651,15 @@ QList<Case> TstApiEndpoints::ledgerCases() {
               CALL(QList<Transaction>, api.ledger().listTransactions(TxnType::Income, ctx, cb), txs)};
     c << Case{"GET", "/api/transactions", Send::Auth, "", 200, "{}", "read",
               CALL(QList<Transaction>, api.ledger().listTransactions(std::nullopt, ctx, cb), txs)};
-    c << Case{"GET", "/api/transactions/summary", Send::Auth, "", 200, R"({"income":10,"expense":4,"balance":6})",
-              "6", CALL(Summary, api.ledger().summary(ctx, cb), [](const Summary &s) { return QString::number(s.balance.units()); })};
+    c << Case{"GET",
+              "/api/transactions/summary",
+              Send::Auth,
+              "",
+              200,
+              R"({"income":10,"expense":4,"balance":6})",
+              "6",
+              CALL(Summary, api.ledger().summary(ctx, cb),
+                   [](const Summary &s) { return QString::number(s.balance.units()); })};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 200, kTx, "tx 5 12.5",
               CALL(Transaction, api.ledger().fetchTransaction(5, ctx, cb), tx)};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 404, R"({"error":"not_found"})", "api 404",
@@ -687,9 +694,15 @@ QList<Case> TstApiEndpoints::ledgerCases() {
     c << Case{"DELETE", "/api/categories/1", Send::Auth, "", 200, "{}", "ok",
               CALL(void, api.ledger().deleteCategory(1, ctx, cb), ok)};
     c << Case{"GET", "/api/alerts", Send::Auth, "", 200, "{}", "0", CALL(QList<Alert>, api.ledger().fetchAlerts(ctx, cb), count)};
-    c << Case{"POST", "/api/ai/movement", Send::Json, R"({"said":"taxi 20"})", 200, R"({"kind":"expense","amount":20})",
-              "20", CALL(MovementDraft, api.ledger().draftMovement("taxi 20", std::nullopt, ctx, cb),
-                         [](const MovementDraft &d) { return QString::number(d.amount.units()); })};
+    c << Case{"POST",
+              "/api/ai/movement",
+              Send::Json,
+              R"({"said":"taxi 20"})",
+              200,
+              R"({"kind":"expense","amount":20})",
+              "20",
+              CALL(MovementDraft, api.ledger().draftMovement("taxi 20", std::nullopt, ctx, cb),
+                   [](const MovementDraft &d) { return QString::number(d.amount.units()); })};
     c << Case{"POST", "/api/ai/categories", Send::Json, R"({"count":12,"businessType":"bodega"})", 200,
               R"({"items":[{"name":"Luz","purpose":"servicios"}]})", "1",
               CALL(QList<CategoryDraft>, api.ledger().draftCategories("bodega", ctx, cb), count)};
@@ -764,13 +777,18 @@ QList<Case> TstApiEndpoints::productCases() {
     c << Case{"DELETE", "/api/products/9", Send::Auth, "", 204, "", "ok", CALL(void, api.products().deleteProduct(9, ctx, cb), ok)};
     c << Case{"POST", "/api/products/9/stock", Send::Json, R"({"delta":-3})", 200, kProduct, "product 9",
               CALL(Product, api.products().adjustStock(9, -3, QStringLiteral("k-2"), ctx, cb), product)};
-    c << Case{"PUT", "/api/products/9/variants", Send::Json,
+    c << Case{"PUT",
+              "/api/products/9/variants",
+              Send::Json,
               R"({"variants":[{"colour":"Rojo","size":"M","sku":null,"barcode":null,"stockQty":0,"active":true},
                               {"colour":null,"size":"L","sku":null,"barcode":null,"salePrice":9.5,"stockQty":2,"active":true}]})",
-              200, kProduct, "product 9",
+              200,
+              kProduct,
+              "product 9",
               [](ApiService &api) {
                   ProductVariant a = ProductVariant::newCombination("Rojo", "M", 4.5_money);
-                  ProductVariant b = ProductVariant::newCombination(std::nullopt, "L", 4.5_money).copyWith(9.5_money, false, 2);
+                  ProductVariant b =
+                      ProductVariant::newCombination(std::nullopt, "L", 4.5_money).copyWith(9.5_money, false, 2);
                   b.id = 77;
                   return outcome<Product>(
                       [&](QObject *ctx, Callback<Product> cb) { return api.products().putProductVariants(9, {a, b}, ctx, cb); },
@@ -1090,7 +1108,13 @@ QList<Case> TstApiEndpoints::quoteCases() {
 
 QList<Case> TstApiEndpoints::uploadCases() {
     QList<Case> c;
-    c << Case{"POST", "/api/ai/movement", Send::Multipart, "said=|photo@r.jpg=JPEGDATA", 200, R"({"amount":8})", "8",
+    c << Case{"POST",
+              "/api/ai/movement",
+              Send::Multipart,
+              "said=|photo@r.jpg=JPEGDATA",
+              200,
+              R"({"amount":8})",
+              "8",
               CALL(MovementDraft, api.ledger().draftMovement("", g_upload, ctx, cb),
                    [](const MovementDraft &d) { return QString::number(d.amount.units()); })};
     c << Case{"POST", "/api/ai/product", Send::Multipart, "prompt=|photo@r.jpg=JPEGDATA", 200, R"({"name":"Pan"})", "Pan",

@@ -6,10 +6,10 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
-#include "core/money.h"
 #include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/config.h"
+#include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/categories_ai_sheet.h"

@@ -3,19 +3,19 @@
 // the exact answers matter (a refused stream, a stream that ends at once, ids
 // out of order), with the tables of its texts; and the two lists that open
 // threads, the conversations and the user's own purchases.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
-#include "core/money.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
 #include "core/clock.h"
 #include "core/db.h"
 #include "core/local_zone.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"

@@ -3,10 +3,10 @@
 // the list's order and filters, creating with and without a plan, paying
 // with and without a receipt, an instalment's choices, more time, settling,
 // writing off, deleting, the payer's standing and the WhatsApp reminder.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"

@@ -1,9 +1,9 @@
 // Recording entries against the stand-in server: the new-entry screen online
 // and offline (through the outbox), the amount rule, receipt reading with its
 // confirmation, the category picker and the assistant draft sheet.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"

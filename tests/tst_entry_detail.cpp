@@ -1,9 +1,9 @@
 // Viewing, editing and deleting one entry against the stand-in server: who
 // may edit, what the edit form sends, the delete confirmation, and the
 // attachment fetched into a private local copy with the session's headers.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 

@@ -1,19 +1,19 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
-#include "support/money_literal.h"
-#include "support/gallery.h"
-#include "support/gallery_kit.h"
-#include "support/receipt_files.h"
-#include "support/test_shard.h"
 #include "platform/device_location.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
+#include "support/gallery.h"
+#include "support/gallery_kit.h"
+#include "support/money_literal.h"
+#include "support/receipt_files.h"
+#include "support/test_shard.h"
 #include "ui/image_cache.h"
 #include "ui/remote_image.h"
 #include <QBuffer>
-#include <QPainter>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 

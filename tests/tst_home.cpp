@@ -1,7 +1,7 @@
 // The ledger home screen against the stand-in server: totals with waiting
 // entries, filter, search, sort, day headers, paging, reload order, alerts.
-#include "support/money_literal.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/scrolling.h"
 #include "support/server_fixture.h"

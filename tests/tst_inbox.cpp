@@ -1,9 +1,9 @@
 // The invoices-by-e-mail inbox against the stand-in server: the address card's
 // states, recording a document through the check sheet and discarding one,
 // and the rules the cards and the sheet read and write by.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"

@@ -1,8 +1,8 @@
 // Share intake: items handed to the running app wait until it can ask,
 // go one at a time to the right book, and files are checked before they
 // are taken; the hand-over socket refuses bad messages and other users.
-#include "support/money_literal.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/shell_scene.h"
 

@@ -2,9 +2,9 @@
 // request matters, a scripted one): the nearby search and its radius, the
 // cards in one or two columns, the map sheet's links, the shop page's cart
 // rules and the listing settings.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 

@@ -8,10 +8,10 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
-#include "core/money.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "core/db.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "screens/market/marketplace_cart_screen.h"

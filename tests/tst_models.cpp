@@ -1,4 +1,3 @@
-#include "support/money_literal.h"
 #include "core/clock.h"
 #include "models/app_info.h"
 #include "models/book.h"
@@ -7,6 +6,7 @@
 #include "models/quotes.h"
 #include "models/sales.h"
 #include "models/txn_type.h"
+#include "support/money_literal.h"
 
 #include "support/read_record.h"
 
@@ -758,7 +758,8 @@ private slots:
 
         const auto d = read<BudgetDraft>(R"({"name":" Boda ","serviceAmount":1500,"items":[{"label":"Mozo","price":80},{"kind":"item","quantity":3.7}]})");
         QCOMPARE(d.name, QStringLiteral(" Boda "));
-        QCOMPARE(d.items.at(0), (BudgetDraftLine{QStringLiteral("Mozo"), QStringLiteral("expense"), 0_money, 80_money, 1}));
+        QCOMPARE(d.items.at(0),
+                 (BudgetDraftLine{QStringLiteral("Mozo"), QStringLiteral("expense"), 0_money, 80_money, 1}));
         QCOMPARE(d.items.at(1).quantity, 3);
         QCOMPARE(d.notes, QString());
         QVERIFY(readFails<BudgetDraft>(R"({"items":{}})"));

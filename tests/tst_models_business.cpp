@@ -6,9 +6,9 @@
 #include "models/team.h"
 #include "models/tickets.h"
 
-#include <QJsonArray>
 #include "support/money_literal.h"
 #include "support/read_record.h"
+#include <QJsonArray>
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -7,11 +7,11 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 
-#include "core/money.h"
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
 #include "core/db.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
@@ -23,9 +23,9 @@
 #include "screens/sales/sale_screen.h"
 #include "ui/app_frame.h"
 #include "ui/image_cache.h"
-#include "ui/photo_zoom_view.h"
 #include "ui/kit/button.h"
 #include "ui/navigator.h"
+#include "ui/photo_zoom_view.h"
 #include "ui/toast.h"
 
 #include <httplib.h>

@@ -1,11 +1,11 @@
 // The products screen and the product editor against the stand-in server,
 // through a relay that sees every request: stock steps gathered per product,
 // search, sort, columns, scanning, deletion, and what the editor sends.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
 
@@ -490,8 +490,10 @@ private slots:
         QFETCH(QStringList, names);
         Product a, b, c;
         a.id = 1, a.name = QStringLiteral("agua"), a.salePrice = 1_money, a.stockQty = 5;
-        b.id = 2, b.name = QStringLiteral("Bizcocho"), b.salePrice = 4_money, b.stockQty = 9, b.sku = QStringLiteral("sku-b");
-        c.id = 3, c.name = QStringLiteral("Café"), c.salePrice = 12_money, c.stockQty = -1, c.barcode = QStringLiteral("77510");
+        b.id = 2, b.name = QStringLiteral("Bizcocho"), b.salePrice = 4_money, b.stockQty = 9,
+        b.sku = QStringLiteral("sku-b");
+        c.id = 3, c.name = QStringLiteral("Café"), c.salePrice = 12_money, c.stockQty = -1,
+        c.barcode = QStringLiteral("77510");
         QStringList got;
         for (const Product &p : ProductsScreen::visibleOf({c, a, b}, query, ProductSort(sort)))
             got << p.name;

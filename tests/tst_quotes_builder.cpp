@@ -16,8 +16,8 @@
 #include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
-#include "support/money_literal.h"
 #include "support/haptics_recorder.h"
+#include "support/money_literal.h"
 #include "support/quote_fixture.h"
 #include "support/typed_money_cases.h"
 #include "ui/date_picker_dialog.h"
@@ -303,11 +303,26 @@ private slots:
         QTest::addColumn<QString>("qty");
         QTest::addColumn<QString>("expense");
         QTest::addColumn<bool>("billed");
-        QTest::newRow("0.10 x 3 and 0.20 billed") << "0.10" << "0.10" << "3" << "0.20" << true;
-        QTest::newRow("1.15 x 9 and 4.35 billed") << "1,15" << "4.35" << "9" << "4,35" << true;
-        QTest::newRow("19.99 x 7, costs absorbed") << "12.01" << "19.99" << "7" << "0.07" << false;
-        QTest::newRow("a loss") << "10" << "9.99" << "3" << "0.01" << false;
-        QTest::newRow("large amounts") << "999,999,999.98" << "999.999.999,99" << "5" << "1234567.89" << true;
+        QTest::newRow("0.10 x 3 and 0.20 billed") << "0.10"
+                                                  << "0.10"
+                                                  << "3"
+                                                  << "0.20" << true;
+        QTest::newRow("1.15 x 9 and 4.35 billed") << "1,15"
+                                                  << "4.35"
+                                                  << "9"
+                                                  << "4,35" << true;
+        QTest::newRow("19.99 x 7, costs absorbed") << "12.01"
+                                                   << "19.99"
+                                                   << "7"
+                                                   << "0.07" << false;
+        QTest::newRow("a loss") << "10"
+                                << "9.99"
+                                << "3"
+                                << "0.01" << false;
+        QTest::newRow("large amounts") << "999,999,999.98"
+                                       << "999.999.999,99"
+                                       << "5"
+                                       << "1234567.89" << true;
     }
     void previewIsTheRecordedQuote() {
         QFETCH(QString, cost);

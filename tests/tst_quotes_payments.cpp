@@ -3,10 +3,6 @@
 // split as a rule, the builder carrying the plan, the saved rules screen and
 // its sheet. The plan tests work in books of their own.
 
-#include "support/money_literal.h"
-#include "support/quote_fixture.h"
-#include "support/plan_sum_cases.h"
-#include "support/read_record.h"
 #include "api/quotes_api.h"
 #include "l10n/date_text.h"
 #include "screens/quotes/budget_builder_screen.h"
@@ -14,6 +10,10 @@
 #include "screens/quotes/payment_plan.h"
 #include "screens/quotes/payment_terms_screen.h"
 #include "screens/quotes/quote_payments_sheet.h"
+#include "support/money_literal.h"
+#include "support/plan_sum_cases.h"
+#include "support/quote_fixture.h"
+#include "support/read_record.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/kit/button.h"

@@ -1,11 +1,11 @@
 // The counter against the stand-in server (catalogue searches, cart limits,
 // scans, the who-is-buying sheet) and a scripted one (totals with a United
 // States book's tax, the recorded sale's request, a refused sale).
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 

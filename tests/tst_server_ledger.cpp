@@ -287,12 +287,13 @@ void ServerLedgerTest::spreadSplitsTheAmountOverDays() {
     const QList<Transaction> items = readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body);
     QCOMPARE(items.size(), 3);
     QCOMPARE(items[0].amount + items[1].amount + items[2].amount, 100.0_money);
-    QCOMPARE(items[2].amount, 33.34_money);  // the oldest day carries the leftover cent
+    QCOMPARE(items[2].amount, 33.34_money); // the oldest day carries the leftover cent
     QCOMPARE(items[2].occurredAt.toUTC(), QDateTime(QDate(2024, 4, 10), QTime(15, 0), Qt::UTC));
     QCOMPARE(items[0].occurredAt.toUTC(), QDateTime(QDate(2024, 4, 12), QTime(15, 0), Qt::UTC));
     QCOMPARE(items[2].description, std::optional<QString>(QStringLiteral("Alquiler (1/3)")));
     QCOMPARE(read<Transaction>(answer.body).id, items[2].id);
-    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body).expense, 100.0_money);
+    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body).expense,
+             100.0_money);
 
     QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "0.02"), field("spreadDays", "3")}).status, 400);
     QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "10"), field("spreadDays", "5000")}).status, 400);
@@ -385,7 +386,8 @@ void ServerLedgerTest::filtersTotalsAndSummary() {
 
     // Another book's entries stay out.
     const qint64 other = f.createBook(a.token, QStringLiteral("Otra"));
-    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, other).body).income, 0.0_money);
+    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, other).body).income,
+             0.0_money);
 }
 
 // No amount past 10^12 is taken; a book of the largest ones adds up right in

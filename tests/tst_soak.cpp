@@ -10,10 +10,10 @@
 //
 // About 100 faults by default; TARVIK_SOAK_FAULTS=1000 for the long run,
 // TARVIK_SOAK_SEED to replay one.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 
 #include "api/api_service.h"

@@ -1,10 +1,10 @@
 // The invoice form: its preview figures, the document that follows the
 // customer, its three checks, the rate of the currency chosen last, and an
 // invoice issued against the stand-in reaching the sales book with its receipt.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"

@@ -2,9 +2,9 @@
 // cards and sheet, the number board, the raffle's draw and the door check.
 // Words, states and sums as tables; the real pages against the stand-in
 // server, or a scripted one where an answer must be forced.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"

@@ -2,9 +2,9 @@
 // modes with its hours, day and time fields, the products and their sheet.
 // Hours, sorts, chips and counts as tables; the real pages against the
 // stand-in server.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -413,7 +413,8 @@ private slots:
         d.to = QStringLiteral("16:00");
         d.location = QStringLiteral("Local comunal");
         d.products = {TicketProductDraft{"Gaseosa", "extra", 5_money, 0_money, 0, "pollada"},
-                      TicketProductDraft{"Pollada", "plato", 25_money, 0_money, 0, {}}, TicketProductDraft{"", "plato", 3_money, 0_money, 0, {}},
+                      TicketProductDraft{"Pollada", "plato", 25_money, 0_money, 0, {}},
+                      TicketProductDraft{"", "plato", 3_money, 0_money, 0, {}},
                       TicketProductDraft{"Chicha", "extra", 4_money, 0_money, 0, "Anticucho"},
                       TicketProductDraft{"Pachamanca", "plato", 30_money, 0_money, 0, {}}};
         host.page->applyDraft(d);

@@ -2,9 +2,9 @@
 // ignoring case, counts that come back, the question before counts are lost,
 // the own-price reading, what a save sends, and a failed save, against the
 // stand-in server and a scripted one.
-#include "support/money_literal.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"

@@ -55,7 +55,9 @@ DebtInstalment DebtInstalment::fromJson(const JsonReader &r) {
     return i;
 }
 
-bool DebtInstalment::dueNow(const QDateTime &bookNow) const { return outstanding.isPositive() && dueBy(dueAt, bookNow); }
+bool DebtInstalment::dueNow(const QDateTime &bookNow) const {
+    return outstanding.isPositive() && dueBy(dueAt, bookNow);
+}
 
 Debt Debt::fromJson(const JsonReader &r) {
     Debt d;

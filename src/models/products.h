@@ -55,7 +55,7 @@ struct Product {
     bool taxable = true;
     std::optional<QString> barcode;
     std::optional<qint64> packSize;  // none when not sold in packs
-    std::optional<Cents> packTotal; // price of a whole pack, when set
+    std::optional<Cents> packTotal;  // price of a whole pack, when set
     std::optional<QString> packLabel;
     QList<ProductVariant> variants;
 

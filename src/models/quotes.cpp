@@ -16,8 +16,11 @@ BudgetItem BudgetItem::fromJson(const JsonReader &r) {
 
 QJsonObject BudgetItem::toJson() const {
     return QJsonObject{
-        {QStringLiteral("label"), label}, {QStringLiteral("kind"), kind},         {QStringLiteral("amount"), amount.toJson()},
-        {QStringLiteral("price"), price.toJson()}, {QStringLiteral("quantity"), quantity},
+        {QStringLiteral("label"), label},
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("amount"), amount.toJson()},
+        {QStringLiteral("price"), price.toJson()},
+        {QStringLiteral("quantity"), quantity},
     };
 }
 

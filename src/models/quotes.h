@@ -13,8 +13,8 @@
 struct BudgetItem {
     QString label;
     QString kind = QStringLiteral("expense"); // "item", "extra" or "expense"
-    Cents amount;                        // unit cost
-    Cents price;                         // unit price charged
+    Cents amount;                             // unit cost
+    Cents price;                              // unit price charged
     qint64 quantity = 1;
 
     bool isExtra() const { return kind == u"extra"; }

@@ -108,7 +108,8 @@ DebtCard::DebtCard(const Debt &debt, const QString &bookCurrency, const QDateTim
     column->addLayout(chipsRow);
 
     if (open && debt.paid > 0)
-        column->addWidget(new DebtPaidBar(debt.totalDue > 0 ? double(debt.paid.hundredths()) / double(debt.totalDue.hundredths()) : 0, role, this));
+        column->addWidget(new DebtPaidBar(
+            debt.totalDue > 0 ? double(debt.paid.hundredths()) / double(debt.totalDue.hundredths()) : 0, role, this));
     setAccessibleName(debt.partyName + QStringLiteral(" · ") + m_amountText);
     Theme::repaintOnChange(this);
 }

@@ -188,8 +188,8 @@ void DebtDetailSheet::instalmentActions(const DebtInstalment &instalment) {
                                    if (*choice == u"time")
                                        return self->giveTime(instalment);
                                    const Cents amount = *choice == u"ahead"
-                                                             ? self->m_debt.outstandingThrough(instalment.position)
-                                                             : instalment.outstanding;
+                                                            ? self->m_debt.outstandingThrough(instalment.position)
+                                                            : instalment.outstanding;
                                    self->m_amount->setText(amount.fixedText());
                                    self->pay();
                                });
@@ -314,7 +314,8 @@ void DebtDetailSheet::remove() {
     options.title = tr2("Borrar la deuda", "Delete the debt");
     options.message = tr2(QStringLiteral("Se borrarán también %1 movimiento(s) de caja, por %2. El saldo va a cambiar."),
                           QStringLiteral("This also removes %1 till movement(s), worth %2. The balance will change."))
-                          .arg(QString::number(m_debt.payments.size()), money(std::max(movementsNet(m_debt), -movementsNet(m_debt))));
+                          .arg(QString::number(m_debt.payments.size()),
+                               money(std::max(movementsNet(m_debt), -movementsNet(m_debt))));
     options.confirmText = tr2("Borrar la deuda", "Delete the debt");
     options.cancelText = tr2("Cancelar", "Cancel");
     options.destructive = true;

@@ -425,7 +425,7 @@ QWidget *DebtDetailSheet::instalmentRow(const DebtInstalment &instalment, QWidge
     // Paid: its amount struck through; closed: what it was left owing; else what it owes now.
     const Cents figure = paid     ? instalment.amount
                          : closed ? std::max(Cents(), instalment.amount - instalment.paidToInstalment())
-                                   : instalment.outstanding;
+                                  : instalment.outstanding;
     auto *amount = new TextLabel(money(figure), TextStyle::BodyStrong,
                                  open ? DebtLook::directionRole(m_debt) : ColorRole::Hint, row);
     amount->setObjectName(QStringLiteral("instalmentAmount"));

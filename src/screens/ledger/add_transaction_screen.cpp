@@ -340,8 +340,8 @@ void AddTransactionScreen::renderNotices() {
             "No se pudo obtener el tipo de cambio. El monto quedó tal como está impreso; corrígelo tú si hace falta.",
             "The exchange rate could not be fetched. The amount is as printed; change it yourself if it needs it."));
     else
-        m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + foreign.fixedText() +
-                               QStringLiteral(" × ") + QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
+        m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + foreign.fixedText() + QStringLiteral(" × ") +
+                               QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
                                money(foreign.converted(*m_rate), book));
     m_recordIn->setVisible(known);
     m_leaveIn->setVisible(known);

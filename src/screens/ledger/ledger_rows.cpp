@@ -1,7 +1,7 @@
 #include "screens/ledger/ledger_rows.h"
 
-#include "core/money.h"
 #include "core/local_zone.h"
+#include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 

@@ -24,7 +24,7 @@ struct LedgerRow {
     Kind kind = Kind::Entry;
     int index = -1; // into the waiting list or the shown entries
     QString label;  // day label, upper-cased by the caller
-    Cents net; // a day's income minus expense on the page
+    Cents net;      // a day's income minus expense on the page
 };
 
 // The home screen's list logic, kept free of widgets so it is cheap to run

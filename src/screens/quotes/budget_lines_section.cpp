@@ -345,7 +345,8 @@ void BudgetLinesSection::renderBands() {
             detail = tr2(QStringLiteral("Cuesta"), QStringLiteral("Costs")) + QLatin1Char(' ') + m(cost) +
                      QStringLiteral("  ·  ") + tr2(QStringLiteral("Margen"), QStringLiteral("Margin")) +
                      QLatin1Char(' ') + m(margin) + QStringLiteral(" (") +
-                     budget_figures::trimZeros(double(margin.hundredths()) / double(cost.hundredths()) * 100) + QStringLiteral("%)");
+                     budget_figures::trimZeros(double(margin.hundredths()) / double(cost.hundredths()) * 100) +
+                     QStringLiteral("%)");
         target->show(label, m(sale), detail, margin.isNegative());
     };
     const QList<budget_figures::Line> items = lines(List::Items);

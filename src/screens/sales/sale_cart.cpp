@@ -264,8 +264,8 @@ void SaleScreen::record() {
         return;
     const QString confirm = tr2(QStringLiteral("Confirmar venta · %1"), QStringLiteral("Confirm sale · %1"));
     // A buyer exempt in the home state is charged no tax: the sheet then shows the total without it.
-    const SaleConfirmText text(confirm.arg(money(grandTotal())),
-                               tax() > 0 ? confirm.arg(money(total())) : QString(), m_homeState);
+    const SaleConfirmText text(confirm.arg(money(grandTotal())), tax() > 0 ? confirm.arg(money(total())) : QString(),
+                               m_homeState);
     QPointer<SaleScreen> self(this);
     SaleCustomerSheet::show(m_api, m_session, this, text, this, [self](std::optional<SaleCustomer> customer) {
         if (self && customer)

@@ -14,7 +14,7 @@ class TextLabel;
 // What the checkout shows of the cart; worked out by the counter each time.
 struct SaleTotals {
     qint64 items = 0; // units and whole packs
-    Cents total; // before tax
+    Cents total;      // before tax
     Cents tax;
     Cents grandTotal; // what to charge
     Cents profit;

@@ -149,7 +149,9 @@ qint64 SaleScreen::unitsLeft(const SaleLine &line) const {
     return left;
 }
 
-Cents SaleScreen::total() const { return Cents::sum(m_cart, [](const SaleLine &l) { return l.lineTotal(); }); }
+Cents SaleScreen::total() const {
+    return Cents::sum(m_cart, [](const SaleLine &l) { return l.lineTotal(); });
+}
 
 Cents SaleScreen::taxableTotal() const {
     return Cents::sum(m_cart, [](const SaleLine &l) { return l.product.taxable ? l.lineTotal() : Cents(); });
@@ -497,7 +499,7 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     label->setObjectName(QStringLiteral("saleLineLabel"));
     texts->addWidget(label);
     const Cents unit = line.asPack ? packPrice(line.product)
-                                    : (line.variant ? line.variant->salePrice : line.product.salePrice);
+                                   : (line.variant ? line.variant->salePrice : line.product.salePrice);
     texts->addWidget(new TextLabel(money(unit), TextStyle::Small, ColorRole::Muted, box));
     row->addLayout(texts, 1);
 

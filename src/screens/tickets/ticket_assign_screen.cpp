@@ -185,8 +185,7 @@ void TicketAssignScreen::handOver() {
 }
 
 TicketHandedSheet::TicketHandedSheet(ApiService &api, const TicketEvent &event, const QList<Ticket> &tickets,
-                                     const QString &sellerName, const QString &sellerPhone, Cents owed,
-                                     QWidget *parent)
+                                     const QString &sellerName, const QString &sellerPhone, Cents owed, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("ticketHandedSheet"));
     auto *column = new QVBoxLayout(this);

@@ -191,8 +191,9 @@ Cents TicketBasket::extrasTotal(const TicketEventProduct &plate) const {
 }
 
 Cents TicketBasket::total() const {
-    return Cents::sum(plates(),
-                      [this](const TicketEventProduct &plate) { return plate.price * countOf(plate) + extrasTotal(plate); });
+    return Cents::sum(plates(), [this](const TicketEventProduct &plate) {
+        return plate.price * countOf(plate) + extrasTotal(plate);
+    });
 }
 
 QList<TicketOrderLine> TicketBasket::lines() const {

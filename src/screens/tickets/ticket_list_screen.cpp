@@ -386,7 +386,8 @@ void TicketPurchaseSheet::setupTickets() {
                                 ColorRole::Text, this);
     count->setObjectName(QStringLiteral("purchaseCount"));
     column->addWidget(count);
-    column->addWidget(new TextLabel(money(TicketPurchase::priceOf(m_tickets), m_event.currency), TextStyle::Body, ColorRole::Muted, this));
+    column->addWidget(new TextLabel(money(TicketPurchase::priceOf(m_tickets), m_event.currency), TextStyle::Body,
+                                    ColorRole::Muted, this));
     QStringList who;
     if (const QString holder = TicketPurchase::holder(m_tickets); !holder.isEmpty())
         who << holder;
@@ -569,8 +570,7 @@ std::optional<QString> AskAmountDialog::refusal(const QString &text, Cents owed)
     return std::nullopt;
 }
 
-AskAmountDialog::AskAmountDialog(Cents owed, const QString &currency, QWidget *parent)
-    : QWidget(parent), m_owed(owed) {
+AskAmountDialog::AskAmountDialog(Cents owed, const QString &currency, QWidget *parent) : QWidget(parent), m_owed(owed) {
     setObjectName(QStringLiteral("askAmountDialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);

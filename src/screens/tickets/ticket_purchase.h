@@ -51,7 +51,7 @@ struct Figures {
     int sold = 0;      // not available
     int left = 0;      // total less sold
     int handedOver = 0; // redeemed, refunded ones left out
-    Cents takenIn; // paid, refunded ones left out
+    Cents takenIn;      // paid, refunded ones left out
     Cents toCollect;
 };
 Figures figures(const QList<Ticket> &tickets);

@@ -159,7 +159,7 @@ void TicketSellScreen::render() {
     const Cents owed = owing(m_basket.total(), m_paid);
     m_owing->setVisible(m_paid.has_value());
     m_owing->setText(owed.isPositive() ? tr2("Queda debiendo %1", "Still owing %1").arg(money(owed, m_event.currency))
-                              : tr2("Pagó todo", "Paid in full"));
+                                       : tr2("Pagó todo", "Paid in full"));
     m_owing->setColorRole(owed.isPositive() ? ColorRole::Danger : ColorRole::Income);
     m_charge->setText(tr2("Cobrar %1", "Charge %1").arg(money(m_basket.total(), m_event.currency)));
     m_charge->setBusy(m_busy);
@@ -211,9 +211,8 @@ void TicketSellScreen::send(Cents) {
     const QList<TicketOrderLine> lines = m_basket.lines();
     const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines));
     m_sale = m_api.tickets().sellTickets(
-        m_event.id, lines, m_name->trimmedText(), phone,
-        m_paid ? std::optional(m_paid->units()) : std::nullopt, key, this,
-        [self, phone](Result<QList<Ticket>> r) {
+        m_event.id, lines, m_name->trimmedText(), phone, m_paid ? std::optional(m_paid->units()) : std::nullopt, key,
+        this, [self, phone](Result<QList<Ticket>> r) {
             if (!self)
                 return;
             emit self->answered();
