@@ -8,6 +8,7 @@
 #include "platform/url_opener.h"
 #include "screens/routes/app_routes.h"
 #include "screens/share/share_target_sheet.h"
+#include "shell/api_place_lookups.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
 #include "shell/shared_intake.h"
@@ -87,6 +88,8 @@ int main(int argc, char **argv) {
     Session &session = api.session();
     // Backend pictures (logos, photos) are fetched with the session's headers, sent only to the backend.
     ImageCache::shared().setBackend(config::backendBaseUrl(), [&session] { return session.authHeaders(); });
+    // Address fields (an event's place, a delivery, the shop's location) ask the backend.
+    PlaceLookups::shared() = apiPlaceLookups(api);
     registerAppRoutes(api, session);
 
     // For start-up measurements: report and leave once the first frame is drawn.

@@ -742,7 +742,7 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     };
     auto extend = [](DebtExtension e) {
         return [=](ApiService &api) {
-            return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().extendDebt(4, e, c, std::move(cb)); }, debt);
+            return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().extendDebt(4, e, QString(), c, std::move(cb)); }, debt);
         };
     };
     auto remove = [](ApiService &api) {
@@ -1268,7 +1268,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          }},
         {"POST", "/api/ticket-events/7/tickets/payment", Send::Json, R"({"amount":7.5,"ticketIds":[31]})", 200, twoTickets, "2 tickets",
          [](ApiService &api) {
-             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5, c, std::move(cb)); },
+             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5, QString(), c, std::move(cb)); },
                                            tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/email", Send::Json, R"({"to":"eva@example.com","ticketIds":[31,32]})", 200, "{}", "ok",

@@ -17,6 +17,8 @@
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
 #include "screens/routes/book_routes.h"
+#include "shell/api_place_lookups.h"
+#include "ui/address_field.h"
 #include "ui/image_cache.h"
 #include "ui/kit/button.h"
 #include "ui/kit/choice_tile.h"
@@ -26,15 +28,16 @@
 #include "ui/theme.h"
 #include "ui/toast.h"
 
-#include <QLabel>
-#include <QLineEdit>
+#include <QBuffer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QBuffer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -261,9 +264,18 @@ private slots:
             QVERIFY2(!tile->objectName().startsWith(QLatin1String("currency_")) || !tile->isChosen(),
                      qPrintable(tile->objectName()));
         auto *zones = screen->findChild<QComboBox *>(QStringLiteral("timezoneBox"));
-        QCOMPARE(zones->count(), 13);
+        QCOMPARE(zones->count(), 18);
         QCOMPARE(zones->currentText(), QStringLiteral("Asia/Tokyo"));
         QCOMPARE(zones->itemText(0), QStringLiteral("Lima · Perú (GMT−5)"));
+        // The United States' own zones follow Los Angeles, so a book there keeps its daylight saving.
+        QStringList us;
+        for (int i = zones->findData(QStringLiteral("America/Los_Angeles")) + 1; us.size() < 5; ++i)
+            us << zones->itemData(i).toString() + u'=' + zones->itemText(i);
+        QCOMPARE(us, QStringList({QStringLiteral("America/Chicago=Chicago · EE.UU. (GMT−6/−5)"),
+                                  QStringLiteral("America/Denver=Denver · EE.UU. (GMT−7/−6)"),
+                                  QStringLiteral("America/Phoenix=Phoenix · EE.UU. (GMT−7)"),
+                                  QStringLiteral("America/Anchorage=Anchorage · EE.UU. (GMT−9/−8)"),
+                                  QStringLiteral("Pacific/Honolulu=Honolulu · EE.UU. (GMT−10)")}));
 
         // US and personal: the owner's document leaves the form, the company texts stay loaded.
         settings::click(screen, QStringLiteral("country_US"));
@@ -329,9 +341,9 @@ private slots:
         settings::click(screen, QStringLiteral("tradeSwitch"));
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("tradeBox"))->isVisible());
         auto *zones = screen->findChild<QComboBox *>(QStringLiteral("timezoneBox"));
-        const int ny = zones->findData(QStringLiteral("America/New_York"));
-        zones->setCurrentIndex(ny);
-        emit zones->activated(ny);
+        const int chicago = zones->findData(QStringLiteral("America/Chicago"));
+        zones->setCurrentIndex(chicago);
+        emit zones->activated(chicago);
         settings::click(screen, QStringLiteral("saveButton"));
         QTRY_VERIFY(opened.result->has_value());
         QCOMPARE(opened.result->value(), QVariant(true));
@@ -341,7 +353,7 @@ private slots:
         QCOMPARE(book.value(QStringLiteral("kind")).toString(), QStringLiteral("company"));
         QCOMPARE(book.value(QStringLiteral("currency")).toString(), QStringLiteral("USD"));
         QCOMPARE(book.value(QStringLiteral("themeColor")).toString(), QStringLiteral("purple"));
-        QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("America/New_York"));
+        QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("America/Chicago"));
         QCOMPARE(book.value(QStringLiteral("hasBusiness")).toBool(), true);
         QCOMPARE(ApiService::instance().session().activeIssueToTrack()->name, QStringLiteral("Bodega Rosa 2"));
         QTRY_VERIFY(window.navigator()->depth() == 1);
@@ -529,6 +541,42 @@ private slots:
         QVERIFY(book.value(QStringLiteral("latitude")).isNull());
         QVERIFY(book.value(QStringLiteral("longitude")).isNull());
         QCOMPARE(where.asked, 3);
+        DeviceLocation::setShared(nullptr);
+    }
+
+    // A computer that cannot read its position places the shop by an address:
+    // the stand-in's suggestion picked gives the point, saved with the page.
+    void shopLocationFromAddress() {
+        QVERIFY(makeAccount());
+        settings::TestLocation where;
+        where.answer = {std::nullopt, DeviceLocation::Failure::ServicesOff};
+        DeviceLocation::setShared(&where);
+        const PlaceLookups before = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
+        {
+            Gallery::Window window;
+            auto opened = settings::open(window);
+            IssueToTrackSettingsScreen *screen = opened.screen;
+            auto *field = screen->findChild<AddressField *>(QStringLiteral("shopAddress"));
+            QVERIFY(field && !field->isVisible());
+            settings::click(screen, QStringLiteral("searchAddressButton"));
+            QVERIFY(field->isVisible() && field->edit()->hasFocus());
+            QTest::keyClicks(field->edit(), QStringLiteral("Larco 345"));
+            QTRY_VERIFY(!field->suggestions().isEmpty());
+            QAbstractButton *first = nullptr;
+            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))));
+            QTest::mouseClick(first, Qt::LeftButton);
+            QTRY_VERIFY(screen->latitude().has_value());
+            QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(),
+                     QStringLiteral("-12.121900, -77.029700"));
+            settings::click(screen, QStringLiteral("saveButton"));
+            QTRY_VERIFY(opened.result->has_value());
+        }
+        const QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("latitude")).toDouble(), -12.1219);
+        QCOMPARE(book.value(QStringLiteral("longitude")).toDouble(), -77.0297);
+        QCOMPARE(where.asked, 0);
+        PlaceLookups::shared() = before;
         DeviceLocation::setShared(nullptr);
     }
 

@@ -14,6 +14,7 @@
 #include "api/session.h"
 #include "core/clock.h"
 #include "core/db.h"
+#include "core/iso_time.h"
 #include "core/local_zone.h"
 #include "core/money.h"
 #include "core/stand_in_server.h"
@@ -328,9 +329,8 @@ private slots:
         QFETCH(QString, at);
         QFETCH(QString, en);
         QFETCH(QString, es);
-        const QByteArray saved = qgetenv("TZ");
-        qputenv("TZ", "America/New_York");
-        LocalZone::instance().check();
+        // The book's clock, whatever the computer's.
+        LocalZone::setBookZone(QStringLiteral("America/New_York"));
         const QTimeZone zone("America/New_York");
         const QDateTime nowAt = QDateTime::fromString(now, Qt::ISODate);
         const QDateTime then = QDateTime::fromString(at, Qt::ISODate);
@@ -343,8 +343,7 @@ private slots:
         const QString spanish = ChatScreen::dayLabel(thenInstant.toUTC(), Clock::now());
         LocaleController::instance().setCode(QStringLiteral("en"));
         Clock::setFixed(std::nullopt);
-        qputenv("TZ", saved);
-        LocalZone::instance().check();
+        LocalZone::setBookZone(AppSession::session().timeZone());
         QCOMPARE(english, en);
         QCOMPARE(spanish, es);
     }
@@ -362,8 +361,15 @@ private slots:
                                            << "Confirmed" << "/api/orders/7";
         QTest::newRow("cancelled purchase") << "purchase" << QVariant("cancelled") << QVariant() << "Turned down"
                                             << "Turned down" << "/api/purchases/7";
-        QTest::newRow("another word as it came") << "purchase" << QVariant("delivered") << QVariant(3.0) << "delivered"
-                                                 << "delivered" << "/api/purchases/7";
+        QTest::newRow("delivered purchase") << "purchase" << QVariant("delivered") << QVariant(3.0) << "Delivered"
+                                            << "Delivered"
+                                            << "/api/purchases/7";
+        QTest::newRow("pending purchase") << "purchase" << QVariant("pending") << QVariant() << "Waiting on the seller"
+                                          << "Waiting on the seller"
+                                          << "/api/purchases/7";
+        QTest::newRow("another word as it came") << "purchase" << QVariant("returned") << QVariant(3.0) << "returned"
+                                                 << "returned"
+                                                 << "/api/purchases/7";
         QTest::newRow("case counts") << "order" << QVariant("Pending") << QVariant() << "Pending" << "Pending"
                                      << "/api/orders/7";
         QTest::newRow("no status, a total") << "quote" << QVariant() << QVariant(120.5) << "" << "Order for 120.50"
@@ -392,6 +398,8 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         if (words == u"To review")
             QCOMPARE(conversationSubtitle(c), QStringLiteral("Por revisar"));
+        if (words == u"Delivered")
+            QCOMPARE(conversationSubtitle(c), QStringLiteral("Entregado"));
         LocaleController::instance().setCode(QStringLiteral("en"));
     }
 
@@ -495,8 +503,8 @@ private slots:
     void conversationWhen() {
         QFETCH(int, minutesAgo);
         QFETCH(QString, form);
-        // Noon local, so "today" and the day counts never straddle midnight.
-        const QDateTime now(QDate(2025, 6, 18), QTime(12, 0));
+        // Noon on the book's clock, so "today" and the day counts never straddle midnight.
+        const QDateTime now = localDateTime(QDate(2025, 6, 18), QTime(12, 0));
         const QDateTime at = now.addSecs(-60LL * minutesAgo);
         const QString text = ConversationsScreen::when(at.toUTC(), now.toUTC());
         const QString expected = form == u"time"      ? DateText::time(at)

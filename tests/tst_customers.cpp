@@ -233,8 +233,8 @@ private slots:
 
     void cleanup() { Clock::setFixed(std::nullopt); }
 
-    // The document line prefers the DNI, then the RUC; the picker's line
-    // joins the phone and the DNI and never shows the RUC.
+    // The document line prefers the DNI, then the tax ID under the customer's label; the picker's
+    // line joins the phone and the DNI and never shows the tax ID.
     void rowLines_data() {
         QTest::addColumn<QString>("dni");
         QTest::addColumn<QString>("ruc");
@@ -266,6 +266,12 @@ private slots:
                                    << "555"
                                    << "RUC 20111"
                                    << "555";
+        // Outside Peru the tax ID goes by the customer's own label.
+        QTest::newRow("an EIN") << ""
+                                << "74-2345678"
+                                << ""
+                                << "ID fiscal 74-2345678"
+                                << "";
     }
     void rowLines() {
         QFETCH(QString, dni);
@@ -275,6 +281,8 @@ private slots:
         QFETCH(QString, pickerLine);
         Customer c;
         c.name = QStringLiteral("Ana");
+        if (!ruc.contains(u'-'))
+            c.documentLabels = {QStringLiteral("DNI"), QStringLiteral("RUC")}; // as the server sends a Peruvian book's
         if (!dni.isEmpty())
             c.dni = dni;
         if (!ruc.isEmpty())

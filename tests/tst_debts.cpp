@@ -6,6 +6,7 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
@@ -29,6 +30,7 @@
 #include "screens/debts/debt_look.h"
 #include "screens/debts/debts_screen.h"
 #include "screens/debts/suggest_field.h"
+#include "ui/app_frame.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
@@ -236,6 +238,7 @@ private slots:
     void dayCounts();
     void reminderLinkCarriesDigitsAndTheMessage();
     void createWithAndWithoutPlan();
+    void formAsksBeforeLosingTyping();
     void contactLinkAndDraft();
     void listTotalsFilterSearchAndEmptyTexts();
     void payWithAndWithoutReceipt();
@@ -485,6 +488,34 @@ void DebtsTest::createWithAndWithoutPlan() {
     QCOMPARE(debts[0].totalDue, 75.6_money);
 }
 
+// Escape closes an untouched form at once; with a name typed it asks first,
+// and "Cancel" keeps the form and the name.
+void DebtsTest::formAsksBeforeLosingTyping() {
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QCOMPARE(saved, std::optional<bool>(false));
+    saved.reset();
+    form = openForm(window, {}, &saved);
+    type(form, "debtName", QStringLiteral("Nilda"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard this debt?"));
+    answerLeaveQuestion(window.navigator(), false);
+    settle();
+    QVERIFY(!saved);
+    QCOMPARE(top<DebtFormSheet>(window), form);
+    QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtName"))->text(), QStringLiteral("Nilda"));
+    // The sheet's close button asks the same.
+    click(form, QStringLiteral("debtFormClose"));
+    settle();
+    answerLeaveQuestion(window.navigator(), true);
+    settle();
+    QCOMPARE(saved, std::optional<bool>(false));
+}
+
 // Picking a suggested name links its contact, typing unlinks it; a blocked
 // contact is warned about only for money lent; a draft fills the form and
 // unlinks; a dollar debt previews in dollars.
@@ -518,7 +549,9 @@ void DebtsTest::contactLinkAndDraft() {
     QCOMPARE(form->due(), std::optional<QDate>(Clock::todayDate().addDays(3)));
     QCOMPARE(form->request().partyName, QStringLiteral("Juan"));
 
-    // The currency chosen here is the preview's, not the book's.
+    // The currency chips share their line; the currency chosen here is the preview's, not the book's.
+    QCOMPARE(form->findChild<QWidget *>(QStringLiteral("debtCurrency_PEN"))->y(),
+             form->findChild<QWidget *>(QStringLiteral("debtCurrency_USD"))->y());
     click(form, QStringLiteral("debtCurrency_USD"));
     form->setPlan(true);
     type(form, "debtAmount", QStringLiteral("1000"));
@@ -642,6 +675,13 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     settle();
     auto *choices = top<InstalmentChoiceSheet>(window);
     QVERIFY(choices);
+    // The sheet opens tall enough to show its one choice whole, on a phone and on a desktop.
+    for (const QSize size : {Gallery::kPhone, QSize(1200, 800)}) {
+        window.frame()->resize(size);
+        settle();
+        QWidget *only = choices->findChild<QWidget *>(QStringLiteral("choice_ahead"));
+        QCOMPARE(only->visibleRegion().boundingRect(), only->rect());
+    }
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_one")));
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_time")));
     QCOMPARE(choices->findChild<QWidget *>(QStringLiteral("choice_ahead"))
@@ -807,8 +847,10 @@ void DebtsTest::settleReopenWriteOffDelete() {
     sheet = openSheet(window, fetched(lent.id), &changed);
     sheet->remove();
     settle();
-    QVERIFY(showsText(window.navigator()->topRoute(),
-                      QStringLiteral("This also removes 2 till movement(s), worth S/30.00. The balance will change.")));
+    // The amount is one run however the message wraps.
+    QVERIFY(showsText(
+        window.navigator()->topRoute(),
+        QStringLiteral("This also removes 2 till movement(s), worth %1. The balance will change.").arg(moneyInText(30))));
     click(window.navigator()->topRoute(), QStringLiteral("confirmYes"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
     QCOMPARE(entries(), before - 2);
@@ -861,7 +903,7 @@ void DebtsTest::datesAreTheBooksDay() {
     });
     Clock::setFixed(QDateTime(QDate(2026, 3, 11), QTime(3, 30), Qt::UTC));
     const QDate bookDay(2026, 3, 10);
-    QCOMPARE(Clock::todayDate(), bookDay.addDays(1));
+    QCOMPARE(Clock::now().toUTC().date(), bookDay.addDays(1)); // the computer's day
 
     Gallery::Window window;
     std::optional<bool> saved;
@@ -952,10 +994,11 @@ void DebtsTest::repeatedPaymentUnderOneKey() {
     }
 }
 
-// A payment and a new debt whose answers are lost on the way back are sent
-// again under the same client id (by Qt's own resend on the closed
+// A payment, more time and a new debt whose answers are lost on the way back
+// are sent again under the same client id (by Qt's own resend on the closed
 // connection or by a second click): the stand-in gives back what it
-// recorded, so each is recorded once and the till moves once.
+// recorded, so each is recorded once, the till moves once and the due day
+// moves once.
 void DebtsTest::lostAnswerRecordsOnce() {
     const Debt d = make({{"amount", 100}});
     const int before = entries();
@@ -963,12 +1006,15 @@ void DebtsTest::lostAnswerRecordsOnce() {
     QVERIFY(relay.start());
     std::atomic<int> payments{0};
     std::atomic<int> creates{0};
-    relay.setPolicy([&payments, &creates](const FaultProxy::Request &r) {
+    std::atomic<int> extensions{0};
+    relay.setPolicy([&payments, &creates, &extensions](const FaultProxy::Request &r) {
         std::atomic<int> *seen = nullptr;
         if (r.method == "POST" && r.path == "/api/debts")
             seen = &creates;
         else if (r.method == "POST" && r.path.endsWith("/payments"))
             seen = &payments;
+        else if (r.method == "POST" && r.path.endsWith("/extend"))
+            seen = &extensions;
         return seen && (*seen)++ == 0 ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
     });
     const QString origin = config::backendBaseUrl();
@@ -989,6 +1035,23 @@ void DebtsTest::lostAnswerRecordsOnce() {
     const Debt paid = fetched(d.id);
     QCOMPARE(paid.payments.size(), 1);
     QCOMPARE(paid.outstanding, 60.0_money);
+
+    const QDate due = serverToday().addDays(5);
+    const Debt later = make({{"amount", 30}, {"partyName", "Más tiempo"}, {"dueAt", dayText(due)}});
+    changed.reset();
+    sheet = openSheet(window, later, &changed);
+    for (int attempt = 0; attempt < 2 && !changed; ++attempt) {
+        sheet->giveTime(std::nullopt);
+        settle();
+        auto *time = top<GiveTimeSheet>(window);
+        QVERIFY(time);
+        type(time, "giveTimeDays", QStringLiteral("15"));
+        click(time, QStringLiteral("giveTimeGo"));
+        QTRY_VERIFY_WITH_TIMEOUT(changed || (sheet && !sheet->isBusy()), 30000);
+    }
+    QCOMPARE(changed, std::optional<bool>(true));
+    QVERIFY(extensions.load() >= 2);
+    QCOMPARE(fetched(later.id).dueAt->date(), due.addDays(15));
 
     std::optional<bool> saved;
     QPointer<DebtFormSheet> form = openForm(window, {}, &saved);

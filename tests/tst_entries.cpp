@@ -13,6 +13,8 @@
 #include "api/ledger_api.h"
 #include "api/session.h"
 #include "core/clock.h"
+#include "core/iso_time.h"
+#include "core/local_zone.h"
 #include "core/money.h"
 #include "core/preferences.h"
 #include "l10n/app_localizations.h"
@@ -191,13 +193,15 @@ QString pdfText(const QString &path) {
     return QString::fromUtf8(run.readAllStandardOutput());
 }
 
-// Sets the process's local zone for as long as it lives.
+// Sets the process's local zone, and the open book's with it, for as long as it lives.
 struct ZoneScope {
     QByteArray previous = qgetenv("TZ");
     bool had = qEnvironmentVariableIsSet("TZ");
+    std::optional<QTimeZone> previousBook = LocalZone::bookZone();
     explicit ZoneScope(const QByteArray &zone) {
         qputenv("TZ", zone);
         tzset();
+        LocalZone::setBookZone(QString::fromLatin1(zone));
     }
     ~ZoneScope() {
         if (had)
@@ -205,6 +209,7 @@ struct ZoneScope {
         else
             qunsetenv("TZ");
         tzset();
+        LocalZone::setBookZone(previousBook ? QString::fromLatin1(previousBook->id()) : QString());
     }
 };
 
@@ -727,11 +732,12 @@ private slots:
         auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("dayPickerCalendar"));
         QVERIFY(calendar);
         QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
-        QCOMPARE(calendar->maximumDate(), QDateTime::currentDateTime().addSecs(86400).date());
+        QCOMPARE(calendar->maximumDate(), Clock::todayDate().addDays(1)); // tomorrow on the book's clock
         calendar->setSelectedDate(QDate(2024, 2, 29));
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("dayPickerOk")), Qt::LeftButton);
         settle();
-        QCOMPARE(host.screen->date(), QDateTime(QDate(2024, 2, 29), QTime(opened.hour(), opened.minute())));
+        // The same time of day on the picked day, on the book's clock.
+        QCOMPARE(host.screen->date(), localDateTime(QDate(2024, 2, 29), QTime(opened.hour(), opened.minute())));
     }
 
     // The assistant draft sheet runs the drafting call with the brief and closes with its draft.

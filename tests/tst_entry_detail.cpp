@@ -1,6 +1,7 @@
 // Viewing, editing and deleting one entry against the stand-in server: who
 // may edit, what the edit form sends, the delete confirmation, and the
 // attachment fetched into a private local copy with the session's headers.
+#include "core/clock.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
@@ -697,7 +698,7 @@ private slots:
         auto *calendar = host.window.navigator()->topRoute()->findChild<QCalendarWidget *>(QStringLiteral("dayPickerCalendar"));
         QVERIFY(calendar);
         QCOMPARE(calendar->minimumDate(), QDate(2020, 1, 1));
-        QCOMPARE(calendar->maximumDate(), QDateTime::currentDateTime().addSecs(86400).date());
+        QCOMPARE(calendar->maximumDate(), Clock::todayDate().addDays(1)); // tomorrow on the book's clock
         QCOMPARE(calendar->selectedDate(), QDate(2020, 1, 1));
         calendar->setSelectedDate(QDate(2024, 2, 29));
         QTest::mouseClick(host.window.navigator()->topRoute()->findChild<Button *>(QStringLiteral("dayPickerOk")),

@@ -50,7 +50,9 @@
 #include "screens/account/about_screen.h"
 #include "screens/account/account_delete_dialogs.h"
 #include "screens/account/account_routes.h"
+#include "screens/account/add_member_sheet.h"
 #include "screens/account/audit_log_screen.h"
+#include "screens/account/members_screen.h"
 #include "screens/account/platform_overview_view.h"
 #include "screens/account/platform_screen.h"
 #include "screens/account/profile_screen.h"
@@ -60,41 +62,35 @@
 #include "screens/books/issue_to_track_delete_sheet.h"
 #include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_screen.h"
-#include "screens/account/add_member_sheet.h"
-#include "shell/email_availability.h"
-#include "screens/account/members_screen.h"
 #include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_picker_sheet.h"
 #include "screens/customers/customers_screen.h"
-#include "screens/market/chat_screen.h"
-#include "screens/market/conversations_screen.h"
-#include "screens/market/marketplace_cart_screen.h"
-#include "screens/market/marketplace_screen.h"
-#include "screens/market/marketplace_shop_screen.h"
-#include "screens/market/order_viewers.h"
-#include "screens/market/orders_screen.h"
-#include "ui/kit/list_page_body.h"
-#include "screens/market/purchases_screen.h"
-#include "screens/market/shop_map_sheet.h"
 #include "screens/debts/debt_action_sheets.h"
 #include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
 #include "screens/debts/debts_screen.h"
 #include "screens/ledger/add_chooser.h"
 #include "screens/ledger/add_transaction_screen.h"
-#include "shell/ai_draft_sheet.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/ledger/categories_ai_sheet.h"
 #include "screens/ledger/categories_screen.h"
-#include "screens/market/inbox_accept_sheet.h"
-#include "screens/market/inbox_screen.h"
-#include "ui/kit/list_page_body.h"
 #include "screens/ledger/category_picker_sheet.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/home_screen.h"
 #include "screens/ledger/pending_card.h"
 #include "screens/ledger/transaction_detail_screen.h"
+#include "screens/market/chat_screen.h"
+#include "screens/market/conversations_screen.h"
+#include "screens/market/inbox_accept_sheet.h"
+#include "screens/market/inbox_screen.h"
+#include "screens/market/marketplace_cart_screen.h"
+#include "screens/market/marketplace_screen.h"
+#include "screens/market/marketplace_shop_screen.h"
+#include "screens/market/order_viewers.h"
+#include "screens/market/orders_screen.h"
+#include "screens/market/purchases_screen.h"
+#include "screens/market/shop_map_sheet.h"
 #include "screens/payments/payment_methods_screen.h"
 #include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
@@ -125,13 +121,17 @@
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_assign_screen.h"
 #include "screens/tickets/ticket_board_screen.h"
+#include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_events_screen.h"
 #include "screens/tickets/ticket_list_screen.h"
 #include "screens/tickets/ticket_paper.h"
+#include "screens/tickets/ticket_product_sheet.h"
 #include "screens/tickets/ticket_scan_screen.h"
-#include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
-#include "screens/tickets/ticket_events_screen.h"
+#include "shell/ai_draft_sheet.h"
+#include "shell/api_place_lookups.h"
+#include "shell/email_availability.h"
 #include "shell/outbox.h"
 #include "support/app_session.h"
 #include "support/server_fixture.h"
@@ -149,12 +149,13 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/chip_bar.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/kit/list_row.h"
-#include "ui/kit/card_grid.h"
 #include "ui/kit/page.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/segmented_control.h"
@@ -164,8 +165,8 @@
 #include "ui/location_picker_sheet.h"
 #include "ui/metrics.h"
 #include "ui/navigator.h"
-#include "ui/paged_view.h"
 #include "ui/options_sheet.h"
+#include "ui/paged_view.h"
 #include "ui/reading_notice.h"
 #include "ui/search_sort_bar.h"
 #include "ui/share_sheet.h"
@@ -253,6 +254,10 @@ QWidget *kitSamplePage() {
     auto *text = new Button(QStringLiteral("Ver todo"), Button::Kind::Text);
     text->setIconName(QStringLiteral("arrow_forward"), true);
     row->addWidget(text);
+    auto *small = new Button(QStringLiteral("Agregar"), Button::Kind::Tonal);
+    small->setIconName(QStringLiteral("add"));
+    small->setSmall(true);
+    row->addWidget(small);
     row->addStretch();
     auto *remove = new Button(QStringLiteral("Eliminar"), Button::Kind::Danger);
     remove->setCompact(true);
@@ -1460,6 +1465,8 @@ private slots:
         BookRoutes::set(BookRoutes::Target::Sunat, page);
         BookRoutes::set(BookRoutes::Target::SalesTax, page);
         LocaleController::instance().setCode(language);
+        const PlaceLookups lookups = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
         {
             Gallery::Window window(size);
             window.show(new QWidget);
@@ -1479,7 +1486,20 @@ private slots:
             }
             bar->setValue(bar->maximum());
             verifyPicture(window.save(name + QStringLiteral("_foot")), size);
+            if (size == Gallery::kDesktop) {
+                // The shop placed by an address, at a laptop's size: the field with the stand-in's suggestions.
+                const QSize laptop(1200, 800);
+                window.frame()->resize(laptop);
+                screen->searchAddress();
+                auto *field = screen->findChild<AddressField *>(QStringLiteral("shopAddress"));
+                QTest::keyClicks(field->edit(), QStringLiteral("Larco"));
+                awaitState([field] { return !field->suggestions().isEmpty(); }, 100);
+                screen->scrollArea()->ensureWidgetVisible(field, 0, Metrics::kSpace80);
+                verifyPicture(window.save(name + QStringLiteral("_address"), {QStringLiteral("Av. José Larco 345")}),
+                              laptop);
+            }
         }
+        PlaceLookups::shared() = lookups;
         BookRoutes::set(BookRoutes::Target::PaymentMethods, {});
         BookRoutes::set(BookRoutes::Target::Sunat, {});
         BookRoutes::set(BookRoutes::Target::SalesTax, {});
@@ -3174,8 +3194,10 @@ private slots:
                 window.navigator()->pop();
                 screen->record();
                 QTest::qWait(150);
+                // The customer editor's document labels, not Peru's RUC and DNI.
                 verifyPicture(window.save(QStringLiteral("sale_customer_us"),
                                           {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
+                                           QStringLiteral("ID fiscal"), QStringLiteral("Documento"),
                                            QStringLiteral("Confirm sale · $38.33")}),
                               size);
                 // A buyer exempt from Texas sales tax: the button leaves the tax out and says why.
@@ -3738,7 +3760,8 @@ private slots:
         auto call = [&](const QByteArray &m, const QString &path, const QJsonObject &body = {}) {
             return server.call(m, path, body, account.token, account.bookId);
         };
-        const QDate today = QDate::currentDate();
+        // The events list names days as the book's zone has them ("Mañana"), whatever the machine's zone.
+        const QDate today = Clock::todayIn(QStringLiteral("America/Lima"));
         auto event = [&](const QString &name, const QString &kind, int days, const QString &hours, const QString &place,
                          const QString &status) {
             return call("POST", QStringLiteral("/api/ticket-events"),
@@ -3824,8 +3847,10 @@ private slots:
                              {QStringLiteral("Pollada pro fondos"), QStringLiteral("Lo que vendes"),
                               QStringLiteral("Agregar un extra"), QStringLiteral("VENDIENDO")});
             page(window, stored(raffle), false);
+            // On a short window the notice's button lies under the actions bar until the page scrolls.
             verifyAtEachSize(window, QStringLiteral("tickets_event_raffle"),
-                             {QStringLiteral("Qué se rifa"), QStringLiteral("Generar los 100 números")});
+                             {QStringLiteral("Qué se rifa"), QStringLiteral("Falta generar los números"),
+                              QStringLiteral("Entregar")});
             page(window, stored(entry), false);
             verifyAtEachSize(window, QStringLiteral("tickets_event_entry"),
                              {QStringLiteral("Agrega la entrada y su precio"), QStringLiteral("Agregar la entrada")});
@@ -3935,6 +3960,118 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("tickets_handed_sheet"),
                              {QStringLiteral("Con Nilda Tavemo"), QStringLiteral("#1 – #3 · 3"),
                               QStringLiteral("Copiar el mensaje")});
+        }
+        ApiService::instance().session().logout();
+    }
+
+    // Fields stay under the pointer while the user types or clicks: a picture
+    // before and one after, and every named field where it stood. The event
+    // product sheet as "You make … on each" comes, the who-is-buying sheet as
+    // its note goes, and the ticket sale page's plates after the first "+".
+    void fieldsStayUnderThePointer() {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("Parroquia San Juan"), QStringLiteral("PEN"));
+        auto call = [&](const QByteArray &m, const QString &path, const QJsonObject &body = {}) {
+            return server.call(m, path, body, account.token, account.bookId);
+        };
+        const qint64 id = call("POST", QStringLiteral("/api/ticket-events"),
+                               {{"name", "Pollada pro fondos"},
+                                {"kind", "comida"},
+                                {"heldOn", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                                {"heldAtText", "12:00-16:00"},
+                                {"status", "active"}})
+                              .json.value("id")
+                              .toInteger();
+        for (const char *name : {"Pollada", "Gaseosa", "Anticucho", "Picarones", "Chicha", "Tamal", "Causa"})
+            call("POST", QStringLiteral("/api/ticket-events/%1/products").arg(id),
+                 {{"name", name},
+                  {"kind", name == QLatin1String("Gaseosa") ? "extra" : "plato"},
+                  {"price", "5.00"},
+                  {"cost", "0.00"},
+                  {"quantity", 0}});
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
+        });
+        QVERIFY(r && r->ok());
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        const TicketEvent event = JsonReader(
+                                      JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body).root())
+                                      .list<TicketEvent>("items")
+                                      .first();
+        const QSize size(1200, 800);
+        auto stayed = [](const QMap<QString, QRect> &before, const QMap<QString, QRect> &after) {
+            QVERIFY(!before.isEmpty());
+            // A border drawn thicker round a chosen card is no move.
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY2((after.value(it.key()).center() - it.value().center()).manhattanLength() <= 2,
+                         qPrintable(QStringLiteral("%1 moved from %2,%3 to %4,%5")
+                                        .arg(it.key())
+                                        .arg(it.value().x())
+                                        .arg(it.value().y())
+                                        .arg(after.value(it.key()).x())
+                                        .arg(after.value(it.key()).y())));
+        };
+        {
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), event, std::nullopt,
+                                     std::nullopt, nullptr, {});
+            QTest::qWait(100);
+            const QStringList fields{QStringLiteral("productCostField"), QStringLiteral("productQuantityField"),
+                                     QStringLiteral("productSave")};
+            verifyPicture(window.save(QStringLiteral("typing_product_before")), size);
+            const auto before = Gallery::places(window.frame(), fields);
+            QTest::keyClicks(window.navigator()->topRoute()->findChild<QLineEdit *>(QStringLiteral("productPrice")),
+                             QStringLiteral("15"));
+            QTest::qWait(100);
+            verifyPicture(
+                window.save(QStringLiteral("typing_product_after"), {QStringLiteral("Ganas S/15.00 por cada uno")}),
+                size);
+            stayed(before, Gallery::places(window.frame(), fields));
+        }
+        {
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                                    QStringLiteral("Confirmar venta"), nullptr, {});
+            QTest::qWait(300);
+            const QStringList fields{QStringLiteral("saleCustomerFirstNameField"), QStringLiteral("saleCustomerRucField"),
+                                     QStringLiteral("saleCustomerEmailField"), QStringLiteral("saleCustomerConfirm")};
+            verifyPicture(window.save(QStringLiteral("typing_customer_before"),
+                                      {QStringLiteral("Aún no tienes clientes guardados — se guardan solos al registrar una "
+                                                      "venta.")}),
+                          size);
+            const auto before = Gallery::places(window.frame(), fields);
+            QTest::keyClicks(window.navigator()->topRoute()->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")),
+                             QStringLiteral("Rosa Quispe"));
+            QTest::qWait(600);
+            verifyPicture(window.save(QStringLiteral("typing_customer_after")), size);
+            stayed(before, Gallery::places(window.frame(), fields));
+        }
+        {
+            Gallery::Window window(size);
+            window.show(new QWidget);
+            auto *sell = new TicketSellScreen(AppSession::api(), event);
+            window.navigator()->push(sell);
+            QTest::qWait(100);
+            // Scrolled down to the last plate, whose "+" is clicked twice on the same spot.
+            sell->scrollArea()->verticalScrollBar()->setValue(sell->scrollArea()->verticalScrollBar()->maximum());
+            QTest::qWait(60);
+            const QString last = QStringLiteral("platePlus#%1").arg(event.products.size() - 2);
+            const QStringList fields{QStringLiteral("platePlus")};
+            verifyPicture(window.save(QStringLiteral("typing_sell_before")), size);
+            const auto before = Gallery::places(window.frame(), fields);
+            const QPoint spot = before.value(last).center();
+            for (int i = 0; i < 2; ++i) {
+                QWidget *under = window.frame()->childAt(spot);
+                QVERIFY(under);
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.frame(), spot));
+                QTest::qWait(60);
+            }
+            verifyPicture(window.save(QStringLiteral("typing_sell_after")), size);
+            QCOMPARE(sell->findChildren<QLabel *>(QStringLiteral("plateCount")).constLast()->text(), QStringLiteral("2"));
+            stayed(before, Gallery::places(window.frame(), fields));
         }
         ApiService::instance().session().logout();
     }
@@ -4053,8 +4190,9 @@ private slots:
             // The amount dialog over the list.
             AskAmountDialog::ask(list, 25, QStringLiteral("PEN"), nullptr, {});
             QTest::qWait(100);
-            verifyAtEachSize(window, QStringLiteral("tickets_ask_amount"),
-                             {QStringLiteral("Deben S/25.00 de esta compra."), QStringLiteral("Registrar abono")});
+            verifyAtEachSize(
+                window, QStringLiteral("tickets_ask_amount"),
+                {QStringLiteral("Deben %1 de esta compra.").arg(moneyInText(25)), QStringLiteral("Registrar abono")});
         }
         {
             // Every state of a row and a card, on tickets made here.
@@ -4155,6 +4293,12 @@ private slots:
                              {QStringLiteral("Esta entrada ya se usó"), QStringLiteral("Ana Rojas")});
             QVERIFY(check(QStringLiteral("not-a-ticket")));
             verifyAtEachSize(window, QStringLiteral("tickets_door_unknown"), {QStringLiteral("Ese ticket no es de este evento")});
+            // "Scan another" brings the card that says what to do without a camera back.
+            door->again();
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_door_again"),
+                             {QStringLiteral("Esta pantalla necesita una cámara. Si esta computadora no tiene, escribe el "
+                                             "número del ticket abajo.")});
             CameraFeed::setStandIn(CameraFeed::StandIn::None);
         }
         ImageCache::shared().setBackend({}, {});

@@ -10,6 +10,8 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "core/clock.h"
+#include "core/iso_time.h"
 #include "core/local_zone.h"
 #include "core/money.h"
 #include "core/secret_store.h"
@@ -29,6 +31,7 @@
 #include "shell/outbox.h"
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
+#include "ui/elided_text.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/modal_layer.h"
@@ -43,6 +46,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -157,12 +161,13 @@ private slots:
         QCOMPARE(LedgerRows::leadingIcon(sale), QStringLiteral("point_of_sale"));
     }
 
-    // Day labels: today, yesterday at 23:59, and tomorrow by weekday and date.
+    // Day labels on the book's clock: today, yesterday at 23:59, and tomorrow by weekday and date.
     void dayLabels() {
-        const QDate today = QDate::currentDate();
-        QCOMPARE(LedgerRows::dayLabel(QDateTime::currentDateTime(), today), QStringLiteral("Today"));
-        QCOMPARE(LedgerRows::dayLabel(QDateTime(today.addDays(-1), QTime(23, 59)), today), QStringLiteral("Yesterday"));
-        const QDateTime tomorrow(today.addDays(1), QTime(9, 0));
+        const QDate today = Clock::todayDate();
+        QCOMPARE(LedgerRows::dayLabel(Clock::now(), today), QStringLiteral("Today"));
+        QCOMPARE(LedgerRows::dayLabel(localDateTime(today.addDays(-1), QTime(23, 59)), today),
+                 QStringLiteral("Yesterday"));
+        const QDateTime tomorrow = localDateTime(today.addDays(1), QTime(9, 0));
         QCOMPARE(LedgerRows::dayLabel(tomorrow, today),
                  QLocale(QLocale::English).toString(tomorrow.date(), QStringLiteral("dddd, MMM d")));
     }
@@ -563,8 +568,35 @@ private slots:
         QVERIFY2(clock.match(text("entrySubtitle")).hasMatch(), qPrintable(text("entrySubtitle")));
     }
 
-    // A change of the zone while the screen is open: the entry's time and day follow the new clock.
-    void zoneChangeShowsNewClock() {
+    // A large window gives the greeting's and the book's names the room they
+    // need beside the header's buttons; the add button keeps to the window's
+    // corner whichever language wrote its caption.
+    void headerAndAddFitALargeWindow() {
+        HomeRoutes::set(HomeRoutes::Target::Conversations,
+                        [](QWidget *, const QVariant &, QObject *, Navigator::ResultFn) {});
+        const auto restore = qScopeGuard([] { HomeRoutes::set(HomeRoutes::Target::Conversations, {}); });
+        QVERIFY(newBook(QStringLiteral("Sabores de Lupita Catering")));
+        Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
+        o.window->show(o.home);
+        settle(o.home);
+        QVERIFY(o.home->findChild<QWidget *>(QStringLiteral("inboxButton"))->isVisible());
+        auto *name = o.home->findChild<ElidedText *>(QStringLiteral("greetingName"));
+        QCOMPARE(name->text(), QStringLiteral("Test User"));
+        QCOMPARE(name->shownText(), name->text());
+        QCOMPARE(o.home->findChild<ElidedText *>(QStringLiteral("bookName"))->shownText(),
+                 QStringLiteral("Sabores de Lupita Catering"));
+        auto *add = o.home->findChild<QPushButton *>(QStringLiteral("addButton"));
+        for (const char *language : {"es", "en", "es"}) {
+            LocaleController::instance().setCode(QString::fromLatin1(language));
+            QApplication::processEvents();
+            QVERIFY(add->width() >= add->sizeHint().width());
+            QCOMPARE(add->geometry().right(), o.home->width() - 21);
+        }
+    }
+
+    // An entry's time and day are the book's, whatever the computer's zone: the device's zone moving
+    // changes nothing shown, the book's zone moving while the screen is open moves them.
+    void entriesShowTheBooksClock() {
         const qint64 book = newBook(QStringLiteral("Zones"));
         QVERIFY(book);
         auto field = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
@@ -574,21 +606,25 @@ private slots:
                                      field("occurredAt", QStringLiteral("2024-07-01T20:30:00Z"))},
                                     m_account.token, book);
         QVERIFY2(a.status == 201 || a.status == 200, a.body.constData());
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kolkata");
+        LocalZone::instance().check();
         Opened o = open();
         settle(o.home);
         const auto shown = [&o] {
             const auto *subtitle = o.home->findChild<QLabel *>(QStringLiteral("entrySubtitle"));
             return subtitle && !days(o.home).isEmpty() ? days(o.home).first()->label() + u'|' + subtitle->text() : QString();
         };
-        const bool wasSet = qEnvironmentVariableIsSet("TZ");
-        const QByteArray saved = qgetenv("TZ");
-        qputenv("TZ", "Asia/Kolkata");
-        QVERIFY(LocalZone::instance().check());
+        // The book keeps Lima's clock: 20:30 UTC is 3:30 PM on Monday there.
+        QVERIFY2(shown().startsWith(QStringLiteral("MONDAY, JUL 1|")) && shown().endsWith(QStringLiteral("3:30 PM")),
+                 qPrintable(shown()));
+        QCOMPARE(m_fx->call("PATCH", QStringLiteral("/api/issue-to-track"), {{"timezone", "Asia/Kolkata"}},
+                            m_account.token, book)
+                     .status,
+                 200);
+        QVERIFY(await<void>([](QObject *x, Callback<void> cb) { return api().refreshIssuesToTrack(x, cb); }).ok());
         QTRY_VERIFY2(shown().startsWith(QStringLiteral("TUESDAY, JUL 2|")) && shown().endsWith(QStringLiteral("2:00 AM")),
-                     qPrintable(shown()));
-        qputenv("TZ", "America/Lima");
-        QVERIFY(LocalZone::instance().check());
-        QTRY_VERIFY2(shown().startsWith(QStringLiteral("MONDAY, JUL 1|")) && shown().endsWith(QStringLiteral("3:30 PM")),
                      qPrintable(shown()));
         if (wasSet)
             qputenv("TZ", saved);
@@ -620,7 +656,7 @@ private slots:
         });
         LocaleController::instance().setCode(QStringLiteral("es"));
         QVERIFY(newBook(QStringLiteral("Tiles")));
-        Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
+        Opened o{std::make_unique<Gallery::Window>(QSize(1024, 768)), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
         settle(o.home);
         QWidget *quick = o.home->findChild<QWidget *>(QStringLiteral("quickActions"));
@@ -658,7 +694,7 @@ private slots:
 
         o.window->frame()->resize(420, 800);
         relayout();
-        o.window->frame()->resize(1200, 800);
+        o.window->frame()->resize(1024, 768);
         relayout();
         QCOMPARE(cut(), QStringList());
     }

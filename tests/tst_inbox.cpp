@@ -3,6 +3,7 @@
 // and the rules the cards and the sheet read and write by.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -300,7 +301,10 @@ private slots:
         QCOMPARE(host.top(), sheet);
         QCOMPARE(sheet->findChild<TextField *>(QStringLiteral("inboxAmountField"))->error(),
                  AppLocalizations::current().unreadableAmount());
+        // What was typed is asked about before Escape drops it.
         host.escape();
+        QTRY_COMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("Discard your corrections?"));
+        answerLeaveQuestion(host.window.navigator(), true);
         QTRY_VERIFY(host.top() == host.screen);
 
         // The bill, corrected to 12,50 as income; Enter records it.

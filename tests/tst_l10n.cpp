@@ -1,5 +1,6 @@
 // Language switching, plural texts, dates, the legal links and the words of the shown texts.
 #include "core/clock.h"
+#include "core/iso_time.h"
 #include "core/local_zone.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
@@ -265,20 +266,39 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Sunday, Jan 5, 2025 · 9:30 PM"));
     }
 
-    // A book's record is dated on the book's clock, whatever the device's zone
-    // (this suite runs under several): 03:30 UTC is still the evening before in
-    // Lima. An unknown zone name falls back to the device's own clock.
+    // A book's record is dated on the book's clock, whatever the device's zone (this suite
+    // runs under several): once the book's zone is set, every form of an instant, a parsed
+    // text, "now" and a wall-clock time read back agree that 03:30 UTC is still the evening
+    // before in Lima. A time in a gap moves forward; an unknown zone gives the device's clock.
     void instantsOnABooksClock() {
         LocaleController::instance().setCode(QStringLiteral("en"));
         const QDateTime instant = QDateTime::fromString(QStringLiteral("2026-03-11T03:30:00Z"), Qt::ISODate);
-        QCOMPARE(DateText::dateTime(instant, QStringLiteral("America/Lima")), QStringLiteral("Mar 10, 2026 10:30 PM"));
-        QCOMPARE(DateText::dateTime(instant, QStringLiteral("Nowhere/Atlantis")), DateText::dateTime(instant));
-        QCOMPARE(DateText::dateTime(instant, QString()), DateText::dateTime(instant));
+        const auto unset = qScopeGuard([] {
+            LocalZone::setBookZone(QString());
+            Clock::setFixed(std::nullopt);
+        });
+        LocalZone::setBookZone(QStringLiteral("America/Lima"));
+        QCOMPARE(DateText::dateTime(instant), QStringLiteral("Mar 10, 2026 10:30 PM"));
+        QCOMPARE(DateText::weekdayDateTime(instant), QStringLiteral("Tuesday, Mar 10, 2026 · 10:30 PM"));
+        QCOMPARE(parseIsoLocal(u"2026-03-11T03:30:00Z")->date(), QDate(2026, 3, 10));
+        QCOMPARE(parseIsoInstant(u"2026-03-10T22:30:00"), std::optional<QDateTime>(instant));
+        QCOMPARE(localDateTime(QDate(2026, 3, 10), QTime(22, 30)), instant);
         Clock::setFixed(instant);
-        const auto unfix = qScopeGuard([] { Clock::setFixed(std::nullopt); });
-        QCOMPARE(Clock::todayIn(QStringLiteral("America/Lima")), QDate(2026, 3, 10));
+        QCOMPARE(Clock::todayDate(), QDate(2026, 3, 10));
+        QCOMPARE(Clock::today(), QDateTime(QDate(2026, 3, 10), QTime(5, 0), Qt::UTC));
         QCOMPARE(Clock::todayIn(QStringLiteral("Asia/Tokyo")), QDate(2026, 3, 11));
-        QCOMPARE(Clock::todayIn(QString()), Clock::todayDate());
+
+        // Chicago springs forward at 2:00 on 8 March 2026: 2:30 reads as 3:30 daylight time.
+        LocalZone::setBookZone(QStringLiteral("America/Chicago"));
+        QCOMPARE(localDateTime(QDate(2026, 3, 8), QTime(2, 30)), QDateTime(QDate(2026, 3, 8), QTime(8, 30), Qt::UTC));
+        QCOMPARE(DateText::dateTime(QDateTime(QDate(2026, 3, 1), QTime(3, 30), Qt::UTC)),
+                 QStringLiteral("Feb 28, 2026 9:30 PM"));
+
+        LocalZone::setBookZone(QStringLiteral("Nowhere/Atlantis"));
+        const QDateTime wall = instant.toLocalTime();
+        QCOMPARE(DateText::dateTime(instant),
+                 DateText::date(wall.date()) + u' ' + QLocale::c().toString(wall.time(), QStringLiteral("h:mm AP")));
+        QCOMPARE(Clock::todayDate(), wall.date());
     }
 
     // No shown text, in either language, names a phone, a touch or a gallery: the

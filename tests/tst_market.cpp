@@ -19,12 +19,15 @@
 #include "screens/market/marketplace_settings_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
 #include "screens/market/shop_map_sheet.h"
+#include "ui/app_frame.h"
 #include "ui/auto_paging.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/switch.h"
+#include "ui/metrics.h"
 #include "ui/motion.h"
+#include "ui/natural_height.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
@@ -297,6 +300,17 @@ private slots:
         settle();
         QWidget *sheet = window.navigator()->topRoute();
         QCOMPARE(sheet->findChild<QWidget *>(QStringLiteral("shopMapPicture")) != nullptr, placed);
+        // The picture is a 16:9 box across the sheet's column, a target worth clicking.
+        for (const QSize size : {Gallery::kPhone, QSize(1200, 800)}) {
+            if (!placed)
+                break;
+            window.frame()->resize(size);
+            settle();
+            const QWidget *picture = sheet->findChild<QWidget *>(QStringLiteral("shopMapPicture"));
+            QCOMPARE(picture->width(), sheet->width() - 2 * Metrics::kSpace20);
+            QVERIFY2(qAbs(picture->height() - picture->width() * 9 / 16) <= 1,
+                     qPrintable(QStringLiteral("%1x%2").arg(picture->width()).arg(picture->height())));
+        }
         opened().clear();
         QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("shopMapDirections")), Qt::LeftButton);
         QCOMPARE(opened().size(), 1);
@@ -364,6 +378,19 @@ private slots:
         window.navigator()->push(page);
         QTRY_VERIFY(!page->isLoading());
         settle();
+        // Compact rows as tall as what they hold, the price over its 28 px
+        // add button inside the row, on a phone and on a large window.
+        for (const QSize size : {Gallery::kPhone, QSize(1200, 800)}) {
+            window.frame()->resize(size);
+            settle();
+            for (const QString id : {QStringLiteral("1"), QStringLiteral("3")}) {
+                auto *row = page->findChild<QWidget *>(QStringLiteral("item_") + id);
+                auto *add = page->findChild<Button *>(QStringLiteral("add_") + id);
+                QCOMPARE(row->height(), naturalHeight(row, row->width()));
+                QCOMPARE(add->height(), 28);
+                QVERIFY(row->rect().contains(QRect(add->mapTo(row, QPoint()), add->size())));
+            }
+        }
         auto *order = page->findChild<Button *>(QStringLiteral("shopOrder"));
         const auto motionOff = qScopeGuard([] { Motion::setEnabled(false); });
         for (int i = 0; i < 4; ++i) {

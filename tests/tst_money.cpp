@@ -7,6 +7,7 @@
 #include "core/typed_money.h"
 #include "l10n/locale_controller.h"
 
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 class TestMoney : public QObject {
@@ -74,6 +75,39 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, expected);
         QCOMPARE(money(amount, code), expected);
+    }
+
+    // In a sentence an amount keeps its sign, symbol and figure on one line,
+    // and reads as money() once the joiners are taken out.
+    void joinedInText_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("pen") << 129.6 << "PEN";
+        QTest::newRow("negative pen") << -1234.5 << "PEN";
+        QTest::newRow("clp negative") << -1234.5 << "CLP";
+        QTest::newRow("cop") << 2500000.0 << "COP";
+        QTest::newRow("usd") << 7.0 << "USD";
+    }
+    void joinedInText() {
+        QFETCH(double, amount);
+        QFETCH(QString, code);
+        auto breaksInside = [](const QString &amount) {
+            const QString sentence = QStringLiteral("This removes 2 movements, worth ") + amount +
+                                     QStringLiteral(" in all.");
+            const qsizetype start = sentence.indexOf(amount);
+            QTextBoundaryFinder lines(QTextBoundaryFinder::Line, sentence);
+            for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary())
+                if (at > start && at < start + amount.size())
+                    return true;
+            return false;
+        };
+        const QString joined = moneyInText(amount, code);
+        QVERIFY(!breaksInside(joined));
+        QCOMPARE(QString(joined).remove(QChar(0x2060)), money(amount, code));
+        QCOMPARE(joinedAmount(QStringLiteral("GBP 12.00")).remove(QChar(0x2060)), QStringLiteral("GBP\u00A012.00"));
+        QVERIFY(!breaksInside(joinedAmount(QStringLiteral("GBP 12.00"))));
+        if (code == QStringLiteral("PEN"))
+            QVERIFY(breaksInside(money(amount, code))); // what a sentence did with money() alone
     }
 
     // Without a code the active book's currency applies, PEN when none was set.

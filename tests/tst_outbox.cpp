@@ -76,7 +76,13 @@ private slots:
         QCOMPARE(first.size(), 13);
         for (const char *key : {"description", "categoryId", "attachmentPath", "attachmentName", "lastError", "spreadDays"})
             QVERIFY2(first.value(QLatin1String(key)).isNull(), key);
-        QCOMPARE(first.value("occurredAt").toString(), QStringLiteral("2024-03-05T23:30:00.000"));
+        // Written with its offset, so another book's zone reads back the same instant.
+        const int offset = queued[0].occurredAt.offsetFromUtc();
+        QCOMPARE(first.value("occurredAt").toString(),
+                 QStringLiteral("2024-03-05T23:30:00.000%1%2:%3")
+                     .arg(QChar(offset < 0 ? u'-' : u'+'))
+                     .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')));
         QCOMPARE(QJsonDocument::fromJson(stored.toUtf8()).array().at(1).toObject().value("occurredAt").toString(),
                  QStringLiteral("2024-03-06T08:00:00.000Z"));
 

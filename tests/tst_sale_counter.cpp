@@ -326,6 +326,30 @@ private slots:
         QVERIFY(!c.screen->checkout()->isVisible());
     }
 
+    // On a desktop the pointer rests where it clicked: clicks on one spot of
+    // a row keep adding that product, which leaves the catalogue only once the
+    // pointer has left its row.
+    void clicksOnOneSpotKeepAdding() {
+        Counter c(QSize(1200, 800));
+        const qint64 rice = m_ids.value(QStringLiteral("Abarrote surtido"));
+        QWidget *row = c.find(QStringLiteral("saleProduct_%1").arg(rice));
+        QTest::mouseMove(row);
+        const QPoint spot = row->mapToGlobal(row->rect().center());
+        QWidget *frame = c.window.frame();
+        for (int i = 0; i < 3; ++i) {
+            QWidget *under = frame->childAt(frame->mapFromGlobal(spot));
+            QVERIFY(under);
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(spot));
+            QApplication::processEvents();
+        }
+        QCOMPARE(c.screen->cart().size(), 1);
+        QCOMPARE(c.screen->cart().first().quantity, 3);
+        QVERIFY(c.shownNames().contains(QStringLiteral("Abarrote surtido")));
+        QTest::mouseMove(c.searchEdit());
+        QTRY_VERIFY(!c.shownNames().contains(QStringLiteral("Abarrote surtido")));
+        QCOMPARE(c.screen->cart().first().quantity, 3);
+    }
+
     // What the cart may hold of one article: its stock in units (a
     // variant's own), counted over all its lines, a pack line by its pack
     // size; units first, then packs, then units again until the stock is used.
@@ -983,11 +1007,16 @@ private slots:
 
     // Without the document questions (asked not to, or outside Peru) there are
     // no tiles or chips and the answer carries no document, whatever the RUC.
+    // Outside Peru the two documents take what the customer editor takes, under its labels.
     void noDocumentQuestions_data() {
         QTest::addColumn<bool>("askDocument");
         QTest::addColumn<QString>("country");
-        QTest::newRow("not asked") << false << "PE";
-        QTest::newRow("United States") << true << "US";
+        QTest::addColumn<QString>("taxId");      // kept of "74-2345678"
+        QTest::addColumn<QStringList>("labels"); // the tax ID's and the other document's
+        QTest::newRow("not asked") << false << "PE"
+                                   << "742345678" << QStringList{"RUC (optional)", "DNI (optional)"};
+        QTest::newRow("United States") << true << "US"
+                                       << "74-2345678" << QStringList{"ID fiscal", "Documento"};
     }
     void noDocumentQuestions() {
         QFETCH(bool, askDocument);
@@ -1003,12 +1032,23 @@ private slots:
             askDocument);
         auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
         QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("saleCustomerDocuments"))->isVisibleTo(sheet));
+        auto labelled = [sheet](const char *field, const QString &label) {
+            const QList<TextLabel *> texts =
+                sheet->findChild<TextField *>(QString::fromLatin1(field))->findChildren<TextLabel *>();
+            return std::any_of(texts.begin(), texts.end(), [&](TextLabel *t) { return t->text() == label; });
+        };
+        QFETCH(QStringList, labels);
+        QVERIFY(labelled("saleCustomerRucField", labels.first()));
+        QVERIFY(labelled("saleCustomerDniField", labels.last()));
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral(" Ana Ruiz "));
-        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerRuc")), QStringLiteral("20512345678"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerRuc")), QStringLiteral("74-2345678"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerDni")), QString(40, u'x'));
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone")), QStringLiteral("   "));
         sheet->confirm();
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(answer->name, QStringLiteral("Ana Ruiz"));
+        QTEST(answer->ruc.value_or(QString()), "taxId");
+        QCOMPARE(answer->dni.value_or(QString()).size(), country == u"PE" ? 0 : 32);
         QVERIFY(!answer->documentType && !answer->affectation && !answer->phone);
         useBook(own.id, ownBookAs(own, QStringLiteral("PE"), QStringLiteral("PEN"), false));
     }

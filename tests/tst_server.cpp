@@ -128,6 +128,9 @@ private slots:
     void demoBusinessesAgreeEverywhere();
     void centsFromText_data();
     void centsFromText();
+    void centsFromNumber_data();
+    void centsFromNumber();
+    void valuesAreRefusedNotBent();
     void jsonTextStrings_data();
     void jsonTextStrings();
     void jsonTextEveryCharacter();
@@ -143,6 +146,7 @@ private slots:
     void slowClientsLeaveRoomForOthers();
     void silentClientsAreDropped();
     void requestLogKeepsWhatWasAnswered();
+    void textsFollowTheCallersLanguage();
 };
 
 // The whole sign-up and sign-in road works with the code read from the mail drop.
@@ -830,19 +834,20 @@ void ServerTest::centsFromText_data() {
     QTest::newRow("two decimals") << "12.34" << qint64(1234);
     QTest::newRow("one decimal") << "0.5" << qint64(50);
     QTest::newRow("whole, negative") << "-5" << qint64(-500);
-    QTest::newRow("third decimal rounds up") << "1.005" << qint64(101);
-    QTest::newRow("third decimal rounds down") << "1.004" << qint64(100);
+    QTest::newRow("a third decimal") << "1.005" << qint64(-1);
+    QTest::newRow("under a cent") << "0.001" << qint64(-1);
+    QTest::newRow("a third decimal of nothing") << "1.500" << qint64(-1);
     QTest::newRow("the largest amount") << "1000000000000.00" << qint64(100'000'000'000'000);
     QTest::newRow("the largest amount, negative") << "-1000000000000" << qint64(-100'000'000'000'000);
     QTest::newRow("a cent past the largest") << "1000000000000.01" << qint64(-1);
-    QTest::newRow("past the largest by rounding") << "1000000000000.005" << qint64(-1);
     QTest::newRow("fifteen digits") << "999999999999999.99" << qint64(-1);
     QTest::newRow("exponent") << "1e3" << qint64(-1);
     QTest::newRow("comma") << "1,50" << qint64(-1);
     QTest::newRow("empty") << "" << qint64(-1);
 }
 
-// Money typed as text becomes exact cents without passing through a double.
+// Money typed as text becomes exact cents without passing through a double;
+// nothing past the cent is rounded into it.
 void ServerTest::centsFromText() {
     QFETCH(QString, text);
     QFETCH(qint64, cents);
@@ -851,6 +856,79 @@ void ServerTest::centsFromText() {
         QVERIFY(!parsed);
     else
         QCOMPARE(parsed.value_or(-999), cents);
+}
+
+void ServerTest::centsFromNumber_data() {
+    QTest::addColumn<double>("number");
+    QTest::addColumn<qint64>("cents"); // -1: refused
+    QTest::newRow("one decimal") << 1.1 << qint64(110);
+    QTest::newRow("two decimals") << 19.99 << qint64(1999);
+    QTest::newRow("negative") << -0.07 << qint64(-7);
+    QTest::newRow("a sum's remainder in the double") << 0.1 + 0.2 << qint64(30);
+    QTest::newRow("large, to the cent") << 12345678901.23 << qint64(1234567890123);
+    QTest::newRow("the largest amount") << 1e12 << qint64(100'000'000'000'000);
+    QTest::newRow("under a cent") << 0.001 << qint64(-1);
+    QTest::newRow("a third decimal") << 1.999 << qint64(-1);
+    QTest::newRow("a millionth") << 5.000001 << qint64(-1);
+    QTest::newRow("past the largest") << 1e12 + 0.01 << qint64(-1);
+}
+
+// A JSON number is the amount its text wrote: two decimals at most, never
+// rounded to the cent.
+void ServerTest::centsFromNumber() {
+    QFETCH(double, number);
+    QFETCH(qint64, cents);
+    const auto parsed = standin::centsFromNumber(number);
+    if (cents == -1)
+        QVERIFY(!parsed);
+    else
+        QCOMPARE(parsed.value_or(-999), cents);
+}
+
+// Values that used to be bent into something storable are refused, each
+// with 400 naming its field in the caller's language: an amount past the
+// cent, a name or phone longer than an account keeps.
+void ServerTest::valuesAreRefusedNotBent() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    auto call = [&](const char *method, const char *path, const QJsonObject &body) {
+        return f.call(method, QString::fromLatin1(path), body, a.token, a.bookId);
+    };
+    const struct {
+        const char *method;
+        const char *path;
+        QJsonObject body;
+        const char *field;
+    } refusals[] = {
+        {"POST", "/api/products", {{"name", "Plato"}, {"salePrice", 0.001}}, "salePrice"},
+        {"POST", "/api/products", {{"name", "Plato"}, {"salePrice", 1.999}}, "salePrice"},
+        {"POST", "/api/debts", {{"direction", "receivable"}, {"partyName", "Ana"}, {"amount", "12.345"}}, "amount"},
+        {"PATCH", "/api/profile", {{"firstName", QString(1'000'000, QLatin1Char('a'))}}, "firstName"},
+        {"PATCH", "/api/profile", {{"phone", QString(41, QLatin1Char('9'))}}, "phone"},
+    };
+    const QJsonObject before = call("GET", "/api/me", {}).json;
+    for (const char *locale : {"es", "en"}) {
+        QCOMPARE(call("PATCH", "/api/profile", {{"locale", locale}}).status, 200);
+        for (const auto &r : refusals) {
+            const auto refused = call(r.method, r.path, r.body);
+            QVERIFY2(refused.status == 400, r.field);
+            QCOMPARE(refused.json.value("code").toString(), QStringLiteral("invalid_field"));
+            QCOMPARE(refused.json.value("detail").toString(), QString::fromLatin1(r.field));
+            const QString message = refused.json.value("message").toString();
+            QVERIFY2(message.contains(QLatin1String(r.field)), qPrintable(message));
+            QCOMPARE(message.contains(QLatin1String(" is ")), QByteArray(locale) == "en");
+        }
+    }
+    QVERIFY(call("GET", "/api/products", {}).json.value("items").toArray().isEmpty());
+    const QJsonObject me = call("GET", "/api/me", {}).json;
+    QCOMPARE(me.value("firstName"), before.value("firstName"));
+    QCOMPARE(me.value("phone"), before.value("phone"));
+    // What is within bounds is kept whole: 1.1 is an amount, a long name is a name.
+    const QString name(80, QLatin1Char('b'));
+    QCOMPARE(call("PATCH", "/api/profile", {{"firstName", name}}).json.value("firstName").toString(), name);
+    const auto made = call("POST", "/api/products", {{"name", "Plato"}, {"salePrice", 1.1}});
+    QCOMPARE(made.status, 201);
+    QCOMPARE(made.json.value("salePrice").toDouble(), 1.1);
 }
 
 namespace {
@@ -1053,6 +1131,10 @@ void ServerTest::controlCharactersAreRefused() {
         kept.replace("%1", "a\\tb\\nc");
         QVERIFY2(post(kind.path, kept).status / 100 == 2, kept.constData());
     }
+    // A raw NUL is no JSON, whichever key holds it, read or not.
+    const auto raw = post("/api/products", QByteArray(R"({"name":"Pan","salePrice":1,"note":"a)") + '\0' + "b\"}");
+    QCOMPARE(raw.status, 400);
+    QCOMPARE(raw.json.value("detail").toString(), QStringLiteral("note"));
     // A multipart field too: an entry's description.
     using Part = ServerFixture::Part;
     const auto entry = f.upload(QStringLiteral("/api/transactions"),
@@ -1233,6 +1315,63 @@ void ServerTest::requestLogKeepsWhatWasAnswered() {
     QCOMPARE(f.call("GET", QStringLiteral("/api/about")).status, 200);
     QTest::qWait(100);
     QVERIFY(f.requests().isEmpty());
+}
+
+// What the stand-in writes for the user is in the caller's language, those written far from the
+// request (a body's reader, the file store, a sale's line) included.
+void ServerTest::textsFollowTheCallersLanguage() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const QString us = QString::number(f.createBook(a.token, QStringLiteral("Cafe"), QStringLiteral("USD")));
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{"country", "US"}, {"salesTaxPostalCode", "78701"}}, a.token, us.toLongLong())
+                 .status,
+             200);
+    const struct {
+        const char *what;
+        std::function<ServerFixture::Answer()> send;
+        const char *key; // of the answer
+        QString es, en;
+    } cases[] = {
+        {"a text file for a picture",
+         [&] {
+             return f.upload("/api/issue-to-track/logo", {{"logo", "a.png", "hello", "image/png"}}, a.token, a.bookId);
+         },
+         "message", QStringLiteral("Este tipo de archivo no se acepta."),
+         QStringLiteral("This kind of file is not accepted.")},
+        {"a field's value",
+         [&] {
+             return f.call("POST", "/api/debts",
+                           {{"direction", "receivable"},
+                            {"partyName", "Ana"},
+                            {"amount", "10.00"},
+                            {"instalments", 3},
+                            {"frequency", "hourly"}},
+                           a.token, a.bookId);
+         },
+         "message", QStringLiteral("El campo frequency no es válido."), QStringLiteral("Invalid value for frequency.")},
+        {"a missing field", [&] { return f.call("POST", "/api/sales", {}, a.token, a.bookId); }, "message",
+         QStringLiteral("Falta el campo items."), QStringLiteral("items is required.")},
+        {"a sale's line",
+         [&] {
+             return f.call("POST", "/api/sales",
+                           {{"items", QJsonArray{QJsonObject{{"productId", 999999}, {"quantity", 1}}}}}, a.token,
+                           a.bookId);
+         },
+         "message", QStringLiteral("Línea 1: el producto no está a la venta en este libro."),
+         QStringLiteral("Line 1: the product is not on sale in this book.")},
+        {"the ZIP lookup",
+         [&] { return f.call("POST", "/api/issue-to-track/sales-tax/lookup", {}, a.token, us.toLongLong()); }, "source",
+         QStringLiteral("tasa base del estado, servidor de prueba"), QStringLiteral("state base rate, stand-in")},
+    };
+    for (const bool english : {false, true}) {
+        QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", english ? "en" : "es"}}, a.token).status,
+                 200);
+        for (const auto &c : cases) {
+            const QString said = c.send().json.value(QLatin1String(c.key)).toString();
+            QVERIFY2(said == (english ? c.en : c.es), qPrintable(QStringLiteral("%1: %2").arg(c.what, said)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

@@ -94,6 +94,15 @@ QList<double> amountsOf(const Debt &d) {
 
 QDate dueDay(const QDateTime &t) { return t.date(); }
 
+// A payment with its receipt as a form, written out with the boundary given.
+QByteArray paymentForm(const QByteArray &boundary, const QByteArray &amount) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"amount\"\r\n\r\n" + amount + "\r\n--" +
+           boundary +
+           "\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"recibo.png\"\r\n"
+           "Content-Type: image/png\r\n\r\n" +
+           kPng + "\r\n--" + boundary + "--\r\n";
+}
+
 } // namespace
 
 class ServerDebtsTest : public QObject {
@@ -110,6 +119,7 @@ private slots:
     void lateFeesGrowWithTheClock();
     void paymentsStopAtWhatIsOwed();
     void repeatsUnderOneKeyAreRecordedOnce();
+    void keyWithAnotherRequestRecordsNothing();
     void receiptIsKeptForMembersOnly();
     void moreTime();
     void settleReopenWriteOffDelete();
@@ -334,9 +344,10 @@ void ServerDebtsTest::paymentsStopAtWhatIsOwed() {
     QCOMPARE(b.summary().value("income").toDouble(), 100.0);
 }
 
-// A new debt or a payment sent again under the same client key (its answer
-// was lost) is recorded once: the repeat gets the debt as it stands, even
-// when that payment settled it; the till moves once; another key is another act.
+// A new debt, a payment or more time sent again under the same client key
+// (its answer was lost) is recorded once: the repeat gets the debt as it
+// stands, even when that payment settled it; the till moves once, the due day
+// once; another key is another act.
 void ServerDebtsTest::repeatsUnderOneKeyAreRecordedOnce() {
     ServerFixture f;
     const DebtBook b(f);
@@ -350,6 +361,14 @@ void ServerDebtsTest::repeatsUnderOneKeyAreRecordedOnce() {
     QCOMPARE(b.page().items.size(), 1);
     QCOMPARE(b.entries().size(), 1);
     const qint64 id = first.json.value("id").toInteger();
+
+    for (int i = 0; i < 2; ++i) {
+        const Answer moved = b.callOnce("time-1", debtPath(id, "/extend"), {{"days", 15}});
+        QCOMPARE(moved.status, 200);
+        QCOMPARE(dueDay(*read<Debt>(moved.body).dueAt), b.today().addDays(15));
+    }
+    QCOMPARE(dueDay(*read<Debt>(b.callOnce("time-2", debtPath(id, "/extend"), {{"days", 15}}).body).dueAt),
+             b.today().addDays(30));
 
     const QString pay = debtPath(id, "/payments");
     for (int i = 0; i < 2; ++i) {
@@ -371,6 +390,42 @@ void ServerDebtsTest::repeatsUnderOneKeyAreRecordedOnce() {
     // Another key is another debt.
     QCOMPARE(b.callOnce("debt-2", "/api/debts", lent).status, 201);
     QCOMPARE(b.page().items.size(), 2);
+}
+
+// A client key sent with another request is a mistake of the client, not a
+// repeat: 422 "idempotency_key_reused", and nothing is paid. The same form
+// with a new boundary is the same request. A key kept before requests were
+// told apart matches as it did.
+void ServerDebtsTest::keyWithAnotherRequestRecordsNothing() {
+    ServerFixture f;
+    const DebtBook b(f);
+    const Debt first = b.create({{"amount", 100}, {"partyName", "Ana"}});
+    const Debt second = b.create({{"amount", 100}, {"partyName", "Rosa"}});
+    QCOMPARE(b.callOnce("pay-a", debtPath(first.id, "/payments"), {{"amount", 40}}).status, 200);
+    for (const auto &[path, amount] :
+         {std::pair{debtPath(second.id, "/payments"), 40}, std::pair{debtPath(first.id, "/payments"), 30}}) {
+        const Answer reused = b.callOnce("pay-a", path, {{"amount", amount}});
+        QCOMPARE(reused.status, 422);
+        QCOMPARE(reused.json.value("code").toString(), QStringLiteral("idempotency_key_reused"));
+        QVERIFY(!reused.json.value("message").toString().isEmpty());
+    }
+    QCOMPARE(b.page().items.size(), 2);
+    for (const Debt &d : b.page().items)
+        QCOMPARE(d.paid, d.id == first.id ? 40.0 : 0.0);
+
+    // A payment with its receipt sent twice: a new boundary each time, the same fields and bytes.
+    for (const QByteArray boundary : {"first-boundary", "second-boundary"})
+        QCOMPARE(f.callRaw("POST", debtPath(second.id, "/payments"), paymentForm(boundary, "12.50"),
+                           "multipart/form-data; boundary=" + boundary, b.a.token, b.a.bookId,
+                           {{"Idempotency-Key", "pay-r"}})
+                     .status,
+                 200);
+    QCOMPARE(b.callOnce("pay-r", debtPath(second.id, "/payments"), {{"amount", 12.5}}).status, 422);
+
+    f.server().context()->db().exec("UPDATE idempotency_keys SET request_digest = NULL WHERE key = 'pay-a'");
+    QCOMPARE(b.callOnce("pay-a", debtPath(second.id, "/payments"), {{"amount", 40}}).status, 200);
+    for (const Debt &d : b.page().items)
+        QCOMPARE(d.paid, d.id == first.id ? 40.0 : 12.5);
 }
 
 // A receipt goes into the file store under a generated name, within the size

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace standin;
@@ -151,6 +152,7 @@ private slots:
     void purchasesAreListedAndFiledByTheBuyer();
     void webOrderKeepsItsReceiptAndEscapesText();
     void repeatUnderOneKeyPlacesOneOrder();
+    void webFormSentTwicePlacesOneOrder();
     void confirmRecordsOneSaleAtThePricesPaid();
     void turningDownRecordsNothingAndReopeningUndoesTheSale();
     void deletedProductRefusesDeactivatedConfirms();
@@ -412,6 +414,42 @@ void ServerOrdersTest::repeatUnderOneKeyPlacesOneOrder() {
     QCOMPARE(orders(), 2);
     QCOMPARE(place("no spaces allowed").status, 400);
     QCOMPARE(orders(), 2);
+}
+
+// The public form sent twice (a double click, the browser sending it again
+// after a lost answer) carries the one-time value its page was made with:
+// one order, both answers leading to its page. A page
+// opened again is a new order; a value that is no client id is refused.
+void ServerOrdersTest::webFormSentTwicePlacesOneOrder() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const QString form = QStringLiteral("/m/catalog/%1/order").arg(shop.token);
+    auto pageValue = [&] {
+        static const QRegularExpression once(QStringLiteral(R"re(name="once" value="([^"]+)")re"));
+        return once.match(QString::fromUtf8(f.call("GET", form).body)).captured(1).toUtf8();
+    };
+    auto send = [&](const QByteArray &value) {
+        return f.upload(
+            form,
+            {{"once", {}, value, {}}, {"qty_" + QByteArray::number(shop.water), {}, "2", {}}, {"name", {}, "Ana", {}}});
+    };
+    auto orderPage = [](const ServerFixture::Answer &a) {
+        return QString::fromUtf8(a.body).section(QStringLiteral("href=\""), 1).section(QLatin1Char('"'), 0, 0);
+    };
+    Db &db = f.server().context()->db();
+    const QByteArray value = pageValue();
+    QVERIFY(!value.isEmpty());
+    const auto first = send(value);
+    QCOMPARE(first.status, 303);
+    const auto again = send(value);
+    QCOMPARE(again.status, 303);
+    QVERIFY(orderPage(first).startsWith(QStringLiteral("/m/orders/")));
+    QCOMPARE(orderPage(again), orderPage(first));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders"), 1);
+    QCOMPARE(send(pageValue()).status, 303);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders"), 2);
+    QCOMPARE(send("no spaces allowed").status, 400);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders"), 2);
 }
 
 // Confirming records one sale of the order as the counter would, at the

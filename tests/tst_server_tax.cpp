@@ -607,7 +607,7 @@ void ServerTaxTest::lookupReadsTheZip() {
     QCOMPARE(r.state, state);
     QCOMPARE(r.rate, rate);
     QVERIFY(!r.exact);
-    QCOMPARE(r.source, QStringLiteral("state base rate, stand-in"));
+    QCOMPARE(r.source, QStringLiteral("tasa base del estado, servidor de prueba"));
 }
 
 // The form learns the book's country and currency first among those it can convert, and in Peru whether it files.
@@ -707,9 +707,14 @@ void ServerTaxTest::invoiceRefusesBadLines_data() {
     QTest::newRow("price not a number") << invoiceLine("A", 1, "12,50") << "unitPrice";
     QTest::newRow("blank concept") << invoiceLine("  ", 1, "1.00") << "concept";
     QTest::newRow("treatment 50") << invoiceLine("A", 1, "1.00", "50") << "affectation";
+    QTest::newRow("price past the cent") << invoiceLine("A", 1, "1.005") << "unitPrice";
+    QJsonObject named = invoiceLine("A", 1, "1.00");
+    named.insert("productId", 4611686018427387904.0);
+    QTest::newRow("a product's id") << named << "productId";
 }
 
-// Each line needs a concept, a whole quantity of 1 or more, a price text above 0 and a known treatment; nothing is recorded otherwise.
+// Each line needs a concept, a whole quantity of 1 or more, a price text above 0 to the cent and a known
+// treatment, and names no product; nothing is recorded otherwise.
 void ServerTaxTest::invoiceRefusesBadLines() {
     QFETCH(QJsonObject, line);
     QFETCH(QString, detail);
@@ -824,7 +829,8 @@ void ServerTaxTest::reportAddsWhatWasCharged() {
     QCOMPARE(f.call("GET", "/api/reports/sales-tax?from=2025-03-15", {}, a.token, cafe).status, 400);
 }
 
-// A customer's name a spreadsheet would run comes out as text; the CSV has one quoted, UTF-8 row per sale.
+// A customer's name a spreadsheet would run comes out as text; the CSV has one quoted, UTF-8 row per sale
+// after the byte-order mark.
 void ServerTaxTest::csvIsNeutralised() {
     ServerFixture f;
     const Account a = f.signUp();
@@ -839,7 +845,9 @@ void ServerTaxTest::csvIsNeutralised() {
                               a.token, cafe);
     QCOMPARE(csv.status, 200);
     QVERIFY(csv.contentType.startsWith("text/csv"));
-    const QStringList rows = QString::fromUtf8(csv.body).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The UTF-8 mark leads, so a spreadsheet program reads accents as written.
+    QVERIFY(csv.body.startsWith(QByteArray("\xEF\xBB\xBF") + "day,"));
+    const QStringList rows = QString::fromUtf8(csv.body.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0), QStringLiteral("day,number,customer,state,gross,exempt,taxable,rate,tax"));
     QCOMPARE(rows.at(1),

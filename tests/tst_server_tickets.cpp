@@ -158,6 +158,9 @@ private slots:
     void eventReadsBackWithItsFormat();
     void badEventsAreRefused_data();
     void badEventsAreRefused();
+    void storedKindIsKeptOnUpdate();
+    void badProductsAreRefused_data();
+    void badProductsAreRefused();
     void productsKeepTheirCentsAndFigures();
     void extraParentMustBeAPlateOfTheEvent();
     void limitCannotFallBelowWhatIsOut();
@@ -172,6 +175,7 @@ private slots:
     void saleRefusals_data();
     void saleRefusals();
     void lastTwoSoldOnce();
+    void oneOrderMakesAThousandTicketsAtMost();
     void repeatedSaleIsRecordedOnce();
     void sharedExtraStockAcrossPlates();
     void handOverTakesMadeNumbers();
@@ -179,10 +183,13 @@ private slots:
     void forcedDeleteTakesTheMoneyOut();
     void ticketMoneyKeepsTheBooksCategory();
     void emailGoesToTheMailDrop();
+    void wordsFollowTheCaller();
     void listAndMarkSold();
     void markSoldRaceHasOneWinner();
     void paymentSpreadsOverWhatIsOwed();
+    void repeatedPaymentIsTakenOnce();
     void drawIsFairAndOnce();
+    void onlyARaffleIsDrawn();
     void doorAcceptsEachTicketOnce();
     void doorRefusals();
 };
@@ -196,8 +203,6 @@ void ServerTicketsTest::eventReadsBackWithItsFormat_data() {
                             << "rifa";
     QTest::newRow("admission") << "entrada"
                                << "entrada";
-    QTest::newRow("unknown kind") << "kermesse"
-                                  << "consumo";
 }
 
 // An event is read back as the form sent it, its format from the kind, its
@@ -241,6 +246,8 @@ void ServerTicketsTest::badEventsAreRefused_data() {
     QTest::newRow("end before the start") << QJsonObject{{"heldAtText", "20:00-18:30"}} << 422 << "time_backwards";
     QTest::newRow("status") << QJsonObject{{"status", "selling"}} << 422 << "invalid_field";
     QTest::newRow("day") << QJsonObject{{"heldOn", "2030-02-30"}} << 400 << "invalid_field";
+    QTest::newRow("kind") << QJsonObject{{"kind", "fiesta"}} << 400 << "invalid_field";
+    QTest::newRow("no kind") << QJsonObject{{"kind", ""}} << 400 << "invalid_field";
 }
 
 // Each bad field has its own code and a sentence for the user, on create and on update.
@@ -262,6 +269,51 @@ void ServerTicketsTest::badEventsAreRefused() {
     QCOMPARE(patched.status, status);
     QCOMPARE(patched.json.value("code").toString(), code);
     QCOMPARE(b.events().size(), 1);
+}
+
+// An event made before kinds were checked keeps its own kind when the form
+// sends it back; another kind outside the three is still refused.
+void ServerTicketsTest::storedKindIsKeptOnUpdate() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Kermés")).id;
+    f.server().context()->db().exec("UPDATE ticket_events SET kind = 'kermes' WHERE id = ?", {id});
+    QJsonObject body = eventBody("Kermés de julio", "kermes");
+    const Answer kept = b.call("PATCH", eventPath(id), body);
+    QCOMPARE(kept.status, 200);
+    QCOMPARE(read<TicketEvent>(kept.body).name, QStringLiteral("Kermés de julio"));
+    QCOMPARE(read<TicketEvent>(kept.body).format, QStringLiteral("consumo"));
+    body["kind"] = "fiesta";
+    QCOMPARE(b.call("PATCH", eventPath(id), body).status, 400);
+    QCOMPARE(b.event(id).kind, std::optional<QString>("kermes"));
+}
+
+void ServerTicketsTest::badProductsAreRefused_data() {
+    QTest::addColumn<QJsonObject>("change");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("half a ticket") << QJsonObject{{"quantity", 1.5}} << "quantity";
+    QTest::newRow("price under a cent") << QJsonObject{{"price", "0.001"}} << "price";
+    QTest::newRow("price past the cent, as a number") << QJsonObject{{"price", 1.999}} << "price";
+    QTest::newRow("cost past the cent") << QJsonObject{{"cost", "2.005"}} << "cost";
+}
+
+// A product's figures are kept as sent or refused, never bent: no part of a
+// ticket, no amount past the cent. Each refusal names its field.
+void ServerTicketsTest::badProductsAreRefused() {
+    QFETCH(QJsonObject, change);
+    QFETCH(QString, field);
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    QJsonObject body = productBody("Pollada", "plato", "10.00", 5);
+    for (auto it = change.begin(); it != change.end(); ++it)
+        body[it.key()] = it.value();
+    const Answer refused = b.call("POST", eventPath(id, "/products"), body);
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(refused.json.value("code").toString(), QStringLiteral("invalid_field"));
+    QCOMPARE(refused.json.value("detail").toString(), field);
+    QVERIFY(!refused.json.value("message").toString().isEmpty());
+    QVERIFY(b.event(id).products.isEmpty());
 }
 
 // Prices travel as texts and come back to the cent; a limited product tells
@@ -652,6 +704,33 @@ void ServerTicketsTest::lastTwoSoldOnce() {
     QCOMPARE(b.event(id).products.first().sold, 3);
 }
 
+// One order makes a thousand tickets at most, counted over all its lines:
+// past that a sale and a hand-over are refused with a sentence before any
+// ticket is made.
+void ServerTicketsTest::oneOrderMakesAThousandTicketsAtMost() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0)).products.first().id;
+    QJsonArray lines;
+    for (int i = 0; i < 10; ++i)
+        lines << lineOf(plate, 100);
+    lines << lineOf(plate, 1);
+    for (const auto &[path, body] :
+         {std::pair{eventPath(id, "/tickets"), saleBody(lines)},
+          std::pair{eventPath(id, "/tickets/assign"), QJsonObject{{"items", lines}, {"sellerName", "Nilda"}}}}) {
+        const Answer refused = b.call("POST", path, body);
+        QCOMPARE(refused.status, 422);
+        QCOMPARE(refused.json.value("code").toString(), QStringLiteral("too_many_tickets"));
+        QVERIFY(refused.json.value("message").toString().contains("1000"));
+    }
+    QVERIFY(b.tickets(id).isEmpty());
+    QVERIFY(b.incomes().isEmpty());
+    lines.removeLast();
+    QCOMPARE(b.sell(id, saleBody(lines)).status, 201);
+    QCOMPARE(b.tickets(id).size(), 1000);
+}
+
 // A sale sent again under its client id (its answer lost on the way) gets
 // back the tickets made the first time: stock and money are taken once.
 void ServerTicketsTest::repeatedSaleIsRecordedOnce() {
@@ -823,6 +902,36 @@ void ServerTicketsTest::emailGoesToTheMailDrop() {
     QVERIFY(mail->text.contains("/t/" + sold[1].code + ".png"));
 }
 
+// The e-mail writes the event's day and hours as the app's tickets do, and a refusal says how many are
+// left with the singular for one, both in the caller's language.
+void ServerTicketsTest::wordsFollowTheCaller() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Fiesta", "comida", "2030-12-20", "12:00-17:00")).id;
+    TicketEvent e = b.addProduct(id, productBody("Trago", "plato", "5.00", 3));
+    e = b.addProduct(id, productBody("Vino", "plato", "9.00", 3));
+    const qint64 drink = named(e, "Trago")->id, wine = named(e, "Vino")->id;
+    const QList<Ticket> sold = readList<Ticket>(b.sell(id, saleBody({lineOf(drink, 2)})).body, "tickets");
+    QCOMPARE(sold.size(), 2);
+    auto said = [&](qint64 product, int quantity) {
+        return b.sell(id, saleBody({lineOf(product, quantity)})).json.value("message").toString();
+    };
+    auto mailed = [&]() -> QString {
+        const Answer sent = b.call("POST", eventPath(id, "/tickets/email"),
+                                   {{"to", "eva@correo.pe"}, {"ticketIds", QJsonArray{sold[0].id}}});
+        if (sent.status != 200)
+            return QString::fromUtf8(sent.body);
+        return f.server().latestMail("eva@correo.pe")->text.split(u'\n').value(1);
+    };
+    QCOMPARE(said(drink, 2), QStringLiteral("No alcanza: queda 1 de Trago."));
+    QCOMPARE(said(wine, 4), QStringLiteral("No alcanza: quedan 3 de Vino."));
+    QCOMPARE(mailed(), QStringLiteral("20 dic 2030 · 12:00 – 17:00"));
+    QCOMPARE(b.call("PATCH", "/api/profile", {{"locale", "en"}}).status, 200);
+    QCOMPARE(said(drink, 2), QStringLiteral("Not enough left: 1 of Trago remains."));
+    QCOMPARE(said(wine, 4), QStringLiteral("Not enough left: 3 of Vino remain."));
+    QCOMPARE(mailed(), QStringLiteral("Dec 20, 2030 · 12:00 – 17:00"));
+}
+
 // Every ticket of the event comes by number with an explicit paid; numbers
 // marked sold are paid in full under one new sale with its income entry,
 // whatever the event's status; an unsold one only once.
@@ -904,6 +1013,37 @@ void ServerTicketsTest::paymentSpreadsOverWhatIsOwed() {
     QCOMPARE(b.tickets(id)[2].paid, 10.0_money);
 }
 
+// A part payment sent again under its client id (its answer lost on the
+// way) is taken once and answered as the first time; the id with another
+// payment is refused and takes nothing.
+void ServerTicketsTest::repeatedPaymentIsTakenOnce() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0)).products.first().id;
+    const QList<Ticket> sold = readList<Ticket>(b.sell(id, saleBody({lineOf(plate, 2)}, "Ana", 0.0)).body, "tickets");
+    const QJsonArray ids{sold[0].id, sold[1].id};
+    auto payUnder = [&](const QByteArray &key, double amount) {
+        return f.call("POST", eventPath(id, "/tickets/payment"), {{"ticketIds", ids}, {"amount", amount}}, b.a.token,
+                      b.a.bookId, {{"Idempotency-Key", key}});
+    };
+    const Answer first = payUnder("pay-1", 12);
+    QCOMPARE(first.status, 200);
+    const Answer again = payUnder("pay-1", 12);
+    QCOMPARE(again.status, 200);
+    QCOMPARE(again.body, first.body);
+    QCOMPARE(b.incomes(), QList<qint64>{1200});
+    const Answer reused = payUnder("pay-1", 5);
+    QCOMPARE(reused.status, 422);
+    QCOMPARE(reused.json.value("code").toString(), QStringLiteral("idempotency_key_reused"));
+    QCOMPARE(payUnder("pay-2", 5).status, 200);
+    QList<double> paid;
+    for (const Ticket &t : b.tickets(id))
+        paid << t.paid;
+    QCOMPARE(paid, (QList<double>{10.0, 7.0}));
+    QCOMPARE(b.incomes().size(), 2);
+}
+
 // The winner is one of the sold numbers, drawn once: a second draw and a
 // draw with nothing sold are refused, and two at once give one winner.
 void ServerTicketsTest::drawIsFairAndOnce() {
@@ -946,6 +1086,22 @@ void ServerTicketsTest::drawIsFairAndOnce() {
                     .number;
     }
     QCOMPARE(seen, (QSet<qint64>{3, 7}));
+}
+
+// Plates of a food event and admissions are numbered too, but only a
+// raffle's numbers are drawn.
+void ServerTicketsTest::onlyARaffleIsDrawn() {
+    ServerFixture f;
+    const Book b(f);
+    for (const char *kind : {"comida", "entrada"}) {
+        const qint64 id = b.create(eventBody("Pollada", kind)).id;
+        const qint64 plate = b.addProduct(id, productBody("Pollada", "plato", "10.00", 0)).products.first().id;
+        QCOMPARE(b.sell(id, saleBody({lineOf(plate, 2)})).status, 201);
+        const Answer refused = b.call("POST", eventPath(id, "/draw"), {{"productId", plate}});
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(refused.json.value("code").toString(), QStringLiteral("not_a_raffle"));
+        QVERIFY(!b.event(id).winningNumber);
+    }
 }
 
 // Two doors scanning one code at once let it in once; the second hears

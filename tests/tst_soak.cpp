@@ -1,12 +1,13 @@
 // A fault soak of the save paths: entries recorded through the recorder and
 // the new-entry screen, and sent again by the outbox, and counter sales sent
 // again after a failure as the counter does (through the counter itself for
-// some), and ticket sales at an event's counter sent again the same way, pass
-// a relay that drops answers after the server committed, resets connections,
-// cuts answers short and holds them past the app's time-out, while the server
-// itself is stopped and started again now and then. However the faults fall,
-// every entry and every sale ends on the server exactly once, and the stock
-// and tickets sold are taken once.
+// some), and ticket sales at an event's counter, part payments on tickets and
+// payments on a debt sent again the same way, pass a relay that drops answers
+// after the server committed, resets connections, cuts answers short and holds
+// them past the app's time-out, while the server itself is stopped and started
+// again now and then. However the faults fall, every entry, sale and payment
+// ends on the server exactly once, and the stock and tickets sold are taken
+// once.
 //
 // About 100 faults by default; TARVIK_SOAK_FAULTS=1000 for the long run,
 // TARVIK_SOAK_SEED to replay one.
@@ -18,6 +19,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/debts_api.h"
 #include "api/idempotency_key.h"
 #include "api/sales_api.h"
 #include "api/tickets_api.h"
@@ -68,6 +70,9 @@ constexpr double kSaleTimeScale = 0.03;
 constexpr int kSaleTries = 30;
 constexpr qint64 kSoakStock = 1'000'000;
 constexpr qint64 kSoakPack = 6;
+// One write in so many is a part payment on a ticket, or a payment on the debt.
+constexpr int kTicketPaymentEvery = 11;
+constexpr int kDebtPaymentEvery = 13;
 
 // Faults waiting for the next entry posted, whichever part of the app posts it.
 struct Armed {
@@ -83,8 +88,11 @@ struct Armed {
         faults.clear();
     }
     Fault take(const FaultProxy::Request &r) {
-        const bool ticketSale = r.path.startsWith("/api/ticket-events/") && r.path.endsWith("/tickets");
-        if (r.method != "POST" || (!r.path.startsWith("/api/transactions") && r.path != "/api/sales" && !ticketSale))
+        const bool ticketSale = r.path.startsWith("/api/ticket-events/") &&
+                                (r.path.endsWith("/tickets") || r.path.endsWith("/tickets/payment"));
+        const bool debtPayment = r.path.startsWith("/api/debts/") && r.path.endsWith("/payments");
+        if (r.method != "POST" ||
+            (!r.path.startsWith("/api/transactions") && r.path != "/api/sales" && !ticketSale && !debtPayment))
             return Fault::None;
         std::lock_guard guard(mutex);
         if (faults.empty())
@@ -100,20 +108,18 @@ struct Armed {
 class SoakTest : public QObject {
     Q_OBJECT
 
-    // Records line as the counter does: one client id for the cart, sent again
-    // after each failure (the server brought back first, as it would be) once
-    // the app is back online. The tries it took, or -1.
-    static int sellThroughTheApi(ApiService &api, const SaleLine &line, const QString &buyerName,
-                                 const std::function<void()> &serverBack) {
+    // Sends one act as the screens do: one client id, minted for its content,
+    // sent again after each failure (the server brought back first, as it
+    // would be) once the app is back online. The tries it took, or -1.
+    template <typename T>
+    static int sendUntilAnswered(ApiService &api, const QByteArray &content, const std::function<void()> &serverBack,
+                                 const std::function<CallHandle(const QString &, QObject *, Callback<T>)> &send) {
         IdempotencyKey key;
-        SaleBuyer buyer;
-        buyer.customerName = buyerName;
         for (int tries = 1; tries <= kSaleTries; ++tries) {
             (void)QTest::qWaitFor([&] { return !api.offline(); }, 1000);
-            std::optional<Result<Sale>> answer;
+            std::optional<Result<T>> answer;
             QObject context;
-            (void)api.sales().createSale({line}, buyer, key.forContent(SalesApi::saleContent({line})), &context,
-                                         [&answer](Result<Sale> r) { answer = std::move(r); });
+            (void)send(key.forContent(content), &context, [&answer](Result<T> r) { answer = std::move(r); });
             if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
                 return -1;
             if (answer->ok())
@@ -123,26 +129,45 @@ class SoakTest : public QObject {
         return -1;
     }
 
-    // Sells tickets as the event's counter does: one client id for the basket,
-    // sent again after each failure once the app is back online. The tries it
-    // took, or -1.
+    // Records line as the counter does.
+    static int sellThroughTheApi(ApiService &api, const SaleLine &line, const QString &buyerName,
+                                 const std::function<void()> &serverBack) {
+        SaleBuyer buyer;
+        buyer.customerName = buyerName;
+        return sendUntilAnswered<Sale>(api, SalesApi::saleContent({line}, buyer), serverBack,
+                                       [&](const QString &key, QObject *context, Callback<Sale> done) {
+                                           return api.sales().createSale({line}, buyer, key, context, std::move(done));
+                                       });
+    }
+
+    // Sells tickets as the event's counter does.
     static int sellTickets(ApiService &api, qint64 eventId, const QList<TicketOrderLine> &lines, const QString &buyerName,
                            const std::function<void()> &serverBack) {
-        IdempotencyKey key;
-        for (int tries = 1; tries <= kSaleTries; ++tries) {
-            (void)QTest::qWaitFor([&] { return !api.offline(); }, 1000);
-            std::optional<Result<QList<Ticket>>> answer;
-            QObject context;
-            (void)api.tickets().sellTickets(eventId, lines, buyerName, QString(), std::nullopt,
-                                            key.forContent(TicketsApi::saleContent(eventId, lines)), &context,
-                                            [&answer](Result<QList<Ticket>> r) { answer = std::move(r); });
-            if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
-                return -1;
-            if (answer->ok())
-                return tries;
-            serverBack();
-        }
-        return -1;
+        return sendUntilAnswered<QList<Ticket>>(
+            api, TicketsApi::saleContent(eventId, lines, buyerName, QString(), std::nullopt), serverBack,
+            [&](const QString &key, QObject *context, Callback<QList<Ticket>> done) {
+                return api.tickets().sellTickets(eventId, lines, buyerName, QString(), std::nullopt, key, context,
+                                                 std::move(done));
+            });
+    }
+
+    // A part payment on a ticket, as a purchase's sheet sends it.
+    static int payOnTicket(ApiService &api, qint64 eventId, qint64 ticketId, double amount,
+                           const std::function<void()> &serverBack) {
+        return sendUntilAnswered<QList<Ticket>>(
+            api, TicketsApi::paymentContent(eventId, {ticketId}, amount), serverBack,
+            [&](const QString &key, QObject *context, Callback<QList<Ticket>> done) {
+                return api.tickets().collectOnTickets(eventId, {ticketId}, amount, key, context, std::move(done));
+            });
+    }
+
+    // A payment on a debt, as the debt's sheet sends it.
+    static int payOnDebt(ApiService &api, qint64 debtId, double amount, const std::function<void()> &serverBack) {
+        return sendUntilAnswered<Debt>(api, DebtsApi::paymentContent(debtId, amount, std::nullopt), serverBack,
+                                       [&](const QString &key, QObject *context, Callback<Debt> done) {
+                                           return api.debts().payDebt(debtId, amount, std::nullopt, key, context,
+                                                                      std::move(done));
+                                       });
     }
 
     // Records line through the counter itself: Record, the buyer's name,
@@ -225,6 +250,28 @@ private slots:
         const qint64 plate =
             plated.value(QStringLiteral("products")).toArray().last().toObject().value(QStringLiteral("id")).toInteger();
         QVERIFY2(fair > 0 && plate > 0, QJsonDocument(plated).toJson().constData());
+        // Tickets sold unpaid, one for each part payment the soak can make.
+        QList<qint64> owing;
+        while (owing.size() < wanted * 4 / kTicketPaymentEvery + 1) {
+            const QJsonObject pool = standIn("POST", QStringLiteral("/api/ticket-events/%1/tickets").arg(fair),
+                                             {{"items", QJsonArray{QJsonObject{{"productId", plate}, {"quantity", 200}}}},
+                                              {"name", "soak pool"},
+                                              {"phone", ""},
+                                              {"paid", 0}});
+            for (const QJsonValue &t : pool.value(QStringLiteral("tickets")).toArray())
+                owing << t.toObject().value(QStringLiteral("id")).toInteger();
+            QVERIFY2(!pool.value(QStringLiteral("tickets")).toArray().isEmpty(),
+                     QJsonDocument(pool).toJson().constData());
+        }
+        const qint64 debt = standIn("POST", QStringLiteral("/api/debts"),
+                                    {{"direction", "receivable"},
+                                     {"partyName", "Soak debt"},
+                                     {"amount", 10'000'000},
+                                     {"currency", "PEN"},
+                                     {"withCash", false}})
+                                .value(QStringLiteral("id"))
+                                .toInteger();
+        QVERIFY(debt > 0);
 
         FaultProxy relay(server.port());
         QVERIFY(relay.start());
@@ -251,6 +298,10 @@ private slots:
         QList<int> sales;   // the writes that were sales, by number
         std::map<int, int> ticketSales; // the writes that were ticket sales, by number: the tickets sold
         qint64 unitsSold = 0;
+        QList<int> payments;                      // the writes that were payments, on tickets or the debt, by number
+        std::map<qint64, qint64> ticketPaidCents; // each owing ticket paid on, and what was paid
+        qint64 debtPaidCents = 0;
+        int debtPayments = 0;
         int saleRetries = 0;
         std::map<RecordOutcome::Kind, int> outcomes;
         QStringList failures;
@@ -316,6 +367,31 @@ private slots:
                     failures << ticketBuyerOf(n) + QStringLiteral(": the ticket sale was never answered");
                 else
                     saleRetries += tries - 1;
+            } else if (n % kTicketPaymentEvery == 4) {
+                // Part of a ticket's 12.50, on its own ticket.
+                const qint64 ticket = owing.at(qsizetype(ticketPaidCents.size()));
+                const qint64 cents = qint64(random() % 1000) + 100;
+                ticketPaidCents[ticket] = cents;
+                payments << n;
+                ApiService::setTimeScaleForTests(kSaleTimeScale);
+                const int tries = payOnTicket(api, fair, ticket, double(cents) / 100.0, serverBack);
+                ApiService::setTimeScaleForTests(kEntryTimeScale);
+                if (tries < 0)
+                    failures << QStringLiteral("the payment on ticket %1 was never answered").arg(ticket);
+                else
+                    saleRetries += tries - 1;
+            } else if (n % kDebtPaymentEvery == 1) {
+                const qint64 cents = qint64(random() % 5000) + 1;
+                debtPaidCents += cents;
+                ++debtPayments;
+                payments << n;
+                ApiService::setTimeScaleForTests(kSaleTimeScale);
+                const int tries = payOnDebt(api, debt, double(cents) / 100.0, serverBack);
+                ApiService::setTimeScaleForTests(kEntryTimeScale);
+                if (tries < 0)
+                    failures << QStringLiteral("debt payment %1 was never answered").arg(debtPayments);
+                else
+                    saleRetries += tries - 1;
             } else if (n % 10 == 0) {
                 // The real screen, typed into and saved with a click.
                 std::optional<bool> result;
@@ -374,7 +450,7 @@ private slots:
         for (const QJsonValue &v : items)
             ++seen[v.toObject().value(QStringLiteral("description")).toString()];
         for (int n = 0; n < entries; ++n) {
-            if (sales.contains(n) || ticketSales.count(n))
+            if (sales.contains(n) || ticketSales.count(n) || payments.contains(n))
                 continue;
             const int count = seen[descriptionOf(n)];
             if (count != 1)
@@ -396,9 +472,18 @@ private slots:
         const QJsonArray tickets = standIn("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(fair))
                                        .value(QStringLiteral("items"))
                                        .toArray();
-        for (const QJsonValue &v : tickets)
-            ++ticketsHeld[v.toObject().value(QStringLiteral("holderName")).toString()];
-        int ticketsSold = 0;
+        for (const QJsonValue &v : tickets) {
+            const QJsonObject t = v.toObject();
+            ++ticketsHeld[t.value(QStringLiteral("holderName")).toString()];
+            const auto paidOn = ticketPaidCents.find(t.value(QStringLiteral("id")).toInteger());
+            const qint64 paid = qRound64(t.value(QStringLiteral("paid")).toDouble() * 100);
+            if (paidOn != ticketPaidCents.end() && paid != paidOn->second)
+                failures << QStringLiteral("ticket #%1 holds %2 cents paid of the %3 paid on it")
+                                .arg(t.value(QStringLiteral("number")).toInteger())
+                                .arg(paid)
+                                .arg(paidOn->second);
+        }
+        int ticketsSold = int(owing.size());
         for (const auto &[n, count] : ticketSales) {
             ticketsSold += count;
             if (ticketsHeld[ticketBuyerOf(n)] != count)
@@ -407,6 +492,19 @@ private slots:
         }
         if (tickets.size() != ticketsSold)
             failures << QStringLiteral("%1 tickets on the server for %2 sold").arg(tickets.size()).arg(ticketsSold);
+        for (const QJsonValue &v : standIn("GET", QStringLiteral("/api/debts")).value(QStringLiteral("items")).toArray()) {
+            const QJsonObject d = v.toObject();
+            if (d.value(QStringLiteral("id")).toInteger() != debt)
+                continue;
+            const qint64 paid = qRound64(d.value(QStringLiteral("paid")).toDouble() * 100);
+            const qsizetype payments = d.value(QStringLiteral("payments")).toArray().size();
+            if (paid != debtPaidCents || payments != debtPayments)
+                failures << QStringLiteral("the debt holds %1 payments of %2 cents for %3 of %4 made")
+                                .arg(payments)
+                                .arg(paid)
+                                .arg(debtPayments)
+                                .arg(debtPaidCents);
+        }
         qint64 stockLeft = -1;
         const QJsonArray products =
             server.call("GET", QStringLiteral("/api/products?limit=10"), {}, account.token, account.bookId)
@@ -424,8 +522,9 @@ private slots:
         qInfo("  %-28s %d", "server killed and restarted", kills);
         qInfo("  saved online %d, queued %d (screen saves not counted)", outcomes[RecordOutcome::Kind::Saved],
               outcomes[RecordOutcome::Kind::Queued]);
-        qInfo("  sales %d, %lld units, ticket sales %d, sent again %d times", int(sales.size()), unitsSold,
-              int(ticketSales.size()), saleRetries);
+        qInfo("  sales %d, %lld units, ticket sales %d, ticket payments %d, debt payments %d, sent again %d times",
+              int(sales.size()), unitsSold, int(ticketSales.size()), int(ticketPaidCents.size()), debtPayments,
+              saleRetries);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QVERIFY(faultsSoFar() >= wanted);
         config::setBackendBaseUrlForTests(server.baseUrl());

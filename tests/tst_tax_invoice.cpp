@@ -4,6 +4,7 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -21,6 +22,7 @@
 #include "screens/sales/sales_screen.h"
 #include "screens/tax/invoice_form_screen.h"
 #include "tax/sunat_issuer.h"
+#include "ui/focus_order.h"
 #include "ui/kit/button.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_label.h"
@@ -277,6 +279,57 @@ private slots:
         QCOMPARE(body.value("items").toArray().first().toObject().value("unitPrice").toString(),
                  QStringLiteral("100.00"));
         QCOMPARE(host.closedWith->value<Sale>().id, 9);
+    }
+
+    // The keyboard reads the lines as the eye does: concept, the quantity as
+    // one stop that Up, Down, "+" and "-" change, price, then the next line;
+    // a line's delete button is never a stop. A filled invoice asks before
+    // Escape drops it.
+    void keyboardWalksTheLines() {
+        Scripted scripted(kPeruContext);
+        Host host;
+        host.screen->addLine();
+        settle();
+        auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+            settle(10);
+        };
+        QWidget *concept0 = host.widget("invoiceConcept_0");
+        concept0->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(concept0, QStringLiteral("Consultoria"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoiceStepper_0"));
+        for (int key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Plus, Qt::Key_Down, Qt::Key_Minus, Qt::Key_Up})
+            press(key);
+        QCOMPARE(host.screen->lines().at(0).line.quantity, 3);
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceQuantity_0")->text(), QStringLiteral("3"));
+        // At 1 a step down does nothing.
+        for (int i = 0; i < 4; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(host.screen->lines().at(0).line.quantity, 1);
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoiceStepper_0"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoicePrice_0"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50"));
+        QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(), QStringLiteral("S/100.00"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoiceConcept_1"));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), host.widget("invoicePrice_0"));
+        QVERIFY(!FocusOrder::tabStops(host.screen).contains(host.widget("invoiceRemoveLine_0")));
+
+        press(Qt::Key_Escape);
+        QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("Discard this invoice?"));
+        answerLeaveQuestion(host.window.navigator(), false);
+        settle();
+        QVERIFY(!host.closedWith);
+        QCOMPARE(host.screen->lines().at(0).line.conceptText, QStringLiteral("Consultoria"));
+        host.window.navigator()->back();
+        settle();
+        answerLeaveQuestion(host.window.navigator(), true);
+        settle();
+        QVERIFY(host.closedWith && !host.closedWith->isValid());
     }
 
     // Without an 11-character RUC the factura cannot be chosen, and the hint says why in amber.

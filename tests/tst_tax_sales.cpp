@@ -24,11 +24,13 @@
 #include "ui/share_sheet.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -152,7 +154,17 @@ private slots:
         QTRY_VERIFY(qobject_cast<StatePickerSheet *>(host.top()));
         auto *tx = host.top()->findChild<ListRow *>("state_TX");
         QVERIFY(tx);
-        QTest::mouseClick(tx, Qt::LeftButton);
+        // Typing the code goes to its row, scrolled into view, and Enter picks it.
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), "tx");
+        QCOMPARE(QApplication::focusWidget(), tx);
+        QWidget *view = tx->parentWidget();
+        while (view && !qobject_cast<QScrollArea *>(view))
+            view = view->parentWidget();
+        QVERIFY(view);
+        view = static_cast<QScrollArea *>(view)->viewport();
+        QVERIFY(view->rect().contains(QRect(tx->mapTo(view, QPoint(0, 0)), tx->size())));
+        QTest::keyClick(tx, Qt::Key_Return);
         QTRY_COMPARE(host.top()->objectName(), QStringLiteral("salesTaxRateDialog"));
         auto *rate = host.top()->findChild<QLineEdit *>("salesTaxRateInput");
         QCOMPARE(rate->text(), QStringLiteral("6.25"));
@@ -205,6 +217,11 @@ private slots:
     // The stand-in reads only the ZIP: its answer stays 8 seconds with the second line; an exact one 4 seconds.
     void lookupSnackBars() {
         usBook({{"salesTaxPostalCode", "78701"}});
+        // The account speaks the screen's language, as the app keeps it.
+        QCOMPARE(m_server->call("PATCH", "/api/profile", {{"locale", "en"}}, m_owner.token).status, 200);
+        const auto spanishAgain = qScopeGuard([this] {
+            m_server->call("PATCH", "/api/profile", {{"locale", "es"}}, m_owner.token);
+        });
         {
             Host<SalesTaxScreen> host(new SalesTaxScreen(AppSession::api(), AppSession::session()));
             QTest::mouseClick(host.screen->findChild<QWidget *>("salesTaxLookup"), Qt::LeftButton);

@@ -3,6 +3,7 @@
 // Words, states and sums as tables; the real pages against the stand-in
 // server, or a scripted one where an answer must be forced.
 #include "support/app_session.h"
+#include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
 #include "support/script_server.h"
@@ -43,9 +44,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -459,6 +463,57 @@ private slots:
         QCOMPARE(shown(host.navigator()->findChild<TicketPurchaseSheet *>(), "purchaseOwedAmount"), QStringLiteral("S/17.50"));
     }
 
+    // A part payment whose answer is lost on the way back is sent again under
+    // the same client id (by Qt's own resend on the closed connection or by
+    // confirming it again): the tickets are paid once, the book gets one entry.
+    void lostPaymentAnswerIsTakenOnce() {
+        const qint64 id = makeEvent(QStringLiteral("Pollada"), "comida");
+        const qint64 plate = addPlate(id, QStringLiteral("Pollada"), 0, QStringLiteral("25.00"));
+        sell(id, plate, 2, QStringLiteral("Rosa Quispe"), 0);
+        auto entries = [this] { return call("GET", "/api/transactions").json.value("items").toArray().size(); };
+        const qsizetype entriesBefore = entries();
+        FaultProxy relay(m_server->port());
+        QVERIFY(relay.start());
+        std::atomic<int> payments{0};
+        relay.setPolicy([&payments](const FaultProxy::Request &r) {
+            const bool payment = r.method == "POST" && r.path.endsWith("/tickets/payment");
+            return payment && payments++ == 0 ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
+        });
+        const QString origin = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        const auto restore = qScopeGuard([&origin] { config::setBackendBaseUrlForTests(origin); });
+
+        Host host(new QWidget);
+        QPointer<TicketPurchaseSheet> sheet;
+        const QList<Ticket> bought = storedTickets(id);
+        TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), storedEvent(id), bought, nullptr,
+                                  {});
+        settle();
+        sheet = host.navigator()->findChild<TicketPurchaseSheet *>();
+        QVERIFY(sheet);
+        QSignalSpy answered(sheet.data(), &TicketPurchaseSheet::answered);
+        for (int attempt = 0; attempt < 2 && sheet; ++attempt) {
+            click(sheet, "purchaseCollect");
+            settle();
+            auto *ask = host.navigator()->findChild<AskAmountDialog *>();
+            QVERIFY(ask);
+            auto *amount = ask->findChild<QLineEdit *>("amountPaid");
+            amount->selectAll();
+            QTest::keyClicks(amount, QStringLiteral("12,5"));
+            const int before = answered.count();
+            QTest::keyClick(amount, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet || answered.count() > before, 30000);
+            settle();
+        }
+        QVERIFY(!sheet);
+        QVERIFY(payments.load() >= 2);
+        double paid = 0;
+        for (const Ticket &t : storedTickets(id))
+            paid += t.paid;
+        QCOMPARE(paid, 12.5);
+        QCOMPARE(entries(), entriesBefore + 1);
+    }
+
     // An unsold number is a purchase of its own, sold from its sheet with
     // no name or phone; the list then reads it as sold, in the order chosen.
     void sellFromSheet() {
@@ -756,8 +811,7 @@ private slots:
         for (TextLabel *l : door->findChildren<TextLabel *>("scanAnswerLine"))
             if (l->isVisible())
                 lines << l->text();
-        QCOMPARE(lines.last(),
-                 QStringLiteral("Handed over %1").arg(DateText::time(door->last()->ticket->redeemedAt->toLocalTime().time())));
+        QCOMPARE(lines.last(), QStringLiteral("Handed over %1").arg(DateText::time(*door->last()->ticket->redeemedAt)));
         click(door, "scanAgain");
         typeAndCheck(9999);
         QCOMPARE(shown(door, "scanAnswerText"), QStringLiteral("That ticket is not from this event"));
@@ -834,7 +888,7 @@ private slots:
     }
 
     // A ticket's picture from the stand-in, opened without a camera, lets
-    // its holder in once.
+    // its holder in once; "Scan another" brings the no-camera card back.
     void openPictureRedeems() {
         const qint64 id = makeEvent(QStringLiteral("Concierto"), "entrada");
         const qint64 entry = addPlate(id, QStringLiteral("Entrada general"), 0, QStringLiteral("20.00"));
@@ -851,6 +905,8 @@ private slots:
         auto *door = new TicketScanScreen(AppSession::api(), storedEvent(id));
         Host host(door);
         QVERIFY(door->findChild<QWidget *>("scanNoCamera")->isVisible());
+        QCOMPARE(shown(door, "scanNoCamera"),
+                 QStringLiteral("This screen needs a camera. If this computer has none, type the ticket number below."));
         QSignalSpy checked(door, &TicketScanScreen::checked);
         click(door, "scanOpenPicture");
         QVERIFY(checked.wait(10000));
@@ -860,6 +916,10 @@ private slots:
         QCOMPARE(door->last()->ticket->holderName.value_or(QString()), QStringLiteral("Luis Paz"));
         for (const Ticket &t : storedTickets(id))
             QCOMPARE(t.status, QStringLiteral("redeemed"));
+        click(door, "scanAgain");
+        settle();
+        QVERIFY(door->findChild<QWidget *>("cameraUnavailable")->isVisible());
+        QVERIFY(door->findChild<QWidget *>("scanNoCamera")->isVisible());
     }
 };
 

@@ -33,7 +33,9 @@
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_send.h"
 #include "screens/tickets/ticket_sold_sheet.h"
+#include "ui/app_frame.h"
 #include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -596,7 +598,33 @@ private slots:
         QCOMPARE(basket.extrasOn(b).last().first, 3);
         basket.setCount(a, 0);
         QVERIFY(basket.extrasOn(a).isEmpty());
-        QCOMPARE(PlateStepper::extrasLine(basket, b), QStringLiteral("+S/3.00 in extras, shared over the 1 tickets"));
+        QCOMPARE(PlateStepper::extrasLine(basket, b),
+                 QStringLiteral("+") + moneyInText(3) + QStringLiteral(" in extras, shared over the 1 tickets"));
+    }
+
+    // An extra not counted yet adds one wherever its chip is clicked, not
+    // only on its small (+); one out of stock does nothing.
+    void extraChipAddsOnAClick() {
+        TicketEvent e;
+        e.products = {product(1, "plato", 10, 0), product(2, "extra", 2, 0), product(3, "extra", 3, 4, 0)};
+        TicketBasket basket(e);
+        const TicketEventProduct plate = e.products[0];
+        basket.setCount(plate, 1);
+        int changes = 0;
+        PlateStepper stepper(basket, plate, [&changes] { ++changes; });
+        stepper.resize(600, 200);
+        stepper.show();
+        settle();
+        const QList<QFrame *> chips = stepper.findChildren<QFrame *>(QStringLiteral("extraCounter"));
+        QCOMPARE(chips.size(), 2);
+        for (QFrame *chip : chips) {
+            auto *label = chip->findChild<QLabel *>();
+            QVERIFY(label);
+            QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+        }
+        QCOMPARE(changes, 1);
+        QCOMPARE(basket.extraCount(plate, e.products[1]), 1);
+        QCOMPARE(basket.extraCount(plate, e.products[2]), 0);
     }
 
     // The basket's total is what the stand-in charges for the same plates and
@@ -863,7 +891,7 @@ private slots:
         QStringList asked;
         for (TextLabel *l : window.navigator()->findChild<QWidget *>("confirmDialog")->findChildren<TextLabel *>())
             asked << l->text();
-        QVERIFY2(asked.contains("Charge S/12.50?"), qPrintable(asked.join('|')));
+        QVERIFY2(asked.contains(QStringLiteral("Charge %1?").arg(moneyInText(12.5))), qPrintable(asked.join('|')));
         QSignalSpy answered(sell, &TicketSellScreen::answered);
         click(window.navigator(), "confirmYes");
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);
@@ -963,6 +991,40 @@ private slots:
         click(host.window.navigator(), "handedClose");
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
         QCOMPARE(host.page->event()->products.first().assigned, 1);
+    }
+
+    // The bar under its thin line: Sell across the page's column, Scan and
+    // Hand out sharing the line under it; a raffle's Hand out takes it alone.
+    void actionsBarShape() {
+        clearEvents();
+        const qint64 meal = makeEvent(QStringLiteral("Pollada"));
+        addProduct(meal, QStringLiteral("Pollada"), "plato", 0);
+        const qint64 raffle = makeEvent(QStringLiteral("Rifa"), "rifa");
+        addProduct(raffle, QStringLiteral("Bici"), "plato", 10);
+        for (const qint64 id : {meal, raffle}) {
+            Host host(storedEvent(id));
+            host.window.frame()->resize(1200, 800);
+            settle();
+            auto *bar = host.page->findChild<QWidget *>("eventActions");
+            auto *column = host.page->findChild<QWidget *>("eventActionsColumn");
+            auto *sell = host.page->findChild<QWidget *>("eventSell");
+            auto *scan = host.page->findChild<QWidget *>("eventScan");
+            auto *assign = host.page->findChild<QWidget *>("eventAssign");
+            QVERIFY(bar && column && sell && scan && assign);
+            auto *line = bar->findChild<DividerLine *>();
+            QVERIFY(line && line->isVisible());
+            QCOMPARE(line->geometry(), QRect(0, 0, bar->width(), line->height()));
+            QCOMPARE(sell->width(), column->width());
+            QVERIFY(assign->y() > sell->geometry().bottom());
+            if (id == raffle) {
+                QVERIFY(!scan->isVisible());
+                QCOMPARE(assign->width(), column->width());
+            } else {
+                QCOMPARE(scan->y(), assign->y());
+                QVERIFY(qAbs(scan->width() - assign->width()) <= 1);
+                QVERIFY(scan->width() + assign->width() > column->width() * 9 / 10);
+            }
+        }
     }
 
     // 25 tickets: the first 20 pictures are fetched and the notice says so;

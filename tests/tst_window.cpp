@@ -2,14 +2,15 @@
 // window, and what the keyboard does, driven on real widgets.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/server_fixture.h"
 
 #include "core/preferences.h"
 #include "platform/window_surface.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/ledger/add_transaction_screen.h"
-#include "shell/ai_draft_sheet.h"
 #include "screens/ledger/category_picker_sheet.h"
+#include "shell/ai_draft_sheet.h"
 #include "shell/window_placement.h"
 #include "ui/app_frame.h"
 #include "ui/confirm_dialog.h"
@@ -24,6 +25,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/switch.h"
+#include "ui/kit/text_field.h"
 #include "ui/modal_layer.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
@@ -329,6 +331,121 @@ private slots:
             QTest::keyClick(focused(nav), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             QCOMPARE(nav->depth(), 1);
         }
+    }
+
+    // A guarded form asks before a back action drops what was typed into it,
+    // however it is left, and leaves at once when nothing typed would be lost.
+    void leaveGuard_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("way");
+        QTest::newRow("page, Escape") << QStringLiteral("page") << QStringLiteral("escape");
+        QTest::newRow("page, back arrow") << QStringLiteral("page") << QStringLiteral("arrow");
+        QTest::newRow("card, Escape") << QStringLiteral("sheet") << QStringLiteral("escape");
+        QTest::newRow("card, click outside") << QStringLiteral("sheet") << QStringLiteral("outside");
+        QTest::newRow("dialog, Escape") << QStringLiteral("dialog") << QStringLiteral("escape");
+    }
+    void leaveGuard() {
+        QFETCH(QString, route);
+        QFETCH(QString, way);
+        Gallery::Window window(QSize(1000, 700));
+        auto *base = new QWidget;
+        window.show(base);
+        Navigator *nav = window.navigator();
+        QWidget *form = nullptr;
+        std::optional<QVariant> closed;
+        auto open = [&] {
+            closed.reset();
+            auto *field = new TextField(QStringLiteral("Nombre"));
+            field->setName(QStringLiteral("guardedName"));
+            field->setText(QStringLiteral("Ana"));
+            if (route == u"page") {
+                auto *page = new Page(QStringLiteral("Ficha"));
+                page->body()->addWidget(field);
+                form = page;
+                nav->push(form, base, [&](const QVariant &r) { closed = r; });
+            } else {
+                form = new QWidget;
+                (new QVBoxLayout(form))->addWidget(field);
+                if (route == u"sheet")
+                    nav->showSheet(form, base, [&](const QVariant &r) { closed = r; });
+                else
+                    nav->showDialog(form, base, [&](const QVariant &r) { closed = r; });
+            }
+            Navigator::guardLeave(form, [] { return LeaveQuestion::forNew(QStringLiteral("¿Descartar la ficha?")); });
+            settle();
+            return field->edit();
+        };
+        auto leave = [&] {
+            if (way == u"arrow") {
+                QTest::mouseClick(static_cast<Page *>(form)->appBar()->backButton(), Qt::LeftButton);
+            } else if (way == u"outside") {
+                ModalLayer *layer = topLayer(nav);
+                QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(4, 4));
+            } else {
+                QTest::keyClick(focused(nav), Qt::Key_Escape);
+            }
+            settle();
+        };
+        // Filled in by the form itself, or typed and taken back: nothing to lose.
+        QLineEdit *edit = open();
+        leave();
+        QVERIFY(closed && !closed->isValid());
+        edit = open();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        leave();
+        QVERIFY(closed);
+
+        // Typed: the form's question, and "Cancel" keeps the form and the text.
+        edit = open();
+        QTest::keyClicks(edit, QStringLiteral(" Maria"));
+        leave();
+        QVERIFY(!closed);
+        QCOMPARE(leaveQuestionShown(nav), QStringLiteral("¿Descartar la ficha?"));
+        QTest::mouseClick(nav->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmNo")), Qt::LeftButton);
+        settle();
+        QVERIFY(!closed);
+        QCOMPARE(nav->routeIndexOf(edit), nav->depth() - 1);
+        QCOMPARE(edit->text(), QStringLiteral("Ana Maria"));
+        // Asked again, "Discard" leaves it with nothing.
+        leave();
+        QVERIFY(!leaveQuestionShown(nav).isEmpty());
+        QTest::mouseClick(nav->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
+        settle();
+        QVERIFY(closed && !closed->isValid());
+        QCOMPARE(nav->depth(), 1);
+
+        // What was typed before a save that kept the form open counts as kept.
+        edit = open();
+        QTest::keyClicks(edit, QStringLiteral("!"));
+        LeaveGuard::of(form)->markSaved();
+        leave();
+        QVERIFY(closed);
+    }
+
+    // A form that draws its fields again keeps what was typed into them: the
+    // new field of the same name still holds unsaved text.
+    void leaveGuardFollowsRedrawnFields() {
+        Gallery::Window window(QSize(1000, 700));
+        auto *base = new QWidget;
+        window.show(base);
+        Navigator *nav = window.navigator();
+        auto *page = new Page(QStringLiteral("Ficha"));
+        auto *first = new QLineEdit;
+        first->setObjectName(QStringLiteral("concept_0"));
+        page->body()->addWidget(first);
+        nav->push(page, base);
+        Navigator::guardLeave(page, [] { return LeaveQuestion::forChanges(QStringLiteral("¿Descartar?")); });
+        settle();
+        QTest::keyClicks(first, QStringLiteral("Consultoria"));
+        auto *again = new QLineEdit(first->text());
+        again->setObjectName(first->objectName());
+        delete first;
+        page->body()->addWidget(again);
+        QVERIFY(LeaveGuard::of(page)->unsaved());
+        again->clear();
+        QVERIFY(!LeaveGuard::of(page)->unsaved());
     }
 
     // The new entry form opens with the amount ready for typing, and Enter saves it.

@@ -46,13 +46,13 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
         }
         if (body.contains(QStringLiteral("firstName")))
             db.exec("UPDATE users SET first_name = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("firstName"), 80), rq.userId()});
+                    {trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength), rq.userId()});
         if (body.contains(QStringLiteral("lastName")))
             db.exec("UPDATE users SET last_name = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("lastName"), 80), rq.userId()});
+                    {trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength), rq.userId()});
         if (body.contains(QStringLiteral("phone")))
             db.exec("UPDATE users SET phone = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("phone"), 40), rq.userId()});
+                    {trimmedOrNull(body, QStringLiteral("phone"), kMaxPhoneLength), rq.userId()});
         if (body.has(QStringLiteral("locale"))) {
             const QString locale = body.text(QStringLiteral("locale"));
             if (locale != QLatin1String("es") && locale != QLatin1String("en"))

@@ -120,8 +120,7 @@ qint64 createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstB
     Db &db = ctx.db();
     return db.transaction([&] {
         if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ?", {user.email}) > 0)
-            throw ApiError(409, QStringLiteral("email_taken"), QStringLiteral("Este correo ya está registrado"),
-                           QStringLiteral("email"));
+            refuseTakenEmail(Voice{user.locale == QLatin1String("en")});
         auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
         const qint64 userId = db.insert(
             "INSERT INTO users (email, password_hash, first_name, last_name, phone, locale, created_at) "
@@ -253,13 +252,16 @@ void checkPassword(const ApiRequest &rq, const QString &password) {
 
 void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId) {
     if (rq.ctx().db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, exceptUserId}) > 0)
-        throw ApiError(409, QStringLiteral("email_taken"),
-                       rq.tr("Este correo ya está registrado", "This email is already registered"),
-                       QStringLiteral("email"));
+        refuseTakenEmail(voiceOf(rq));
+}
+
+void refuseTakenEmail(const Voice &say) {
+    throw ApiError(409, QStringLiteral("email_taken"),
+                   say("Este correo ya está registrado", "This email is already registered"), QStringLiteral("email"));
 }
 
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
-    const QString v = body.text(key).trimmed().left(maxLength);
+    const QString v = body.trimmedText(key, maxLength);
     return v.isEmpty() ? QVariant() : QVariant(v);
 }
 

@@ -11,6 +11,7 @@ class ApiRequest;
 class Db;
 class JsonBody;
 class ServerContext;
+struct Voice;
 
 // Users, sessions and books: the records every area answers with or checks.
 
@@ -68,7 +69,12 @@ QString checkedEmail(const ApiRequest &rq, const QString &text);
 void checkPassword(const ApiRequest &rq, const QString &password);
 // 409 "email_taken" when an account other than exceptUserId has the address.
 void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId);
-// The body's text under key, trimmed and cut to maxLength; null when blank.
+[[noreturn]] void refuseTakenEmail(const Voice &say);
+// A person's names and phone, as an account keeps them.
+inline constexpr int kMaxNameLength = 80;
+inline constexpr int kMaxPhoneLength = 40;
+// The body's text under key, trimmed; null when blank; 400 "invalid_field"
+// past maxLength.
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength);
 bool isCurrencyCode(const QString &code);
 

@@ -50,16 +50,14 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
     if (locale != QLatin1String("es") && locale != QLatin1String("en"))
         JsonBody::invalid(QStringLiteral("locale"));
     if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND has_signed_in = 1", {email}) > 0)
-        throw ApiError(409, QStringLiteral("email_taken"),
-                       rq.tr("Este correo ya está registrado", "This email is already registered"),
-                       QStringLiteral("email"));
+        refuseTakenEmail(voiceOf(rq));
     // The account is made only once the code comes back; until then the form waits here, password already hashed.
     const QJsonObject pending{
         {QStringLiteral("issueToTrackName"), bookName},
         {QStringLiteral("currency"), currency},
-        {QStringLiteral("firstName"), body.text(QStringLiteral("firstName")).trimmed().left(80)},
-        {QStringLiteral("lastName"), body.text(QStringLiteral("lastName")).trimmed().left(80)},
-        {QStringLiteral("phone"), body.text(QStringLiteral("phone")).trimmed().left(40)},
+        {QStringLiteral("firstName"), body.trimmedText(QStringLiteral("firstName"), kMaxNameLength)},
+        {QStringLiteral("lastName"), body.trimmedText(QStringLiteral("lastName"), kMaxNameLength)},
+        {QStringLiteral("phone"), body.trimmedText(QStringLiteral("phone"), kMaxPhoneLength)},
         {QStringLiteral("passwordHash"), security::hashPassword(password, ctx.options().passwordIterations)},
         {QStringLiteral("locale"), locale},
     };

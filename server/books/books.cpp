@@ -50,13 +50,9 @@ void createBookRoute(ApiRequest &rq, ApiReply &rp) {
 
 void setFavourite(ApiRequest &rq, ApiReply &rp) {
     const qint64 bookId = rq.idParam(1);
-    const JsonBody body = rq.body();
-    const auto favourite = body.optFlag(QStringLiteral("favourite"));
-    if (!favourite)
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("favourite is required."),
-                       QStringLiteral("favourite"));
+    const bool favourite = rq.body().requiredFlag(QStringLiteral("favourite"));
     if (rq.ctx().db().exec("UPDATE memberships SET favourite = ? WHERE user_id = ? AND issue_to_track_id = ?",
-                           {*favourite, rq.userId(), bookId}) == 0)
+                           {favourite, rq.userId(), bookId}) == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     rp.json(bookJson(rq.ctx().db(), bookId, rq.userId()));
 }

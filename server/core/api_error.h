@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/voice.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -15,16 +17,22 @@ public:
     ApiError(int status, QString code, QString message = {}, QString detail = {})
         : std::runtime_error(code.toStdString()), m_status(status), m_code(std::move(code)),
           m_message(std::move(message)), m_detail(std::move(detail)) {}
+    // Raised where the request's language is not known: the router answers in it.
+    ApiError(int status, QString code, Bilingual message, QString detail = {})
+        : std::runtime_error(code.toStdString()), m_status(status), m_code(std::move(code)),
+          m_message(std::move(message.es)), m_english(std::move(message.en)), m_detail(std::move(detail)) {}
 
     int status() const { return m_status; }
     const QString &code() const { return m_code; }
-    const QString &message() const { return m_message; }
+    // The message in the given language (a one-language message as it is).
+    QString message(const Voice &voice) const { return voice.english && !m_english.isNull() ? m_english : m_message; }
     const QString &detail() const { return m_detail; }
 
 private:
     int m_status;
     QString m_code;
     QString m_message;
+    QString m_english;
     QString m_detail;
 };
 

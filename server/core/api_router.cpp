@@ -33,6 +33,36 @@ QJsonObject errorBody(const QString &code, const QString &message, const QString
     return o;
 }
 
+// Qt's reader takes a raw control character (a NUL, a line break) inside a
+// string, where JSON allows none. The key of the first string holding one
+// (the string itself when it is a key), or nothing.
+std::optional<QString> keyWithRawControl(const QByteArray &json) {
+    qsizetype start = -1;                 // where the string being read began, or -1 outside one
+    qsizetype lastStart = 0, lastEnd = 0; // the last string read
+    QByteArray key;
+    bool escaped = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (start < 0) {
+            if (c == '"')
+                start = i + 1;
+            else if (c == ':')
+                key = json.mid(lastStart, lastEnd - lastStart);
+        } else if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            lastStart = start;
+            lastEnd = i;
+            start = -1;
+        } else if (uchar(c) < 0x20) {
+            return QString::fromUtf8(key.isEmpty() ? json.mid(start, i - start) : key);
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<AreaRegistration> &areaList() {
     static std::vector<AreaRegistration> list;
     return list;
@@ -44,22 +74,25 @@ std::optional<qint64> centsFromNumber(double value) {
     // The double check keeps llround() in range; the exact one decides.
     if (!std::isfinite(value) || std::fabs(value) * 100.0 > double(kMaxAmountCents) + 1.0)
         return std::nullopt;
-    const qint64 cents = std::llround(value * 100.0);
+    const double scaled = value * 100.0;
+    const qint64 cents = std::llround(scaled);
     if (cents > kMaxAmountCents || cents < -kMaxAmountCents)
+        return std::nullopt;
+    // A number written with more than two decimals is no amount (0.001 is not
+    // a free plate, nor 1.999 two units); one written with two at most reads
+    // within a rounding of its cents, and so does what a sum of such numbers
+    // leaves in a double (0.1 + 0.2 is 0.30000000000000004).
+    if (std::fabs(scaled - double(cents)) > 1e-13 * std::max(1.0, std::fabs(scaled)))
         return std::nullopt;
     return cents;
 }
 
 std::optional<qint64> centsFromText(const QString &text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(-)?(\\d{1,15})(?:\\.(\\d+))?\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*(-)?(\\d{1,15})(?:\\.(\\d{1,2}))?\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    const QString frac = m.captured(3) + QStringLiteral("000");
-    qint64 cents = m.captured(2).toLongLong() * 100 + frac.left(2).toLongLong();
-    // A third decimal rounds half away from zero, like the number path.
-    if (frac.at(2).digitValue() >= 5)
-        cents += 1;
+    const qint64 cents = m.captured(2).toLongLong() * 100 + (m.captured(3) + QStringLiteral("0")).left(2).toLongLong();
     if (cents > kMaxAmountCents)
         return std::nullopt;
     return m.captured(1).isEmpty() ? cents : -cents;
@@ -80,7 +113,23 @@ bool JsonBody::has(const QString &key) const {
 }
 
 void JsonBody::invalid(const QString &key) {
-    throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("Invalid value for %1.").arg(key), key);
+    throw ApiError(400, QStringLiteral("invalid_field"),
+                   Bilingual{QStringLiteral("El campo %1 no es válido.").arg(key),
+                             QStringLiteral("Invalid value for %1.").arg(key)},
+                   key);
+}
+
+void JsonBody::missing(const QString &key) {
+    throw ApiError(400, QStringLiteral("missing_field"),
+                   Bilingual{QStringLiteral("Falta el campo %1.").arg(key), QStringLiteral("%1 is required.").arg(key)},
+                   key);
+}
+
+void JsonBody::invalidAmount(const QString &key) {
+    throw ApiError(400, QStringLiteral("invalid_field"),
+                   Bilingual{QStringLiteral("%1 no es un monto válido: va al céntimo, con dos decimales como mucho.").arg(key),
+                             QStringLiteral("%1 is not a valid amount: it goes to the cent, two decimals at most.").arg(key)},
+                   key);
 }
 
 bool hasControlCharacter(QStringView text) {
@@ -105,7 +154,17 @@ std::optional<QString> JsonBody::optText(const QString &key) const {
 QString JsonBody::requiredText(const QString &key) const {
     const QString t = text(key).trimmed();
     if (t.isEmpty())
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("%1 is required.").arg(key), key);
+        missing(key);
+    return t;
+}
+
+QString JsonBody::trimmedText(const QString &key, qsizetype maxLength) const {
+    const QString t = text(key).trimmed();
+    if (t.size() > maxLength)
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       Bilingual{QStringLiteral("%1 es demasiado largo: hasta %2 caracteres.").arg(key).arg(maxLength),
+                                 QStringLiteral("%1 is too long: %2 characters at most.").arg(key).arg(maxLength)},
+                       key);
     return t;
 }
 
@@ -118,6 +177,13 @@ std::optional<bool> JsonBody::optFlag(const QString &key) const {
     if (!v.isBool())
         invalid(key);
     return v.toBool();
+}
+
+bool JsonBody::requiredFlag(const QString &key) const {
+    const std::optional<bool> value = optFlag(key);
+    if (!value)
+        missing(key);
+    return *value;
 }
 
 std::optional<double> JsonBody::optNumber(const QString &key) const {
@@ -150,7 +216,7 @@ std::optional<qint64> JsonBody::optCents(const QString &key) const {
     else if (v.isString())
         cents = centsFromText(v.toString());
     if (!cents)
-        invalid(key);
+        invalidAmount(key);
     return cents;
 }
 
@@ -199,11 +265,17 @@ QByteArray ApiRequest::rawBody() const { return QByteArray(m_raw.body.data(), qs
 JsonBody ApiRequest::body() const {
     if (m_raw.body.empty())
         return JsonBody(QJsonObject());
+    const QByteArray raw = rawBody();
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(rawBody(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(raw, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw ApiError(400, QStringLiteral("invalid_json"),
                        tr("El cuerpo no es un objeto JSON.", "The body is not a JSON object."));
+    if (const auto key = keyWithRawControl(raw))
+        throw ApiError(
+            400, QStringLiteral("invalid_field"),
+            tr("%1 lleva un carácter de control sin escapar.", "%1 holds an unescaped control character.").arg(*key),
+            *key);
     return JsonBody(doc.object());
 }
 
@@ -227,13 +299,28 @@ QString ApiRequest::field(const char *name) const {
 
 bool ApiRequest::hasField(const char *name) const { return m_raw.files.count(name) > 0 || m_raw.has_param(name); }
 
+QString ApiRequest::contentDigest() const {
+    QByteArray text = QByteArray::fromStdString(m_raw.method) + '\n' + QByteArray::fromStdString(m_raw.path) + '\n';
+    if (isMultipart()) {
+        // Each part by name (the map keeps them sorted), its length before its
+        // bytes so no two forms read alike.
+        for (const auto &[name, part] : m_raw.files) {
+            text += QByteArray::fromStdString(name) + ' ' + QByteArray::number(qulonglong(part.content.size())) + '\n';
+            text.append(part.content.data(), qsizetype(part.content.size()));
+        }
+    } else {
+        // QJsonObject keeps its keys sorted, so the compact text is one per content.
+        const QJsonDocument doc = QJsonDocument::fromJson(rawBody());
+        text += doc.isNull() ? rawBody() : doc.toJson(QJsonDocument::Compact);
+    }
+    return security::sha256Hex(text);
+}
+
 QString ApiRequest::remoteAddress() const { return fromStd(m_raw.remote_addr); }
 
 Voice voiceOf(const ApiRequest &rq) { return Voice{rq.caller().locale == QLatin1String("en")}; }
 
-QString ApiRequest::tr(const char *spanish, const char *english) const {
-    return QString::fromUtf8(m_caller.locale == QLatin1String("en") ? english : spanish);
-}
+QString ApiRequest::tr(const char *spanish, const char *english) const { return voiceOf(*this)(spanish, english); }
 
 // ---- StreamSink
 
@@ -385,7 +472,7 @@ void ApiRouter::dispatch(const Route &route, const httplib::Request &raw, httpli
             // No "error" key: the app then shows its own "session expired" sentence.
             reply.json(QJsonObject{{QStringLiteral("code"), e.code()}}, 401);
         } else {
-            reply.error(e.status(), e.code(), e.message(), e.detail());
+            reply.error(e.status(), e.code(), e.message(voiceOf(req)), e.detail());
         }
     } catch (const SumOverflow &) {
         reply.error(422, QStringLiteral("total_too_large"),

@@ -94,8 +94,9 @@ struct UploadedFile {
 // and exact as a JSON number.
 constexpr qint64 kMaxAmountCents = 100'000'000'000'000LL;
 
-// Amounts are kept as integer cents; a JSON number is rounded to the cent once.
-// Both readers give nullopt past kMaxAmountCents.
+// Amounts are kept as integer cents, and none is rounded to get there: both
+// readers give nullopt for an amount with more than two decimals (0.001,
+// "1.999") and past kMaxAmountCents.
 std::optional<qint64> centsFromNumber(double value);
 // "12.34", "-5", "0.5": exact, no double on the way; nullopt for anything else.
 std::optional<qint64> centsFromText(const QString &text);
@@ -122,15 +123,23 @@ public:
     std::optional<QString> optText(const QString &key) const;
     // Trimmed; 400 "missing_field" when absent or blank.
     QString requiredText(const QString &key) const;
+    // Trimmed, empty when absent; 400 "invalid_field" naming key when longer
+    // than maxLength: a text is kept whole or refused, never cut.
+    QString trimmedText(const QString &key, qsizetype maxLength) const;
     bool flag(const QString &key, bool fallback = false) const;
     std::optional<bool> optFlag(const QString &key) const;
+    bool requiredFlag(const QString &key) const; // 400 "missing_field" without it
     std::optional<double> optNumber(const QString &key) const;
     std::optional<qint64> optInteger(const QString &key) const; // whole numbers only
     qint64 integer(const QString &key, qint64 fallback = 0) const;
     std::optional<qint64> optCents(const QString &key) const; // a number or decimal text
     QJsonValue value(const QString &key) const { return m_object.value(key); }
 
+    // 400 "invalid_field" and 400 "missing_field" naming the key, in the request's language.
     [[noreturn]] static void invalid(const QString &key);
+    [[noreturn]] static void missing(const QString &key);
+    // The same as invalid(), saying what an amount takes.
+    [[noreturn]] static void invalidAmount(const QString &key);
 
 private:
     QJsonObject m_object;
@@ -162,6 +171,11 @@ public:
     // when it holds a control character.
     QString field(const char *name) const;
     bool hasField(const char *name) const;
+    // A digest of what the request asks: its method, its path and its content
+    // as parsed (JSON with its keys sorted; a multipart form by its fields'
+    // values and each file's bytes, whatever boundary it came with; any other
+    // body as it came). Two sends of one act give the same digest.
+    QString contentDigest() const;
 
     const Caller &caller() const { return m_caller; }
     qint64 userId() const { return m_caller.userId; }

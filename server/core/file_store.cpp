@@ -58,13 +58,17 @@ QByteArray FileStore::sniff(const QByteArray &b, FileKind kind) {
 
 StoredFile FileStore::store(const UploadedFile &file, FileKind kind, qint64 maxBytes, qint64 bookId, qint64 ownerUserId) {
     if (file.content.isEmpty())
-        throw ApiError(400, QStringLiteral("file_missing"), QStringLiteral("The file is empty."));
+        throw ApiError(400, QStringLiteral("file_missing"),
+                       Bilingual{QStringLiteral("El archivo está vacío."), QStringLiteral("The file is empty.")});
     if (file.content.size() > maxBytes)
         throw ApiError(413, QStringLiteral("file_too_large"),
-                       QStringLiteral("The file is larger than %1 MB.").arg(maxBytes / (1024 * 1024)));
+                       Bilingual{QStringLiteral("El archivo pesa más de %1 MB.").arg(maxBytes / (1024 * 1024)),
+                                 QStringLiteral("The file is larger than %1 MB.").arg(maxBytes / (1024 * 1024))});
     const QByteArray type = sniff(file.content, kind);
     if (type.isEmpty())
-        throw ApiError(415, QStringLiteral("unsupported_file"), QStringLiteral("This kind of file is not accepted."));
+        throw ApiError(415, QStringLiteral("unsupported_file"),
+                       Bilingual{QStringLiteral("Este tipo de archivo no se acepta."),
+                                 QStringLiteral("This kind of file is not accepted.")});
 
     StoredFile out;
     out.bookId = bookId;

@@ -20,21 +20,32 @@ QString idempotencyKey(const ApiRequest &rq) {
 }
 
 OnceOutcome recordOnce(ApiRequest &rq, const char *kind, const std::function<qint64()> &create) {
-    const QString key = idempotencyKey(rq);
+    return recordOnce(rq, rq.bookId(), idempotencyKey(rq), kind, create);
+}
+
+OnceOutcome recordOnce(ApiRequest &rq, qint64 bookId, const QString &key, const char *kind,
+                       const std::function<qint64()> &create) {
     Db &db = rq.ctx().db();
     const QString what = QString::fromLatin1(kind);
     return db.transaction([&] {
         if (key.isEmpty())
             return OnceOutcome{create(), false};
-        const qint64 earlier =
-            db.scalar("SELECT record_id FROM idempotency_keys WHERE issue_to_track_id = ? AND kind = ? AND key = ?",
-                      {rq.bookId(), what, key});
-        if (earlier > 0)
-            return OnceOutcome{earlier, true};
+        const QString digest = rq.contentDigest();
+        const auto earlier = db.queryOne("SELECT record_id, request_digest FROM idempotency_keys "
+                                         "WHERE issue_to_track_id = ? AND kind = ? AND key = ?",
+                                         {bookId, what, key});
+        if (earlier) {
+            if (!earlier->isNull("request_digest") && earlier->text("request_digest") != digest)
+                throw ApiError(422, QStringLiteral("idempotency_key_reused"),
+                               rq.tr("La clave de esta operación ya se usó con otros datos: no se registró nada.",
+                                     "This operation's key was already used with other data: nothing was recorded."),
+                               QStringLiteral("Idempotency-Key"));
+            return OnceOutcome{earlier->integer("record_id"), true};
+        }
         const qint64 id = create();
-        db.exec("INSERT INTO idempotency_keys (issue_to_track_id, kind, key, record_id, created_at) "
-                "VALUES (?, ?, ?, ?, ?)",
-                {rq.bookId(), what, key, id, rq.ctx().nowText()});
+        db.exec("INSERT INTO idempotency_keys (issue_to_track_id, kind, key, record_id, created_at, request_digest) "
+                "VALUES (?, ?, ?, ?, ?, ?)",
+                {bookId, what, key, id, rq.ctx().nowText(), digest});
         return OnceOutcome{id, false};
     });
 }

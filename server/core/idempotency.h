@@ -7,6 +7,11 @@
 // header; the server keeps the id unique per book and kind of record, and a
 // repeat gets back the record made the first time instead of a second one.
 // A request without the header is recorded every time, as before.
+//
+// The id is kept with a digest of the request it came with
+// (ApiRequest::contentDigest): the same id sent with another request is a
+// client's mistake, not a repeat, and recording nothing while answering as
+// if it had been done would lose that request without a word.
 
 #include <QString>
 #include <QtGlobal>
@@ -34,7 +39,13 @@ QString idempotencyKey(const ApiRequest &rq);
 // Runs create (which makes one record of kind in the request's book and
 // returns its id) in one transaction, at most once per key: the record kept
 // under the request's key when there is one, else create's new record, kept
-// under the key. Without a key, create runs every time.
+// under the key. Without a key, create runs every time. A key kept with
+// another request's digest answers 422 "idempotency_key_reused" and runs
+// nothing; one kept before digests were (none) is taken as a repeat.
 OnceOutcome recordOnce(ApiRequest &rq, const char *kind, const std::function<qint64()> &create);
+// The same for a key the request carries elsewhere (a public form's one-time
+// field), kept in bookId, which the request need not name.
+OnceOutcome recordOnce(ApiRequest &rq, qint64 bookId, const QString &key, const char *kind,
+                       const std::function<qint64()> &create);
 
 } // namespace standin

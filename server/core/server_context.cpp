@@ -191,6 +191,8 @@ void ServerContext::open() {
                        QStringLiteral("INTEGER REFERENCES users(id) ON DELETE SET NULL"));
     m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("has_signed_in"),
                        QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
+    // Keys kept before requests were told apart by their digest have none (core/idempotency.h).
+    m_db->ensureColumn(QStringLiteral("idempotency_keys"), QStringLiteral("request_digest"), QStringLiteral("TEXT"));
     // The app keeps these ids (the active book, a member, a photo's address):
     // one deleted must never name a new record, in a database made before too.
     for (const char *table : {"users", "issues_to_track", "files"})

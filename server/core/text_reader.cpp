@@ -57,7 +57,9 @@ Run run(const QString &program, const QStringList &args, int timeoutMs) {
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished(2000);
-        throw ApiError(504, QStringLiteral("reading_timed_out"), QStringLiteral("Reading the file took too long."));
+        throw ApiError(504, QStringLiteral("reading_timed_out"),
+                       Bilingual{QStringLiteral("Leer el archivo tardó demasiado."),
+                                 QStringLiteral("Reading the file took too long.")});
     }
     r.finished = p.exitStatus() == QProcess::NormalExit;
     r.exitCode = p.exitCode();

@@ -537,7 +537,9 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
     if (buyer.id) {
         const auto r = db.queryOne(std::string(live) + "AND id = ?", {bookId, *buyer.id});
         if (!r)
-            throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("The customer is not in this book."),
+            throw ApiError(400, QStringLiteral("invalid_field"),
+                           Bilingual{QStringLiteral("Ese cliente no está en este libro."),
+                                     QStringLiteral("The customer is not in this book.")},
                            QStringLiteral("customerId"));
         return linked(*r);
     }

@@ -111,6 +111,7 @@ void postDebtPayment(ApiRequest &rq, ApiReply &rp) {
     answerDebt(rq, rp, rq.idParam(1));
 }
 
+// More time sent again after its answer was lost moves the day once.
 void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
     Extension e;
@@ -118,7 +119,7 @@ void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
     if (const auto days = body.optInteger(QStringLiteral("days")))
         e.days = int(std::clamp<qint64>(*days, -1, 366));
     e.due = ledger::queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
-    rq.ctx().db().transaction([&] {
+    recordOnce(rq, "debt_extension", [&] {
         extendDebt(rq.ctx(), rq.bookId(), rq.idParam(1), e, voiceOf(rq));
         const StoredDebt extended = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));
         std::optional<QDate> until = extended.parts.empty() ? std::nullopt : extended.parts.front().due;
@@ -129,6 +130,7 @@ void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
         if (until)
             figures.insert(QStringLiteral("until"), until->toString(Qt::ISODate));
         recordDebtChange(rq, "debt.extended", extended, figures);
+        return extended.id;
     });
     answerDebt(rq, rp, rq.idParam(1));
 }

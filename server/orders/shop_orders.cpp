@@ -316,20 +316,11 @@ void reopenRoute(ApiRequest &rq, ApiReply &rp) {
     answerOrder(rq, rp, id);
 }
 
-bool requiredFlag(const ApiRequest &rq, const char *key) {
-    const auto value = rq.body().optFlag(QString::fromLatin1(key));
-    if (!value)
-        throw ApiError(400, QStringLiteral("missing_field"),
-                       rq.tr("Falta el campo %1.", "The field %1 is missing.").arg(QString::fromLatin1(key)),
-                       QString::fromLatin1(key));
-    return *value;
-}
-
 // Only an order that became a standing sale goes out to its customer; a
 // repeat of "delivered" keeps the first time.
 void deliveryRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
-    const bool delivered = requiredFlag(rq, "delivered");
+    const bool delivered = rq.body().requiredFlag(QStringLiteral("delivered"));
     Db &db = rq.ctx().db();
     db.transaction([&] {
         const OrderState s = orderStateOf(db, rq.bookId(), id);
@@ -349,7 +340,7 @@ void deliveryRoute(ApiRequest &rq, ApiReply &rp) {
 // The seller's mark only: the buyer files their side on their own.
 void archiveRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
-    const bool archived = requiredFlag(rq, "archived");
+    const bool archived = rq.body().requiredFlag(QStringLiteral("archived"));
     Db &db = rq.ctx().db();
     db.transaction([&] {
         if (orderStateOf(db, rq.bookId(), id).status == QLatin1String("pending"))

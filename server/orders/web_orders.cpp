@@ -6,6 +6,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/idempotency.h"
 #include "core/public_page.h"
 #include "core/security.h"
 #include "core/server_context.h"
@@ -22,6 +23,11 @@ namespace standin::orders {
 namespace {
 
 const char *const kOrderTokenPattern = "([A-Za-z0-9_-]{43})";
+
+// The form's one-time field: a page sent again (a double click, the browser's
+// "send again" after a lost answer) carries the value its page was made with,
+// and places its order once.
+const char *const kOnceField = "once";
 
 QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
@@ -88,7 +94,9 @@ void orderForm(ApiRequest &rq, ApiReply &rp) {
     if (!shop)
         return sendMessage(rp, say, say("Esta tienda no recibe pedidos por aquí.", "This shop takes no orders here."),
                            404);
-    QString h = QStringLiteral("<h1>%1</h1><form method=\"post\" enctype=\"multipart/form-data\">").arg(esc(shop->name));
+    QString h = QStringLiteral("<h1>%1</h1><form method=\"post\" enctype=\"multipart/form-data\">"
+                               "<input type=\"hidden\" name=\"%2\" value=\"%3\">")
+                    .arg(esc(shop->name), QLatin1String(kOnceField), security::randomName());
     for (const FormLine &l : formLines(db, shop->bookId))
         h += QStringLiteral("<p><label>%1 · %2 <input type=\"number\" min=\"0\" name=\"%3\" value=\"0\"></label></p>")
                  .arg(esc(l.label), esc(centsText(l.cents, shop->currency)), l.field);
@@ -148,22 +156,32 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
         if (in.lines.isEmpty())
             throw ApiError(400, QStringLiteral("missing_field"),
                            say("Elige al menos un producto.", "Pick at least one product."), QStringLiteral("items"));
-        const auto receipt = rq.file("receipt");
-        std::optional<StoredFile> stored;
-        if (receipt && !receipt->content.isEmpty())
-            stored = ctx.files().store(*receipt, FileKind::ImageOrPdf, ctx.options().maxUploadBytes, shop->bookId, 0);
-        qint64 id = 0;
-        try {
-            id = placeOrder(ctx, &rq, in);
-        } catch (...) {
+        const QString once = rq.field(kOnceField).trimmed();
+        if (!once.isEmpty() && !isClientKey(once))
+            JsonBody::invalid(QString::fromLatin1(kOnceField));
+        const OnceOutcome placed = recordOnce(rq, shop->bookId, once, "web_order", [&] {
+            const auto receipt = rq.file("receipt");
+            std::optional<StoredFile> stored;
+            if (receipt && !receipt->content.isEmpty())
+                stored = ctx.files().store(*receipt, FileKind::ImageOrPdf, ctx.options().maxUploadBytes, shop->bookId, 0);
+            qint64 id = 0;
+            try {
+                id = placeOrder(ctx, &rq, in);
+            } catch (...) {
+                if (stored)
+                    ctx.files().remove(stored->id);
+                throw;
+            }
             if (stored)
-                ctx.files().remove(stored->id);
-            throw;
-        }
-        if (stored)
-            attachFile(ctx, id, "receipt_file_id", *stored);
-        const QString access = security::newToken();
-        ctx.db().exec("UPDATE customer_orders SET access_token = ? WHERE id = ?", {access, id});
+                attachFile(ctx, id, "receipt_file_id", *stored);
+            ctx.db().exec("UPDATE customer_orders SET access_token = ? WHERE id = ?", {security::newToken(), id});
+            return id;
+        });
+        const auto order = ctx.db().queryOne("SELECT access_token FROM customer_orders WHERE id = ?", {placed.id});
+        if (!order)
+            throw ApiError(404, QStringLiteral("not_found"),
+                           say("Ese pedido ya no existe.", "That order no longer exists."));
+        const QString access = order->text("access_token");
         rp.header("Location", (QStringLiteral("/m/orders/") + access).toUtf8());
         public_page::send(
             rp,
@@ -172,8 +190,8 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
                 QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>").arg(access, say("Ver mi pedido", "See my order"))),
             303);
     } catch (const ApiError &e) {
-        sendMessage(rp, say, e.message().isEmpty() ? say("Revisa tu pedido.", "Check your order.") : e.message(),
-                    e.status());
+        const QString message = e.message(say);
+        sendMessage(rp, say, message.isEmpty() ? say("Revisa tu pedido.", "Check your order.") : message, e.status());
     }
 }
 

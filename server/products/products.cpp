@@ -134,7 +134,7 @@ void stepStock(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     const JsonBody body = rq.body();
     if (!body.has(QStringLiteral("delta")))
-        throw ApiError(400, QStringLiteral("missing_field"), {}, QStringLiteral("delta"));
+        throw ApiError(400, QStringLiteral("missing_field"), QString(), QStringLiteral("delta"));
     const qint64 delta = countField(body, "delta");
     // A step sent again after its answer was lost moves the stock once.
     (void)recordOnce(rq, "stock-step", [&] {

@@ -202,6 +202,11 @@ QJsonObject line(const QString &label, const char *kind, qint64 priceCents, qint
                        {QStringLiteral("quantity"), quantity}};
 }
 
+QString peopleNote(const Voice &tr, qint64 people) {
+    return tr.plural(people, "Es para %1 persona.", "Son %1 personas.", "It is for %1 person.", "It is for %1 people.")
+        .arg(people);
+}
+
 void draftQuote(ApiRequest &rq, ApiReply &rp) {
     const Voice tr = voiceOf(rq);
     const QString brief = rq.body().text(QStringLiteral("brief")).trimmed();
@@ -224,7 +229,8 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
         service = *d.each * people;
         items.append(line(d.serviceLabel, "item", *d.each, people));
         if (d.people)
-            notes << tr("Calculé %1 personas × %2 = %3.", "I worked out %1 people × %2 = %3.")
+            notes << tr.plural(people, "Calculé %1 persona × %2 = %3.", "Calculé %1 personas × %2 = %3.",
+                               "I worked out %1 person × %2 = %3.", "I worked out %1 people × %2 = %3.")
                          .arg(people)
                          .arg(moneyText(*d.each, currency), moneyText(service, currency));
         else
@@ -235,7 +241,7 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
         notes << tr("Tomé %1 como precio del servicio.", "I took %1 as the service's price.")
                      .arg(moneyText(service, currency));
         if (d.people)
-            notes << tr("Son %1 personas.", "It is for %1 people.").arg(*d.people);
+            notes << peopleNote(tr, *d.people);
     } else {
         if (d.each)
             notes << tr("El precio por persona por %1 personas es demasiado grande: complétalo.",
@@ -244,7 +250,7 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
         else
             notes << tr("No encontré un precio: complétalo.", "I found no price: fill it in.");
         if (d.people && !d.each)
-            notes << tr("Son %1 personas.", "It is for %1 people.").arg(*d.people);
+            notes << peopleNote(tr, *d.people);
     }
     if (!d.currency.isEmpty() && d.currency != bookCurrency)
         notes << tr("Los montos están en %1: revisa la moneda de la cotización.",

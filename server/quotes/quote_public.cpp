@@ -174,7 +174,7 @@ void answer(ApiRequest &rq, ApiReply &rp, bool approve) {
         try {
             decideQuote(rq.ctx(), q->id, approve, signer, tr);
         } catch (const ApiError &e) {
-            refused = e.message();
+            refused = e.message(tr);
             status = e.status();
         }
     }

@@ -40,15 +40,18 @@ ReceiptDesk desk() {
     return deskSlot();
 }
 
-[[noreturn]] void refuseLine(int index, const QString &key, const QString &why) {
-    throw ApiError(400, QStringLiteral("invalid_field"), QStringLiteral("Line %1: %2").arg(index + 1).arg(why), key);
+[[noreturn]] void refuseLine(int index, const QString &key, const char *whyEs, const char *whyEn) {
+    throw ApiError(400, QStringLiteral("invalid_field"),
+                   Bilingual{QStringLiteral("Línea %1: %2").arg(index + 1).arg(QString::fromUtf8(whyEs)),
+                             QStringLiteral("Line %1: %2").arg(index + 1).arg(QString::fromUtf8(whyEn))},
+                   key);
 }
 
 // a × b for money, refused rather than wrapped around.
 qint64 times(qint64 a, qint64 b, int line) {
     qint64 out = 0;
     if (__builtin_mul_overflow(a, b, &out) || out > kMaxCents || out < -kMaxCents)
-        refuseLine(line, QStringLiteral("quantity"), QStringLiteral("the amount is too large."));
+        refuseLine(line, QStringLiteral("quantity"), "el monto es demasiado grande.", "the amount is too large.");
     return out;
 }
 
@@ -102,11 +105,12 @@ struct PricedLine {
 // The line as the cart shows it: "Water · Red · M · Box ×12".
 PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int index) {
     if (req.quantity < 1 || req.quantity > kMaxQuantity)
-        refuseLine(index, QStringLiteral("quantity"), QStringLiteral("the quantity must be 1 or more."));
+        refuseLine(index, QStringLiteral("quantity"), "la cantidad debe ser 1 o más.", "the quantity must be 1 or more.");
     const auto product = products::facts(db, bookId, req.productId);
     // A price fixed earlier sells what was offered then, even if the product is no longer offered.
     if (!product || !(req.unitCents ? product->exists : product->onSale))
-        refuseLine(index, QStringLiteral("productId"), QStringLiteral("the product is not on sale in this book."));
+        refuseLine(index, QStringLiteral("productId"), "el producto no está a la venta en este libro.",
+                   "the product is not on sale in this book.");
 
     PricedLine line;
     line.productId = product->id;
@@ -119,18 +123,21 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
         const auto v = std::find_if(product->variants.begin(), product->variants.end(),
                                     [&](const products::VariantFacts &f) { return f.id == *req.variantId; });
         if (v == product->variants.end())
-            refuseLine(index, QStringLiteral("variantId"), QStringLiteral("the variant is not one of the product's."));
+            refuseLine(index, QStringLiteral("variantId"), "la variante no es de ese producto.",
+                       "the variant is not one of the product's.");
         line.variantId = v->id;
         line.name += QStringLiteral(" · ") + v->label();
         unitPrice = v->price;
     } else if (!product->variants.isEmpty()) {
         // Its stock lives in the variants: the line must say which one.
-        refuseLine(index, QStringLiteral("variantId"), QStringLiteral("the product is sold by colour and size."));
+        refuseLine(index, QStringLiteral("variantId"), "el producto se vende por color y talla.",
+                   "the product is sold by colour and size.");
     }
     qint64 unitsEach = 1;
     if (req.pack) {
         if (!product->packSize)
-            refuseLine(index, QStringLiteral("pack"), QStringLiteral("the product is not sold in packs."));
+            refuseLine(index, QStringLiteral("pack"), "el producto no se vende en paquetes.",
+                       "the product is not sold in packs.");
         unitsEach = *product->packSize;
         unitPrice = product->packPrice ? *product->packPrice : times(product->salePrice, unitsEach, index);
         line.name += QStringLiteral(" · %1 ×%2")
@@ -140,7 +147,8 @@ PricedLine priceLine(Db &db, qint64 bookId, const SaleLineRequest &req, int inde
     line.units = times(req.quantity, unitsEach, index);
     if (req.unitCents) {
         if (*req.unitCents < 0 || *req.unitCents > kMaxCents)
-            refuseLine(index, QStringLiteral("unitPrice"), QStringLiteral("the unit price is out of range."));
+            refuseLine(index, QStringLiteral("unitPrice"), "el precio unitario está fuera de rango.",
+                       "the unit price is out of range.");
         unitPrice = *req.unitCents;
     }
     line.unitPrice = unitPrice;
@@ -253,11 +261,12 @@ QJsonObject itemObject(const DbRow &r) {
 
 PricedLine priceFreeLine(const FreeLine &free, int index) {
     if (free.quantity < 1 || free.quantity > kMaxQuantity)
-        refuseLine(index, QStringLiteral("quantity"), QStringLiteral("the quantity must be 1 or more."));
+        refuseLine(index, QStringLiteral("quantity"), "la cantidad debe ser 1 o más.", "the quantity must be 1 or more.");
     if (free.unitCents <= 0 || free.unitCents > kMaxCents)
-        refuseLine(index, QStringLiteral("unitPrice"), QStringLiteral("the unit price must be above 0."));
+        refuseLine(index, QStringLiteral("unitPrice"), "el precio unitario debe ser mayor que 0.",
+                   "the unit price must be above 0.");
     if (free.name.trimmed().isEmpty())
-        refuseLine(index, QStringLiteral("concept"), QStringLiteral("the line needs a concept."));
+        refuseLine(index, QStringLiteral("concept"), "la línea necesita un concepto.", "the line needs a concept.");
     PricedLine line;
     line.quantity = free.quantity;
     line.name = free.name.trimmed();
@@ -311,7 +320,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
             const PricedLine &l = lines.back();
             if (__builtin_add_overflow(subtotal, l.lineTotal, &subtotal) || subtotal > kMaxCents ||
                 __builtin_add_overflow(cost, l.cost, &cost) || cost > kMaxCents)
-                refuseLine(i, QStringLiteral("quantity"), QStringLiteral("the amount is too large."));
+                refuseLine(i, QStringLiteral("quantity"), "el monto es demasiado grande.", "the amount is too large.");
             if (l.taxable)
                 taxable += l.lineTotal;
         }
@@ -338,7 +347,9 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
         const qint64 total = subtotal + tax;
         if (total > kMaxCents)
             throw ApiError(400, QStringLiteral("invalid_field"),
-                           QStringLiteral("The sale's total with its tax is too large."), QStringLiteral("items"));
+                           tr("El total de la venta con su impuesto es demasiado grande.",
+                              "The sale's total with its tax is too large."),
+                           QStringLiteral("items"));
 
         // What was sold free of tax: the untaxed lines, or all of it where no rate applied.
         const qint64 exemptCents = rate && !exempt ? subtotal - taxable : subtotal;
@@ -420,7 +431,9 @@ void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
         if (!sale)
             throw ApiError(404, QStringLiteral("not_found"));
         if (sale->text("status") == QLatin1String("cancelled"))
-            throw ApiError(409, QStringLiteral("already_cancelled"), QStringLiteral("The sale was already cancelled."));
+            throw ApiError(409, QStringLiteral("already_cancelled"),
+                           Bilingual{QStringLiteral("La venta ya estaba anulada."),
+                                     QStringLiteral("The sale was already cancelled.")});
         // Priced lines (a hand-made invoice's) took nothing from the shelves.
         for (const DbRow &item : db.query(
                  "SELECT product_id, variant_id, units FROM sale_items WHERE sale_id = ? AND product_id > 0", {saleId})) {
@@ -509,7 +522,8 @@ void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived
             if (status == QLatin1String("pending") || status == QLatin1String("sent") ||
                 (d.unfinished && d.unfinished(ctx, bookId, saleId)))
                 throw ApiError(409, QStringLiteral("document_unfinished"),
-                               QStringLiteral("The receipt is still with the tax authority."));
+                               Bilingual{QStringLiteral("El comprobante sigue en trámite con SUNAT."),
+                                         QStringLiteral("The receipt is still with the tax authority.")});
             db.exec("UPDATE sales SET archived_at = COALESCE(archived_at, ?) WHERE id = ?", {ctx.nowText(), saleId});
         } else {
             db.exec("UPDATE sales SET archived_at = NULL WHERE id = ?", {saleId});

@@ -75,8 +75,7 @@ sales::SaleRequest readSale(const JsonBody &body, qint64 userId) {
     sales::SaleRequest req;
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (items.isUndefined() || items.isNull())
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("items is required."),
-                       QStringLiteral("items"));
+        JsonBody::missing(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().size() > kMaxLines)
         JsonBody::invalid(QStringLiteral("items"));
     for (const QJsonValue item : items.toArray()) {
@@ -134,11 +133,8 @@ void cancelSaleRoute(ApiRequest &rq, ApiReply &rp) {
 
 void archiveSaleRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
-    const auto archived = rq.body().optFlag(QStringLiteral("archived"));
-    if (!archived)
-        throw ApiError(400, QStringLiteral("missing_field"), QStringLiteral("archived is required."),
-                       QStringLiteral("archived"));
-    sales::setArchived(rq.ctx(), rq.bookId(), id, *archived);
+    const bool archived = rq.body().requiredFlag(QStringLiteral("archived"));
+    sales::setArchived(rq.ctx(), rq.bookId(), id, archived);
     rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id));
 }
 

@@ -166,10 +166,11 @@ void lookup(ApiRequest &rq, ApiReply &rp) {
                        rq.tr("No se pudo leer un código ZIP de Estados Unidos en la dirección de la tienda.",
                              "No United States ZIP code could be read from the shop's address."),
                        QStringLiteral("postalCode"));
-    rp.json(QJsonObject{{QStringLiteral("state"), *state},
-                        {QStringLiteral("rate"), rateJson(*baseRate(*state))},
-                        {QStringLiteral("exact"), false},
-                        {QStringLiteral("source"), QStringLiteral("state base rate, stand-in")}});
+    rp.json(QJsonObject{
+        {QStringLiteral("state"), *state},
+        {QStringLiteral("rate"), rateJson(*baseRate(*state))},
+        {QStringLiteral("exact"), false},
+        {QStringLiteral("source"), rq.tr("tasa base del estado, servidor de prueba", "state base rate, stand-in")}});
 }
 
 // The states the book collects in are the states it has a rate for.

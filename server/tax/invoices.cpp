@@ -47,7 +47,8 @@ constexpr int kMaxConcept = 300;
 
 // The lines as the form sends them: a concept, a whole quantity, the unit
 // price as two-decimal text (read exactly, never through a double) and the
-// IGV treatment.
+// IGV treatment. A line is a typed concept: one that names a product would
+// be kept without it, so it is refused.
 QList<sales::FreeLine> invoiceLines(const ApiRequest &rq, const JsonBody &body) {
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
@@ -60,6 +61,9 @@ QList<sales::FreeLine> invoiceLines(const ApiRequest &rq, const JsonBody &body) 
         if (!item.isObject())
             JsonBody::invalid(QStringLiteral("items"));
         const JsonBody line(item.toObject());
+        if (line.has(QStringLiteral("productId")))
+            refuseInvoice(rq, QStringLiteral("productId"), "Una línea de factura no lleva producto: escribe su concepto.",
+                          "An invoice line names no product: type its concept.");
         sales::FreeLine l;
         l.name = line.text(QStringLiteral("concept")).trimmed();
         if (l.name.isEmpty() || l.name.size() > kMaxConcept)

@@ -126,8 +126,6 @@ ReceiptState stateOf(const DbRow &r, qint64 nowMs) {
     return s;
 }
 
-QString receiptText(bool english, const char *es, const char *en) { return QString::fromUtf8(english ? en : es); }
-
 // SUNAT's own words, the same in both languages.
 QString kindWord(const QString &type) { return type == u"01" ? QStringLiteral("factura") : QStringLiteral("boleta"); }
 
@@ -147,28 +145,26 @@ Answer simulatorAnswer(const QString &status, const QString &what, bool english)
     const QString notice = QStringLiteral(" ") + simulationNotice(english);
     if (status == u"accepted") {
         a.code = QStringLiteral("SIM-0");
-        a.description = (filing ? receiptText(english, "La %1 fue aceptada por el simulador local de SUNAT.",
-                                              "The %1 was accepted by the local SUNAT simulator.")
+        a.description = (filing ? Voice{english}("La %1 fue aceptada por el simulador local de SUNAT.",
+                                                 "The %1 was accepted by the local SUNAT simulator.")
                                       .arg(what)
-                                : receiptText(english, "El simulador local de SUNAT aceptó la baja.",
-                                              "The local SUNAT simulator accepted the withdrawal.")) +
+                                : Voice{english}("El simulador local de SUNAT aceptó la baja.",
+                                                 "The local SUNAT simulator accepted the withdrawal.")) +
                         notice;
     } else if (status == u"rejected") {
         a.code = filing ? QStringLiteral("SIM-2001") : QStringLiteral("SIM-2002");
-        a.description = (filing ? receiptText(english,
-                                              "El simulador local de SUNAT rechazó la %1 (está configurado "
+        a.description = (filing
+                             ? Voice{english}("El simulador local de SUNAT rechazó la %1 (está configurado "
                                               "para rechazar).",
                                               "The local SUNAT simulator rejected the %1 (it is set to refuse).")
-                                      .arg(what)
-                                : receiptText(english,
-                                              "El simulador local de SUNAT rechazó la baja (está configurado "
+                                   .arg(what)
+                             : Voice{english}("El simulador local de SUNAT rechazó la baja (está configurado "
                                               "para rechazar).",
                                               "The local SUNAT simulator refused the withdrawal (it is set to refuse).")) +
                         notice;
     } else if (status == u"error") {
-        a.lastError = receiptText(english,
-                                  "El simulador local de SUNAT no responde (está configurado como inalcanzable).",
-                                  "The local SUNAT simulator does not answer (it is set to be unreachable).") +
+        a.lastError = Voice{english}("El simulador local de SUNAT no responde (está configurado como inalcanzable).",
+                                     "The local SUNAT simulator does not answer (it is set to be unreachable).") +
                       notice;
     }
     return a;
@@ -194,8 +190,8 @@ QJsonObject documentObject(ServerContext &ctx, const DbRow &r, const QTimeZone &
     if (s.withdrawn)
         answer = simulatorAnswer(QStringLiteral("accepted"), QString(), english);
     if (s.voidedAtOnce)
-        answer.description = receiptText(english, "Anulado antes de que SUNAT lo aceptara.",
-                                         "Voided before SUNAT accepted it.") +
+        answer.description = Voice{english}("Anulado antes de que SUNAT lo aceptara.",
+                                            "Voided before SUNAT accepted it.") +
                              QStringLiteral(" ") + simulationNotice(english);
     QJsonValue withdrawal(QJsonValue::Null);
     if (s.withdrawal) {
@@ -296,8 +292,8 @@ QVariant given(const std::optional<QString> &text) {
 void migrate(Db &db) { db.script(kReceiptsSchema); }
 
 QString simulationNotice(bool english) {
-    return receiptText(english, "Simulación local: nada se envió a SUNAT y este comprobante no tiene valor tributario.",
-                       "Local simulation: nothing was filed with SUNAT and this receipt has no tax value.");
+    return Voice{english}("Simulación local: nada se envió a SUNAT y este comprobante no tiene valor tributario.",
+                          "Local simulation: nothing was filed with SUNAT and this receipt has no tax value.");
 }
 
 std::optional<Issued> issue(ServerContext &ctx, qint64 bookId, const Request &request) {
@@ -436,8 +432,8 @@ void retry(ServerContext &ctx, qint64 bookId, qint64 id, bool english) {
         const ReceiptState s = stateOf(r, ctx.nowMs());
         if (s.status != u"error")
             throw ApiError(409, QStringLiteral("not_retryable"),
-                           receiptText(english, "Solo se reenvía un comprobante cuyo envío falló.",
-                                       "Only a receipt whose sending failed can be sent again."));
+                           Voice{english}("Solo se reenvía un comprobante cuyo envío falló.",
+                                          "Only a receipt whose sending failed can be sent again."));
         db.exec("UPDATE tax_documents SET queued_ms = ?, mode = ?, prior_attempts = ? WHERE id = ?",
                 {ctx.nowMs(), modeNow(ctx), s.attempts, id});
     });

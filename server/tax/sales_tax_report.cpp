@@ -54,7 +54,9 @@ QByteArray csvOf(const std::vector<sales::TaxedSale> &list, const QTimeZone &zon
                                 centsFixed(s.tax)};
         out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
-    return out.toUtf8();
+    // The byte-order mark first: without it a spreadsheet program reads the
+    // file in the machine's old code page and garbles every accented name.
+    return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 
 QJsonObject figuresJson(const StateFigures &f) {

@@ -20,8 +20,6 @@ namespace standin {
 
 namespace team {
 
-constexpr int kMaxName = 80;
-
 QJsonValue photoUrlOf(const DbRow &r) {
     if (r.isNull("photo_file_id"))
         return QJsonValue(QJsonValue::Null);
@@ -109,9 +107,11 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                     {security::hashPassword(password, ctx.options().passwordIterations), id});
         }
         if (body.contains(QStringLiteral("firstName")))
-            db.exec("UPDATE users SET first_name = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("firstName"), kMaxName), id});
+            db.exec("UPDATE users SET first_name = ? WHERE id = ?",
+                    {trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength), id});
         if (body.contains(QStringLiteral("lastName")))
-            db.exec("UPDATE users SET last_name = ? WHERE id = ?", {trimmedOrNull(body, QStringLiteral("lastName"), kMaxName), id});
+            db.exec("UPDATE users SET last_name = ? WHERE id = ?",
+                    {trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength), id});
         // The names of what changed, never a value: a new password is only "password".
         QJsonArray fields;
         for (const char *key : {"email", "password", "firstName", "lastName"})
@@ -277,10 +277,9 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
                 const QString password = body.text(QStringLiteral("password"));
                 if (!password.isEmpty())
                     checkPassword(rq, password);
-                userId = createInvitedAccount(ctx, email, password,
-                                              trimmedOrNull(body, QStringLiteral("firstName"), kMaxName),
-                                              trimmedOrNull(body, QStringLiteral("lastName"), kMaxName),
-                                              rq.caller().locale, rq.userId());
+                userId = createInvitedAccount(
+                    ctx, email, password, trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength),
+                    trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength), rq.caller().locale, rq.userId());
                 invited = true;
                 invitedEmail = email;
             }

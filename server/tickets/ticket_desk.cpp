@@ -4,6 +4,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/idempotency.h"
 #include "core/security.h"
 #include "tickets/ticket_orders.h"
 #include "tickets/ticket_store.h"
@@ -119,7 +120,9 @@ void markSold(ApiRequest &rq, ApiReply &rp) {
     rp.json(ticketsAnswer(db, ids));
 }
 
-// A part payment over a purchase's tickets, filling them in order.
+// A part payment over a purchase's tickets, filling them in order. Sent
+// again after its answer was lost, under the same client id, it is taken
+// once: the repeat gets the tickets as they stand (the app takes only 200).
 void collect(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
     const std::vector<qint64> ids = idsOf(body);
@@ -127,7 +130,7 @@ void collect(ApiRequest &rq, ApiReply &rp) {
     const Voice say = voiceOf(rq);
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
-    db.transaction([&] {
+    recordOnce(rq, "ticket_payment", [&] {
         const Event event = eventOf(db, rq.bookId(), rq.idParam(1));
         const std::vector<DeskTicket> tickets = deskTickets(db, say, event.id, ids);
         qint64 owed = 0;
@@ -156,7 +159,7 @@ void collect(ApiRequest &rq, ApiReply &rp) {
             left -= part;
             db.exec("UPDATE tickets SET paid_cents = paid_cents + ? WHERE id = ?", {part, t.id});
         }
-        recordTicketMoney(ctx, say, rq.bookId(), event, sales, taken, rq.userId());
+        return recordTicketMoney(ctx, say, rq.bookId(), event, sales, taken, rq.userId());
     });
     rp.json(ticketsAnswer(db, ids));
 }
@@ -186,6 +189,10 @@ void drawWinner(ApiRequest &rq, ApiReply &rp) {
         const Product *product = event.product(*productId);
         if (!product || !product->isPlate())
             throw ApiError(404, QStringLiteral("not_found"));
+        // A food event's plates and an admission's tickets are numbered too, but are no prizes.
+        if (!event.isRaffle())
+            throw ApiError(409, QStringLiteral("not_a_raffle"),
+                           say("Solo se sortea en una rifa.", "Only a raffle has a draw."));
         if (product->winningNumber)
             throw ApiError(409, QStringLiteral("already_drawn"),
                            say("Ese premio ya se sorteó.", "That prize has already been drawn."));

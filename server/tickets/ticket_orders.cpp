@@ -14,6 +14,9 @@ namespace standin::tickets {
 namespace {
 
 constexpr qint64 kMaxOrderQuantity = 10'000;
+// Tickets one order makes, over all its lines: each is a row written while the
+// order holds the database, and a counter's basket is far smaller.
+constexpr qint64 kMaxOrderTickets = 1'000;
 
 [[noreturn]] void refuseOrder(int status, const char *code, const QString &message, const QString &detail = {}) {
     throw ApiError(status, QString::fromLatin1(code), message, detail);
@@ -50,9 +53,17 @@ struct PlannedLine {
 std::vector<PlannedLine> planOrder(const Event &event, const std::vector<OrderLine> &lines, const Voice &say) {
     std::vector<PlannedLine> plan;
     QHash<qint64, qint64> wanted; // product id -> units over the whole order
+    qint64 tickets = 0;
     for (const OrderLine &line : lines) {
         if (line.quantity <= 0)
             continue;
+        tickets += line.quantity;
+        if (tickets > kMaxOrderTickets)
+            refuseOrder(422, "too_many_tickets",
+                        say("Un pedido lleva hasta %1 tickets: divídelo en varios.",
+                            "One order takes up to %1 tickets: split it into several.")
+                            .arg(kMaxOrderTickets),
+                        QStringLiteral("items"));
         const Product *plate = event.product(line.productId);
         if (!plate)
             refuseOrder(422, "invalid_field", say("Eso no se vende en este evento.", "That is not sold at this event."),
@@ -81,7 +92,8 @@ std::vector<PlannedLine> planOrder(const Event &event, const std::vector<OrderLi
         const Product *p = event.product(it.key());
         if (p->limited() && it.value() > p->remaining())
             refuseOrder(409, "not_enough_left",
-                        say("No alcanza: quedan %1 de %2.", "Not enough left: %1 of %2 remain.")
+                        say.plural(p->remaining(), "No alcanza: queda %1 de %2.", "No alcanza: quedan %1 de %2.",
+                                   "Not enough left: %1 of %2 remains.", "Not enough left: %1 of %2 remain.")
                             .arg(p->remaining())
                             .arg(p->name));
     }
@@ -240,10 +252,10 @@ std::vector<qint64> assignTickets(ServerContext &ctx, const Voice &say, qint64 b
     });
 }
 
-void recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, const Event &event,
-                       const std::vector<qint64> &saleIds, qint64 cents, qint64 userId) {
+qint64 recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, const Event &event,
+                         const std::vector<qint64> &saleIds, qint64 cents, qint64 userId) {
     if (cents <= 0)
-        return;
+        return 0;
     Db &db = ctx.db();
     const QString now = ctx.nowText();
     // A counter sale's entries are found by their sale's id; these carry none
@@ -256,6 +268,7 @@ void recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, cons
     for (qint64 sale : saleIds)
         db.exec("INSERT INTO ticket_sale_entries (issue_to_track_id, sale_id, entry_id) VALUES (?, ?, ?)",
                 {bookId, sale, entryId});
+    return entryId;
 }
 
 } // namespace standin::tickets

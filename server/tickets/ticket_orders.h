@@ -57,9 +57,10 @@ std::vector<qint64> assignTickets(ServerContext &ctx, const Voice &say, qint64 b
 
 struct Event;
 // Money received on tickets: one ledger income entry, labelled with the
-// event, kept as made by each of those sales (so it goes with them). None for 0.
-void recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, const Event &event,
-                       const std::vector<qint64> &saleIds, qint64 cents, qint64 userId);
+// event, kept as made by each of those sales (so it goes with them). None for
+// 0. The entry's id, or 0.
+qint64 recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, const Event &event,
+                         const std::vector<qint64> &saleIds, qint64 cents, qint64 userId);
 
 // A sale's tickets, by number.
 std::vector<qint64> ticketsOfSale(Db &db, qint64 saleId);

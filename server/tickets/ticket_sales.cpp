@@ -21,11 +21,7 @@ namespace {
 constexpr int kMaxPartyText = 120;
 
 QString partyText(const JsonBody &body, const char *key) {
-    const QString k = QString::fromLatin1(key);
-    const QString t = body.optText(k).value_or(QString()).trimmed();
-    if (t.size() > kMaxPartyText)
-        JsonBody::invalid(k);
-    return t;
+    return body.trimmedText(QString::fromLatin1(key), kMaxPartyText);
 }
 
 void sell(ApiRequest &rq, ApiReply &rp) {
@@ -76,8 +72,14 @@ void emailTickets(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const Event event = eventOf(db, rq.bookId(), rq.idParam(1));
     QStringList lines{event.name};
+    // The day and hours as the tickets in the app write them.
+    QStringList when;
     if (const QDate day = QDate::fromString(event.heldOn, Qt::ISODate); day.isValid())
-        lines << QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+        when << voiceOf(rq).mediumDay(day);
+    if (const QString hours = event.heldAtText.trimmed(); !hours.isEmpty())
+        when << QString(hours).replace(u'-', QStringLiteral(" – "));
+    if (!when.isEmpty())
+        lines << when.join(QStringLiteral(" · "));
     if (!event.location.isEmpty())
         lines << event.location;
     lines << QString();

@@ -235,14 +235,6 @@ QJsonObject productJson(const Product &p) {
     return o;
 }
 
-QString limitedText(const JsonBody &body, const char *key, int max) {
-    const QString k = QString::fromLatin1(key);
-    const QString t = body.optText(k).value_or(QString()).trimmed();
-    if (t.size() > max)
-        JsonBody::invalid(k);
-    return t;
-}
-
 // A money field sent as text with two decimals (or a number), 0 when absent.
 qint64 centsField(const JsonBody &body, const char *key) {
     const QString k = QString::fromLatin1(key);
@@ -251,7 +243,7 @@ qint64 centsField(const JsonBody &body, const char *key) {
     const QJsonValue v = body.value(k);
     const std::optional<qint64> cents = v.isString() ? centsFromText(v.toString().trimmed()) : body.optCents(k);
     if (!cents || *cents < 0)
-        JsonBody::invalid(k);
+        JsonBody::invalidAmount(k);
     return *cents;
 }
 
@@ -421,11 +413,11 @@ EventInput inputOf(const Event &e) {
     return in;
 }
 
-EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const EventInput &base) {
-    EventInput in = base;
+EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const std::optional<EventInput> &stored) {
+    EventInput in = stored.value_or(EventInput{});
     auto take = [&](const char *key, QString &field, int max) {
         if (body.contains(QString::fromLatin1(key)))
-            field = limitedText(body, key, max);
+            field = body.trimmedText(QString::fromLatin1(key), max);
     };
     take("name", in.name, kMaxEventName);
     take("kind", in.kind, 40);
@@ -436,6 +428,13 @@ EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const EventInp
     take("notes", in.notes, kMaxEventNotes);
     take("status", in.status, 20);
 
+    // An event made before kinds were checked keeps its own when the form sends it back.
+    static const QStringList kinds{QStringLiteral("comida"), QStringLiteral("rifa"), QStringLiteral("entrada")};
+    if (!kinds.contains(in.kind) && !(stored && in.kind == stored->kind))
+        throw ApiError(
+            400, QStringLiteral("invalid_field"),
+            rq.tr("El tipo de evento es comida, rifa o entrada.", "The event's kind is food, raffle or admission."),
+            QStringLiteral("kind"));
     if (!statuses().contains(in.status))
         refuse(422, "invalid_field",
                rq.tr("El estado es borrador, vendiendo, terminado o cancelado.",
@@ -491,16 +490,16 @@ ProductInput productInput(const ApiRequest &rq, const JsonBody &body) {
     if (in.kind != QLatin1String("plato") && in.kind != QLatin1String("extra"))
         refuse(422, "invalid_field", rq.tr("Es un plato o un extra.", "It is a plate or an extra."),
                QStringLiteral("kind"));
-    in.name = limitedText(body, "name", kMaxEventName);
+    in.name = body.trimmedText(QStringLiteral("name"), kMaxEventName);
     if (in.name.isEmpty())
         refuse(422, "name_required", rq.tr("Ponle un nombre.", "Give it a name."), QStringLiteral("name"));
     in.priceCents = centsField(body, "price");
     in.costCents = centsField(body, "cost");
     if (body.has(QStringLiteral("quantity"))) {
-        const auto q = body.optNumber(QStringLiteral("quantity"));
-        if (!q || *q < 0 || *q > double(kMaxTicketQuantity))
+        const auto q = body.optInteger(QStringLiteral("quantity"));
+        if (!q || *q < 0 || *q > kMaxTicketQuantity)
             JsonBody::invalid(QStringLiteral("quantity"));
-        in.quantity = qint64(*q);
+        in.quantity = *q;
     }
     if (in.kind == QLatin1String("extra"))
         in.parentId = body.optInteger(QStringLiteral("parentId"));

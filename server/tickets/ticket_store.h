@@ -110,10 +110,12 @@ struct EventInput {
     QString notes;
     QString status = QStringLiteral("draft");
 };
-// A body read over `base` (a PATCH keeps what it does not name), checked:
-// 422 "name_required", "date_required", "time_required", "time_backwards",
-// "invalid_field" for a status that is none of the four.
-EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const EventInput &base);
+// A body read over the stored event (a PATCH keeps what it does not name;
+// none when creating), checked: 422 "name_required", "date_required",
+// "time_required", "time_backwards", "invalid_field" for a status that is
+// none of the four; 400 "invalid_field" for a kind other than "comida",
+// "rifa" and "entrada", unless it is the stored event's own.
+EventInput eventInput(const ApiRequest &rq, const JsonBody &body, const std::optional<EventInput> &stored);
 EventInput inputOf(const Event &event);
 // Creates (no id) or updates the event; returns its id.
 qint64 saveEvent(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional<qint64> eventId,

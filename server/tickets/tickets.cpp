@@ -33,7 +33,7 @@ void listEvents(ApiRequest &rq, ApiReply &rp) {
 }
 
 void createEvent(ApiRequest &rq, ApiReply &rp) {
-    const EventInput in = eventInput(rq, rq.body(), EventInput{});
+    const EventInput in = eventInput(rq, rq.body(), std::nullopt);
     answerEvent(rq, rp, saveEvent(rq.ctx(), rq.bookId(), rq.userId(), std::nullopt, in), 201);
 }
 

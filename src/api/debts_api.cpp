@@ -35,6 +35,19 @@ QJsonObject newDebtBody(const NewDebt &d) {
     }
     return body;
 }
+
+QString extendPath(qint64 id) { return debtPath(id) + QStringLiteral("/extend"); }
+
+QJsonObject extensionBody(const DebtExtension &e) {
+    QJsonObject body;
+    if (e.instalment)
+        body.insert(QStringLiteral("instalment"), *e.instalment);
+    if (e.days)
+        body.insert(QStringLiteral("days"), *e.days);
+    if (e.dueAt)
+        body.insert(QStringLiteral("dueAt"), dayText(*e.dueAt));
+    return body;
+}
 } // namespace
 
 CallHandle DebtsApi::fetchDebts(QObject *ctx, Callback<DebtPage> cb) {
@@ -87,16 +100,14 @@ CallHandle DebtsApi::payDebt(qint64 id, double amount, const std::optional<DebtR
     return m_api.send<Debt>(std::move(req).withIdempotencyKey(clientKey), ctx, std::move(cb), readDebt);
 }
 
-CallHandle DebtsApi::extendDebt(qint64 id, const DebtExtension &e, QObject *ctx, Callback<Debt> cb) {
-    QJsonObject body;
-    if (e.instalment)
-        body.insert(QStringLiteral("instalment"), *e.instalment);
-    if (e.days)
-        body.insert(QStringLiteral("days"), *e.days);
-    if (e.dueAt)
-        body.insert(QStringLiteral("dueAt"), dayText(*e.dueAt));
-    return m_api.send<Debt>(ApiRequest::post(debtPath(id) + QStringLiteral("/extend"), body), ctx, std::move(cb),
-                            readDebt);
+QByteArray DebtsApi::extensionContent(qint64 id, const DebtExtension &extension) {
+    return endpoint::requestContent(extendPath(id), extensionBody(extension));
+}
+
+CallHandle DebtsApi::extendDebt(qint64 id, const DebtExtension &extension, const QString &clientKey, QObject *ctx,
+                                Callback<Debt> cb) {
+    return m_api.send<Debt>(ApiRequest::post(extendPath(id), extensionBody(extension)).withIdempotencyKey(clientKey),
+                            ctx, std::move(cb), readDebt);
 }
 
 CallHandle DebtsApi::draftDebt(const QString &said, QObject *ctx, Callback<DebtDraft> cb) {

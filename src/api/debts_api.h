@@ -68,7 +68,12 @@ public:
                        QObject *ctx, Callback<Debt> cb);
     // What a payment's client key is minted for: the debt, the amount and the receipt.
     static QByteArray paymentContent(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo);
-    CallHandle extendDebt(qint64 id, const DebtExtension &extension, QObject *ctx, Callback<Debt> cb);
+    // clientKey (IdempotencyKey) names the act: sent again after a lost
+    // answer, the day moves once. Empty sends none.
+    CallHandle extendDebt(qint64 id, const DebtExtension &extension, const QString &clientKey, QObject *ctx,
+                          Callback<Debt> cb);
+    // What more time's client key is minted for: the request as it is sent.
+    static QByteArray extensionContent(qint64 id, const DebtExtension &extension);
     CallHandle draftDebt(const QString &said, QObject *ctx, Callback<DebtDraft> cb);
 
 private:

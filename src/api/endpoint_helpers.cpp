@@ -1,5 +1,6 @@
 #include "api/endpoint_helpers.h"
 
+#include <QJsonDocument>
 #include <QUrl>
 
 #include <stdexcept>
@@ -17,5 +18,10 @@ ApiRequest imageUpload(const QString &path, const QString &filePath) {
 }
 
 QString amountField(double amount) { return QString::number(amount, 'f', 2); }
+
+QByteArray requestContent(const QString &path, const QJsonObject &body) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("body"), body}})
+        .toJson(QJsonDocument::Compact);
+}
 
 } // namespace endpoint

@@ -3,6 +3,8 @@
 #include "api/api_request.h"
 #include "core/json.h"
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -34,5 +36,11 @@ inline QJsonValue orNull(const std::optional<double> &v) { return v ? QJsonValue
 
 // An amount as a multipart field: two decimals and a point, no grouping.
 QString amountField(double amount);
+
+// What a client key (IdempotencyKey) is minted for: the request as it is
+// sent, its path and its whole body. The server keeps the key with the
+// request it came with and refuses it with any other, so a key is held
+// only while every sent value stays the same.
+QByteArray requestContent(const QString &path, const QJsonObject &body);
 
 } // namespace endpoint

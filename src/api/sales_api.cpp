@@ -21,16 +21,9 @@ QJsonArray saleItems(const QList<SaleLine> &lines) {
     return items;
 }
 
-} // namespace
+QString salesPath() { return QStringLiteral("/api/sales"); }
 
-// ---- Sales ------------------------------------------------------------------------
-
-QByteArray SalesApi::saleContent(const QList<SaleLine> &lines) {
-    return QJsonDocument(saleItems(lines)).toJson(QJsonDocument::Compact);
-}
-
-CallHandle SalesApi::createSale(const QList<SaleLine> &lines, const SaleBuyer &b, const QString &clientKey,
-                                QObject *ctx, Callback<Sale> cb) {
+QJsonObject saleBody(const QList<SaleLine> &lines, const SaleBuyer &b) {
     QJsonObject body{{QStringLiteral("items"), saleItems(lines)}};
     auto given = [&body](const char *key, const std::optional<QString> &v) {
         if (v)
@@ -47,9 +40,21 @@ CallHandle SalesApi::createSale(const QList<SaleLine> &lines, const SaleBuyer &b
     given("customerPhone", b.customerPhone);
     given("customerEmail", b.customerEmail);
     given("documentType", b.documentType);
-    return m_api.send<Sale>(ApiRequest::post(QStringLiteral("/api/sales"), body).withIdempotencyKey(clientKey), ctx,
-                            std::move(cb),
-                            [](const ApiAnswer &a) {
+    return body;
+}
+
+} // namespace
+
+// ---- Sales ------------------------------------------------------------------------
+
+QByteArray SalesApi::saleContent(const QList<SaleLine> &lines, const SaleBuyer &buyer) {
+    return endpoint::requestContent(salesPath(), saleBody(lines, buyer));
+}
+
+CallHandle SalesApi::createSale(const QList<SaleLine> &lines, const SaleBuyer &b, const QString &clientKey,
+                                QObject *ctx, Callback<Sale> cb) {
+    return m_api.send<Sale>(ApiRequest::post(salesPath(), saleBody(lines, b)).withIdempotencyKey(clientKey), ctx,
+                            std::move(cb), [](const ApiAnswer &a) {
                                 return Sale::fromJson(a.expect({200, 201}));
                             });
 }

@@ -72,8 +72,8 @@ public:
     // answer, the server gives back the sale it recorded. Empty sends none.
     CallHandle createSale(const QList<SaleLine> &lines, const SaleBuyer &buyer, const QString &clientKey, QObject *ctx,
                           Callback<Sale> cb);
-    // What a sale's client key is minted for: the lines, as they are sent.
-    static QByteArray saleContent(const QList<SaleLine> &lines);
+    // What a sale's client key is minted for: the sale as it is sent.
+    static QByteArray saleContent(const QList<SaleLine> &lines, const SaleBuyer &buyer);
     // source: "counter" for point-of-sale sales only. Cached.
     CallHandle fetchSales(bool archived, const std::optional<QString> &source, QObject *ctx, Callback<SalePage> cb);
     CallHandle cancelSale(qint64 saleId, QObject *ctx, Callback<Sale> cb);

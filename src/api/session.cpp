@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/local_zone.h"
 #include "core/money.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
@@ -95,9 +96,11 @@ void Session::persistUser() {
 }
 
 // Everything that follows the session outside this class: money's default
-// currency here, the shell's listeners through the signal.
+// currency and the wall clock's zone (every date shown is the book's) here,
+// the shell's listeners through the signal.
 void Session::sessionUpdated() {
     setDefaultCurrency(currencyCode());
+    LocalZone::setBookZone(timeZone());
     emit sessionChanged();
 }
 

@@ -36,6 +36,22 @@ QJsonArray idList(const QList<qint64> &ids) {
     return list;
 }
 
+QJsonObject ticketSaleBody(const QList<TicketOrderLine> &lines, const QString &name, const QString &phone,
+                           std::optional<double> paid) {
+    QJsonObject body{
+        {QStringLiteral("items"), orderItems(lines)},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("phone"), phone},
+    };
+    if (paid)
+        body.insert(QStringLiteral("paid"), *paid);
+    return body;
+}
+
+QJsonObject ticketPaymentBody(const QList<qint64> &ticketIds, double amount) {
+    return QJsonObject{{QStringLiteral("amount"), amount}, {QStringLiteral("ticketIds"), idList(ticketIds)}};
+}
+
 // The "tickets" of an answer with the given success status.
 auto ticketsAnswer(int status) {
     return [status](const ApiAnswer &a) { return a.expect(status).list<Ticket>("tickets"); };
@@ -119,23 +135,17 @@ CallHandle TicketsApi::printTicketSheet(qint64 eventId, qint64 productId, QObjec
         std::move(cb), ticketsAnswer(201));
 }
 
-QByteArray TicketsApi::saleContent(qint64 eventId, const QList<TicketOrderLine> &lines) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("event"), eventId}, {QStringLiteral("items"), orderItems(lines)}})
-        .toJson(QJsonDocument::Compact);
+QByteArray TicketsApi::saleContent(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
+                                   const QString &phone, std::optional<double> paid) {
+    return endpoint::requestContent(ticketsPath(eventId), ticketSaleBody(lines, name, phone, paid));
 }
 
 CallHandle TicketsApi::sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
                                    const QString &phone, std::optional<double> paid, const QString &clientKey,
                                    QObject *ctx, Callback<QList<Ticket>> cb) {
-    QJsonObject body{
-        {QStringLiteral("items"), orderItems(lines)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("phone"), phone},
-    };
-    if (paid)
-        body.insert(QStringLiteral("paid"), *paid);
-    return m_api.send<QList<Ticket>>(ApiRequest::post(ticketsPath(eventId), body).withIdempotencyKey(clientKey), ctx,
-                                     std::move(cb), ticketsAnswer(201));
+    return m_api.send<QList<Ticket>>(
+        ApiRequest::post(ticketsPath(eventId), ticketSaleBody(lines, name, phone, paid)).withIdempotencyKey(clientKey),
+        ctx, std::move(cb), ticketsAnswer(201));
 }
 
 CallHandle TicketsApi::assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,
@@ -163,11 +173,15 @@ CallHandle TicketsApi::markTicketsSold(qint64 eventId, const QList<qint64> &tick
                                      ticketsAnswer(200));
 }
 
-CallHandle TicketsApi::collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount, QObject *ctx,
-                                        Callback<QList<Ticket>> cb) {
-    const QJsonObject body{{QStringLiteral("amount"), amount}, {QStringLiteral("ticketIds"), idList(ticketIds)}};
-    return m_api.send<QList<Ticket>>(ApiRequest::post(ticketsPath(eventId, "payment"), body), ctx, std::move(cb),
-                                     ticketsAnswer(200));
+QByteArray TicketsApi::paymentContent(qint64 eventId, const QList<qint64> &ticketIds, double amount) {
+    return endpoint::requestContent(ticketsPath(eventId, "payment"), ticketPaymentBody(ticketIds, amount));
+}
+
+CallHandle TicketsApi::collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount,
+                                        const QString &clientKey, QObject *ctx, Callback<QList<Ticket>> cb) {
+    return m_api.send<QList<Ticket>>(
+        ApiRequest::post(ticketsPath(eventId, "payment"), ticketPaymentBody(ticketIds, amount)).withIdempotencyKey(clientKey),
+        ctx, std::move(cb), ticketsAnswer(200));
 }
 
 CallHandle TicketsApi::emailTickets(qint64 eventId, const QList<qint64> &ticketIds, const QString &address,

@@ -59,15 +59,20 @@ public:
     CallHandle sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
                            const QString &phone, std::optional<double> paid, const QString &clientKey, QObject *ctx,
                            Callback<QList<Ticket>> cb);
-    // What a ticket sale's client key is minted for: the event and the lines, as they are sent.
-    static QByteArray saleContent(qint64 eventId, const QList<TicketOrderLine> &lines);
+    // What a ticket sale's client key is minted for: the sale as it is sent.
+    static QByteArray saleContent(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
+                                  const QString &phone, std::optional<double> paid);
     CallHandle assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,
                              const QString &sellerPhone, const std::optional<QString> &paysTo, QObject *ctx,
                              Callback<QList<Ticket>> cb);
     CallHandle markTicketsSold(qint64 eventId, const QList<qint64> &ticketIds, const QString &name,
                                const QString &phone, QObject *ctx, Callback<QList<Ticket>> cb);
-    CallHandle collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount, QObject *ctx,
-                                Callback<QList<Ticket>> cb);
+    // clientKey (IdempotencyKey) names the payment: sent again after a lost
+    // answer, it is taken once. Empty sends none.
+    CallHandle collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount, const QString &clientKey,
+                                QObject *ctx, Callback<QList<Ticket>> cb);
+    // What a payment's client key is minted for: the payment as it is sent.
+    static QByteArray paymentContent(qint64 eventId, const QList<qint64> &ticketIds, double amount);
     CallHandle emailTickets(qint64 eventId, const QList<qint64> &ticketIds, const QString &address, QObject *ctx,
                             Callback<void> cb);
     // The door check: a refused ticket is a scan with `ok` false; only a

@@ -1,5 +1,8 @@
 #include "core/clock.h"
 
+#include "core/iso_time.h"
+#include "core/local_zone.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QTimeZone>
@@ -25,11 +28,12 @@ std::optional<QTimeZone> namedZone(const QString &zoneId) {
 }
 } // namespace
 
-QDateTime Clock::now() { return g_fixed ? g_fixed->toLocalTime() : QDateTime::currentDateTime(); }
+// On the app's wall clock, so that "today" is the open book's day.
+QDateTime Clock::now() { return LocalZone::toLocal(g_fixed ? *g_fixed : QDateTime::currentDateTimeUtc()); }
 
 QDate Clock::todayDate() { return now().date(); }
 
-QDateTime Clock::today() { return todayDate().startOfDay(); }
+QDateTime Clock::today() { return localDateTime(todayDate(), QTime(0, 0)); }
 
 QDate Clock::todayIn(const QString &zoneId) { return inZone(now(), zoneId).date(); }
 

@@ -7,8 +7,9 @@
 // The one source of "now" for derived values, so tests can fix the time.
 class Clock {
 public:
+    // On the app's wall clock: the open book's zone, else the device's (LocalZone).
     static QDateTime now();
-    // Local calendar date at midnight (the start of the day where a zone skips midnight).
+    // That calendar date at midnight (the start of the day where a zone skips midnight).
     static QDateTime today();
     static QDate todayDate();
 

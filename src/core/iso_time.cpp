@@ -102,7 +102,22 @@ std::optional<IsoParts> parseIsoParts(QStringView s) {
 
 namespace {
 
+// The same in a named zone: its first hour where it skips midnight, and a
+// time in a gap read with the offset before it.
+QDateTime zoneWallClock(const QDate &date, const QTime &time, const QTimeZone &zone) {
+    if (time == QTime(0, 0))
+        return date.startOfDay(zone);
+    const QDateTime dt(date, time, zone);
+    if (dt.isValid())
+        return dt;
+    const int before = zone.offsetFromUtc(QDateTime(date.addDays(-1), QTime(12, 0), zone));
+    return QDateTime(date, time, QTimeZone(before));
+}
+
 QDateTime wallClockInstant(const QDate &date, const QTime &time) {
+    // The open book's wall clock, when the app keeps one, as LocalZone writes it.
+    if (const std::optional<QTimeZone> book = LocalZone::bookZone())
+        return LocalZone::toLocal(zoneWallClock(date, time, *book));
     if (time == QTime(0, 0))
         return date.startOfDay(); // some zones skip midnight itself
     QDateTime dt(date, time);
@@ -128,10 +143,11 @@ struct WallClockMemo {
     QHash<QPair<qint64, int>, WallClock> read;
 };
 
-// Each reading of a local time asks the C library, which checks the zone
-// file on disk every time; a list of thousands of dated records asks for the
-// same days again and again. What was read stays for as long as the zone is
-// the one it was read in: the same TZ, and no change LocalZone has seen since.
+// Each reading of a local time asks the C library (or the zone database),
+// which checks the zone file on disk every time; a list of thousands of dated
+// records asks for the same days again and again. What was read stays for as
+// long as the zone is the one it was read in: the same TZ, and no change
+// LocalZone has seen since (the book's zone included).
 const WallClock &wallClock(const QDate &date, const QTime &time) {
     constexpr qsizetype kMemoLimit = 4096;
     thread_local WallClockMemo memo;

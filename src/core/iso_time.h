@@ -21,12 +21,12 @@ std::optional<IsoParts> parseIsoParts(QStringView text);
 
 // Zone kept: a text with a zone gives UTC, one without gives local time.
 std::optional<QDateTime> parseIsoInstant(QStringView text);
-// Converted to the device's local time: the local date and time, with the
-// offset then in force (see LocalZone).
+// Converted to the app's wall clock (the open book's zone, else the
+// device's): its date and time, with the offset then in force (see LocalZone).
 std::optional<QDateTime> parseIsoLocal(QStringView text);
 
-// A local wall-clock time as an instant; a time inside a daylight-saving gap
-// moves forward by the gap, as clocks do.
+// A time on the app's wall clock as an instant; a time inside a
+// daylight-saving gap moves forward by the gap, as clocks do.
 QDateTime localDateTime(const QDate &date, const QTime &time);
 
 // "2024-05-01": the date's own calendar fields, year padded to four digits.

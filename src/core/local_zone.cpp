@@ -58,7 +58,8 @@ struct ZoneTable {
 QMutex g_mutex;
 QString g_zoneFile = QString::fromLatin1(kSystemZoneFile);
 Signature g_signature;
-std::shared_ptr<const ZoneTable> g_table;
+std::shared_ptr<const ZoneTable> g_table;     // the device's
+std::shared_ptr<const ZoneTable> g_bookTable; // the open book's, while one is set
 std::atomic<quint64> g_generation{1};
 QMutex g_slowMutex;
 
@@ -157,13 +158,10 @@ bool agreesWithLibc(const ZoneTable &t) {
     return true;
 }
 
-std::shared_ptr<const ZoneTable> buildTable(const QString &zoneFile, const Signature &s) {
+// A named zone's table, read from the zone database once.
+std::shared_ptr<ZoneTable> tableOf(const QTimeZone &zone) {
     auto t = std::make_shared<ZoneTable>();
-    t->zone = systemZone(zoneFile, s);
-    if (!t->zone.isValid()) {
-        t->useLibc = true;
-        return t;
-    }
+    t->zone = zone;
     t->id = t->zone.id();
     const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
     const QDateTime to(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
@@ -180,6 +178,17 @@ std::shared_ptr<const ZoneTable> buildTable(const QString &zoneFile, const Signa
     t->until = t->at.empty() ? t->from : t->at.back();
     t->openEnded = t->zone.offsetFromUtc(QDateTime(QDate(2099, 1, 15), QTime(12, 0), Qt::UTC)) == last &&
                    t->zone.offsetFromUtc(QDateTime(QDate(2099, 7, 15), QTime(12, 0), Qt::UTC)) == last;
+    return t;
+}
+
+std::shared_ptr<const ZoneTable> buildTable(const QString &zoneFile, const Signature &s) {
+    const QTimeZone zone = systemZone(zoneFile, s);
+    if (!zone.isValid()) {
+        auto libc = std::make_shared<ZoneTable>();
+        libc->useLibc = true;
+        return libc;
+    }
+    std::shared_ptr<ZoneTable> t = tableOf(zone);
     if (zoneFile == QLatin1String(kSystemZoneFile) && !agreesWithLibc(*t)) {
         // Qt's reading of the zone and the C library's differ (a copied zone
         // file that /etc/timezone names otherwise): the C library's wins, as
@@ -210,7 +219,7 @@ const ZoneTable &current() {
                 g_table = buildTable(g_zoneFile, g_signature);
                 first = true;
             }
-            cached.table = g_table;
+            cached.table = g_bookTable ? g_bookTable : g_table;
             cached.generation = g_generation.load(std::memory_order_relaxed);
         }
         if (first)
@@ -310,6 +319,24 @@ void LocalZone::setZoneFileForTests(const QString &path) {
     }
     watch();
     check();
+}
+
+void LocalZone::setBookZone(const QString &zoneId) {
+    const QTimeZone zone = zoneId.isEmpty() ? QTimeZone() : QTimeZone(zoneId.toUtf8());
+    {
+        QMutexLocker lock(&g_mutex);
+        const QByteArray was = g_bookTable ? g_bookTable->id : QByteArray();
+        if (was == (zone.isValid() ? zone.id() : QByteArray()))
+            return;
+        g_bookTable = zone.isValid() ? tableOf(zone) : nullptr;
+        g_generation.fetch_add(1, std::memory_order_release);
+    }
+    emit instance().changed();
+}
+
+std::optional<QTimeZone> LocalZone::bookZone() {
+    QMutexLocker lock(&g_mutex);
+    return g_bookTable ? std::optional<QTimeZone>(g_bookTable->zone) : std::nullopt;
 }
 
 int LocalZone::offsetAt(qint64 utcSecs) { return offsetIn(current(), utcSecs); }

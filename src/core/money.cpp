@@ -93,6 +93,27 @@ QString money(double amount, const QString &code) {
     return money(Cents(std::isfinite(amount) ? amountCents(amount) : 0), code);
 }
 
+QString joinedAmount(const QString &amount) {
+    QString out;
+    out.reserve(amount.size() * 2);
+    for (qsizetype i = 0; i < amount.size(); ++i) {
+        const QChar c = amount.at(i);
+        const bool figure = c.isDigit() || c == u',' || c == u'.';
+        out += c == u' ' ? QChar(0x00A0) : c;
+        if (!figure && i + 1 < amount.size())
+            out += QChar(0x2060);
+    }
+    return out;
+}
+
+QString moneyInText(double amount) { return joinedAmount(money(amount)); }
+
+QString moneyInText(double amount, const QString &code) { return joinedAmount(money(amount, code)); }
+
+QString moneyInText(Cents amount) { return joinedAmount(money(amount)); }
+
+QString moneyInText(Cents amount, const QString &code) { return joinedAmount(money(amount, code)); }
+
 qint64 amountCents(double amount) { return std::llround(amount * 100.0); }
 
 double centsAmount(qint64 cents) { return double(cents) / 100.0; }

@@ -47,6 +47,16 @@ QString money(Cents amount, const QString &code);
 QString money(double amount);
 QString money(double amount, const QString &code);
 
+// An amount as it stands in a sentence that may wrap: the same characters
+// with a word joiner (U+2060) after its sign and each character of its symbol
+// and a no-break space for a space, so a line never breaks inside it ("S/"
+// at the end of one line, "129.60" on the next).
+QString joinedAmount(const QString &amount);
+QString moneyInText(double amount);
+QString moneyInText(double amount, const QString &code);
+QString moneyInText(Cents amount);
+QString moneyInText(Cents amount, const QString &code);
+
 // Whole cents of an amount the backend wrote (it keeps amounts in cents, so
 // they have at most two decimals): the nearest cent.
 qint64 amountCents(double amount);

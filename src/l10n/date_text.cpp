@@ -1,6 +1,5 @@
 #include "l10n/date_text.h"
 
-#include "core/clock.h"
 #include "core/local_zone.h"
 #include "l10n/locale_controller.h"
 
@@ -33,10 +32,6 @@ QString mediumDateTime(const QDateTime &at) {
 } // namespace
 
 QString DateText::dateTime(const QDateTime &instant) { return mediumDateTime(local(instant)); }
-
-QString DateText::dateTime(const QDateTime &instant, const QString &zoneId) {
-    return zoneId.isEmpty() ? dateTime(instant) : mediumDateTime(Clock::inZone(instant, zoneId));
-}
 
 QString DateText::longDate(const QDate &day) {
     if (!day.isValid())

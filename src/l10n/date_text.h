@@ -8,9 +8,9 @@ class QTime;
 class QLocale;
 
 // Every date and time the app shows is written here, in the app's language
-// (never the system's). Instants are first brought to the local wall clock
-// through the app's own zone table, so a list and a detail never disagree
-// about the day. An invalid date gives an empty text.
+// (never the system's). Instants are first brought to the app's wall clock,
+// the open book's zone (LocalZone), so a list and a detail never disagree
+// about the day or the hour. An invalid date gives an empty text.
 namespace DateText {
 
 // The app's language as a locale, for widgets that name months and days
@@ -22,9 +22,6 @@ QString date(const QDate &day);
 QString date(const QDateTime &instant);
 // The medium date and the short time: "Jan 5, 2025 3:05 PM" / "5 ene 2025 15:05".
 QString dateTime(const QDateTime &instant);
-// The same on the wall clock of a named zone: a book's record as its
-// document dates it (Clock::inZone; the device's clock for an unknown name).
-QString dateTime(const QDateTime &instant, const QString &zoneId);
 // Weekday, day, full month and year: "Sunday, January 5, 2025" /
 // "domingo, 5 de enero de 2025".
 QString longDate(const QDate &day);

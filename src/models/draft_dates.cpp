@@ -1,6 +1,7 @@
 #include "models/draft_dates.h"
 
 #include "core/clock.h"
+#include "core/iso_time.h"
 
 #include <array>
 
@@ -15,7 +16,7 @@ std::optional<QDateTime> startOfDayFrom(const QDate &today, qint64 days) {
     constexpr qint64 kMaxDays = qint64(1) << 40;
     if (days > kMaxDays || days < -kMaxDays)
         return std::nullopt;
-    const QDateTime start = today.addDays(days).startOfDay();
+    const QDateTime start = localDateTime(today.addDays(days), QTime(0, 0));
     if (!start.isValid())
         return std::nullopt;
     return start;

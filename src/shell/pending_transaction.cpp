@@ -3,6 +3,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -37,11 +38,17 @@ PendingTransaction PendingTransaction::fromJson(const JsonReader &r) {
     return p;
 }
 
+// A wall-clock time is written with its offset: the queue is read back at
+// the next start, maybe with another book open or on another zone, and must
+// still name the same instant.
 QString pendingInstantText(const QDateTime &instant) {
     QString text = instant.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
     if (instant.timeSpec() == Qt::UTC)
-        text += u'Z';
-    return text;
+        return text + u'Z';
+    const int offset = instant.offsetFromUtc();
+    const int secs = std::abs(offset);
+    return text + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2").arg(secs / 3600, 2, 10, QLatin1Char('0')).arg(secs % 3600 / 60, 2, 10, QLatin1Char('0'));
 }
 
 QJsonObject PendingTransaction::toJson() const {

@@ -3,6 +3,7 @@
 #include "api/api_service.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
+#include "core/iso_time.h"
 #include "l10n/locale_controller.h"
 #include "shell/app_lock.h"
 #include "ui/navigator.h"
@@ -205,7 +206,7 @@ SharedEntry SharedIntake::entryFor(const SharedItem &item, const ShareAnswer &an
         entry.categoryName = draft->category;
     entry.categoryId = answer.categoryId;
     if (draft && draft->paidOn)
-        entry.occurredAt = draft->paidOn->startOfDay();
+        entry.occurredAt = localDateTime(*draft->paidOn, QTime(0, 0));
     entry.unchecked = draft && draft->read;
     return entry;
 }

@@ -1,5 +1,6 @@
 #include "ui/date_picker_dialog.h"
 
+#include "core/clock.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
@@ -31,7 +32,7 @@ DatePickerDialog::DatePickerDialog(const QDate &start, const QDate &first, const
     // A start outside the range (an entry from before the first day) opens on
     // the nearest day that can be picked.
     const QDate low = m_calendar->minimumDate(), high = m_calendar->maximumDate();
-    const QDate from = start.isValid() ? start : QDate::currentDate();
+    const QDate from = start.isValid() ? start : Clock::todayDate();
     m_calendar->setSelectedDate(low <= high ? std::clamp(from, low, high) : from);
     m_calendar->setMinimumHeight(260);
     col->addWidget(m_calendar);

@@ -1,5 +1,6 @@
 #include "ui/date_range_dialog.h"
 
+#include "core/clock.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/date_picker_dialog.h"
@@ -42,7 +43,7 @@ DateRangeDialog::DateRangeDialog(const Range &start, const QDate &first, const Q
         m_start = inside(std::min(start.first, start.second));
         m_end = inside(std::max(start.first, start.second));
     }
-    m_calendar->setSelectedDate(m_end.isValid() ? m_end : inside(QDate::currentDate()));
+    m_calendar->setSelectedDate(m_end.isValid() ? m_end : inside(Clock::todayDate()));
     m_calendar->setMinimumHeight(kRangeCalendarHeight);
     col->addWidget(m_calendar);
 

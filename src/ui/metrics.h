@@ -50,6 +50,7 @@ inline constexpr int kControlHeight = 52; // a field, a row that opens a chooser
 inline constexpr int kFabHeight = 52;     // the least height of a floating action button
 inline constexpr int kPillHeight = 44;    // a choice pill
 inline constexpr int kChipHeight = 34;    // a chip
+inline constexpr int kSmallButtonHeight = 28; // a button inside a list row
 
 // Icon sizes.
 inline constexpr int kIconSmall = 16;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -137,6 +138,8 @@ ModalLayer::ModalLayer(Kind kind, QWidget *content, const SheetOptions &options,
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         if (m_closing)
             deleteLater();
+        else
+            stand();
     });
 }
 
@@ -184,6 +187,11 @@ void ModalLayer::open() {
     if (duration == 0) {
         m_progress = 1;
         relayout();
+        // Once what the content posted on showing has been laid out.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closing)
+                stand();
+        });
     } else {
         m_animation->setDuration(duration);
         m_animation->setStartValue(0.0);
@@ -261,8 +269,7 @@ void ModalLayer::relayout() {
         const int maxHeight = qMin(area.height() - 2 * kDialogMargin, int(area.height() * m_options.maxHeightFraction));
         const int height = qMin(maxHeight, top + contentHeightFor(width));
         const int lift = int((1.0 - m_progress) * 16);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2 + lift,
-                             width, height);
+        m_panel->setGeometry(area.left() + (area.width() - width) / 2, centredTop(area, height) + lift, width, height);
         break;
     }
     case Presentation::Popover: {
@@ -275,12 +282,41 @@ void ModalLayer::relayout() {
         const int width = qMin(area.width() - 2 * kDialogMargin, kDialogWidth);
         const int height = qMin(area.height() - 2 * kDialogMargin, contentHeightFor(width));
         const int lift = int((1.0 - m_progress) * 16);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2 + lift,
-                             width, height);
+        m_panel->setGeometry(area.left() + (area.width() - width) / 2, centredTop(area, height) + lift, width, height);
         break;
     }
     }
+    // A scroll area keeps its content at least as tall as the layout's
+    // minimum, which counts each wrapping label at its narrowest and so runs
+    // past what the content needs at the panel's width: the panel, sized to
+    // that need, then opened short and cut the content's last part.
+    if (m_scroll)
+        m_content->setMinimumHeight(contentHeightFor(m_panel->width()));
     update();
+}
+
+// In the middle while it opens; once it stands, at its own top, moved up only
+// as far as the window's bottom margin asks.
+int ModalLayer::centredTop(const QRect &area, int height) const {
+    if (!m_standingTop || m_standingIn != area.size())
+        return area.top() + (area.height() - height) / 2;
+    const int lowest = area.bottom() + 1 - kDialogMargin - height;
+    return std::max(area.top() + kDialogMargin, std::min(*m_standingTop, lowest));
+}
+
+void ModalLayer::stand() {
+    const Presentation presentation = this->presentation();
+    if (presentation != Presentation::Card && presentation != Presentation::Dialog)
+        return;
+    m_standingTop = m_panel->y();
+    m_standingIn = size();
+}
+
+// A window of another size places the card in the middle again.
+void ModalLayer::resizeEvent(QResizeEvent *) {
+    relayout();
+    if (m_progress >= 1 && !m_closing)
+        stand();
 }
 
 void ModalLayer::paintEvent(QPaintEvent *) {
@@ -299,14 +335,14 @@ void ModalLayer::paintEvent(QPaintEvent *) {
 void ModalLayer::mousePressEvent(QMouseEvent *event) {
     event->accept();
     if (m_options.dismissible && !m_closing && !m_panel->geometry().contains(event->position().toPoint()))
-        m_navigator->finish(m_content);
+        m_navigator->leave(m_content);
 }
 
 void ModalLayer::keyPressEvent(QKeyEvent *event) {
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         if (m_options.dismissible && !m_closing)
-            m_navigator->finish(m_content);
+            m_navigator->leave(m_content);
         event->accept();
         return;
     }

@@ -36,7 +36,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *) override { relayout(); }
+    void resizeEvent(QResizeEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -46,6 +46,8 @@ private:
     int topRoom(Presentation presentation) const;
     QRect popoverGeometry(const QRect &anchor, int top) const;
     bool popoverHasRoom(const QRect &anchor) const;
+    int centredTop(const QRect &area, int height) const;
+    void stand();
 
     Kind m_kind;
     SheetOptions m_options;
@@ -57,4 +59,9 @@ private:
     QVariantAnimation *m_animation;
     double m_progress = 0;
     bool m_closing = false;
+    // Where a centred card or dialog stands once it opened, in a layer of
+    // this size: as its content grows it keeps that top, so the fields under
+    // the pointer stay where they are.
+    std::optional<int> m_standingTop;
+    QSize m_standingIn;
 };

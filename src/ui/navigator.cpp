@@ -1,5 +1,7 @@
 #include "ui/navigator.h"
 
+#include "l10n/locale_controller.h"
+#include "ui/confirm_dialog.h"
 #include "ui/focus_order.h"
 #include "ui/modal_layer.h"
 
@@ -289,6 +291,37 @@ void Navigator::focusTop() {
 }
 
 void Navigator::markBack(QWidget *button) { button->setProperty("backButton", true); }
+
+LeaveGuard *Navigator::guardLeave(QWidget *form, std::function<LeaveQuestion()> question) {
+    if (LeaveGuard *guard = LeaveGuard::of(form)) {
+        guard->m_question = std::move(question);
+        return guard;
+    }
+    return new LeaveGuard(form, std::move(question));
+}
+
+void Navigator::leave(const QWidget *widget, const QVariant &result) {
+    const int index = routeIndexOf(widget);
+    // The only page never leaves, so it has nothing to ask.
+    if (index < 0 || (index == 0 && !m_routes[0].layer))
+        return;
+    QPointer<QWidget> route = m_routes[index].widget;
+    const LeaveGuard *guard = LeaveGuard::unsavedWithin(route);
+    if (!guard) {
+        finish(route, result);
+        return;
+    }
+    const LeaveQuestion question = guard->question();
+    ConfirmOptions options;
+    options.title = question.title;
+    options.message = question.message;
+    options.confirmText = tr2(QStringLiteral("Descartar"), QStringLiteral("Discard"));
+    options.destructive = true;
+    ConfirmDialog::ask(route, options, route, [this, route, result](bool yes) {
+        if (yes && route)
+            finish(route, result);
+    });
+}
 
 bool Navigator::back() {
     if (m_routes.size() < 2 || m_routes.back().layer)

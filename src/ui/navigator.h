@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/leave_guard.h"
+
 #include <QPointer>
 #include <QRect>
 #include <QVariant>
@@ -101,6 +103,15 @@ public:
     bool back();
     // Names button as its page's back arrow (the top bar's is already).
     static void markBack(QWidget *button);
+
+    // Guards form (a page, or a sheet's or dialog's content) against losing
+    // typed input to a back action; question gives its words when it asks.
+    static LeaveGuard *guardLeave(QWidget *form, std::function<LeaveQuestion()> question);
+    // Leaves the route that holds widget as a back action does (the back
+    // arrow, Escape, a click outside a sheet): when a form in that route holds
+    // unsaved input it asks first, and closes the route with result only on
+    // "Discard". Saving closes with finish(), which never asks.
+    void leave(const QWidget *widget, const QVariant &result = {});
 
     // From this width a window is a desktop's: popovers and cards, two panes.
     static constexpr int kWideWindow = 600;

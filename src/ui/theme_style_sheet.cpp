@@ -2,6 +2,7 @@
 // theme's roles; the palette-bound ones change with the active book.
 #include "core/scratch_folder.h"
 #include "ui/icon.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QDir>
@@ -148,6 +149,9 @@ QPushButton[kind="tonal"][destructive="true"]:hover { background: @dangerTintHov
 QPushButton[kind="tonal"][compact="true"] { font-size: 14px; }
 QPushButton[kind="tonal"]:disabled { color: @hint; }
 QPushButton[kind="text"][destructive="true"] { color: @danger; }
+QPushButton[small="true"] {
+    min-height: @smallButton; max-height: @smallButton; padding: 0px 12px; border-radius: 14px; font-size: 13px;
+}
 QPushButton[kind="text"][muted="true"] { color: @muted; }
 QPushButton[kind="text"][destructive="true"]:hover { background: @dangerTint; }
 QPushButton[kind="row"] {
@@ -174,6 +178,7 @@ QFrame[side="expense"] { background: @expenseTint; border: none; border-radius: 
 QFrame[side="income"] QLineEdit { background: transparent; border: none; color: @income; }
 QFrame[side="expense"] QLineEdit { background: transparent; border: none; color: @expense; }
 QFrame[well="true"] { background: @field; border: none; border-radius: 16px; }
+QFrame[bar="true"] { background: @surface; border: none; }
 QMenu[roomy="true"]::item { min-height: 48px; padding: 0px 24px 0px 16px; }
 QFrame[dividerLine="true"] { background: @divider; border: none; min-height: 1px; max-height: 1px; }
 
@@ -291,6 +296,7 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@tint"), hex(p.tint)},
         {QStringLiteral("@text"), c(ColorRole::Text)},
         {QStringLiteral("@hint"), c(ColorRole::Hint)},
+        {QStringLiteral("@smallButton"), QString::number(Metrics::kSmallButtonHeight) + QStringLiteral("px")},
     };
     // Longest names first, so "@primaryHover" is not eaten by "@primary".
     std::sort(tokens.begin(), tokens.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });

@@ -31,6 +31,19 @@ constexpr double kTourDashGap = 4;
 constexpr int kTourDotsPerMeter = 3780;
 constexpr double kTourPointsPerPixel = 0.75;
 
+// While a picture is painted, the texts its pieces cut short.
+QStringList *s_tourCuts = nullptr;
+
+void noteTourCut(const QString &text, const QString &shown) {
+    if (s_tourCuts && shown != text)
+        s_tourCuts->append(text);
+}
+
+QHash<QString, QStringList> &tourCutsByKey() {
+    static QHash<QString, QStringList> cuts;
+    return cuts;
+}
+
 QImage tourCanvas(const QSize &size, qreal dpr) {
     QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
@@ -128,7 +141,9 @@ void tourText(QPainter &p, const QRectF &rect, const TourStyle &style, const QSt
     p.save();
     p.setFont(font);
     p.setPen(style.colour);
-    p.drawText(rect, int(align) | Qt::TextSingleLine, metrics.elidedText(text, Qt::ElideRight, rect.width() + 0.5));
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width() + 0.5);
+    noteTourCut(text, shown);
+    p.drawText(rect, int(align) | Qt::TextSingleLine, shown);
     p.restore();
 }
 
@@ -145,7 +160,9 @@ double tourWrapped(QPainter &p, const QRectF &rect, const TourStyle &style, cons
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(rect.width());
         if (int(lines.size()) == maxLines - 1) {
-            lines << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width());
+            const QString rest = text.mid(line.textStart());
+            lines << metrics.elidedText(rest, Qt::ElideRight, rect.width());
+            noteTourCut(rest, lines.last());
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
@@ -284,15 +301,16 @@ void tourDivider(QPainter &p, double x, double y, double width) {
     p.fillRect(QRectF(x, y, width, 1), TourColor::of(TourColor::kLine));
 }
 
-void tourCardRows(QPainter &p, const QRectF &card, int count, const std::function<void(int, const QRectF &)> &row) {
+void tourCardRows(QPainter &p, const QRectF &card, int count, const std::function<void(int, const QRectF &)> &row,
+                  double inset) {
     tourCard(p, card);
     const double rowHeight = (card.height() - (count - 1)) / double(count);
     double y = card.top();
     for (int i = 0; i < count; ++i) {
-        row(i, QRectF(card.left() + 12, y, card.width() - 24, rowHeight));
+        row(i, QRectF(card.left() + inset, y, card.width() - 2 * inset, rowHeight));
         y += rowHeight;
         if (i + 1 < count) {
-            tourDivider(p, card.left() + 12, y, card.width() - 24);
+            tourDivider(p, card.left() + inset, y, card.width() - 2 * inset);
             y += 1;
         }
     }
@@ -304,8 +322,15 @@ QRectF tourAppBar(QPainter &p, const QRectF &row, const QString &icon, const QCo
     const double left = row.left() + kTourIconTile + 10;
     const double right = row.right() - (trailingWidth > 0 ? trailingWidth + 8 : 0);
     const QRectF titleRect(left, row.top(), right - left, row.height());
-    tourText(p, titleRect, tourStyle(800, TourColor::of(TourColor::kMainText), 14), title);
-    return titleRect;
+    const TourStyle style = tourStyle(800, TourColor::of(TourColor::kMainText), 14);
+    if (style.width(title) <= titleRect.width()) {
+        tourText(p, titleRect, style, title);
+        return titleRect;
+    }
+    const double height = 2 * style.lineHeight();
+    const QRectF twoLines(left, row.center().y() - height / 2, titleRect.width(), height);
+    tourWrapped(p, twoLines, style, title, 2);
+    return twoLines;
 }
 
 void tourAppBarWithChip(QPainter &p, const QRectF &row, const QString &icon, const QColor &colour, const QString &title,
@@ -336,13 +361,15 @@ void tourCircle(QPainter &p, const QRectF &rect, const QColor &fill, const QColo
     p.restore();
 }
 
-void tourTwoLines(QPainter &p, double x, double centreY, double width, const QString &title,
-                  const TourStyle &titleStyle, const QString &sub, const TourStyle &subStyle, double gap) {
+double tourTwoLines(QPainter &p, double x, double centreY, double width, const QString &title,
+                    const TourStyle &titleStyle, const QString &sub, const TourStyle &subStyle, double gap,
+                    double subWidth) {
     const double h1 = titleStyle.lineHeight();
     const double h2 = subStyle.lineHeight();
     const double top = centreY - (h1 + gap + h2) / 2;
     tourText(p, QRectF(x, top, width, h1), titleStyle, title);
-    tourText(p, QRectF(x, top + h1 + gap, width, h2), subStyle, sub);
+    tourText(p, QRectF(x, top + h1 + gap, subWidth > 0 ? subWidth : width, h2), subStyle, sub);
+    return top + h1 / 2;
 }
 
 double tourRightAmount(QPainter &p, const QRectF &row, const TourStyle &style, const QString &text) {
@@ -438,13 +465,19 @@ QImage tourPhonePicture(const QString &key, qreal dpr, const TourContent &conten
     if (const QImage *picture = pictures.object(full))
         return *picture;
     QImage image = tourCanvas(kTourPhoneSize, dpr);
+    QStringList cuts;
+    s_tourCuts = &cuts;
     {
         QPainter painter(&image);
         tourPaintPhone(painter, content);
     }
+    s_tourCuts = nullptr;
+    tourCutsByKey().insert(key, cuts);
     pictures.insert(full, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
     return image;
 }
+
+QStringList tourPictureCuts(const QString &key) { return tourCutsByKey().value(key); }
 
 QImage tourPhoneShadows(const QColor &accent, qreal dpr) {
     static QHash<QString, QImage> pictures;

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -98,9 +99,12 @@ void tourEmoji(QPainter &p, const QPointF &centre, double size, const QString &e
 void tourRounded(QPainter &p, const QRectF &rect, double radius, const QBrush &brush);
 // A circle filling rect; with a border of that width drawn inside rect.
 void tourCircle(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &border = {}, double width = 0);
-// A title over a smaller line, the pair centred on centreY, gap apart.
-void tourTwoLines(QPainter &p, double x, double centreY, double width, const QString &title,
-                  const TourStyle &titleStyle, const QString &sub, const TourStyle &subStyle, double gap = 2);
+// A title over a smaller line, the pair centred on centreY, gap apart; the
+// line runs subWidth wide when given (under a trailing piece that stands on
+// the title's line), else as wide as the title. Returns the title's middle.
+double tourTwoLines(QPainter &p, double x, double centreY, double width, const QString &title,
+                    const TourStyle &titleStyle, const QString &sub, const TourStyle &subStyle, double gap = 2,
+                    double subWidth = 0);
 // An amount at the right end of row; returns the width it took.
 double tourRightAmount(QPainter &p, const QRectF &row, const TourStyle &style, const QString &text);
 
@@ -131,10 +135,12 @@ void tourCta(QPainter &p, const QRectF &rect, const QString &text, const QString
 void tourDivider(QPainter &p, double x, double y, double width);
 // A card (tourCard's defaults) holding count rows of equal height, a divider
 // between each two; row(i, rect) draws row i in rect, the row's height and
-// the card's width less 12 px at each side.
-void tourCardRows(QPainter &p, const QRectF &card, int count, const std::function<void(int, const QRectF &)> &row);
+// the card's width less inset at each side.
+void tourCardRows(QPainter &p, const QRectF &card, int count, const std::function<void(int, const QRectF &)> &row,
+                  double inset = 12);
 // The header row of a picture: icon tile, title and room at the right for
-// `trailingWidth` (drawn by the caller); returns the title's rectangle.
+// `trailingWidth` (drawn by the caller); returns the title's rectangle. A
+// title too long for one line takes two, centred on the row as one would be.
 QRectF tourAppBar(QPainter &p, const QRectF &row, const QString &icon, const QColor &colour, const QString &title,
                   double trailingWidth = 0);
 // The header row with a chip at its right end (a count, a number, a kind),
@@ -164,6 +170,9 @@ using TourContent = std::function<void(QPainter &p, const QRectF &area)>;
 void tourPaintPhone(QPainter &p, const TourContent &content);
 // The phone as a picture, painted once per key and pixel ratio.
 QImage tourPhonePicture(const QString &key, qreal dpr, const TourContent &content);
+// The texts the picture of that key had to cut with an ellipsis when it was
+// painted: a picture's words are chosen and laid out to fit, so any is a fault.
+QStringList tourPictureCuts(const QString &key);
 // The phone's two shadows on a canvas kTourShadowRoom larger on every side,
 // painted once per accent and pixel ratio.
 QImage tourPhoneShadows(const QColor &accent, qreal dpr);

@@ -211,6 +211,13 @@ QStringList problemsOf(const QWidget *frame, const QWidget *route, const QString
                             .arg(w->width())
                             .arg(w->sizeHint().width());
     }
+    // A widget that paints its own words (the tour's phone pictures) names
+    // the ones it had to cut short in its "cutTexts" property.
+    for (const QWidget *w : all) {
+        const QStringList cut = w->property("cutTexts").toStringList();
+        if (!cut.isEmpty() && w->isVisible() && !w->visibleRegion().isEmpty())
+            problems << QStringLiteral("%1 cuts short \"%2\"").arg(describe(w), cut.join(QStringLiteral("\", \"")));
+    }
     for (const QString &text : texts) {
         const bool shown = std::any_of(all.begin(), all.end(), [&](const QWidget *w) {
             if (!w->isVisible() || w->visibleRegion().isEmpty())
@@ -275,9 +282,11 @@ Picture Window::save(const QString &name, const QStringList &texts) {
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTest::qWait(20);
     }
+    // Grabbed first: a widget that paints its own words tells what it cut as it paints.
+    const QPixmap grabbed = m_frame->grab();
     Picture picture{QDir(outputDir()).filePath(name + QStringLiteral(".png")), m_frame->size(),
                     problemsOf(m_frame, navigator()->topRoute(), texts)};
-    if (!m_frame->grab().save(picture.path))
+    if (!grabbed.save(picture.path))
         picture.problems << QStringLiteral("not written");
     return picture;
 }
@@ -298,6 +307,21 @@ Picture save(QWidget *page, const QString &name, QSize size, const QStringList &
     Window window(size);
     window.show(page);
     return window.save(name, texts);
+}
+
+QMap<QString, QRect> places(const QWidget *window, const QStringList &names) {
+    QMap<QString, QRect> out;
+    for (const QString &name : names) {
+        const QList<QWidget *> found = window->findChildren<QWidget *>(name);
+        int n = 0;
+        for (const QWidget *w : found) {
+            if (!w->isVisible())
+                continue;
+            out.insert(n == 0 ? name : name + u'#' + QString::number(n), QRect(w->mapTo(window, QPoint()), w->size()));
+            ++n;
+        }
+    }
+    return out;
 }
 
 void verify(const Picture &picture) {

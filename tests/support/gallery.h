@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,11 @@ Picture save(QWidget *page, const QString &name, QSize size = kPhone, const QStr
 // Fails the current test when the picture was not written at the window's
 // size or shows less than it should.
 void verify(const Picture &picture);
+
+// Where the widgets of the given names stand in window's coordinates, the
+// n-th of a name as "name#n" after the first; what a picture before and
+// after typing compares, so no field moves under the pointer.
+QMap<QString, QRect> places(const QWidget *window, const QStringList &names);
 
 // A window with the app's frame and navigator, for pictures that need more
 // than one route (a sheet over a page, a toast).

@@ -65,6 +65,8 @@ AddMemberSheet::AddMemberSheet(ApiService &api, QWidget *parent) : QWidget(paren
         renderImport();
     });
     loadKnownPeople();
+    Navigator::guardLeave(this,
+                          [] { return LeaveQuestion::forNew(tr2("¿Descartar este miembro?", "Discard this member?")); });
 }
 
 bool AddMemberSheet::emailBelongsToSomebody() const { return m_availability->isTakenNow(); }

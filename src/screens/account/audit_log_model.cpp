@@ -1,6 +1,5 @@
 #include "screens/account/audit_log_model.h"
 
-#include "core/local_zone.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -68,8 +67,10 @@ QString auditStillOwedText(const QJsonObject &context) {
 
 QString dayText(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
+// The log spans every book and its days are the server's, the computer's own
+// (the stand-in runs beside the app): its times are on the computer's clock.
 QString instantText(const QDateTime &instant) {
-    return instant.isValid() ? LocalZone::toLocal(instant).toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+    return instant.isValid() ? instant.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
 }
 
 QString actorText(const AuditLogEntry &entry) {

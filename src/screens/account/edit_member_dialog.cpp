@@ -68,6 +68,10 @@ EditMemberDialog::EditMemberDialog(ApiService &api, EditMemberArgs args, QWidget
     setupActions();
     onLanguageChange(this, [this] { retranslate(); });
     render();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(
+            tr2("¿Descartar los cambios de este miembro?", "Discard the changes to this member?"));
+    });
     // Typing goes straight into the e-mail once the dialog is on screen.
     QTimer::singleShot(0, m_email->edit(), [edit = m_email->edit()] { edit->setFocus(Qt::OtherFocusReason); });
 }

@@ -22,6 +22,7 @@ constexpr double kTrackBarWidth = 5;
 constexpr double kTrackBarGap = 3;
 constexpr double kTrackBarsHeight = 46;
 constexpr double kTrackEntryTile = 28;
+constexpr double kTrackRowInset = 10;
 constexpr double kQuotesLineHeight = 30;
 constexpr double kSalesRowTile = 32;
 constexpr double kSalesCount = 26;
@@ -31,6 +32,10 @@ constexpr double kCustomersCircle = 32;
 const QString kBalance = QStringLiteral("S/ 3,245.80");
 const QString kQuoteTotal = QStringLiteral("S/ 1,456.78");
 const QString kCartTotal = QStringLiteral("S/ 26.00");
+// The customer of the quote, who is also on the customer list.
+const QString kCompany = QStringLiteral("Eventos Sur");
+const QString kCompanyInitials = QStringLiteral("ES");
+const QString kCompanyRuc = QStringLiteral("RUC 20548712369");
 
 QString bookName() { return tr2("Mi Panadería", "My Bakery"); }
 
@@ -188,8 +193,10 @@ struct TrackEntry {
     bool income;
 };
 
+// Narrower gaps than other lists: "Client payment" beside its amount takes
+// nearly the whole row.
 void trackEntries(QPainter &p, const QRectF &card, const QList<TrackEntry> &entries) {
-    tourCardRows(p, card, int(entries.size()), [&](int i, const QRectF &row) {
+    const auto entry = [&](int i, const QRectF &row) {
         const TrackEntry &e = entries[i];
         const QColor colour = of(e.income ? kBrandGreen : kExpenseRed);
         const QRectF tile(row.left(), row.center().y() - kTrackEntryTile / 2, kTrackEntryTile, kTrackEntryTile);
@@ -197,10 +204,11 @@ void trackEntries(QPainter &p, const QRectF &card, const QList<TrackEntry> &entr
         tourIcon(p, tile.center(), 15, e.income ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
                  colour);
         const double amountWidth = tourRightAmount(p, row, tourStyle(800, colour, 11.5), e.amount);
-        const double left = tile.right() + 10;
-        tourTwoLines(p, left, row.center().y(), row.right() - amountWidth - 8 - left, e.name,
+        const double left = tile.right() + 8;
+        tourTwoLines(p, left, row.center().y(), row.right() - amountWidth - 6 - left, e.name,
                      tourStyle(700, of(kMainText), 11.5), e.when, tourStyle(400, of(kFaintText), 9.5));
-    });
+    };
+    tourCardRows(p, card, int(entries.size()), entry, kTrackRowInset);
 }
 
 void quotesLines(QPainter &p, const QRectF &card) {
@@ -247,12 +255,11 @@ void quotesCustomer(QPainter &p, const QRectF &card) {
     const QColor violet = of(kQuoteViolet);
     const QRectF circle(card.left() + 12, card.center().y() - 15, 30, 30);
     tourCircle(p, circle, faded(violet, 0.12));
-    tourText(p, circle, tourStyle(800, violet, 10.5), QStringLiteral("EA"), Qt::AlignCenter);
+    tourText(p, circle, tourStyle(800, violet, 10.5), kCompanyInitials, Qt::AlignCenter);
     tourIcon(p, QPointF(card.right() - 20, card.center().y()), 18, QStringLiteral("chevron_right"), of(kChevron));
     const double left = circle.right() + 10;
-    tourTwoLines(p, left, card.center().y(), card.right() - 34 - left, QStringLiteral("Eventos Aurora S.A.C."),
-                 tourStyle(700, of(kMainText), 12), QStringLiteral("RUC 20548712369"),
-                 tourStyle(400, of(kFaintText), 9.5));
+    tourTwoLines(p, left, card.center().y(), card.right() - 34 - left, kCompany, tourStyle(700, of(kMainText), 12),
+                 kCompanyRuc, tourStyle(400, of(kFaintText), 9.5));
 }
 
 void quotesTotal(QPainter &p, const QRectF &banner) {
@@ -366,13 +373,16 @@ void customerRow(QPainter &p, const QRectF &card, const TourCustomer &c) {
     const QRectF circle(card.left() + 9, card.center().y() - kCustomersCircle / 2, kCustomersCircle, kCustomersCircle);
     tourCircle(p, circle, faded(teal, 0.12));
     tourText(p, circle, tourStyle(800, teal, 10.5), c.initials, Qt::AlignCenter);
+    // The amount stands on the name's line, so a RUC runs on under it.
     const TourStyle amount = tourStyle(800, of(kMainText), 11.5);
     const double amountWidth = amount.width(c.amount) + 1;
-    tourText(p, QRectF(card.right() - 12 - amountWidth, card.top(), amountWidth, card.height()), amount, c.amount,
-             Qt::AlignRight | Qt::AlignVCenter);
     const double left = circle.right() + 10;
-    tourTwoLines(p, left, card.center().y(), card.right() - 12 - amountWidth - 8 - left, c.name,
-                 tourStyle(700, of(kMainText), 12.5), c.detail, tourStyle(400, of(kFaintText), 9.5));
+    const double nameMiddle = tourTwoLines(p, left, card.center().y(), card.right() - 12 - amountWidth - 8 - left,
+                                           c.name, tourStyle(700, of(kMainText), 12.5), c.detail,
+                                           tourStyle(400, of(kFaintText), 9.5), 2, card.right() - 12 - left);
+    const double h = amount.lineHeight();
+    tourText(p, QRectF(card.right() - 12 - amountWidth, nameMiddle - h / 2, amountWidth, h), amount, c.amount,
+             Qt::AlignRight | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -481,19 +491,17 @@ TourMockup mockupCustomers() {
                 tourAppBarWithChip(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("groups"), of(kCustomerTeal),
                                    tr2("Clientes", "Customers"), people, of(kSecondaryText));
                 y += kTourIconTile + 12;
-                const QList<TourCustomer> customers{
-                    {QStringLiteral("LR"), QStringLiteral("Lucía Ramos"), QStringLiteral("+51 987 654 321"),
-                     QStringLiteral("S/ 480.00")},
-                    {QStringLiteral("DT"), QStringLiteral("Diego Torres"), QStringLiteral("DNI 45781236"),
-                     QStringLiteral("S/ 128.50")},
-                    {QStringLiteral("EA"), QStringLiteral("Eventos Aurora S.A.C."), QStringLiteral("RUC 20548712369"),
-                     kQuoteTotal},
-                    {QStringLiteral("AF"), QStringLiteral("Ana Flores"), QStringLiteral("+51 956 321 478"),
-                     QStringLiteral("S/ 320.00")},
-                    {QStringLiteral("CM"), QStringLiteral("Carlos Mendoza"), QStringLiteral("DNI 70215984"),
-                     QStringLiteral("S/ 96.00")},
-                    {QStringLiteral("RQ"), QStringLiteral("Rosa Quispe"), QStringLiteral("RUC 10456789123"),
-                     QStringLiteral("S/ 640.00")}};
+                const QList<TourCustomer> customers{{QStringLiteral("LR"), QStringLiteral("Lucía Ramos"),
+                                                     QStringLiteral("+51 987 654 321"), QStringLiteral("S/ 480.00")},
+                                                    {QStringLiteral("DT"), QStringLiteral("Diego Torres"),
+                                                     QStringLiteral("DNI 45781236"), QStringLiteral("S/ 128.50")},
+                                                    {kCompanyInitials, kCompany, kCompanyRuc, kQuoteTotal},
+                                                    {QStringLiteral("AF"), QStringLiteral("Ana Flores"),
+                                                     QStringLiteral("+51 956 321 478"), QStringLiteral("S/ 320.00")},
+                                                    {QStringLiteral("CM"), QStringLiteral("Carlos Mora"),
+                                                     QStringLiteral("DNI 70215984"), QStringLiteral("S/ 96.00")},
+                                                    {QStringLiteral("RQ"), QStringLiteral("Rosa Quispe"),
+                                                     QStringLiteral("RUC 10456789123"), QStringLiteral("S/ 640.00")}};
                 for (const TourCustomer &c : customers) {
                     customerRow(p, QRectF(x, y, width, 48), c);
                     y += 48 + 8;

@@ -82,13 +82,15 @@ void membersList(QPainter &p, const QRectF &card, const QList<TourMember> &membe
         const QRectF circle(row.left(), row.center().y() - kMembersCircle / 2, kMembersCircle, kMembersCircle);
         tourCircle(p, circle, tint);
         tourText(p, circle, tourStyle(800, of(kBrandGreen), 11), m.initials, Qt::AlignCenter);
+        // The role stands on the name's line, so an address runs on under it.
         const QString role = m.admin ? QStringLiteral("Admin") : tr2("Miembro", "Member");
         const double chip = tourChipWidth(role);
-        tourChip(p, QPointF(row.right() - chip, row.center().y() - kTourChipHeight / 2), role,
-                 m.admin ? of(kBrandGreen) : of(kSecondaryText), m.admin);
         const double left = circle.right() + 10;
-        tourTwoLines(p, left, row.center().y(), row.right() - chip - 8 - left, m.name,
-                     tourStyle(700, of(kMainText), 12), m.email, tourStyle(400, of(kFaintText), 9.5));
+        const double nameMiddle = tourTwoLines(p, left, row.center().y(), row.right() - chip - 8 - left, m.name,
+                                               tourStyle(700, of(kMainText), 12), m.email,
+                                               tourStyle(400, of(kFaintText), 9.5), 2, row.right() - left);
+        tourChip(p, QPointF(row.right() - chip, nameMiddle - kTourChipHeight / 2), role,
+                 m.admin ? of(kBrandGreen) : of(kSecondaryText), m.admin);
     });
 }
 
@@ -285,13 +287,14 @@ TourMockup mockupMembers(const QColor &tint) {
                 tourAppBarWithChip(p, QRectF(x, y, width, kTourIconTile), QStringLiteral("people"), of(kBrandGreen),
                                    tr2("Miembros", "Members"), people, of(kSecondaryText));
                 y += kTourIconTile + 12;
-                const QList<TourMember> members{
-                    {QStringLiteral("LR"), QStringLiteral("Lucía Ramos"), QStringLiteral("lucia.ramos@example.com"), true},
-                    {QStringLiteral("DT"), QStringLiteral("Diego Torres"), QStringLiteral("diego.torres@example.com"),
-                     false},
-                    {QStringLiteral("AF"), QStringLiteral("Ana Flores"), QStringLiteral("ana.flores@example.com"), false},
-                    {QStringLiteral("CM"), QStringLiteral("Carlos Mendoza"),
-                     QStringLiteral("carlos.mendoza@example.com"), false}};
+                const QList<TourMember> members{{QStringLiteral("LR"), QStringLiteral("Lucía Ramos"),
+                                                 QStringLiteral("lucia.ramos@example.com"), true},
+                                                {QStringLiteral("DT"), QStringLiteral("Diego Torres"),
+                                                 QStringLiteral("diego.torres@example.com"), false},
+                                                {QStringLiteral("AF"), QStringLiteral("Ana Flores"),
+                                                 QStringLiteral("ana.flores@example.com"), false},
+                                                {QStringLiteral("CM"), QStringLiteral("Carlos Mora"),
+                                                 QStringLiteral("carlos.mora@example.com"), false}};
                 const double listHeight = 4 * 52 + 3;
                 membersList(p, QRectF(x, y, width, listHeight), members, tint);
                 y += listHeight + 12;

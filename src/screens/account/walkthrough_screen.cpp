@@ -177,16 +177,20 @@ public:
         Theme::repaintOnChange(this);
     }
     QColor accent() const { return m_step.mockup(tint()).accent; }
-    QImage picture() const {
-        const QColor spot = tint();
-        const QString key = QStringLiteral("tour%1|%2|%3")
-                                .arg(m_index)
-                                .arg(LocaleController::instance().code(), m_step.tinted ? spot.name() : QString());
-        return tourPhonePicture(key, devicePixelRatioF(), m_step.mockup(spot).paint);
+    QString key() const {
+        return QStringLiteral("tour%1|%2|%3")
+            .arg(m_index)
+            .arg(LocaleController::instance().code(), m_step.tinted ? tint().name() : QString());
     }
+    QImage picture() const { return tourPhonePicture(key(), devicePixelRatioF(), m_step.mockup(tint()).paint); }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(QPointF(0, 0), picture()); }
+    // What the picture had to cut short is told to whoever checks the screen
+    // (the gallery), as a label's text would be.
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).drawImage(QPointF(0, 0), picture());
+        setProperty("cutTexts", tourPictureCuts(key()));
+    }
 
 private:
     static QColor tint() { return AppColors::brandTint(); }

@@ -77,6 +77,11 @@ const QList<TimezoneInfo> &IssueToTrackSettingsScreen::timezones() {
         {QStringLiteral("America/Mexico_City"), QStringLiteral("Ciudad de México (GMT−6)")},
         {QStringLiteral("America/New_York"), QStringLiteral("Nueva York · EE.UU. (GMT−5/−4)")},
         {QStringLiteral("America/Los_Angeles"), QStringLiteral("Los Ángeles · EE.UU. (GMT−8/−7)")},
+        {QStringLiteral("America/Chicago"), QStringLiteral("Chicago · EE.UU. (GMT−6/−5)")},
+        {QStringLiteral("America/Denver"), QStringLiteral("Denver · EE.UU. (GMT−7/−6)")},
+        {QStringLiteral("America/Phoenix"), QStringLiteral("Phoenix · EE.UU. (GMT−7)")},
+        {QStringLiteral("America/Anchorage"), QStringLiteral("Anchorage · EE.UU. (GMT−9/−8)")},
+        {QStringLiteral("Pacific/Honolulu"), QStringLiteral("Honolulu · EE.UU. (GMT−10)")},
         {QStringLiteral("Europe/Madrid"), QStringLiteral("Madrid · España (GMT+1/+2)")},
         {QStringLiteral("UTC"), QStringLiteral("UTC")},
     };
@@ -116,6 +121,10 @@ IssueToTrackSettingsScreen::IssueToTrackSettingsScreen(ApiService &api, Session 
         m_businessType->setText(m_book->businessType.value_or(QString()));
     }
     onLanguageChange(this, [this] { retranslate(); });
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(
+            t("¿Descartar los cambios de la configuración?", "Discard the settings changes?"));
+    });
 }
 
 IssueToTrackSettingsScreen::~IssueToTrackSettingsScreen() {
@@ -343,34 +352,6 @@ void IssueToTrackSettingsScreen::setupLinks(QVBoxLayout *column) {
     column->addWidget(m_linkPair);
 }
 
-void IssueToTrackSettingsScreen::setupLocation(QVBoxLayout *column) {
-    auto *row = new QFrame(this);
-    row->setProperty("card", true);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(Metrics::kSpace14, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
-    line->setSpacing(Metrics::kSpace10);
-    auto *icon = new IconView(QStringLiteral("location_searching"), 22, ColorRole::Hint, row);
-    m_locationIcon = icon;
-    line->addWidget(icon);
-    m_locationText = new TextLabel({}, TextStyle::Body, ColorRole::Muted, row);
-    m_locationText->setObjectName(QStringLiteral("locationText"));
-    // On a phone the two coordinates share the row with the buttons: they wrap after the comma.
-    m_locationText->setWordWrap(true);
-    line->addWidget(m_locationText, 1);
-    auto *clear = new IconButton(QStringLiteral("close"), QString(), row);
-    clear->setObjectName(QStringLiteral("clearLocationButton"));
-    clear->setDiameter(32);
-    clear->setRole(ColorRole::Muted);
-    connect(clear, &QAbstractButton::clicked, this, [this] { clearLocation(); });
-    m_clearLocation = clear;
-    line->addWidget(clear);
-    m_locationButton = new ActionButton(QStringLiteral("my_location"), ColorRole::Primary, false, row);
-    m_locationButton->setObjectName(QStringLiteral("locationButton"));
-    connect(m_locationButton, &QAbstractButton::clicked, this, [this] { useMyLocation(); });
-    line->addWidget(m_locationButton);
-    block(QStringLiteral("shop"), row, column);
-}
-
 void IssueToTrackSettingsScreen::setupDangerZone(QVBoxLayout *column) {
     m_dangerZone = new QFrame(this);
     m_dangerZone->setObjectName(QStringLiteral("dangerZone"));
@@ -561,22 +542,6 @@ void IssueToTrackSettingsScreen::renderLinks() {
     m_linkPair->setVisible(!cards.isEmpty() && !m_readOnly);
 }
 
-void IssueToTrackSettingsScreen::renderLocation() {
-    const bool set = m_lat && m_lng;
-    auto *icon = static_cast<IconView *>(m_locationIcon);
-    icon->setName(set ? QStringLiteral("location_on") : QStringLiteral("location_searching"));
-    icon->setRole(set ? ColorRole::Primary : ColorRole::Hint);
-    m_locationText->setText(set ? QStringLiteral("%1, %2").arg(*m_lat, 0, 'f', 6).arg(*m_lng, 0, 'f', 6)
-                                : t("Sin ubicación", "Not set"));
-    m_locationText->setColorRole(set ? ColorRole::Text : ColorRole::Muted);
-    m_clearLocation->setVisible(set && !m_readOnly);
-    m_clearLocation->setEnabled(!m_locating);
-    m_locationButton->setText(set ? t("Actualizar", "Update") : t("Usar mi ubicación", "Use my location"));
-    m_locationButton->setIconName(set ? QStringLiteral("refresh") : QStringLiteral("my_location"));
-    m_locationButton->setBusy(m_locating);
-    m_locationButton->setEnabled(!m_locating);
-}
-
 void IssueToTrackSettingsScreen::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     const bool wide = width() >= kWideFrom;
@@ -585,6 +550,7 @@ void IssueToTrackSettingsScreen::resizeEvent(QResizeEvent *event) {
     m_wide = wide;
     for (FlowGrid *grid : {m_countryGrid, m_currencyGrid, m_identityPair, m_linkPair})
         grid->setWide(wide);
+    placeLocationActions();
 }
 
 // ---- Choices ----------------------------------------------------------------------

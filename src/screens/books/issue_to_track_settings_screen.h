@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class AddressField;
 class ApiService;
 class QComboBox;
 class QFrame;
@@ -85,6 +86,8 @@ public:
     void pickLogo();
     void removeLogo();
     void useMyLocation();
+    // Opens the address field, whose suggestion picked sets the shop's point.
+    void searchAddress();
     void clearLocation();
     void save();
 
@@ -97,6 +100,8 @@ private:
     void setupLogo(QVBoxLayout *column);
     void setupLinks(QVBoxLayout *column);
     void setupLocation(QVBoxLayout *column);
+    void setupAddressSearch(QVBoxLayout *block);
+    void placeLocationActions();
     void setupDangerZone(QVBoxLayout *column);
     void retranslate();
     void render();
@@ -165,6 +170,9 @@ private:
     QWidget *m_locationIcon = nullptr;
     QWidget *m_clearLocation = nullptr;
     settings_detail::ActionButton *m_locationButton = nullptr;
+    settings_detail::ActionButton *m_searchAddressButton = nullptr;
+    QWidget *m_locationActions = nullptr;
+    AddressField *m_addressField = nullptr;
     QComboBox *m_timezoneBox = nullptr;
     Button *m_save = nullptr;
     QFrame *m_dangerZone = nullptr;

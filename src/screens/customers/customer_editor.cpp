@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kDocumentLength = 32;
 constexpr int kCertificateWidth = 2000;
 constexpr int kCertificateQuality = 80;
 constexpr int kStatusIcon = 20;
@@ -149,6 +148,13 @@ CustomerEditor::CustomerEditor(ApiService &api, Session &session, const std::opt
     onLanguageChange(this, [this] {
         retranslate();
         render();
+    });
+    const bool isNew = !m_customer;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(
+            isNew, tr2(QStringLiteral("¿Descartar este cliente?"), QStringLiteral("Discard this customer?")),
+            tr2(QStringLiteral("¿Descartar los cambios del cliente?"),
+                QStringLiteral("Discard the changes to this customer?")));
     });
     m_name->setFocus();
 }

@@ -43,6 +43,8 @@ public:
 
     // The customer's labels, or the default pair without a customer.
     static QStringList labelsFor(const std::optional<Customer> &customer);
+    // Each document field's length; any characters go.
+    static constexpr int kDocumentLength = 32;
     // Blank is fine (the e-mail is optional); otherwise it needs an "@" and a ".".
     static bool isAcceptableEmail(const QString &email);
     // The reason's label in the app's language; a value the app does not know is shown as it is.

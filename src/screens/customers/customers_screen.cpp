@@ -61,8 +61,9 @@ QString CustomersScreen::sortLabel(CustomerSort sort) {
 QString CustomersScreen::documentLine(const Customer &customer) {
     if (present(customer.dni))
         return QStringLiteral("DNI ") + *customer.dni;
+    // The tax ID under the customer's own label: "RUC" in a Peruvian book, the neutral one elsewhere.
     if (present(customer.ruc))
-        return QStringLiteral("RUC ") + *customer.ruc;
+        return CustomerEditor::labelsFor(customer).last() + u' ' + *customer.ruc;
     return {};
 }
 

@@ -36,7 +36,8 @@ public:
     // as texts, or the highest id (the newest) first.
     static QList<Customer> ordered(const QList<Customer> &customers, CustomerSort sort);
     static QString sortLabel(CustomerSort sort);
-    // "DNI <dni>", else "RUC <ruc>", else nothing.
+    // "DNI <dni>", else the tax ID under its label ("RUC <ruc>" in a Peruvian
+    // book), else nothing.
     static QString documentLine(const Customer &customer);
 
     // Tests shorten the wait after the last keystroke.

@@ -226,9 +226,11 @@ void DebtDetailSheet::extendBy(const std::optional<DebtInstalment> &instalment, 
     const qint64 id = m_debt.id;
     ApiService &api = m_api;
     QPointer<DebtDetailSheet> self(this);
-    run([&api, id, extension](QObject *ctx,
-                              Callback<Debt> cb) { return api.debts().extendDebt(id, extension, ctx, std::move(cb)); },
+    const QString key = m_extendKey.forContent(DebtsApi::extensionContent(id, extension));
+    run([&api, id, extension, key](
+            QObject *ctx, Callback<Debt> cb) { return api.debts().extendDebt(id, extension, key, ctx, std::move(cb)); },
         [self, instalment] {
+            self->m_extendKey.settle();
             std::optional<QDateTime> due = self->m_debt.dueAt;
             if (instalment) {
                 due.reset();
@@ -315,7 +317,7 @@ void DebtDetailSheet::remove() {
     options.message = tr2(QStringLiteral("Se borrarán también %1 movimiento(s) de caja, por %2. El saldo va a cambiar."),
                           QStringLiteral("This also removes %1 till movement(s), worth %2. The balance will change."))
                           .arg(QString::number(m_debt.payments.size()),
-                               money(std::max(movementsNet(m_debt), -movementsNet(m_debt))));
+                               moneyInText(std::max(movementsNet(m_debt), -movementsNet(m_debt))));
     options.confirmText = tr2("Borrar la deuda", "Delete the debt");
     options.cancelText = tr2("Cancelar", "Cancel");
     options.destructive = true;

@@ -348,10 +348,10 @@ void DebtDetailSheet::renderFigures(QVBoxLayout *column, QWidget *host) {
     if (m_debt.interest > 0)
         column->addWidget(detailLine(
             tr2(QStringLiteral("Monto: %1  ·  Interés: %2 (%3%)"), QStringLiteral("Amount: %1  ·  Interest: %2 (%3%)"))
-                .arg(money(m_debt.amount), money(m_debt.interest), DebtLook::rateText(m_debt.interestRate)),
+                .arg(moneyInText(m_debt.amount), moneyInText(m_debt.interest), DebtLook::rateText(m_debt.interestRate)),
             TextStyle::Small, ColorRole::Muted, host, QStringLiteral("debtInterestLine")));
     if (m_debt.lateFees > 0) {
-        auto *fees = detailLine(tr2("Mora acumulada: %1", "Late fees so far: %1").arg(money(m_debt.lateFees)),
+        auto *fees = detailLine(tr2("Mora acumulada: %1", "Late fees so far: %1").arg(moneyInText(m_debt.lateFees)),
                                 TextStyle::BodyStrong, ColorRole::Danger, host, QStringLiteral("debtLateFees"));
         column->addWidget(fees);
     }
@@ -456,7 +456,7 @@ void DebtDetailSheet::addInstalmentDetails(QVBoxLayout *texts, const DebtInstalm
         texts->addWidget(detailLine(m_debt.lost ? tr2("Perdida", "Written off") : tr2("Saldada", "Settled"),
                                     TextStyle::Caption, ColorRole::Hint, row, QStringLiteral("instalmentClosed")));
     if (late) {
-        texts->addWidget(detailLine(DebtLook::lateness(instalment, money(instalment.lateFee)), TextStyle::Caption,
+        texts->addWidget(detailLine(DebtLook::lateness(instalment, moneyInText(instalment.lateFee)), TextStyle::Caption,
                                     ColorRole::Danger, row));
     } else if (!m_debt.isPaid(instalment) && instalment.paid > 0) {
         // What went to the instalment over its amount, and apart what went to its late fee.

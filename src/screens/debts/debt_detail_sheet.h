@@ -119,6 +119,8 @@ private:
     // Names a payment from its first click on, kept while the same payment is
     // sent again, so a lost answer cannot record it twice.
     IdempotencyKey m_payKey;
+    // The same for more time.
+    IdempotencyKey m_extendKey;
 
     QVBoxLayout *m_column = nullptr;
     TextLabel *m_name = nullptr;

@@ -136,6 +136,8 @@ DebtFormSheet::DebtFormSheet(ApiService &api, Session &session, const QList<Debt
         render();
     });
     loadContacts();
+    Navigator::guardLeave(this,
+                          [] { return LeaveQuestion::forNew(tr2("¿Descartar esta deuda?", "Discard this debt?")); });
     m_name->field()->edit()->setFocus();
 }
 
@@ -157,7 +159,7 @@ void DebtFormSheet::setupTitle() {
     close->setObjectName(QStringLiteral("debtFormClose"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
+            navigator->leave(this);
     });
     row->addWidget(close);
     m_column->addLayout(row);
@@ -251,7 +253,6 @@ void DebtFormSheet::setupAmount() {
     currency->addWidget(new IconView(QStringLiteral("payments"), Metrics::kIconMedium, ColorRole::Muted, this));
     m_currencyLabel = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, this);
     currency->addWidget(m_currencyLabel);
-    currency->addStretch(1);
     m_currencyCodes = QStringList{bookCurrency()};
     if (!m_currencyCodes.contains(QStringLiteral("USD")))
         m_currencyCodes << QStringLiteral("USD");
@@ -264,7 +265,8 @@ void DebtFormSheet::setupAmount() {
     m_currencyChips->setChipNames(names);
     connect(m_currencyChips, &ChipBar::currentChanged, this,
             [this](int index) { setCurrency(m_currencyCodes.value(index, bookCurrency())); });
-    currency->addWidget(m_currencyChips);
+    // The rest of the line is the chips' to flow in: at their own width they would stand one per line.
+    currency->addWidget(m_currencyChips, 1);
     m_formLayout->addLayout(currency);
 }
 

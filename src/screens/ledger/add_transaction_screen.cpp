@@ -4,6 +4,8 @@
 #include "api/error_text.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
+#include "core/clock.h"
+#include "core/iso_time.h"
 #include "core/money.h"
 #include "core/typed_money.h"
 #include "l10n/app_localizations.h"
@@ -65,7 +67,7 @@ AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, co
                                            EntryRecorder *recorder, QWidget *parent)
     : Page(QString(), parent), m_api(api), m_session(session),
       m_recorder(recorder ? *recorder : EntryRecorder::instance()), m_args(args), m_type(args.type),
-      m_date(QDateTime::currentDateTime()), m_categoryId(args.categoryId) {
+      m_date(Clock::now()), m_categoryId(args.categoryId) {
     setObjectName(QStringLiteral("addTransactionScreen"));
     body()->setSpacing(Metrics::kSpace10);
     setupNotices();
@@ -78,6 +80,10 @@ AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, co
     applyArgs(args);
     watchAmount();
     render();
+    Navigator::guardLeave(this, [this] {
+        return LeaveQuestion::forNew(m_type == TxnType::Income ? tr2("¿Descartar este ingreso?", "Discard this income?")
+                                                               : tr2("¿Descartar este gasto?", "Discard this expense?"));
+    });
     m_amount->setFocus();
     QPointer<AddTransactionScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -290,7 +296,7 @@ void AddTransactionScreen::applyArgs(const AddTransactionArgs &args) {
         m_lastReadPath = args.attachmentPath;
     if (args.occurredAt) {
         const QTime t = m_date.time();
-        m_date = QDateTime(args.occurredAt->date(), QTime(t.hour(), t.minute()));
+        m_date = localDateTime(args.occurredAt->date(), QTime(t.hour(), t.minute()));
     }
 }
 
@@ -342,7 +348,7 @@ void AddTransactionScreen::renderNotices() {
     else
         m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + foreign.fixedText() + QStringLiteral(" × ") +
                                QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
-                               money(foreign.converted(*m_rate), book));
+                               moneyInText(foreign.converted(*m_rate), book));
     m_recordIn->setVisible(known);
     m_leaveIn->setVisible(known);
     m_recordIn->setText(tr2("Registrar en ", "Record in ") + book);
@@ -486,12 +492,12 @@ void AddTransactionScreen::pickCategory() {
 // A picked day keeps the time of day the entry had, to the minute.
 void AddTransactionScreen::pickDate() {
     QPointer<AddTransactionScreen> self(this);
-    const QDate last = QDateTime::currentDateTime().addSecs(86400).date();
+    const QDate last = Clock::now().addSecs(86400).date();
     pickDay(this, m_date.date(), QDate(2000, 1, 1), last, [self](const QDate &day) {
         if (!self)
             return;
         const QTime t = self->m_date.time();
-        self->m_date = QDateTime(day, QTime(t.hour(), t.minute()));
+        self->m_date = localDateTime(day, QTime(t.hour(), t.minute()));
         self->render();
     });
 }
@@ -587,7 +593,7 @@ void AddTransactionScreen::applyDraft(const MovementDraft &d, const QString &pat
         m_description->setText(d.description);
     if (d.paidOn) {
         const QTime t = m_date.time();
-        m_date = QDateTime(*d.paidOn, QTime(t.hour(), t.minute()));
+        m_date = localDateTime(*d.paidOn, QTime(t.hour(), t.minute()));
     }
     if (const std::optional<qint64> id = categoryNamed(m_categories, d.category))
         m_categoryId = id;

@@ -3,6 +3,9 @@
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/ledger_api.h"
+#include "core/clock.h"
+#include "core/iso_time.h"
+#include "core/local_zone.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/entry_card.h"
@@ -86,7 +89,7 @@ QPixmap localThumbnail(const QString &path) {
 
 EditTransactionScreen::EditTransactionScreen(ApiService &api, const Transaction &entry, QWidget *parent)
     : Page(QString(), parent), m_api(api), m_entry(entry), m_type(entry.type), m_categoryId(entry.categoryId),
-      m_occurredAt(entry.occurredAt.toLocalTime()) {
+      m_occurredAt(LocalZone::toLocal(entry.occurredAt)) {
     setObjectName(QStringLiteral("editTransactionScreen"));
     setMaxContentWidth(560);
     appBar()->setTitle(tr2("Editar transacción", "Edit entry"));
@@ -101,10 +104,14 @@ EditTransactionScreen::EditTransactionScreen(ApiService &api, const Transaction 
         m_description->setPlainText(entry.description->left(kMaxDescription));
     render();
     reloadCategories();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(
+            tr2("¿Descartar los cambios de la transacción?", "Discard the changes to this entry?"));
+    });
 }
 
 QDate EditTransactionScreen::firstDay() { return QDate(2020, 1, 1); }
-QDate EditTransactionScreen::lastDay() { return QDateTime::currentDateTime().addSecs(86400).date(); }
+QDate EditTransactionScreen::lastDay() { return Clock::now().addSecs(86400).date(); }
 
 bool EditTransactionScreen::isImagePath(const QString &path) {
     const QString lower = path.toLower();
@@ -372,7 +379,7 @@ void EditTransactionScreen::setDay(const QDate &day) {
     if (!day.isValid())
         return;
     const QTime t = m_occurredAt.time();
-    m_occurredAt = QDateTime(day, QTime(t.hour(), t.minute()));
+    m_occurredAt = localDateTime(day, QTime(t.hour(), t.minute()));
     render();
 }
 

@@ -244,10 +244,9 @@ QWidget *HomeScreen::setupHeader() {
     bar->addWidget(m_bookCover);
     auto *bookTexts = new QVBoxLayout;
     bookTexts->setSpacing(0);
-    m_bookName = new TextLabel({}, TextStyle::BodyStrong, ColorRole::Text, m_bookBar);
+    // A long name ends in an ellipsis, as the greeting's does.
+    m_bookName = new ElidedText({}, TextStyle::BodyStrong, ColorRole::Text, m_bookBar);
     m_bookName->setObjectName(QStringLiteral("bookName"));
-    m_bookName->setTextFormat(Qt::PlainText);
-    m_bookName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bookTexts->addWidget(m_bookName);
     m_bookSub = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, m_bookBar);
     m_bookSub->setObjectName(QStringLiteral("bookSubLine"));

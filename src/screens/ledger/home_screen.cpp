@@ -4,6 +4,7 @@
 #include "api/error_text.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
+#include "core/clock.h"
 #include "core/local_zone.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -44,7 +45,12 @@
 namespace {
 
 constexpr int kTwoPanesFrom = 600;
+// The left pane takes this share of a wide window, within these bounds: on a
+// large window the greeting's name shows whole beside the header's buttons.
 constexpr int kLeftPane = 360;
+constexpr int kLeftPaneMost = 420;
+constexpr double kLeftPaneShare = 0.35;
+constexpr int kAddMargin = 20; // between the add button and the window's corner
 constexpr int kMaxList = 1040;
 constexpr int kBottomRoom = 96;
 
@@ -387,7 +393,7 @@ void HomeScreen::renderList() {
 
     m_add->setText(l.text(QStringLiteral("Agregar"), QStringLiteral("Add")));
     m_add->setVisible(HomeRoutes::hasAdd());
-    m_add->adjustSize();
+    placeAdd();
 
     const QList<PendingTransaction> pending = waiting();
     const bool anyWaiting = !pending.isEmpty();
@@ -426,7 +432,7 @@ void HomeScreen::renderList() {
     if (m_state == ListState::Rows) {
         const QList<Transaction> page = m_shown.mid(0, m_paging->shownCount());
         const QList<LedgerRow> rows = LedgerRows::build(int(pending.size()), page, m_sort, m_paging->hasMore(),
-                                                        QDate::currentDate());
+                                                        Clock::todayDate());
         for (int i = 0; i < rows.size(); ++i) {
             const LedgerRow &row = rows[i];
             const bool lastOnRail = i + 1 == rows.size() || rows[i + 1].kind == LedgerRow::Kind::More;
@@ -477,8 +483,14 @@ void HomeScreen::renderList() {
 void HomeScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     placePanes();
+    placeAdd();
+}
+
+// At the window's corner at the width of its caption, whichever language wrote it.
+void HomeScreen::placeAdd() {
     const QSize hint = m_add->sizeHint();
-    m_add->setGeometry(width() - hint.width() - 20, height() - hint.height() - 20, hint.width(), hint.height());
+    m_add->setGeometry(width() - hint.width() - kAddMargin, height() - hint.height() - kAddMargin, hint.width(),
+                       hint.height());
     m_add->raise();
 }
 
@@ -496,7 +508,9 @@ void HomeScreen::placePanes() {
         m_left->setVisible(wide);
         m_divider->setVisible(wide);
     }
-    const int listWidth = wide ? width() - kLeftPane - 1 : width();
+    const int pane = qBound(kLeftPane, int(width() * kLeftPaneShare), kLeftPaneMost);
+    m_left->setFixedWidth(pane);
+    const int listWidth = wide ? width() - pane - 1 : width();
     const int gutter = gutterFor(listWidth);
     m_listBox->layout()->setContentsMargins(gutter, wide ? Metrics::kSpace20 : Metrics::kSpace4, gutter, 0);
     m_card->setCompact(window() && window()->height() < 500);

@@ -94,6 +94,7 @@ private:
     void renderList();
     void recompute();
     void placePanes();
+    void placeAdd();
     QList<PendingTransaction> sentUnseen(qint64 book) const;
     void applyReload(quint64 ticket, std::optional<qint64> book, quint64 sentSoFar, const Result<Summary> &summary,
                      const Result<QList<Transaction>> &entries);
@@ -169,7 +170,7 @@ private:
     IconButton *m_account = nullptr;
     QAbstractButton *m_bookBar = nullptr;
     QWidget *m_bookCover = nullptr;
-    TextLabel *m_bookName = nullptr;
+    ElidedText *m_bookName = nullptr;
     TextLabel *m_bookSub = nullptr;
     IconButton *m_tune = nullptr;
     QWidget *m_quick = nullptr;

@@ -43,6 +43,9 @@ InboxAcceptSheet::InboxAcceptSheet(const InboxDocument &document, const QString 
     column->setSpacing(Metrics::kFieldGap);
     setupTexts(document, bookCode);
     setupFields(document, bookCode);
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2("¿Descartar tus correcciones?", "Discard your corrections?"));
+    });
     QTimer::singleShot(0, m_amount->edit(), [edit = m_amount->edit()] {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();

@@ -147,6 +147,10 @@ MarketplaceCartScreen::MarketplaceCartScreen(ApiService &api, Session &session, 
     setupTotal();
     body()->addStretch();
     addRefreshKeys(this, [this] { refresh(); });
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(
+            tr2(QStringLiteral("¿Descartar este pedido?"), QStringLiteral("Discard this order?")));
+    });
     render();
 }
 

@@ -56,6 +56,10 @@ MarketplaceSettingsScreen::MarketplaceSettingsScreen(ApiService &api, Session &s
         m_note->setText(book->deliveryNote.value_or(QString()));
     }
     addRefreshKeys(this, [this] { reload(); });
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios del Marketplace?"),
+                                             QStringLiteral("Discard the Marketplace changes?")));
+    });
     QTimer::singleShot(0, m_blurb->edit(), [edit = m_blurb->edit()] { edit->setFocus(Qt::OtherFocusReason); });
     render();
 }

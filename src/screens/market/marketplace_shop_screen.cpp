@@ -43,7 +43,6 @@
 namespace {
 
 constexpr int kShopThumbSide = 46;
-constexpr int kShopAddHeight = 28;
 constexpr int kShopActionWidth = 84;
 constexpr int kTotalFadeMs = 200;
 
@@ -317,6 +316,8 @@ QWidget *MarketplaceShopScreen::cardAt(int index) { return row(m_catalogue->item
 QWidget *MarketplaceShopScreen::row(const MarketplaceItem &item, QWidget *parent) {
     auto *card = new Card(parent);
     card->setObjectName(QStringLiteral("item_%1").arg(item.id));
+    // As tall as what it holds: a few items do not spread over the page.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     card->body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *line = new QHBoxLayout;
     line->setSpacing(Metrics::kRowGap);
@@ -352,12 +353,11 @@ QWidget *MarketplaceShopScreen::row(const MarketplaceItem &item, QWidget *parent
                                      Button::Kind::Tonal, card);
         addButton->setObjectName(QStringLiteral("add_%1").arg(item.id));
         addButton->setIconName(QStringLiteral("add"));
-        addButton->setCompact(true);
-        addButton->setFixedHeight(kShopAddHeight + Metrics::kSpace4);
+        addButton->setSmall(true);
         connect(addButton, &QPushButton::clicked, this, [this, item] { add(item); });
         right->addWidget(addButton, 0, Qt::AlignRight);
     } else {
-        right->addSpacing(kShopAddHeight);
+        right->addSpacing(Metrics::kSmallButtonHeight);
     }
     line->addLayout(right);
     card->body()->addLayout(line);

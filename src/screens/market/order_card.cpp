@@ -1,5 +1,6 @@
 #include "screens/market/order_card.h"
 
+#include "core/local_zone.h"
 #include "core/money.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -347,7 +348,7 @@ OrderCard::OrderCard(const CustomerOrder &order, const QString &currency, Busy b
 }
 
 void OrderCard::setupStatus() {
-    const QString when = DateText::monthDay(m_order.createdAt.toLocalTime().date()) + QLatin1Char(' ') +
+    const QString when = DateText::monthDay(LocalZone::toLocal(m_order.createdAt).date()) + QLatin1Char(' ') +
                          DateText::time(m_order.createdAt);
     m_card->body()->addWidget(new OrderStatusStrip(statusRole(m_order), statusWord(m_order), when, m_card));
 }

@@ -18,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,29 +27,25 @@ constexpr int kShopMapRatioH = 9;
 constexpr int kShopMapRequestWidth = 640; // the picture fills a sheet at most 640 wide
 
 // The light box the map picture fills: a spinner while it loads, a map icon
-// when it cannot be loaded. A click opens the map link.
+// when it cannot be loaded. A click opens the map link. Its height is 9/16 of
+// the width it is given; it lays its pieces out itself, as a layout of its own
+// would speak for it to the sheet and leave its height-for-width unheard.
 class ShopMapFrame : public QWidget {
 public:
     ShopMapFrame(const QString &path, std::function<void()> clicked, QWidget *parent)
         : QWidget(parent), m_clicked(std::move(clicked)) {
         setObjectName(QStringLiteral("shopMapPicture"));
         setCursor(Qt::PointingHandCursor);
+        // Not fixed: a box layout caps a fixed item at its size hint's height, whatever its width asks.
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        auto *stack = new QStackedLayout(this);
-        stack->setStackingMode(QStackedLayout::StackAll);
-        auto *under = new QWidget(this);
-        auto *centre = new QVBoxLayout(under);
-        m_spinner = new Spinner(Metrics::kIconMedium, ColorRole::Muted, under);
-        m_failed = new IconView(QStringLiteral("map"), Metrics::kSpace40, ColorRole::Hint, under);
+        m_spinner = new Spinner(Metrics::kIconMedium, ColorRole::Muted, this);
+        m_failed = new IconView(QStringLiteral("map"), Metrics::kSpace40, ColorRole::Hint, this);
         m_failed->hide();
-        centre->addWidget(m_spinner, 0, Qt::AlignCenter);
-        centre->addWidget(m_failed, 0, Qt::AlignCenter);
         m_image = new RemoteImage(path, RemoteImageBox{std::nullopt, std::nullopt, kShopMapRequestWidth}, nullptr, this);
         m_image->setCornerRadius(Metrics::kRadius18);
-        stack->addWidget(m_image);
-        stack->addWidget(under);
+        m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(m_image, &RemoteImage::stateChanged, this, [this](RemoteImage::State state) {
             m_spinner->setVisible(state == RemoteImage::State::Loading);
             m_failed->setVisible(state == RemoteImage::State::Failed);
@@ -61,8 +56,17 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * kShopMapRatioH / kShopMapRatioW; }
     QSize sizeHint() const override { return {480, heightForWidth(480)}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
+    void resizeEvent(QResizeEvent *) override {
+        m_image->setGeometry(rect());
+        for (QWidget *mark : {static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_failed)}) {
+            QRect box(QPoint(0, 0), mark->sizeHint());
+            box.moveCenter(rect().center());
+            mark->setGeometry(box);
+        }
+    }
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

@@ -65,6 +65,14 @@ EditPaymentMethodSheet::EditPaymentMethodSheet(ApiService &api, const QString &k
         setupAccount();
     setupButtons();
     render();
+    const bool isNew = !m_method;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(
+            isNew,
+            tr2(QStringLiteral("¿Descartar esta forma de cobro?"), QStringLiteral("Discard this way to get paid?")),
+            tr2(QStringLiteral("¿Descartar los cambios de la forma de cobro?"),
+                QStringLiteral("Discard the changes to this way to get paid?")));
+    });
 }
 
 TextField *EditPaymentMethodSheet::field(const QString &name, const QString &label, const QString &hint) {

@@ -278,6 +278,12 @@ CatalogueAiScreen::CatalogueAiScreen(ApiService &api, Session &session, QWidget 
         retranslate();
         render();
     });
+    // The assistant's proposals are input too: they took a while to come.
+    LeaveGuard *guard = Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(tr2(QStringLiteral("¿Descartar la propuesta del catálogo?"),
+                                         QStringLiteral("Discard the proposed catalogue?")));
+    });
+    guard->setRule([this, guard] { return guard->typed() || (m_rows && !m_rows->isEmpty()); });
 }
 
 void CatalogueAiScreen::setupForm() {
@@ -494,7 +500,7 @@ void CatalogueAiScreen::renderRow(int index) {
     view->box->setEnabled(!m_saving);
     view->edit->setEnabled(!m_saving);
     QString line = tr2(QStringLiteral("Costo %1 · venta %2"), QStringLiteral("Cost %1 · sale %2"))
-                       .arg(money(row.cost), money(row.price));
+                       .arg(moneyInText(row.cost), moneyInText(row.price));
     if (row.cost > 0)
         line += QStringLiteral(" · ") + marginOf(row.price, row.cost) + QStringLiteral("%");
     view->prices->setText(line);

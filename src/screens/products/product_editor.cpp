@@ -110,6 +110,13 @@ ProductEditor::ProductEditor(ApiService &api, Session &session, const std::optio
     setupStock();
     setupSave();
     render();
+    const bool isNew = !m_product;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(
+            isNew, tr2(QStringLiteral("¿Descartar este producto?"), QStringLiteral("Discard this product?")),
+            tr2(QStringLiteral("¿Descartar los cambios del producto?"),
+                QStringLiteral("Discard the changes to this product?")));
+    });
 }
 
 TextField *ProductEditor::field(const QString &name, const QString &label, const QString &hint) {

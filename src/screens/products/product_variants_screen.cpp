@@ -158,6 +158,14 @@ ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &pro
     setupRows();
     setupSave();
     render();
+    // A colour or size added or taken away is a change too, though typed in a dialog.
+    LeaveGuard *guard = Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de colores y tallas?"),
+                                             QStringLiteral("Discard the changes to colours and sizes?")));
+    });
+    guard->setRule([this, guard, colours = m_colours, sizes = m_sizes] {
+        return guard->typed() || m_colours != colours || m_sizes != sizes;
+    });
 }
 
 void ProductVariantsScreen::setupHeader() {

@@ -16,7 +16,6 @@
 #include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/budget_status_section.h"
 #include "screens/quotes/budget_summary_section.h"
-#include "ui/confirm_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
@@ -62,6 +61,7 @@ BudgetBuilderScreen::BudgetBuilderScreen(ApiService &api, Session &session, std:
     m_draft.currency = m_draft.homeCurrency;
     appBar()->setBackHandledByPage(true);
     connect(appBar(), &AppBar::backClicked, this, &BudgetBuilderScreen::goBack);
+    guardLeaving();
 
     setupLoading();
     m_content = new QWidget(this);
@@ -399,13 +399,9 @@ void BudgetBuilderScreen::applyDraft(const BudgetDraft &d) {
 void BudgetBuilderScreen::goBack() {
     if (m_draft.busy)
         return;
-    QPointer<BudgetBuilderScreen> self(this);
-    confirmDiscard([self](bool yes) {
-        if (!self || !yes)
-            return;
-        if (Navigator *navigator = Navigator::of(self))
-            navigator->finish(self, false);
-    });
+    // The navigator answers true for a quote saved while it was open.
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->leave(this, false);
 }
 
 bool BudgetBuilderScreen::worthAsking() const {
@@ -414,14 +410,10 @@ bool BudgetBuilderScreen::worthAsking() const {
            !budget_figures::filled(lines(ListKind::Expenses)).isEmpty();
 }
 
-void BudgetBuilderScreen::confirmDiscard(std::function<void(bool)> done) {
-    if (m_draft.isPosted() || !m_dirty || !worthAsking())
-        return done(true);
-    ConfirmOptions options;
-    options.title = tr2(QStringLiteral("¿Descartar este presupuesto?"), QStringLiteral("Discard this quote?"));
-    options.message = tr2(QStringLiteral("Todavía no se ha guardado nada."),
-                          QStringLiteral("Nothing has been saved yet."));
-    options.confirmText = tr2(QStringLiteral("Descartar"), QStringLiteral("Discard"));
-    options.destructive = true;
-    ConfirmDialog::ask(this, options, this, std::move(done));
+void BudgetBuilderScreen::guardLeaving() {
+    LeaveGuard *guard = Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(
+            tr2(QStringLiteral("¿Descartar este presupuesto?"), QStringLiteral("Discard this quote?")));
+    });
+    guard->setRule([this] { return !m_draft.isPosted() && m_dirty && worthAsking(); });
 }

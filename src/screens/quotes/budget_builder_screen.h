@@ -127,7 +127,7 @@ private:
     QString titleStamp() const;
     QString autoPrefix() const;
     void fill(const Budget &budget);
-    void confirmDiscard(std::function<void(bool)> done);
+    void guardLeaving();
     bool worthAsking() const;
 
     // budget_builder_head.cpp: name and date, currency, customer, event, as their sections ask.

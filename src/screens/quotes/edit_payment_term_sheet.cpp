@@ -51,6 +51,10 @@ EditPaymentTermSheet::EditPaymentTermSheet(ApiService &api, const PaymentTerm &t
     setupShares();
     setupButtons();
     render();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de la regla?"),
+                                             QStringLiteral("Discard the changes to this rule?")));
+    });
 }
 
 void EditPaymentTermSheet::setupName() {

@@ -101,6 +101,10 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     column->addLayout(row);
     renderPhoto();
     render();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de la plantilla?"),
+                                             QStringLiteral("Discard the changes to this template?")));
+    });
 }
 
 double EditTemplateSheet::parsedPrice() const { return centsAmount(typedCents(m_price->text()).value_or(0)); }

@@ -218,6 +218,10 @@ PaymentDialog::PaymentDialog(const QString &amountText, bool withReceipt,
     buttons->addWidget(ok);
     column->addLayout(buttons);
     refresh();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(
+            tr2(QStringLiteral("¿Descartar este pago?"), QStringLiteral("Discard this payment?")));
+    });
 }
 
 void PaymentDialog::setDate(const QDate &day) {

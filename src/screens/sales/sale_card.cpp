@@ -144,8 +144,7 @@ QString SaleCard::itemsCount(const Sale &sale) {
     return tr2(QStringLiteral("%1 productos"), QStringLiteral("%1 items")).arg(n);
 }
 
-SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, QWidget *parent)
-    : QFrame(parent), m_sale(sale) {
+SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, QWidget *parent) : QFrame(parent), m_sale(sale) {
     setProperty("card", true);
     setObjectName(QStringLiteral("sale_%1").arg(sale.id));
     const QString currency = sale.currency.value_or(bookCurrency);
@@ -153,7 +152,7 @@ SaleCard::SaleCard(const Sale &sale, const QString &bookCurrency, const QString 
     column->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(strip());
-    column->addWidget(headline(currency, bookZone));
+    column->addWidget(headline(currency));
     if (!sale.items.isEmpty()) {
         auto *items = new TwoLineText(itemsLine(sale), TextStyle::Small, ColorRole::Muted, this);
         items->setObjectName(QStringLiteral("saleItems"));
@@ -198,7 +197,7 @@ QWidget *SaleCard::strip() {
     return button;
 }
 
-QWidget *SaleCard::headline(const QString &currency, const QString &zone) {
+QWidget *SaleCard::headline(const QString &currency) {
     auto *row = new QWidget(this);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -223,7 +222,7 @@ QWidget *SaleCard::headline(const QString &currency, const QString &zone) {
     auto *facts = new QHBoxLayout;
     facts->setSpacing(Metrics::kSpace4);
     facts->addWidget(new IconView(QStringLiteral("schedule"), kSmallIcon, ColorRole::Muted, row));
-    auto *when = new ElidedText(DateText::dateTime(m_sale.occurredAt, zone), TextStyle::Caption, ColorRole::Muted, row);
+    auto *when = new ElidedText(DateText::dateTime(m_sale.occurredAt), TextStyle::Caption, ColorRole::Muted, row);
     when->setObjectName(QStringLiteral("saleWhen"));
     facts->addWidget(when);
     facts->addSpacing(Metrics::kSpace8);

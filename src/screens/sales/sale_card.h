@@ -35,9 +35,8 @@ struct SaleTaxChip {
 class SaleCard : public QFrame {
     Q_OBJECT
 public:
-    // bookCurrency serves when the sale names none; its time is shown on the
-    // clock of bookZone, as its document writes it.
-    SaleCard(const Sale &sale, const QString &bookCurrency, const QString &bookZone, QWidget *parent = nullptr);
+    // bookCurrency serves when the sale names none.
+    SaleCard(const Sale &sale, const QString &bookCurrency, QWidget *parent = nullptr);
     const Sale &sale() const { return m_sale; }
 
     // "01" or "03" from the receipt, else from the sale; nothing otherwise.
@@ -61,7 +60,7 @@ signals:
 
 private:
     QWidget *strip();
-    QWidget *headline(const QString &currency, const QString &zone);
+    QWidget *headline(const QString &currency);
     QWidget *receiptRow();
     QWidget *footer(const QString &currency);
 

@@ -16,14 +16,25 @@
 #include "screens/sales/sale_choice_sheet.h"
 #include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sales_screen.h"
+#include "ui/kit/card_grid.h"
+#include "ui/kit/list_page_body.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// How often the counter looks whether the pointer left the row it added from.
+constexpr int kStayCheckMs = 100;
+} // namespace
 
 // ---- Cart -------------------------------------------------------------------------
 
@@ -53,6 +64,72 @@ void SaleScreen::add(const Product &product) {
         pickPackOrUnit(product, withPack);
     else
         withPack(false);
+}
+
+// ---- Adding from a row ------------------------------------------------------------
+
+QWidget *SaleScreen::catalogueRowOf(qint64 productId) const {
+    return m_grid->findChild<QWidget *>(QStringLiteral("saleProduct_%1").arg(productId));
+}
+
+// A desktop's pointer rests where it clicked: the product stays in the
+// catalogue while the pointer is on its row, and the row stays at its place in
+// the view as the cart grows above it, so the next click adds one more.
+void SaleScreen::addFromRow(const Product &product) {
+    QWidget *row = catalogueRowOf(product.id);
+    if (!row || !row->rect().contains(row->mapFromGlobal(QCursor::pos()))) {
+        add(product);
+        return;
+    }
+    const int top = row->mapTo(m_body->scrollArea()->viewport(), QPoint()).y();
+    m_staying = product.id;
+    if (!m_stayCheck) {
+        m_stayCheck = new QTimer(this);
+        m_stayCheck->setInterval(kStayCheckMs);
+        connect(m_stayCheck, &QTimer::timeout, this, &SaleScreen::checkStaying);
+    }
+    m_stayCheck->start();
+    add(product);
+    keepRowAt(product.id, top);
+}
+
+void SaleScreen::keepRowAt(qint64 productId, int top) {
+    QScrollArea *area = m_body->scrollArea();
+    // The cart and the list shown and laid out now, as they will be drawn.
+    auto layOut = [area] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(area, &request);
+    };
+    layOut();
+    QWidget *row = catalogueRowOf(productId);
+    if (!row)
+        return;
+    QScrollBar *bar = area->verticalScrollBar();
+    const int wanted = std::max(0, bar->value() + row->mapTo(area->viewport(), QPoint()).y() - top);
+    // A short list gets room below it to scroll by, until the pointer leaves.
+    for (int i = 0; i < 3 && wanted > bar->maximum(); ++i) {
+        m_stayRoom += wanted - bar->maximum();
+        m_body->setBottomRoom(kListBottomRoom + m_stayRoom);
+        layOut();
+    }
+    bar->setValue(wanted);
+}
+
+// Once the pointer is off the row, the product leaves the catalogue.
+void SaleScreen::checkStaying() {
+    QWidget *row = m_staying ? catalogueRowOf(*m_staying) : nullptr;
+    if (row && row->isVisible() && row->rect().contains(row->mapFromGlobal(QCursor::pos())))
+        return;
+    m_stayCheck->stop();
+    m_staying.reset();
+    if (m_stayRoom > 0) {
+        m_stayRoom = 0;
+        m_body->setBottomRoom(kListBottomRoom);
+    }
+    recompute();
+    renderList();
 }
 
 void SaleScreen::pickPackOrUnit(const Product &product, std::function<void(bool)> then) {
@@ -277,8 +354,9 @@ void SaleScreen::send(const SaleCustomer &customer) {
     m_busy = true;
     render();
     QPointer<SaleScreen> self(this);
-    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_cart));
-    m_saveCall = m_api.sales().createSale(m_cart, customer.buyer(), key, this, [self](Result<Sale> r) {
+    const SaleBuyer buyer = customer.buyer();
+    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_cart, buyer));
+    m_saveCall = m_api.sales().createSale(m_cart, buyer, key, this, [self](Result<Sale> r) {
         if (!self)
             return;
         if (!r.ok()) {

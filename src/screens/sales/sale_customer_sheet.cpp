@@ -5,9 +5,11 @@
 #include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
+#include "screens/customers/customer_editor.h"
 #include "screens/customers/customer_row.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
@@ -121,9 +123,8 @@ void SaleCustomerSheet::show(ApiService &api, Session &session, QWidget *from, c
 
 SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const SaleConfirmText &confirmText,
                                      bool askDocument, QWidget *parent)
-    : QWidget(parent), m_api(api),
-      m_issues(askDocument && session.activeIssueToTrack() && session.activeIssueToTrack()->isPeru()),
-      m_confirmText(confirmText) {
+    : QWidget(parent), m_api(api), m_peru(session.activeIssueToTrack() && session.activeIssueToTrack()->isPeru()),
+      m_issues(askDocument && m_peru), m_confirmText(confirmText) {
     setObjectName(QStringLiteral("saleCustomerSheet"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, Metrics::kSpace16);
@@ -140,6 +141,10 @@ SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const Sa
     });
     // Only tells whether saved customers exist: lines show once a name is typed.
     search(QString());
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forNew(tr2(QStringLiteral("¿Descartar los datos del cliente?"),
+                                         QStringLiteral("Discard the customer's details?")));
+    });
     m_name->edit()->setFocus();
 }
 
@@ -163,7 +168,7 @@ void SaleCustomerSheet::setupTitle() {
     m_close->setRole(ColorRole::Muted);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
+            navigator->leave(this);
     });
     row->addWidget(m_close);
     m_column->addLayout(row);
@@ -211,10 +216,16 @@ void SaleCustomerSheet::setupName() {
 
     m_ruc = saleCustomerField(QStringLiteral("saleCustomerRuc"), m_form);
     m_ruc->setLeadingIcon(QStringLiteral("badge"));
-    saleCustomerDigits(m_ruc, kSaleCustomerRucLength);
     m_dni = saleCustomerField(QStringLiteral("saleCustomerDni"), m_form);
     m_dni->setLeadingIcon(QStringLiteral("credit_card"));
-    saleCustomerDigits(m_dni, kSaleCustomerDniLength);
+    if (m_peru) {
+        saleCustomerDigits(m_ruc, kSaleCustomerRucLength);
+        saleCustomerDigits(m_dni, kSaleCustomerDniLength);
+    } else {
+        // Elsewhere a tax ID has its own shape (an EIN is "74-2345678"): the customer editor's rule.
+        m_ruc->edit()->setMaxLength(CustomerEditor::kDocumentLength);
+        m_dni->edit()->setMaxLength(CustomerEditor::kDocumentLength);
+    }
     m_formLayout->addWidget(saleCustomerPair(m_ruc, m_dni, m_form));
     connect(m_ruc, &TextField::textChanged, this, [this] {
         proposeDocType();
@@ -309,8 +320,14 @@ void SaleCustomerSheet::retranslate() {
     m_name->setPlaceholder(tr2(QStringLiteral("ej. María Quispe Rojas"), QStringLiteral("e.g. Mary Johnson")));
     m_first->setLabel(tr2(QStringLiteral("Nombres (opcional)"), QStringLiteral("First name (optional)")));
     m_last->setLabel(tr2(QStringLiteral("Apellidos (opcional)"), QStringLiteral("Last name (optional)")));
-    m_ruc->setLabel(tr2(QStringLiteral("RUC (opcional)"), QStringLiteral("RUC (optional)")));
-    m_dni->setLabel(tr2(QStringLiteral("DNI (opcional)"), QStringLiteral("DNI (optional)")));
+    if (m_peru) {
+        m_ruc->setLabel(tr2(QStringLiteral("RUC (opcional)"), QStringLiteral("RUC (optional)")));
+        m_dni->setLabel(tr2(QStringLiteral("DNI (opcional)"), QStringLiteral("DNI (optional)")));
+    } else {
+        const QStringList labels = CustomerEditor::labelsFor(std::nullopt);
+        m_ruc->setLabel(labels.last());
+        m_dni->setLabel(labels.first());
+    }
     m_receiptHeading->setText(tr2(QStringLiteral("Comprobante"), QStringLiteral("Receipt")));
     m_igvHeading->setText(tr2(QStringLiteral("Afectación IGV"), QStringLiteral("IGV treatment")));
     for (int i = 0; i < m_igvChips.size(); ++i)
@@ -400,11 +417,8 @@ void SaleCustomerSheet::renderSaved() {
                                    TextStyle::Small, ColorRole::Muted, m_saved);
         note->setObjectName(QStringLiteral("saleCustomerNote"));
         note->setWordWrap(true);
-        // Once a name is typed the note goes but keeps its room: the fields
-        // below stay where they are, under the pointer.
-        QSizePolicy policy = note->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        note->setSizePolicy(policy);
+        // Once a name is typed the note goes but keeps its room.
+        keepRoomWhenHidden(note);
         note->setVisible(!named);
         m_savedLayout->addWidget(note);
     }

@@ -116,6 +116,7 @@ private:
     bool rucComplete() const;
 
     ApiService &m_api;
+    const bool m_peru; // the active book is Peruvian: RUC and DNI as SUNAT has them
     const bool m_issues;
     QList<Customer> m_results;
     bool m_hasSaved = false;

@@ -99,7 +99,7 @@ QString SaleScreen::rateLabel(double rate) {
 }
 
 QList<Product> SaleScreen::catalogueOf(const QList<Product> &products, const QList<SaleLine> &cart,
-                                       SaleProductOrder order) {
+                                       SaleProductOrder order, std::optional<qint64> staying) {
     struct Row {
         const Product *product;
         QString name;
@@ -109,7 +109,7 @@ QList<Product> SaleScreen::catalogueOf(const QList<Product> &products, const QLi
     for (const Product &p : products) {
         const bool carted = !p.hasVariants() && std::any_of(cart.begin(), cart.end(),
                                                             [&p](const SaleLine &l) { return l.product.id == p.id; });
-        if (!carted)
+        if (!carted || p.id == staying)
             rows.push_back({&p, order == SaleProductOrder::Name ? p.name.toLower() : QString()});
     }
     switch (order) {
@@ -269,7 +269,7 @@ void SaleScreen::setupBody() {
     m_emptyButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_emptyButton, &QPushButton::clicked, this, &SaleScreen::openProducts);
     m_body->setEmptyAction(m_emptyButton);
-    m_body->setBottomRoom(Metrics::kSpace16);
+    m_body->setBottomRoom(kListBottomRoom);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
 
     QWidget *content = m_body->content();
@@ -408,7 +408,9 @@ void SaleScreen::renderActions() {
     m_qrAction->setVisible(wide);
 }
 
-void SaleScreen::recompute() { m_catalogue = catalogueOf(m_products.value_or(QList<Product>()), m_cart, m_order); }
+void SaleScreen::recompute() {
+    m_catalogue = catalogueOf(m_products.value_or(QList<Product>()), m_cart, m_order, m_staying);
+}
 
 void SaleScreen::renderCart() {
     while (QLayoutItem *item = m_cartRows->takeAt(0)) {
@@ -445,7 +447,7 @@ QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
     if (inStock)
         open = [self, product] {
             if (self)
-                self->add(product);
+                self->addFromRow(product);
         };
     auto *box = new ClickCard(parent, open);
     box->setObjectName(QStringLiteral("saleProduct_%1").arg(product.id));

@@ -6,6 +6,7 @@
 #include "models/sales.h"
 #include "screens/routes/home_routes.h"
 #include "screens/sales/sale_checkout_bar.h"
+#include "ui/metrics.h"
 
 #include <QList>
 #include <QString>
@@ -41,6 +42,8 @@ public:
     static constexpr int kCatalogueLimit = 100;
     // How long a row says a scanned product was added.
     static constexpr int kAddedMs = 1200;
+    // The room under the list's last row.
+    static constexpr int kListBottomRoom = Metrics::kSpace16;
 
     SaleScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
     ~SaleScreen() override;
@@ -51,9 +54,10 @@ public:
     static QString orderLabel(SaleProductOrder order);
     // The rate without a trailing ".0": 7, 7.25, 6.625.
     static QString rateLabel(double rate);
-    // Products with variants stay; one without leaves while it has a cart line.
+    // Products with variants stay; one without leaves while it has a cart
+    // line, unless it is the one staying (its row is still under the pointer).
     static QList<Product> catalogueOf(const QList<Product> &products, const QList<SaleLine> &cart,
-                                      SaleProductOrder order);
+                                      SaleProductOrder order, std::optional<qint64> staying = std::nullopt);
     // Units of stock one more of the line takes: its pack size for a pack line, else 1.
     static qint64 unitsEach(const SaleLine &line);
     // Units of the line's stock (its variant's, else its product's) that no
@@ -130,6 +134,10 @@ private:
     void renderCart();
     void recompute();
     QWidget *catalogueRow(const Product &product, QWidget *parent);
+    QWidget *catalogueRowOf(qint64 productId) const;
+    void addFromRow(const Product &product);
+    void keepRowAt(qint64 productId, int top);
+    void checkStaying();
     QWidget *cartRow(const SaleLine &line, QWidget *parent);
     void pickPackOrUnit(const Product &product, std::function<void(bool asPack)> then);
     void pickVariant(const Product &product, std::function<void(const ProductVariant &)> then);
@@ -182,4 +190,10 @@ private:
     CardGrid *m_grid = nullptr;
     AutoPaging *m_paging = nullptr;
     SaleCheckoutBar *m_checkout = nullptr;
+    // The product added by a click on its row, kept in the catalogue until
+    // the pointer leaves that row, so clicks on the same spot add more of it.
+    std::optional<qint64> m_staying;
+    QTimer *m_stayCheck = nullptr;
+    // Room added below a short list so that it could scroll the row back in place.
+    int m_stayRoom = 0;
 };

@@ -151,7 +151,7 @@ void SalesScreen::render() {
 
 QWidget *SalesScreen::cardAt(int index) {
     const Sale sale = m_shown.at(index);
-    auto *card = new SaleCard(sale, bookCurrency(), m_session.timeZone(), grid());
+    auto *card = new SaleCard(sale, bookCurrency(), grid());
     const qint64 id = sale.id;
     connect(card, &SaleCard::documentClicked, this,
             [this, id] { openDocument(SalesApi::saleDocumentPath(id), QStringLiteral("sale-%1.pdf").arg(id)); });

@@ -21,6 +21,7 @@
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/pill.h"
+#include "ui/kit/quantity_stepper.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
@@ -95,6 +96,8 @@ InvoiceFormScreen::InvoiceFormScreen(ApiService &api, Session &session, QWidget 
     setupLines();
     setupTotals();
     addRefreshKeys(this, [this] { loadContext(); });
+    Navigator::guardLeave(
+        this, [] { return LeaveQuestion::forNew(tr2("¿Descartar esta factura?", "Discard this invoice?")); });
     onLanguageChange(this, [this] {
         appBar()->setTitle(tr2("Nueva factura", "New invoice"));
         const QStringList captions{tr2("Cliente", "Customer"), tr2("Documento", "Document"), tr2("Moneda", "Currency"),
@@ -401,6 +404,10 @@ void InvoiceFormScreen::removeLine(int index) {
     m_lines.removeAt(index);
     renderLines();
     renderTotals();
+    // The focus stays in the lines: on the concept that took the removed one's place.
+    const int next = std::min(index, int(m_lines.size()) - 1);
+    if (auto *what = findChild<QLineEdit *>(QStringLiteral("invoiceConcept_%1").arg(next)))
+        what->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Issuing -----------------------------------------------------------------------------
@@ -580,6 +587,8 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
         auto *close = new IconButton(QStringLiteral("close"), tr2("Quitar", "Remove"), box);
         close->setObjectName(QStringLiteral("invoiceRemoveLine_%1").arg(index));
         close->setEnabled(!m_issuing);
+        // Out of the Tab path: a Space meant for the form never deletes a line.
+        close->setFocusPolicy(Qt::NoFocus);
         connect(close, &QAbstractButton::clicked, this, [this, index] { removeLine(index); });
         top->addWidget(close);
     }
@@ -588,26 +597,14 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(Metrics::kSpace8);
-    auto *minus = new IconButton(QStringLiteral("remove"), tr2("Menos", "Fewer"), box);
-    minus->setObjectName(QStringLiteral("invoiceMinus_%1").arg(index));
-    minus->setEnabled(!m_issuing && form.line.quantity > 1);
-    auto *quantity = new TextLabel(QString::number(form.line.quantity), TextStyle::BodyStrong, ColorRole::Text, box);
-    quantity->setObjectName(QStringLiteral("invoiceQuantity_%1").arg(index));
-    quantity->setAlignment(Qt::AlignCenter);
-    auto *plus = new IconButton(QStringLiteral("add"), tr2("Más", "More"), box);
-    plus->setObjectName(QStringLiteral("invoicePlus_%1").arg(index));
-    plus->setEnabled(!m_issuing);
-    auto step = [this, index](int by) {
-        if (m_issuing || index >= m_lines.size() || m_lines[index].line.quantity + by < 1)
-            return;
-        m_lines[index].line.quantity += by;
-        renderLines();
-        renderTotals();
-    };
-    connect(minus, &QAbstractButton::clicked, this, [step] { step(-1); });
-    connect(plus, &QAbstractButton::clicked, this, [step] { step(1); });
-    for (QWidget *w : {static_cast<QWidget *>(minus), static_cast<QWidget *>(quantity), static_cast<QWidget *>(plus)})
-        bottom->addWidget(w);
+    // One stop for the keyboard between the concept and the price.
+    auto *quantity = new QuantityStepper(form.line.quantity, box);
+    quantity->setObjectName(QStringLiteral("invoiceStepper_%1").arg(index));
+    quantity->setNames(QStringLiteral("invoiceMinus_%1").arg(index), QStringLiteral("invoiceQuantity_%1").arg(index),
+                       QStringLiteral("invoicePlus_%1").arg(index));
+    quantity->setRange(1);
+    quantity->setEnabled(!m_issuing);
+    bottom->addWidget(quantity);
     bottom->addStretch(1);
     bottom->addWidget(new TextLabel(currencyMark(m_currency), TextStyle::Body, ColorRole::Muted, box));
     auto *price = new TextField(QString(), box);
@@ -645,6 +642,14 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
     });
     connect(priceEdit, &QLineEdit::editingFinished, amount, showAmount);
     connect(price, &TextField::submitted, this, &InvoiceFormScreen::issue);
+    // A step redraws only its own line's amount and the totals: the stepper keeps the focus.
+    connect(quantity, &QuantityStepper::valueChanged, this, [this, index, showAmount](int value) {
+        if (m_issuing || index >= m_lines.size())
+            return;
+        m_lines[index].line.quantity = value;
+        showAmount();
+        renderTotals();
+    });
     bottom->addWidget(price);
     column->addLayout(bottom);
     column->addWidget(amount);

@@ -72,6 +72,9 @@ SalesTaxRateDialog::SalesTaxRateDialog(const QString &state, const QString &rate
     connect(save, &QPushButton::clicked, this, &SalesTaxRateDialog::save);
     connect(m_rate, &TextField::submitted, this, &SalesTaxRateDialog::save);
     connect(m_note, &TextField::submitted, this, &SalesTaxRateDialog::save);
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(tr2("¿Descartar los cambios de la tasa?", "Discard the changes to this rate?"));
+    });
     QTimer::singleShot(0, m_rate->edit(), [edit = m_rate->edit()] {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();

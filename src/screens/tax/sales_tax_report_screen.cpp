@@ -233,7 +233,7 @@ void SalesTaxReportScreen::render() {
     m_totals->setVisible(any);
     m_empty->setVisible(!any);
     m_taxCollected->setText(money(m_report->taxCollected));
-    m_totalsLine->setText(money(m_report->grossSales) + tr2(" vendido en ", " sold across ") +
+    m_totalsLine->setText(moneyInText(m_report->grossSales) + tr2(" vendido en ", " sold across ") +
                           QString::number(m_report->sales) + tr2(" ventas", " sales"));
     renderCards();
 }

@@ -101,6 +101,10 @@ SunatScreen::SunatScreen(ApiService &api, Session &session, QWidget *parent)
     });
     retranslate();
     load();
+    Navigator::guardLeave(this, [] {
+        return LeaveQuestion::forChanges(
+            tr2("¿Descartar los cambios de facturación electrónica?", "Discard the electronic receipts changes?"));
+    });
 }
 
 void SunatScreen::setupStates() {
@@ -401,10 +405,13 @@ void SunatScreen::stored(const Result<SunatIssuer> &answer, const QString &done,
     if (answer.ok()) {
         ++m_stored;
         Navigator::markChanged(this);
-        if (what == Stored::Certificate)
+        if (what == Stored::Certificate) {
             takeCertificate(answer.value());
-        else
+        } else {
             apply(answer.value());
+            if (LeaveGuard *guard = LeaveGuard::of(this))
+                guard->markSaved();
+        }
         SnackBar::show(this, done);
     } else {
         SnackBar::show(this, errorText(answer.error()));

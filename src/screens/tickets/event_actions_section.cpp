@@ -7,40 +7,57 @@
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_scan_screen.h"
 #include "screens/tickets/ticket_sell_screen.h"
-#include "ui/flow_layout.h"
 #include "ui/kit/button.h"
+#include "ui/kit/divider_line.h"
 #include "ui/metrics.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QVBoxLayout>
 
-// The bar's buttons at their own width, on one line where the column is wide
-// enough for their captions and on two where it is not.
+// A white bar under a thin line: Sell across the page's column, and under it
+// the quiet actions sharing the line (Hand out alone takes it all on a raffle).
 void TicketEventPage::setupActionsBar() {
-    m_actionsBar = new QWidget(this);
+    auto *bar = new QFrame(this);
+    bar->setProperty("bar", true);
+    m_actionsBar = bar;
     m_actionsBar->setObjectName(QStringLiteral("eventActions"));
-    auto *outer = new QHBoxLayout(m_actionsBar);
+    auto *stack = new QVBoxLayout(m_actionsBar);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(new DividerLine(Qt::Horizontal, 0, m_actionsBar));
+    auto *outer = new QHBoxLayout;
     outer->setContentsMargins(Metrics::kPageSide, Metrics::kSpace10, Metrics::kPageSide, Metrics::kSpace16);
+    stack->addLayout(outer);
     auto *holder = new QWidget(m_actionsBar);
+    holder->setObjectName(QStringLiteral("eventActionsColumn"));
     holder->setMaximumWidth(ticket_parts::kColumnWidth);
-    auto *flow = new FlowLayout(holder, Metrics::kSpace8);
-    flow->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Metrics::kSpace8);
     auto *sell = new Button(tr2("Vender", "Sell"), Button::Kind::Primary, holder);
     sell->setObjectName(QStringLiteral("eventSell"));
     sell->setIconName(QStringLiteral("point_of_sale"));
+    sell->setCompact(true);
     connect(sell, &QPushButton::clicked, this, &TicketEventPage::sell);
-    flow->addWidget(sell);
+    column->addWidget(sell);
+    auto *quiet = new QHBoxLayout;
+    quiet->setSpacing(Metrics::kSpace8);
     auto *scan = new Button(tr2("Escanear", "Scan"), Button::Kind::Outline, holder);
     scan->setObjectName(QStringLiteral("eventScan"));
     scan->setIconName(QStringLiteral("qr_code_scanner"));
+    scan->setCompact(true);
     connect(scan, &QPushButton::clicked, this, &TicketEventPage::scan);
-    flow->addWidget(scan);
+    quiet->addWidget(scan, 1);
     m_scanButton = scan;
     auto *assign = new Button(tr2("Entregar", "Hand out"), Button::Kind::Outline, holder);
     assign->setObjectName(QStringLiteral("eventAssign"));
     assign->setIconName(QStringLiteral("volunteer_activism"));
+    assign->setCompact(true);
     connect(assign, &QPushButton::clicked, this, &TicketEventPage::assign);
-    flow->addWidget(assign);
+    quiet->addWidget(assign, 1);
+    column->addLayout(quiet);
     outer->addWidget(holder);
     setFooter(m_actionsBar);
 }

@@ -56,6 +56,10 @@ TicketAssignScreen::TicketAssignScreen(ApiService &api, const TicketEvent &event
     setupBar();
     body()->addStretch(1);
     render();
+    // Plates counted are input too, though clicked rather than typed.
+    LeaveGuard *guard = Navigator::guardLeave(
+        this, [] { return LeaveQuestion::forNew(tr2("¿Descartar esta entrega?", "Discard this hand-over?")); });
+    guard->setRule([this, guard] { return guard->typed() || !m_basket.isEmpty(); });
     m_name->edit()->setFocus();
 }
 

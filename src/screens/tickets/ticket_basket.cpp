@@ -5,12 +5,14 @@
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -28,13 +30,13 @@ int basketValueOf(const List &list, qint64 key) {
     return 0;
 }
 
-// One extra of a plate: at 0 a chip that adds one; from 1 on the chip
-// with a minus, the count and a plus.
+// One extra of a plate: at 0 a chip that adds one wherever it is clicked;
+// from 1 on the chip with a minus, the count and a plus.
 class ExtraCounter : public QFrame {
 public:
     ExtraCounter(const TicketEventProduct &extra, const QString &currency, int count, bool canGrow,
                  std::function<void(int)> changed, QWidget *parent)
-        : QFrame(parent), m_count(count) {
+        : QFrame(parent), m_count(count), m_adds(count == 0 && canGrow), m_changed(changed) {
         setObjectName(QStringLiteral("extraCounter"));
         setProperty("extraId", extra.id);
         setProperty("canGrow", canGrow);
@@ -52,6 +54,9 @@ public:
             line->addWidget(add);
             line->addWidget(new TextLabel(label, TextStyle::Small, canGrow ? ColorRole::Text : ColorRole::Hint, this));
             line->addSpacing(Metrics::kSpace6);
+            if (m_adds)
+                setCursor(Qt::PointingHandCursor);
+            Theme::repaintOnChange(this);
             return;
         }
         line->addWidget(new TextLabel(label, TextStyle::Small, ColorRole::Text, this));
@@ -83,9 +88,24 @@ protected:
         p.setBrush(themeColor(m_count > 0 ? ColorRole::Tint : ColorRole::Surface));
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     }
+    // The label passes its clicks on to the chip.
+    void mousePressEvent(QMouseEvent *event) override {
+        if (m_adds && event->button() == Qt::LeftButton)
+            event->accept();
+        else
+            QFrame::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (m_adds && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_changed(1);
+        else
+            QFrame::mouseReleaseEvent(event);
+    }
 
 private:
     int m_count;
+    bool m_adds;
+    std::function<void(int)> m_changed;
 };
 
 } // namespace
@@ -212,7 +232,8 @@ QList<TicketOrderLine> TicketBasket::lines() const {
 
 StepperRound::StepperRound(const QString &iconName, QWidget *parent) : QAbstractButton(parent), m_iconName(iconName) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // As the kit's buttons: a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     Theme::repaintOnChange(this);
 }
 
@@ -247,7 +268,7 @@ QString PlateStepper::extrasLine(const TicketBasket &basket, const TicketEventPr
     const Cents extras = basket.extrasTotal(plate);
     if (!extras.isPositive())
         return {};
-    return QStringLiteral("+") + money(extras, basket.event().currency) +
+    return QStringLiteral("+") + moneyInText(extras, basket.event().currency) +
            tr2(" en extras, repartidos entre los %1 tickets", " in extras, shared over the %1 tickets")
                .arg(basket.countOf(plate));
 }
@@ -299,13 +320,20 @@ PlateStepper::PlateStepper(TicketBasket &basket, const TicketEventProduct &plate
     });
     top->addWidget(plus);
     column->addLayout(top);
-    if (const QString line = extrasLine(basket, plate); !line.isEmpty()) {
-        auto *label = new TextLabel(line, TextStyle::Small, ColorRole::Primary, this);
+    const bool extras = n >= 1 && !basket.offeredOn(plate).isEmpty();
+    if (const QString line = extrasLine(basket, plate); !line.isEmpty() || extras) {
+        // A blank line's room while there is no line yet.
+        auto *label = new TextLabel(line.isEmpty() ? QStringLiteral(" ") : line, TextStyle::Small, ColorRole::Primary,
+                                    this);
         label->setObjectName(QStringLiteral("plateExtrasLine"));
         label->setWordWrap(true);
+        // Over the chips, the line keeps its room until the first extra:
+        // the chip just clicked stays under the pointer.
+        keepRoomWhenHidden(label);
+        label->setVisible(!line.isEmpty());
         column->addWidget(label);
     }
-    if (n >= 1 && !basket.offeredOn(plate).isEmpty())
+    if (extras)
         setupExtras(basket, plate, changed);
 }
 

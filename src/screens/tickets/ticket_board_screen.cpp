@@ -335,6 +335,7 @@ BuyerSheet::BuyerSheet(const QString &totalText, QWidget *parent) : QWidget(pare
     connect(m_name, &TextField::submitted, this, finish);
     connect(m_phone, &TextField::submitted, this, finish);
     column->addWidget(mark);
+    ticket_parts::guardBuyer(this);
     m_name->edit()->setFocus();
 }
 

@@ -53,6 +53,12 @@ TicketEventPage::TicketEventPage(ApiService &api, Session &session, const std::o
         if (!m_event)
             setupNewNote();
         setupSaveBar();
+        const bool isNew = !m_event;
+        Navigator::guardLeave(this, [isNew] {
+            return LeaveQuestion::forRecord(
+                isNew, tr2("¿Descartar este evento?", "Discard this event?"),
+                tr2("¿Descartar los cambios del evento?", "Discard the changes to this event?"));
+        });
     } else {
         m_deleteButton = appBar()->addAction(QStringLiteral("delete"), tr2("Eliminar evento", "Delete event"),
                                              QStringLiteral("eventDelete"));
@@ -209,6 +215,8 @@ void TicketEventPage::save(bool pop) {
                 return;
             self->m_event = saved;
             self->m_busy = false;
+            if (LeaveGuard *guard = LeaveGuard::of(self))
+                guard->markSaved();
             self->render();
             emit self->settled();
             if (!pop)

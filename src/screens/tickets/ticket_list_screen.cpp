@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
 #include "screens/tickets/tint_panel.h"
@@ -489,14 +490,17 @@ void TicketPurchaseSheet::collect() {
         if (!self || !amount)
             return;
         const Cents paid = *amount;
+        const qint64 eventId = self->m_event.id;
+        const QString key = self->m_payKey.forContent(TicketsApi::paymentContent(eventId, ids, paid.units()));
         self->m_calls.push_back(self->m_api.tickets().collectOnTickets(
-            self->m_event.id, ids, paid.units(), self, [self, paid, currency](Result<QList<Ticket>> r) {
+            eventId, ids, paid.units(), key, self, [self, paid, currency](Result<QList<Ticket>> r) {
                 if (!self)
                     return;
                 emit self->answered();
                 if (!r.ok())
                     return say(self, errorText(r.error()), true);
                 Navigator::markChanged(self);
+                self->m_payKey.settle();
                 say(self, tr2("Abono de %1 registrado", "%1 recorded").arg(money(paid, currency)));
                 if (Navigator *nav = Navigator::of(self))
                     nav->finish(self);
@@ -542,6 +546,7 @@ AskBuyerDialog::AskBuyerDialog(const QString &total, int count, QWidget *parent)
     row->addWidget(cancel);
     row->addWidget(sell);
     column->addLayout(row);
+    ticket_parts::guardBuyer(this);
     m_name->edit()->setFocus();
 }
 
@@ -576,8 +581,9 @@ AskAmountDialog::AskAmountDialog(Cents owed, const QString &currency, QWidget *p
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     column->addWidget(new TextLabel(tr2("Registrar abono", "Record a payment"), TextStyle::TitleMedium, ColorRole::Text, this));
-    auto *note = new TextLabel(tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(money(owed, currency)),
-                               TextStyle::Body, ColorRole::Muted, this);
+    auto *note = new TextLabel(
+        tr2("Deben %1 de esta compra.", "%1 is owed on this purchase.").arg(moneyInText(owed, currency)),
+        TextStyle::Body, ColorRole::Muted, this);
     note->setWordWrap(true);
     column->addWidget(note);
     m_amount = new TextField(QString(), this);

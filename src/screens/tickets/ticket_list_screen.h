@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/tickets.h"
 #include "screens/tickets/ticket_purchase.h"
@@ -112,6 +113,8 @@ private:
     TicketEvent m_event;
     QList<Ticket> m_tickets;
     std::vector<CallHandle> m_calls;
+    // Minted when a payment is confirmed, kept while the same payment is sent again.
+    IdempotencyKey m_payKey;
 };
 
 // Who bought numbers nobody had taken: name and phone, both optional.

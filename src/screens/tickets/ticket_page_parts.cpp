@@ -8,6 +8,7 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -52,14 +53,35 @@ void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<voi
     column->setSpacing(Metrics::kSpace10);
     for (const TicketEventProduct &plate : basket.plates())
         column->addWidget(new PlateStepper(basket, plate, changed, inner));
+    QList<QWidget *> old;
     while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
+        if (QWidget *w = item->widget())
+            old << w;
         delete item;
     }
     slot->addWidget(inner);
+    inner->show();
+    // The control the keyboard was on goes on in the new cards before the old
+    // ones go: a focus left to find its own way would scroll the page.
+    QWidget *focus = QApplication::focusWidget();
+    for (QWidget *w : std::as_const(old)) {
+        if (focus && w->isAncestorOf(focus)) {
+            const qsizetype at = w->findChildren<QWidget *>(focus->objectName()).indexOf(focus);
+            const QList<QWidget *> now = inner->findChildren<QWidget *>(focus->objectName());
+            if (at >= 0 && at < now.size() && now[at]->isEnabled())
+                now[at]->setFocus(Qt::TabFocusReason);
+            else
+                focus->clearFocus();
+        }
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void guardBuyer(QWidget *form) {
+    Navigator::guardLeave(form, [] {
+        return LeaveQuestion::forNew(tr2("¿Descartar los datos del comprador?", "Discard the buyer's details?"));
+    });
 }
 
 } // namespace ticket_parts

@@ -10,6 +10,7 @@
 
 class Button;
 class Page;
+class QWidget;
 class QVBoxLayout;
 class TicketBasket;
 struct TicketEvent;
@@ -32,5 +33,9 @@ void addNothingToSell(Page *page, const TicketEvent &event, const QString &prefi
 // Fills the slot with a stepper per plate of the basket, dropping the ones it
 // held; changed runs after every step.
 void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<void()> &changed);
+
+// Guards a sheet or dialog that asks who bought some numbers: a name or a
+// phone typed there is not dropped by Escape.
+void guardBuyer(QWidget *form);
 
 } // namespace ticket_parts

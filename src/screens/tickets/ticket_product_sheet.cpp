@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/tint_panel.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -83,6 +84,11 @@ TicketProductSheet::TicketProductSheet(ApiService &api, const TicketEvent &event
         setupStock();
     setupButtons();
     render();
+    const bool isNew = !m_product;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(isNew, tr2("¿Descartar este artículo?", "Discard this item?"),
+                                        tr2("¿Descartar los cambios del artículo?", "Discard the changes to this item?"));
+    });
     if (!m_product)
         m_name->edit()->setFocus();
 }
@@ -118,6 +124,7 @@ void TicketProductSheet::setupFields() {
     static_cast<QVBoxLayout *>(layout())->addLayout(prices);
     m_margin = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Income, this);
     m_margin->setObjectName(QStringLiteral("productMargin"));
+    keepRoomWhenHidden(m_margin);
     layout()->addWidget(m_margin);
 
     m_quantity = new TextField(raffle  ? tr2("Cuántos números", "How many numbers")

@@ -178,9 +178,8 @@ void TicketScanScreen::setupCamera() {
     m_camera->feed()->setReportOnce(true);
     connect(m_camera->feed(), &CameraFeed::captured, this, &TicketScanScreen::onScan);
     auto *noCamera = new TextLabel(
-        tr2("Esta pantalla necesita la cámara. Si la estás probando en el simulador, no hay ninguna — escribe el número "
-            "del ticket abajo.",
-            "This screen needs the camera. If you are on a simulator there is none — type the ticket number below."),
+        tr2("Esta pantalla necesita una cámara. Si esta computadora no tiene, escribe el número del ticket abajo.",
+            "This screen needs a camera. If this computer has none, type the ticket number below."),
         TextStyle::Body, ColorRole::Muted, m_camera);
     noCamera->setObjectName(QStringLiteral("scanNoCamera"));
     noCamera->setWordWrap(true);
@@ -278,7 +277,7 @@ void TicketScanScreen::renderAnswer() {
         if (const QString holder = t->holderName.value_or(QString()).trimmed(); !holder.isEmpty())
             lines << holder;
         if (m_last->reason == u"already" && t->redeemedAt)
-            lines << tr2("Entregado %1", "Handed over %1").arg(DateText::time(t->redeemedAt->toLocalTime().time()));
+            lines << tr2("Entregado %1", "Handed over %1").arg(DateText::time(*t->redeemedAt));
         for (const QString &line : lines) {
             auto *label = new TextLabel(line, TextStyle::TitleMedium, ColorRole::OnPrimary, m_answer);
             label->setObjectName(QStringLiteral("scanAnswerLine"));

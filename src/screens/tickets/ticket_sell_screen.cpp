@@ -54,6 +54,10 @@ TicketSellScreen::TicketSellScreen(ApiService &api, const TicketEvent &event, QW
     setupChargeBar();
     body()->addStretch(1);
     render();
+    // Plates counted are input too, though clicked rather than typed.
+    LeaveGuard *guard = Navigator::guardLeave(
+        this, [] { return LeaveQuestion::forNew(tr2("¿Descartar esta venta?", "Discard this sale?")); });
+    guard->setRule([this, guard] { return guard->typed() || !m_basket.isEmpty(); });
 }
 
 void TicketSellScreen::setupNotices() {
@@ -185,14 +189,15 @@ void TicketSellScreen::charge() {
     const Cents owed = total - charged;
     const int count = m_basket.count();
     ConfirmOptions ask;
-    ask.title = tr2("¿Cobrar %1?", "Charge %1?").arg(money(charged, m_event.currency));
+    ask.title = tr2("¿Cobrar %1?", "Charge %1?").arg(moneyInText(charged, m_event.currency));
     ask.message = count == 1 ? tr2("Se emite 1 ticket y el cobro queda registrado. Los tickets emitidos no se borran.",
                                    "1 ticket is issued and the money is recorded. Issued tickets are not deleted.")
                              : tr2("Se emiten %1 tickets y el cobro queda registrado. Los tickets emitidos no se borran.",
                                    "%1 tickets are issued and the money is recorded. Issued tickets are not deleted.")
                                    .arg(count);
     if (owed.isPositive())
-        ask.message += QStringLiteral("\n\n") + tr2("Queda debiendo %1", "Still owing %1").arg(money(owed, m_event.currency));
+        ask.message += QStringLiteral("\n\n") +
+                       tr2("Queda debiendo %1", "Still owing %1").arg(moneyInText(owed, m_event.currency));
     ask.confirmText = tr2("Sí, cobrar", "Yes, charge");
     ask.cancelText = tr2("Cancelar", "Cancel");
     QPointer<TicketSellScreen> self(this);
@@ -209,10 +214,11 @@ void TicketSellScreen::send(Cents) {
     const QString phone = m_phone->trimmedText();
     QPointer<TicketSellScreen> self(this);
     const QList<TicketOrderLine> lines = m_basket.lines();
-    const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines));
+    const QString name = m_name->trimmedText();
+    const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines, name, phone, m_paid));
     m_sale = m_api.tickets().sellTickets(
-        m_event.id, lines, m_name->trimmedText(), phone, m_paid ? std::optional(m_paid->units()) : std::nullopt, key,
-        this, [self, phone](Result<QList<Ticket>> r) {
+        m_event.id, lines, name, phone, m_paid ? std::optional(m_paid->units()) : std::nullopt, key, this,
+        [self, phone](Result<QList<Ticket>> r) {
             if (!self)
                 return;
             emit self->answered();

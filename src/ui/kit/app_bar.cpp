@@ -30,7 +30,7 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
         if (m_pageHandlesBack)
             return;
         if (Navigator *navigator = Navigator::of(this))
-            navigator->finish(this);
+            navigator->leave(this);
     });
 }
 

@@ -31,8 +31,9 @@ public:
     void setForeground(ColorRole role);
 
 signals:
-    // By default the back button closes the page through its navigator;
-    // a connection here comes in addition.
+    // By default the back button leaves the page through its navigator
+    // (which asks first while a guarded form holds unsaved input); a
+    // connection here comes in addition.
     void backClicked();
 
 protected:

@@ -72,6 +72,12 @@ void Button::setCompact(bool compact) {
     repolish();
 }
 
+void Button::setSmall(bool small) {
+    setProperty("small", small);
+    repolish();
+    refreshIcon();
+}
+
 void Button::setDestructive(bool destructive) {
     setProperty("destructive", destructive);
     repolish();
@@ -170,7 +176,7 @@ void Button::refreshIcon() {
         setIcon(QIcon());
         return;
     }
-    const int size = m_kind == Kind::Chip || m_kind == Kind::Link ? 16 : 20;
+    const int size = m_kind == Kind::Chip || m_kind == Kind::Link || property("small").toBool() ? 16 : 20;
     setIcon(Icon::icon(m_iconName, foreground(), size));
     setIconSize(QSize(size, size));
 }

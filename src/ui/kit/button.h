@@ -38,6 +38,9 @@ public:
     // A Material icon before the caption, or after it with trailing = true.
     void setIconName(const QString &name, bool trailing = false);
     void setCompact(bool compact);
+    // A small button, kSmallButtonHeight high in small type: an action inside
+    // a list row (a shop item's Add).
+    void setSmall(bool small);
     // A text button in the danger colour (discard, remove).
     void setDestructive(bool destructive);
     // A row with the divider's border on white.
