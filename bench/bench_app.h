@@ -16,15 +16,18 @@
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
 #include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
 
 #include <httplib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -96,21 +99,33 @@ inline ApiService *signedInChild(const QStringList &measureArgs) {
 }
 
 // Pushes the screen make() builds on the window and waits (timeoutMs at the
-// most) for its loaded signal, then for the event loop to lay out and paint
-// its first cards: the milliseconds from the making to the painted cards.
+// most) for its signal that the first cards are in (`shown`), then for the
+// event loop to lay out and paint them: the milliseconds from the making to
+// the painted cards. Then waits for the whole list (`loaded`) when it comes
+// after its first cards.
 template <typename Screen, typename Make>
-double openTimed(Gallery::Window &window, Make make, Screen *&screen, int timeoutMs = 60000) {
+double openTimed(Gallery::Window &window, Make make, Screen *&screen, void (Screen::*shown)(), int timeoutMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     screen = make();
+    QObject watch;
+    bool whole = false;
+    QObject::connect(screen, &Screen::loaded, &watch, [&whole] { whole = true; });
     QEventLoop loop;
-    QObject::connect(screen, &Screen::loaded, &loop, &QEventLoop::quit);
+    QObject::connect(screen, shown, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     window.navigator()->push(screen);
     loop.exec();
     QCoreApplication::processEvents();
     screen->repaint();
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (!whole) {
+        QEventLoop rest;
+        QObject::connect(screen, &Screen::loaded, &rest, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &rest, &QEventLoop::quit);
+        rest.exec();
+    }
+    return ms;
 }
 
 // The server's answer to path alone, as the app asks it (the session's
@@ -147,19 +162,43 @@ int cardsOnView(const QWidget *screen, QStringView prefix = {}) {
     return cards;
 }
 
+// Types `text` (plain ASCII, as QTest types it) into a list's search field
+// a key at a time, then rubs it out, each keystroke timed to the list drawn again on screen: prints
+// "key_ms=..." for each.
+inline void timeKeystrokes(QWidget *screen, QLineEdit *edit, const QString &text) {
+    edit->setFocus();
+    const auto timed = [screen](const auto &press) {
+        QElapsedTimer clock;
+        clock.start();
+        press();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        screen->repaint();
+        std::printf("key_ms=%.3f\n", double(clock.nsecsElapsed()) / 1e6);
+    };
+    for (const QChar c : text)
+        timed([&] { QTest::keyClicks(edit, QString(c)); });
+    for (qsizetype i = 0; i < text.size(); ++i)
+        timed([&] { QTest::keyClick(edit, Qt::Key_Backspace); });
+}
+
 // Opens the list screen make() builds `opens` times on the window (each
-// popped before the next), printing "open_ms=..." for each and "rss_kb=..."
-// after the last. firstCards(screen) says whether an open brought the whole
-// list and its first cards on view (and on stderr what it saw when not);
-// false at the first open that did not.
+// popped before the next), printing "open_ms=..." for each, then types
+// `typed` into its search when it has one (timeKeystrokes), and prints
+// "rss_kb=..." at the end. firstCards(screen) says whether an open brought
+// the whole list and its first cards on view (and on stderr what it saw when
+// not); false at the first open that did not.
 template <typename Screen, typename Make, typename FirstCards>
-bool timeOpens(Gallery::Window &window, int opens, Make make, FirstCards firstCards, int timeoutMs = 60000) {
+bool timeOpens(Gallery::Window &window, int opens, Make make, FirstCards firstCards, void (Screen::*shown)(),
+               const QString &typed = {}, int timeoutMs = 60000) {
     for (int i = 0; i < opens; ++i) {
         Screen *screen = nullptr;
-        const double ms = openTimed(window, make, screen, timeoutMs);
+        const double ms = openTimed(window, make, screen, shown, timeoutMs);
         if (!firstCards(screen))
             return false;
         std::printf("open_ms=%.3f\n", ms);
+        if (i + 1 == opens && opens > 1 && !typed.isEmpty())
+            timeKeystrokes(screen, screen->searchBar()->edit(), typed);
         if (i + 1 == opens)
             std::printf("rss_kb=%lld\n", residentKb());
         window.navigator()->pop();
@@ -169,38 +208,59 @@ bool timeOpens(Gallery::Window &window, int opens, Make make, FirstCards firstCa
 }
 
 // A list benchmark's measuring child ("--measure ...", see listMain) for the
-// list Screen(api, session) shows: signed in, the answer to path timed, then
-// the screen opened on a desktop-sized window (timeAnswer, timeOpens). The
-// exit code.
+// list Screen(api, session) shows: signed in, the screen opened on a
+// desktop-sized window (timeOpens, with `typed` into its search), then the
+// answer to path timed alone (timeAnswer). The exit code.
 template <typename Screen, typename FirstCards>
 int measureAnswerAndOpens(const QStringList &measureArgs, const char *path, int requests, int opens,
-                          FirstCards firstCards) {
+                          FirstCards firstCards, void (Screen::*shown)(), const QString &typed = {}) {
     ApiService *const api = signedInChild(measureArgs);
-    if (!api || !timeAnswer(measureArgs.value(0), *api, path, requests))
+    if (!api)
         return 1;
     Gallery::Window window(Gallery::kDesktop);
     window.show(new QWidget);
-    const bool opened = timeOpens<Screen>(
-        window, opens, [api] { return new Screen(*api, api->session()); }, firstCards, 120000);
-    return opened ? 0 : 1;
+    if (!timeOpens<Screen>(
+            window, opensOf(measureArgs, opens), [api] { return new Screen(*api, api->session()); }, firstCards, shown,
+            typed, 120000))
+        return 1;
+    return firstOnly(measureArgs) || timeAnswer(measureArgs.value(0), *api, path, requests) ? 0 : 1;
 }
 
-// A list measured by timeAnswer and timeOpens at each size (runSizes): the
-// answer's time and size, the opens and the memory, then the summary line
-// scripts/bench reads.
+// The figures of a list at one size as scripts/bench reads them: the opens
+// (the cold one, the first and the later ones of a session), the search
+// keystrokes and the memory, each printed as a row under `name`.
+inline ListFigures listFigures(const QByteArray &name, const Figures &f, const char *opens = "open_ms") {
+    ListFigures list;
+    list.cold = figure(f, QByteArray("cold_") + opens);
+    list.opens = figure(f, opens);
+    list.keys = figure(f, "key_ms");
+    list.residentKb = residentOf(f);
+    const std::vector<double> later(list.opens.size() > 1 ? list.opens.begin() + 1 : list.opens.end(),
+                                    list.opens.end());
+    printRow((name + "first open, answer written anew").constData(), spread(list.cold), "ms");
+    printRow((name + "first open of a session").constData(),
+             spread(list.opens.empty() ? list.opens : std::vector<double>{list.opens.front()}), "ms");
+    printRow((name + "later opens").constData(), spread(later), "ms");
+    if (!list.keys.empty())
+        printRow((name + "search keystroke").constData(), spread(list.keys), "ms");
+    printMemory(name, list.residentKb, "after the run");
+    return list;
+}
+
+// A list measured by timeOpens and timeAnswer at each size (runSizes): the
+// answer's time and size, the opens, keystrokes and memory, then the summary
+// line scripts/bench reads.
 inline int runAnswerAndOpens(const char *list, const char *path, const std::vector<int> &sizes, const char *serverBinary) {
     const QByteArray title = QByteArray("bench_") + list + ": " + path + " over HTTP and the " + list +
                              " screen to its first cards, server in its own process";
     return runSizes(title.constData(), sizes, serverBinary, [&](int size, const Figures &f) {
-        const std::vector<double> server = figure(f, "server_ms"), kib = figure(f, "kib"), ms = figure(f, "open_ms");
-        const long long rss = residentOf(f);
+        const std::vector<double> server = figure(f, "server_ms"), kib = figure(f, "kib");
         const QByteArray name = QByteArray::number(size) + ' ' + list + ": ";
         printRow((name + "GET " + path).constData(), spread(server), "ms");
         printRow((name + "answer").constData(), spread(kib), "KiB");
-        printRow((name + "open").constData(), spread(ms), "ms");
-        printMemory(name, rss, "after the opens");
-        printSummary(list, size, spread(ms), rss);
-        return !ms.empty() && !server.empty();
+        const ListFigures figures = listFigures(name, f);
+        printSummary(list, size, figures);
+        return !figures.opens.empty() && !figures.cold.empty() && !server.empty();
     });
 }
 

@@ -85,15 +85,17 @@ int measure(const QStringList &args) {
 
     Gallery::Window window;
     window.show(new QWidget);
+    // Its search asks the server for a page, after a pause in the typing: not a keystroke's work.
     const bool opened = bench::timeOpens<CustomersScreen>(
-        window, kOpens, [&api] { return new CustomersScreen(api, api.session()); },
+        window, bench::opensOf(args, kOpens), [&api] { return new CustomersScreen(api, api.session()); },
         [](CustomersScreen *screen) {
             const int cards = bench::cardsOnView(screen, u"customer_");
             if (cards >= 1 && screen->customers() && !screen->customers()->isEmpty())
                 return true;
             std::fprintf(stderr, "%d customer cards on view\n", cards);
             return false;
-        });
+        },
+        &CustomersScreen::loaded);
     return opened ? 0 : 1;
 }
 
@@ -101,13 +103,9 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_customers: opening the customers screen to its first cards, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = bench::figure(f, "open_ms");
-            const long long rss = bench::residentOf(f);
-            const QByteArray name = QByteArray::number(size) + " customers: ";
-            bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
-            bench::printMemory(name, rss, "after the opens");
-            bench::printSummary("customers", size, bench::spread(ms), rss);
-            return !ms.empty();
+            const bench::ListFigures list = bench::listFigures(QByteArray::number(size) + " customers: ", f);
+            bench::printSummary("customers", size, list);
+            return !list.opens.empty() && !list.cold.empty();
         });
 }
 

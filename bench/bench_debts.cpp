@@ -87,13 +87,16 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 
 int measure(const QStringList &args) {
     const int count = args[5].toInt();
-    return bench::measureAnswerAndOpens<DebtsScreen>(args, "/api/debts", kRequests, kOpens, [&](DebtsScreen *screen) {
-        const int cards = bench::cardsOnView<DebtCard>(screen);
-        if (cards >= 1 && screen->debts().size() == count)
-            return true;
-        std::fprintf(stderr, "%lld debts listed, %d cards on view\n", qsizetype(screen->debts().size()), cards);
-        return false;
-    });
+    return bench::measureAnswerAndOpens<DebtsScreen>(
+        args, "/api/debts", kRequests, kOpens,
+        [&](DebtsScreen *screen) {
+            const int cards = bench::cardsOnView<DebtCard>(screen);
+            if (cards >= 1 && screen->debts().size() == count)
+                return true;
+            std::fprintf(stderr, "%lld debts listed, %d cards on view\n", qsizetype(screen->debts().size()), cards);
+            return false;
+        },
+        &DebtsScreen::cardsShown, QStringLiteral("ez 12"));
 }
 
 } // namespace

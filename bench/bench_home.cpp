@@ -18,9 +18,9 @@
 #include "api/ledger_api.h"
 #include "support/gallery.h"
 
+#include "app/app_routes.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/home_screen.h"
-#include "screens/routes/app_routes.h"
 #include "shell/outbox.h"
 
 #include <QApplication>
@@ -61,11 +61,25 @@ int measure(const QStringList &args) {
     Outbox::instance().load();
     registerAppRoutes(api, api.session());
 
+    // The first open of the session: the home shown, to its first rows.
     Gallery::Window window;
+    QElapsedTimer first;
+    first.start();
     auto *home = new HomeScreen(ApiService::instance(), ApiService::instance().session());
-    window.show(home);
-    if (!QTest::qWaitFor([&] { return !home->isLoading() && home->entries().size() == entries; }, 60000))
+    {
+        QEventLoop loop;
+        QObject::connect(home, &HomeScreen::reloaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        window.show(home);
+        loop.exec();
+        QCoreApplication::processEvents();
+        home->repaint();
+    }
+    if (home->isLoading() || home->entries().size() != entries)
         return 1;
+    std::printf("reload_ms=%.3f\n", double(first.nsecsElapsed()) / 1e6);
+    if (bench::firstOnly(args))
+        return 0;
     for (int i = 0; i < kReloads; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -108,15 +122,11 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_home: reload to first rows and resident memory, server in its own process", sizes, TARVIK_SERVER_BINARY,
         [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = bench::figure(f, "reload_ms");
-            const std::vector<double> listMs = bench::figure(f, "list_ms");
-            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " entries: ";
-            bench::printRow((name + "reload").constData(), bench::spread(ms), "ms");
-            bench::printRow((name + "list call alone").constData(), bench::spread(listMs), "ms");
-            bench::printMemory(name, rss, "after the reloads");
-            bench::printSummary("home", size, bench::spread(ms), rss);
-            return !ms.empty();
+            bench::printRow((name + "list call alone").constData(), bench::spread(bench::figure(f, "list_ms")), "ms");
+            const bench::ListFigures list = bench::listFigures(name, f, "reload_ms");
+            bench::printSummary("home", size, list);
+            return !list.opens.empty() && !list.cold.empty();
         });
 }
 

@@ -77,13 +77,16 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 
 int measure(const QStringList &args) {
     const int count = args[5].toInt();
-    return bench::measureAnswerAndOpens<MembersScreen>(args, "/api/members", kRequests, kOpens, [&](MembersScreen *screen) {
-        const int cards = bench::cardsOnView<Card>(screen, u"member_");
-        if (cards >= 1 && screen->members().size() == count)
-            return true;
-        std::fprintf(stderr, "%lld members listed, %d cards on view\n", qsizetype(screen->members().size()), cards);
-        return false;
-    });
+    return bench::measureAnswerAndOpens<MembersScreen>(
+        args, "/api/members", kRequests, kOpens,
+        [&](MembersScreen *screen) {
+            const int cards = bench::cardsOnView<Card>(screen, u"member_");
+            if (cards >= 1 && screen->members().size() == count)
+                return true;
+            std::fprintf(stderr, "%lld members listed, %d cards on view\n", qsizetype(screen->members().size()), cards);
+            return false;
+        },
+        &MembersScreen::loaded);
 }
 
 } // namespace

@@ -100,13 +100,16 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
 }
 
 int measure(const QStringList &args) {
-    return bench::measureAnswerAndOpens<OrdersScreen>(args, "/api/orders", kRequests, kOpens, [&](OrdersScreen *screen) {
-        const int cards = bench::cardsOnView<OrderCard>(screen);
-        if (cards >= 1 && !screen->visible().isEmpty())
-            return true;
-        std::fprintf(stderr, "%lld orders listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
-        return false;
-    });
+    return bench::measureAnswerAndOpens<OrdersScreen>(
+        args, "/api/orders", kRequests, kOpens,
+        [&](OrdersScreen *screen) {
+            const int cards = bench::cardsOnView<OrderCard>(screen);
+            if (cards >= 1 && !screen->visible().isEmpty())
+                return true;
+            std::fprintf(stderr, "%lld orders listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
+            return false;
+        },
+        &OrdersScreen::cardsShown, QStringLiteral("ez 12"));
 }
 
 } // namespace

@@ -110,8 +110,11 @@ inline long long residentOf(const Figures &figures) {
 
 // How a list benchmark runs: a child seeds a server data folder with one book
 // per size ("--seed DIR SIZE..." prints "EMAIL PASSWORD BOOK..."), the stand-in
-// starts on it, and each size is measured in a child of its own ("--measure
-// URL DIR EMAIL PASSWORD BOOK SIZE"), whose figures go to report(). Returns the
+// starts on it, and each size is measured by two children in turn ("--measure
+// URL DIR EMAIL PASSWORD BOOK SIZE [first]"): the first only opens the list
+// once, the first time the stand-in is asked for that book's answer, as after
+// a write (its figures are given again under "cold_" and their own key); the
+// second is a later session, timed in full. report() gets both; returns the
 // process's exit code.
 inline int runSizes(const char *title, const std::vector<int> &sizes, const char *serverBinary,
                     const std::function<bool(int size, const Figures &)> &report) {
@@ -132,10 +135,13 @@ inline int runSizes(const char *title, const std::vector<int> &sizes, const char
     std::fflush(stdout);
     int failures = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {
-        const QByteArray out = runChild({QStringLiteral("--measure"), origin, dir, account[0], account[1],
-                                         account[2 + qsizetype(i)], QString::number(sizes[i])},
-                                        900000);
-        if (!report(sizes[i], figuresOf(out)))
+        const QStringList args{QStringLiteral("--measure"), origin, dir, account[0], account[1],
+                               account[2 + qsizetype(i)], QString::number(sizes[i])};
+        Figures figures;
+        for (const auto &[key, values] : figuresOf(runChild(args + QStringList{QStringLiteral("first")}, 900000)))
+            figures["cold_" + key] = values;
+        figures.merge(figuresOf(runChild(args, 900000)));
+        if (!report(sizes[i], figures))
             ++failures;
     }
     server.terminate();
@@ -143,8 +149,13 @@ inline int runSizes(const char *title, const std::vector<int> &sizes, const char
     return failures ? 1 : 0;
 }
 
+// Whether a measuring child only times the first open of the first session
+// (runSizes' "first"), and so how many opens it makes.
+inline bool firstOnly(const QStringList &measureArgs) { return measureArgs.value(6) == u"first"; }
+inline int opensOf(const QStringList &measureArgs, int opens) { return firstOnly(measureArgs) ? 1 : opens; }
+
 // The arguments of a list benchmark: "--seed DIR SIZE...", "--measure" and its
-// six, or the sizes to run (the defaults when none). seed and measure are
+// six (and "first"), or the sizes to run (the defaults when none). seed and measure are
 // this benchmark's own parts; returns the process's exit code.
 inline int listMain(const QStringList &args, const char *name, const std::vector<int> &defaults,
                     const std::function<int(const QString &dir, const std::vector<int> &sizes)> &seed,
@@ -154,7 +165,7 @@ inline int listMain(const QStringList &args, const char *name, const std::vector
         const std::vector<int> sizes = sizesOf(args.mid(2), {});
         return sizes.empty() ? 2 : seed(args[1], sizes);
     }
-    if (args.value(0) == u"--measure" && args.size() == 7)
+    if (args.value(0) == u"--measure" && (args.size() == 7 || (args.size() == 8 && args[7] == u"first")))
         return measure(args.mid(1));
     const std::vector<int> sizes = sizesOf(args, defaults);
     if (sizes.empty()) {

@@ -28,9 +28,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,29 +55,17 @@ int measure(const QStringList &args) {
     // As the app wires it at start: product photos come from the backend, and none is cached yet.
     ImageCache::shared().setBackend(url, [&api] { return api.session().authHeaders(); });
 
-    // The server's own first answer (its database still cold) is asked for
-    // on a connection of its own, outside the client, so that only the app's
-    // first open is timed.
-    {
-        QNetworkAccessManager net;
-        QNetworkRequest request(QUrl(url + QStringLiteral("/api/products")));
-        for (const auto &[name, value] : api.session().authHeaders())
-            request.setRawHeader(name, value);
-        QNetworkReply *reply = net.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-    }
-
     Gallery::Window window;
     window.show(new QWidget);
     if (!bench::timeOpens<ProductsScreen>(
-            window, kOpens, [&api] { return new ProductsScreen(api, api.session()); },
+            window, bench::opensOf(args, kOpens), [&api] { return new ProductsScreen(api, api.session()); },
             [count](ProductsScreen *screen) {
                 return bench::cardsOnView(screen, u"product_") == 10 && screen->products().size() == count;
-            }))
+            },
+            &ProductsScreen::cardsShown, QStringLiteral("rubia 12")))
         return 1;
+    if (bench::firstOnly(args))
+        return 0;
     // The list call alone (server, transfer, answer cache and reading into
     // records), to tell the screen's share of an open from the rest.
     for (int i = 0; i < kOpens / 2; ++i) {
@@ -105,17 +90,11 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_products: opening the products screen to its first cards, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = bench::figure(f, "open_ms");
-            const std::vector<double> listMs = bench::figure(f, "list_ms");
-            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " products: ";
-            bench::printRow((name + "first open").constData(),
-                            bench::spread(ms.empty() ? ms : std::vector<double>{ms.front()}), "ms");
-            bench::printRow((name + "open").constData(), bench::spread(ms), "ms");
-            bench::printRow((name + "list call alone").constData(), bench::spread(listMs), "ms");
-            bench::printMemory(name, rss, "after the opens");
-            bench::printSummary("products", size, bench::spread(ms), rss);
-            return !ms.empty();
+            bench::printRow((name + "list call alone").constData(), bench::spread(bench::figure(f, "list_ms")), "ms");
+            const bench::ListFigures list = bench::listFigures(name, f);
+            bench::printSummary("products", size, list);
+            return !list.opens.empty() && !list.cold.empty();
         });
 }
 

@@ -141,56 +141,27 @@ int measure(const QStringList &args) {
 
     Gallery::Window window;
     window.show(new QWidget);
-    for (int i = 0; i < kOpens; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        auto *screen = new BudgetsScreen(api, api.session());
-        QEventLoop loop;
-        QObject::connect(screen, &BudgetsScreen::shown, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        window.navigator()->push(screen);
-        loop.exec();
-        // The cards are on screen once the event loop has laid out and painted them.
-        QCoreApplication::processEvents();
-        screen->repaint();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        int cards = 0;
-        for (BudgetCard *card : screen->findChildren<BudgetCard *>())
-            cards += card->isVisible();
-        // The rest of a long list is read after the first cards show; the
-        // count below is of the whole list, once it is in.
-        QEventLoop whole;
-        QObject::connect(screen, &BudgetsScreen::loaded, &whole, &QEventLoop::quit);
-        QTimer::singleShot(60000, &whole, &QEventLoop::quit);
-        if (screen->isReadingRest())
-            whole.exec();
-        // Every sixth quote is filed in the archive.
-        if (screen->visible().size() < count * 4 / 5 || cards < 1) {
-            std::fprintf(stderr, "%lld quotes listed, %d cards on view\n", qsizetype(screen->visible().size()), cards);
-            return 1;
-        }
-        std::printf("open_ms=%.3f quotes=%lld\n", ms, qsizetype(screen->visible().size()));
-        if (i + 1 == kOpens)
-            std::printf("rss_kb=%lld\n", bench::residentKb());
-        window.navigator()->finish(screen);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return 0;
+    const bool opened = bench::timeOpens<BudgetsScreen>(
+        window, bench::opensOf(args, kOpens), [&api] { return new BudgetsScreen(api, api.session()); },
+        [count](BudgetsScreen *screen) {
+            // Every sixth quote is filed in the archive.
+            const int cards = bench::cardsOnView<BudgetCard>(screen);
+            if (screen->visibleCount() >= count * 4 / 5 && cards >= 1)
+                return true;
+            std::fprintf(stderr, "%lld quotes listed, %d cards on view\n", qsizetype(screen->visibleCount()), cards);
+            return false;
+        },
+        &BudgetsScreen::shown, QStringLiteral("evento 12"));
+    return opened ? 0 : 1;
 }
 
 int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_quotes: quotes list, opening to first cards shown, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = bench::figure(f, "open_ms");
-            const long long rss = bench::residentOf(f);
-            const QByteArray name = QByteArray::number(size) + " quotes: ";
-            bench::printRow((name + "first open").constData(),
-                            bench::spread(ms.empty() ? ms : std::vector<double>{ms.front()}), "ms");
-            bench::printRow((name + "open to first cards").constData(), bench::spread(ms), "ms");
-            bench::printMemory(name, rss, "after the opens");
-            bench::printSummary("quotes", size, bench::spread(ms), rss);
-            return !ms.empty();
+            const bench::ListFigures list = bench::listFigures(QByteArray::number(size) + " quotes: ", f);
+            bench::printSummary("quotes", size, list);
+            return !list.opens.empty() && !list.cold.empty();
         });
 }
 

@@ -81,7 +81,7 @@ int measure(const QStringList &args) {
                                            "té andino", "maíz",     "galletas", "atún extra",   "ñoquis",
                                            "rubia",     "orgánico", "clásica",  "en grano",     "del norte",
                                            "andino",    "extra",    "sku-1",    "sku-",         "jab"};
-    for (int i = 0; i < kSearches; ++i) {
+    for (int i = 0; i < bench::opensOf(args, kSearches); ++i) {
         // Each query differs from the one before it, or the counter would fetch nothing.
         const QString query = QString::fromUtf8(kQueries[i]);
         QElapsedTimer clock;
@@ -116,13 +116,10 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_sale: counter search, debounce firing to rows shown, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> ms = bench::figure(f, "search_ms");
-            const long long rss = bench::residentOf(f);
-            const QByteArray name = QByteArray::number(size) + " active products: ";
-            bench::printRow((name + "search").constData(), bench::spread(ms), "ms");
-            bench::printMemory(name, rss, "after the searches");
-            bench::printSummary("sale", size, bench::spread(ms), rss);
-            return !ms.empty();
+            const bench::ListFigures list =
+                bench::listFigures(QByteArray::number(size) + " active products: ", f, "search_ms");
+            bench::printSummary("sale", size, list);
+            return !list.opens.empty() && !list.cold.empty();
         });
 }
 

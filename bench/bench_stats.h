@@ -44,11 +44,28 @@ inline std::vector<double> ratios(const std::vector<double> &a, const std::vecto
     return out;
 }
 
-// The line scripts/bench reads from every list benchmark, once per size: the
-// list, its record count, the median time to the first cards on screen (or
-// rows, for a reload or a search) and the resident memory after the run.
-inline void printSummary(const char *list, int size, const Spread &firstCards, long long residentKb) {
-    std::printf("summary %s %d %.2f %.1f\n", list, size, firstCards.median, residentKb > 0 ? double(residentKb) / 1024.0 : -1.0);
+// What scripts/bench reads of a list at one size: the first open of a
+// session whose answer the stand-in writes anew (the first ask for the book
+// since it started: after a write it is the same), the opens of a later
+// session (its first, then the others), one search keystroke to the list
+// drawn again, and the resident memory after the run. Each is in ms to the
+// first cards on screen (or rows, for a reload or a search).
+struct ListFigures {
+    std::vector<double> cold;
+    std::vector<double> opens;
+    std::vector<double> keys; // none: the list has no search, or it asks the server
+    long long residentKb = -1;
+};
+
+// The line scripts/bench reads from every list benchmark, once per size:
+//   summary <list> <size> <cold ms> <first ms> <later median ms> <MB> <keystroke median ms>
+// with -1 for what was not measured.
+inline void printSummary(const char *list, int size, const ListFigures &f) {
+    const auto median = [](const std::vector<double> &v) { return v.empty() ? -1.0 : spread(v).median; };
+    const std::vector<double> later(f.opens.size() > 1 ? f.opens.begin() + 1 : f.opens.end(), f.opens.end());
+    std::printf("summary %s %d %.2f %.2f %.2f %.1f %.2f\n", list, size, f.cold.empty() ? -1.0 : f.cold.front(),
+                f.opens.empty() ? -1.0 : f.opens.front(), median(later),
+                f.residentKb > 0 ? double(f.residentKb) / 1024.0 : -1.0, median(f.keys));
     std::fflush(stdout);
 }
 

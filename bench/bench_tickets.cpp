@@ -21,6 +21,7 @@
 
 #include "api/tickets_api.h"
 #include "core/stand_in_server.h"
+#include "screens/tickets/number_board.h"
 #include "screens/tickets/ticket_board_screen.h"
 #include "screens/tickets/ticket_list_screen.h"
 #include "screens/tickets/ticket_paper.h"
@@ -167,6 +168,33 @@ int measure(const QStringList &args) {
     Gallery::Window window;
     window.show(new QWidget);
 
+    // The first open of the session comes first: the list call alone and the
+    // board after it would find its answer read.
+    const auto openList = [&](QElapsedTimer &clock) {
+        clock.start();
+        auto *list = new TicketListScreen(api, event, prize);
+        window.navigator()->push(list);
+        waitLoaded(list);
+        showNow(list);
+        const double open = msSince(clock);
+        if (list->tickets().size() != count || rowsOnView(list) < 1) {
+            std::fprintf(stderr, "%lld tickets listed, %d rows on view\n", qsizetype(list->tickets().size()), rowsOnView(list));
+            return std::pair<TicketListScreen *, double>(nullptr, open);
+        }
+        return std::pair(list, open);
+    };
+    {
+        QElapsedTimer clock;
+        const auto [list, open] = openList(clock);
+        if (!list)
+            return 1;
+        std::printf("open_ms=%.3f\n", open);
+        if (bench::firstOnly(args))
+            return 0;
+        window.navigator()->finish(list);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // The list call alone: server, transfer and reading into records.
     std::optional<QList<Ticket>> answer;
     for (int i = 0; i < kOpens; ++i) {
@@ -180,25 +208,18 @@ int measure(const QStringList &args) {
     }
 
     // The whole open, then the same list shown again from its answer.
-    for (int i = 0; i < kOpens; ++i) {
+    for (int i = 1; i < kOpens; ++i) {
         QElapsedTimer clock;
-        clock.start();
-        auto *list = new TicketListScreen(api, event, prize);
-        window.navigator()->push(list);
-        waitLoaded(list);
-        showNow(list);
-        const double open = msSince(clock);
-        if (list->tickets().size() != count || rowsOnView(list) < 1) {
-            std::fprintf(stderr, "%lld tickets listed, %d rows on view\n", qsizetype(list->tickets().size()), rowsOnView(list));
+        const auto [list, open] = openList(clock);
+        if (!list)
             return 1;
-        }
         clock.restart();
         list->showTickets(*answer);
         showNow(list);
-        std::printf("open_ms=%.3f rows_ms=%.3f purchases=%lld\n", open, msSince(clock), qsizetype(list->purchases().size()));
+        std::printf("open_ms=%.3f rows_ms=%.3f purchases=%lld\n", open, msSince(clock), list->purchaseCount());
 
         // One keystroke at a time, as a name or a number is typed and rubbed out.
-        if (i == 0) {
+        if (i == 1) {
             static const char *const kTyped[] = {"c", "co", "com", "comp", "compr", "compra", "comprador", "comprador ",
                                                  "comprador 1", "comprador 12", "comprador 1", "comprador ", "",
                                                  "1", "12", "123", "12", "1", "", "9", "99", "9", ""};
@@ -214,7 +235,7 @@ int measure(const QStringList &args) {
                 key.start();
                 list->setQuery(QString::fromUtf8(typed));
                 showNow(list);
-                if (purchases.size() != list->purchases().size())
+                if (purchases.size() != list->purchaseCount())
                     return 1;
                 std::printf("rework_ms=%.3f key_ms=%.3f\n", reworkMs, msSince(key));
             }
@@ -251,19 +272,17 @@ int run(const std::vector<int> &sizes) {
     return bench::runSizes(
         "bench_tickets: a raffle's ticket list, search and number board, server in its own process", sizes,
         TARVIK_SERVER_BINARY, [](int size, const bench::Figures &f) {
-            const std::vector<double> rows = bench::figure(f, "rows_ms"), open = bench::figure(f, "open_ms");
-            const long long rss = bench::residentOf(f);
             const QByteArray name = QByteArray::number(size) + " numbers: ";
             bench::printRow((name + "list call alone").constData(), bench::spread(bench::figure(f, "call_ms")), "ms");
-            bench::printRow((name + "list open").constData(), bench::spread(open), "ms");
-            bench::printRow((name + "answer to first rows").constData(), bench::spread(rows), "ms");
+            bench::printRow((name + "answer to first rows").constData(), bench::spread(bench::figure(f, "rows_ms")), "ms");
             bench::printRow((name + "keystroke, list reworked").constData(), bench::spread(bench::figure(f, "rework_ms")), "ms");
             bench::printRow((name + "keystroke to rows").constData(), bench::spread(bench::figure(f, "key_ms")), "ms");
             bench::printRow((name + "board open").constData(), bench::spread(bench::figure(f, "board_open_ms")), "ms");
             bench::printRow((name + "board first paint").constData(), bench::spread(bench::figure(f, "board_paint_ms")), "ms");
-            bench::printMemory(name, rss, "with the board open");
-            bench::printSummary("tickets", size, bench::spread(rows), rss);
-            return !rows.empty() && !open.empty();
+            // The memory is read with the board open.
+            const bench::ListFigures list = bench::listFigures(name, f);
+            bench::printSummary("tickets", size, list);
+            return !list.opens.empty() && !list.cold.empty();
         });
 }
 

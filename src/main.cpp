@@ -1,13 +1,12 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "api/session.h"
+#include "app/app_routes.h"
 #include "core/preferences.h"
 #include "core/private_files.h"
 #include "core/scratch_folder.h"
 #include "platform/share_channel.h"
 #include "platform/url_opener.h"
-#include "screens/routes/app_routes.h"
-#include "screens/share/share_target_sheet.h"
 #include "shell/api_place_lookups.h"
 #include "shell/app_lock.h"
 #include "shell/outbox.h"
@@ -95,7 +94,7 @@ int main(int argc, char **argv) {
     // For start-up measurements: report and leave once the first frame is drawn.
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("TARVIK_EXIT_AFTER_FIRST_FRAME");
     TarvikApp *root = nullptr;
-    ShareTargetSheet::install(api, session, SharedIntake::instance());
+    registerShareIntake(api, session, SharedIntake::instance());
     QObject::connect(&shareChannel, &ShareChannel::received, &SharedIntake::instance(),
                      [&root](const QList<SharedItem> &items) {
                          if (root) {

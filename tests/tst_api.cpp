@@ -2,6 +2,7 @@
 #include "api/api_service.h"
 #include "api/books_api.h"
 #include "api/config.h"
+#include "api/debts_api.h"
 #include "api/error_text.h"
 #include "api/session.h"
 #include "core/json.h"
@@ -123,6 +124,7 @@ private slots:
     }
     void cleanup() {
         ApiService::setTimeScaleForTests(1.0);
+        ApiService::setHeadFromForTests(ApiService::kHeadFrom);
         m_client.reset();
         m_server.reset();
         m_dir.reset();
@@ -595,6 +597,87 @@ private slots:
         QVERIFY(r->bytes == QByteArray::fromStdString(*text));
         QVERIFY(r->spare > JsonDocument::kSpareCapacity);
         QCOMPARE(r->names, 40000);
+    }
+
+    // A long list's first records come while the rest is still on its way,
+    // and the whole answer still decides: all of it, or the error of a broken
+    // rest. A short list shows none first, and an abandoned call nothing more.
+    void longListHead_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("brokenRest");
+        QTest::addColumn<bool>("abandon");
+        QTest::newRow("the whole after its head") << 4000 << false << false;
+        QTest::newRow("a broken rest fails after its head") << 4000 << true << false;
+        QTest::newRow("abandoned after its head") << 4000 << false << true;
+        QTest::newRow("a short list shows none first") << 20 << false << false;
+    }
+    void longListHead() {
+        QFETCH(int, count);
+        QFETCH(bool, brokenRest);
+        QFETCH(bool, abandon);
+        QByteArray text = R"({"items":[)";
+        for (int i = count; i > 0; --i)
+            text += (i < count ? "," : "") +
+                    QStringLiteral(R"({"id":%1,"partyName":"Cliente %1","amount":%2,"description":"%3"})")
+                        .arg(i)
+                        .arg(10 + i % 90)
+                        .arg(QString(200, u'x'))
+                        .toUtf8();
+        text += R"(],"totals":{"owedByUs":0,"owedToUs":1}})";
+        if (brokenRest)
+            text.replace(text.lastIndexOf("\"amount\":"), 9, "\"amount\";");
+        // The first third is sent at once, the rest when the test lets it go.
+        const qsizetype cut = text.size() / 3;
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        server().on("GET", "/api/debts", [text, cut, release](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(size_t(text.size()), "application/json; charset=utf-8",
+                                     [text, cut, release](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (offset < size_t(cut))
+                                             return sink.write(text.constData(), size_t(cut));
+                                         for (int waited = 0; !*release && waited < 10000; waited += 5)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                         return sink.write(text.constData() + offset, size_t(text.size()) - offset);
+                                     });
+        });
+        QTimer::singleShot(1500, this, [release] { *release = true; });
+        ApiService::setHeadFromForTests(64 * 1024);
+        QList<qint64> head;
+        bool headWhileHeld = false, headAfterWhole = false;
+        std::optional<Result<DebtPage>> whole;
+        CallHandle call;
+        call = api().debts().fetchDebts(
+            this,
+            [&](const QList<Debt> &first) {
+                headWhileHeld = !*release;
+                headAfterWhole = whole.has_value();
+                for (const Debt &d : first)
+                    head << d.id;
+                if (abandon)
+                    call.abandon();
+                *release = true;
+            },
+            [&](Result<DebtPage> r) { whole = std::move(r); });
+        if (abandon) {
+            QTRY_COMPARE(head.size(), kListHead);
+            QTest::qWait(300);
+            QVERIFY(!whole);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(whole.has_value(), 10000);
+        QVERIFY(!headAfterWhole);
+        if (count < kListHead) {
+            QVERIFY(head.isEmpty());
+        } else {
+            QVERIFY(headWhileHeld);
+            QCOMPARE(head.size(), kListHead);
+            QCOMPARE(head.first(), qint64(count));
+            QCOMPARE(head.last(), qint64(count) - kListHead + 1);
+        }
+        QCOMPARE(whole->ok(), !brokenRest);
+        if (whole->ok()) {
+            QCOMPARE(whole->value().items.size(), count);
+            QCOMPARE(whole->value().owedToUs, 1.0);
+        }
     }
 
     // A body of exactly 524,288 characters is kept; one more is served but not kept.

@@ -21,8 +21,10 @@
 #include "screens/books/new_activity_card.h"
 #include "screens/routes/book_routes.h"
 #include "screens/signin/login_screen.h"
+#include "shell/root_screens.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
+#include "ui/kit/account_avatar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_field.h"
@@ -151,6 +153,8 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("es"));
         m_server = std::make_unique<ServerFixture>();
         QVERIFY(m_server->isRunning());
+        // Signing out leaves for the shell's sign-in screen, as the app wires it.
+        RootScreens::set([] { return new LoginScreen(AppSession::api(), AppSession::session()); }, {});
     }
     void cleanup() {
         config::setBackendBaseUrlForTests(m_server->baseUrl());
@@ -187,10 +191,10 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, greeting);
         QFETCH(QString, initial);
-        const QString name = BookQuery::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
-                                                     email.isEmpty() ? std::nullopt : std::optional(email));
+        const QString name = AccountAvatar::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
+                                                         email.isEmpty() ? std::nullopt : std::optional(email));
         QCOMPARE(name, greeting);
-        QCOMPARE(BookQuery::initial(name), initial);
+        QCOMPARE(AccountAvatar::initialOf(name), initial);
     }
 
     // Count labels and the meta line in both languages, and a currency outside the table.

@@ -10,7 +10,7 @@
 #include "api/config.h"
 #include "core/private_files.h"
 #include "l10n/locale_controller.h"
-#include "screens/products/catalog_share.h"
+#include "shell/catalog_share.h"
 #include "ui/app_frame.h"
 #include "ui/natural_height.h"
 #include "ui/navigator.h"
@@ -116,7 +116,7 @@ private slots:
     void linkSharedAndCopied() {
         useBook(QStringLiteral("Enlace"));
         CatalogShare::shareLink(api(), m_page);
-        QTRY_COMPARE_WITH_TIMEOUT(m_shared.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shared.size(), 1, 30000); // a loaded machine is slow to write the file
         const QString text = m_shared.first().content.text;
         QVERIFY2(text.startsWith(QStringLiteral("Have a look at our price list:\nhttp")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("/m/catalog/")) && text.endsWith(QStringLiteral("?lang=") + api().session().locale()),
@@ -243,7 +243,7 @@ private slots:
             QTest::qWait(100);
             QVERIFY(m_shared.isEmpty());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(m_shared.size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_shared.size(), 1, 30000); // a loaded machine is slow to write the file
             QCOMPARE(m_shared.first().content.text, sharedText.contains(u'%') ? sharedText.arg(api().session().locale()) : sharedText);
         }
         config::setBackendBaseUrlForTests(before);

@@ -577,6 +577,37 @@ private slots:
         QCOMPARE(at, qint64(pieces->size()));
     }
 
+    // The head of a list in a text still arriving: none until its first
+    // elements are all in (with the separator or the list's end after the
+    // last), then exactly those, read as the whole text reads them.
+    void jsonListHead() {
+        const QByteArray first = "{\"a\":\"x],}\\\"{\"}", second = "{\"a\":[1,{\"b\":\"\\\\\"}]}";
+        const QByteArray text = "{\"archived\":2,\"items\":[" + first + "," + second + ",3,4]}";
+        const JsonDocument doc = JsonDocument::parse(text);
+        const QList<JsonValue> whole = readerOf(doc).arrayOpt("items").value();
+        const qsizetype afterFirst = text.indexOf(first) + first.size(),
+                        afterSecond = text.indexOf(second) + second.size();
+        for (const auto &[count, separator] :
+             {std::pair(1, afterFirst), std::pair(2, afterSecond), std::pair(9, text.lastIndexOf(']'))}) {
+            for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+                const std::optional<JsonListText> head = JsonListText::head(text.left(cut), "items", count);
+                QVERIFY2(head.has_value() == (cut > separator),
+                         qPrintable(QStringLiteral("%1 of %2").arg(count).arg(cut)));
+                if (!head)
+                    continue;
+                QCOMPARE(head->size(), qMin<qsizetype>(count, whole.size()));
+                qsizetype at = 0;
+                head->each(0, head->size(), [&](const JsonValue &v) {
+                    QCOMPARE(v.isObject() ? v.toObject().value("a")->type() : v.type(),
+                             whole.at(at).isObject() ? whole.at(at).toObject().value("a")->type() : whole.at(at).type());
+                    ++at;
+                });
+            }
+        }
+        QVERIFY(!JsonListText::head("{\"items\":{\"a\":[1,2]}}", "items", 1));
+        QVERIFY(!JsonListText::head("{\"items\":[1}, 2]", "items", 2));
+    }
+
     // Written forms: zero-padded day text; UTC instant text with milliseconds and Z.
     void writtenForms() {
         QCOMPARE(dayText(QDate(2024, 5, 1)), QStringLiteral("2024-05-01"));

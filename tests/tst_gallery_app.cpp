@@ -7,9 +7,9 @@
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 
+#include "app/app_routes.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/home_screen.h"
-#include "screens/routes/app_routes.h"
 #include "screens/signin/login_screen.h"
 #include "shell/outbox.h"
 #include "ui/image_cache.h"

@@ -32,6 +32,7 @@
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
+#include "ui/kit/account_avatar.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/modal_layer.h"
@@ -186,8 +187,8 @@ private slots:
         QFETCH(QString, display);
         QFETCH(QString, email);
         QFETCH(QString, expected);
-        QCOMPARE(HomeScreen::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
-                                          email.isEmpty() ? std::nullopt : std::optional(email)),
+        QCOMPARE(AccountAvatar::greetingName(display.isEmpty() ? std::nullopt : std::optional(display),
+                                             email.isEmpty() ? std::nullopt : std::optional(email)),
                  expected);
     }
 

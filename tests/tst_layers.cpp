@@ -10,7 +10,8 @@ using Files = QList<QPair<QString, QByteArray>>;
 
 // A small tree that keeps every rule, with the cases each rule must let
 // through: ui includes platform, screens include their own folder, main.cpp
-// includes a screen, the server includes its own core/, the theme holds hex
+// includes a screen, the server includes its own core/, one server area
+// includes another's store (the ledger the audit trail), the theme holds hex
 // colours and a style sheet, and a screen comments on style sheets.
 Files cleanTree() {
     return {
@@ -32,7 +33,9 @@ Files cleanTree() {
         {"src/main.cpp", "#include \"screens/ledger/home_screen.h\"\n"},
         {"server/core/db.h", "#pragma once\n"},
         {"server/ledger/routes.h", "#pragma once\n#include \"core/db.h\"\n"},
-        {"server/ledger/routes.cpp", "#include \"ledger/routes.h\"\n#include \"../core/db.h\"\n#include <httplib.h>\n"},
+        {"server/ledger/routes.cpp", "#include \"ledger/routes.h\"\n#include \"../core/db.h\"\n#include <httplib.h>\n"
+                                     "#include \"audit/trail.h\"\n"},
+        {"server/audit/trail.h", "#pragma once\n#include \"core/db.h\"\n"},
     };
 }
 
@@ -45,7 +48,7 @@ private slots:
     void check_data() {
         QTest::addColumn<Files>("extra");
         QTest::addColumn<QStringList>("rules");
-        QTest::addColumn<QString>("finding"); // empty: the tree passes
+        QTest::addColumn<QString>("finding"); // empty: the tree passes; a line for each finding
 
         QTest::newRow("clean tree") << Files{} << QStringList{} << QString();
         QTest::newRow("upward include") << Files{{"src/models/draft.cpp",
@@ -68,6 +71,22 @@ private slots:
             << QString("src/api/api_ledger.cpp:1: the app includes the stand-in server's");
         QTest::newRow("unplaced folder") << Files{{"src/widgets/chip.h", "#pragma once\n"}} << QStringList{}
                                          << QString("src/widgets: not a known layer");
+        // An area opens another's page through the routes' names; the routes know no area, the app wires both.
+        QTest::newRow("another area's page")
+            << Files{{"src/screens/share/target_sheet.cpp",
+                      "#include \"screens/share/target_sheet.h\"\n#include \"screens/routes/home_routes.h\"\n"
+                      "#include \"screens/ledger/home_screen.h\"\n"}}
+            << QStringList{}
+            << QString("src/screens/share/target_sheet.cpp:3: share includes screens/ledger/home_screen.h");
+        QTest::newRow("routes back up into an area")
+            << Files{{"src/screens/routes/home_routes.cpp",
+                      "#include \"screens/routes/home_routes.h\"\n#include \"screens/ledger/home_screen.h\"\n"}}
+            << QStringList{}
+            << QString("src/screens/routes/home_routes.cpp:2: the routes include screens/ledger/home_screen.h");
+        QTest::newRow("the app wires the areas")
+            << Files{{"src/app/app_routes.cpp",
+                      "#include \"screens/ledger/home_screen.h\"\n#include \"shell/start_up.h\"\n"}}
+            << QStringList{} << QString();
         QTest::newRow("hex colour in a style")
             << Files{{"src/screens/ledger/card.cpp", "\nconst auto s = QStringLiteral(\"color: #f04;\");\n"}}
             << QStringList{} << QString("src/screens/ledger/card.cpp:2: a hex colour");
@@ -108,6 +127,46 @@ private slots:
             << Files{{"src/screens/share/kinds.cpp", "const QStringList kKinds{QStringLiteral(\"a\"),\n                         QStringLiteral(\"b\")};\n"},
                      {"src/screens/share/reasons.cpp", "const QStringList kReasons{QStringLiteral(\"c\"),\n                           QStringLiteral(\"d\")};\n"}}
             << QStringList{"unity"} << QString();
+        // A screen's painter is a decision, written down with its reason.
+        const QByteArray rail = "class Rail : public QWidget {\n    void paintEvent(QPaintEvent *) override;\n};\n";
+        QTest::newRow("painter not listed")
+            << Files{{"src/screens/ledger/rail.h", rail}} << QStringList{"painters"}
+            << QString("src/screens/ledger/rail.h:2: Rail paints for itself");
+        QTest::newRow("painter listed with its reason")
+            << Files{{"src/screens/ledger/rail.h", rail},
+                     {"src/screens/painters.txt", "# why\nledger/rail.h   Rail   the timeline's own rail\n"}}
+            << QStringList{"painters"} << QString();
+        QTest::newRow("painter listed without a reason")
+            << Files{{"src/screens/ledger/rail.h", rail}, {"src/screens/painters.txt", "ledger/rail.h Rail\n"}}
+            << QStringList{"painters"} << QString("src/screens/painters.txt:1: ledger/rail.h Rail is listed without a reason");
+        QTest::newRow("listed painter that paints no more")
+            << Files{{"src/screens/painters.txt", "ledger/rail.h Rail the timeline's own rail\n"}} << QStringList{"painters"}
+            << QString("src/screens/painters.txt:1: ledger/rail.h Rail paints no more");
+        // The painter is the class around it, past a class nested before it.
+        QTest::newRow("painter after a nested class")
+            << Files{{"src/screens/ledger/card.cpp", "namespace {\nclass Tile : public QWidget {\n    struct Size {\n"
+                                                     "        int side;\n    };\n"
+                                                     "    void paintEvent(QPaintEvent *) override {}\n};\n}\n"},
+                     {"src/screens/painters.txt", "ledger/card.cpp Tile a tile of its own\n"}}
+            << QStringList{"painters"} << QString();
+        QTest::newRow("server areas include each other")
+            << Files{{"server/audit/reads.cpp", "#include \"audit/trail.h\"\n#include \"ledger/routes.h\"\n"}}
+            << QStringList{"includes"}
+            << QString(
+                   "server/audit/reads.cpp:2: the audit area includes ledger/routes.h, and ledger includes audit back\n"
+                   "server/ledger/routes.cpp:4: the ledger area includes audit/trail.h, and audit includes ledger back");
+        // A loop through a third area is the same two-way dependency.
+        QTest::newRow("server areas in a loop")
+            << Files{{"server/places/map.h", "#pragma once\n#include \"ledger/routes.h\"\n"},
+                     {"server/audit/where.cpp", "#include \"places/map.h\"\n"}}
+            << QStringList{"includes"}
+            << QString("server/audit/where.cpp:1: the audit area includes places/map.h, and places includes audit back\n"
+                       "server/ledger/routes.cpp:4: the ledger area includes audit/trail.h\n"
+                       "server/places/map.h:2: the places area includes ledger/routes.h");
+        QTest::newRow("server core includes an area")
+            << Files{{"server/core/hooks.cpp", "#include \"core/db.h\"\n#include \"ledger/routes.h\"\n"}}
+            << QStringList{"includes"}
+            << QString("server/core/hooks.cpp:2: server/core includes the ledger area's ledger/routes.h");
         QTest::newRow("includes rule alone")
             << Files{{"src/screens/books/row.cpp", "m_title->setStyleSheet(\"color: #123456\");\n"}}
             << QStringList{"includes"} << QString();
@@ -136,8 +195,11 @@ private slots:
             QVERIFY2(out.isEmpty(), qPrintable(out));
             QCOMPARE(script.exitCode(), 0);
         } else {
-            QVERIFY2(out.contains(finding), qPrintable(out));
-            QCOMPARE(out.count(QLatin1Char('\n')), 1); // the added file's fault, and nothing in the clean tree
+            // One finding a line: the added files' faults, and nothing else in the clean tree.
+            const QStringList findings = finding.split(QLatin1Char('\n'));
+            for (const QString &f : findings)
+                QVERIFY2(out.contains(f), qPrintable(out));
+            QCOMPARE(out.count(QLatin1Char('\n')), findings.size());
             QCOMPARE(script.exitCode(), 1);
         }
     }

@@ -541,7 +541,7 @@ private slots:
             bool readingRest = false, waitsForWhole = false;
             QString footer;
             connect(screen, &BudgetsScreen::shown, screen, [&] {
-                firstListed = screen->visible().size();
+                firstListed = screen->visibleCount();
                 readingRest = screen->isReadingRest();
                 if (auto *label = screen->findChild<TextLabel *>(QStringLiteral("showMoreCount")))
                     footer = label->text();
@@ -561,9 +561,9 @@ private slots:
                 continue;
             }
             QVERIFY(!screen->error());
-            QCOMPARE(screen->visible().size(), count);
+            QCOMPARE(screen->visibleCount(), count);
             // "Quote 1" comes first by name, and last from the server.
-            QCOMPARE(screen->visible().first().name, QStringLiteral("Quote 1"));
+            QCOMPARE(screen->visibleAt(0).name, QStringLiteral("Quote 1"));
             QCOMPARE(screen->archivedCount(), 2);
         }
     }

@@ -2,10 +2,10 @@
 // there, so no entry of the home screen, the book screens, the sales book or
 // the quotes list stays hidden in the app.
 #include "api/api_service.h"
+#include "app/app_routes.h"
 #include "screens/account/account_routes.h"
 #include "screens/market/market_routes.h"
 #include "screens/quotes/quote_routes.h"
-#include "screens/routes/app_routes.h"
 #include "screens/routes/book_routes.h"
 #include "screens/routes/home_routes.h"
 #include "screens/sales/sales_routes.h"

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -147,6 +148,8 @@ private slots:
     void silentClientsAreDropped();
     void requestLogKeepsWhatWasAnswered();
     void textsFollowTheCallersLanguage();
+    void keptAnswersGoWithTheirTables_data();
+    void keptAnswersGoWithTheirTables();
 };
 
 // The whole sign-up and sign-in road works with the code read from the mail drop.
@@ -1372,6 +1375,74 @@ void ServerTest::textsFollowTheCallersLanguage() {
             QVERIFY2(said == (english ? c.en : c.es), qPrintable(QStringLiteral("%1: %2").arg(c.what, said)));
         }
     }
+}
+
+void ServerTest::keptAnswersGoWithTheirTables_data() {
+    QTest::addColumn<QString>("reads");  // what the answer is written from
+    QTest::addColumn<QString>("change"); // run between two asks; empty: by another connection
+    QTest::addColumn<bool>("writtenAgain");
+
+    const QString stock = QStringLiteral("SELECT stock FROM products ORDER BY id");
+    const QString lines = QStringLiteral("SELECT id FROM lines ORDER BY id");
+    QTest::newRow("another table's row") << stock << "INSERT INTO visits (at) VALUES ('today')" << false;
+    QTest::newRow("a read of its table") << stock << "SELECT COUNT(*) FROM products" << false;
+    QTest::newRow("its table's row") << stock << "UPDATE products SET stock = 4 WHERE id = 1" << true;
+    QTest::newRow("another table's trigger") << stock << "INSERT INTO sales (product_id) VALUES (1)" << true;
+    QTest::newRow("a foreign key's action") << lines << "DELETE FROM products WHERE id = 1" << true;
+    QTest::newRow("every row at once") << stock << "DELETE FROM products" << true;
+    QTest::newRow("the schema") << stock << "CREATE TABLE later (id INTEGER PRIMARY KEY)" << true;
+    QTest::newRow("another connection's commit") << stock << QString() << true;
+}
+
+// A kept answer is given again until a table it was written from is
+// written, by whatever way: a trigger, a foreign key's action, a change of
+// the schema, another connection. Writes elsewhere leave it kept.
+void ServerTest::keptAnswersGoWithTheirTables() {
+    QFETCH(QString, reads);
+    QFETCH(QString, change);
+    QFETCH(bool, writtenAgain);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kept.sqlite3"));
+    Db db;
+    db.open(file);
+    db.script("CREATE TABLE products (id INTEGER PRIMARY KEY, stock INTEGER);"
+              "CREATE TABLE lines (id INTEGER PRIMARY KEY, product_id INTEGER REFERENCES products(id) ON DELETE CASCADE);"
+              "CREATE TABLE sales (id INTEGER PRIMARY KEY, product_id INTEGER);"
+              "CREATE TABLE visits (id INTEGER PRIMARY KEY, at TEXT);"
+              "CREATE TRIGGER sold AFTER INSERT ON sales BEGIN "
+              "UPDATE products SET stock = stock - 1 WHERE id = new.product_id; END;"
+              "INSERT INTO products (stock) VALUES (5), (7); INSERT INTO lines (product_id) VALUES (1), (2);");
+    int writes = 0;
+    const QByteArray sql = reads.toUtf8();
+    const auto ask = [&] {
+        const auto lock = db.lock();
+        const Db::SharedText text = db.keptAnswer("list", [&] {
+            ++writes;
+            JsonText out;
+            out.beginArray();
+            db.each(sql.toStdString(), {}, [&](const DbCursor &r) { out.integer(r.integer(0)); });
+            out.endArray();
+            return out;
+        });
+        return QByteArray(text->view().data(), qsizetype(text->size()));
+    };
+    QCOMPARE(ask(), ask());
+    QCOMPARE(writes, 1);
+    if (change.isEmpty()) {
+        Db other;
+        other.open(file);
+        other.exec("INSERT INTO visits (at) VALUES ('now')");
+    } else {
+        db.script(change.toUtf8().constData());
+    }
+    const QByteArray after = ask();
+    QCOMPARE(writes, writtenAgain ? 2 : 1);
+    // Written again or not, the answer is what the tables hold now.
+    int fresh = 0;
+    QByteArray now = "[";
+    db.each(sql.toStdString(), {},
+            [&](const DbCursor &r) { now += (fresh++ ? "," : "") + QByteArray::number(r.integer(0)); });
+    QCOMPARE(after, now + ']');
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

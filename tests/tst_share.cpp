@@ -9,6 +9,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "app/app_routes.h"
 #include "core/preferences.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/add_transaction_screen.h"
@@ -193,7 +194,7 @@ private slots:
         Preferences prefs(lockDir.path());
         AppLock lock(prefs);
         SharedIntake intake(ApiService::instance(), lock);
-        ShareTargetSheet::install(AppSession::api(), AppSession::session(), intake);
+        registerShareIntake(AppSession::api(), AppSession::session(), intake);
         Gallery::Window window;
         window.show(new QWidget);
         intake.start({SharedItems::fileItem(receipt)});
@@ -245,7 +246,7 @@ private slots:
         Preferences prefs(lockDir.path());
         AppLock lock(prefs);
         SharedIntake intake(ApiService::instance(), lock);
-        ShareTargetSheet::install(AppSession::api(), AppSession::session(), intake);
+        registerShareIntake(AppSession::api(), AppSession::session(), intake);
         Gallery::Window window;
         window.show(new QWidget);
         intake.start({SharedItems::fileItem(receipt)});

@@ -13,14 +13,16 @@
 #include "ui/cross_fade.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon.h"
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/card_grid.h"
 #include "ui/kit/day_field.h"
+#include "ui/kit/day_tile.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
+#include "ui/kit/fit_text.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_page_body.h"
@@ -28,8 +30,10 @@
 #include "ui/kit/natural_scroll_area.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/page.h"
+#include "ui/kit/progress_bar.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/motion.h"
@@ -61,6 +65,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -1034,6 +1039,109 @@ private slots:
         Theme::instance().applyPalette(QStringLiteral("purple"));
         QTRY_VERIFY(close(pixel(brand, 6, 22), over(washed(ColorRole::Primary, Wash::Soft), surface)));
         QVERIFY(!close(pixel(brand, 6, 22), pixel(approve, 6, 22)));
+    }
+
+    // A line too long for its box shrinks its font to the box, no further
+    // than 8 pixels; one that fits keeps it; either way it reads whole.
+    void fitTextShrinksToItsWidth() {
+        const QString amount = QStringLiteral("S/ 12,480.50");
+        FitText text(amount, TextStyle::TitleMedium, ColorRole::Income);
+        const QFont natural = text.naturalFont();
+        const int wide = QFontMetrics(natural).horizontalAdvance(amount);
+        text.resize(wide + 10, text.height());
+        QCOMPARE(text.fittedFont().pixelSize(), natural.pixelSize());
+        text.resize(wide / 2, text.height());
+        QVERIFY(QFontMetrics(text.fittedFont()).horizontalAdvance(amount) <= wide / 2);
+        QVERIFY(text.fittedFont().pixelSize() >= natural.pixelSize() / 2 - 1);
+        text.resize(4, text.height());
+        QCOMPARE(text.fittedFont().pixelSize(), 8);
+        QCOMPARE(text.accessibleName(), amount);
+        QCOMPARE(text.toolTip(), amount);
+    }
+
+    // A share is kept between nothing and all, a share that is no number
+    // reads as nothing, and any share above nothing shows its round end.
+    void progressBarShare_data() {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("below") << -0.5 << 0.0;
+        QTest::newRow("not a number") << std::nan("") << 0.0;
+        QTest::newRow("a little") << 0.01 << 0.01;
+        QTest::newRow("half") << 0.5 << 0.5;
+        QTest::newRow("above") << 1.5 << 1.0;
+    }
+    void progressBarShare() {
+        QFETCH(double, given);
+        QFETCH(double, kept);
+        ProgressBar bar(given, ColorRole::Danger);
+        QCOMPARE(bar.fraction(), kept);
+        bar.resize(200, bar.height());
+        const QImage picture = bar.grab().toImage();
+        const QColor start = picture.pixelColor(bar.height() / 2, bar.height() / 2);
+        QCOMPARE(close(start, themeColor(ColorRole::Danger)), kept > 0);
+        QCOMPARE(close(picture.pixelColor(150, bar.height() / 2), themeColor(ColorRole::Danger)), kept >= 0.75);
+    }
+
+    // The tile's looks: by name, washed in a role, on the brand or on a
+    // colour of its own; round or square; its text as written when given.
+    void initialsTileLooks() {
+        Gallery::Window window(QSize(300, 200));
+        auto *page = new QWidget;
+        auto *tile = new InitialsTile(QStringLiteral("Bodega Rosa"), 40, page);
+        window.show(page);
+        auto middleLeft = [tile] { return tile->grab().toImage().pixelColor(3, 20); };
+        QVERIFY(close(middleLeft(), InitialsTile::background(QStringLiteral("Bodega Rosa"))));
+        QCOMPARE(tile->accessibleName(), QStringLiteral("BR"));
+        tile->setRole(ColorRole::AccentPurple);
+        QVERIFY(close(middleLeft(), over(washed(ColorRole::AccentPurple, Wash::Soft), themeColor(ColorRole::Background))));
+        tile->setBrand(QColor(0x0E9384));
+        QVERIFY(close(middleLeft(), QColor(0x0E9384)));
+        tile->setRound(true);
+        QVERIFY(!close(tile->grab().toImage().pixelColor(1, 1), QColor(0x0E9384)));
+        tile->setText(QStringLiteral("?"));
+        QCOMPARE(tile->text(), QStringLiteral("?"));
+        QCOMPARE(tile->accessibleName(), QStringLiteral("?"));
+        tile->setText(QString());
+        QCOMPARE(tile->text(), QStringLiteral("BR"));
+        tile->setRole(std::nullopt);
+        QVERIFY(close(middleLeft(), InitialsTile::background(QStringLiteral("Bodega Rosa"))));
+    }
+
+    // The current day tile is filled with the palette's colour; one that
+    // cannot be chosen takes no click.
+    void dayTile() {
+        Gallery::Window window(QSize(300, 200));
+        auto *page = new QWidget;
+        auto *current = new DayTile(QStringLiteral("10"), QStringLiteral("10 a. m."), TextStyle::BodyStrong, page);
+        current->setGeometry(10, 10, 60, 52);
+        current->setCurrent(true);
+        auto *blocked = new DayTile(QStringLiteral("11"), QStringLiteral("11 a. m."), TextStyle::BodyStrong, page);
+        blocked->setGeometry(80, 10, 60, 52);
+        blocked->setEnabled(false);
+        window.show(page);
+        QCOMPARE(current->accessibleName(), QStringLiteral("10 10 a. m."));
+        QVERIFY(close(current->grab().toImage().pixelColor(6, 26), themeColor(ColorRole::Primary)));
+        QVERIFY(!close(blocked->grab().toImage().pixelColor(6, 26), themeColor(ColorRole::Primary)));
+        QSignalSpy clicks(blocked, &QAbstractButton::clicked);
+        QTest::mouseClick(blocked, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(blocked->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // A filled pill writes in white on its role; a compact one is a small
+    // count; an icon makes room for itself before the text.
+    void statusPillVariants() {
+        StatusPill count(QStringLiteral("3"), ColorRole::Danger);
+        count.setFilled(true);
+        count.setCompact(true);
+        count.adjustSize();
+        QCOMPARE(count.height(), 16);
+        QCOMPARE(count.colorRole(), ColorRole::OnPrimary);
+        QVERIFY(close(count.grab().toImage().pixelColor(count.width() / 2, 2), themeColor(ColorRole::Danger)));
+        StatusPill plain(QStringLiteral("Miembro"), ColorRole::Muted);
+        const int bare = plain.sizeHint().width();
+        plain.setIconName(QStringLiteral("person"));
+        QCOMPARE(plain.sizeHint().width(), bare + Metrics::kIconSmall + Metrics::kSpace6);
     }
 
     // A notice's cross asks to close it; the owner hides it.

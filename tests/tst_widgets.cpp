@@ -22,7 +22,7 @@
 #include "ui/catalog_thumb.h"
 #include "ui/dictate_button.h"
 #include "ui/image_cache.h"
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/is_short_screen.h"
 #include "ui/labelled_action.h"
 #include "ui/location_picker_sheet.h"

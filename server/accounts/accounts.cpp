@@ -2,11 +2,11 @@
 
 #include "core/api_error.h"
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/security.h"
 #include "core/server_context.h"
-#include "marketplace/listing.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -17,16 +17,15 @@ namespace standin {
 namespace {
 
 // The listing's state is read, not stored: it follows the price list and the
-// location as they are now.
-const std::string &bookColumns() {
-    static const std::string columns =
-        "b.id, b.name, b.currency, b.kind, b.business_name, b.business_type, b.has_business, b.tax_id, b.owner_name, "
-        "b.owner_dni, b.location, b.issues_receipts, b.timezone, b.logo_file_id, b.country, b.sales_tax_state, "
-        "b.collects_sales_tax, b.sales_tax_states, b.latitude, b.longitude, b.delivers, b.listed, b.listing_blurb, "
-        "b.delivery_area, b.delivery_note, " +
-        marketplace::listingLiveSql() + " AS listing_live, " + marketplace::listingProblemSql() +
-        " AS listing_problem, b.theme_color, m.is_admin, m.favourite";
-    return columns;
+// location as they are now, by the marketplace's rule (core/area_hooks.h).
+std::string bookColumns() {
+    const ListingSql listing = listingSql();
+    return "b.id, b.name, b.currency, b.kind, b.business_name, b.business_type, b.has_business, b.tax_id, b.owner_name, "
+           "b.owner_dni, b.location, b.issues_receipts, b.timezone, b.logo_file_id, b.country, b.sales_tax_state, "
+           "b.collects_sales_tax, b.sales_tax_states, b.latitude, b.longitude, b.delivers, b.listed, b.listing_blurb, "
+           "b.delivery_area, b.delivery_note, " +
+           listing.live + " AS listing_live, " + listing.problem +
+           " AS listing_problem, b.theme_color, m.is_admin, m.favourite";
 }
 
 QJsonObject bookFromRow(const DbRow &r) {

@@ -6,7 +6,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
-#include "ledger/ledger_store.h"
+#include "core/query_terms.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -56,11 +56,11 @@ AuditFilter auditFilterOf(const ApiRequest &rq) {
         f.params << action;
         f.asContext.insert(QStringLiteral("action"), action);
     }
-    const auto from = ledger::queryDay(rq.query("from"), QStringLiteral("from"));
-    const auto to = ledger::queryDay(rq.query("to"), QStringLiteral("to"));
+    const auto from = queryDay(rq.query("from"), QStringLiteral("from"));
+    const auto to = queryDay(rq.query("to"), QStringLiteral("to"));
     // Whole days of the server's own zone: the stand-in runs beside the app,
     // so the days mean the calendar days the user picked.
-    const ledger::DayWindow w = ledger::dayWindow(from, to, rq.ctx().options().timeZone);
+    const DayWindow w = dayWindow(from, to, rq.ctx().options().timeZone);
     if (!w.fromUtc.isEmpty()) {
         f.where += QStringLiteral(" AND created_at >= ?");
         f.params << w.fromUtc;
@@ -74,7 +74,7 @@ AuditFilter auditFilterOf(const ApiRequest &rq) {
     const QString search = rq.formQuery("search").trimmed().left(200);
     if (!search.isEmpty()) {
         f.where += QStringLiteral(" AND search_text LIKE ? ESCAPE '\\'");
-        f.params << QStringLiteral("%") + likeLiteral(ledger::fold(search)) + QStringLiteral("%");
+        f.params << QStringLiteral("%") + likeLiteral(fold(search)) + QStringLiteral("%");
         f.asContext.insert(QStringLiteral("search"), search);
     }
     return f;

@@ -5,7 +5,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
-#include "ledger/ledger_store.h"
+#include "core/query_terms.h"
 
 #include <QJsonArray>
 
@@ -89,7 +89,7 @@ void write(Db &db, const Row &row) {
     // What the free-text filter reads, folded once here rather than on every
     // row of every search.
     const QString searchText =
-        ledger::fold(row.userEmail + QLatin1Char('\n') + row.userName + QLatin1Char('\n') + row.bookName);
+        fold(row.userEmail + QLatin1Char('\n') + row.userName + QLatin1Char('\n') + row.bookName);
     db.insert("INSERT INTO audit_log (user_id, user_email, user_name, book_id, book_name, action, entity_type, "
               "entity_id, context, ip_address, search_text, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
               {row.userId > 0 ? QVariant(row.userId) : QVariant(), auditTextOrNull(row.userEmail),

@@ -366,21 +366,15 @@ void ApiReply::jsonText(std::string text, int status) {
 }
 
 void ApiReply::jsonText(JsonText &&text, int status) {
-    auto written = std::make_shared<const JsonText>(std::move(text));
-    const std::string_view bytes = written->view();
-    heldJson(std::move(written), bytes, status);
+    jsonText(std::make_shared<const JsonText>(std::move(text)), status);
 }
 
-void ApiReply::jsonText(std::shared_ptr<const std::string> text, int status) {
-    const std::string_view bytes = *text;
-    heldJson(std::move(text), bytes, status);
-}
-
-void ApiReply::heldJson(std::shared_ptr<const void> owner, std::string_view bytes, int status) {
+void ApiReply::jsonText(std::shared_ptr<const JsonText> text, int status) {
     m_raw.status = status;
     m_raw.set_header("Cache-Control", "no-store");
+    const std::string_view bytes = text->view();
     m_raw.set_content_provider(bytes.size(), "application/json; charset=utf-8",
-                               [owner = std::move(owner), bytes](size_t offset, size_t length, httplib::DataSink &sink) {
+                               [text = std::move(text), bytes](size_t offset, size_t length, httplib::DataSink &sink) {
                                    return sink.write(bytes.data() + offset, length);
                                });
 }

@@ -227,7 +227,7 @@ public:
     void jsonText(JsonText &&text, int status = 200);
     // JSON text kept to be answered again (Db::keptAnswer): sent from where
     // it lies, not copied into the answer.
-    void jsonText(std::shared_ptr<const std::string> text, int status = 200);
+    void jsonText(std::shared_ptr<const JsonText> text, int status = 200);
     void noContent(int status = 204);
     void error(int status, const QString &code, const QString &message = {}, const QString &detail = {});
     void bytes(const QByteArray &bytes, const QByteArray &contentType, int status = 200);
@@ -238,9 +238,6 @@ public:
     bool written() const;
 
 private:
-    // JSON bytes that live as long as `owner`, sent from where they lie.
-    void heldJson(std::shared_ptr<const void> owner, std::string_view bytes, int status);
-
     ServerContext &m_ctx;
     httplib::Response &m_raw;
 };

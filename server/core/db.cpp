@@ -1,13 +1,16 @@
 #include "core/db.h"
 
 #include "core/api_error.h"
+#include "core/json_text.h"
 
 #include <sqlite3.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace standin {
 
@@ -39,18 +42,51 @@ struct Db::Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
-// The answers keptAnswer() gives again, and the mark of the database's
-// content they were written at.
+// The answers keptAnswer() gives again, each with the tables it was written
+// from, and the mark of other connections' commits they were written at.
 struct Db::KeptAnswers {
-    static constexpr size_t kMaxAnswers = 8;
+    static constexpr size_t kMaxAnswers = 16;
+    // A book's 50,000 quotes are a hundred megabytes of text.
+    static constexpr size_t kMaxBytes = size_t(512) << 20;
     struct Answer {
         std::string key;
+        std::vector<std::string> tables;
         SharedText text;
         quint64 used = 0;
     };
     std::vector<Answer> answers;
-    qint64 changes = -1, version = -1;
+    qint64 version = -1;
     quint64 uses = 0;
+    // Statements prepared that may write, counted.
+    quint64 writes = 0;
+    // The tables read by the answer being written, while one is.
+    std::vector<std::string> *reading = nullptr;
+
+    void read(const char *table) {
+        if (std::find(reading->begin(), reading->end(), table) == reading->end())
+            reading->emplace_back(table);
+    }
+    void written(const char *table) {
+        ++writes;
+        std::erase_if(answers, [table](const Answer &a) {
+            return std::find(a.tables.begin(), a.tables.end(), table) != a.tables.end();
+        });
+    }
+    void keep(Answer answer) {
+        const auto oldest = [this] {
+            return std::min_element(answers.begin(), answers.end(),
+                                    [](const Answer &a, const Answer &b) { return a.used < b.used; });
+        };
+        size_t bytes = answer.text->size();
+        for (const Answer &a : answers)
+            bytes += a.text->size();
+        while (!answers.empty() && (answers.size() >= kMaxAnswers || bytes > kMaxBytes)) {
+            const auto drop = oldest();
+            bytes -= drop->text->size();
+            answers.erase(drop);
+        }
+        answers.push_back(std::move(answer));
+    }
 };
 
 Db::Db() : m_kept(std::make_unique<KeptAnswers>()) {}
@@ -71,6 +107,7 @@ void Db::open(const QString &path) {
         throw DbError("cannot open database: " + msg);
     }
     sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_set_authorizer(m_db, &Db::authorize, this);
     // Every request goes through this one connection: with SQLite's 2 MB page
     // cache a long answer (a city's nearby shops) read its pages from the
     // file again on each request. The cache only grows as pages are read.
@@ -88,19 +125,16 @@ void Db::close() {
     *m_kept = KeptAnswers();
 }
 
-Db::SharedText Db::keptAnswer(const std::string &key, const std::function<std::string()> &write) {
+Db::SharedText Db::keptAnswer(const std::string &key, const std::function<JsonText()> &write) {
     std::lock_guard guard(m_mutex);
     // Inside a transaction the answer may show writes that are yet undone.
     if (!m_db || !sqlite3_get_autocommit(m_db))
-        return std::make_shared<const std::string>(write());
-    // Rows written through this connection (a rollback never lowers it), and
-    // commits made by other connections to the same file.
-    const qint64 changes = sqlite3_total_changes64(m_db);
-    const qint64 version = scalar("PRAGMA data_version", {}, -1);
+        return std::make_shared<const JsonText>(write());
     KeptAnswers &kept = *m_kept;
-    if (changes != kept.changes || version != kept.version) {
+    // Commits made by other connections to the same file name no table.
+    const qint64 version = scalar("PRAGMA data_version", {}, -1);
+    if (version != kept.version) {
         kept.answers.clear();
-        kept.changes = changes;
         kept.version = version;
     }
     ++kept.uses;
@@ -109,15 +143,50 @@ Db::SharedText Db::keptAnswer(const std::string &key, const std::function<std::s
             a.used = kept.uses;
             return a.text;
         }
-    auto text = std::make_shared<const std::string>(write());
+    KeptAnswers::Answer made{key, {}, nullptr, kept.uses};
+    const quint64 writes = kept.writes;
+    {
+        std::vector<std::string> *const outer = std::exchange(kept.reading, &made.tables);
+        const auto restore = qScopeGuard([&] {
+            kept.reading = outer;
+            if (outer)
+                for (const std::string &table : made.tables)
+                    kept.read(table.c_str());
+        });
+        made.text = std::make_shared<const JsonText>(write());
+    }
     // write() only reads; should it have written after all, its answer is not kept.
-    if (sqlite3_total_changes64(m_db) != changes)
-        return text;
-    if (kept.answers.size() >= KeptAnswers::kMaxAnswers)
-        kept.answers.erase(std::min_element(kept.answers.begin(), kept.answers.end(),
-                                            [](const auto &a, const auto &b) { return a.used < b.used; }));
-    kept.answers.push_back({key, text, kept.uses});
+    SharedText text = made.text;
+    if (kept.writes == writes)
+        kept.keep(std::move(made));
     return text;
+}
+
+int Db::authorize(void *db, int action, const char *table, const char *, const char *, const char *) {
+    KeptAnswers &kept = *static_cast<Db *>(db)->m_kept;
+    switch (action) {
+    case SQLITE_READ:
+        if (kept.reading && table)
+            kept.read(table);
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (table)
+            kept.written(table);
+        break;
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_PRAGMA: break;
+    default:
+        // A table made, altered or dropped (ATTACH and the like alike).
+        ++kept.writes;
+        kept.answers.clear();
+    }
+    return SQLITE_OK;
 }
 
 namespace {

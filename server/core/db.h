@@ -21,6 +21,8 @@ struct sqlite3_stmt;
 
 namespace standin {
 
+class JsonText;
+
 // The stand-in server's one SQLite connection. Every value reaches SQL as a
 // bound parameter (QVariant: invalid = NULL, integers and bools = INTEGER,
 // double = REAL, QByteArray = BLOB, everything else its text). Calls from the
@@ -137,16 +139,20 @@ public:
     std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_mutex); }
 
     // A long answer written from the tables, kept under `key` and given again
-    // for as long as nothing has been written to the database since: a book's
-    // whole list opened again costs no query and no writing. Every row written,
-    // in any table, committed or rolled back, by this connection (or a commit
-    // by another), drops every kept answer, so none is ever older than the
-    // data; the key names everything else the answer depends on (the book,
-    // its day, the server's address). write() runs under lock(); call this
-    // with lock() held since before anything that went into the key was read,
-    // and never inside a transaction (the answer is then written, not kept).
-    using SharedText = std::shared_ptr<const std::string>;
-    SharedText keptAnswer(const std::string &key, const std::function<std::string()> &write);
+    // until a table it read is written: a book's whole list opened again
+    // costs no query and no writing, whatever was written elsewhere (a
+    // sign-in, another area's records). The tables are those write()'s
+    // statements read; every statement that may write a table, on this
+    // connection, committed or rolled back, through a trigger or a foreign
+    // key's action, drops each answer that read it as the statement is
+    // prepared, so no area has to name what its writes touch. A change of
+    // the schema, or a commit by another connection, drops every answer. The
+    // key names everything else the answer depends on (the book, its day,
+    // the server's address). write() runs under lock(); call this with
+    // lock() held since before anything that went into the key was read, and
+    // never inside a transaction (the answer is then written, not kept).
+    using SharedText = std::shared_ptr<const JsonText>;
+    SharedText keptAnswer(const std::string &key, const std::function<JsonText()> &write);
 
 private:
     void begin();
@@ -155,6 +161,8 @@ private:
     struct Stmt;
     Stmt prepare(std::string_view sql, const QVariantList &params);
     [[noreturn]] void fail(const char *what);
+    // SQLite's authorizer: how keptAnswer() learns what a statement reads and writes.
+    static int authorize(void *db, int action, const char *table, const char *column, const char *, const char *);
     // Steps a prepared statement to its end, calling row at each row.
     void stepAll(sqlite3_stmt *stmt, const std::function<void()> &row);
 

@@ -2,6 +2,7 @@
 // documents and, in a United States book, their sales-tax exemption and its
 // certificate.
 
+#include "core/query_terms.h"
 #include "customers/customer_store.h"
 
 #include "core/api_router.h"
@@ -88,7 +89,7 @@ QVariant textValue(const JsonBody &body, const char *key, int maxLength) {
 // "YYYY-MM-DD"; the empty text (or no key) clears the day.
 QVariant dayValue(const JsonBody &body, const char *key) {
     const QString k = QString::fromLatin1(key);
-    const auto day = ledger::queryDay(body.text(k), k);
+    const auto day = queryDay(body.text(k), k);
     return day ? QVariant(day->toString(Qt::ISODate)) : QVariant();
 }
 
@@ -551,7 +552,7 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
         const auto r = db.queryOne(std::string(live) + "AND " + column + " = ? ORDER BY id LIMIT 1", {bookId, *document});
         if (!r)
             return std::nullopt;
-        if (name.isEmpty() || ledger::fold(r->text("name").simplified()) == ledger::fold(name.simplified()))
+        if (name.isEmpty() || fold(r->text("name").simplified()) == fold(name.simplified()))
             return linked(*r);
         return LinkedBuyer{std::nullopt, name, ruc, dni};
     };

@@ -4,6 +4,7 @@
 // weekday, or "in N days"). Only what the sentence holds is answered.
 
 #include "core/api_router.h"
+#include "core/query_terms.h"
 #include "ledger/ledger_reader.h"
 #include "ledger/ledger_store.h"
 
@@ -45,7 +46,7 @@ QString nameAt(const QString &said, const QString &folded, qsizetype start) {
         return {};
     QString name = said.mid(first.capturedStart(), first.capturedLength());
     const auto second = next.match(said, first.capturedEnd());
-    if (second.hasMatch() && !isNoName(ledger::fold(second.captured(1))))
+    if (second.hasMatch() && !isNoName(fold(second.captured(1))))
         name += QLatin1Char(' ') + second.captured(1);
     name[0] = name.at(0).toUpper();
     return name.left(kMaxDraftText);
@@ -88,12 +89,12 @@ QString partyIn(const QString &said, const QString &f) {
         static const QRegularExpression previous = debtRx(R"((\p{Lu}[\p{L}'-]*)\s+$)");
         for (int words = 1; words < 3; ++words) {
             const auto w = previous.match(said.left(start));
-            if (!w.hasMatch() || isNoName(ledger::fold(w.captured(1))))
+            if (!w.hasMatch() || isNoName(fold(w.captured(1))))
                 break;
             start = w.capturedStart(1);
         }
         const QString name = said.mid(start, m.capturedEnd(1) - start).simplified();
-        if (!isNoName(ledger::fold(m.captured(1))))
+        if (!isNoName(fold(m.captured(1))))
             return (name.at(0).toUpper() + name.mid(1)).left(kMaxDraftText);
     }
     return {};
@@ -119,7 +120,7 @@ void draftDebt(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(400, QStringLiteral("missing_field"), rq.tr("Cuéntame la deuda.", "Tell me about the debt."),
                        QStringLiteral("said"));
     const ledger::BookFacts book = ledger::bookFacts(ctx.db(), rq.bookId());
-    const QString f = ledger::fold(said);
+    const QString f = fold(said);
     QJsonObject out;
 
     // "en 15 días" names when, not how much: the amount reader does not see it.

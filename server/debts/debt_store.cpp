@@ -6,6 +6,7 @@
 #include "core/file_store.h"
 #include "core/json_text.h"
 #include "core/money_text.h"
+#include "core/query_terms.h"
 #include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
@@ -227,7 +228,7 @@ qint64 debtRateField(const JsonBody &body, const QString &key, const Voice &tr) 
 }
 
 std::optional<QDate> debtDayOf(const JsonBody &body, const QString &key) {
-    return ledger::queryDay(body.text(key), key);
+    return queryDay(body.text(key), key);
 }
 
 

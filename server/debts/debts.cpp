@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
+#include "core/query_terms.h"
 #include "debts/debt_store.h"
 #include "ledger/ledger_store.h"
 
@@ -40,32 +41,33 @@ qint64 outstandingOf(const ApiRequest &rq, const StoredDebt &debt) {
 void listDebts(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
-    ledger::BookFacts book;
-    std::vector<StoredDebt> debts;
-    {
-        // The book's day and its debts of one moment.
-        const auto lock = db.lock();
-        book = ledger::bookFacts(db, rq.bookId());
-        debts = debtsOf(db, rq.bookId());
-    }
+    // The book's day and its debts of one moment; the answer is kept while
+    // neither the debts nor the book's day change.
+    const auto lock = db.lock();
+    const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
     const QDate today = ctx.now().toTimeZone(book.zone).date();
-    JsonText out(debts.size() * 640 + 128);
-    ledger::OwedCents totals;
-    out.beginObject();
-    out.key("items").beginArray();
-    // Each debt worked out once, for its record and the totals.
-    for (const StoredDebt &d : debts) {
-        const DebtFigures figures = figuresOf(d, today);
-        writeDebt(out, d, today, figures);
-        addOwed(totals, d, figures, book.currency);
-    }
-    out.endArray();
-    out.key("totals").beginObject();
-    out.key("owedByUs").cents(totals.byUs);
-    out.key("owedToUs").cents(totals.toUs);
-    out.endObject();
-    out.endObject();
-    rp.jsonText(std::move(out));
+    const std::string key =
+        QStringLiteral("debts %1 %2 %3").arg(book.id).arg(today.toString(Qt::ISODate), book.currency).toStdString();
+    rp.jsonText(db.keptAnswer(key, [&] {
+        const std::vector<StoredDebt> debts = debtsOf(db, book.id);
+        JsonText out(debts.size() * 640 + 128);
+        ledger::OwedCents totals;
+        out.beginObject();
+        out.key("items").beginArray();
+        // Each debt worked out once, for its record and the totals.
+        for (const StoredDebt &d : debts) {
+            const DebtFigures figures = figuresOf(d, today);
+            writeDebt(out, d, today, figures);
+            addOwed(totals, d, figures, book.currency);
+        }
+        out.endArray();
+        out.key("totals").beginObject();
+        out.key("owedByUs").cents(totals.byUs);
+        out.key("owedToUs").cents(totals.toUs);
+        out.endObject();
+        out.endObject();
+        return out;
+    }));
 }
 
 void postDebt(ApiRequest &rq, ApiReply &rp) {
@@ -118,7 +120,7 @@ void postDebtExtension(ApiRequest &rq, ApiReply &rp) {
     e.instalmentId = body.optInteger(QStringLiteral("instalment"));
     if (const auto days = body.optInteger(QStringLiteral("days")))
         e.days = int(std::clamp<qint64>(*days, -1, 366));
-    e.due = ledger::queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
+    e.due = queryDay(body.text(QStringLiteral("dueAt")), QStringLiteral("dueAt"));
     recordOnce(rq, "debt_extension", [&] {
         extendDebt(rq.ctx(), rq.bookId(), rq.idParam(1), e, voiceOf(rq));
         const StoredDebt extended = debtOf(rq.ctx().db(), rq.bookId(), rq.idParam(1));

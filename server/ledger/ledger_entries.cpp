@@ -8,6 +8,7 @@
 #include "core/file_store.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
+#include "core/query_terms.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
 
@@ -198,7 +199,7 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
         out.key("items");
         writeEntries(out, db, where, params);
         out.endObject();
-        return out.take();
+        return out;
     }));
 }
 

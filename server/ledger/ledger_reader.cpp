@@ -1,6 +1,7 @@
 #include "ledger/ledger_reader.h"
 
 #include "core/api_router.h"
+#include "core/query_terms.h"
 #include "ledger/ledger_store.h"
 
 #include <QHash>

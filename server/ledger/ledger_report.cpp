@@ -8,6 +8,7 @@
 #include "core/drawing.h"
 #include "core/money_text.h"
 #include "core/pdf_painter.h"
+#include "core/query_terms.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
 

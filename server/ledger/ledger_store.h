@@ -1,8 +1,8 @@
 #pragma once
 
 // What the ledger's route files share: the book facts they need, the entry
-// and category records they answer with, day windows in the book's zone, and
-// the hooks through which other areas add to the alerts and the summary.
+// and category records they answer with, and the hooks through which other
+// areas add to the alerts and the summary.
 
 #include <QDate>
 #include <QDateTime>
@@ -73,25 +73,11 @@ void keyAutoCategories(Db &db);
 // the book's category of that name, made when missing.
 void adoptCategoryNames(Db &db, const QString &nowText);
 
-// [start, end) of whole days in the book's zone, as UTC instant texts that
-// compare like the stored ones. Missing ends stay open.
-struct DayWindow {
-    QString fromUtc;
-    QString toUtc;
-};
-DayWindow dayWindow(const std::optional<QDate> &from, const std::optional<QDate> &to, const QTimeZone &zone);
-// A query day "yyyy-MM-dd"; 400 "invalid_field" (detail = key) when malformed.
-std::optional<QDate> queryDay(const QString &text, const QString &key);
-
 // Deletes a stored attachment once no entry points at it any more.
 void releaseFile(ServerContext &ctx, qint64 fileId);
 
 // "image" for pictures the app can show inline, "file" for everything else.
 QString attachmentKind(const QByteArray &contentType);
-
-// Lower case without the Spanish accents; keeps the length of the text so
-// that positions found in the folded copy point into the original.
-QString fold(const QString &text);
 
 // Other areas tell the ledger what waits on the user and what is owed. A
 // source registered twice under the same key replaces the first one. Sources

@@ -7,9 +7,10 @@
 
 #include "books/palettes.h"
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/json_text.h"
-#include "ledger/ledger_store.h"
+#include "core/query_terms.h"
 #include "marketplace/listing.h"
 #include "payment_methods/payment_methods.h"
 #include "places/distance.h"
@@ -231,7 +232,7 @@ void search(ApiRequest &rq, ApiReply &rp) {
     const double lat = queryNumber(rq, "lat", -90, 90, true);
     const double lng = queryNumber(rq, "lng", -180, 180, true);
     const double km = queryNumber(rq, "km", 0, kMaxRadiusKm, false);
-    const QString words = ledger::fold(rq.formQuery("q").simplified()).left(200);
+    const QString words = fold(rq.formQuery("q").simplified()).left(200);
 
     const SearchBox box = boxAround(lat, lng, km);
     QString lngWhere;
@@ -399,7 +400,7 @@ void shopPage(ApiRequest &rq, ApiReply &rp) {
         {QStringLiteral("description"), book->textOrNull("listing_blurb")},
         {QStringLiteral("area"), book->textOrNull("location")},
         {QStringLiteral("url"), shopUrl(token)},
-        {QStringLiteral("items"), itemsOf(db, bookId, token, ledger::fold(rq.formQuery("q").simplified()).left(200))},
+        {QStringLiteral("items"), itemsOf(db, bookId, token, fold(rq.formQuery("q").simplified()).left(200))},
         {QStringLiteral("payments"), paymentsOf(db, bookId, token)},
     });
 }
@@ -410,9 +411,10 @@ void shopPage(ApiRequest &rq, ApiReply &rp) {
 // area; the products' name keys are the products area's own.
 TARVIK_SERVER_AREA(shops) {
     Db &db = area.db();
-    db.defineTextFunction("text_fold", &ledger::fold);
+    db.defineTextFunction("text_fold", &fold);
     db.script(kMarketSchema);
     createKeyTriggers(db);
+    setListingSql({listingLiveSql(), listingProblemSql()});
     ApiRouter &r = area.routes();
     r.get("/m/search", Access::Public, search);
     r.get(R"(/m/shop/([^/]+))", Access::Public, shopPage);

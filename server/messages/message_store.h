@@ -6,6 +6,8 @@
 // public page. Ids run in one sequence over every thread, so "after" means the
 // same on any of them.
 
+#include "core/area_hooks.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
@@ -23,22 +25,12 @@ struct Voice;
 
 namespace messages {
 
-enum class ThreadKind { Order, Quote };
+// The thread's kinds and counts are core's (core/area_hooks.h): the orders
+// and quotes read them there, and this area answers them.
+using threads::Thread;
+using threads::ThreadCounts;
+using threads::ThreadKind;
 
-struct Thread {
-    ThreadKind kind = ThreadKind::Order;
-    qint64 id = 0;
-    qint64 bookId = 0; // the shop's or the quote's book
-};
-
-// Everything said on a thread, and what the reader's side has not read of
-// the other side's messages.
-struct ThreadCounts {
-    qint64 messages = 0;
-    qint64 unread = 0;
-    QString lastAt; // the newest message's instant; empty without one
-    qint64 lastId = 0; // the newest message's id: which thread spoke last when two instants are equal
-};
 ThreadCounts countsOf(Db &db, const Thread &thread, bool readerIsCustomer);
 // Every thread of the kind in the book, by thread id; threads without a message are absent.
 QHash<qint64, ThreadCounts> countsInBook(Db &db, ThreadKind kind, qint64 bookId, bool readerIsCustomer);

@@ -400,6 +400,7 @@ void webAttachment(ApiRequest &rq, ApiReply &rp, bool quote) {
 
 TARVIK_SERVER_AREA(messages) {
     area.db().script(kMessagesSchema);
+    threads::setKeeper({&countsOf, &countsInBook, &markRead, &webThreadHtml});
     ApiRouter &r = area.routes();
     routesOf(r, "/api/orders", Access::Member, Road::Order);
     routesOf(r, "/api/purchases", Access::Signed, Road::Purchase);

@@ -1,11 +1,11 @@
 #include "orders/order_store.h"
 
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/server_context.h"
 #include "marketplace/listing.h"
-#include "messages/message_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
 #include "products/product_store.h"
@@ -272,7 +272,7 @@ QJsonObject purchaseJson(Db &db, qint64 orderId) {
         {QStringLiteral("archivedAt"), o->textOrNull("buyer_archived_at")},
         {QStringLiteral("deliveryAddress"), o->textOrNull("delivery_address")},
         {QStringLiteral("unread"),
-         messages::countsOf(db, messages::Thread{messages::ThreadKind::Order, orderId, 0}, true).unread},
+         threads::threadCounts(db, threads::Thread{threads::ThreadKind::Order, orderId, 0}, true).unread},
         {QStringLiteral("placedAt"), o->text("placed_at")},
         {QStringLiteral("answeredAt"), o->textOrNull("answered_at")},
         {QStringLiteral("deliveredAt"), o->textOrNull("delivered_at")},

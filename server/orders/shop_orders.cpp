@@ -5,13 +5,13 @@
 // answers its orders, as every member rings up sales at the counter.
 
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
 #include "core/server_context.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
-#include "messages/message_store.h"
 #include "orders/order_store.h"
 #include "products/product_store.h"
 #include "sales/sale_store.h"
@@ -83,8 +83,8 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const std::string &where,
         "WHERE o.issue_to_track_id = ?" +
         where + " ORDER BY o.placed_at DESC, o.id DESC, l.position";
     params.prepend(bookId);
-    const QHash<qint64, messages::ThreadCounts> counts = messages::countsInBook(db, messages::ThreadKind::Order, bookId,
-                                                                                false);
+    const QHash<qint64, threads::ThreadCounts> counts = threads::bookThreadCounts(db, threads::ThreadKind::Order,
+                                                                                  bookId, false);
 
     auto textOrNull = [&out](const DbCursor &r, int c) {
         if (r.isNull(c))
@@ -119,7 +119,7 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const std::string &where,
     auto close = [&] {
         const Tail &t = *open;
         out.endArray();
-        const messages::ThreadCounts c = counts.value(t.id);
+        const threads::ThreadCounts c = counts.value(t.id);
         out.key("messageCount").integer(c.messages);
         out.key("note");
         writeText(t.note);
@@ -252,12 +252,16 @@ void listOrders(ApiRequest &rq, ApiReply &rp) {
     const bool archived = rq.query("archived") == QLatin1String("1");
     std::string where = archived ? " AND o.seller_archived_at IS NOT NULL" : " AND o.seller_archived_at IS NULL";
     QVariantList params;
-    if (const QString status = rq.query("status").trimmed(); !status.isEmpty()) {
+    const QString status = rq.query("status").trimmed();
+    if (!status.isEmpty()) {
         where += " AND o.status = ?";
         params << status;
     }
-    JsonText out;
-    db.transaction([&] {
+    // The counts and the list of one moment, kept while nothing they read is written.
+    const auto lock = db.lock();
+    const std::string key = QStringLiteral("orders %1 %2 %3").arg(book).arg(archived).arg(status).toStdString();
+    rp.jsonText(db.keptAnswer(key, [&] {
+        JsonText out;
         out.beginObject();
         out.key("archived")
             .integer(db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND seller_archived_at IS NOT "
@@ -270,8 +274,8 @@ void listOrders(ApiRequest &rq, ApiReply &rp) {
                       "seller_archived_at IS NULL",
                       {book}));
         out.endObject();
-    });
-    rp.jsonText(std::move(out));
+        return out;
+    }));
 }
 
 void confirmRoute(ApiRequest &rq, ApiReply &rp) {

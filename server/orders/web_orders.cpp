@@ -4,6 +4,7 @@
 // order's own page behind a random token. Every stored text is escaped.
 
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/idempotency.h"
@@ -12,7 +13,6 @@
 #include "core/server_context.h"
 #include "core/voice.h"
 #include "marketplace/listing.h"
-#include "messages/message_store.h"
 #include "orders/order_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
@@ -233,10 +233,10 @@ void orderPage(ApiRequest &rq, ApiReply &rp) {
     h += QStringLiteral("<tr><td><strong>Total</strong></td><td><strong>%1</strong></td></tr></table>")
              .arg(esc(centsText(o->integer("total_cents"), o->text("currency"))));
     // The customer reads the shop's messages here, and answers through the plain form.
-    const messages::Thread thread{messages::ThreadKind::Order, o->integer("id"), o->integer("issue_to_track_id")};
-    messages::markRead(rq.ctx(), thread, true);
+    const threads::Thread thread{threads::ThreadKind::Order, o->integer("id"), o->integer("issue_to_track_id")};
+    threads::markThreadRead(rq.ctx(), thread, true);
     const QString here = QStringLiteral("/m/orders/") + rq.param(1);
-    h += messages::webThreadHtml(rq.ctx(), thread, say, here, here + QStringLiteral("/messages"));
+    h += threads::threadPageHtml(rq.ctx(), thread, say, here, here + QStringLiteral("/messages"));
     public_page::send(rp, public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"),
                                                 say("Pedido", "Order"), h));
 }

@@ -3,6 +3,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/query_terms.h"
 #include "ledger/ledger_store.h"
 #include "products/catalogue_trades.h"
 
@@ -18,7 +19,7 @@ constexpr qint64 kMaxStreamCount = 200;
 
 QStringList foldedWords(const QString &text) {
     static const QRegularExpression split(QStringLiteral("[^a-z0-9]+"));
-    return ledger::fold(text).split(split, Qt::SkipEmptyParts);
+    return fold(text).split(split, Qt::SkipEmptyParts);
 }
 
 bool hasAny(const QStringList &words, const char *keywords) {
@@ -58,7 +59,7 @@ QStringList droppedStems(const QString &brief) {
         QStringLiteral("ni"),  QStringLiteral("y"),   QStringLiteral("o"),    QStringLiteral("or"),
         QStringLiteral("nor"), QStringLiteral("and"), QStringLiteral("nada"), QStringLiteral("nothing")};
     QStringList stems;
-    auto it = phrase.globalMatch(ledger::fold(brief));
+    auto it = phrase.globalMatch(fold(brief));
     while (it.hasNext()) {
         for (QString w : foldedWords(it.next().captured(1))) {
             if (w.size() < 3 || filler.contains(w))

@@ -4,8 +4,8 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/query_terms.h"
 #include "core/server_context.h"
-#include "ledger/ledger_store.h"
 
 #include <QHash>
 #include <QSet>
@@ -234,7 +234,7 @@ INSERT OR IGNORE INTO product_search_keys (product_id, name_key) SELECT id, text
 )";
 
 void migrate(Db &db) {
-    db.defineTextFunction("text_fold", &ledger::fold);
+    db.defineTextFunction("text_fold", &fold);
     db.script(kProductsSchema);
     db.ensureAutoIncrement(QStringLiteral("products"));
     db.script(kNameKeysSchema);

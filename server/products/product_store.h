@@ -96,8 +96,8 @@ struct ProductFacts {
 // None when the product is not the book's (deleted ones are found, not on sale).
 std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId);
 // The book's products on sale, by name (case aside), then id: what its shop
-// offers. With words (folded as ledger::fold folds), only those whose folded
-// name holds them.
+// offers. With words (folded as core/query_terms.h folds them), only those
+// whose folded name holds them.
 QList<ProductFacts> onSale(Db &db, qint64 bookId, const QString &words = {});
 
 // A product on sale whose folded name holds the words a shop search asked for.

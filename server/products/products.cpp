@@ -101,12 +101,23 @@ void listProducts(ApiRequest &rq, ApiReply &rp) {
         if (!ok || *limit < 1)
             JsonBody::invalid(QStringLiteral("limit"));
     }
-    JsonText out(64 * 1024);
-    out.beginObject();
-    out.key("items");
-    writeProducts(out, rq.ctx().db(), rq.bookId(), where, params, limit);
-    out.endObject();
-    rp.jsonText(std::move(out));
+    const auto write = [&] {
+        JsonText out(64 * 1024);
+        out.beginObject();
+        out.key("items");
+        writeProducts(out, rq.ctx().db(), rq.bookId(), where, params, limit);
+        out.endObject();
+        return out;
+    };
+    // The whole catalogue is kept while nothing it reads is written; a
+    // search's answers, one per keystroke, would only push it out.
+    if (!params.isEmpty())
+        return rp.jsonText(write());
+    Db &db = rq.ctx().db();
+    const auto lock = db.lock();
+    const std::string key =
+        QStringLiteral("products %1 %2 %3").arg(rq.bookId()).arg(where).arg(limit.value_or(0)).toStdString();
+    rp.jsonText(db.keptAnswer(key, write));
 }
 
 void createProductRoute(ApiRequest &rq, ApiReply &rp) {

@@ -4,6 +4,7 @@
 // say what was read and what was assumed.
 
 #include "core/api_router.h"
+#include "core/query_terms.h"
 #include "ledger/ledger_store.h"
 #include "quotes/quote_store.h"
 #include "quotes/quote_view.h"
@@ -47,7 +48,7 @@ std::optional<qint64> amountOf(QString s) {
 }
 
 QString currencyOf(const QString &marker, const QString &bookCurrency) {
-    const QString m = ledger::fold(marker);
+    const QString m = fold(marker);
     if (m.startsWith(QLatin1String("s/")) || m.startsWith(QLatin1String("sol")) || m == QLatin1String("pen"))
         return QStringLiteral("PEN");
     if (m == QLatin1String("€") || m.startsWith(QLatin1String("euro")) || m == QLatin1String("eur"))
@@ -72,7 +73,7 @@ bool isCalendarWord(const QString &word) {
             "lunes martes miercoles jueves viernes sabado domingo january february march april may june july august "
             "september october november december monday tuesday wednesday thursday friday saturday sunday")
             .split(QLatin1Char(' '));
-    return words.contains(ledger::fold(word));
+    return words.contains(fold(word));
 }
 
 bool isCost(const QString &label) {
@@ -82,7 +83,7 @@ bool isCost(const QString &label) {
             "peajes viaticos traslado traslados envio envios transport transportation fuel gas parking toll tolls travel "
             "shipping mileage")
             .split(QLatin1Char(' '));
-    const QStringList have = ledger::fold(label).split(QRegularExpression(QStringLiteral("[^a-z]+")), Qt::SkipEmptyParts);
+    const QStringList have = fold(label).split(QRegularExpression(QStringLiteral("[^a-z]+")), Qt::SkipEmptyParts);
     return std::any_of(have.begin(), have.end(), [](const QString &w) { return words.contains(w); });
 }
 

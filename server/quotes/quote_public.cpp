@@ -3,10 +3,10 @@
 // shows a cost price, an unbilled cost, the margin or the earnings.
 
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/public_page.h"
-#include "messages/message_store.h"
 #include "quotes/quote_moves.h"
 #include "quotes/quote_view.h"
 
@@ -149,12 +149,12 @@ void page(ApiRequest &rq, ApiReply &rp) {
         return;
     // The customer reads the seller's messages here, and answers through the plain form.
     const bool english = public_page::englishAsked(rq);
-    const messages::Thread thread{messages::ThreadKind::Quote, q->id, q->bookId};
-    messages::markRead(rq.ctx(), thread, true);
+    const threads::Thread thread{threads::ThreadKind::Quote, q->id, q->bookId};
+    threads::markThreadRead(rq.ctx(), thread, true);
     const QString here = QStringLiteral("/m/quotes/") + q->token;
     const QString lang = english ? QStringLiteral("?lang=en") : QStringLiteral("?lang=es");
     public_page::send(rp, pageOf(customerView(rq.ctx(), *q, english), q->token, {},
-                                 messages::webThreadHtml(rq.ctx(), thread, Voice{english}, here,
+                                 threads::threadPageHtml(rq.ctx(), thread, Voice{english}, here,
                                                          here + QStringLiteral("/messages") + lang)));
 }
 

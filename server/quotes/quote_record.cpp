@@ -259,7 +259,7 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
         ++count;
         const qint64 id = r.integer(RId);
         const Children &c = children.of(id);
-        const messages::ThreadCounts said = context.messages.value(id);
+        const threads::ThreadCounts said = context.messages.value(id);
         const bool charge = r.integer(RChargeExpenses) != 0, onBooks = r.integer(ROnBooks) != 0;
         const std::string_view currency = r.utf8(RCurrency);
         const Figures f =

@@ -2,6 +2,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/query_terms.h"
 #include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
 
@@ -469,7 +470,7 @@ AnswerContext answerContext(ServerContext &ctx, qint64 bookId) {
         ctx.db().scalar("SELECT COUNT(*) FROM issues_to_track WHERE id = ? AND country = 'PE' AND issues_receipts = 1",
                         {bookId}) > 0;
     return AnswerContext{book.currency, ctx.now().toTimeZone(book.zone).date(), ctx.origin(), issuesReceipts,
-                         messages::countsInBook(ctx.db(), messages::ThreadKind::Quote, bookId, false)};
+                         threads::bookThreadCounts(ctx.db(), threads::ThreadKind::Quote, bookId, false)};
 }
 
 std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id) {
@@ -618,6 +619,6 @@ QDate dayField(const QString &text, const QString &key) {
 
 QString dayText(const QDate &day) { return day.toString(Qt::ISODate); }
 
-QString labelKey(const QString &label) { return ledger::fold(label.simplified()); }
+QString labelKey(const QString &label) { return fold(label.simplified()); }
 
 } // namespace standin::quotes

@@ -4,8 +4,8 @@
 // instalments in integer cents), its figures, its record as the app reads it,
 // and the saving that the builder, the duplicate and the demo data go through.
 
+#include "core/area_hooks.h"
 #include "core/voice.h"
-#include "messages/message_store.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -124,7 +124,7 @@ struct AnswerContext {
     QString origin; // for the public link
     bool issuesReceipts = false; // a Peruvian book whose receipts are issued
     // The book's quote threads as its admins read them, by quote id.
-    QHash<qint64, messages::ThreadCounts> messages;
+    QHash<qint64, threads::ThreadCounts> messages;
 };
 AnswerContext answerContext(ServerContext &ctx, qint64 bookId);
 

@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/json_text.h"
+#include "core/query_terms.h"
 #include "ledger/ledger_store.h"
 #include "quotes/quote_store.h"
 
@@ -55,7 +56,7 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
                              : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
                     {book});
         out.endObject();
-        return out.take();
+        return out;
     }));
 }
 
@@ -104,7 +105,7 @@ qint64 limitQuery(const ApiRequest &rq, qint64 fallback, qint64 max) {
 // The event places of the book's quotes, the one used last first.
 void locations(ApiRequest &rq, ApiReply &rp) {
     const qint64 limit = limitQuery(rq, 40, kMaxPlaces);
-    const QString query = ledger::fold(rq.query("q").simplified());
+    const QString query = fold(rq.query("q").simplified());
     QJsonArray items;
     const auto rows = rq.ctx().db().query(
         "SELECT TRIM(event_location) AS place, MAX(updated_at) AS used FROM quotes "
@@ -113,7 +114,7 @@ void locations(ApiRequest &rq, ApiReply &rp) {
         {rq.bookId()});
     for (const DbRow &r : rows) {
         const QString place = r.text("place");
-        if (!query.isEmpty() && !ledger::fold(place.simplified()).contains(query))
+        if (!query.isEmpty() && !fold(place.simplified()).contains(query))
             continue;
         items.append(place);
         if (items.size() >= limit)

@@ -5,6 +5,7 @@
 #include "core/api_router.h"
 #include "core/money_text.h"
 #include "core/db.h"
+#include "core/query_terms.h"
 #include "ledger/ledger_store.h"
 #include "sales/sale_store.h"
 #include "sales/sales_tax.h"
@@ -69,15 +70,15 @@ QJsonObject figuresJson(const StateFigures &f) {
 
 void salesTaxReport(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
-    const auto from = ledger::queryDay(rq.query("from"), QStringLiteral("from"));
-    const auto to = ledger::queryDay(rq.query("to"), QStringLiteral("to"));
+    const auto from = queryDay(rq.query("from"), QStringLiteral("from"));
+    const auto to = queryDay(rq.query("to"), QStringLiteral("to"));
     if (!from || !to)
         throw ApiError(400, QStringLiteral("missing_field"),
                        rq.tr("Indica el primer y el último día del periodo.", "Give the first and the last day."),
                        from ? QStringLiteral("to") : QStringLiteral("from"));
     const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
     // Both days whole, in the book's own zone.
-    const ledger::DayWindow window = ledger::dayWindow(from, to, book.zone);
+    const DayWindow window = dayWindow(from, to, book.zone);
     const std::vector<sales::TaxedSale> list = sales::taxedSales(db, rq.bookId(), window.fromUtc, window.toUtc);
 
     if (rq.query("format").trimmed() == QLatin1String("csv")) {

@@ -11,6 +11,7 @@
 #include "audit/audit_trail.h"
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/json_text.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
 
@@ -71,11 +72,21 @@ bool mayCorrectInvitation(Db &db, const DbRow &target, qint64 callerId) {
                          "Only the account's owner can change its email and password."));
 }
 
+// Kept while nothing it reads is written (a sign-in marks its account, so
+// it counts).
 void listMembers(ApiRequest &rq, ApiReply &rp) {
-    QJsonArray items;
-    for (const DbRow &r : rq.ctx().db().query(std::string(kMemberSelect) + " ORDER BY m.id", {rq.bookId()}))
-        items.append(memberJson(r));
-    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+    Db &db = rq.ctx().db();
+    const auto lock = db.lock();
+    rp.jsonText(db.keptAnswer(QStringLiteral("members %1").arg(rq.bookId()).toStdString(), [&] {
+        JsonText out;
+        out.beginObject();
+        out.key("items").beginArray();
+        for (const DbRow &r : db.query(std::string(kMemberSelect) + " ORDER BY m.id", {rq.bookId()}))
+            out.value(memberJson(r));
+        out.endArray();
+        out.endObject();
+        return out;
+    }));
 }
 
 void updateMember(ApiRequest &rq, ApiReply &rp) {

@@ -4,6 +4,7 @@
 // is an extra of the one before). It answers only what the brief holds.
 
 #include "core/api_router.h"
+#include "core/query_terms.h"
 #include "ledger/ledger_reader.h"
 #include "ledger/ledger_store.h"
 
@@ -49,7 +50,7 @@ QString tidyLabel(QString label) {
     label = label.simplified();
     label.remove(edges);
     // The lead and tail words are matched on a folded copy of the same length.
-    const QString folded = ledger::fold(label);
+    const QString folded = fold(label);
     const auto l = lead.match(folded);
     qsizetype from = l.hasMatch() ? l.capturedEnd() : 0;
     const auto t = tail.match(folded);
@@ -345,7 +346,7 @@ std::vector<DraftItem> itemsIn(const QString &text, const QString &cleaned, cons
 
 Found readBrief(const QString &text, const ledger::ReaderContext &context) {
     Found d;
-    QString f = ledger::fold(text);
+    QString f = fold(text);
     d.kind = kindIn(f);
 
     std::vector<DraftSpan> spans;

@@ -5,6 +5,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/idempotency.h"
+#include "core/json_text.h"
 #include "core/security.h"
 #include "tickets/ticket_orders.h"
 #include "tickets/ticket_store.h"
@@ -65,17 +66,22 @@ std::vector<DeskTicket> deskTickets(Db &db, const Voice &say, qint64 eventId, co
     return out;
 }
 
+// Kept while nothing it reads is written.
 void listTickets(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 eventId = rq.idParam(1);
-    QJsonArray items;
-    {
-        const auto lock = db.lock();
-        eventOf(db, rq.bookId(), eventId);
-        for (QJsonObject &t : ticketsWhere(db, "t.event_id = ?", {eventId}))
-            items.append(std::move(t));
-    }
-    rp.json(QJsonObject{{QStringLiteral("items"), items}});
+    const auto lock = db.lock();
+    eventOf(db, rq.bookId(), eventId);
+    rp.jsonText(db.keptAnswer(QStringLiteral("tickets %1 %2").arg(rq.bookId()).arg(eventId).toStdString(), [&] {
+        JsonText out;
+        out.beginObject();
+        out.key("items").beginArray();
+        for (const QJsonObject &t : ticketsWhere(db, "t.event_id = ?", {eventId}))
+            out.value(t);
+        out.endArray();
+        out.endObject();
+        return out;
+    }));
 }
 
 // The board's numbers (or a seller's) sold to a buyer, paid in full.

@@ -1,6 +1,7 @@
 #include "api/api_service.h"
 
 #include "api/account_api.h"
+#include "api/answer_reader.h"
 #include "api/books_api.h"
 #include "api/config.h"
 #include "api/debts_api.h"
@@ -116,7 +117,8 @@ ApiService::ApiService(Preferences &prefs, SecretStore &secrets, QObject *parent
       m_products(std::make_unique<ProductsApi>(*this)), m_sales(std::make_unique<SalesApi>(*this)),
       m_quotes(std::make_unique<QuotesApi>(*this)), m_debts(std::make_unique<DebtsApi>(*this)),
       m_tax(std::make_unique<TaxApi>(*this)), m_team(std::make_unique<TeamApi>(*this)),
-      m_tickets(std::make_unique<TicketsApi>(*this)), m_market(std::make_unique<MarketApi>(*this)) {
+      m_tickets(std::make_unique<TicketsApi>(*this)), m_market(std::make_unique<MarketApi>(*this)),
+      m_reader(new AnswerReader(this)) {
     m_net->setCookieJar(new NoCookieJar(m_net));
     m_net->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     // A language sent for a session that ended is not the next one's to send.
@@ -148,6 +150,13 @@ bool ApiService::Delivery::due() {
     const bool drop = m_state->abandoned || (m_owned && !m_guard);
     m_state->finished = true;
     return !drop;
+}
+
+bool ApiService::Delivery::wanted() const { return !m_state->abandoned && (!m_owned || m_guard); }
+
+void ApiService::runAside(const std::shared_ptr<CallHandle::State> &state, std::function<void()> work,
+                          std::function<void()> then) {
+    m_reader->run(&state->abandoned, std::move(work), std::move(then));
 }
 
 std::pair<CallHandle, ApiService::Delivery> ApiService::deliveryTo(QObject *ctx) {
@@ -252,7 +261,11 @@ void ApiService::writeCache(const QString &key, const QString &text) {
         m_prefs.setString(key, text);
 }
 
-void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
+qint64 ApiService::s_headFrom = ApiService::kHeadFrom;
+
+void ApiService::setHeadFromForTests(qint64 bytes) { s_headFrom = bytes; }
+
+void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done, Progress progress) {
     // Files are read before anything is sent, so a missing file fails the call
     // without touching the offline flag.
     QList<QByteArray> fileBytes;
@@ -366,11 +379,17 @@ void ApiService::dispatch(ApiRequest req, std::function<void(Outcome)> done) {
     // answer then never piles up in its pieces beside the body it fills.
     reply->setReadBufferSize(kReadAhead);
     auto body = std::make_shared<QByteArray>();
-    connect(reply, &QIODevice::readyRead, this, [reply, settled, body] {
-        if (*settled)
+    connect(reply, &QIODevice::readyRead, this, [this, reply, settled, body, generation, progress = std::move(progress)] {
+        if (*settled) {
             reply->skip(reply->bytesAvailable());
-        else
-            takeAvailable(reply, *body);
+            return;
+        }
+        takeAvailable(reply, *body);
+        if (progress && generation == m_session->generation() &&
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+            progress(*body, reply->header(QNetworkRequest::ContentLengthHeader).isValid()
+                                ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                                : -1);
     });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, settled, body, done, fail, key, guarded, cached, generation] {

@@ -2,9 +2,11 @@
 
 #include "api/api_request.h"
 #include "api/line_stream.h"
+#include "api/list_answer.h"
 #include "api/result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 class AccountApi;
+class AnswerReader;
 class BooksApi;
 class DebtsApi;
 class LedgerApi;
@@ -38,6 +42,17 @@ struct DownloadedFile {
     QString path;     // owner-only file, ready to open or copy
     QByteArray bytes; // what was written
 };
+
+// The first records of a long list, shown before the whole has arrived
+// (ApiService::sendList): `count` records of the answer's list under `key`.
+template <typename R>
+struct ListHead {
+    std::string_view key;
+    qsizetype count = 0;
+    std::function<void(QList<R>)> show;
+};
+// Records enough for a screen's first cards, even when it keeps only some.
+inline constexpr qsizetype kListHead = 100;
 
 // The app's one door to the backend. The signed-in session it sends with its
 // calls is a Session (session()); the calls that begin and refresh it live
@@ -187,6 +202,66 @@ public:
         });
         return std::move(handle);
     }
+    // A long list's call: as send(), but its answer is decoded on the thread
+    // long answers are read on (AnswerReader), never on the calling one, so
+    // that a book's 50,000 records never hold up the screen. The callback
+    // runs on the calling thread as send()'s does; a call abandoned (or whose
+    // context went) while its answer is read stops being read. The decoder
+    // may use nothing of the calling thread's (a record's fromJson, the
+    // answer itself).
+    template <typename T, typename Decode>
+    CallHandle sendList(ApiRequest req, QObject *ctx, Callback<T> cb, Decode decode) {
+        return sendListAs<T>(std::move(req), ctx, std::move(cb), Decoder<T>(std::move(decode)));
+    }
+    // The same, with `head` shown the first records of the answer's list as
+    // soon as they are in, when the answer is a long one (or of a length not
+    // told: one sent as it is written): before the whole has arrived, never
+    // after the callback, never once ctx is gone or the handle abandoned it.
+    // The whole answer is read and checked all the same, and its callback
+    // then says what it holds, an error included.
+    template <typename T, typename R, typename Decode>
+    CallHandle sendList(ApiRequest req, QObject *ctx, ListHead<R> head, Callback<T> cb, Decode decode) {
+        return sendListAs<T>(std::move(req), ctx, std::move(cb), Decoder<T>(std::move(decode)),
+                             headReader(std::move(head)));
+    }
+    template <typename T>
+    CallHandle sendListAs(ApiRequest req, QObject *ctx, Callback<T> cb, Decoder<T> decode,
+                          std::function<bool(const QByteArray &)> head = {}) {
+        auto [handle, delivery] = deliveryTo(ctx);
+        Progress progress;
+        if (head)
+            progress = [delivery = delivery, head = std::move(head), done = false](const QByteArray &body,
+                                                                                   qint64 announced) mutable {
+                if (!done && delivery.wanted() && (announced < 0 || announced >= s_headFrom))
+                    done = head(body) || body.size() > kHeadWithin;
+            };
+        dispatch(
+            std::move(req),
+            [this, delivery = std::move(delivery), decode = std::move(decode),
+             cb = std::move(cb)](Outcome outcome) mutable {
+                aside<T>(
+                    std::move(delivery),
+                    [outcome = std::move(outcome), decode = std::move(decode)]() mutable {
+                        return resolve<T>(std::move(outcome), decode);
+                    },
+                    std::move(cb));
+            },
+            std::move(progress));
+        return std::move(handle);
+    }
+    // Answers announced this long (or not at all) are long ones, whose head is shown.
+    static constexpr qint64 kHeadFrom = 1 << 20;
+    // Tests only: another length than kHeadFrom.
+    static void setHeadFromForTests(qint64 bytes);
+    // Works a result out on that thread and gives it to the callback as a
+    // call would: later, on the calling thread, never once ctx is gone or the
+    // handle abandoned it. What work throws is the result's error.
+    template <typename T>
+    CallHandle readAside(QObject *ctx, Callback<T> cb, std::function<Result<T>()> work) {
+        auto [handle, delivery] = deliveryTo(ctx);
+        aside<T>(std::move(delivery), std::move(work), std::move(cb));
+        return std::move(handle);
+    }
     // Finishes a call without a request (its callback still runs later, never at once).
     template <typename T>
     CallHandle finish(QObject *ctx, Callback<T> cb, Result<T> result) {
@@ -210,6 +285,9 @@ private:
     public:
         Delivery(std::shared_ptr<CallHandle::State> state, QObject *ctx);
         bool due();
+        // Whether due() would still say so; the call stays unfinished.
+        bool wanted() const;
+        const std::shared_ptr<CallHandle::State> &state() const { return m_state; }
 
     private:
         std::shared_ptr<CallHandle::State> m_state;
@@ -237,7 +315,60 @@ private:
     static CallError currentError();
     static CallError sessionEndedError();
 
-    void dispatch(ApiRequest req, std::function<void(Outcome)> done);
+    // work() on the reader thread (nothing when the call is no longer
+    // wanted by then), then its result to cb as delivery allows.
+    template <typename T>
+    void aside(Delivery delivery, std::function<Result<T>()> work, Callback<T> cb) {
+        if (!delivery.wanted()) {
+            delivery.due();
+            return;
+        }
+        auto result = std::make_shared<std::optional<Result<T>>>();
+        std::shared_ptr<CallHandle::State> state = delivery.state();
+        runAside(
+            state,
+            [state, result, work = std::move(work)] {
+                if (state->abandoned)
+                    return;
+                try {
+                    result->emplace(work());
+                } catch (...) {
+                    result->emplace(currentError());
+                }
+            },
+            [delivery = std::move(delivery), result, cb = std::move(cb)]() mutable {
+                if (delivery.due() && cb && *result)
+                    cb(std::move(**result));
+            });
+    }
+    void runAside(const std::shared_ptr<CallHandle::State> &state, std::function<void()> work,
+                  std::function<void()> then);
+
+    // What has arrived of a 200 answer so far, and the length it announced
+    // (-1 when none), as it comes.
+    using Progress = std::function<void(const QByteArray &body, qint64 announced)>;
+    void dispatch(ApiRequest req, std::function<void(Outcome)> done, Progress progress = {});
+    // kHeadFrom, or what a test set; the head is looked for within the first
+    // kHeadWithin bytes.
+    static qint64 s_headFrom;
+    static constexpr qsizetype kHeadWithin = 8 << 20;
+    // Whether the head is in the text so far (and then shown to head.show).
+    template <typename R>
+    static std::function<bool(const QByteArray &)> headReader(ListHead<R> head) {
+        return [head = std::move(head)](const QByteArray &body) {
+            const std::optional<JsonListText> list = JsonListText::head(body, head.key, head.count);
+            if (!list)
+                return false;
+            QList<R> records;
+            try {
+                appendRecords(records, *list, head.key, 0, list->size());
+            } catch (const JsonReadError &) {
+                return true; // the whole reading says what is wrong
+            }
+            head.show(std::move(records));
+            return true;
+        };
+    }
     void post(std::function<void()> fn);
     std::chrono::milliseconds scaled(std::chrono::milliseconds t) const;
     std::optional<QString> readCache(const QString &key) const;
@@ -261,5 +392,6 @@ private:
     std::unique_ptr<TeamApi> m_team;
     std::unique_ptr<TicketsApi> m_tickets;
     std::unique_ptr<MarketApi> m_market;
+    AnswerReader *m_reader;
     CallHandle m_localeSend;
 };

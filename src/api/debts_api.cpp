@@ -50,13 +50,22 @@ QJsonObject extensionBody(const DebtExtension &e) {
 }
 } // namespace
 
+namespace {
+DebtPage readDebtPage(const ApiAnswer &a) {
+    return pageOfAnswer<Debt>(a, 200, "items", [](const JsonReader &r, QList<Debt> items) {
+        return DebtPage::fromJson(r, std::move(items));
+    });
+}
+} // namespace
+
 CallHandle DebtsApi::fetchDebts(QObject *ctx, Callback<DebtPage> cb) {
-    return m_api.send<DebtPage>(ApiRequest::cachedGet(QStringLiteral("/api/debts")), ctx, std::move(cb),
-                                [](const ApiAnswer &a) {
-                                    return pageOfAnswer<Debt>(a, 200, "items", [](const JsonReader &r, QList<Debt> items) {
-                                        return DebtPage::fromJson(r, std::move(items));
-                                    });
-                                });
+    return m_api.sendList<DebtPage>(ApiRequest::cachedGet(QStringLiteral("/api/debts")), ctx, std::move(cb),
+                                    readDebtPage);
+}
+
+CallHandle DebtsApi::fetchDebts(QObject *ctx, std::function<void(QList<Debt>)> first, Callback<DebtPage> cb) {
+    return m_api.sendList<DebtPage>(ApiRequest::cachedGet(QStringLiteral("/api/debts")), ctx,
+                                    ListHead<Debt>{"items", kListHead, std::move(first)}, std::move(cb), readDebtPage);
 }
 
 QByteArray DebtsApi::debtContent(const NewDebt &debt) {

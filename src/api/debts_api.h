@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ApiService;
@@ -55,6 +56,9 @@ public:
 
     // Debts
     CallHandle fetchDebts(QObject *ctx, Callback<DebtPage> cb); // cached
+    // The same, `first` shown the first debts of a long list (the newest)
+    // before the whole is in (ApiService::sendList).
+    CallHandle fetchDebts(QObject *ctx, std::function<void(QList<Debt>)> first, Callback<DebtPage> cb); // cached
     // clientKey (IdempotencyKey) names the act: sent again after a lost
     // answer, the server gives back the debt it made, or the debt after the
     // payment it recorded, instead of a second one. Empty sends none.

@@ -47,7 +47,7 @@ CallHandle LedgerApi::listTransactions(std::optional<TxnType> type, QObject *ctx
     ApiQuery query;
     if (type)
         query.append({QStringLiteral("type"), txnTypeToApi(*type)});
-    return m_api.send<QList<Transaction>>(
+    return m_api.sendList<QList<Transaction>>(
         ApiRequest::cachedGet(QStringLiteral("/api/transactions"), query), ctx, std::move(cb),
         [](const ApiAnswer &a) { return recordsOfAnswer<Transaction>(a, 200, "items"); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/answer_reader.h"
 #include "api/api_request.h"
 #include "core/json_list.h"
 
@@ -19,11 +20,15 @@ std::optional<JsonListText> listOfAnswer(const ApiAnswer &a, std::string_view ke
 
 // The records of elements [from, to) of the list under `key`; throws
 // JsonReadError like JsonReader::list does.
+// Read on the reader thread, they stop (throwing ReadingAbandoned) once
+// nobody waits for them.
 template <typename T>
 void appendRecords(QList<T> &out, const JsonListText &list, std::string_view key, qsizetype from, qsizetype to) {
     list.each(from, to, [&](const JsonValue &v) {
         if (!v.isObject())
             JsonReader::fail(key, "a list of objects");
+        if (out.size() % 1024 == 0 && readingAbandoned())
+            throw ReadingAbandoned();
         out.append(T::fromJson(v.toObject()));
     });
 }

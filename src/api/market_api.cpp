@@ -124,19 +124,33 @@ CallHandle MarketApi::archivePurchase(qint64 purchaseId, bool archived, QObject 
 
 // ---- The shop's incoming orders -------------------------------------------------------------
 
-CallHandle MarketApi::fetchOrders(const std::optional<QString> &status, bool archived, QObject *ctx,
-                                  Callback<OrderPage> cb) {
+namespace {
+ApiRequest ordersRequest(const std::optional<QString> &status, bool archived) {
     ApiQuery query;
     if (status)
         query.append({QStringLiteral("status"), *status});
     if (archived)
         query.append({QStringLiteral("archived"), QStringLiteral("1")});
-    return m_api.send<OrderPage>(
-        ApiRequest::cachedGet(QStringLiteral("/api/orders"), query), ctx, std::move(cb), [](const ApiAnswer &a) {
-            return pageOfAnswer<CustomerOrder>(a, 200, "items", [](const JsonReader &r, QList<CustomerOrder> items) {
-                return OrderPage{r.whole("archived"), std::move(items), r.whole("pending")};
-            });
-        });
+    return ApiRequest::cachedGet(QStringLiteral("/api/orders"), query);
+}
+
+OrderPage readOrderPage(const ApiAnswer &a) {
+    return pageOfAnswer<CustomerOrder>(a, 200, "items", [](const JsonReader &r, QList<CustomerOrder> items) {
+        return OrderPage{r.whole("archived"), std::move(items), r.whole("pending")};
+    });
+}
+} // namespace
+
+CallHandle MarketApi::fetchOrders(const std::optional<QString> &status, bool archived, QObject *ctx,
+                                  Callback<OrderPage> cb) {
+    return m_api.sendList<OrderPage>(ordersRequest(status, archived), ctx, std::move(cb), readOrderPage);
+}
+
+CallHandle MarketApi::fetchOrders(const std::optional<QString> &status, bool archived, QObject *ctx,
+                                  std::function<void(QList<CustomerOrder>)> first, Callback<OrderPage> cb) {
+    return m_api.sendList<OrderPage>(ordersRequest(status, archived), ctx,
+                                     ListHead<CustomerOrder>{"items", kListHead, std::move(first)}, std::move(cb),
+                                     readOrderPage);
 }
 
 namespace {

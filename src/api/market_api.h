@@ -73,6 +73,10 @@ public:
     // The shop's incoming orders
     CallHandle fetchOrders(const std::optional<QString> &status, bool archived, QObject *ctx,
                            Callback<OrderPage> cb); // cached
+    // The same, `first` shown the first orders of a long list (the newest)
+    // before the whole is in (ApiService::sendList).
+    CallHandle fetchOrders(const std::optional<QString> &status, bool archived, QObject *ctx,
+                           std::function<void(QList<CustomerOrder>)> first, Callback<OrderPage> cb); // cached
     CallHandle confirmOrder(qint64 orderId, QObject *ctx, Callback<CustomerOrder> cb);
     CallHandle cancelOrder(qint64 orderId, QObject *ctx, Callback<CustomerOrder> cb);
     CallHandle reopenOrder(qint64 orderId, QObject *ctx, Callback<CustomerOrder> cb);

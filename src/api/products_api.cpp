@@ -24,7 +24,8 @@ QString lookupText(const JsonReader &r, std::string_view key) { return r.textOpt
 
 // ---- Products -------------------------------------------------------------------
 
-CallHandle ProductsApi::fetchProducts(const ProductFilter &f, QObject *ctx, Callback<QList<Product>> cb) {
+namespace {
+ApiRequest productsRequest(const ProductFilter &f) {
     ApiQuery query;
     if (f.activeOnly)
         query.append({QStringLiteral("activeOnly"), QStringLiteral("1")});
@@ -32,10 +33,22 @@ CallHandle ProductsApi::fetchProducts(const ProductFilter &f, QObject *ctx, Call
         query.append({QStringLiteral("q"), q});
     if (f.limit)
         query.append({QStringLiteral("limit"), QString::number(*f.limit)});
-    return m_api.send<QList<Product>>(ApiRequest::cachedGet(QStringLiteral("/api/products"), query), ctx, std::move(cb),
-                                      [](const ApiAnswer &a) {
-                                          return recordsOfAnswer<Product>(a, 200, "items", AbsentList::ReadsEmpty);
-                                      });
+    return ApiRequest::cachedGet(QStringLiteral("/api/products"), query);
+}
+
+QList<Product> readProducts(const ApiAnswer &a) {
+    return recordsOfAnswer<Product>(a, 200, "items", AbsentList::ReadsEmpty);
+}
+} // namespace
+
+CallHandle ProductsApi::fetchProducts(const ProductFilter &f, QObject *ctx, Callback<QList<Product>> cb) {
+    return m_api.sendList<QList<Product>>(productsRequest(f), ctx, std::move(cb), readProducts);
+}
+
+CallHandle ProductsApi::fetchProducts(const ProductFilter &f, QObject *ctx, std::function<void(QList<Product>)> first,
+                                      Callback<QList<Product>> cb) {
+    return m_api.sendList<QList<Product>>(
+        productsRequest(f), ctx, ListHead<Product>{"items", kListHead, std::move(first)}, std::move(cb), readProducts);
 }
 
 CallHandle ProductsApi::productByBarcode(const QString &code, QObject *ctx, Callback<std::optional<BarcodeMatch>> cb) {

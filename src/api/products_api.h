@@ -84,6 +84,10 @@ public:
 
     // Products
     CallHandle fetchProducts(const ProductFilter &filter, QObject *ctx, Callback<QList<Product>> cb); // cached
+    // The same, `first` shown the first products of a long catalogue (by
+    // name) before the whole is in (ApiService::sendList).
+    CallHandle fetchProducts(const ProductFilter &filter, QObject *ctx, std::function<void(QList<Product>)> first,
+                             Callback<QList<Product>> cb); // cached
     // None for an unknown code (404).
     CallHandle productByBarcode(const QString &code, QObject *ctx, Callback<std::optional<BarcodeMatch>> cb);
     CallHandle saveProduct(const ProductForm &form, QObject *ctx, Callback<Product> cb);

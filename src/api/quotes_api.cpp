@@ -7,11 +7,8 @@
 #include "api/session.h"
 #include "core/iso_time.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -57,75 +54,40 @@ ApiQuery pageQuery(bool archived) {
 // ---- Quotes -------------------------------------------------------------------------
 
 CallHandle QuotesApi::fetchBudgetPage(bool archived, QObject *ctx, Callback<BudgetPage> cb) {
-    return m_api.send<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
-                                  std::move(cb), [](const ApiAnswer &a) { return readBudgetPage(a); });
+    return m_api.sendList<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
+                                      std::move(cb), [](const ApiAnswer &a) { return readBudgetPage(a); });
 }
 
 CallHandle QuotesApi::fetchBudgetPage(bool archived, qsizetype first, QObject *ctx, Callback<BudgetPage> cb) {
-    return m_api.send<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
-                                  std::move(cb), [first](const ApiAnswer &a) { return readBudgetPage(a, first); });
+    return m_api.sendList<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
+                                      std::move(cb), [first](const ApiAnswer &a) { return readBudgetPage(a, first); });
 }
 
-namespace {
-
-// A long list read a slice at a time between the caller's other events, on
-// the caller's thread: read on a worker thread, the list's memory stayed in
-// that thread's own malloc arena, which doubled the app's resident size.
-struct WholePageRead {
-    static constexpr qsizetype kSlice = 2000;
-    std::shared_ptr<const JsonListText> list;
-    QList<Budget> read;
-    std::shared_ptr<CallHandle::State> state;
-    QPointer<QObject> guard;
-    bool owned = false;
-    Callback<QList<Budget>> cb;
-
-    bool wanted() const { return !state->abandoned && (!owned || guard); }
-    void finish(Result<QList<Budget>> result) {
-        const bool due = wanted();
-        state->finished = true;
-        if (due && cb)
-            cb(std::move(result));
-    }
-    static void step(std::shared_ptr<WholePageRead> self) {
-        if (!self->wanted()) {
-            self->state->finished = true;
-            return;
-        }
-        try {
-            const qsizetype from = self->read.size();
-            appendRecords(self->read, *self->list, "items", from, std::min(self->list->size(), from + kSlice));
-        } catch (const JsonReadError &e) {
-            return self->finish(CallError(CallError::Kind::Read, QString::fromUtf8(e.what())));
-        }
-        if (self->read.size() == self->list->size())
-            return self->finish(std::move(self->read));
-        QTimer::singleShot(0, QCoreApplication::instance(), [self] { step(self); });
-    }
-};
-} // namespace
+CallHandle QuotesApi::fetchBudgetPage(bool archived, qsizetype first, QObject *ctx,
+                                      std::function<void(QList<Budget>)> head, Callback<BudgetPage> cb) {
+    return m_api.sendList<BudgetPage>(ApiRequest::cachedGet(QStringLiteral("/api/budgets"), pageQuery(archived)), ctx,
+                                      ListHead<Budget>{"items", first, std::move(head)}, std::move(cb),
+                                      [first](const ApiAnswer &a) { return readBudgetPage(a, first); });
+}
 
 CallHandle QuotesApi::readWholePage(const BudgetPage &page, QObject *ctx, Callback<QList<Budget>> cb) {
     if (!page.rest)
         return m_api.finish<QList<Budget>>(ctx, std::move(cb), page.items);
-    auto job = std::make_shared<WholePageRead>();
-    job->list = page.rest;
-    // The first quotes were read already.
-    job->read = page.items;
-    job->read.reserve(job->list->size());
-    job->state = std::make_shared<CallHandle::State>();
-    job->guard = ctx;
-    job->owned = ctx != nullptr;
-    job->cb = std::move(cb);
-    CallHandle handle(job->state);
-    // Never before this returns, like every call's callback.
-    QTimer::singleShot(0, QCoreApplication::instance(), [job] { WholePageRead::step(job); });
-    return handle;
+    return m_api.readAside<QList<Budget>>(ctx, std::move(cb),
+                                          [list = page.rest, read = page.items]() mutable -> Result<QList<Budget>> {
+                                              // The answer's text goes with the reading, not with the call's end.
+                                              const std::shared_ptr<const JsonListText> text = std::move(list);
+                                              QList<Budget> whole = std::move(read);
+                                              // The first quotes were read already.
+                                              whole.reserve(text->size());
+                                              appendRecords(whole, *text, "items", whole.size(), text->size());
+                                              return whole;
+                                          });
 }
 
 CallHandle QuotesApi::fetchBudgets(QObject *ctx, Callback<QList<Budget>> cb) {
-    return m_api.send<QList<Budget>>(ApiRequest::cachedGet(QStringLiteral("/api/budgets")), ctx, std::move(cb),
-                                     [](const ApiAnswer &a) { return readBudgetPage(a).items; });
+    return m_api.sendList<QList<Budget>>(ApiRequest::cachedGet(QStringLiteral("/api/budgets")), ctx, std::move(cb),
+                                         [](const ApiAnswer &a) { return readBudgetPage(a).items; });
 }
 
 CallHandle QuotesApi::fetchBudget(qint64 id, QObject *ctx, Callback<Budget> cb) {

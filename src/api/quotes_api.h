@@ -115,6 +115,10 @@ public:
     // callback never runs once ctx is gone (or the handle abandoned it), and
     // fails as the call would have (a bad record anywhere).
     CallHandle fetchBudgetPage(bool archived, qsizetype first, QObject *ctx, Callback<BudgetPage> cb); // cached
+    // The same, `head` shown the first quotes of a long list (the newest)
+    // from the answer's first bytes, before the whole is in (ApiService::sendList).
+    CallHandle fetchBudgetPage(bool archived, qsizetype first, QObject *ctx, std::function<void(QList<Budget>)> head,
+                               Callback<BudgetPage> cb); // cached
     CallHandle readWholePage(const BudgetPage &page, QObject *ctx, Callback<QList<Budget>> cb);
     CallHandle fetchBudgets(QObject *ctx, Callback<QList<Budget>> cb);                // cached
     CallHandle fetchBudget(qint64 id, QObject *ctx, Callback<Budget> cb);             // cached

@@ -4,10 +4,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -150,7 +151,8 @@ using Callback = std::function<void(Result<T>)>;
 class CallHandle {
 public:
     struct State {
-        bool abandoned = false;
+        // Also read by the thread a long answer is read on, which stops reading it.
+        std::atomic<bool> abandoned{false};
         bool finished = false;
     };
 

@@ -14,9 +14,8 @@ Member readCreatedMember(const ApiAnswer &a) { return Member::fromJson(a.expect(
 // ---- Members of the active book ------------------------------------------------------
 
 CallHandle TeamApi::listMembers(QObject *ctx, Callback<QList<Member>> cb) {
-    return m_api.send<QList<Member>>(
-        ApiRequest::cachedGet(QStringLiteral("/api/members")), ctx, std::move(cb),
-        [](const ApiAnswer &a) { return recordsOfAnswer<Member>(a, 200, "items"); });
+    return m_api.sendList<QList<Member>>(ApiRequest::cachedGet(QStringLiteral("/api/members")), ctx, std::move(cb),
+                                         [](const ApiAnswer &a) { return recordsOfAnswer<Member>(a, 200, "items"); });
 }
 
 CallHandle TeamApi::createMember(const QString &email, const QString &password, const QString &firstName,

@@ -123,10 +123,9 @@ CallHandle TicketsApi::draftTicketEvent(const QString &brief, QObject *ctx, Call
 // ---- Tickets ------------------------------------------------------------------------------
 
 CallHandle TicketsApi::ticketsFor(qint64 eventId, QObject *ctx, Callback<QList<Ticket>> cb) {
-    return m_api.send<QList<Ticket>>(ApiRequest::cachedGet(ticketsPath(eventId)), ctx, std::move(cb),
-                                     [](const ApiAnswer &a) {
-                                         return recordsOfAnswer<Ticket>(a, 200, "items", AbsentList::ReadsEmpty);
-                                     });
+    return m_api.sendList<QList<Ticket>>(
+        ApiRequest::cachedGet(ticketsPath(eventId)), ctx, std::move(cb),
+        [](const ApiAnswer &a) { return recordsOfAnswer<Ticket>(a, 200, "items", AbsentList::ReadsEmpty); });
 }
 
 CallHandle TicketsApi::printTicketSheet(qint64 eventId, qint64 productId, QObject *ctx, Callback<QList<Ticket>> cb) {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -102,13 +103,17 @@ BlockMasks masksOf(const char *block) {
 }
 
 // The elements of the list whose opening bracket is at `open`, each without
-// the spaces around it; the position of its closing bracket, or -1 when the
-// text ends first or an element is empty. The text is read 64 bytes at a
+// the spaces around it, `limit` of them at the most; the position of its
+// closing bracket, kLimitReached once `limit` were found, or -1 when the text
+// ends first or an element is empty. The text is read 64 bytes at a
 // time: which bytes lie inside strings comes from the quotes no backslash
 // escapes, and of the brackets and commas outside them, the commas at the
 // list's own depth part its elements. Backslashes are rare: a block holding
 // one is worked out byte by byte.
-qsizetype splitElements(const char *p, qsizetype n, qsizetype open, std::vector<std::pair<qsizetype, qsizetype>> &out) {
+constexpr qsizetype kLimitReached = -2;
+
+qsizetype splitElements(const char *p, qsizetype n, qsizetype open, std::vector<std::pair<qsizetype, qsizetype>> &out,
+                        size_t limit) {
     int depth = 1;
     bool escapeCarry = false;
     quint64 inStringCarry = 0;
@@ -154,6 +159,8 @@ qsizetype splitElements(const char *p, qsizetype n, qsizetype open, std::vector<
                 if (depth == 1) {
                     if (!element(pos))
                         return -1;
+                    if (out.size() == limit)
+                        return kLimitReached;
                     start = pos + 1;
                 }
             } else if (c == '{' || c == '[') {
@@ -176,46 +183,70 @@ QByteArray parseable(qsizetype size) {
     return bytes;
 }
 
+// Where the list under `key`, a member of the top object, opens: the
+// position of its bracket; -1 when the text is not laid out so (no such list,
+// escapes in the top object's keys) or ends before it.
+qsizetype listOpening(const char *p, qsizetype n, std::string_view key) {
+    qsizetype i = skipJsonSpace(p, n, 0);
+    if (i >= n || p[i] != '{')
+        return -1;
+    for (i = skipJsonSpace(p, n, i + 1); i < n && p[i] == '"'; i = skipJsonSpace(p, n, i + 1)) {
+        const qsizetype keyEnd = stringEnd(p, n, i);
+        if (keyEnd < 0)
+            return -1;
+        const std::string_view name(p + i + 1, size_t(keyEnd - i - 2));
+        // An escaped key might name the list all the same: the whole parse knows.
+        if (name.find('\\') != std::string_view::npos)
+            return -1;
+        i = skipJsonSpace(p, n, keyEnd);
+        if (i >= n || p[i] != ':')
+            return -1;
+        i = skipJsonSpace(p, n, i + 1);
+        if (name == key)
+            return i < n && p[i] == '[' ? i : -1;
+        i = valueEnd(p, n, i);
+        if (i < 0)
+            return -1;
+        i = skipJsonSpace(p, n, i);
+        if (i >= n || p[i] != ',')
+            return -1; // the object ends (or breaks) without the list
+    }
+    return -1;
+}
+
 } // namespace
 
 std::optional<JsonListText> JsonListText::split(const QByteArray &bytes, std::string_view key) {
     const char *const p = bytes.constData();
     const qsizetype n = bytes.size();
-    qsizetype i = skipJsonSpace(p, n, 0);
-    if (i >= n || p[i] != '{')
+    const qsizetype open = listOpening(p, n, key);
+    if (open < 0)
         return std::nullopt;
-    for (i = skipJsonSpace(p, n, i + 1); i < n && p[i] == '"'; i = skipJsonSpace(p, n, i + 1)) {
-        const qsizetype keyEnd = stringEnd(p, n, i);
-        if (keyEnd < 0)
-            return std::nullopt;
-        const std::string_view name(p + i + 1, size_t(keyEnd - i - 2));
-        // An escaped key might name the list all the same: the whole parse knows.
-        if (name.find('\\') != std::string_view::npos)
-            return std::nullopt;
-        i = skipJsonSpace(p, n, keyEnd);
-        if (i >= n || p[i] != ':')
-            return std::nullopt;
-        i = skipJsonSpace(p, n, i + 1);
-        if (name == key) {
-            if (i >= n || p[i] != '[')
-                return std::nullopt;
-            JsonListText list;
-            list.m_bytes = bytes;
-            list.m_listBegin = i;
-            list.m_listEnd = splitElements(p, n, i, list.m_elements);
-            // A list that closes with a brace breaks the text: the whole parse says so.
-            if (list.m_listEnd < 0 || p[list.m_listEnd] != ']')
-                return std::nullopt;
-            return list;
-        }
-        i = valueEnd(p, n, i);
-        if (i < 0)
-            return std::nullopt;
-        i = skipJsonSpace(p, n, i);
-        if (i >= n || p[i] != ',')
-            return std::nullopt; // the object ends (or breaks) without the list
-    }
-    return std::nullopt;
+    JsonListText list;
+    list.m_bytes = bytes;
+    list.m_listBegin = open;
+    list.m_listEnd = splitElements(p, n, open, list.m_elements, std::numeric_limits<size_t>::max());
+    // A list that closes with a brace breaks the text: the whole parse says so.
+    if (list.m_listEnd < 0 || p[list.m_listEnd] != ']')
+        return std::nullopt;
+    return list;
+}
+
+std::optional<JsonListText> JsonListText::head(const QByteArray &bytes, std::string_view key, qsizetype count) {
+    const char *const p = bytes.constData();
+    const qsizetype n = bytes.size();
+    const qsizetype open = listOpening(p, n, key);
+    if (open < 0 || count < 1)
+        return std::nullopt;
+    JsonListText list;
+    const qsizetype end = splitElements(p, n, open, list.m_elements, size_t(count));
+    if (end == -1 || (end >= 0 && p[end] != ']'))
+        return std::nullopt;
+    // Only the head's own bytes: the text it came from is still growing.
+    list.m_bytes = QByteArray(p, list.m_elements.empty() ? open + 1 : list.m_elements.back().second);
+    list.m_listBegin = open;
+    list.m_listEnd = -1;
+    return list;
 }
 
 JsonDocument JsonListText::outside() const {

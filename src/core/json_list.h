@@ -24,6 +24,11 @@ public:
     // escapes in the top object's keys) or breaks before its end: a whole
     // parse then reads it, or says what is wrong with it.
     static std::optional<JsonListText> split(const QByteArray &bytes, std::string_view key);
+    // The first `count` elements of that list in the text that has arrived
+    // so far (all of them when it holds fewer); nothing until they are all
+    // in, or when the text is not laid out so. Only each() reads a head; the
+    // whole text is still checked by its own reading.
+    static std::optional<JsonListText> head(const QByteArray &bytes, std::string_view key, qsizetype count);
 
     // The top object with the list read as empty, as a document of its own;
     // held only while it is read, as pieces parse best on the parser it

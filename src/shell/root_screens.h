@@ -5,7 +5,7 @@
 #include <functional>
 
 // The two first screens of the app, made by the screens layer above the shell
-// (main wires them): the sign-in screen, and the signed-in root (the book
+// (the app's wiring sets them): the sign-in screen, and the signed-in root (the book
 // chooser behind the lock gate).
 namespace RootScreens {
 using Factory = std::function<QWidget *()>;

@@ -1,6 +1,6 @@
 #include "ui/catalog_thumb.h"
 
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/remote_image.h"
 #include "ui/theme.h"
 

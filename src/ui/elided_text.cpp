@@ -24,6 +24,11 @@ void ElidedText::setRole(ColorRole role) {
     update();
 }
 
+void ElidedText::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
 void ElidedText::setFontOverride(const QFont &font) {
     m_font = font;
     updateGeometry();
@@ -43,5 +48,5 @@ void ElidedText::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setFont(m_font);
     p.setPen(themeColor(m_role));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    p.drawText(rect(), m_alignment | Qt::AlignVCenter, shownText());
 }

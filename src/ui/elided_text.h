@@ -15,6 +15,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     void setRole(ColorRole role);
+    // Left unless told: centred under an icon, say.
+    void setAlignment(Qt::Alignment alignment);
     // Overrides the style's pixel size and weight.
     void setFontOverride(const QFont &font);
     // The text as drawn at the current width.
@@ -30,4 +32,5 @@ private:
     QString m_text;
     QFont m_font;
     ColorRole m_role;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
 };

@@ -52,6 +52,14 @@ inline constexpr int kPillHeight = 44;    // a choice pill
 inline constexpr int kChipHeight = 34;    // a chip
 inline constexpr int kSmallButtonHeight = 28; // a button inside a list row
 
+// Sides of the square (or disc) at the head of a row or card: initials, an
+// icon on its tile, a thumbnail. A screen takes one of these, never a side of
+// its own, so rows of the app line up.
+inline constexpr int kLeadSmall = 36; // in a dense line: an entry of a log, a chat's bar
+inline constexpr int kLeadTile = 40;  // a list's row or card
+inline constexpr int kLeadLarge = 44; // a card of more weight, a sheet's head, a product's picture
+inline constexpr int kLeadHero = 52;  // the head of a page or a section
+
 // Icon sizes.
 inline constexpr int kIconSmall = 16;
 inline constexpr int kIconMedium = 20;

@@ -28,9 +28,10 @@ ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent) : QWidget(
     m_count->setFont(countFont);
     m_count->setObjectName(QStringLiteral("showMoreCount"));
     column->addWidget(m_count, 0, Qt::AlignHCenter);
+    m_count->setVisible(total >= 0);
     onLanguageChange(this, [this, shown, total] {
         m_title->setText(tr2(QStringLiteral("Cargando más…"), QStringLiteral("Loading more…")));
-        m_count->setText(countText(shown, total));
+        m_count->setText(total < 0 ? QString() : countText(shown, total));
     });
 }
 

@@ -5,7 +5,8 @@
 class TextLabel;
 
 // The last row of a list while more rows remain than are shown: a spinner,
-// "Loading more…" and how many rows are shown of how many.
+// "Loading more…" and how many rows are shown of how many (no count while the
+// total is not known yet: a negative total).
 class ShowMoreFooter : public QWidget {
     Q_OBJECT
 public:

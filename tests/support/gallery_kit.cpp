@@ -1,21 +1,27 @@
 #include "support/gallery_kit.h"
 
+#include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/card_grid.h"
 #include "ui/kit/choice_tile.h"
+#include "ui/kit/day_tile.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/field_button.h"
+#include "ui/kit/fit_text.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/page.h"
 #include "ui/kit/pill.h"
+#include "ui/kit/progress_bar.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/switch.h"
 #include "ui/kit/text_label.h"
 #include "ui/kit/tick_box.h"
+#include "ui/metrics.h"
 #include "ui/show_more_footer.h"
 
 #include <QFrame>
@@ -122,6 +128,17 @@ void statusPills(QVBoxLayout *body) {
     more->addWidget(new StatusPill(QStringLiteral("Enviado"), ColorRole::AccentBlue));
     more->addWidget(new StatusPill(QStringLiteral("Borrador"), ColorRole::Muted));
     more->addStretch();
+    QHBoxLayout *extras = line(group(body, QStringLiteral("Con icono; llenas y compactas (un conteo)")));
+    auto *admin = new StatusPill(QStringLiteral("Administrador"), ColorRole::Primary);
+    admin->setIconName(QStringLiteral("shield"));
+    extras->addWidget(admin);
+    for (const auto &[count, role] : {std::pair{"3", ColorRole::Danger}, std::pair{"99+", ColorRole::Muted}}) {
+        auto *unread = new StatusPill(QString::fromLatin1(count), role);
+        unread->setFilled(true);
+        unread->setCompact(true);
+        extras->addWidget(unread);
+    }
+    extras->addStretch();
     QVBoxLayout *panels = group(body, QStringLiteral("Sobre un panel de su color"));
     for (const auto &[side, role, text] :
          {std::tuple{"income", ColorRole::Income, "Ingresos"}, std::tuple{"expense", ColorRole::Expense, "Gastos"}}) {
@@ -254,6 +271,124 @@ void tickBoxes(QVBoxLayout *body) {
     texts->addWidget(new TickBox(QStringLiteral("Enviar el comprobante por correo")));
 }
 
+// Lines that shrink to the room they are given: the same amount in ever
+// narrower boxes, and a ticket's numbers centred on a stub.
+void fitTexts(QVBoxLayout *body) {
+    QVBoxLayout *column = group(body, QStringLiteral("Se achica hasta caber"));
+    for (const int width : {320, 200, 120, 70}) {
+        auto *amount = new FitText(QStringLiteral("S/ 12,480.50"), TextStyle::TitleMedium, ColorRole::Income);
+        amount->setFixedWidth(width);
+        column->addWidget(amount);
+    }
+    auto *numbers = new FitText(QStringLiteral("#0012, #0013, #0014"), TextStyle::TitleMedium, ColorRole::Primary);
+    numbers->setAlignment(Qt::AlignCenter);
+    numbers->setFixedWidth(84);
+    column->addWidget(numbers);
+    auto *count = new FitText(QStringLiteral("3 tickets"), TextStyle::Caption, ColorRole::Primary);
+    count->setAlignment(Qt::AlignCenter);
+    count->setOpacity(0.75);
+    count->setFixedWidth(84);
+    column->addWidget(count);
+}
+
+void progressBars(QVBoxLayout *body) {
+    QVBoxLayout *column = group(body, QStringLiteral("Nada, poco, la mitad, todo"));
+    for (const auto &[fraction, role] : {std::pair{0.0, ColorRole::Primary}, std::pair{0.02, ColorRole::Income},
+                                         std::pair{0.5, ColorRole::Danger}, std::pair{1.0, ColorRole::AccentPurple}})
+        column->addWidget(new ProgressBar(fraction, role));
+    auto *thin = new ProgressBar(0.35, ColorRole::Expense);
+    thin->setThickness(Metrics::kSpace4);
+    group(body, QStringLiteral("Delgada"))->addWidget(thin);
+}
+
+void initialsTiles(QVBoxLayout *body) {
+    QHBoxLayout *byName = line(group(body, QStringLiteral("Por nombre, en un rol, de marca")));
+    byName->addWidget(new InitialsTile(QStringLiteral("Ana Díaz"), Metrics::kLeadTile));
+    auto *washed = new InitialsTile(QStringLiteral("Bodega Rosa"), Metrics::kLeadTile);
+    washed->setRole(ColorRole::AccentPurple);
+    washed->setCornerRadius(Metrics::kRadius10);
+    byName->addWidget(washed);
+    auto *brand = new InitialsTile(QStringLiteral("Tarvik Software"), Metrics::kLeadTile);
+    brand->setBrand();
+    brand->setCornerRadius(Metrics::kRadius12);
+    byName->addWidget(brand);
+    auto *own = new InitialsTile(QStringLiteral("Panadería Lucía"), Metrics::kLeadTile);
+    own->setText(QStringLiteral("PL"));
+    own->setBrand(QColor::fromRgb(0x0E, 0x93, 0x84));
+    own->setCornerRadius(Metrics::kRadius12);
+    byName->addWidget(own);
+    byName->addStretch();
+    QHBoxLayout *round = line(group(body, QStringLiteral("Redondas; con icono")));
+    for (const bool brandLook : {false, true}) {
+        auto *disc = new InitialsTile(QStringLiteral("Rosa Quispe"), Metrics::kLeadTile);
+        disc->setRound(true);
+        if (brandLook)
+            disc->setBrand();
+        else
+            disc->setRole(ColorRole::Primary);
+        round->addWidget(disc);
+    }
+    auto *pdf = new InitialsTile(QString(), Metrics::kLeadLarge);
+    pdf->setBrand();
+    pdf->setIconName(QStringLiteral("picture_as_pdf"));
+    pdf->setCornerRadius(Metrics::kRadius14);
+    round->addWidget(pdf);
+    round->addStretch();
+    QHBoxLayout *sides = line(group(body, QStringLiteral("Los cuatro lados de cabecera")));
+    for (const int side : {Metrics::kLeadSmall, Metrics::kLeadTile, Metrics::kLeadLarge, Metrics::kLeadHero}) {
+        auto *tile = new InitialsTile(QStringLiteral("Ana Díaz"), side);
+        tile->setRole(ColorRole::Income);
+        tile->setCornerRadius(Metrics::kRadius10);
+        sides->addWidget(tile, 0, Qt::AlignBottom);
+    }
+    sides->addStretch();
+}
+
+void dayTiles(QVBoxLayout *body) {
+    QHBoxLayout *hours = line(group(body, QStringLiteral("Sobre campo: libre, actual, sin poder elegir")));
+    auto *free = new DayTile(QStringLiteral("09"), QStringLiteral("9 a. m."));
+    auto *current = new DayTile(QStringLiteral("10"), QStringLiteral("10 a. m."));
+    current->setCurrent(true);
+    auto *blocked = new DayTile(QStringLiteral("11"), QStringLiteral("11 a. m."));
+    blocked->setEnabled(false);
+    for (DayTile *tile : {free, current, blocked}) {
+        tile->setMinimumHeight(Metrics::kLeadHero);
+        hours->addWidget(tile);
+    }
+    QHBoxLayout *days = line(group(body, QStringLiteral("Con borde, en grande")));
+    for (const char *n : {"1", "3", "7", "15"}) {
+        auto *tile = new DayTile(QString::fromLatin1(n), QStringLiteral("días"), TextStyle::Headline);
+        tile->setOutlined(true);
+        days->addWidget(tile);
+    }
+}
+
+void cards(QVBoxLayout *body) {
+    QVBoxLayout *looks = group(body, QStringLiteral("Simple, con borde, teñida, de marca"));
+    const std::tuple<Card::Look, ColorRole, const char *> samples[] = {
+        {Card::Look::Plain, ColorRole::Divider, "Simple"},
+        {Card::Look::Bordered, ColorRole::Danger, "Cuota vencida"},
+        {Card::Look::Tinted, ColorRole::Primary, "Primer paso: agrega la entrada"},
+        {Card::Look::Tinted, ColorRole::Attention, "Falta generar los números"},
+        {Card::Look::Tinted, ColorRole::Muted, "Resumen del evento"},
+        {Card::Look::Brand, ColorRole::Divider, "Saldo total"},
+    };
+    for (const auto &[look, role, text] : samples) {
+        auto *card = new Card(look, role);
+        card->body()->addWidget(new TextLabel(QString::fromUtf8(text), TextStyle::BodyStrong,
+                                              look == Card::Look::Brand ? ColorRole::OnPrimary : ColorRole::Text));
+        looks->addWidget(card);
+    }
+    auto *row = new Button(QString(), Button::Kind::Row);
+    row->setRole(ColorRole::Primary);
+    auto *inside = new QHBoxLayout(row);
+    inside->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding,
+                               Metrics::kCardPadding);
+    inside->setSpacing(Metrics::kRowGap);
+    inside->addWidget(new TextLabel(QStringLiteral("Crearlo con la IA"), TextStyle::TitleMedium, ColorRole::Primary));
+    group(body, QStringLiteral("Un botón de fila en un rol"))->addWidget(row);
+}
+
 // A card of a title and a few lines, so cards of a grid differ in height.
 QWidget *sampleCard(const QString &title, int lines) {
     auto *card = new Card;
@@ -316,6 +451,11 @@ QString titleOf(const QString &name) {
         {QStringLiteral("kit_card_grid"), QStringLiteral("CardGrid")},
         {QStringLiteral("kit_tick_box"), QStringLiteral("TickBox")},
         {QStringLiteral("kit_list_page_body"), QStringLiteral("ListPageBody")},
+        {QStringLiteral("kit_fit_text"), QStringLiteral("FitText")},
+        {QStringLiteral("kit_progress_bar"), QStringLiteral("ProgressBar")},
+        {QStringLiteral("kit_initials_tile"), QStringLiteral("InitialsTile")},
+        {QStringLiteral("kit_day_tile"), QStringLiteral("DayTile")},
+        {QStringLiteral("kit_card"), QStringLiteral("Card")},
     };
     return titles.value(name, name);
 }
@@ -326,7 +466,8 @@ QStringList kitWidgetNames() {
     return {QStringLiteral("kit_switch"),       QStringLiteral("kit_pill"),         QStringLiteral("kit_status_pill"),
             QStringLiteral("kit_choice_tile"),  QStringLiteral("kit_field_button"), QStringLiteral("kit_labelled_row"),
             QStringLiteral("kit_notice_box"),   QStringLiteral("kit_card_grid"),    QStringLiteral("kit_list_page_body"),
-            QStringLiteral("kit_tick_box")};
+            QStringLiteral("kit_tick_box"),     QStringLiteral("kit_fit_text"),     QStringLiteral("kit_progress_bar"),
+            QStringLiteral("kit_initials_tile"), QStringLiteral("kit_day_tile"),    QStringLiteral("kit_card")};
 }
 
 QWidget *kitWidgetPage(const QString &name) {
@@ -352,6 +493,16 @@ QWidget *kitWidgetPage(const QString &name) {
         listPageBodies(body);
     else if (name == u"kit_tick_box")
         tickBoxes(body);
+    else if (name == u"kit_fit_text")
+        fitTexts(body);
+    else if (name == u"kit_progress_bar")
+        progressBars(body);
+    else if (name == u"kit_initials_tile")
+        initialsTiles(body);
+    else if (name == u"kit_day_tile")
+        dayTiles(body);
+    else if (name == u"kit_card")
+        cards(body);
     body->addStretch();
     return page;
 }

@@ -13,8 +13,10 @@
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/long_press.h"
 #include "ui/metrics.h"
@@ -39,8 +41,6 @@ namespace about_detail {
 constexpr int kAboutContentWidth = 560;
 constexpr int kAboutIconSide = 46;
 constexpr int kAboutIconCorner = 13;
-constexpr int kAboutMakerSide = 52;
-constexpr int kAboutManagerSide = 38;
 constexpr int kAboutContactHeight = 76;
 constexpr int kAboutSpinnerRoom = 320;
 
@@ -66,15 +66,13 @@ protected:
 
 // The block on the brand gradient: icon, product name, version and the notice
 // of a newer one.
-class BrandHeader : public QWidget {
+class BrandHeader : public Card {
 public:
-    explicit BrandHeader(QWidget *parent) : QWidget(parent) {
-        Theme::repaintOnChange(this);
-        auto *col = new QVBoxLayout(this);
+    explicit BrandHeader(QWidget *parent) : Card(Card::Look::Brand, parent) {
+        QVBoxLayout *col = body();
         col->setContentsMargins(Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20);
-        col->setSpacing(Metrics::kSpace10);
         auto *top = new QHBoxLayout;
-        top->setSpacing(Metrics::kSpace12);
+        top->setSpacing(Metrics::kRowGap);
         top->addWidget(new AppIconView(this));
         auto *product = new TextLabel(QStringLiteral("Tarvik"), TextStyle::Headline, ColorRole::OnPrimary, this);
         top->addWidget(product, 1);
@@ -82,70 +80,12 @@ public:
         version = new TextLabel({}, TextStyle::BodyStrong, ColorRole::OnPrimary, this);
         version->setObjectName(QStringLiteral("aboutVersion"));
         col->addWidget(version);
-        pill = new TextLabel({}, TextStyle::Label, ColorRole::OnPrimary, this);
+        pill = new StatusPill({}, ColorRole::OnPrimary, this);
         pill->setObjectName(QStringLiteral("aboutNewVersion"));
-        pill->setContentsMargins(Metrics::kSpace12, Metrics::kSpace6, Metrics::kSpace12, Metrics::kSpace6);
         col->addWidget(pill, 0, Qt::AlignLeft);
     }
     TextLabel *version;
-    TextLabel *pill;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), Metrics::kCardRadius, Metrics::kCardRadius);
-        p.fillPath(shape, AppColors::brandGradient(QRectF(rect())));
-        if (pill->isVisible()) {
-            const QRectF box = QRectF(pill->geometry());
-            QPainterPath veil;
-            veil.addRoundedRect(box, box.height() / 2, box.height() / 2);
-            p.fillPath(veil, themeColor(ColorRole::OnPrimaryTint));
-        }
-    }
-};
-
-// Initials on the brand gradient in a rounded square, or in the primary
-// colour on the tint in a circle.
-class InitialsMark : public QWidget {
-public:
-    InitialsMark(int side, bool round, QWidget *parent) : QWidget(parent), m_round(round) {
-        Theme::repaintOnChange(this);
-        setFixedSize(side, side);
-    }
-    void setInitials(const QString &initials) {
-        m_initials = initials;
-        setAccessibleName(initials);
-        update();
-    }
-    QString initials() const { return m_initials; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
-        QPainterPath shape;
-        if (m_round)
-            shape.addEllipse(box);
-        else
-            shape.addRoundedRect(box, Metrics::kRadius16, Metrics::kRadius16);
-        if (m_round)
-            p.fillPath(shape, themeColor(ColorRole::Tint));
-        else
-            p.fillPath(shape, AppColors::brandGradient(box));
-        QFont f = themeFont(TextStyle::Title);
-        f.setPixelSize(qRound(box.height() * (m_round ? 0.36 : 0.38)));
-        f.setWeight(QFont::ExtraBold);
-        p.setFont(f);
-        p.setPen(themeColor(m_round ? ColorRole::Primary : ColorRole::OnPrimary));
-        p.drawText(box, Qt::AlignCenter, m_initials);
-    }
-
-private:
-    bool m_round;
-    QString m_initials;
+    StatusPill *pill;
 };
 
 // A tinted tile with an icon above a one-line label.
@@ -276,7 +216,9 @@ void AboutScreen::setupMaker() {
     col->setSpacing(Metrics::kSpace12);
     auto *top = new QHBoxLayout;
     top->setSpacing(Metrics::kRowGap);
-    m_makerMark = new about_detail::InitialsMark(about_detail::kAboutMakerSide, false, card);
+    m_makerMark = new InitialsTile(QString(), Metrics::kLeadHero, card);
+    m_makerMark->setBrand();
+    m_makerMark->setCornerRadius(Metrics::kRadius16);
     m_makerMark->setObjectName(QStringLiteral("aboutMakerInitials"));
     top->addWidget(m_makerMark);
     auto *names = new QVBoxLayout;
@@ -302,7 +244,9 @@ void AboutScreen::setupMaker() {
     managerCol->addWidget(new DividerLine(Qt::Horizontal, 0, m_manager));
     auto *managerRow = new QHBoxLayout;
     managerRow->setSpacing(Metrics::kRowGap);
-    m_managerMark = new about_detail::InitialsMark(about_detail::kAboutManagerSide, true, m_manager);
+    m_managerMark = new InitialsTile(QString(), Metrics::kLeadTile, m_manager);
+    m_managerMark->setRole(ColorRole::Primary);
+    m_managerMark->setRound(true);
     m_managerMark->setObjectName(QStringLiteral("aboutManagerInitials"));
     managerRow->addWidget(m_managerMark);
     auto *managerTexts = new QVBoxLayout;
@@ -434,11 +378,11 @@ void AboutScreen::render() {
 
 void AboutScreen::renderMaker() {
     const QString name = shownCompanyName();
-    m_makerMark->setInitials(makerInitials(name));
+    m_makerMark->setText(makerInitials(name));
     m_makerName->setText(name);
     const QString ceo = m_info ? m_info->ceo : QString();
     m_manager->setVisible(!ceo.isEmpty());
-    m_managerMark->setInitials(makerInitials(ceo));
+    m_managerMark->setText(makerInitials(ceo));
     m_managerName->setText(ceo);
 }
 

@@ -11,12 +11,12 @@
 
 class ApiService;
 class Button;
+class InitialsTile;
 class QVBoxLayout;
 class TextLabel;
 
 namespace about_detail {
 class BrandHeader;
-class InitialsMark;
 } // namespace about_detail
 
 // The about page: the installed version (with a notice when the backend names
@@ -80,12 +80,12 @@ private:
     QWidget *m_spinner = nullptr;
     QWidget *m_content = nullptr;
     about_detail::BrandHeader *m_header = nullptr;
-    about_detail::InitialsMark *m_makerMark = nullptr;
+    InitialsTile *m_makerMark = nullptr;
     TextLabel *m_makerCaption = nullptr;
     TextLabel *m_makerName = nullptr;
     TextLabel *m_tagline = nullptr;
     QWidget *m_manager = nullptr;
-    about_detail::InitialsMark *m_managerMark = nullptr;
+    InitialsTile *m_managerMark = nullptr;
     TextLabel *m_managerName = nullptr;
     TextLabel *m_managerRole = nullptr;
     TextLabel *m_place = nullptr;

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kDeleteDialogIconSide = 52;
 constexpr int kMinimumCodeLength = 4;
 constexpr qreal kCodeLetterSpacing = 6;
 } // namespace
@@ -34,7 +33,7 @@ AccountDeleteDialog::AccountDeleteDialog(Step step, const QString &email, QWidge
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
     auto *icon = new IconTile(word ? QStringLiteral("warning_amber") : QStringLiteral("mark_email_unread"),
-                              ColorRole::Danger, ColorRole::DangerTint, kDeleteDialogIconSide, this);
+                              ColorRole::Danger, ColorRole::DangerTint, Metrics::kLeadHero, this);
     icon->setRound(true);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = new TextLabel(word ? tr2("¿Eliminar tu cuenta?", "Delete your account?")

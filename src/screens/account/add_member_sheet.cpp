@@ -31,7 +31,6 @@
 
 namespace {
 constexpr double kAddMemberHeight = 0.88;
-constexpr int kKnownTileSide = 38;
 constexpr int kKnownSpinner = 20;
 } // namespace
 
@@ -209,7 +208,7 @@ void AddMemberSheet::renderImport() {
     auto *headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(Metrics::kSpace8);
-    headingRow->addWidget(new IconView(QStringLiteral("group"), Metrics::kSpace20, ColorRole::Primary, heading));
+    headingRow->addWidget(new IconView(QStringLiteral("group"), Metrics::kIconMedium, ColorRole::Primary, heading));
     headingRow->addWidget(new TextLabel(tr2("Importar de mis asuntos a controlar", "Import from my issues to track"),
                                         TextStyle::BodyStrong, ColorRole::Text, heading),
                           1);
@@ -226,7 +225,7 @@ QWidget *AddMemberSheet::knownCard(const KnownPerson &person, QWidget *parent) {
     row->setSpacing(Metrics::kRowGap);
     card->body()->addLayout(row);
     const std::optional<QString> name = person.displayName();
-    row->addWidget(new TeamTile(name, person.email, kKnownTileSide, card));
+    row->addWidget(new TeamTile(name, person.email, Metrics::kLeadTile, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     texts->addWidget(new ElidedText(name.value_or(person.email), TextStyle::BodyStrong, ColorRole::Text, card));

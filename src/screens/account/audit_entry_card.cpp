@@ -18,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kAuditBadgeSide = 34;
 constexpr int kAuditBadgeIcon = 18;
 constexpr int kAuditContextPixels = 12;
 
@@ -28,7 +26,7 @@ constexpr int kAuditContextPixels = 12;
 class AuditFamilyBadge : public QWidget {
 public:
     AuditFamilyBadge(const QString &action, QWidget *parent) : QWidget(parent), m_action(action) {
-        setFixedSize(kAuditBadgeSide, kAuditBadgeSide);
+        setFixedSize(Metrics::kLeadSmall, Metrics::kLeadSmall);
         Theme::repaintOnChange(this);
     }
 
@@ -40,7 +38,7 @@ protected:
         QPainterPath square;
         square.addRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
         p.fillPath(square, look.background);
-        const qreal inset = (kAuditBadgeSide - kAuditBadgeIcon) / 2.0;
+        const qreal inset = (Metrics::kLeadSmall - kAuditBadgeIcon) / 2.0;
         Icon::paint(&p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), look.icon, look.foreground);
     }
 

@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kMemberTileSide = 44;
 } // namespace
 
 int MembersScreen::columnsFor(int width) { return CardGrid::columnsFor(width); }
@@ -122,7 +121,7 @@ QWidget *MembersScreen::cardAt(int index) {
     row->setSpacing(Metrics::kRowGap);
     card->body()->addLayout(row);
     const std::optional<QString> name = member.displayName();
-    row->addWidget(new TeamTile(name, member.email, kMemberTileSide, card), 0, Qt::AlignTop);
+    row->addWidget(new TeamTile(name, member.email, Metrics::kLeadLarge, card), 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);

@@ -8,7 +8,9 @@
 #include "ui/clear_layout.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
+#include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -27,57 +29,10 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kPlatformDisc = 38;
 constexpr int kPlatformStripe = 3;
 constexpr int kPlatformNarrowGap = 22;
 constexpr int kPlatformHeroFigure = 40;
 constexpr int kPlatformBooksWidth = 180; // the count of books at a card's right: two lines at most
-
-// The customers' count on the palette's gradient, in white.
-class PlatformHero : public QWidget {
-public:
-    explicit PlatformHero(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), Metrics::kCardRadius, Metrics::kCardRadius);
-        p.fillPath(shape, AppColors::brandGradient(QRectF(rect())));
-    }
-};
-
-// The account's initials on a disc of the palette's colour.
-class PlatformInitialsDisc : public QWidget {
-public:
-    PlatformInitialsDisc(const QString &initials, QWidget *parent) : QWidget(parent), m_initials(initials) {
-        setFixedSize(kPlatformDisc, kPlatformDisc);
-        setObjectName(QStringLiteral("platformInitials"));
-        setProperty("initials", initials);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor tint = AppColors::indigo();
-        tint.setAlphaF(0.12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawEllipse(rect());
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(AppColors::indigo());
-        p.drawText(rect(), Qt::AlignCenter, m_initials);
-    }
-
-private:
-    QString m_initials;
-};
 
 // A book: its pigment washed behind it, a stripe of it on the left edge.
 class PlatformBookWash : public QFrame {
@@ -201,8 +156,9 @@ void PlatformOverviewView::setupSummary() {
     lead->setWordWrap(true);
     column->addWidget(lead);
 
-    auto *hero = new PlatformHero(m_summary);
-    auto *heroColumn = new QVBoxLayout(hero);
+    // The customers' count on the palette's gradient, in white.
+    auto *hero = new Card(Card::Look::Brand, m_summary);
+    QVBoxLayout *heroColumn = hero->body();
     heroColumn->setContentsMargins(Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20);
     heroColumn->setSpacing(Metrics::kSpace4);
     auto *label = new TextLabel(QString(), TextStyle::Label, ColorRole::OnPrimary, hero);
@@ -392,7 +348,12 @@ QWidget *PlatformOverviewView::accountCard(const PlatformAdminAccount &account) 
     const QString display = platform_accounts::displayName(account);
     auto *top = new QHBoxLayout;
     top->setSpacing(Metrics::kRowGap);
-    top->addWidget(new PlatformInitialsDisc(platform_accounts::initials(display), card), 0, Qt::AlignTop);
+    auto *initials = new InitialsTile(display, Metrics::kLeadTile, card);
+    initials->setObjectName(QStringLiteral("platformInitials"));
+    initials->setText(platform_accounts::initials(display));
+    initials->setRole(ColorRole::Primary);
+    initials->setRound(true);
+    top->addWidget(initials, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(Metrics::kTextGap);
     auto *name = new ElidedText(display, TextStyle::TitleMedium, ColorRole::Text, card);

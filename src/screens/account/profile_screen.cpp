@@ -52,7 +52,6 @@ constexpr int kProfileTwoPaneWidth = 960;
 constexpr int kProfileOneColumnWidth = 720; // a page's usual column
 constexpr int kProfilePhotoMaxWidth = 800;
 constexpr int kProfilePhotoQuality = 80;
-constexpr int kProfileDangerIconSide = 40;
 
 // The user's round picture with a white ring and a soft shadow in the
 // palette's colour; without a photo, the first letter of the e-mail on the
@@ -128,45 +127,6 @@ private:
     QString m_initial;
     RemoteImage *m_photo = nullptr;
     Spinner *m_spinner;
-};
-
-// The role in the active book: an icon and a word on a pill.
-class RoleBadge : public QWidget {
-public:
-    explicit RoleBadge(QWidget *parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("profileRole"));
-        Theme::repaintOnChange(this);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace6, Metrics::kSpace14, Metrics::kSpace6);
-        row->setSpacing(Metrics::kSpace6);
-        m_icon = new IconView(QStringLiteral("person"), Metrics::kIconSmall, ColorRole::Muted, this);
-        row->addWidget(m_icon);
-        m_text = new TextLabel({}, TextStyle::Label, ColorRole::Muted, this);
-        m_text->setObjectName(QStringLiteral("profileRoleText"));
-        row->addWidget(m_text);
-    }
-    void setAdmin(bool admin) {
-        m_admin = admin;
-        m_icon->setName(admin ? QStringLiteral("shield") : QStringLiteral("person"));
-        m_icon->setRole(admin ? ColorRole::Primary : ColorRole::Muted);
-        m_text->setColorRole(admin ? ColorRole::Primary : ColorRole::Muted);
-        m_text->setText(admin ? tr2("Administrador", "Admin") : tr2("Miembro", "Member"));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath pill;
-        pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(pill, themeColor(m_admin ? ColorRole::Tint : ColorRole::FieldFill));
-    }
-
-private:
-    bool m_admin = false;
-    IconView *m_icon;
-    TextLabel *m_text;
 };
 
 struct LanguageChoice {
@@ -264,7 +224,9 @@ void ProfileScreen::setupIdentity() {
     m_email->setWordWrap(true);
     col->addWidget(m_email);
     col->addSpacing(Metrics::kSpace4);
-    m_role = new RoleBadge(m_identity);
+    // The role in the active book: an icon and a word on a pill.
+    m_role = new StatusPill(QString(), ColorRole::Muted, m_identity);
+    m_role->setObjectName(QStringLiteral("profileRoleText"));
     col->addWidget(m_role, 0, Qt::AlignHCenter);
     col->addStretch(1);
 }
@@ -369,7 +331,7 @@ void ProfileScreen::setupDangerZone(QBoxLayout *column) {
     m_deleteTile = profile_detail::tile(m_dangerZone, QStringLiteral("deleteAccountTile"), QStringLiteral("delete_outline"),
                                         ColorRole::Danger);
     m_deleteTile->setLeading(new IconTile(QStringLiteral("delete_outline"), ColorRole::Danger, ColorRole::DangerTint,
-                                          profile_detail::kProfileDangerIconSide, m_deleteTile));
+                                          Metrics::kLeadTile, m_deleteTile));
     m_deleteTile->titleLabel()->setColorRole(ColorRole::Danger);
     connect(m_deleteTile, &QAbstractButton::clicked, this, [this] { confirmDeleteAccount(); });
     col->addWidget(m_deleteTile);
@@ -449,7 +411,10 @@ void ProfileScreen::renderIdentity() {
     m_email->setTextStyle(named ? TextStyle::Small : TextStyle::TitleMedium);
     m_email->setColorRole(named ? ColorRole::Muted : ColorRole::Text);
     m_email->setText(email);
-    m_role->setAdmin(m_session.isAdmin());
+    const bool admin = m_session.isAdmin();
+    m_role->setRole(admin ? ColorRole::Primary : ColorRole::Muted);
+    m_role->setIconName(admin ? QStringLiteral("shield") : QStringLiteral("person"));
+    m_role->setText(admin ? tr2("Administrador", "Admin") : tr2("Miembro", "Member"));
 }
 
 void ProfileScreen::renderSettings() {

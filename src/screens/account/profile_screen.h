@@ -22,7 +22,6 @@ class DividerLine;
 
 namespace profile_detail {
 class ProfileAvatar;
-class RoleBadge;
 } // namespace profile_detail
 
 // The signed-in user's own page: photo, names and role in the active book;
@@ -92,7 +91,7 @@ private:
     Button *m_photoButton = nullptr;
     TextLabel *m_name = nullptr;
     TextLabel *m_email = nullptr;
-    profile_detail::RoleBadge *m_role = nullptr;
+    StatusPill *m_role = nullptr;
     TextLabel *m_bookCaption = nullptr;
     ElidedText *m_bookName = nullptr;
     StatusPill *m_currency = nullptr;

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "ui/kit/initials_tile.h"
 
 #include <optional>
 
 // The square at the head of a team card: one white capital on the active
 // palette's gradient, the same for a member and for a person to import.
-class TeamTile : public QWidget {
+class TeamTile : public InitialsTile {
     Q_OBJECT
 public:
     TeamTile(const std::optional<QString> &displayName, const QString &email, int side, QWidget *parent = nullptr);
@@ -17,13 +16,5 @@ public:
     // accent or an emoji is never cut in half.
     static QString letterFor(const std::optional<QString> &displayName, const QString &email);
 
-    QString letter() const { return m_letter; }
-    QSize sizeHint() const override { return {m_side, m_side}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_letter;
-    int m_side;
+    QString letter() const { return text(); }
 };

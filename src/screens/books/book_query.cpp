@@ -4,7 +4,6 @@
 #include "l10n/locale_controller.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -99,21 +98,4 @@ QString BookQuery::metaLine(const IssueToTrack &book) {
     if (book.location && !book.location->trimmed().isEmpty())
         parts << book.location->trimmed();
     return parts.join(QStringLiteral(" · "));
-}
-
-QString BookQuery::greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email) {
-    if (displayName && !displayName->isEmpty())
-        return *displayName;
-    const QString mail = email.value_or(QString());
-    const qsizetype at = mail.indexOf(QLatin1Char('@'));
-    return at >= 0 ? mail.left(at) : mail;
-}
-
-QString BookQuery::initial(const QString &name) {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        return QStringLiteral("?");
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-    const qsizetype end = finder.toNextBoundary();
-    return trimmed.left(end > 0 ? end : 1).toUpper();
 }

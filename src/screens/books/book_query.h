@@ -5,8 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 // The orders of the book chooser, in the order its sort menu lists them.
 enum class BookSort { Name, NameDesc, Newest, Currency };
 
@@ -34,12 +32,5 @@ void sort(QList<IssueToTrack> &books, BookSort order);
 QString countLabel(int count);
 // A card's second line: currency · kind [· "Member"] [· location].
 QString metaLine(const IssueToTrack &book);
-
-// The name the chooser greets: the display name, else the e-mail's part
-// before its first "@", else the whole e-mail, else empty.
-QString greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email);
-// The first user-perceived character of the trimmed name, upper-cased; "?"
-// for an empty name.
-QString initial(const QString &name);
 
 } // namespace BookQuery

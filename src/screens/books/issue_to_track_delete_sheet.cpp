@@ -6,6 +6,7 @@
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/icon_tile.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -61,23 +62,6 @@ QFrame *tintedBox(const char *name, const char *tone, QWidget *parent) {
     return box;
 }
 
-// The red bin in its light red circle, beside the title.
-class BinBadge : public QWidget {
-public:
-    explicit BinBadge(QWidget *parent) : QWidget(parent) { setFixedSize(44, 44); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::DangerTint));
-        p.drawEllipse(rect());
-        Icon::paint(&p, QRectF(rect()).adjusted(11, 11, -11, -11), QStringLiteral("delete_outline"),
-                    themeColor(ColorRole::Danger));
-    }
-};
-
 } // namespace
 
 IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(ApiService &api, const QString &name, QWidget *parent)
@@ -100,7 +84,9 @@ IssueToTrackDeleteSheet::IssueToTrackDeleteSheet(ApiService &api, const QString 
 void IssueToTrackDeleteSheet::setupTop(QVBoxLayout *column) {
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kRowGap);
-    row->addWidget(new BinBadge(this));
+    auto *bin = new IconTile(QStringLiteral("delete_outline"), ColorRole::Danger, ColorRole::DangerTint, Metrics::kLeadLarge, this);
+    bin->setRound(true);
+    row->addWidget(bin);
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setWordWrap(true);
     row->addWidget(m_title, 1);
@@ -134,7 +120,7 @@ void IssueToTrackDeleteSheet::setupWarning() {
     for (int i = 0; i < 4; ++i) {
         auto *line = new QHBoxLayout;
         line->setSpacing(Metrics::kSpace10);
-        line->addWidget(new IconView(QStringLiteral("remove"), 16, ColorRole::Muted, goes), 0, Qt::AlignTop);
+        line->addWidget(new IconView(QStringLiteral("remove"), Metrics::kIconSmall, ColorRole::Muted, goes), 0, Qt::AlignTop);
         auto *text = new TextLabel({}, TextStyle::Small, ColorRole::Text, goes);
         text->setWordWrap(true);
         line->addWidget(text, 1);

@@ -2,6 +2,7 @@
 
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
+#include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
@@ -96,21 +97,6 @@ private:
     QString m_icon;
 };
 
-// The tinted box that closes the examples.
-class TintBox : public QWidget {
-public:
-    explicit TintBox(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::brandTint());
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
-    }
-};
-
 QWidget *lineRow(const Line &line, QWidget *icon, QWidget *parent) {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
@@ -189,8 +175,10 @@ void IssueToTrackExplainSheet::setupExamples(QVBoxLayout *column) {
     for (const Line &line : examples())
         column->addWidget(lineRow(line, new OutlinedIcon(line.icon, nullptr), this));
 
-    auto *box = new TintBox(this);
-    auto *boxLayout = new QVBoxLayout(box);
+    // The tinted box that closes the examples.
+    auto *box = new Card(Card::Look::Tinted, ColorRole::Primary, this);
+    box->setCornerRadius(Metrics::kRadius14);
+    QVBoxLayout *boxLayout = box->body();
     boxLayout->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
     auto *own = new TextLabel(tr2(QStringLiteral("Cada uno lleva su propio libro: sus ingresos, sus gastos, su moneda y "
                                                  "sus reportes. Lo que pasa en uno no se mezcla con los demás, y puedes "
@@ -208,7 +196,7 @@ void IssueToTrackExplainSheet::setupExamples(QVBoxLayout *column) {
 void IssueToTrackExplainSheet::setupFeatures(QVBoxLayout *column) {
     column->addWidget(heading(tr2(QStringLiteral("Lo que puedes hacer"), QStringLiteral("What you can do")), this));
     for (const Line &line : features())
-        column->addWidget(lineRow(line, new IconView(line.icon, 24, ColorRole::Primary), this));
+        column->addWidget(lineRow(line, new IconView(line.icon, Metrics::kIconLarge, ColorRole::Primary), this));
 }
 
 void IssueToTrackExplainSheet::show(QWidget *from) {

@@ -277,7 +277,7 @@ void IssueToTrackSettingsScreen::setupBlocks() {
     auto *zoneRow = new QHBoxLayout(zoneBox);
     zoneRow->setContentsMargins(Metrics::kSpace14, Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace4);
     zoneRow->setSpacing(Metrics::kSpace8);
-    zoneRow->addWidget(new IconView(QStringLiteral("schedule"), 20, ColorRole::Muted, zoneBox));
+    zoneRow->addWidget(new IconView(QStringLiteral("schedule"), Metrics::kIconMedium, ColorRole::Muted, zoneBox));
     m_timezoneBox = new QComboBox(zoneBox);
     m_timezoneBox->setObjectName(QStringLiteral("timezoneBox"));
     m_timezoneBox->setMinimumHeight(44);

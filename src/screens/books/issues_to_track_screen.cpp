@@ -5,19 +5,19 @@
 #include "api/error_text.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
-#include "screens/books/account_avatar.h"
 #include "screens/books/activity_card.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
 #include "screens/routes/book_routes.h"
-#include "screens/signin/login_screen.h"
+#include "shell/root_screens.h"
 #include "shell/shared_intake.h"
 #include "shell/tarvik_app.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
+#include "ui/kit/account_avatar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
@@ -111,30 +111,6 @@ protected:
         // settles that before the first paint.
         setVerticalScrollBarPolicy(verticalScrollBarPolicy());
     }
-};
-
-// The greeting group, tapped as one: it opens the account sheet.
-class AccountChip : public QAbstractButton {
-public:
-    explicit AccountChip(QWidget *parent) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!underMouse())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::Background));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
 };
 
 // A thin grey ring around the avatar.
@@ -290,7 +266,8 @@ QWidget *IssuesToTrackScreen::setupHeader() {
 
     auto *top = new QHBoxLayout;
     top->setSpacing(Metrics::kSpace8);
-    auto *chip = new AccountChip(panel);
+    // The greeting group, clicked as one: it opens the account sheet.
+    auto *chip = new Button(QString(), Button::Kind::Row, panel);
     chip->setObjectName(QStringLiteral("accountChip"));
     m_accountChip = chip;
     auto *chipRow = new QHBoxLayout(chip);
@@ -314,7 +291,7 @@ QWidget *IssuesToTrackScreen::setupHeader() {
     m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     texts->addWidget(m_name);
     chipRow->addLayout(texts);
-    auto *more = new IconView(QStringLiteral("expand_more"), 20, ColorRole::Muted, chip);
+    auto *more = new IconView(QStringLiteral("expand_more"), Metrics::kIconMedium, ColorRole::Muted, chip);
     more->setAttribute(Qt::WA_TransparentForMouseEvents);
     chipRow->addWidget(more, 0, Qt::AlignBottom);
     chipRow->addStretch(1);
@@ -410,13 +387,13 @@ Spinner *IssuesToTrackScreen::spinner() {
 }
 
 void IssuesToTrackScreen::renderHeader() {
-    const QString name = BookQuery::greetingName(m_session.displayName(), m_session.email());
+    const QString name = AccountAvatar::greetingName(m_session.displayName(), m_session.email());
     const std::optional<QString> photo = m_session.photoUrl();
-    if (!m_avatar || m_avatar->initial() != BookQuery::initial(name) ||
+    if (!m_avatar || m_avatar->initial() != AccountAvatar::initialOf(name) ||
         (m_avatar->photo() != nullptr) != (photo && !photo->isEmpty()) ||
         m_avatar->property("path") != photo.value_or(QString())) {
         delete m_avatar;
-        m_avatar = new AccountAvatar(photo, name, 40, m_avatarRing);
+        m_avatar = new AccountAvatar(photo, name, Metrics::kLeadTile, m_avatarRing);
         m_avatar->setProperty("path", photo.value_or(QString()));
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_avatarRing->layout()->addWidget(m_avatar);
@@ -668,5 +645,5 @@ void IssuesToTrackScreen::signOut() {
     // Nothing of the signed-out session stays on the stack, not even a home
     // screen the chooser was opened from.
     if (navigator)
-        navigator->replaceAll(new LoginScreen(m_api, m_session));
+        navigator->replaceAll(RootScreens::signIn());
 }

@@ -24,7 +24,7 @@ NewActivityCard::NewActivityCard(QWidget *parent) : QAbstractButton(parent) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace12);
     row->setSpacing(Metrics::kRowGap);
-    auto *plus = new IconTile(QStringLiteral("add"), ColorRole::Primary, ColorRole::Tint, 44, this);
+    auto *plus = new IconTile(QStringLiteral("add"), ColorRole::Primary, ColorRole::Tint, Metrics::kLeadLarge, this);
     plus->setRound(true);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(plus);

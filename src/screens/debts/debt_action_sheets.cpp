@@ -1,10 +1,13 @@
-#include "screens/debts/debt_action_sheets.h"
+#include "screens/debts/give_time_sheet.h"
+#include "screens/debts/instalment_choice_sheet.h"
+#include "screens/debts/write_off_dialog.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/debts/debt_look.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/day_tile.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/kit/tick_box.h"
@@ -79,43 +82,6 @@ protected:
 private:
     bool m_primary;
     ColorRole m_role;
-};
-
-// A number of days in large type over its unit, on the outlined look of the kit's quiet buttons.
-class GiveTimeDay : public QAbstractButton {
-public:
-    GiveTimeDay(int days, const QString &unit, QWidget *parent) : QAbstractButton(parent), m_unit(unit) {
-        setText(QString::number(days));
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(kChoiceDaysButton);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(text() + QLatin1Char(' ') + unit);
-        Theme::repaintOnChange(this);
-    }
-    QSize sizeHint() const override { return {kChoiceDaysButton, kChoiceDaysButton}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool hot = underMouse() || hasFocus() || isDown();
-        p.setPen(QPen(hot ? themeColor(ColorRole::Primary) : themeColor(ColorRole::Divider), 1));
-        p.setBrush(hot ? themeColor(ColorRole::Tint) : themeColor(ColorRole::Surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kControlRadius,
-                          Metrics::kControlRadius);
-        const QRectF box = QRectF(rect()).adjusted(0, Metrics::kSpace8, 0, -Metrics::kSpace8);
-        p.setFont(themeFont(TextStyle::Headline));
-        p.setPen(themeColor(ColorRole::Text));
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop, text());
-        p.setFont(themeFont(TextStyle::Caption));
-        p.setPen(themeColor(ColorRole::Muted));
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, m_unit);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    QString m_unit;
 };
 
 void closeDebtAction(QWidget *content, const QVariant &result = {}) {
@@ -237,10 +203,12 @@ GiveTimeSheet::GiveTimeSheet(const std::optional<DebtInstalment> &instalment, QW
     days->setSpacing(Metrics::kSpace8);
     const AppLocalizations &l = AppLocalizations::current();
     for (const int n : kGiveTimeDays) {
-        auto *button = new GiveTimeDay(n,
-                                       tr2(l.plural(n, QStringLiteral("día"), QStringLiteral("días")),
-                                           l.plural(n, QStringLiteral("day"), QStringLiteral("days"))),
-                                       this);
+        auto *button = new DayTile(QString::number(n),
+                                   tr2(l.plural(n, QStringLiteral("día"), QStringLiteral("días")),
+                                       l.plural(n, QStringLiteral("day"), QStringLiteral("days"))),
+                                   TextStyle::Headline, this);
+        button->setOutlined(true);
+        button->setMinimumHeight(kChoiceDaysButton);
         button->setObjectName(QStringLiteral("days_%1").arg(n));
         connect(button, &QAbstractButton::clicked, this, [this, n] { closeDebtAction(this, n); });
         days->addWidget(button, 1);

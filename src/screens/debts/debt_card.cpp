@@ -4,6 +4,7 @@
 #include "screens/debts/debt_look.h"
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
+#include "ui/kit/progress_bar.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -15,32 +16,6 @@
 namespace {
 
 constexpr int kDebtBarHeight = 4; // the thin bar of what is paid
-
-// What is paid of the total, as a thin bar in the debt's colour on a pale track.
-class DebtPaidBar : public QWidget {
-public:
-    DebtPaidBar(double fraction, ColorRole role, QWidget *parent)
-        : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_role(role) {
-        setFixedHeight(kDebtBarHeight);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const qreal radius = height() / 2.0;
-        p.setBrush(themeColor(ColorRole::Divider));
-        p.drawRoundedRect(QRectF(rect()), radius, radius);
-        p.setBrush(themeColor(m_role));
-        p.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), radius, radius);
-    }
-
-private:
-    double m_fraction;
-    ColorRole m_role;
-};
 
 } // namespace
 
@@ -107,9 +82,12 @@ DebtCard::DebtCard(const Debt &debt, const QString &bookCurrency, const QDateTim
     m_chipTexts << due;
     column->addLayout(chipsRow);
 
-    if (open && debt.paid > 0)
-        column->addWidget(new DebtPaidBar(
-            debt.totalDue > 0 ? double(debt.paid.hundredths()) / double(debt.totalDue.hundredths()) : 0, role, this));
+    if (open && debt.paid > 0) {
+        auto *paid = new ProgressBar(
+            debt.totalDue > 0 ? double(debt.paid.hundredths()) / double(debt.totalDue.hundredths()) : 0, role, this);
+        paid->setThickness(kDebtBarHeight);
+        column->addWidget(paid);
+    }
     setAccessibleName(debt.partyName + QStringLiteral(" · ") + m_amountText);
     Theme::repaintOnChange(this);
 }

@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kDebtReceiptThumb = 40; // the receipt's thumbnail, square
 constexpr double kDebtSheetHeight = 0.92;
 
 TextLabel *detailLine(const QString &text, TextStyle style, ColorRole role, QWidget *host, const QString &name = {}) {
@@ -71,25 +69,6 @@ std::pair<QString, ColorRole> ratingLook(const QString &rating) {
         return {tr2("Mal pagador", "Bad payer"), ColorRole::Danger};
     return {tr2("Sin historial", "No history yet"), ColorRole::Hint};
 }
-
-// A row of the sheet that the whole of it opens: an unpaid instalment.
-class InstalmentRowButton : public QAbstractButton {
-public:
-    explicit InstalmentRowButton(QWidget *parent) : QAbstractButton(parent) { Theme::repaintOnChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!isEnabled() || !(underMouse() || hasFocus()))
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::FieldFill));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-};
 
 } // namespace
 
@@ -159,12 +138,12 @@ private:
     class ThumbButton : public QAbstractButton {
     public:
         explicit ThumbButton(QWidget *parent) : QAbstractButton(parent) {
-            setFixedSize(kDebtReceiptThumb, kDebtReceiptThumb);
+            setFixedSize(Metrics::kLeadTile, Metrics::kLeadTile);
             setCursor(Qt::PointingHandCursor);
         }
         void setImage(const QImage &image) {
             m_image = image.isNull() ? image
-                                     : image.scaled(kDebtReceiptThumb * 2, kDebtReceiptThumb * 2,
+                                     : image.scaled(Metrics::kLeadTile * 2, Metrics::kLeadTile * 2,
                                                     Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
             update();
         }
@@ -391,12 +370,13 @@ void DebtDetailSheet::renderInstalments(QVBoxLayout *column, QWidget *host) {
 
 QWidget *DebtDetailSheet::instalmentRow(const DebtInstalment &instalment, QWidget *host) {
     // Paid; closed unpaid with its debt (written off, or settled without
-    // collecting); late; or open. Only late and open ones take a click.
+    // collecting); late; or open. Only late and open ones take a click, and
+    // the whole row opens one.
     const bool paid = m_debt.isPaid(instalment);
     const bool closed = !paid && m_debt.settled;
     const bool late = !paid && !closed && instalment.overdue();
     const bool open = !paid && !closed;
-    auto *row = new InstalmentRowButton(host);
+    auto *row = new Button(QString(), Button::Kind::Row, host);
     row->setObjectName(QStringLiteral("instalment_%1").arg(instalment.position));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);

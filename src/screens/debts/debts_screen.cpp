@@ -74,16 +74,27 @@ QFrame *debtsTotal(const QString &icon, ColorRole role, TextLabel *&caption, Tex
 
 QList<Debt> DebtsScreen::matching(const QList<Debt> &debts, const QString &query, const QString &direction,
                                   DebtSort sort) {
+    SearchTexts texts;
+    return recordsAt(debts, orderOf(debts, texts, query, direction, sort));
+}
+
+QList<qsizetype> DebtsScreen::orderOf(const QList<Debt> &debts, SearchTexts &texts, const QString &query,
+                                      const QString &direction, DebtSort sort) {
     const QString q = query.trimmed().toLower();
-    QList<Debt> out;
-    for (const Debt &d : debts) {
-        if (!direction.isEmpty() && d.direction != direction)
+    if (!q.isEmpty())
+        texts.follow(debts, [](const Debt &d) {
+            return SearchTexts::of({d.partyName, d.description.value_or(QString())});
+        });
+    QList<qsizetype> out;
+    out.reserve(debts.size());
+    for (qsizetype i = 0; i < debts.size(); ++i) {
+        if (!direction.isEmpty() && debts.at(i).direction != direction)
             continue;
-        if (!q.isEmpty() && !d.partyName.toLower().contains(q) && !d.description.value_or(QString()).toLower().contains(q))
+        if (!q.isEmpty() && !texts.holds(i, q))
             continue;
-        out << d;
+        out << i;
     }
-    std::stable_sort(out.begin(), out.end(), [sort](const Debt &a, const Debt &b) {
+    putInOrderOf(out, debts, [sort](const Debt &a, const Debt &b) {
         const bool openA = DebtLook::isOpen(a), openB = DebtLook::isOpen(b);
         if (openA != openB)
             return openA;
@@ -181,24 +192,29 @@ void DebtsScreen::refreshSortMenu() {
 }
 
 QList<Debt> DebtsScreen::shown() const {
-    return visible().mid(0, paging()->shownCount());
+    QList<Debt> out;
+    for (int i = 0; i < paging()->shownCount(); ++i)
+        out << visibleAt(i);
+    return out;
 }
 
-const QList<Debt> &DebtsScreen::visible() const {
-    if (!m_visible)
-        m_visible = matching(m_debts, query(), m_direction, m_sort);
-    return *m_visible;
+const QList<qsizetype> &DebtsScreen::order() const {
+    if (!m_order)
+        m_order = orderOf(m_debts, m_searchTexts, query(), m_direction, m_sort);
+    return *m_order;
 }
 
 void DebtsScreen::searchEdited(const QString &text) {
-    m_visible.reset();
+    dropFirst();
+    m_order.reset();
     ListPage::searchEdited(text);
 }
 
 void DebtsScreen::render() {
     renderTotals();
     renderEmpty();
-    showList(m_loading, m_error, visible().isEmpty());
+    setMoreToCome(m_first.has_value());
+    showList(m_loading && !m_first, m_error, cardCount() == 0);
 }
 
 void DebtsScreen::renderTotals() {
@@ -215,7 +231,7 @@ void DebtsScreen::renderEmpty() {
 }
 
 QWidget *DebtsScreen::cardAt(int index) {
-    const Debt debt = visible().at(index);
+    const Debt debt = visibleAt(index);
     auto *card = new DebtCard(debt, bookCurrency(), DebtLook::bookNow(m_session.timeZone()), grid());
     connect(card, &QAbstractButton::clicked, this, [this, debt] { open(debt); });
     return card;
@@ -224,14 +240,16 @@ QWidget *DebtsScreen::cardAt(int index) {
 void DebtsScreen::setSort(DebtSort sort) {
     // Another order keeps as many rows on view as before.
     m_sort = sort;
-    m_visible.reset();
+    dropFirst();
+    m_order.reset();
     refreshSortMenu();
     render();
 }
 
 void DebtsScreen::setDirection(const QString &direction) {
     m_direction = direction;
-    m_visible.reset();
+    dropFirst();
+    m_order.reset();
     m_filter->setCurrentIndex(direction == u"receivable" ? 1 : direction == u"payable" ? 2 : 0);
     paging()->resetPaging();
     render();
@@ -243,13 +261,20 @@ void DebtsScreen::load(bool quiet) {
         m_error.reset();
         render();
     }
+    m_first.reset();
     QPointer<DebtsScreen> self(this);
-    m_load = m_api.debts().fetchDebts(this, [self](Result<DebtPage> r) {
+    const auto first = [self](const QList<Debt> &debts) {
+        if (self)
+            self->showFirst(debts);
+    };
+    m_load = m_api.debts().fetchDebts(this, first, [self](Result<DebtPage> r) {
         if (!self)
             return;
+        self->m_first.reset();
         if (r.ok()) {
             self->m_debts = r.value().items;
-            self->m_visible.reset();
+            self->m_order.reset();
+            self->m_searchTexts.forget();
             self->m_owedToUs = r.value().owedToUs;
             self->m_owedByUs = r.value().owedByUs;
             self->m_error.reset();
@@ -260,8 +285,38 @@ void DebtsScreen::load(bool quiet) {
         }
         self->m_loading = false;
         self->render();
+        emit self->cardsShown();
         emit self->loaded();
     });
+}
+
+// The server sends the newest debts first, so on the usual view (newest
+// first, no search) the open ones among the first debts come first whatever
+// follows: their cards show while the rest is read. A quiet load keeps the
+// cards on view instead.
+void DebtsScreen::showFirst(const QList<Debt> &first) {
+    if (!m_loading || m_sort != DebtSort::Recent || !query().isEmpty())
+        return;
+    QList<Debt> open;
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        if (i > 0 && first[i].id >= first[i - 1].id)
+            return; // not the order this relies on
+        if (DebtLook::isOpen(first[i]) && (m_direction.isEmpty() || first[i].direction == m_direction))
+            open << first[i];
+    }
+    if (open.isEmpty())
+        return;
+    m_first = std::move(open);
+    paging()->resetPaging();
+    render();
+    emit cardsShown();
+}
+
+void DebtsScreen::dropFirst() {
+    if (m_first) {
+        m_first.reset();
+        paging()->resetPaging();
+    }
 }
 void DebtsScreen::open(const Debt &debt) {
     QPointer<DebtsScreen> self(this);

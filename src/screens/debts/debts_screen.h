@@ -4,6 +4,7 @@
 #include "models/debts.h"
 #include "screens/routes/home_routes.h"
 #include "ui/kit/list_page.h"
+#include "ui/search_texts.h"
 
 #include <QList>
 #include <QString>
@@ -56,22 +57,32 @@ public:
 signals:
     // A load's answer was applied (success or failure).
     void loaded();
+    // Cards of a load are on view: those of a long list's first debts while
+    // the rest is read, then the whole list's.
+    void cardsShown();
 
 protected:
-    int cardCount() const override { return int(visible().size()); }
+    int cardCount() const override { return int(m_first ? m_first->size() : order().size()); }
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
     void searchEdited(const QString &text) override;
 
 private:
-    // The debts after the search, the filter and the sort, worked out once per
-    // change rather than once per card.
-    const QList<Debt> &visible() const;
+    // Where in m_debts the debts after the search, the filter and the sort
+    // are, worked out once per change rather than once per card; the debts
+    // themselves stay where they are.
+    const QList<qsizetype> &order() const;
+    const Debt &visibleAt(qsizetype i) const { return m_first ? m_first->at(i) : m_debts.at(order().at(i)); }
+    static QList<qsizetype> orderOf(const QList<Debt> &debts, SearchTexts &texts, const QString &query,
+                                    const QString &direction, DebtSort sort);
     void setupTotals();
     void setupFilter();
     void retranslate();
     void refreshSortMenu();
+    void showFirst(const QList<Debt> &first);
+    // A search, filter or sort needs the whole list: the first debts go.
+    void dropFirst();
     void renderTotals();
     void renderEmpty();
     QString bookCurrency() const;
@@ -79,7 +90,10 @@ private:
     ApiService &m_api;
     Session &m_session;
     QList<Debt> m_debts;
-    mutable std::optional<QList<Debt>> m_visible;
+    mutable std::optional<QList<qsizetype>> m_order;
+    mutable SearchTexts m_searchTexts;
+    // The first debts on view while a long list's rest is read.
+    std::optional<QList<Debt>> m_first;
     Cents m_owedToUs;
     Cents m_owedByUs;
     DebtSort m_sort = DebtSort::Recent;

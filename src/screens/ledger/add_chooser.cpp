@@ -38,7 +38,7 @@ QPushButton *card(QWidget *sheet, const QString &name, const QString &icon, Colo
     row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace10, Metrics::kSpace14, Metrics::kSpace10);
     row->setSpacing(Metrics::kRowGap);
     // On a tinted card the square stands out in white.
-    auto *sq = new IconTile(icon, iconRole, tinted ? ColorRole::Surface : squareRole, 44, button);
+    auto *sq = new IconTile(icon, iconRole, tinted ? ColorRole::Surface : squareRole, Metrics::kLeadLarge, button);
     row->addWidget(sq);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);

@@ -743,3 +743,27 @@ void AddTransactionScreen::open(ApiService &api, Session &session, QWidget *from
             done(result.isValid() && result.toBool());
     });
 }
+
+SharedIntake::OpenEntry AddTransactionScreen::sharedOpener(ApiService &api, Session &session) {
+    return [&api, &session](Navigator *navigator, const SharedEntry &entry, QObject *context,
+                            std::function<void(bool)> done) -> QWidget * {
+        if (!navigator)
+            return nullptr;
+        AddTransactionArgs args;
+        args.type = entry.type;
+        args.attachmentPath = entry.attachmentPath;
+        args.attachmentName = entry.attachmentName;
+        args.description = entry.description;
+        args.amount = entry.amount;
+        args.categoryName = entry.categoryName;
+        args.categoryId = entry.categoryId;
+        args.occurredAt = entry.occurredAt;
+        args.unchecked = entry.unchecked;
+        auto *screen = new AddTransactionScreen(api, session, args);
+        navigator->push(screen, context, [done = std::move(done)](const QVariant &result) {
+            if (done)
+                done(result.isValid() && result.toBool());
+        });
+        return screen;
+    };
+}

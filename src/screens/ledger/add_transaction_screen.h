@@ -3,6 +3,7 @@
 #include "api/result.h"
 #include "models/ledger.h"
 #include "models/txn_type.h"
+#include "shell/shared_intake.h"
 #include "ui/kit/page.h"
 
 #include <QDateTime>
@@ -23,11 +24,11 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class Session;
+class SidePills;
 class TextLabel;
 
 namespace entry_form {
 class CategoryField;
-class SidePills;
 } // namespace entry_form
 
 // What the new-entry screen starts with; everything but the type is optional.
@@ -60,6 +61,9 @@ public:
     // when the user left it.
     static void open(ApiService &api, Session &session, QWidget *from, const AddTransactionArgs &args, QObject *context,
                      std::function<void(bool)> done);
+    // How a file or text shared with the app becomes a new entry (the share
+    // sheet asked where it goes).
+    static SharedIntake::OpenEntry sharedOpener(ApiService &api, Session &session);
 
     TxnType type() const { return m_type; }
     std::optional<qint64> categoryId() const { return m_categoryId; }
@@ -144,7 +148,7 @@ private:
     NoticeBox *m_foreignCard = nullptr;
     Pill *m_recordIn = nullptr;
     Pill *m_leaveIn = nullptr;
-    entry_form::SidePills *m_sides = nullptr;
+    SidePills *m_sides = nullptr;
     QFrame *m_amountCard = nullptr;
     TextLabel *m_amountCaption = nullptr;
     QLineEdit *m_amount = nullptr;

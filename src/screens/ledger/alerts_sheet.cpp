@@ -46,7 +46,7 @@ public:
         m_square = new QLabel(this);
         m_square->setFixedSize(38, 38);
         m_square->setAlignment(Qt::AlignCenter);
-        m_square->setPixmap(Icon::pixmap(look.icon, m_colour, 20, devicePixelRatioF()));
+        m_square->setPixmap(Icon::pixmap(look.icon, m_colour, Metrics::kIconMedium, devicePixelRatioF()));
         row->addWidget(m_square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(Metrics::kTextGap);
@@ -69,7 +69,7 @@ public:
             texts->addWidget(names);
         }
         row->addLayout(texts, 1);
-        auto *chevron = new IconView(QStringLiteral("chevron_right"), 20, ColorRole::Muted, this);
+        auto *chevron = new IconView(QStringLiteral("chevron_right"), Metrics::kIconMedium, ColorRole::Muted, this);
         row->addWidget(chevron);
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -155,7 +155,7 @@ AlertsSheet::AlertsSheet(const QList<Alert> &alerts, QWidget *parent) : QWidget(
     if (alerts.isEmpty()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(Metrics::kSpace10);
-        row->addWidget(new IconView(QStringLiteral("check_circle"), 24, ColorRole::Income, this));
+        row->addWidget(new IconView(QStringLiteral("check_circle"), Metrics::kIconLarge, ColorRole::Income, this));
         auto *clear = new TextLabel(l.text(QStringLiteral("Nada pendiente. Todo está respondido y al día."),
                                            QStringLiteral("Nothing outstanding. Everything is answered and up to date.")),
                                     TextStyle::Body, ColorRole::Muted, this);

@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "ui/icon.h"
+#include "ui/kit/card.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -16,21 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A translucent rounded box on the gradient.
-class TotalBox : public QWidget {
-public:
-    explicit TotalBox(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::OnPrimaryTint));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
-    }
-};
 
 class OwedRow : public QAbstractButton {
 public:
@@ -54,10 +40,9 @@ protected:
 
 } // namespace
 
-BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
+BalanceCard::BalanceCard(QWidget *parent) : Card(Card::Look::Brand, parent) {
     setObjectName(QStringLiteral("balanceCard"));
-    Theme::repaintOnChange(this);
-    auto *column = new QVBoxLayout(this);
+    QVBoxLayout *column = body();
     column->setContentsMargins(Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20, Metrics::kSpace20);
     column->setSpacing(Metrics::kSpace10);
 
@@ -77,10 +62,13 @@ BalanceCard::BalanceCard(QWidget *parent) : QWidget(parent) {
     auto *pills = new QHBoxLayout;
     pills->setSpacing(Metrics::kSpace10);
     auto pill = [&](const QString &icon, TextLabel *&title, TextLabel *&amount, const QString &name) {
-        auto *box = new TotalBox(this);
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(Metrics::kSpace10, Metrics::kSpace8, Metrics::kSpace10, Metrics::kSpace8);
+        // A translucent rounded box on the gradient.
+        auto *box = new Card(Card::Look::Tinted, ColorRole::OnPrimary, this);
+        box->setCornerRadius(Metrics::kRadius12);
+        box->body()->setContentsMargins(Metrics::kSpace10, Metrics::kSpace8, Metrics::kSpace10, Metrics::kSpace8);
+        auto *row = new QHBoxLayout;
         row->setSpacing(Metrics::kSpace8);
+        box->body()->addLayout(row);
         auto *glyph = new QLabel(box);
         glyph->setPixmap(Icon::pixmap(icon, themeColor(ColorRole::OnPrimary), 18, devicePixelRatioF()));
         row->addWidget(glyph);
@@ -159,7 +147,7 @@ void BalanceCard::fitOwed() {
 bool BalanceCard::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_owedText && event->type() == QEvent::Resize)
         fitOwed();
-    return QWidget::eventFilter(watched, event);
+    return Card::eventFilter(watched, event);
 }
 
 void BalanceCard::setCompact(bool compact) {
@@ -179,10 +167,3 @@ QString BalanceCard::expenseText() const { return m_expense->text(); }
 bool BalanceCard::hasRate() const { return !m_rate->isHidden(); }
 bool BalanceCard::hasOwed() const { return !m_owed->isHidden(); }
 
-void BalanceCard::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppColors::brandGradient(QRectF(rect())));
-    p.drawRoundedRect(QRectF(rect()), Metrics::kRadius20, Metrics::kRadius20);
-}

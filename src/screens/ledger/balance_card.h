@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/ledger.h"
+#include "ui/kit/card.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
@@ -13,7 +13,7 @@ class TextLabel;
 
 // The book's totals on the brand gradient: balance, income and expense pills,
 // the dollar rate when known, and what is owed when anything is.
-class BalanceCard : public QWidget {
+class BalanceCard : public Card {
     Q_OBJECT
 public:
     explicit BalanceCard(QWidget *parent = nullptr);
@@ -29,7 +29,6 @@ signals:
     void debtsClicked();
 
 protected:
-    void paintEvent(QPaintEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

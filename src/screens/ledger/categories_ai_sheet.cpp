@@ -30,10 +30,12 @@ namespace {
 constexpr int kProposalsLeastHeight = 96; // a few proposals, however short the window
 
 // One proposal: the whole row toggles it, the box included.
-class ProposalRow : public QAbstractButton {
+class ProposalRow : public Button {
 public:
-    ProposalRow(const CategoryDraft &draft, QWidget *parent) : QAbstractButton(parent), m_name(draft.name) {
-        setCursor(Qt::PointingHandCursor);
+    ProposalRow(const CategoryDraft &draft, QWidget *parent)
+        : Button(QString(), Button::Kind::Row, parent), m_name(draft.name) {
+        // As tall as its wrapped texts at the width it is given.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(Metrics::kSpace4, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
         row->setSpacing(Metrics::kSpace10);
@@ -67,19 +69,6 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return layout()->heightForWidth(w); }
 
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!underMouse() || !isEnabled())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::Background));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
 private:
     QString m_name;
     TickBox *m_box;
@@ -104,7 +93,7 @@ CategoriesAiSheet::CategoriesAiSheet(ApiService &api, const QString &businessTyp
 
     auto *head = new QHBoxLayout;
     head->setSpacing(Metrics::kSpace10);
-    head->addWidget(new IconView(QStringLiteral("auto_awesome"), 24, ColorRole::Primary, this));
+    head->addWidget(new IconView(QStringLiteral("auto_awesome"), Metrics::kIconLarge, ColorRole::Primary, this));
     auto *title = new TextLabel(
         tr2(QStringLiteral("Categorías para este negocio"), QStringLiteral("Categories for this business")),
         TextStyle::Title, ColorRole::Text, this);

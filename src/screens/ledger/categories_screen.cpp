@@ -227,7 +227,7 @@ QWidget *CategoriesScreen::cardAt(int index) {
 
     auto *top = new QHBoxLayout;
     top->setSpacing(Metrics::kRowGap);
-    top->addWidget(new IconTile(QStringLiteral("savings"), ColorRole::Primary, ColorRole::Background, 44, box));
+    top->addWidget(new IconTile(QStringLiteral("savings"), ColorRole::Primary, ColorRole::Background, Metrics::kLeadLarge, box));
     auto *name = new TextLabel(category.name, TextStyle::TitleMedium, ColorRole::Text, box);
     name->setObjectName(QStringLiteral("categoryName"));
     name->setWordWrap(true);

@@ -23,7 +23,7 @@ CategoryPickerSheet::CategoryPickerSheet(QList<Category> categories, std::option
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("categorySearch"));
     m_search->setPlaceholderText(l.text(QStringLiteral("Buscar una categoría"), QStringLiteral("Search a category")));
-    m_search->addAction(Icon::icon(QStringLiteral("search"), themeColor(ColorRole::Muted), 20),
+    m_search->addAction(Icon::icon(QStringLiteral("search"), themeColor(ColorRole::Muted), Metrics::kIconMedium),
                         QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(44);
     column->addWidget(m_search);
@@ -71,7 +71,7 @@ QWidget *CategoryPickerSheet::row(const QString &name, const QString &icon, bool
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(label, 1);
     if (current)
-        line->addWidget(new IconView(QStringLiteral("check"), 20, ColorRole::Primary, button));
+        line->addWidget(new IconView(QStringLiteral("check"), Metrics::kIconMedium, ColorRole::Primary, button));
     connect(button, &QPushButton::clicked, this,
             [this, id] { Navigator::of(this)->finish(this, id ? QVariant(*id) : QVariant(QStringLiteral("none"))); });
     return button;

@@ -14,6 +14,7 @@
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/switch.h"
@@ -44,26 +45,6 @@ using RangePreset = DownloadReportSheet::RangePreset;
 using DaySpan = DownloadReportSheet::DaySpan;
 
 QString couldNotOpen() { return AppLocalizations::current().pdfNotOpened(); }
-
-// The white PDF mark on the book's gradient.
-class PdfTile : public QWidget {
-public:
-    explicit PdfTile(QWidget *parent) : QWidget(parent) {
-        setFixedSize(46, 46);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
-        p.fillPath(path, AppColors::brandGradient(QRectF(rect())));
-        Icon::paint(&p, QRectF(rect()).adjusted(11, 11, -11, -11), QStringLiteral("picture_as_pdf"),
-                    themeColor(ColorRole::OnPrimary));
-    }
-};
 
 // A calendar on which the first tap marks the start day and the second the
 // end day, the days between shaded in the book's tint.
@@ -207,7 +188,11 @@ DownloadReportSheet::DownloadReportSheet(ApiService &api, Session &session, std:
 void DownloadReportSheet::setupHeader() {
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kRowGap);
-    row->addWidget(new PdfTile(this), 0, Qt::AlignTop);
+    auto *pdf = new InitialsTile(QString(), Metrics::kLeadLarge, this);
+    pdf->setBrand();
+    pdf->setIconName(QStringLiteral("picture_as_pdf"));
+    pdf->setCornerRadius(Metrics::kRadius14);
+    row->addWidget(pdf, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *title = new TextLabel(tr2(QStringLiteral("Descargar reporte"), QStringLiteral("Download report")),

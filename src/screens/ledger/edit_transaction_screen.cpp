@@ -41,8 +41,6 @@ using namespace entry_form;
 
 namespace {
 
-constexpr int kReceiptThumb = 42;
-
 // A name on one line that ends in an ellipsis when the row is too narrow.
 class OneLineName : public TextLabel {
 public:
@@ -81,8 +79,8 @@ QPixmap localThumbnail(const QString &path) {
     if (image.isNull())
         return {};
     return QPixmap::fromImage(
-        image.scaled(kReceiptThumb, kReceiptThumb, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-            .copy(0, 0, kReceiptThumb, kReceiptThumb));
+        image.scaled(Metrics::kLeadLarge, Metrics::kLeadLarge, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .copy(0, 0, Metrics::kLeadLarge, Metrics::kLeadLarge));
 }
 
 } // namespace
@@ -246,7 +244,7 @@ QFrame *EditTransactionScreen::receiptRow() {
     row->setSpacing(Metrics::kSpace10);
     m_receiptThumb = new QLabel(frame);
     m_receiptThumb->setObjectName(QStringLiteral("receiptThumb"));
-    m_receiptThumb->setFixedSize(kReceiptThumb, kReceiptThumb);
+    m_receiptThumb->setFixedSize(Metrics::kLeadLarge, Metrics::kLeadLarge);
     m_receiptThumb->setAlignment(Qt::AlignCenter);
     row->addWidget(m_receiptThumb);
     auto *texts = new QVBoxLayout;

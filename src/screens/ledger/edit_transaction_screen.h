@@ -21,11 +21,11 @@ class DayField;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+class SidePills;
 class TextLabel;
 
 namespace entry_form {
 class CategoryField;
-class SidePills;
 } // namespace entry_form
 
 // The form on which an admin corrects a recorded entry: its side, text,
@@ -104,7 +104,7 @@ private:
     QFrame *m_amountCard = nullptr;
     TextLabel *m_amount = nullptr;
     IconView *m_lock = nullptr;
-    entry_form::SidePills *m_sides = nullptr;
+    SidePills *m_sides = nullptr;
     QPlainTextEdit *m_description = nullptr;
     TextLabel *m_counter = nullptr;
     entry_form::CategoryField *m_categoryRow = nullptr;

@@ -47,7 +47,7 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     card->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
     card->setSpacing(Metrics::kRowGap);
     auto *icon = new IconTile(LedgerRows::leadingIcon(entry), income ? ColorRole::Income : ColorRole::Expense,
-                              income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, 40, m_body);
+                              income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, Metrics::kLeadTile, m_body);
     card->addWidget(icon, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/ledger.h"
-#include "models/txn_type.h"
 #include "ui/kit/field_button.h"
+#include "ui/kit/side_pills.h"
 #include "ui/theme.h"
 
 #include <QDate>
@@ -13,18 +13,13 @@
 #include <functional>
 #include <optional>
 
-class Pill;
 class SectionHeader;
 
 // The blocks that the new-entry, edit-entry and entry pages share, so that
-// they read and look alike: the side's colours and pills, the captions, the
-// category and day fields, and where a receipt comes from.
+// they read and look alike: the side's panel, the captions, the category and
+// day fields, and where a receipt comes from. The side pills are the kit's.
 namespace entry_form {
 
-// The ledger's two sides keep their own colours whatever the book's palette.
-ColorRole sideRole(TxnType type);
-// "Ingresos" / "Income" or "Gastos" / "Expense".
-QString sideName(TxnType type);
 // Paints widget in the side's colours through the style sheet's "side"
 // property: a tinted panel, its amount field, a filled button.
 void paintSide(QWidget *widget, TxnType type);
@@ -33,29 +28,6 @@ void paintSide(QWidget *widget, TxnType type);
 // capitals or, with Words, as written.
 enum class Case { Capitals, Words };
 SectionHeader *caption(const QString &text, QWidget *parent, Case letters = Case::Capitals);
-
-// The two sides, side by side and equally wide; the current one is chosen in
-// its colour. A tap on the other one is reported, never acted on here.
-class SidePills : public QWidget {
-    Q_OBJECT
-public:
-    explicit SidePills(QWidget *parent = nullptr);
-    void setSide(TxnType type);
-    // While locked (a save under way) neither pill takes a tap.
-    void setLocked(bool locked);
-    Pill *pill(TxnType type) const;
-
-signals:
-    void otherPicked(TxnType type);
-
-private:
-    void refresh();
-
-    Pill *m_income;
-    Pill *m_expense;
-    TxnType m_side = TxnType::Expense;
-    bool m_locked = false;
-};
 
 // The field that shows the chosen category and opens the picker.
 class CategoryField : public FieldButton {

@@ -7,16 +7,14 @@
 #include "api/session.h"
 #include "core/money.h"
 #include "l10n/app_localizations.h"
-#include "screens/books/account_avatar.h"
-#include "screens/books/issue_to_track_switcher_sheet.h"
-#include "screens/books/issues_to_track_screen.h"
 #include "screens/ledger/alerts_sheet.h"
 #include "screens/routes/book_routes.h"
 #include "screens/routes/home_routes.h"
-#include "screens/signin/login_screen.h"
+#include "shell/root_screens.h"
 #include "ui/activity_book.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
+#include "ui/kit/account_avatar.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
@@ -84,7 +82,7 @@ public:
         column->setSpacing(Metrics::kSpace6);
         // The row hands out the width; the label does not claim its own.
         column->setSizeConstraint(QLayout::SetNoConstraint);
-        m_tile = new IconTile(icon, fg, bg, 52, this);
+        m_tile = new IconTile(icon, fg, bg, Metrics::kLeadHero, this);
         column->addWidget(m_tile, 0, Qt::AlignHCenter);
         m_text = new TextLabel(label, TextStyle::Caption, ColorRole::Text, this);
         m_text->setAlignment(Qt::AlignHCenter);
@@ -163,14 +161,6 @@ const QuickAction kQuickActions[] = {
 
 } // namespace
 
-QString HomeScreen::greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email) {
-    if (displayName && !displayName->isEmpty())
-        return *displayName;
-    const QString mail = email.value_or(QString());
-    const int at = mail.indexOf(QLatin1Char('@'));
-    return at >= 0 ? mail.left(at) : mail;
-}
-
 qint64 HomeScreen::alertTotal() const {
     qint64 total = 0;
     for (const Alert &a : m_alerts)
@@ -185,6 +175,14 @@ QWidget *HomeScreen::setupHeader() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Metrics::kSectionGap);
 
+    column->addLayout(setupGreeting(header));
+    column->addWidget(setupBookBar(header));
+    column->addWidget(setupQuickActions(header));
+    return header;
+}
+
+// The avatar, the greeting and the round buttons beside it.
+QHBoxLayout *HomeScreen::setupGreeting(QWidget *header) {
     auto *greeting = new QHBoxLayout;
     greeting->setSpacing(Metrics::kSpace8);
     auto *avatarButton = new HomeAvatarButton(header);
@@ -230,8 +228,11 @@ QWidget *HomeScreen::setupHeader() {
     connect(m_inbox, &QAbstractButton::clicked, this, [this] { openHub(int(Target::Conversations), {}, -1); });
     connect(m_bell, &QAbstractButton::clicked, this, &HomeScreen::openAlerts);
     connect(m_account, &QAbstractButton::clicked, this, &HomeScreen::openAccountMenu);
-    column->addLayout(greeting);
+    return greeting;
+}
 
+// The open book: its cover, name and sub-line, a tap to switch, the tune button.
+QWidget *HomeScreen::setupBookBar(QWidget *header) {
     m_bookBar = new BookBar(header);
     m_bookBar->setObjectName(QStringLiteral("bookBar"));
     auto *bar = new QHBoxLayout(m_bookBar);
@@ -252,7 +253,7 @@ QWidget *HomeScreen::setupHeader() {
     m_bookSub->setObjectName(QStringLiteral("bookSubLine"));
     bookTexts->addWidget(m_bookSub);
     bar->addLayout(bookTexts, 1);
-    bar->addWidget(new IconView(QStringLiteral("unfold_more"), 20, ColorRole::Muted, m_bookBar));
+    bar->addWidget(new IconView(QStringLiteral("unfold_more"), Metrics::kIconMedium, ColorRole::Muted, m_bookBar));
     for (QWidget *w : m_bookBar->findChildren<QWidget *>())
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tune = new IconButton(QStringLiteral("tune"), {}, m_bookBar);
@@ -260,9 +261,11 @@ QWidget *HomeScreen::setupHeader() {
     bar->addWidget(m_tune);
     connect(m_tune, &QAbstractButton::clicked, this, &HomeScreen::openSettings);
     connect(m_bookBar, &QAbstractButton::clicked, this, &HomeScreen::openBookBar);
-    column->addWidget(m_bookBar);
+    return m_bookBar;
+}
 
-    // An action is offered once its screen is registered.
+// An action is offered once its screen is registered.
+QWidget *HomeScreen::setupQuickActions(QWidget *header) {
     m_quick = new QWidget(header);
     m_quick->setObjectName(QStringLiteral("quickActions"));
     auto *quick = new QHBoxLayout(m_quick);
@@ -288,15 +291,14 @@ QWidget *HomeScreen::setupHeader() {
         ++shown;
     }
     m_quick->setVisible(shown > 0);
-    column->addWidget(m_quick);
-    return header;
+    return m_quick;
 }
 
 void HomeScreen::renderHeader() {
     if (!m_name)
         return;
     m_hello->setText(pickText("Hola", "Hi") + QLatin1Char(','));
-    const QString name = greetingName(m_session.displayName(), m_session.email());
+    const QString name = AccountAvatar::greetingName(m_session.displayName(), m_session.email());
     m_name->setText(name);
     QFont nameFont = themeFont(TextStyle::Title);
     nameFont.setWeight(QFont::ExtraBold);
@@ -310,7 +312,7 @@ void HomeScreen::renderHeader() {
             delete item->widget();
             delete item;
         }
-        auto *avatar = new AccountAvatar(photo, name, 44, m_avatarSlot);
+        auto *avatar = new AccountAvatar(photo, name, Metrics::kLeadLarge, m_avatarSlot);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_avatarSlot->layout()->addWidget(avatar);
     }
@@ -521,8 +523,8 @@ void HomeScreen::openAccountMenu() {
 
 void HomeScreen::openBookBar() {
     QPointer<HomeScreen> self(this);
-    IssueToTrackSwitcherSheet::show(m_api, m_session, m_bookBar, this, [self](bool changed) {
-        if (self && changed)
+    HomeRoutes::open(HomeRoutes::Target::BookSwitcher, m_bookBar, {}, this, [self](const QVariant &changed) {
+        if (self && changed.toBool())
             self->afterBookChanged();
     });
 }
@@ -545,7 +547,7 @@ void HomeScreen::openShelf() {
     if (nav->canPop())
         nav->finish(this);
     else
-        nav->push(new IssuesToTrackScreen(m_api, m_session));
+        HomeRoutes::open(HomeRoutes::Target::Books, this, {}, this);
 }
 
 void HomeScreen::logout() {
@@ -555,5 +557,5 @@ void HomeScreen::logout() {
     m_listCall.abandon();
     m_session.logout();
     if (Navigator *nav = Navigator::of(this))
-        nav->replaceTop(new LoginScreen(m_api, m_session));
+        nav->replaceTop(RootScreens::signIn());
 }

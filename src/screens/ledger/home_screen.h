@@ -74,9 +74,6 @@ public:
     BalanceCard *balanceCard() const { return m_card; }
     QScrollArea *listScroll() const { return m_scroll; }
 
-    // The greeting's name: the display name, else the e-mail before "@".
-    static QString greetingName(const std::optional<QString> &displayName, const std::optional<QString> &email);
-
 signals:
     // A reload's answers were applied (or its failure recorded).
     void reloaded();
@@ -87,6 +84,9 @@ protected:
 private:
     void setupPanes();
     QWidget *setupHeader();
+    QHBoxLayout *setupGreeting(QWidget *header);
+    QWidget *setupBookBar(QWidget *header);
+    QWidget *setupQuickActions(QWidget *header);
     void setupList();
     void setupAdd();
     void render();

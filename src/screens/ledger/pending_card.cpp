@@ -33,9 +33,9 @@ PendingCard::PendingCard(const PendingTransaction &entry, QWidget *parent) : QAb
     row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
     row->setSpacing(Metrics::kRowGap);
     outer->addLayout(row);
-    auto *icon = refused ? new IconTile(QStringLiteral("error"), ColorRole::Danger, ColorRole::DangerTint, 44, this)
+    auto *icon = refused ? new IconTile(QStringLiteral("error"), ColorRole::Danger, ColorRole::DangerTint, Metrics::kLeadLarge, this)
                          : new IconTile(QStringLiteral("cloud_upload"), income ? ColorRole::Income : ColorRole::Expense,
-                                        income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, 44, this);
+                                        income ? ColorRole::IncomeTint : ColorRole::ExpenseTint, Metrics::kLeadLarge, this);
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kSpace4);

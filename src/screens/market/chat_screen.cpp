@@ -14,7 +14,7 @@
 #include "ui/camera_capture_screen.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/status_pill.h"
@@ -45,12 +45,9 @@
 #include <QVariantAnimation>
 
 namespace {
-
-constexpr int kChatBadgeSide = 36;
 constexpr int kChatHeaderHeight = 60; // as tall as the other pages' top bars
 constexpr int kChatPhotoWidth = 220;
 constexpr int kChatPhotoHeight = 165;
-constexpr int kChatThumbSide = 40;
 constexpr int kChatSendRing = 18;
 constexpr int kChatBubbleCorner = 14;
 constexpr int kChatBubbleTail = 4; // the corner on the writer's side, near the bottom
@@ -76,34 +73,6 @@ void fitChatBubble(QWidget *frame, int windowWidth) {
                       1;
     body->setMinimumWidth(std::min(words, widest - pad.left() - pad.right()));
 }
-
-// The header's round badge: the title's initials on the palette's colour.
-class ChatBadge : public QWidget {
-public:
-    explicit ChatBadge(const QString &text, QWidget *parent = nullptr) : QWidget(parent), m_text(text) {
-        setFixedSize(kChatBadgeSide, kChatBadgeSide);
-        setObjectName(QStringLiteral("chatInitials"));
-        Theme::repaintOnChange(this);
-    }
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::Primary));
-        p.drawRoundedRect(rect(), Metrics::kRadius10, Metrics::kRadius10);
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(themeColor(ColorRole::OnPrimary));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 // A message's rounded box, its corner on the writer's side kept sharp.
 class ChatBubbleFrame : public QWidget {
@@ -290,7 +259,11 @@ void ChatScreen::setupHeader() {
     Navigator::markBack(back);
     connect(back, &QAbstractButton::clicked, this, [this] { close(); });
     row->addWidget(back);
-    row->addWidget(new ChatBadge(initials(m_thread.title), m_bar));
+    auto *badge = new InitialsTile(m_thread.title, Metrics::kLeadSmall, m_bar);
+    badge->setObjectName(QStringLiteral("chatInitials"));
+    badge->setBrand();
+    badge->setCornerRadius(Metrics::kRadius10);
+    row->addWidget(badge);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
     auto *title = new ElidedText(m_thread.title, TextStyle::TitleMedium, ColorRole::Text, m_bar);
@@ -354,7 +327,7 @@ void ChatScreen::setupComposer() {
     photo->setContentsMargins(0, 0, 0, 0);
     photo->setSpacing(Metrics::kSpace8);
     m_photoThumb = new QLabel(m_photoRow);
-    m_photoThumb->setFixedSize(kChatThumbSide, kChatThumbSide);
+    m_photoThumb->setFixedSize(Metrics::kLeadTile, Metrics::kLeadTile);
     m_photoThumb->setAlignment(Qt::AlignCenter);
     m_photoLabel = new TextLabel(QString(), TextStyle::Small, ColorRole::Text, m_photoRow);
     m_photoLabel->setObjectName(QStringLiteral("chatPhotoName"));
@@ -709,7 +682,7 @@ QWidget *ChatScreen::attachmentView(const ChatMessage &m) {
         auto *h = new QHBoxLayout(file);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(Metrics::kSpace6);
-        h->addWidget(new IconView(QStringLiteral("description"), 20, ColorRole::Muted, file));
+        h->addWidget(new IconView(QStringLiteral("description"), Metrics::kIconMedium, ColorRole::Muted, file));
         h->addWidget(new ElidedText(m.attachmentName.value_or(tr2("Archivo", "Attachment")), TextStyle::Small,
                                     ColorRole::Text, file),
                      1);
@@ -739,13 +712,13 @@ void ChatScreen::renderComposer() {
     if (m_photoPath) {
         QImageReader reader(*m_photoPath);
         reader.setAutoTransform(true);
-        reader.setScaledSize(reader.size().scaled(kChatThumbSide, kChatThumbSide, Qt::KeepAspectRatioByExpanding));
+        reader.setScaledSize(reader.size().scaled(Metrics::kLeadTile, Metrics::kLeadTile, Qt::KeepAspectRatioByExpanding));
         const QImage thumb = reader.read();
         if (thumb.isNull())
             m_photoThumb->setPixmap(
-                Icon::pixmap(QStringLiteral("description"), themeColor(ColorRole::Muted), kChatThumbSide / 2));
+                Icon::pixmap(QStringLiteral("description"), themeColor(ColorRole::Muted), Metrics::kLeadTile / 2));
         else
-            m_photoThumb->setPixmap(QPixmap::fromImage(thumb).copy(0, 0, kChatThumbSide, kChatThumbSide));
+            m_photoThumb->setPixmap(QPixmap::fromImage(thumb).copy(0, 0, Metrics::kLeadTile, Metrics::kLeadTile));
         m_photoLabel->setText(m_photoName);
     }
     m_attach->setEnabled(!m_sending);

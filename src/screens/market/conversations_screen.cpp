@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kConversationTileSize = 40;
-
 const QList<InboxSort> kInboxSorts{InboxSort::Unread, InboxSort::Recent, InboxSort::Oldest, InboxSort::Highest};
 
 QDateTime inboxMoment(const Conversation &c) {
@@ -194,7 +192,7 @@ QWidget *ConversationsScreen::cardAt(int index) {
         card->setLook(Card::Look::Bordered, ColorRole::Primary);
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kRowGap);
-    row->addWidget(new IconTile(kind.icon, kind.role, tintOf(kind.role), kConversationTileSize, card));
+    row->addWidget(new IconTile(kind.icon, kind.role, tintOf(kind.role), Metrics::kLeadTile, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *title = new ElidedText(c.title, unread ? TextStyle::CardTitle : TextStyle::Body, ColorRole::Text, card);

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kDeliveryPinTile = 32;
 } // namespace
 
 QUrl DeliveryRow::mapLink(const QString &query) {
@@ -84,7 +83,7 @@ void DeliveryRow::setupAddress() {
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(Metrics::kSpace6, Metrics::kSpace6, Metrics::kSpace6, Metrics::kSpace6);
     line->setSpacing(Metrics::kSpace10);
-    auto *pin = new IconTile(QStringLiteral("place"), ColorRole::Info, ColorRole::AccentBlueTint, kDeliveryPinTile, row);
+    auto *pin = new IconTile(QStringLiteral("place"), ColorRole::Info, ColorRole::AccentBlueTint, Metrics::kLeadSmall, row);
     pin->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(pin);
     auto *texts = new QVBoxLayout;

@@ -4,9 +4,9 @@
 #include "core/typed_money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
-#include "screens/ledger/entry_form.h"
 #include "ui/kit/button.h"
 #include "ui/kit/notice_box.h"
+#include "ui/kit/side_pills.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -73,9 +73,9 @@ void InboxAcceptSheet::setupTexts(const InboxDocument &document, const QString &
 
 void InboxAcceptSheet::setupFields(const InboxDocument &document, const QString &bookCode) {
     auto *column = static_cast<QVBoxLayout *>(layout());
-    m_pills = new entry_form::SidePills(this);
+    m_pills = new SidePills(this);
     m_pills->setSide(m_type);
-    connect(m_pills, &entry_form::SidePills::otherPicked, this, [this](TxnType type) {
+    connect(m_pills, &SidePills::otherPicked, this, [this](TxnType type) {
         m_type = type;
         m_pills->setSide(type);
     });

@@ -11,11 +11,9 @@
 
 class Button;
 class NoticeBox;
+class SidePills;
 class TextField;
 
-namespace entry_form {
-class SidePills;
-}
 
 // The check before a document of the inbox is recorded: what the server read
 // off the invoice, for the user to correct. The side (income or expense), the
@@ -56,7 +54,7 @@ private:
     void setupFields(const InboxDocument &document, const QString &bookCode);
 
     TxnType m_type;
-    entry_form::SidePills *m_pills = nullptr;
+    SidePills *m_pills = nullptr;
     TextField *m_amount = nullptr;
     TextField *m_description = nullptr;
     Button *m_record = nullptr;

@@ -348,7 +348,7 @@ QWidget *InboxScreen::settledRow(const InboxDocument &document, QWidget *parent)
     line->setObjectName(QStringLiteral("inboxSettled_%1").arg(document.id));
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, Metrics::kSpace12, 0, Metrics::kSpace12);
-    row->setSpacing(Metrics::kSpace12);
+    row->setSpacing(Metrics::kRowGap);
     const bool accepted = document.status == u"accepted";
     auto *mark = new IconView(accepted ? QStringLiteral("check_circle") : QStringLiteral("do_not_disturb_on"), 22,
                               accepted ? ColorRole::Income : ColorRole::Muted, line);

@@ -42,9 +42,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kCartPreviewSide = 40;
-constexpr int kCartOptionPicture = 44;
 const QStringList kCartPictureTypes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                     QStringLiteral("webp"), QStringLiteral("heic")};
 const ImagePicker::Options kCartPhotoOptions{1600, 70};
@@ -358,8 +355,8 @@ QWidget *MarketplaceCartScreen::paymentCard(const PaymentOption &option, QWidget
     details->setSpacing(Metrics::kSpace10);
     if (option.imageUrl) {
         auto *picture = new RemoteImage(
-            *option.imageUrl, RemoteImageBox{kCartOptionPicture, kCartOptionPicture, std::nullopt}, nullptr, box);
-        picture->setFixedSize(kCartOptionPicture, kCartOptionPicture);
+            *option.imageUrl, RemoteImageBox{Metrics::kLeadLarge, Metrics::kLeadLarge, std::nullopt}, nullptr, box);
+        picture->setFixedSize(Metrics::kLeadLarge, Metrics::kLeadLarge);
         details->addWidget(picture);
     }
     if (number) {
@@ -396,10 +393,10 @@ void MarketplaceCartScreen::renderReceipt() {
         preview = QImage::fromData(*m_receiptPreview);
     if (!preview.isNull()) {
         auto *thumb = new QLabel(row);
-        thumb->setFixedSize(kCartPreviewSide, kCartPreviewSide);
+        thumb->setFixedSize(Metrics::kLeadTile, Metrics::kLeadTile);
         thumb->setPixmap(QPixmap::fromImage(
-            preview.scaled(kCartPreviewSide, kCartPreviewSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                .copy(0, 0, kCartPreviewSide, kCartPreviewSide)));
+            preview.scaled(Metrics::kLeadTile, Metrics::kLeadTile, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                .copy(0, 0, Metrics::kLeadTile, Metrics::kLeadTile)));
         row->setLeading(thumb);
     } else if (attached) {
         row->setIcon(QStringLiteral("description"), ColorRole::Income);

@@ -25,6 +25,7 @@
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
@@ -49,38 +50,8 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kMarketBadgeSide = 42;
 constexpr int kMarketActionWidth = 84;
 constexpr double kMarketMenuRadii[] = {2, 5, 10, 25};
-
-// The shop's square: its colour (the palette's primary when it sent none)
-// with its initials.
-class MarketShopBadge : public QWidget {
-public:
-    MarketShopBadge(const MarketplaceShop &shop, QWidget *parent)
-        : QWidget(parent), m_colour(shop.colour), m_initials(shop.initials) {
-        setFixedSize(kMarketBadgeSide, kMarketBadgeSide);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
-        p.fillPath(box, m_colour ? QColor::fromRgba(*m_colour) : themeColor(ColorRole::Primary));
-        QFont font = themeFont(TextStyle::TitleMedium);
-        p.setFont(font);
-        p.setPen(themeColor(ColorRole::OnPrimary));
-        p.drawText(rect(), Qt::AlignCenter, m_initials);
-    }
-
-private:
-    std::optional<quint32> m_colour;
-    QString m_initials;
-};
 
 // A dialog with one field for a radius of any size; it answers the text as typed.
 class MarketRadiusDialog : public QWidget {
@@ -291,7 +262,12 @@ QWidget *MarketplaceScreen::card(const MarketplaceShop &shop, QWidget *parent) {
 
     auto *head = new QHBoxLayout;
     head->setSpacing(Metrics::kRowGap);
-    head->addWidget(new MarketShopBadge(shop, box), 0, Qt::AlignTop);
+    // The shop's own colour, or the palette's when it sent none.
+    auto *badge = new InitialsTile(shop.name, Metrics::kLeadLarge, box);
+    badge->setText(shop.initials);
+    badge->setBrand(shop.colour ? std::optional(QColor::fromRgba(*shop.colour)) : std::nullopt);
+    badge->setCornerRadius(Metrics::kRadius12);
+    head->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *name = new ElidedText(shop.name, TextStyle::TitleMedium, ColorRole::Text, box);

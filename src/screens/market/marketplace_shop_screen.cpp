@@ -18,6 +18,7 @@
 #include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/error_state.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/text_label.h"
@@ -41,8 +42,7 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kShopThumbSide = 46;
+constexpr int kShopAddHeight = 28;
 constexpr int kShopActionWidth = 84;
 constexpr int kTotalFadeMs = 200;
 
@@ -56,56 +56,33 @@ QString firstLetter(const QString &name) {
     return trimmed.left(end > 0 ? end : 1).toUpper();
 }
 
-// A light square: the place of a missing picture, with the item's letter.
-class ShopLetterTile : public QWidget {
-public:
-    ShopLetterTile(const QString &letter, QWidget *parent) : QWidget(parent), m_letter(letter) {
-        setFixedSize(kShopThumbSide, kShopThumbSide);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
-        p.fillPath(box, themeColor(ColorRole::FieldFill));
-        p.setFont(themeFont(TextStyle::TitleMedium));
-        p.setPen(themeColor(ColorRole::Muted));
-        p.drawText(rect(), Qt::AlignCenter, m_letter);
-    }
-
-private:
-    QString m_letter;
-};
+// A light square with the item's letter: its picture's place when it has
+// none, or while it cannot be shown.
+QWidget *shopLetterTile(const MarketplaceItem &item, QWidget *parent) {
+    auto *tile = new InitialsTile(item.name, Metrics::kLeadLarge, parent);
+    tile->setText(firstLetter(item.name));
+    tile->setRole(ColorRole::Muted);
+    tile->setCornerRadius(Metrics::kRadius10);
+    return tile;
+}
 
 // The brand-tinted strip that says the shop delivers, and where and how.
-class ShopDeliveryBanner : public QWidget {
-public:
-    ShopDeliveryBanner(const QString &text, QWidget *parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("shopDeliveryBanner"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
-        row->setSpacing(Metrics::kSpace10);
-        row->addWidget(new IconView(QStringLiteral("local_shipping"), Metrics::kIconMedium, ColorRole::Primary, this),
-                       0, Qt::AlignTop);
-        auto *label = new TextLabel(text, TextStyle::Small, ColorRole::Primary, this);
-        label->setObjectName(QStringLiteral("shopDeliveryText"));
-        label->setWordWrap(true);
-        row->addWidget(label, 1);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
-        p.fillPath(box, themeColor(ColorRole::Tint));
-    }
-};
+QWidget *shopDeliveryBanner(const QString &text, QWidget *parent) {
+    auto *banner = new Card(Card::Look::Tinted, ColorRole::Primary, parent);
+    banner->setObjectName(QStringLiteral("shopDeliveryBanner"));
+    banner->setCornerRadius(Metrics::kRadius14);
+    banner->body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Metrics::kSpace10);
+    row->addWidget(new IconView(QStringLiteral("local_shipping"), Metrics::kIconMedium, ColorRole::Primary, banner), 0,
+                   Qt::AlignTop);
+    auto *label = new TextLabel(text, TextStyle::Small, ColorRole::Primary, banner);
+    label->setObjectName(QStringLiteral("shopDeliveryText"));
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    banner->body()->addLayout(row);
+    return banner;
+}
 
 // Picks one variant of an item; the sheet closes with its index, or nothing.
 class ShopVariantSheet : public QWidget {
@@ -308,7 +285,7 @@ QWidget *MarketplaceShopScreen::deliveryBanner(QWidget *parent) const {
     for (const std::optional<QString> &part : {m_catalogue->deliveryArea, m_catalogue->deliveryNote})
         if (part && !part->trimmed().isEmpty())
             parts << *part;
-    return new ShopDeliveryBanner(parts.join(QStringLiteral(" · ")), parent);
+    return shopDeliveryBanner(parts.join(QStringLiteral(" · ")), parent);
 }
 
 QWidget *MarketplaceShopScreen::cardAt(int index) { return row(m_catalogue->items.at(index), grid()); }
@@ -322,13 +299,13 @@ QWidget *MarketplaceShopScreen::row(const MarketplaceItem &item, QWidget *parent
     auto *line = new QHBoxLayout;
     line->setSpacing(Metrics::kRowGap);
     if (item.imageUrl) {
-        auto *picture = new RemoteImage(*item.imageUrl, RemoteImageBox{kShopThumbSide, kShopThumbSide, std::nullopt},
-                                        new ShopLetterTile(QString(), nullptr), card);
-        picture->setFixedSize(kShopThumbSide, kShopThumbSide);
+        auto *picture = new RemoteImage(*item.imageUrl, RemoteImageBox{Metrics::kLeadLarge, Metrics::kLeadLarge, std::nullopt},
+                                        shopLetterTile(item, nullptr), card);
+        picture->setFixedSize(Metrics::kLeadLarge, Metrics::kLeadLarge);
         picture->setCornerRadius(Metrics::kRadius10);
         line->addWidget(picture, 0, Qt::AlignTop);
     } else {
-        line->addWidget(new ShopLetterTile(firstLetter(item.name), card), 0, Qt::AlignTop);
+        line->addWidget(shopLetterTile(item, card), 0, Qt::AlignTop);
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);

@@ -12,7 +12,9 @@
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/divider_line.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/motion.h"
@@ -92,38 +94,6 @@ protected:
 
 private:
     ColorRole m_role;
-};
-
-// A small count on a round pill, in a role's colour.
-class OrderCountBadge : public QWidget {
-public:
-    OrderCountBadge(qint64 count, ColorRole role, QWidget *parent) : QWidget(parent), m_role(role) {
-        m_text = count > 99 ? QStringLiteral("99+") : QString::number(count);
-        setObjectName(QStringLiteral("orderMessagesBadge"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        Theme::repaintOnChange(this);
-        QFont f = themeFont(TextStyle::Label);
-        f.setPixelSize(10);
-        setFont(f);
-        const int h = 16;
-        setFixedSize(qMax(h, fontMetrics().horizontalAdvance(m_text) + 8), h);
-    }
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(m_role));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.setPen(themeColor(ColorRole::OnPrimary));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    ColorRole m_role;
-    QString m_text;
 };
 
 // The customer's receipt, fitted whole in a box as wide as the card; a file
@@ -467,8 +437,14 @@ void OrderCard::setupPaidRow() {
     messagesLine->setSpacing(Metrics::kSpace4);
     messagesLine->addWidget(messages);
     const qint64 count = unread ? m_order.unreadMessages : m_order.messageCount;
-    if (count > 0)
-        messagesLine->addWidget(new OrderCountBadge(count, unread ? ColorRole::Danger : ColorRole::Muted, messagesCell));
+    if (count > 0) {
+        auto *badge = new StatusPill(IconButton::badgeText(int(qMin<qint64>(count, 100))),
+                                     unread ? ColorRole::Danger : ColorRole::Muted, messagesCell);
+        badge->setObjectName(QStringLiteral("orderMessagesBadge"));
+        badge->setFilled(true);
+        badge->setCompact(true);
+        messagesLine->addWidget(badge);
+    }
     flow->addWidget(cell(messagesCell));
     // One height for the row, the chips' own, so the notes sit level with them.
     int height = kOrderPaidCellHeight;

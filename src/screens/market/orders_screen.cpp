@@ -58,18 +58,25 @@ bool keptBy(OrderFilter filter, const CustomerOrder &o) {
 
 QList<CustomerOrder> OrdersScreen::visibleOf(const QList<CustomerOrder> &orders, OrderFilter filter,
                                              const QString &query, OrderSort sort) {
+    SearchTexts texts;
+    return recordsAt(orders, orderOf(orders, texts, filter, query, sort));
+}
+
+QList<qsizetype> OrdersScreen::orderOf(const QList<CustomerOrder> &orders, SearchTexts &texts, OrderFilter filter,
+                                       const QString &query, OrderSort sort) {
     const QString q = query.trimmed().toLower();
-    QList<CustomerOrder> out;
-    for (const CustomerOrder &o : orders) {
-        if (!keptBy(filter, o))
-            continue;
-        bool match = q.isEmpty() || o.customerName.toLower().contains(q);
-        for (qsizetype i = 0; !match && i < o.items.size(); ++i)
-            match = o.items.at(i).name.toLower().contains(q);
-        if (match)
-            out.append(o);
-    }
-    auto by = [&out](auto less) { std::stable_sort(out.begin(), out.end(), less); };
+    if (!q.isEmpty())
+        texts.follow(orders, [](const CustomerOrder &o) {
+            QStringList parts{o.customerName};
+            for (const auto &line : o.items)
+                parts << line.name;
+            return SearchTexts::of(parts);
+        });
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < orders.size(); ++i)
+        if (keptBy(filter, orders.at(i)) && (q.isEmpty() || texts.holds(i, q)))
+            out.append(i);
+    const auto by = [&out, &orders](auto less) { putInOrderOf(out, orders, less); };
     switch (sort) {
     case OrderSort::Recent:
         by([](const CustomerOrder &a, const CustomerOrder &b) { return a.createdAt > b.createdAt; });
@@ -175,11 +182,18 @@ void OrdersScreen::load(bool quiet) {
     }
     // One slot: a newer load replaces the one still running, so the list
     // shown is always the one of the chip chosen last.
+    m_first.reset();
     QPointer<OrdersScreen> self(this);
-    m_load = m_api.market().fetchOrders(std::nullopt, m_filter == OrderFilter::Archived, this,
+    const auto first = [self](const QList<CustomerOrder> &orders) {
+        if (self)
+            self->showFirst(orders);
+    };
+    m_load = m_api.market().fetchOrders(std::nullopt, m_filter == OrderFilter::Archived, this, first,
                                         [self](Result<OrderPage> r) {
                                             if (!self)
                                                 return;
+                                            self->m_first.reset();
+                                            self->m_searchTexts.forget();
                                             if (r.ok()) {
                                                 self->m_orders = r.value().items;
                                                 self->m_archivedCount = r.value().archived;
@@ -191,8 +205,38 @@ void OrdersScreen::load(bool quiet) {
                                             self->m_loading = false;
                                             self->render();
                                             self->startOver();
+                                            emit self->cardsShown();
                                             emit self->loaded();
                                         });
+}
+
+// The server sends the newest orders first, so on the usual order (newest
+// first, no search) the first ones a chip keeps come first whatever follows:
+// their cards show while the rest is read. A quiet load keeps the cards on
+// view instead.
+void OrdersScreen::showFirst(const QList<CustomerOrder> &first) {
+    if (!m_loading || m_sort != OrderSort::Recent || !query().isEmpty())
+        return;
+    for (qsizetype i = 1; i < first.size(); ++i)
+        if (first[i].createdAt > first[i - 1].createdAt)
+            return; // not the order this relies on
+    m_first = first;
+    m_searchTexts.forget();
+    render();
+    startOver();
+    emit cardsShown();
+}
+
+const QList<CustomerOrder> &OrdersScreen::listed() const {
+    static const QList<CustomerOrder> none;
+    return m_first ? *m_first : m_orders ? *m_orders : none;
+}
+
+QList<CustomerOrder> OrdersScreen::visible() const {
+    QList<CustomerOrder> out;
+    for (const qsizetype i : m_order)
+        out.append(listed().at(i));
+    return out;
 }
 
 void OrdersScreen::setFilter(OrderFilter filter) {
@@ -206,6 +250,9 @@ void OrdersScreen::setFilter(OrderFilter filter) {
 
 void OrdersScreen::setSort(OrderSort sort) {
     m_sort = sort;
+    // Another order needs the whole list.
+    m_first.reset();
+    m_searchTexts.forget();
     render();
 }
 
@@ -221,10 +268,13 @@ void OrdersScreen::render() {
     showSorts<OrderSort>(kOrderSorts, m_sort, &OrdersScreen::sortLabel, [this](OrderSort s) { setSort(s); });
     listBody()->errorState()->setTitle(
         tr2(QStringLiteral("No se pudieron cargar los pedidos"), QStringLiteral("Could not load the orders")));
-    m_shown = visibleOf(m_orders.value_or(QList<CustomerOrder>()), m_filter, query(), m_sort);
+    m_order = orderOf(listed(), m_searchTexts, m_filter, query(), m_sort);
     renderChips();
     renderEmpty();
-    showList(m_loading, m_error, m_shown.isEmpty());
+    // First orders the chip keeps none of: the list is loading still.
+    const bool first = m_first && !m_order.isEmpty();
+    setMoreToCome(first);
+    showList(m_loading && !first, m_error, m_order.isEmpty());
 }
 
 void OrdersScreen::renderChips() {
@@ -260,7 +310,7 @@ void OrdersScreen::renderEmpty() {
 }
 
 QWidget *OrdersScreen::cardAt(int index) {
-    const CustomerOrder order = m_shown.at(index);
+    const CustomerOrder order = listed().at(m_order.at(index));
     const OrderCard::Busy busy = !m_busyId                ? OrderCard::Busy::None
                                  : *m_busyId == order.id ? OrderCard::Busy::This
                                                          : OrderCard::Busy::Other;

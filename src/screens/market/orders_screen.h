@@ -4,6 +4,7 @@
 #include "models/marketplace.h"
 #include "screens/routes/home_routes.h"
 #include "ui/kit/list_page.h"
+#include "ui/search_texts.h"
 
 #include <QList>
 #include <QString>
@@ -42,7 +43,7 @@ public:
     static QString sortLabel(OrderSort sort);
 
     const std::optional<QList<CustomerOrder>> &orders() const { return m_orders; }
-    QList<CustomerOrder> visible() const { return m_shown; }
+    QList<CustomerOrder> visible() const;
     OrderFilter filter() const { return m_filter; }
     OrderSort sort() const { return m_sort; }
     qint64 archivedCount() const { return m_archivedCount; }
@@ -74,9 +75,12 @@ signals:
     void loaded();
     // An action's answer was applied (success or failure).
     void answered();
+    // Cards of a load are on view: those of a long list's first orders while
+    // the rest is read, then the whole list's.
+    void cardsShown();
 
 protected:
-    int cardCount() const override { return int(m_shown.size()); }
+    int cardCount() const override { return int(m_order.size()); }
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
@@ -85,6 +89,12 @@ private:
     using Answer = CallHandle (*)(ApiService &, qint64, QObject *, Callback<CustomerOrder>);
 
     void setupChips();
+    void showFirst(const QList<CustomerOrder> &first);
+    // Where in `orders` the ones visibleOf() gives are, in its order.
+    static QList<qsizetype> orderOf(const QList<CustomerOrder> &orders, SearchTexts &texts, OrderFilter filter,
+                                    const QString &query, OrderSort sort);
+    // The list the cards are of: the first orders while the rest is read, else the whole.
+    const QList<CustomerOrder> &listed() const;
     void renderChips();
     void renderEmpty();
     QString bookCurrency() const;
@@ -96,7 +106,10 @@ private:
     ApiService &m_api;
     Session &m_session;
     std::optional<QList<CustomerOrder>> m_orders;
-    QList<CustomerOrder> m_shown;
+    // The first orders on view while a long list's rest is read.
+    std::optional<QList<CustomerOrder>> m_first;
+    QList<qsizetype> m_order; // the cards' orders, by their place in listed()
+    SearchTexts m_searchTexts;
     bool m_loading = true;
     std::optional<QString> m_error;
     OrderFilter m_filter = OrderFilter::All;

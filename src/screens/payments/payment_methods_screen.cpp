@@ -28,22 +28,20 @@
 #include <functional>
 
 namespace {
-
-constexpr int kMethodThumb = 48;
 constexpr int kMethodThumbIcon = 28;
 constexpr int kMethodsFabRoom = 140; // below the list, so the two floating buttons never cover its last tile
 
 QWidget *methodThumbnail(const PaymentMethod &method, QWidget *parent) {
     if (method.imageUrl) {
-        auto *picture = new RemoteImage(*method.imageUrl, {kMethodThumb, kMethodThumb, std::nullopt},
+        auto *picture = new RemoteImage(*method.imageUrl, {Metrics::kLeadLarge, Metrics::kLeadLarge, std::nullopt},
                                         new IconView(QStringLiteral("broken_image"), kMethodThumbIcon, ColorRole::Hint),
                                         parent);
-        picture->setFixedSize(kMethodThumb, kMethodThumb);
+        picture->setFixedSize(Metrics::kLeadLarge, Metrics::kLeadLarge);
         picture->setCornerRadius(Metrics::kRadius8);
         return picture;
     }
     auto *box = new QWidget(parent);
-    box->setFixedSize(kMethodThumb, kMethodThumb);
+    box->setFixedSize(Metrics::kLeadLarge, Metrics::kLeadLarge);
     auto *centre = new QVBoxLayout(box);
     centre->setContentsMargins(0, 0, 0, 0);
     centre->addWidget(method.isQr()
@@ -245,7 +243,7 @@ QWidget *PaymentMethodsScreen::tile(const PaymentMethod &method, QWidget *parent
         texts->addWidget(caption);
     }
     line->addLayout(texts, 1);
-    line->addWidget(new IconView(QStringLiteral("chevron_right"), 24, ColorRole::Hint, box), 0, Qt::AlignVCenter);
+    line->addWidget(new IconView(QStringLiteral("chevron_right"), Metrics::kIconLarge, ColorRole::Hint, box), 0, Qt::AlignVCenter);
     inside->addLayout(line);
     return box;
 }

@@ -320,7 +320,7 @@ void ProductEditor::setupVariants() {
     // Combinations belong to a product the server already has.
     if (m_product) {
         m_variantsRow->setClickable(true);
-        m_variantsRow->setTrailing(new IconView(QStringLiteral("chevron_right"), 24, ColorRole::Hint));
+        m_variantsRow->setTrailing(new IconView(QStringLiteral("chevron_right"), Metrics::kIconLarge, ColorRole::Hint));
         connect(m_variantsRow, &QAbstractButton::clicked, this, &ProductEditor::openVariants);
     }
     layout()->addWidget(m_variantsRow);

@@ -7,11 +7,11 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
-#include "screens/products/catalog_share.h"
 #include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/stock_stepper.h"
 #include "screens/products/stock_steps.h"
+#include "shell/catalog_share.h"
 #include "ui/auto_paging.h"
 #include "ui/catalog_thumb.h"
 #include "ui/confirm_dialog.h"
@@ -46,8 +46,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kProductThumb = 44;
 constexpr int kProductsAiActionWidth = 44;
 
 const QList<ProductSort> kProductSorts{ProductSort::Name, ProductSort::StockLow, ProductSort::PriceHigh,
@@ -74,42 +72,40 @@ QStringList ProductsScreen::categoriesOf(const QList<Product> &products) {
 }
 
 QList<Product> ProductsScreen::visibleOf(const QList<Product> &products, const QString &query, ProductSort sort) {
-    // Keys are worked out once per product, not once per comparison: a
-    // catalogue of thousands is sorted again on every search and stock step.
-    struct Row {
-        const Product *product;
-        QString name;
-    };
-    std::vector<Row> rows;
-    rows.reserve(size_t(products.size()));
+    SearchTexts texts, names;
+    return recordsAt(products, orderOf(products, texts, names, query, sort));
+}
+
+QList<qsizetype> ProductsScreen::orderOf(const QList<Product> &products, SearchTexts &texts, SearchTexts &names,
+                                         const QString &query, ProductSort sort) {
     const QString q = query.trimmed().toLower();
-    for (const Product &p : products) {
-        QString name = p.name.toLower();
-        if (q.isEmpty() || name.contains(q) || p.sku.value_or(QString()).toLower().contains(q) ||
-            p.barcode.value_or(QString()).toLower().contains(q))
-            rows.push_back({&p, std::move(name)});
-    }
+    if (!q.isEmpty())
+        texts.follow(products, [](const Product &p) {
+            return SearchTexts::of({p.name, p.sku.value_or(QString()), p.barcode.value_or(QString())});
+        });
+    QList<qsizetype> out;
+    out.reserve(products.size());
+    for (qsizetype i = 0; i < products.size(); ++i)
+        if (q.isEmpty() || texts.holds(i, q))
+            out.append(i);
+    // A catalogue of thousands is ordered again on every search and stock
+    // step: by the keys kept for it, and not at all when already in order.
+    const auto by = [&out](auto before) { putInOrder(out, before); };
     switch (sort) {
     case ProductSort::Name:
-        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.name < b.name; });
+        names.follow(products, [](const Product &p) { return SearchTexts::of({p.name}); });
+        by([&names](qsizetype a, qsizetype b) { return names.at(a) < names.at(b); });
         break;
     case ProductSort::StockLow:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const Row &a, const Row &b) { return a.product->stockQty < b.product->stockQty; });
+        by([&products](qsizetype a, qsizetype b) { return products.at(a).stockQty < products.at(b).stockQty; });
         break;
     case ProductSort::PriceHigh:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const Row &a, const Row &b) { return a.product->salePrice > b.product->salePrice; });
+        by([&products](qsizetype a, qsizetype b) { return products.at(a).salePrice > products.at(b).salePrice; });
         break;
     case ProductSort::PriceLow:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const Row &a, const Row &b) { return a.product->salePrice < b.product->salePrice; });
+        by([&products](qsizetype a, qsizetype b) { return products.at(a).salePrice < products.at(b).salePrice; });
         break;
     }
-    QList<Product> out;
-    out.reserve(qsizetype(rows.size()));
-    for (const Row &r : rows)
-        out.append(*r.product);
     return out;
 }
 
@@ -232,9 +228,10 @@ void ProductsScreen::render() {
     m_scanButton->setVisible(query().isEmpty());
     const bool failed = !m_loading && m_error.has_value();
     const bool empty = !m_loading && !failed && m_products.isEmpty();
-    const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
+    const bool noMatch = !m_loading && !failed && !empty && m_order.isEmpty();
     renderEmpty(noMatch);
-    showList(m_loading, m_error, empty || noMatch);
+    setMoreToCome(m_first.has_value());
+    showList(m_loading && !m_first, m_error, empty || noMatch);
 }
 
 void ProductsScreen::renderEmpty(bool noMatch) {
@@ -248,7 +245,7 @@ void ProductsScreen::renderEmpty(bool noMatch) {
 }
 
 QWidget *ProductsScreen::cardAt(int index) {
-    const Product &product = m_shown.at(index);
+    const Product product = listed().at(m_order.at(index));
     const qint64 id = product.id;
     QPointer<ProductsScreen> self(this);
     auto *box = new ClickCard(grid(), [self, product] {
@@ -261,7 +258,7 @@ QWidget *ProductsScreen::cardAt(int index) {
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *line = new QHBoxLayout;
     line->setSpacing(Metrics::kRowGap);
-    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kProductThumb, box), 0, Qt::AlignVCenter);
+    line->addWidget(new CatalogThumb(product.imageUrl, product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
@@ -313,10 +310,18 @@ void ProductsScreen::load(bool quiet) {
         m_error.reset();
         render();
     }
+    m_first.reset();
     QPointer<ProductsScreen> self(this);
-    m_load = m_api.products().fetchProducts({}, this, [self](Result<QList<Product>> r) {
+    const auto first = [self](const QList<Product> &products) {
+        if (self)
+            self->showFirst(products);
+    };
+    m_load = m_api.products().fetchProducts({}, this, first, [self](Result<QList<Product>> r) {
         if (!self)
             return;
+        self->m_first.reset();
+        self->m_searchTexts.forget();
+        self->m_names.forget();
         if (r.ok()) {
             categoriesMemory() = categoriesOf(r.value());
             self->m_products = r.value();
@@ -325,11 +330,32 @@ void ProductsScreen::load(bool quiet) {
         } else {
             // The list from before stays: a quiet reload that fails keeps it on view.
             self->m_error = errorText(r.error());
+            self->recompute();
         }
         self->m_loading = false;
         self->render();
+        emit self->cardsShown();
         emit self->loaded();
     });
+}
+
+// The server sends the catalogue by name, so on the usual view (by name, no
+// search) its first products come first whatever follows: their cards show
+// while the rest is read. A quiet load keeps the cards on view instead.
+void ProductsScreen::showFirst(const QList<Product> &first) {
+    if (!m_loading || m_sort != ProductSort::Name || !query().isEmpty())
+        return;
+    const QList<Product> shown = visibleOf(first, {}, m_sort);
+    for (qsizetype i = 0; i < first.size(); ++i)
+        if (first[i].id != shown[i].id)
+            return; // not the order this relies on
+    m_first = first;
+    m_searchTexts.forget();
+    m_names.forget();
+    recompute();
+    paging()->resetPaging();
+    render();
+    emit cardsShown();
 }
 
 // ---- Stock -----------------------------------------------------------------------
@@ -339,7 +365,14 @@ QList<Product>::iterator ProductsScreen::find(qint64 productId) {
                         [productId](const Product &p) { return p.id == productId; });
 }
 
-void ProductsScreen::recompute() { m_shown = visibleOf(m_products, query(), m_sort); }
+void ProductsScreen::recompute() { m_order = orderOf(listed(), m_searchTexts, m_names, query(), m_sort); }
+
+QList<Product> ProductsScreen::visible() const {
+    QList<Product> out;
+    for (const qsizetype i : m_order)
+        out.append(listed().at(i));
+    return out;
+}
 
 void ProductsScreen::restock(qint64 productId, int step) {
     auto it = find(productId);

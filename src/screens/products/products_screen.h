@@ -4,6 +4,7 @@
 #include "models/products.h"
 #include "screens/routes/home_routes.h"
 #include "ui/kit/list_page.h"
+#include "ui/search_texts.h"
 
 #include <QList>
 #include <QString>
@@ -45,7 +46,7 @@ public:
 
     const QList<Product> &products() const { return m_products; }
     // The products on view: the search and order applied to the last load.
-    const QList<Product> &visible() const { return m_shown; }
+    QList<Product> visible() const;
     ProductSort sort() const { return m_sort; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
@@ -69,6 +70,9 @@ public:
 signals:
     // A load's answer was applied (success or failure).
     void loaded();
+    // Cards of a load are on view: those of a long catalogue's first
+    // products while the rest is read, then the whole catalogue's.
+    void cardsShown();
 
 private:
     void setupHeader();
@@ -77,13 +81,20 @@ private:
     void refreshSortMenu();
     // The catalogue's sharing actions.
     void openMore();
-    int cardCount() const override { return int(m_shown.size()); }
+    int cardCount() const override { return int(m_order.size()); }
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
     void renderEmpty(bool noMatch);
     void searchEdited(const QString &text) override;
     void recompute();
+    void showFirst(const QList<Product> &first);
+    // Where in `products` the ones visibleOf() gives are, in its order;
+    // names: the products' lower-cased names.
+    static QList<qsizetype> orderOf(const QList<Product> &products, SearchTexts &texts, SearchTexts &names,
+                                    const QString &query, ProductSort sort);
+    // The list the cards are of: the first products while the rest is read, else the whole.
+    const QList<Product> &listed() const { return m_first ? *m_first : m_products; }
     QList<Product>::iterator find(qint64 productId);
     void applyStock(const Product &product);
     void undoStock(qint64 productId, qint64 delta, const CallError &error);
@@ -92,7 +103,11 @@ private:
     Session &m_session;
     StockSteps &m_steps;
     QList<Product> m_products;
-    QList<Product> m_shown;
+    QList<qsizetype> m_order; // the cards' products, by their place in listed()
+    SearchTexts m_searchTexts;
+    SearchTexts m_names;
+    // The first products on view while a long catalogue's rest is read.
+    std::optional<QList<Product>> m_first;
     ProductSort m_sort = ProductSort::Name;
     bool m_loading = true;
     std::optional<QString> m_error;

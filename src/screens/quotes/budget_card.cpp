@@ -7,6 +7,7 @@
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
+#include "ui/kit/fit_text.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
@@ -30,39 +31,6 @@ bool budgetCardOverdue(const Budget &b) {
             return true;
     return false;
 }
-
-// An amount on one line, its font shrunk until it fits the column it has.
-class BudgetFitAmount : public QWidget {
-public:
-    BudgetFitAmount(const QString &text, TextStyle style, ColorRole role, bool heavy, QWidget *parent)
-        : QWidget(parent), m_text(text), m_font(themeFont(style)), m_role(role) {
-        if (heavy)
-            m_font.setWeight(QFont::ExtraBold);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(QFontMetrics(m_font).height());
-        setToolTip(text);
-        Theme::repaintOnChange(this);
-    }
-    QString text() const { return m_text; }
-    QSize sizeHint() const override { return {QFontMetrics(m_font).horizontalAdvance(m_text), height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        QFont f = m_font;
-        const int natural = QFontMetrics(f).horizontalAdvance(m_text);
-        if (natural > width() && natural > 0)
-            f.setPixelSize(qMax(8, int(f.pixelSize() * double(width()) / natural)));
-        p.setFont(f);
-        p.setPen(themeColor(m_role));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
-
-private:
-    QString m_text;
-    QFont m_font;
-    ColorRole m_role;
-};
 
 } // namespace
 
@@ -198,8 +166,10 @@ QWidget *BudgetCard::figuresRow() {
         auto *box = new QVBoxLayout;
         box->setSpacing(Metrics::kTextGap);
         box->addWidget(new TextLabel(label, TextStyle::Caption, ColorRole::Muted, row));
-        auto *value = new BudgetFitAmount(money(amount, m_budget.currency),
-                                          big ? TextStyle::TitleMedium : TextStyle::BodyStrong, role, big, row);
+        auto *value = new FitText(money(amount, m_budget.currency), big ? TextStyle::TitleMedium : TextStyle::BodyStrong,
+                                  role, row);
+        if (big)
+            value->setWeight(QFont::ExtraBold);
         value->setObjectName(name);
         box->addWidget(value);
         line->addLayout(box, 1);

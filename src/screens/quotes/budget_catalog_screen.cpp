@@ -10,27 +10,19 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/card.h"
 #include "ui/kit/card_grid.h"
-#include "ui/kit/empty_state.h"
 #include "ui/kit/icon_tile.h"
-#include "ui/kit/list_page_body.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/refresh_keys.h"
-#include "ui/search_sort_bar.h"
 #include "ui/two_line_text.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
 constexpr int kCatalogDebounceMs = 300;
-constexpr int kCatalogTileIcon = 44;
 
 QString catalogSortLabel(BudgetCatalogScreen::Sort sort) {
     switch (sort) {
@@ -47,12 +39,15 @@ QString catalogSortLabel(BudgetCatalogScreen::Sort sort) {
 } // namespace
 
 BudgetCatalogScreen::BudgetCatalogScreen(ApiService &api, BudgetCatalogKind kind, QWidget *parent)
-    : QWidget(parent), m_api(api), m_kind(kind) {
+    : ListPage(QStringLiteral("catalog"), QStringLiteral("label"), parent), m_api(api), m_kind(kind) {
     setObjectName(QStringLiteral("budgetCatalogScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setupHeader();
-    setupBody();
-    addRefreshKeys(this, [this] { refresh(); });
+    grid()->setSpacing(Metrics::kSpace8);
+    addSearch(QStringLiteral("catalogSearch"));
+    m_debounce = new QTimer(this);
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(kCatalogDebounceMs);
+    // A burst of keystrokes is one request, of the text as it stands when they stop.
+    connect(m_debounce, &QTimer::timeout, this, [this] { search(searchText()); });
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -62,52 +57,20 @@ BudgetCatalogScreen::BudgetCatalogScreen(ApiService &api, BudgetCatalogKind kind
 }
 
 void BudgetCatalogScreen::retranslate() {
-    m_appBar->setTitle(isService() ? tr2(QStringLiteral("Servicios"), QStringLiteral("Services"))
+    appBar()->setTitle(isService() ? tr2(QStringLiteral("Servicios"), QStringLiteral("Services"))
                                    : tr2(QStringLiteral("Gastos"), QStringLiteral("Expenses")));
-    m_bar->setHint(isService() ? tr2(QStringLiteral("Buscar servicios"), QStringLiteral("Search services"))
-                               : tr2(QStringLiteral("Buscar gastos"), QStringLiteral("Search expenses")));
+    searchBar()->setHint(isService() ? tr2(QStringLiteral("Buscar servicios"), QStringLiteral("Search services"))
+                                     : tr2(QStringLiteral("Buscar gastos"), QStringLiteral("Search expenses")));
     const QList<Sort> sorts{Sort::Name, Sort::PriceHigh, Sort::PriceLow};
-    m_bar->setSort<Sort>(sorts, m_sort, catalogSortLabel, [this](const Sort &s) { setSort(s); });
+    showSorts<Sort>(sorts, m_sort, catalogSortLabel, [this](Sort s) { setSort(s); });
 }
 
-void BudgetCatalogScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    outer->addWidget(m_appBar);
-
-    auto *searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_bar = new SearchSortBar(QString(), searchRow);
-    m_bar->setObjectName(QStringLiteral("catalogSearch"));
-    searchLine->addWidget(m_bar);
-    outer->addWidget(searchRow);
-
-    m_debounce = new QTimer(this);
-    m_debounce->setSingleShot(true);
-    m_debounce->setInterval(kCatalogDebounceMs);
-    // A burst of keystrokes is one request, of the text as it stands when they stop.
-    connect(m_debounce, &QTimer::timeout, this, [this] { search(searchText()); });
-    connect(m_bar, &SearchSortBar::changed, this, [this] {
-        m_debounce->start();
-        render();
-    });
+void BudgetCatalogScreen::searchEdited(const QString &) {
+    m_debounce->start();
+    render();
 }
 
-void BudgetCatalogScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("catalog"), QStringLiteral("label"), this);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(Metrics::kSpace8);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-}
-
-QString BudgetCatalogScreen::searchText() const { return m_bar->text().trimmed(); }
-
-int BudgetCatalogScreen::columns() const { return m_grid->columns(); }
+QString BudgetCatalogScreen::searchText() const { return searchBar()->text().trimmed(); }
 
 // ---- Fetching --------------------------------------------------------------------------
 
@@ -184,25 +147,20 @@ void BudgetCatalogScreen::edit(const ServiceSuggestion &item) {
 // ---- Drawing --------------------------------------------------------------------------------
 
 void BudgetCatalogScreen::render() {
-    EmptyState *state = m_body->emptyState();
-    state->setMessage(QString());
-    if (!searchText().isEmpty()) {
-        state->setIconName(QStringLiteral("search_off"));
-        state->setTitle(tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
-    } else if (isService()) {
-        state->setIconName(QStringLiteral("design_services"));
-        state->setTitle(tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
-    } else {
-        state->setIconName(QStringLiteral("label"));
-        state->setTitle(tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
-    }
-    m_body->showState(m_loading, std::nullopt, m_items.isEmpty());
-    QList<QWidget *> tiles;
-    if (m_body->state() == ListPageBody::State::Content)
-        for (const ServiceSuggestion &item : ordered())
-            tiles.append(tile(item, m_grid));
-    m_grid->setCards(tiles);
+    if (!searchText().isEmpty())
+        setEmptyTexts(QStringLiteral("search_off"),
+                      tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match")));
+    else if (isService())
+        setEmptyTexts(QStringLiteral("design_services"),
+                      tr2(QStringLiteral("Aún no has cotizado servicios"), QStringLiteral("No services quoted yet")));
+    else
+        setEmptyTexts(QStringLiteral("label"),
+                      tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
+    m_shown = ordered();
+    showList(m_loading, std::nullopt, m_items.isEmpty());
 }
+
+QWidget *BudgetCatalogScreen::cardAt(int index) { return tile(m_shown.at(index), grid()); }
 
 QWidget *BudgetCatalogScreen::tile(const ServiceSuggestion &item, QWidget *parent) {
     QPointer<BudgetCatalogScreen> self(this);
@@ -217,7 +175,7 @@ QWidget *BudgetCatalogScreen::tile(const ServiceSuggestion &item, QWidget *paren
     row->setSpacing(Metrics::kRowGap);
     box->body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12, Metrics::kSpace12);
     auto *icon = new IconTile(isService() ? QStringLiteral("design_services") : QStringLiteral("label"), accent,
-                              isService() ? ColorRole::IncomeTint : ColorRole::ExpenseTint, kCatalogTileIcon, box);
+                              isService() ? ColorRole::IncomeTint : ColorRole::ExpenseTint, Metrics::kLeadLarge, box);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);

@@ -2,24 +2,20 @@
 
 #include "api/result.h"
 #include "models/quotes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 class ApiService;
-class AppBar;
-class CardGrid;
-class ListPageBody;
 class QTimer;
-class SearchSortBar;
 
 enum class BudgetCatalogKind { Service, Expense };
 
 // The services (or the expenses) that the book's quotes taught the server,
 // searched on the server and sorted here, as tiles that open the editing
 // sheet. Closes with no value.
-class BudgetCatalogScreen : public QWidget {
+class BudgetCatalogScreen : public ListPage {
     Q_OBJECT
 public:
     enum class Sort { Name, PriceHigh, PriceLow };
@@ -32,8 +28,6 @@ public:
     bool isLoading() const { return m_loading; }
     QString lastQuery() const { return m_lastQuery; }
     Sort sort() const { return m_sort; }
-    // How many tiles a row holds now.
-    int columns() const;
     // The items in the chosen order.
     QList<ServiceSuggestion> ordered() const;
 
@@ -54,11 +48,15 @@ signals:
     // A fetch's answer was applied or dropped, or it failed.
     void fetchEnded();
 
+protected:
+    int cardCount() const override { return int(m_shown.size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool) override { refresh(); }
+    void render() override;
+    void searchEdited(const QString &text) override;
+
 private:
-    void setupHeader();
-    void setupBody();
     void retranslate();
-    void render();
     QWidget *tile(const ServiceSuggestion &item, QWidget *parent);
     QString searchText() const;
 
@@ -68,12 +66,9 @@ private:
     // One space, so the first fetch (of the empty query) differs from it.
     QString m_lastQuery = QStringLiteral(" ");
     QList<ServiceSuggestion> m_items;
+    QList<ServiceSuggestion> m_shown; // in the chosen order
     bool m_loading = true;
     CallHandle m_fetch;
 
-    AppBar *m_appBar = nullptr;
-    SearchSortBar *m_bar = nullptr;
     QTimer *m_debounce = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
 };

@@ -69,26 +69,30 @@ QString budgetsReactivateBody() {
 } // namespace
 
 QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort) {
+    SearchTexts texts, names;
+    return recordsAt(budgets, orderOf(budgets, texts, names, query, sort));
+}
+
+QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
+                                        const QString &query, BudgetSort sort) {
     const QString q = query.trimmed().toLower();
-    // With no query the list is shared, not copied: thousands of quotes are
-    // copied only when the sort below has to move one.
-    QList<Budget> out;
-    if (q.isEmpty()) {
-        out = budgets;
-    } else {
-        for (const Budget &b : budgets)
-            if (b.name.toLower().contains(q) || b.customerName.value_or(QString()).toLower().contains(q))
-                out.append(b);
-    }
-    // The server sends the newest first, so the usual order is already there.
-    auto by = [&out](auto less) {
-        if (!std::is_sorted(out.cbegin(), out.cend(), less))
-            std::stable_sort(out.begin(), out.end(), less);
-    };
+    if (!q.isEmpty())
+        texts.follow(budgets, [](const Budget &b) {
+            return SearchTexts::of({b.name, b.customerName.value_or(QString())});
+        });
+    QList<qsizetype> out;
+    out.reserve(budgets.size());
+    for (qsizetype i = 0; i < budgets.size(); ++i)
+        if (q.isEmpty() || texts.holds(i, q))
+            out.append(i);
+    // The server sends the newest first, so the usual order is already there;
+    // the others are sorted by keys kept for the list, never a copied quote.
+    const auto by = [&out, &budgets](auto less) { putInOrderOf(out, budgets, less); };
     switch (sort) {
     case BudgetSort::Recent: by([](const Budget &a, const Budget &b) { return a.occurredAt > b.occurredAt; }); break;
     case BudgetSort::Name:
-        by([](const Budget &a, const Budget &b) { return a.name.toLower() < b.name.toLower(); });
+        names.follow(budgets, [](const Budget &b) { return SearchTexts::of({b.name}); });
+        putInOrder(out, [&names](qsizetype a, qsizetype b) { return names.at(a) < names.at(b); });
         break;
     case BudgetSort::Status:
         by([](const Budget &a, const Budget &b) {
@@ -148,19 +152,35 @@ QStringList BudgetsScreen::actionWords(const Budget &b) {
 }
 
 int BudgetsScreen::cardCount() const {
+    if (m_first)
+        return int(m_first->size());
     // The first quotes of a long list stand for the whole on the usual view;
     // the footer counts the whole.
     if (m_rest.isRunning() && usualView())
         return int(m_total);
-    return int(visible().size());
+    return int(visibleCount());
 }
 
 bool BudgetsScreen::usualView() const { return query().trimmed().isEmpty() && m_sort == BudgetSort::Recent; }
 
-const QList<Budget> &BudgetsScreen::visible() const {
-    if (!m_visible)
-        m_visible = visibleOf(m_budgets.value_or(QList<Budget>()), query(), m_sort);
-    return *m_visible;
+qsizetype BudgetsScreen::visibleCount() const {
+    if (m_first)
+        return m_first->size();
+    return order().size();
+}
+
+const Budget &BudgetsScreen::visibleAt(qsizetype index) const {
+    if (m_first)
+        return m_first->at(index);
+    return m_budgets->at(order().at(index));
+}
+
+const QList<qsizetype> &BudgetsScreen::order() const {
+    if (!m_order) {
+        static const QList<Budget> none;
+        m_order = orderOf(m_budgets ? *m_budgets : none, m_searchTexts, m_names, query(), m_sort);
+    }
+    return *m_order;
 }
 
 HomeRoutes::Opener BudgetsScreen::homeOpener(ApiService &api, Session &session) {
@@ -205,7 +225,8 @@ void BudgetsScreen::refreshSortMenu() {
 }
 
 void BudgetsScreen::searchEdited(const QString &text) {
-    m_visible.reset();
+    m_first.reset();
+    m_order.reset();
     ListPage::searchEdited(text);
 }
 
@@ -288,10 +309,10 @@ void BudgetsScreen::render() {
                        : tr2(QStringLiteral("Archivar %1"), QStringLiteral("Archive %1")).arg(m_archivedCount));
 
     // A search or another order needs the whole list: until it is read, the list is loading.
-    const bool loading = m_loading || (m_rest.isRunning() && !usualView());
+    const bool loading = (m_loading && !m_first) || (m_rest.isRunning() && !usualView());
     const bool failed = !loading && m_error.has_value();
-    const bool none = !loading && !failed && (!m_budgets || m_budgets->isEmpty());
-    const bool noMatch = !loading && !failed && !none && visible().isEmpty();
+    const bool none = !loading && !failed && !m_first && (!m_budgets || m_budgets->isEmpty());
+    const bool noMatch = !loading && !failed && !none && visibleCount() == 0;
     if (noMatch)
         setEmptyTexts(QStringLiteral("search_off"), tr2(QStringLiteral("Ninguna cotización coincide con “%1”."),
                                                         QStringLiteral("No quote matches “%1”."))
@@ -301,14 +322,15 @@ void BudgetsScreen::render() {
                       tr2(QStringLiteral("Aún no hay presupuestos"), QStringLiteral("No quotes yet")),
                       tr2(QStringLiteral("Cotiza un trabajo una vez y ábrelo cuando lo necesites."),
                           QStringLiteral("Price a job once and reopen it whenever you need it.")));
+    setMoreToCome(m_first.has_value());
     showList(loading, m_error, none || noMatch);
 }
 
 QWidget *BudgetsScreen::cardAt(int index) {
     // Scrolled past the first quotes before the rest is read: a blank until it is.
-    if (index >= visible().size())
+    if (index >= visibleCount())
         return new QWidget(grid());
-    const Budget budget = visible().at(index);
+    const Budget budget = visibleAt(index);
     auto *card = new BudgetCard(budget, bookCurrency(), QuoteRoutes::has(QuoteRoutes::Target::Chat), grid());
     connect(card, &BudgetCard::openClicked, this, [this, budget] { openBuilder(budget.id, QStringLiteral("service")); });
     connect(card, &BudgetCard::actionsClicked, this,
@@ -320,7 +342,8 @@ QWidget *BudgetsScreen::cardAt(int index) {
 
 void BudgetsScreen::setSort(BudgetSort sort) {
     m_sort = sort;
-    m_visible.reset();
+    m_first.reset();
+    m_order.reset();
     refreshSortMenu();
     render();
 }
@@ -338,16 +361,24 @@ void BudgetsScreen::load(bool quiet) {
         render();
     }
     m_rest.abandon();
+    m_first.reset();
     QPointer<BudgetsScreen> self(this);
-    m_load = m_api.quotes().fetchBudgetPage(m_showArchived, kFirstRead, this, [self](Result<BudgetPage> r) {
+    const auto first = [self](const QList<Budget> &budgets) {
+        if (self)
+            self->showFirst(budgets);
+    };
+    m_load = m_api.quotes().fetchBudgetPage(m_showArchived, kFirstRead, this, first, [self](Result<BudgetPage> r) {
         if (!self)
             return;
+        self->m_first.reset();
         bool whole = true;
         if (r.ok()) {
             BudgetPage &page = r.value();
             self->m_budgets = std::move(page.items);
+            self->m_searchTexts.forget();
+            self->m_names.forget();
             self->m_total = page.total;
-            self->m_visible.reset();
+            self->m_order.reset();
             self->m_archivedCount = page.archived;
             self->m_error.reset();
             self->paging()->resetPaging();
@@ -367,15 +398,33 @@ void BudgetsScreen::load(bool quiet) {
     });
 }
 
+// The server sends the newest quotes first, so on the usual view the first
+// quotes of a long answer come first whatever follows: their cards show from
+// its first bytes. A quiet load keeps the cards on view instead.
+void BudgetsScreen::showFirst(const QList<Budget> &first) {
+    if (!m_loading || !usualView())
+        return;
+    for (qsizetype i = 1; i < first.size(); ++i)
+        if (first[i].occurredAt > first[i - 1].occurredAt)
+            return; // not the order this relies on
+    m_first = first;
+    m_order.reset();
+    paging()->resetPaging();
+    render();
+    emit shown();
+}
+
 void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {
     if (whole.ok()) {
         // The same first quotes, and as many cards as were on view.
         m_budgets = std::move(whole.value());
+        m_searchTexts.forget();
+        m_names.forget();
         m_total = m_budgets->size();
     } else {
         m_error = errorText(whole.error());
     }
-    m_visible.reset();
+    m_order.reset();
     render();
     emit loaded();
 }
@@ -625,7 +674,9 @@ void BudgetsScreen::archive(const Budget &b) {
             self->load(true);
         else if (self->m_budgets)
             self->m_budgets->removeIf([id](const Budget &x) { return x.id == id; });
-        self->m_visible.reset();
+        self->m_order.reset();
+        self->m_searchTexts.forget();
+        self->m_names.forget();
         self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));
         self->paging()->resetPaging();
         self->render();

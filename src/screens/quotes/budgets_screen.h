@@ -4,6 +4,7 @@
 #include "models/quotes.h"
 #include "screens/routes/home_routes.h"
 #include "ui/kit/list_page.h"
+#include "ui/search_texts.h"
 
 #include <QList>
 #include <QString>
@@ -42,7 +43,14 @@ public:
     // While only the first quotes of a long list are read (the rest on the way).
     bool isReadingRest() const { return m_rest.isRunning(); }
     std::optional<QString> error() const { return m_error; }
-    const QList<Budget> &visible() const;
+    // The quotes the cards are of: the first ones while the rest is read, else visibleOf's.
+    qsizetype visibleCount() const;
+    const Budget &visibleAt(qsizetype index) const;
+    // Where in m_budgets the quotes visibleOf() gives are, in its order;
+    // texts: what the search looks in, names: the lower-cased names.
+    static QList<qsizetype> orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
+                                    const QString &query, BudgetSort sort);
+    const QList<qsizetype> &order() const;
 
     void load(bool quiet = false);
     void setArchivedView(bool archived);
@@ -78,6 +86,7 @@ private:
     // The list as it stands is the one on view: no query and the usual order.
     bool usualView() const;
     void applyWhole(Result<QList<Budget>> whole);
+    void showFirst(const QList<Budget> &first);
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
@@ -95,6 +104,9 @@ private:
     ApiService &m_api;
     Session &m_session;
     std::optional<QList<Budget>> m_budgets;
+    // The first quotes on view from a long answer's first bytes, before the
+    // page (the count, the rest) is in.
+    std::optional<QList<Budget>> m_first;
     bool m_showArchived = false;
     qint64 m_archivedCount = 0;
     BudgetSort m_sort = BudgetSort::Recent;
@@ -102,7 +114,8 @@ private:
     bool m_loading = true;
     // visibleOf over the three above, worked out once for each change of them:
     // the paging asks for the count several times a layout.
-    mutable std::optional<QList<Budget>> m_visible;
+    mutable std::optional<QList<qsizetype>> m_order;
+    mutable SearchTexts m_searchTexts, m_names;
     CallHandle m_load;
     // The whole list being read after its first quotes were shown, and how many it holds.
     CallHandle m_rest;

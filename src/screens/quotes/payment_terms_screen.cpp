@@ -11,19 +11,12 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/card.h"
 #include "ui/kit/card_grid.h"
-#include "ui/kit/empty_state.h"
-#include "ui/kit/list_page_body.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/refresh_keys.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <functional>
-
-namespace {} // namespace
 
 QString PaymentTermsScreen::summary(const PaymentTerm &term) {
     QStringList parts;
@@ -36,12 +29,10 @@ QString PaymentTermsScreen::summary(const PaymentTerm &term) {
     return parts.join(QStringLiteral("  ·  "));
 }
 
-PaymentTermsScreen::PaymentTermsScreen(ApiService &api, QWidget *parent) : QWidget(parent), m_api(api) {
+PaymentTermsScreen::PaymentTermsScreen(ApiService &api, QWidget *parent)
+    : ListPage(QStringLiteral("paymentTerms"), QStringLiteral("event_repeat"), parent), m_api(api) {
     setObjectName(QStringLiteral("paymentTermsScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setupHeader();
-    setupBody();
-    addRefreshKeys(this, [this] { load(); });
+    grid()->setSpacing(Metrics::kSpace10);
     onLanguageChange(this, [this] {
         retranslate();
         render();
@@ -50,25 +41,7 @@ PaymentTermsScreen::PaymentTermsScreen(ApiService &api, QWidget *parent) : QWidg
 }
 
 void PaymentTermsScreen::retranslate() {
-    m_appBar->setTitle(tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")));
-}
-
-void PaymentTermsScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QString(), this);
-    outer->addWidget(m_appBar);
-}
-
-void PaymentTermsScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("paymentTerms"), QStringLiteral("event_repeat"), this);
-    connect(m_body, &ListPageBody::retry, this, &PaymentTermsScreen::load);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(Metrics::kSpace10);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
+    appBar()->setTitle(tr2(QStringLiteral("Reglas de pago"), QStringLiteral("Payment rules")));
 }
 
 void PaymentTermsScreen::load() {
@@ -94,19 +67,17 @@ void PaymentTermsScreen::edit(const PaymentTerm &term) {
     });
 }
 
+int PaymentTermsScreen::cardCount() const { return m_terms ? int(m_terms->size()) : 0; }
+
+QWidget *PaymentTermsScreen::cardAt(int index) { return card(m_terms->at(index), grid()); }
+
 void PaymentTermsScreen::render() {
-    EmptyState *state = m_body->emptyState();
-    state->setIconName(QStringLiteral("event_repeat"));
-    state->setTitle(tr2(QStringLiteral("Aún no has guardado reglas"), QStringLiteral("No rules saved yet")));
-    state->setMessage(tr2(QStringLiteral("Arma una forma de pago dentro de una cotización y guárdala para reusarla."),
-                          QStringLiteral("Build a payment split inside a quote and save it to reuse it.")));
+    setEmptyTexts(QStringLiteral("event_repeat"),
+                  tr2(QStringLiteral("Aún no has guardado reglas"), QStringLiteral("No rules saved yet")),
+                  tr2(QStringLiteral("Arma una forma de pago dentro de una cotización y guárdala para reusarla."),
+                      QStringLiteral("Build a payment split inside a quote and save it to reuse it.")));
     // A failed reload wins even over a list already on view.
-    m_body->showState(!m_terms && !m_error, m_error, m_terms && m_terms->isEmpty());
-    QList<QWidget *> cards;
-    if (m_body->state() == ListPageBody::State::Content)
-        for (const PaymentTerm &t : *m_terms)
-            cards.append(card(t, m_grid));
-    m_grid->setCards(cards);
+    showList(!m_terms && !m_error, m_error, m_terms && m_terms->isEmpty());
 }
 
 QWidget *PaymentTermsScreen::card(const PaymentTerm &term, QWidget *parent) {

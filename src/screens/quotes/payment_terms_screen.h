@@ -2,22 +2,19 @@
 
 #include "api/result.h"
 #include "models/quotes.h"
+#include "ui/kit/list_page.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class ApiService;
-class AppBar;
-class CardGrid;
-class ListPageBody;
 
 // The book's saved payment rules, each a card with its name and its split,
 // opening the sheet that renames, re-splits or deletes it. Rules are made
 // only inside a quote; this page has no way to add one. Closes with no value.
-class PaymentTermsScreen : public QWidget {
+class PaymentTermsScreen : public ListPage {
     Q_OBJECT
 public:
     explicit PaymentTermsScreen(ApiService &api, QWidget *parent = nullptr);
@@ -37,19 +34,18 @@ signals:
     // A load's answer was applied (success or failure).
     void loaded();
 
+protected:
+    int cardCount() const override;
+    QWidget *cardAt(int index) override;
+    void reload(bool) override { load(); }
+    void render() override;
+
 private:
-    void setupHeader();
-    void setupBody();
     void retranslate();
-    void render();
     QWidget *card(const PaymentTerm &term, QWidget *parent);
 
     ApiService &m_api;
     std::optional<QList<PaymentTerm>> m_terms;
     std::optional<QString> m_error;
     CallHandle m_load;
-
-    AppBar *m_appBar = nullptr;
-    ListPageBody *m_body = nullptr;
-    CardGrid *m_grid = nullptr;
 };

@@ -10,7 +10,7 @@
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/chip_bar.h"
@@ -31,8 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kPaymentsBadge = 38;
 constexpr double kPaymentsSheetHeight = 0.85;
 constexpr int kPaymentsYearsBack = 3;
 
@@ -393,7 +391,7 @@ QWidget *QuotePaymentsSheet::row(const QuoteInstalment &instalment) {
     line->setSpacing(Metrics::kRowGap);
     card->body()->addLayout(line);
     // The instalment's number, or a check mark once paid, on a wash of its colour.
-    auto *badge = new InitialsTile(QString::number(n), kPaymentsBadge, card);
+    auto *badge = new InitialsTile(QString::number(n), Metrics::kLeadTile, card);
     badge->setRole(role);
     badge->setCornerRadius(Metrics::kRadius10);
     if (paid)

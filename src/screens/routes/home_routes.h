@@ -22,6 +22,11 @@ enum class HomeRoute {
     Platform,
     Orders,
     Products,
+    // The books area's chooser and switcher. The header's shelf button and
+    // book bar show either way (the bar names the book): unregistered, a
+    // click on them opens nothing.
+    Books,        // the chooser, when the home screen is the first page
+    BookSwitcher, // from: the book bar it drops from; closes with true when the active book changed
 };
 
 struct HomeRoutes : OpenerRoutes<HomeRoute> {

@@ -6,11 +6,12 @@
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/button.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/receipt_status.h"
 #include "ui/two_line_text.h"
 
 #include <QAbstractButton>
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kInitials = 38;
 constexpr double kStatusAlpha = 0.75;
 constexpr double kCancelledOpacity = 0.6;
 constexpr int kSmallIcon = 14;
@@ -48,20 +47,6 @@ std::optional<QString> SaleCard::peruDocument(const Sale &sale) {
     if (type == u"01" || type == u"03")
         return type;
     return std::nullopt;
-}
-
-QString SaleCard::receiptStatusLabel(const QString &status) {
-    if (status == u"accepted")
-        return tr2(QStringLiteral("Aceptado"), QStringLiteral("Accepted"));
-    if (status == u"rejected")
-        return tr2(QStringLiteral("Rechazado"), QStringLiteral("Rejected"));
-    if (status == u"error")
-        return tr2(QStringLiteral("Falló el envío"), QStringLiteral("Sending failed"));
-    if (status == u"sent")
-        return tr2(QStringLiteral("Enviado"), QStringLiteral("Sent"));
-    if (status == u"voided")
-        return tr2(QStringLiteral("Anulado"), QStringLiteral("Voided"));
-    return tr2(QStringLiteral("Por enviar"), QStringLiteral("To send"));
 }
 
 ColorRole SaleCard::receiptStatusRole(const QString &status) {
@@ -203,7 +188,7 @@ QWidget *SaleCard::headline(const QString &currency) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Metrics::kSpace10);
     // The customer's initials on a square tinted in their colour.
-    auto *tile = new InitialsTile(initials(m_sale.customerName), kInitials, row);
+    auto *tile = new InitialsTile(initials(m_sale.customerName), Metrics::kLeadTile, row);
     tile->setRole(initialsRole(m_sale.customerName));
     tile->setCornerRadius(Metrics::kRadius10);
     line->addWidget(tile, 0, Qt::AlignTop);

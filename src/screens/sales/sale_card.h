@@ -42,7 +42,6 @@ public:
     // "01" or "03" from the receipt, else from the sale; nothing otherwise.
     static std::optional<QString> peruDocument(const Sale &sale);
     static SaleDocumentLook documentLook(const Sale &sale);
-    static QString receiptStatusLabel(const QString &status);
     static ColorRole receiptStatusRole(const QString &status);
     static QList<SaleTaxChip> taxChips(const Sale &sale, const QString &currency);
     // "—" without a name, else the initials of its first two words.

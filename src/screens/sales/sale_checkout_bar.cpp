@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
@@ -17,28 +18,6 @@ namespace {
 constexpr int kCheckoutCompactWidth = 210;
 constexpr int kCheckoutCompactHeight = 44;
 constexpr int kCheckoutTallHeight = 54;
-
-// A small tinted box; green for a profit, red for a loss.
-class CheckoutProfitBox : public QWidget {
-public:
-    explicit CheckoutProfitBox(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
-    void setLoss(bool loss) {
-        m_loss = loss;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(m_loss ? ColorRole::DangerTint : ColorRole::IncomeTint));
-        p.drawRoundedRect(rect(), Metrics::kRadius10, Metrics::kRadius10);
-    }
-
-private:
-    bool m_loss = false;
-};
 
 } // namespace
 
@@ -70,10 +49,12 @@ SaleCheckoutBar::SaleCheckoutBar(QWidget *parent) : QWidget(parent) {
     block->addWidget(m_taxLine);
     m_top->addLayout(block, 1);
 
-    auto *profit = new CheckoutProfitBox(this);
+    // A small tinted box; green for a profit, red for a loss.
+    auto *profit = new Card(Card::Look::Tinted, ColorRole::Income, this);
+    profit->setCornerRadius(Metrics::kRadius10);
     m_profit = profit;
     m_profit->setObjectName(QStringLiteral("checkoutProfit"));
-    auto *pill = new QVBoxLayout(m_profit);
+    QVBoxLayout *pill = profit->body();
     pill->setContentsMargins(Metrics::kSpace10, Metrics::kSpace6, Metrics::kSpace10, Metrics::kSpace6);
     pill->setSpacing(0);
     m_profitTitle = new TextLabel(QString(), TextStyle::Label, ColorRole::Income, m_profit);
@@ -116,7 +97,7 @@ void SaleCheckoutBar::setTotals(const SaleTotals &totals) {
                            totals.homeState + QStringLiteral(" ") + totals.rateLabel + QStringLiteral("% ") +
                            money(totals.tax));
     const bool loss = totals.profit < 0;
-    static_cast<CheckoutProfitBox *>(m_profit)->setLoss(loss);
+    static_cast<Card *>(m_profit)->setLook(Card::Look::Tinted, loss ? ColorRole::Danger : ColorRole::Income);
     m_profitTitle->setColorRole(loss ? ColorRole::Danger : ColorRole::Income);
     m_profitAmount->setColorRole(loss ? ColorRole::Danger : ColorRole::Income);
     m_profitAmount->setText(money(totals.profit));

@@ -10,11 +10,10 @@
 #include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
-#include "screens/products/catalog_share.h"
-#include "screens/products/stock_stepper.h"
 #include "screens/sales/sale_choice_sheet.h"
-#include "screens/sales/sale_customer_sheet.h"
 #include "screens/sales/sales_screen.h"
+#include "shell/catalog_share.h"
+#include "shell/sale_customer_sheet.h"
 #include "ui/auto_paging.h"
 #include "ui/catalog_thumb.h"
 #include "ui/elided_text.h"
@@ -28,6 +27,7 @@
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/step_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
@@ -53,8 +53,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kSaleThumb = 44;
 constexpr int kSaleActionWidth = 84;
 constexpr int kSaleTrailingIcon = 22;
 constexpr double kSaleOutOfStock = 0.5;
@@ -456,8 +454,8 @@ QWidget *SaleScreen::catalogueRow(const Product &product, QWidget *parent) {
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     auto *line = new QHBoxLayout;
-    line->setSpacing(Metrics::kSpace12);
-    line->addWidget(new CatalogThumb(product.imageUrl, product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
+    line->setSpacing(Metrics::kRowGap);
+    line->addWidget(new CatalogThumb(product.imageUrl, product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *name = new ElidedText(product.name, TextStyle::CardTitle, ColorRole::Text, box);
@@ -493,8 +491,8 @@ QWidget *SaleScreen::cartRow(const SaleLine &line, QWidget *parent) {
     QVBoxLayout *body = box->body();
     body->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
     auto *row = new QHBoxLayout;
-    row->setSpacing(Metrics::kSpace12);
-    row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, kSaleThumb, box), 0, Qt::AlignVCenter);
+    row->setSpacing(Metrics::kRowGap);
+    row->addWidget(new CatalogThumb(line.product.imageUrl, line.product.name, Metrics::kLeadLarge, box), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *label = new TwoLineText(line.label(), TextStyle::CardTitle, ColorRole::Text, box);

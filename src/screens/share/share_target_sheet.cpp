@@ -5,7 +5,6 @@
 #include "api/session.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
-#include "screens/ledger/add_transaction_screen.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/icon.h"
@@ -382,31 +381,4 @@ QWidget *ShareTargetSheet::ask(ApiService &api, Session &session, Navigator *nav
             done(std::nullopt);
     });
     return sheet;
-}
-
-void ShareTargetSheet::install(ApiService &api, Session &session, SharedIntake &intake) {
-    intake.setAsk([&api, &session](Navigator *navigator, bool isText, QObject *context, SharedIntake::AskDone done) {
-        return ask(api, session, navigator, isText, context, std::move(done));
-    });
-    intake.setOpenEntry([&api, &session](Navigator *navigator, const SharedEntry &entry, QObject *context,
-                                         std::function<void(bool)> done) -> QWidget * {
-        if (!navigator)
-            return nullptr;
-        AddTransactionArgs args;
-        args.type = entry.type;
-        args.attachmentPath = entry.attachmentPath;
-        args.attachmentName = entry.attachmentName;
-        args.description = entry.description;
-        args.amount = entry.amount;
-        args.categoryName = entry.categoryName;
-        args.categoryId = entry.categoryId;
-        args.occurredAt = entry.occurredAt;
-        args.unchecked = entry.unchecked;
-        auto *screen = new AddTransactionScreen(api, session, args);
-        navigator->push(screen, context, [done = std::move(done)](const QVariant &result) {
-            if (done)
-                done(result.isValid() && result.toBool());
-        });
-        return screen;
-    });
 }

@@ -37,8 +37,6 @@ public:
     // Opens the sheet over navigator and returns it; done hears the answer.
     static QWidget *ask(ApiService &api, Session &session, Navigator *navigator, bool isText, QObject *context,
                         SharedIntake::AskDone done);
-    // Hands the sheet and the new-entry screen to the intake.
-    static void install(ApiService &api, Session &session, SharedIntake &intake);
 
     std::optional<qint64> chosenIssueToTrackId() const { return m_chosenIssueToTrackId; }
     std::optional<qint64> chosenCategoryId() const { return m_chosenCategoryId; }

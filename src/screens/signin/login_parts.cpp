@@ -55,7 +55,7 @@ LanguageSwitch::LanguageSwitch(QWidget *parent) : QWidget(parent) {
     const int inset = (Metrics::kPillHeight - kChipHeight) / 2;
     row->setContentsMargins(Metrics::kSpace16, room.top() + inset, Metrics::kSpace10, room.bottom() + inset);
     row->setSpacing(Metrics::kSpace2);
-    row->addWidget(new IconView(QStringLiteral("language"), 16, ColorRole::Muted, this));
+    row->addWidget(new IconView(QStringLiteral("language"), Metrics::kIconSmall, ColorRole::Muted, this));
     row->addSpacing(Metrics::kSpace4);
     for (const QString &code : {QStringLiteral("es"), QStringLiteral("en")}) {
         if (!m_chips.isEmpty())

@@ -9,8 +9,10 @@
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/motion.h"
@@ -40,6 +42,7 @@ namespace {
 int g_secondMs = 1000;
 
 constexpr int kOtpMaxWidth = 460;
+constexpr int kOtpEmblemSide = 80; // the opened letter on the palette's gradient
 constexpr int kBoxRoom = 3; // around each box, for its lift and shadow
 constexpr int kShakeReach = 10;
 constexpr int kRise = 14;
@@ -169,26 +172,6 @@ protected:
 
 namespace {
 
-// A square of the palette's gradient with an opened letter on it.
-class Emblem : public QWidget {
-public:
-    explicit Emblem(QWidget *parent) : QWidget(parent) {
-        setFixedSize(80, 80);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = rect();
-        QPainterPath path;
-        path.addRoundedRect(r, Metrics::kRadius24, Metrics::kRadius24);
-        p.fillPath(path, AppColors::brandGradient(r));
-        Icon::paint(&p, r.adjusted(20, 20, -20, -20), QStringLiteral("drafts"), themeColor(ColorRole::OnPrimary));
-    }
-};
-
 // A plain grey text button with a small leading icon.
 class QuietButton : public QAbstractButton {
 public:
@@ -219,29 +202,6 @@ protected:
 
 private:
     QString m_icon;
-};
-
-// The step badge: small spaced bold text in the palette's colour on its tint.
-class StepBadge : public TextLabel {
-public:
-    explicit StepBadge(QWidget *parent) : TextLabel({}, TextStyle::Overline, ColorRole::Primary, parent) {
-        setObjectName(QStringLiteral("otpStep"));
-        setContentsMargins(Metrics::kSpace14, Metrics::kSpace6, Metrics::kSpace14, Metrics::kSpace6);
-        setAlignment(Qt::AlignCenter);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppColors::brandTint());
-            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        }
-        TextLabel::paintEvent(event);
-    }
 };
 
 // A piece that rises into its place while it fades in.
@@ -460,7 +420,11 @@ void OtpVerificationScreen::setupBadge() {
     auto *holder = new QWidget(this);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
-    m_badge = new StepBadge(holder);
+    // The step: small spaced bold text in the palette's colour on its tint.
+    auto *badge = new StatusPill(QString(), ColorRole::Primary, holder);
+    badge->setObjectName(QStringLiteral("otpStep"));
+    badge->setTextStyle(TextStyle::Overline);
+    m_badge = badge;
     row->addStretch();
     row->addWidget(m_badge);
     row->addStretch();
@@ -473,7 +437,11 @@ void OtpVerificationScreen::setupCard() {
     card->setPadding(Metrics::kSpace20);
     QVBoxLayout *body = card->body();
     body->setSpacing(0);
-    body->addWidget(new Emblem(card), 0, Qt::AlignHCenter);
+    auto *emblem = new InitialsTile(QString(), kOtpEmblemSide, card);
+    emblem->setBrand();
+    emblem->setIconName(QStringLiteral("drafts"));
+    emblem->setCornerRadius(Metrics::kRadius24);
+    body->addWidget(emblem, 0, Qt::AlignHCenter);
     body->addSpacing(Metrics::kSpace16);
     m_title = new TextLabel({}, TextStyle::Headline, ColorRole::Text, card);
     m_title->setAlignment(Qt::AlignCenter);
@@ -523,7 +491,7 @@ void OtpVerificationScreen::setupCard() {
     countdown->setContentsMargins(0, 0, 0, 0);
     countdown->setSpacing(Metrics::kSpace6);
     countdown->addStretch();
-    countdown->addWidget(new IconView(QStringLiteral("schedule"), 16, ColorRole::Muted, m_countdownRow));
+    countdown->addWidget(new IconView(QStringLiteral("schedule"), Metrics::kIconSmall, ColorRole::Muted, m_countdownRow));
     m_countdown = new TextLabel({}, TextStyle::Small, ColorRole::Muted, m_countdownRow);
     m_countdown->setObjectName(QStringLiteral("otpCountdown"));
     countdown->addWidget(m_countdown);

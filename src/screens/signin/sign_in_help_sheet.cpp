@@ -121,7 +121,7 @@ void SignInHelpSheet::setupHeader(QVBoxLayout *column) {
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(Metrics::kPageSide, Metrics::kSpace4, Metrics::kPageSide, Metrics::kSpace14);
     row->setSpacing(Metrics::kRowGap);
-    row->addWidget(new IconTile(QStringLiteral("menu_book"), ColorRole::Primary, ColorRole::Tint, 44, m_header), 0,
+    row->addWidget(new IconTile(QStringLiteral("menu_book"), ColorRole::Primary, ColorRole::Tint, Metrics::kLeadLarge, m_header), 0,
                    Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
@@ -158,7 +158,7 @@ void SignInHelpSheet::setupSections(QVBoxLayout *column) {
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(Metrics::kRowGap);
-        line->addWidget(new IconTile(s.icon, s.accent, s.tint, 40, row), 0, Qt::AlignTop);
+        line->addWidget(new IconTile(s.icon, s.accent, s.tint, Metrics::kLeadTile, row), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(Metrics::kTextGap);
         auto *title = new TextLabel(tr2(s.titleEs, s.titleEn), TextStyle::BodyStrong, ColorRole::Text, row);

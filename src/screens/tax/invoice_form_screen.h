@@ -3,7 +3,7 @@
 #include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/tax.h"
-#include "screens/sales/sale_customer_sheet.h"
+#include "shell/sale_customer_sheet.h"
 #include "ui/kit/page.h"
 
 #include <QList>

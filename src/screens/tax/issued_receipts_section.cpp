@@ -2,7 +2,6 @@
 
 #include "core/money.h"
 #include "l10n/locale_controller.h"
-#include "screens/sales/sale_card.h"
 #include "ui/clear_layout.h"
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
@@ -11,6 +10,7 @@
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/receipt_status.h"
 #include "ui/two_line_text.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ QString IssuedReceiptsSection::tally(const TaxCounts &counts) {
 }
 
 // The sales book's words for a receipt's state; only their colours differ here.
-QString IssuedReceiptsSection::statusWord(const QString &status) { return SaleCard::receiptStatusLabel(status); }
+QString IssuedReceiptsSection::statusWord(const QString &status) { return receiptStatusLabel(status); }
 
 ColorRole IssuedReceiptsSection::statusRole(const QString &status) {
     if (status == u"accepted")

@@ -33,21 +33,6 @@ namespace {
 
 constexpr int kReportSpinnerSize = 32;
 
-// The tax collected on the palette's gradient.
-class ReportTotalsCard : public QWidget {
-public:
-    explicit ReportTotalsCard(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::brandGradient(QRectF(rect())));
-        p.drawRoundedRect(QRectF(rect()), Metrics::kCardRadius, Metrics::kCardRadius);
-    }
-};
-
 // A grey caption over an amount, one of a state card's three columns.
 QWidget *reportFigure(const QString &caption, Cents amount, const QString &name, QWidget *parent) {
     auto *box = new QWidget(parent);
@@ -122,9 +107,11 @@ void SalesTaxReportScreen::setupList() {
     connect(m_range, &QAbstractButton::clicked, this, &SalesTaxReportScreen::pickRange);
     column->addWidget(m_range);
 
-    m_totals = new ReportTotalsCard(m_list);
+    // The tax collected on the palette's gradient.
+    auto *totals = new Card(Card::Look::Brand, m_list);
+    m_totals = totals;
     m_totals->setObjectName(QStringLiteral("salesTaxTotals"));
-    auto *inside = new QVBoxLayout(m_totals);
+    QVBoxLayout *inside = totals->body();
     inside->setContentsMargins(Metrics::kSpace20, Metrics::kSpace16, Metrics::kSpace20, Metrics::kSpace16);
     inside->setSpacing(Metrics::kSpace4);
     m_totalsCaption = new TextLabel(QString(), TextStyle::Small, ColorRole::OnPrimary, m_totals);

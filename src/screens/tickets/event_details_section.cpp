@@ -7,10 +7,11 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_look.h"
 #include "screens/tickets/ticket_event_page.h"
-#include "screens/tickets/tint_panel.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kStepCircle = 26;       // the filled circle holding the "1"
-constexpr int kNumbersTintAlpha = 26; // the numbers card: amber at 10 %
 
 // A small filled circle in the palette's colour with a white digit.
 class StepCircle : public QWidget {
@@ -104,7 +104,7 @@ void TicketEventPage::renderDetails() {
 }
 
 QWidget *TicketEventPage::summaryCard() {
-    auto *card = new TintPanel(ColorRole::FieldFill, 255, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Muted, m_details);
     card->setObjectName(QStringLiteral("eventSummary"));
     auto *head = new QHBoxLayout;
     auto *name = new TextLabel(m_event->name, TextStyle::Headline, ColorRole::Text, card);
@@ -135,7 +135,7 @@ QWidget *TicketEventPage::summaryCard() {
 }
 
 QWidget *TicketEventPage::firstStepCard() {
-    auto *card = new TintPanel(ColorRole::Tint, 255, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, m_details);
     card->setObjectName(QStringLiteral("eventFirstStep"));
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kRowGap);
@@ -160,7 +160,7 @@ QWidget *TicketEventPage::firstStepCard() {
 }
 
 QWidget *TicketEventPage::numbersCard() {
-    auto *card = new TintPanel(ColorRole::Attention, kNumbersTintAlpha, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Attention, m_details);
     card->setObjectName(QStringLiteral("eventNumbersCard"));
     auto *head = new QHBoxLayout;
     head->setSpacing(Metrics::kSpace8);
@@ -186,7 +186,7 @@ QWidget *TicketEventPage::numbersCard() {
 }
 
 QWidget *TicketEventPage::winnerBanner() {
-    auto *card = new TintPanel(ColorRole::Tint, 255, m_details);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, m_details);
     card->setObjectName(QStringLiteral("eventWinner"));
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace8);

@@ -4,10 +4,10 @@
 #include "api/api_service.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
-#include "screens/tickets/event_time_fields.h"
+#include "screens/tickets/event_date_field.h"
+#include "screens/tickets/event_time_field.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_page_parts.h"
-#include "screens/tickets/tint_panel.h"
 #include "ui/address_field.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
@@ -90,10 +90,12 @@ void pickEventChoice(QWidget *from, const QString &heading, const EventChoice (&
 } // namespace
 
 void TicketEventPage::setupAssistant() {
-    m_assistant = new TintPanel(ColorRole::Tint, 255, this);
+    m_assistant = new Button(QString(), Button::Kind::Row, this);
+    m_assistant->setRole(ColorRole::Primary);
     m_assistant->setObjectName(QStringLiteral("eventAssistant"));
-    m_assistant->setAction([this] { draft(); });
-    auto *row = new QHBoxLayout;
+    connect(m_assistant, &QPushButton::clicked, this, &TicketEventPage::draft);
+    auto *row = new QHBoxLayout(m_assistant);
+    row->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding);
     row->setSpacing(Metrics::kRowGap);
     row->addWidget(new IconView(QStringLiteral("auto_awesome"), Metrics::kIconLarge, ColorRole::Primary, m_assistant));
     auto *texts = new QVBoxLayout;
@@ -108,7 +110,6 @@ void TicketEventPage::setupAssistant() {
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    m_assistant->body()->addLayout(row);
     body()->addWidget(m_assistant);
 }
 
@@ -241,7 +242,7 @@ void TicketEventPage::setupSaveBar() {
 
 void TicketEventPage::renderForm() {
     if (m_assistant)
-        m_assistant->setActive(!m_busy);
+        m_assistant->setEnabled(!m_busy);
     if (m_kindPicker) {
         const EventChoice *kind = eventChoiceOf(kEventKinds, m_kindValue);
         m_kindPicker->setIconName(kind ? QString::fromLatin1(kind->icon) : QString());

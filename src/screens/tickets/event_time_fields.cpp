@@ -1,10 +1,14 @@
-#include "screens/tickets/event_time_fields.h"
+#include "screens/tickets/event_date_field.h"
+#include "screens/tickets/event_pick_field.h"
+#include "screens/tickets/event_time_field.h"
+#include "screens/tickets/hour_sheet.h"
 
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_hours.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/kit/button.h"
+#include "ui/kit/day_tile.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -22,63 +26,6 @@ namespace {
 constexpr int kHourTileHeight = 52;
 constexpr int kHoursPerRow = 6;
 constexpr int kHourSheetWidth = 420; // the popover's width on a wide window
-
-// One hour of the sheet: the hour in two digits over its 12-hour reading.
-// Current: filled in the palette's colour; allowed: pale grey; else faded.
-class HourTile : public QAbstractButton {
-public:
-    HourTile(int hour, QWidget *parent) : QAbstractButton(parent), m_hour(hour) {
-        setObjectName(QStringLiteral("hourTile%1").arg(hour));
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(kHourTileHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        Theme::repaintOnChange(this);
-    }
-    int hour() const { return m_hour; }
-    bool isCurrent() const { return m_current; }
-    void setState(bool allowed, bool current) {
-        m_current = current;
-        setEnabled(allowed);
-        setCursor(allowed ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-    QSize sizeHint() const override { return {56, kHourTileHeight}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QColor fill = isEnabled() ? themeColor(ColorRole::FieldFill) : themeColor(ColorRole::Surface);
-        QColor ink = themeColor(isEnabled() ? ColorRole::Text : ColorRole::Divider);
-        if (m_current) {
-            fill = themeColor(ColorRole::Primary);
-            ink = themeColor(ColorRole::OnPrimary);
-        } else if (isEnabled() && underMouse()) {
-            fill = themeColor(ColorRole::Tint);
-        }
-        p.setPen(isEnabled() || m_current ? Qt::NoPen : QPen(themeColor(ColorRole::Divider), 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(box, Metrics::kRadius10, Metrics::kRadius10);
-        p.setPen(ink);
-        p.setFont(themeFont(TextStyle::BodyStrong));
-        const QRectF top = box.adjusted(0, Metrics::kSpace6, 0, -box.height() / 2);
-        p.drawText(top, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("%1").arg(m_hour, 2, 10, QLatin1Char('0')));
-        QColor small = ink;
-        if (!m_current)
-            small = themeColor(isEnabled() ? ColorRole::Muted : ColorRole::Divider);
-        p.setPen(small);
-        p.setFont(themeFont(TextStyle::Caption));
-        p.drawText(box.adjusted(0, box.height() / 2 + Metrics::kSpace2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                   HourSheet::meridiem(m_hour));
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    int m_hour;
-    bool m_current = false;
-};
 
 } // namespace
 
@@ -202,7 +149,11 @@ HourSheet::HourSheet(const QString &title, const std::optional<QTime> &value, co
     auto *grid = new QGridLayout;
     grid->setSpacing(Metrics::kSpace8);
     for (int hour = 0; hour < 24; ++hour) {
-        auto *tile = new HourTile(hour, this);
+        // The hour in two digits over its 12-hour reading.
+        auto *tile = new DayTile(QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')), meridiem(hour),
+                                 TextStyle::BodyStrong, this);
+        tile->setObjectName(QStringLiteral("hourTile%1").arg(hour));
+        tile->setMinimumHeight(kHourTileHeight);
         connect(tile, &QAbstractButton::clicked, this, [this, hour] {
             if (Navigator *nav = Navigator::of(this))
                 nav->finish(this, QTime(hour, m_minute));
@@ -222,10 +173,9 @@ void HourSheet::setMinute(int minute) {
 void HourSheet::render() {
     m_zero->setChecked(m_minute == 0);
     m_half->setChecked(m_minute == 30);
-    for (QAbstractButton *b : m_tiles) {
-        auto *tile = static_cast<HourTile *>(b);
-        const int hour = tile->hour();
-        tile->setState(allowed(hour, m_minute, m_after),
-                       m_value && m_value->hour() == hour && m_value->minute() == m_minute);
+    for (int hour = 0; hour < m_tiles.size(); ++hour) {
+        auto *tile = static_cast<DayTile *>(m_tiles.at(hour));
+        tile->setEnabled(allowed(hour, m_minute, m_after));
+        tile->setCurrent(m_value && m_value->hour() == hour && m_value->minute() == m_minute);
     }
 }

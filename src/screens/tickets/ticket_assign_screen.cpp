@@ -7,9 +7,9 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_send.h"
-#include "screens/tickets/tint_panel.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/text_field.h"
@@ -104,7 +104,7 @@ void TicketAssignScreen::setupPlates() {
 }
 
 void TicketAssignScreen::setupOwed() {
-    auto *card = new TintPanel(ColorRole::Tint, 255, this);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, this);
     card->setObjectName(QStringLiteral("assignOwed"));
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kRowGap);
@@ -205,7 +205,7 @@ TicketHandedSheet::TicketHandedSheet(ApiService &api, const TicketEvent &event, 
     auto *range = new TextLabel(TicketAssignScreen::rangeText(numbers), TextStyle::BodyStrong, ColorRole::Primary, this);
     range->setObjectName(QStringLiteral("handedNumbers"));
     column->addWidget(range);
-    auto *owes = new TintPanel(ColorRole::Tint, 255, this);
+    auto *owes = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, this);
     auto *line = new QHBoxLayout;
     line->addWidget(new TextLabel(tr2("Te debe traer", "They owe you"), TextStyle::BodyStrong, ColorRole::Text, owes), 1);
     auto *amount = new TextLabel(money(owed, event.currency), TextStyle::BodyStrong, ColorRole::Primary, owes);

@@ -7,6 +7,7 @@
 #include "ui/icon.h"
 #include "ui/keep_room.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/step_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kRoundDiameter = 34;
 constexpr int kExtraButtonDiameter = 26;
 constexpr int kBasketCountWidth = 32; // room for a three-digit count between the rounds
 
@@ -230,32 +230,6 @@ QList<TicketOrderLine> TicketBasket::lines() const {
     return out;
 }
 
-StepperRound::StepperRound(const QString &iconName, QWidget *parent) : QAbstractButton(parent), m_iconName(iconName) {
-    setCursor(Qt::PointingHandCursor);
-    // As the kit's buttons: a click leaves the focus where it was.
-    setFocusPolicy(Qt::TabFocus);
-    Theme::repaintOnChange(this);
-}
-
-QSize StepperRound::sizeHint() const { return {kRoundDiameter, kRoundDiameter}; }
-
-void StepperRound::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (isEnabled()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(ColorRole::Tint));
-    } else {
-        p.setPen(QPen(themeColor(ColorRole::Divider), 1));
-        p.setBrush(themeColor(ColorRole::Surface));
-    }
-    p.drawEllipse(box);
-    const double side = Metrics::kIconMedium;
-    Icon::paint(&p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), m_iconName,
-                themeColor(isEnabled() ? ColorRole::Primary : ColorRole::Hint));
-}
-
 QString PlateStepper::stockText(const TicketEventProduct &plate) {
     if (plate.quantity < 1)
         return tr2("Sin tope", "No limit");
@@ -295,9 +269,8 @@ PlateStepper::PlateStepper(TicketBasket &basket, const TicketEventProduct &plate
     subtitle->setObjectName(QStringLiteral("plateStock"));
     texts->addWidget(subtitle);
     top->addLayout(texts, 1);
-    auto *minus = new StepperRound(QStringLiteral("remove"), this);
+    auto *minus = new StepButton(QStringLiteral("remove"), tr2("Uno menos", "One less"), this);
     minus->setObjectName(QStringLiteral("plateMinus"));
-    minus->setToolTip(tr2("Uno menos", "One less"));
     minus->setEnabled(n >= 1);
     connect(minus, &QAbstractButton::clicked, this, [&basket, plate, changed] {
         basket.setCount(plate, basket.countOf(plate) - 1);
@@ -309,9 +282,8 @@ PlateStepper::PlateStepper(TicketBasket &basket, const TicketEventProduct &plate
     count->setAlignment(Qt::AlignCenter);
     count->setMinimumWidth(kBasketCountWidth);
     top->addWidget(count);
-    auto *plus = new StepperRound(QStringLiteral("add"), this);
+    auto *plus = new StepButton(QStringLiteral("add"), tr2("Uno más", "One more"), this);
     plus->setObjectName(QStringLiteral("platePlus"));
-    plus->setToolTip(tr2("Uno más", "One more"));
     const std::optional<qint64> room = basket.headroomFor(plate);
     plus->setEnabled(!room || *room > 0);
     connect(plus, &QAbstractButton::clicked, this, [&basket, plate, changed] {

@@ -57,21 +57,6 @@ private:
     QList<std::pair<qint64, QList<std::pair<qint64, int>>>> m_extraCounts;
 };
 
-// The round minus or plus of a stepper: tinted with the palette's colour
-// while it acts, a grey ring and icon while it cannot.
-class StepperRound : public QAbstractButton {
-    Q_OBJECT
-public:
-    StepperRound(const QString &iconName, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_iconName;
-};
-
 // One plate of the basket: its name, price and stock, the count between a
 // minus and a plus, what its extras add, and one chip per extra offered.
 class PlateStepper : public QFrame {

@@ -1,5 +1,8 @@
 #include "screens/tickets/ticket_board_screen.h"
 
+#include "screens/tickets/buyer_sheet.h"
+#include "screens/tickets/number_board.h"
+
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/tickets_api.h"
@@ -248,11 +251,13 @@ void TicketBoardScreen::fetchTickets(std::function<void()> then) {
         if (!self)
             return;
         if (r.ok()) {
-            QList<Ticket> mine;
-            for (const Ticket &t : r.value())
-                if (t.productId == self->m_productId)
-                    mine << t;
-            std::sort(mine.begin(), mine.end(), [](const Ticket &a, const Ticket &b) { return a.number < b.number; });
+            // In place, no ticket copied: the server sends them by number already.
+            QList<Ticket> mine = std::move(r.value());
+            const qint64 product = self->m_productId;
+            mine.removeIf([product](const Ticket &t) { return t.productId != product; });
+            const auto byNumber = [](const Ticket &a, const Ticket &b) { return a.number < b.number; };
+            if (!std::is_sorted(mine.cbegin(), mine.cend(), byNumber))
+                std::sort(mine.begin(), mine.end(), byNumber);
             self->m_tickets = std::move(mine);
             self->m_error.reset();
         } else {

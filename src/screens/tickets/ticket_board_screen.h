@@ -13,47 +13,8 @@
 
 class ApiService;
 class Button;
-class TextField;
+class NumberBoard;
 class TextLabel;
-
-// The numbers of one product drawn as one painted grid that flows with the
-// width: a free number is white, a chosen one in the palette's colour, one
-// let in green, any other taken one grey with its holder's first name. Only
-// the rows in view are painted, so a board of thousands stays quick.
-class NumberBoard : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kCellWidth = 56;
-    static constexpr int kCellHeight = 52;
-    static constexpr int kGap = 6;
-
-    explicit NumberBoard(QWidget *parent = nullptr);
-
-    void setTickets(const QList<Ticket> *tickets, const QList<qint64> *selected);
-    int columns() const;
-    // Where ticket `index` is drawn, in the board's coordinates.
-    QRect cellRect(int index) const;
-    int indexAt(const QPoint &point) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-signals:
-    // A free number was clicked.
-    void toggled(qint64 ticketId);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    int columnsFor(int width) const;
-
-    const QList<Ticket> *m_tickets = nullptr;
-    const QList<qint64> *m_selected = nullptr;
-};
 
 // Picks numbers off the board and marks them sold to a buyer, paid in full;
 // the sold sheet then sends them. Every load first asks for the product's
@@ -110,17 +71,4 @@ private:
     NumberBoard *m_board = nullptr;
     QWidget *m_bar = nullptr;
     Button *m_charge = nullptr;
-};
-
-// Who bought the chosen numbers: a name and an optional phone.
-class BuyerSheet : public QWidget {
-    Q_OBJECT
-public:
-    explicit BuyerSheet(const QString &totalText, QWidget *parent = nullptr);
-    static void ask(QWidget *from, const QString &totalText, QObject *context,
-                    std::function<void(std::optional<std::pair<QString, QString>>)> done);
-
-private:
-    TextField *m_name;
-    TextField *m_phone;
 };

@@ -8,6 +8,7 @@
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/kit/progress_bar.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -18,9 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kEventDateSide = 52;      // the square of the date block
-constexpr int kEventBarHeight = 6;      // the progress bar
 constexpr int kEventDateTintAlpha = 26; // the block's fill: the tint at 10 %
 
 // A rounded square in the card's colour at 10 % with the month over the day.
@@ -28,7 +26,7 @@ class EventDateBlock : public QWidget {
 public:
     EventDateBlock(const QPair<QString, QString> &lines, ColorRole role, QWidget *parent)
         : QWidget(parent), m_lines(lines), m_role(role) {
-        setFixedSize(kEventDateSide, kEventDateSide);
+        setFixedSize(Metrics::kLeadHero, Metrics::kLeadHero);
         setObjectName(QStringLiteral("eventDateBlock"));
         Theme::repaintOnChange(this);
     }
@@ -54,36 +52,6 @@ protected:
 
 private:
     QPair<QString, QString> m_lines;
-    ColorRole m_role;
-};
-
-// A thin, fully rounded bar filled to the fraction in the card's colour.
-class EventProgressBar : public QWidget {
-public:
-    EventProgressBar(double fraction, ColorRole role, QWidget *parent)
-        : QWidget(parent), m_fraction(fraction), m_role(role) {
-        setFixedHeight(kEventBarHeight);
-        setObjectName(QStringLiteral("eventProgressBar"));
-        Theme::repaintOnChange(this);
-    }
-    double fraction() const { return m_fraction; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const double r = height() / 2.0;
-        p.setBrush(themeColor(ColorRole::FieldFill));
-        p.drawRoundedRect(rect(), r, r);
-        if (m_fraction > 0) {
-            p.setBrush(themeColor(m_role));
-            p.drawRoundedRect(QRectF(0, 0, qMax(double(height()), width() * m_fraction), height()), r, r);
-        }
-    }
-
-private:
-    double m_fraction;
     ColorRole m_role;
 };
 
@@ -154,8 +122,11 @@ void TicketEventCard::setupTop(const TicketEvent &event, const QDate &today) {
 }
 
 void TicketEventCard::setupProgress(const TicketEvent &event) {
-    if (const std::optional<double> fraction = event.soldFraction())
-        body()->addWidget(new EventProgressBar(*fraction, EventLook::tint(event), this));
+    if (const std::optional<double> fraction = event.soldFraction()) {
+        auto *bar = new ProgressBar(*fraction, EventLook::tint(event), this);
+        bar->setObjectName(QStringLiteral("eventProgressBar"));
+        body()->addWidget(bar);
+    }
     auto *line = new QHBoxLayout;
     auto *sold = new TextLabel(EventLook::progressText(event), TextStyle::Small, ColorRole::Muted, this);
     sold->setObjectName(QStringLiteral("eventCardSold"));

@@ -28,7 +28,6 @@ class QVBoxLayout;
 class Session;
 class TextField;
 class TextLabel;
-class TintPanel;
 
 // One ticketed event, in two modes. The form (a new event, or the editor of
 // a saved one): kind, name, day and hours, place, organiser, notes and
@@ -159,7 +158,7 @@ private:
     TextLabel *m_errorLine = nullptr;
     IconButton *m_deleteButton = nullptr;
     // Form mode.
-    TintPanel *m_assistant = nullptr;
+    Button *m_assistant = nullptr;
     FieldButton *m_kindPicker = nullptr;
     TextLabel *m_kindNote = nullptr;
     TextField *m_name = nullptr;

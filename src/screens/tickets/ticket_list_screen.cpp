@@ -1,5 +1,9 @@
 #include "screens/tickets/ticket_list_screen.h"
 
+#include "screens/tickets/ask_amount_dialog.h"
+#include "screens/tickets/ask_buyer_dialog.h"
+#include "screens/tickets/ticket_purchase_sheet.h"
+
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/tickets_api.h"
@@ -11,7 +15,6 @@
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
-#include "screens/tickets/tint_panel.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
@@ -46,7 +49,6 @@ constexpr int kMiniQrSide = 62;
 constexpr int kMiniStackedQrSide = 56;
 constexpr int kStackedFrom = 5;     // tickets in a sheet from which they go two across
 constexpr int kListBottomRoom = 40;
-constexpr int kOwedTintAlpha = 20;
 
 const QList<TicketSort> kTicketSorts{TicketSort::Newest, TicketSort::Oldest, TicketSort::Pending};
 
@@ -65,17 +67,20 @@ QWidget *summaryFigure(QWidget *parent, const QString &value, ColorRole role, co
 
 // A small tile of one ticket in the purchase sheet: its number, what it
 // holds, its code (side by side) and its QR code.
-class MiniTicket : public QFrame {
+class MiniTicket : public Card {
 public:
-    MiniTicket(const Ticket &t, bool stacked, QWidget *parent) : QFrame(parent), m_redeemed(t.isRedeemed()) {
+    MiniTicket(const Ticket &t, bool stacked, QWidget *parent)
+        : Card(Card::Look::Tinted, t.isRedeemed() ? ColorRole::Income : ColorRole::Muted, parent) {
         setObjectName(QStringLiteral("miniTicket"));
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+        setCornerRadius(Metrics::kRadius12);
+        body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+        auto *line = new QHBoxLayout;
         line->setSpacing(Metrics::kSpace8);
+        body()->addLayout(line);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(Metrics::kTextGap);
         auto *number = new TextLabel(QStringLiteral("#%1").arg(t.number), TextStyle::TitleMedium,
-                                     m_redeemed ? ColorRole::Income : ColorRole::Text, this);
+                                     t.isRedeemed() ? ColorRole::Income : ColorRole::Text, this);
         texts->addWidget(number);
         if (stacked) {
             auto *what = new TextLabel(TicketPurchase::what(t), TextStyle::Small, ColorRole::Muted, this);
@@ -91,20 +96,7 @@ public:
         line->addLayout(texts, 1);
         if (QWidget *qr = TicketPaper::qrSquare(t.qrUrl, stacked ? kMiniStackedQrSide : kMiniQrSide, this))
             line->addWidget(qr, 0, Qt::AlignVCenter);
-        Theme::repaintOnChange(this);
     }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeColor(m_redeemed ? ColorRole::IncomeTint : ColorRole::FieldFill));
-        p.drawRoundedRect(rect(), Metrics::kRadius12, Metrics::kRadius12);
-    }
-
-private:
-    bool m_redeemed;
 };
 
 } // namespace
@@ -189,7 +181,7 @@ void TicketListScreen::setupBody() {
     m_grid->setFill(CardGrid::Fill::Columns);
     m_grid->followWidth(this);
     m_body->contentLayout()->addWidget(m_grid);
-    m_paging = new AutoPaging([this] { return int(purchases().size()); }, this);
+    m_paging = new AutoPaging([this] { return int(groups().size()); }, this);
     m_paging->attach(m_body->scrollArea());
     connect(m_paging, &AutoPaging::pageLimitChanged, this, &TicketListScreen::renderList);
     connect(m_grid, &CardGrid::columnsChanged, this, [this] {
@@ -198,15 +190,24 @@ void TicketListScreen::setupBody() {
     });
 }
 
+const QList<QList<qsizetype>> &TicketListScreen::groups() const {
+    if (!m_groups)
+        m_groups = TicketPurchase::groupOf(m_tickets, TicketPurchase::orderOf(m_tickets, m_searchTexts, m_query, m_sort));
+    return *m_groups;
+}
 
 const QList<QList<Ticket>> &TicketListScreen::purchases() const {
-    if (!m_purchases)
-        m_purchases = TicketPurchase::group(TicketPurchase::matching(tickets(), m_query, m_sort));
+    if (!m_purchases) {
+        m_purchases.emplace();
+        for (const QList<qsizetype> &purchase : groups())
+            m_purchases->append(TicketPurchase::at(m_tickets, purchase));
+    }
     return *m_purchases;
 }
 
 void TicketListScreen::setQuery(const QString &text) {
     m_query = text.trimmed().toLower();
+    m_groups.reset();
     m_purchases.reset();
     m_paging->resetPaging();
     m_body->scrollArea()->verticalScrollBar()->setValue(0);
@@ -215,6 +216,7 @@ void TicketListScreen::setQuery(const QString &text) {
 
 void TicketListScreen::setSort(TicketSort sort) {
     m_sort = sort;
+    m_groups.reset();
     m_purchases.reset();
     m_paging->resetPaging();
     refreshSortMenu();
@@ -256,7 +258,7 @@ QWidget *TicketListScreen::summary() {
 void TicketListScreen::render() {
     const QList<Ticket> &mine = m_tickets;
     m_searchRow->setVisible(!m_loading && mine.size() >= kListSearchFrom);
-    const bool failedEmpty = m_error && m_allTickets.isEmpty();
+    const bool failedEmpty = m_error && !m_eventHasTickets;
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error && !failedEmpty);
     // The figures count every ticket of the product, whatever is searched:
@@ -278,13 +280,13 @@ void TicketListScreen::render() {
     empty->setMessage(QString());
     if (!m_query.isEmpty())
         empty->setTitle(tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for"));
-    else if (m_allTickets.isEmpty())
+    else if (!m_eventHasTickets)
         empty->setTitle(tr2("Todavía no has vendido ninguno", "You have not sold any yet"));
     else
         empty->setTitle(tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
                             "None sold yet. Numbers nobody has taken are on the board."));
     // The summary stays above an empty search: the empty state then shows under it.
-    const bool none = purchases().isEmpty();
+    const bool none = groups().isEmpty();
     m_body->showState(m_loading, failedEmpty ? m_error : std::nullopt, none && mine.isEmpty() && !m_error);
     if (!m_loading && !failedEmpty && none && !mine.isEmpty())
         m_body->showContent();
@@ -293,12 +295,12 @@ void TicketListScreen::render() {
 
 void TicketListScreen::renderList() {
     const bool shown = m_body->state() == ListPageBody::State::Content;
-    const QList<QList<Ticket>> &groups = purchases();
     m_grid->setPagedCards(
         shown, *m_paging,
         [&](int i) {
-            return new TicketPurchaseRow(groups.at(i), m_event,
-                                         [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, m_grid);
+            return new TicketPurchaseRow(
+                TicketPurchase::at(m_tickets, groups().at(i)), m_event,
+                [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, m_grid);
         },
         QStringLiteral("ticketsFooter"));
 }
@@ -330,13 +332,14 @@ void TicketListScreen::load(bool quiet) {
 }
 
 void TicketListScreen::showTickets(QList<Ticket> tickets) {
-    m_allTickets = std::move(tickets);
-    m_tickets.clear();
-    for (const Ticket &t : std::as_const(m_allTickets))
-        if (t.productId == m_productId)
-            m_tickets << t;
+    m_eventHasTickets = !tickets.isEmpty();
+    // The other products' tickets are let go where they lie: no ticket is copied.
+    tickets.removeIf([this](const Ticket &t) { return t.productId != m_productId; });
+    m_tickets = std::move(tickets);
     m_summaryStale = true;
     m_error.reset();
+    m_searchTexts.forget();
+    m_groups.reset();
     m_purchases.reset();
     m_loading = false;
     render();
@@ -374,7 +377,7 @@ void TicketPurchaseSheet::setupTickets() {
         const Ticket &t = m_tickets.first();
         column->addWidget(new TicketCard(t, m_event, this));
         if (t.isRedeemed() && t.redeemedAt) {
-            auto *box = new TintPanel(ColorRole::IncomeTint, 255, this);
+            auto *box = ticket_parts::panel(Card::Look::Tinted, ColorRole::Income, this);
             auto *text = new TextLabel(tr2("Entregado %1", "Handed over %1").arg(DateText::dateTime(*t.redeemedAt)),
                                        TextStyle::BodyStrong, ColorRole::Income, box);
             text->setObjectName(QStringLiteral("purchaseRedeemedAt"));
@@ -418,7 +421,7 @@ void TicketPurchaseSheet::setupOwed() {
     const Cents owed = TicketPurchase::owed(m_tickets);
     if (!owed.isPositive())
         return;
-    auto *card = new TintPanel(ColorRole::Danger, kOwedTintAlpha, this);
+    auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Danger, this);
     card->setObjectName(QStringLiteral("purchaseOwed"));
     card->body()->addWidget(new TextLabel(tr2("Por cobrar", "To collect").toUpper(), TextStyle::Overline, ColorRole::Danger, card));
     auto *amount = new TextLabel(money(owed, m_event.currency), TextStyle::Headline, ColorRole::Danger, card);

@@ -46,6 +46,14 @@ void addNothingToSell(Page *page, const TicketEvent &event, const QString &prefi
     page->body()->addStretch(2);
 }
 
+Card *panel(Card::Look look, ColorRole role, QWidget *parent) {
+    auto *card = new Card(look, role, parent);
+    card->setCornerRadius(Metrics::kRadius16);
+    card->body()->setContentsMargins(Metrics::kCardPadding, Metrics::kSpace14, Metrics::kCardPadding, Metrics::kSpace14);
+    card->body()->setSpacing(Metrics::kSpace6);
+    return card;
+}
+
 void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<void()> &changed) {
     auto *inner = new QWidget(slot->parentWidget());
     auto *column = new QVBoxLayout(inner);

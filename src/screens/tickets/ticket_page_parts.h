@@ -4,6 +4,8 @@
 // the bar with the page's one main action, and the counter's plates (sell and
 // hand over start from the same basket).
 
+#include "ui/kit/card.h"
+
 #include <QString>
 
 #include <functional>
@@ -29,6 +31,11 @@ Button *footerAction(Page *page, const QString &objectName);
 // and the way back to add one (the page finishes with false). Object names
 // start with the prefix ("sell": "sellEmpty", "sellAddSomething").
 void addNothingToSell(Page *page, const TicketEvent &event, const QString &prefix);
+
+// A card of the event's pages in their tighter rhythm (less air above and
+// below, and between its lines, than a list's card), so a page of several
+// reads as one column: the event's summary, what is owed, the stock.
+Card *panel(Card::Look look, ColorRole role, QWidget *parent);
 
 // Fills the slot with a stepper per plate of the basket, dropping the ones it
 // held; changed runs after every step.

@@ -6,6 +6,7 @@
 #include "screens/tickets/ticket_purchase.h"
 #include "ui/elided_text.h"
 #include "ui/flow_layout.h"
+#include "ui/kit/fit_text.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -36,47 +37,6 @@ constexpr double kRowRadius = 14;
 constexpr double kCardRadius = 18;
 constexpr double kPaperCountAlpha = 0.75; // the stub's count under the numbers
 constexpr int kCodeRun = 8;                // letters of the card's code between two places it may break
-
-// A text on one line shrunk until it fits the width it is given.
-class FitText : public QWidget {
-public:
-    FitText(const QString &text, TextStyle style, ColorRole role, QWidget *parent, double alpha = 1.0,
-            Qt::Alignment align = Qt::AlignCenter)
-        : QWidget(parent), m_text(text), m_font(themeFont(style)), m_role(role), m_alpha(alpha), m_align(align) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(QFontMetrics(m_font).height());
-        Theme::repaintOnChange(this);
-    }
-    void setWeight(QFont::Weight weight) { m_font.setWeight(weight); }
-    void setPixelSize(int size) {
-        m_font.setPixelSize(size);
-        setFixedHeight(QFontMetrics(m_font).height());
-    }
-    QSize sizeHint() const override { return {QFontMetrics(m_font).horizontalAdvance(m_text), height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        QFont f = m_font;
-        const int natural = QFontMetrics(f).horizontalAdvance(m_text);
-        if (natural > width() && natural > 0)
-            f.setPixelSize(qMax(8, int(f.pixelSize() * double(width()) / natural)));
-        p.setFont(f);
-        QColor c = themeColor(m_role);
-        c.setAlphaF(m_alpha);
-        p.setPen(c);
-        p.drawText(rect(), m_align | Qt::AlignVCenter, m_text);
-    }
-
-private:
-    QString m_text;
-    QFont m_font;
-    ColorRole m_role;
-    double m_alpha;
-    Qt::Alignment m_align;
-};
 
 // The row's perforated edge: two half-round notches and a dashed line between.
 class Perforation : public QWidget {
@@ -203,11 +163,15 @@ QWidget *TicketPurchaseRow::stub(const QList<Ticket> &sorted) {
     column->addStretch(1);
     auto *numbers = new FitText(TicketPurchase::numbers(TicketPurchase::numbersOf(sorted)), TextStyle::TitleMedium,
                                 ColorRole::Primary, stub);
+    numbers->setAlignment(Qt::AlignCenter);
     numbers->setObjectName(QStringLiteral("purchaseNumbers"));
     column->addWidget(numbers);
     if (sorted.size() > 1) {
         const QString count = QStringLiteral("%1 tickets").arg(sorted.size());
-        column->addWidget(new FitText(count, TextStyle::Caption, ColorRole::Primary, stub, kPaperCountAlpha));
+        auto *many = new FitText(count, TextStyle::Caption, ColorRole::Primary, stub);
+        many->setAlignment(Qt::AlignCenter);
+        many->setOpacity(kPaperCountAlpha);
+        column->addWidget(many);
     }
     column->addStretch(1);
     return stub;
@@ -307,12 +271,11 @@ TicketCard::TicketCard(const Ticket &ticket, const TicketEvent &event, QWidget *
     eventName->setObjectName(QStringLiteral("ticketEventName"));
     column->addWidget(eventName);
     auto *head = new QHBoxLayout;
-    auto *number = new FitText(QStringLiteral("#%1").arg(ticket.number), TextStyle::Display, ColorRole::Text, this, 1.0,
-                               Qt::AlignLeft);
+    auto *number = new FitText(QStringLiteral("#%1").arg(ticket.number), TextStyle::Display, ColorRole::Text, this);
     number->setObjectName(QStringLiteral("ticketNumber"));
     head->addWidget(number, 2, Qt::AlignBottom);
-    auto *price = new FitText(money(ticket.price, event.currency), TextStyle::TitleMedium, ColorRole::Primary, this, 1.0,
-                              Qt::AlignRight);
+    auto *price = new FitText(money(ticket.price, event.currency), TextStyle::TitleMedium, ColorRole::Primary, this);
+    price->setAlignment(Qt::AlignRight);
     head->addWidget(price, 1, Qt::AlignBottom);
     column->addLayout(head);
     column->addWidget(new TextLabel(TicketPurchase::what(ticket), TextStyle::BodyStrong, ColorRole::Text, this));

@@ -7,9 +7,10 @@
 #include "core/typed_money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
-#include "screens/tickets/tint_panel.h"
+#include "screens/tickets/ticket_page_parts.h"
 #include "ui/keep_room.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kStockLowAlpha = 20; // the stock box when too low: red at 8 %
 
 std::optional<qint64> typedWhole(const QString &text) {
     bool ok = false;
@@ -148,8 +148,7 @@ void TicketProductSheet::setupFields() {
 }
 
 void TicketProductSheet::setupStock() {
-    auto *box = new TintPanel(ColorRole::Divider, 0, this);
-    box->setOutlined(true);
+    auto *box = ticket_parts::panel(Card::Look::Plain, ColorRole::Divider, this);
     box->setObjectName(QStringLiteral("productStockBox"));
     m_stock = box;
     m_stockFigures = new TextLabel(QString(), TextStyle::BodyStrong, ColorRole::Text, box);
@@ -195,9 +194,8 @@ void TicketProductSheet::render() {
     if (m_stock) {
         const TicketEventProduct &p = *m_product;
         const bool low = tooLow(m_quantity->text(), p);
-        auto *box = static_cast<TintPanel *>(m_stock);
         // A warning only: the backend decides.
-        box->setLook(low ? ColorRole::Danger : ColorRole::Divider, low ? kStockLowAlpha : 0);
+        static_cast<Card *>(m_stock)->setLook(low ? Card::Look::Bordered : Card::Look::Plain, ColorRole::Danger);
         m_stockFigures->setText(tr2("Vendidos %1 · Con vendedores %2 · Quedan %3", "Sold %1 · With sellers %2 · Left %3")
                                     .arg(p.sold)
                                     .arg(p.assigned)

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 
 namespace TicketPurchase {
 
@@ -96,26 +97,24 @@ QString seller(const QList<Ticket> &tickets) {
     return {};
 }
 
-QList<Ticket> matching(const QList<Ticket> &tickets, const QString &query, TicketSort sort) {
-    QList<Ticket> out;
+QList<qsizetype> orderOf(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query, TicketSort sort) {
+    QList<qsizetype> out;
     out.reserve(tickets.size());
-    if (query.isEmpty()) {
-        out = tickets;
-    } else {
-        for (const Ticket &t : tickets)
-            if (QString::number(t.number).contains(query) || t.code.toLower().contains(query) ||
-                t.holderName.value_or(QString()).toLower().contains(query) || what(t).toLower().contains(query))
-                out << t;
-    }
+    if (!query.isEmpty())
+        texts.follow(tickets, [](const Ticket &t) {
+            return SearchTexts::of({QString::number(t.number), t.code, t.holderName.value_or(QString()), what(t)});
+        });
+    for (qsizetype i = 0; i < tickets.size(); ++i)
+        if (query.isEmpty() || texts.holds(i, query))
+            out << i;
+    const auto by = [&out, &tickets](auto less) {
+        std::sort(out.begin(), out.end(), [&](qsizetype a, qsizetype b) { return less(tickets.at(a), tickets.at(b)); });
+    };
     switch (sort) {
-    case TicketSort::Newest:
-        std::sort(out.begin(), out.end(), [](const Ticket &a, const Ticket &b) { return a.number > b.number; });
-        break;
-    case TicketSort::Oldest:
-        std::sort(out.begin(), out.end(), [](const Ticket &a, const Ticket &b) { return a.number < b.number; });
-        break;
+    case TicketSort::Newest: by([](const Ticket &a, const Ticket &b) { return a.number > b.number; }); break;
+    case TicketSort::Oldest: by([](const Ticket &a, const Ticket &b) { return a.number < b.number; }); break;
     case TicketSort::Pending:
-        std::sort(out.begin(), out.end(), [](const Ticket &a, const Ticket &b) {
+        by([](const Ticket &a, const Ticket &b) {
             if (a.isRedeemed() != b.isRedeemed())
                 return !a.isRedeemed();
             return a.number > b.number;
@@ -125,20 +124,44 @@ QList<Ticket> matching(const QList<Ticket> &tickets, const QString &query, Ticke
     return out;
 }
 
-QList<QList<Ticket>> group(const QList<Ticket> &tickets) {
-    QList<QList<Ticket>> out;
-    QHash<QString, int> at;
-    at.reserve(tickets.size());
-    for (const Ticket &t : tickets) {
-        const QString key = t.saleId ? u's' + QString::number(*t.saleId) : u't' + QString::number(t.id);
-        auto it = at.constFind(key);
+QList<QList<qsizetype>> groupOf(const QList<Ticket> &tickets, const QList<qsizetype> &order) {
+    QList<QList<qsizetype>> out;
+    // A sale's key is even, a lone ticket's odd.
+    QHash<qint64, qsizetype> at;
+    at.reserve(order.size());
+    for (const qsizetype i : order) {
+        const Ticket &t = tickets.at(i);
+        const qint64 key = t.saleId ? *t.saleId * 2 : t.id * 2 + 1;
+        const auto it = at.constFind(key);
         if (it == at.constEnd()) {
-            at.insert(key, int(out.size()));
-            out.append(QList<Ticket>{t});
+            at.insert(key, out.size());
+            out.append(QList<qsizetype>{i});
         } else {
-            out[*it].append(t);
+            out[*it].append(i);
         }
     }
+    return out;
+}
+
+QList<Ticket> at(const QList<Ticket> &tickets, const QList<qsizetype> &positions) {
+    QList<Ticket> out;
+    out.reserve(positions.size());
+    for (const qsizetype i : positions)
+        out << tickets.at(i);
+    return out;
+}
+
+QList<Ticket> matching(const QList<Ticket> &tickets, const QString &query, TicketSort sort) {
+    SearchTexts texts;
+    return at(tickets, orderOf(tickets, texts, query, sort));
+}
+
+QList<QList<Ticket>> group(const QList<Ticket> &tickets) {
+    QList<qsizetype> all(tickets.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    QList<QList<Ticket>> out;
+    for (const QList<qsizetype> &purchase : groupOf(tickets, all))
+        out << at(tickets, purchase);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/tickets.h"
+#include "ui/search_texts.h"
 #include "ui/theme.h"
 
 #include <QList>
@@ -44,6 +45,13 @@ QString seller(const QList<Ticket> &tickets);
 QList<Ticket> matching(const QList<Ticket> &tickets, const QString &query, TicketSort sort);
 // Grouped by "s<saleId>", else "t<id>", in the order of each group's first ticket.
 QList<QList<Ticket>> group(const QList<Ticket> &tickets);
+// The same two as positions in `tickets`, none copied: a raffle's 50,000
+// numbers are searched again at every keystroke. texts: what the search
+// looks in, kept for the list.
+QList<qsizetype> orderOf(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query, TicketSort sort);
+QList<QList<qsizetype>> groupOf(const QList<Ticket> &tickets, const QList<qsizetype> &order);
+// The tickets at those positions.
+QList<Ticket> at(const QList<Ticket> &tickets, const QList<qsizetype> &positions);
 
 // The summary over every ticket of the product.
 struct Figures {

@@ -9,6 +9,7 @@
 #include "platform/click_to_chat.h"
 #include "platform/url_opener.h"
 #include "screens/tickets/ticket_picture_fetch.h"
+#include "ui/elided_text.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_field.h"
@@ -35,33 +36,6 @@ constexpr int kQuietHeight = 58;
 constexpr int kSendSlowToastMs = 6000; // no picture could be had, or the e-mail is on its way
 constexpr int kSendErrorToastMs = 8000;
 
-// A quiet button's label: one line, centred, cut with an ellipsis when the
-// button is narrow.
-class QuietLabel : public QWidget {
-public:
-    QuietLabel(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(QFontMetrics(themeFont(TextStyle::Label)).height());
-        Theme::repaintOnChange(this);
-    }
-    QSize sizeHint() const override {
-        return {QFontMetrics(themeFont(TextStyle::Label)).horizontalAdvance(m_text), height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setFont(themeFont(TextStyle::Label));
-        p.setPen(themeColor(ColorRole::Primary));
-        p.drawText(rect(), Qt::AlignCenter, p.fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_text;
-};
-
 // A secondary way out: an outlined button with its icon above a small label.
 Button *quietButton(QWidget *parent, const QString &icon, const QString &label, const QString &name) {
     auto *button = new Button(QString(), Button::Kind::Outline, parent);
@@ -74,7 +48,11 @@ Button *quietButton(QWidget *parent, const QString &icon, const QString &label, 
     auto *glyph = new IconView(icon, Metrics::kIconMedium, ColorRole::Primary, button);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    column->addWidget(new QuietLabel(label, button));
+    auto *caption = new ElidedText(label, TextStyle::Label, ColorRole::Primary, button);
+    caption->setAlignment(Qt::AlignHCenter);
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(caption);
     return button;
 }
 

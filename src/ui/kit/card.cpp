@@ -20,6 +20,8 @@ Card::Card(Look look, QWidget *parent) : QFrame(parent), m_radius(Metrics::kCard
         setLook(look);
 }
 
+Card::Card(Look look, ColorRole role, QWidget *parent) : Card(Look::Plain, parent) { setLook(look, role); }
+
 void Card::setLook(Look look, ColorRole role) {
     const bool painted = look != Look::Plain || m_radius != Metrics::kCardRadius;
     m_look = look;

@@ -17,6 +17,7 @@ class QVBoxLayout;
 //
 //   auto *summary = new Card(Card::Look::Brand, this);
 //   summary->body()->addWidget(new TextLabel(total, TextStyle::Title, ColorRole::OnPrimary, summary));
+//   auto *owed = new Card(Card::Look::Tinted, ColorRole::Danger, this);   // on the danger's pale tint
 class Card : public QFrame {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
 
     explicit Card(QWidget *parent = nullptr);
     explicit Card(Look look, QWidget *parent = nullptr);
+    // A bordered or tinted card in a role from the start.
+    Card(Look look, ColorRole role, QWidget *parent = nullptr);
     QVBoxLayout *body() const { return m_body; }
 
     // The role gives a bordered card its border and a tinted one its tint.

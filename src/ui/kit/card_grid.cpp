@@ -108,15 +108,15 @@ void CardGrid::setCards(const QList<QWidget *> &cards, ShowMoreFooter *footer) {
 }
 
 void CardGrid::setPagedCards(bool shown, AutoPaging &paging, const std::function<QWidget *(int index)> &cardAt,
-                             const QString &footerName) {
+                             const QString &footerName, bool moreToCome) {
     QList<QWidget *> cards;
     ShowMoreFooter *footer = nullptr;
     if (shown) {
         const int count = paging.shownCount();
         for (int i = 0; i < count; ++i)
             cards.append(cardAt(i));
-        if (paging.hasMore() && (m_footerTwoAcross || m_columns == 1)) {
-            footer = new ShowMoreFooter(count, paging.pagedTotal(), this);
+        if ((paging.hasMore() || moreToCome) && (m_footerTwoAcross || m_columns == 1)) {
+            footer = new ShowMoreFooter(count, moreToCome ? -1 : paging.pagedTotal(), this);
             footer->setObjectName(footerName);
         }
     }

@@ -58,9 +58,10 @@ public:
     // A paged list: while shown, the first paging.shownCount() cards, each
     // made by cardAt(index), and while more remain the "Loading more" footer
     // named footerName, after which the paging checks whether the view is
-    // full yet; else no cards.
+    // full yet; else no cards. moreToCome: the list is still arriving, so the
+    // footer stays, without a count.
     void setPagedCards(bool shown, AutoPaging &paging, const std::function<QWidget *(int index)> &cardAt,
-                       const QString &footerName);
+                       const QString &footerName, bool moreToCome = false);
     QList<QWidget *> cards() const;
     ShowMoreFooter *footer() const;
 

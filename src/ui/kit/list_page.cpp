@@ -106,7 +106,7 @@ void ListPage::showList(bool loading, const std::optional<QString> &error, bool 
 void ListPage::renderCards() {
     m_grid->setPagedCards(
         m_body->state() == ListPageBody::State::Content, *m_paging, [this](int i) { return cardAt(i); },
-        m_name + QStringLiteral("Footer"));
+        m_name + QStringLiteral("Footer"), m_moreToCome);
 }
 
 void ListPage::resizeEvent(QResizeEvent *event) {

@@ -96,6 +96,9 @@ protected:
     void setQuery(const QString &query) { m_query = query; }
     // The cards again, the body's state as it is (a stock step, a page more).
     void renderCards();
+    // While only the first records of a long list are in (ApiService's
+    // list head): the footer says more is coming, without a count.
+    void setMoreToCome(bool more) { m_moreToCome = more; }
 
     void resizeEvent(QResizeEvent *event) override;
 
@@ -113,4 +116,5 @@ private:
     Button *m_fab = nullptr;
     QString m_name;
     QString m_query;
+    bool m_moreToCome = false;
 };

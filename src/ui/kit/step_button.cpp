@@ -14,6 +14,9 @@ StepButton::StepButton(const QString &iconName, const QString &tooltip, QWidget 
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
+    // As the kit's other buttons: a click leaves the focus where it was, so a
+    // stepper redrawn after each step does not send it scrolling the page.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(kDiameter, kDiameter);
     Theme::repaintOnChange(this);
 }

@@ -1,4 +1,4 @@
-#include "screens/products/catalog_share.h"
+#include "shell/catalog_share.h"
 
 #include "api/api_service.h"
 #include "api/products_api.h"

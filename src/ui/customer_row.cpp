@@ -1,4 +1,4 @@
-#include "screens/customers/customer_row.h"
+#include "ui/customer_row.h"
 
 #include "ui/elided_text.h"
 #include "ui/icon.h"
@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTile = 40;
 constexpr int kTrailing = 20;
 // Wide enough for the icon and a few letters of the name before the ellipsis.
 constexpr int kMinWidth = 140;
@@ -29,7 +28,7 @@ CustomerRow::CustomerRow(const Customer &customer, const QString &detail, const 
     const int vertical = look == Look::Card ? Metrics::kSpace12 : Metrics::kSpace10;
     row->setContentsMargins(Metrics::kSpace12, vertical, Metrics::kSpace12, vertical);
     row->setSpacing(Metrics::kRowGap);
-    row->addWidget(new IconTile(QStringLiteral("person"), ColorRole::Primary, ColorRole::Tint, kTile, this));
+    row->addWidget(new IconTile(QStringLiteral("person"), ColorRole::Primary, ColorRole::Tint, Metrics::kLeadTile, this));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
     auto *name = new ElidedText(customer.name, TextStyle::BodyStrong, ColorRole::Text, this);

@@ -1,12 +1,12 @@
-#include "screens/sales/sale_customer_sheet.h"
+#include "shell/sale_customer_sheet.h"
 
 #include "api/api_service.h"
 #include "api/sales_api.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
-#include "screens/customers/customer_editor.h"
-#include "screens/customers/customer_row.h"
+#include "shell/customer_editor.h"
+#include "ui/customer_row.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/keep_room.h"
@@ -351,7 +351,9 @@ void SaleCustomerSheet::render() {
     renderConfirm();
 }
 
-bool SaleCustomerSheet::dropsTax() const { return m_pickedId && m_pickedExempt && !m_confirmText.exemptLabel.isEmpty(); }
+bool SaleCustomerSheet::dropsTax() const {
+    return m_pickedId && m_pickedExempt && !m_confirmText.exemptLabel.isEmpty();
+}
 
 void SaleCustomerSheet::renderConfirm() {
     const bool exempt = dropsTax();
@@ -379,7 +381,7 @@ void SaleCustomerSheet::renderSaved() {
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(Metrics::kSpace6);
-        row->addWidget(new IconView(QStringLiteral("check_circle"), Metrics::kSpace16, ColorRole::Income, line));
+        row->addWidget(new IconView(QStringLiteral("check_circle"), Metrics::kIconSmall, ColorRole::Income, line));
         auto *text = new TextLabel(tr2(QStringLiteral("Clientes guardados"), QStringLiteral("Saved customers")),
                                    TextStyle::Small, ColorRole::Income, line);
         text->setObjectName(QStringLiteral("saleCustomerLinked"));

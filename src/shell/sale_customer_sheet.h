@@ -72,8 +72,7 @@ public:
     // Shows the sheet over from's navigator; done gets the buyer, or nothing,
     // and never runs once context is gone.
     static void show(ApiService &api, Session &session, QWidget *from, const SaleConfirmText &confirmText,
-                     QObject *context,
-                     std::function<void(std::optional<SaleCustomer>)> done, bool askDocument = true);
+                     QObject *context, std::function<void(std::optional<SaleCustomer>)> done, bool askDocument = true);
 
     // The IGV treatment's words for a code; "10" and any unknown code are taxed.
     static QString affectationLabel(const QString &code);

@@ -1,4 +1,4 @@
-#include "screens/customers/customer_editor.h"
+#include "shell/customer_editor.h"
 
 #include "api/api_service.h"
 #include "api/session.h"

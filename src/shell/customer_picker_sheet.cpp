@@ -1,10 +1,10 @@
-#include "screens/customers/customer_picker_sheet.h"
+#include "shell/customer_picker_sheet.h"
 
 #include "api/api_service.h"
 #include "api/sales_api.h"
 #include "l10n/locale_controller.h"
-#include "screens/customers/customer_editor.h"
-#include "screens/customers/customer_row.h"
+#include "shell/customer_editor.h"
+#include "ui/customer_row.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/spinner.h"
@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr double kHeight = 0.7;
+constexpr double kCustomerPickerHeight = 0.7;
 constexpr int kSpinner = 28;
 } // namespace
 
@@ -43,7 +43,7 @@ void CustomerPickerSheet::pick(ApiService &api, Session &session, QWidget *from,
         return;
     SheetOptions options;
     options.scrollable = false;
-    options.maxHeightFraction = kHeight;
+    options.maxHeightFraction = kCustomerPickerHeight;
     navigator->showSheet(
         new CustomerPickerSheet(api, session, everybody), context,
         [done = std::move(done)](const QVariant &result) {

@@ -1,4 +1,4 @@
-#include "ui/initials_tile.h"
+#include "ui/kit/initials_tile.h"
 
 #include "ui/icon.h"
 
@@ -28,6 +28,7 @@ InitialsTile::InitialsTile(const QString &name, int side, QWidget *parent)
     : QWidget(parent), m_name(name), m_side(side) {
     setObjectName(QStringLiteral("initialsTile"));
     setFixedSize(side, side);
+    setAccessibleName(initials(name));
 }
 
 QString InitialsTile::initials(const QString &name) {
@@ -56,12 +57,39 @@ void InitialsTile::setCornerRadius(qreal radius) {
     update();
 }
 
-void InitialsTile::setRole(std::optional<ColorRole> role) {
-    if (role && !m_role)
-        Theme::repaintOnChange(this);
-    m_role = role;
+void InitialsTile::setRound(bool round) {
+    m_round = round;
     update();
 }
+
+void InitialsTile::setLook(Look look) {
+    // The looks in a role or on the brand read the palette, so follow its switch.
+    if (look != Look::ByName && !m_repaints) {
+        m_repaints = true;
+        Theme::repaintOnChange(this);
+    }
+    m_look = look;
+    update();
+}
+
+void InitialsTile::setRole(std::optional<ColorRole> role) {
+    if (role)
+        m_role = *role;
+    setLook(role ? Look::Washed : Look::ByName);
+}
+
+void InitialsTile::setBrand(std::optional<QColor> fill) {
+    m_fill = fill;
+    setLook(Look::Brand);
+}
+
+void InitialsTile::setText(const QString &text) {
+    m_text = text;
+    setAccessibleName(this->text());
+    update();
+}
+
+QString InitialsTile::text() const { return m_text.isEmpty() ? initials(m_name) : m_text; }
 
 void InitialsTile::setIconName(const QString &name) {
     m_iconName = name;
@@ -72,9 +100,26 @@ void InitialsTile::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, m_role ? washed(*m_role, Wash::Soft) : background(m_name));
-    const QColor ink = m_role ? themeColor(*m_role) : foreground(m_name);
+    const qreal radius = m_round ? m_side / 2.0 : m_radius;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    QColor ink;
+    switch (m_look) {
+    case Look::ByName:
+        painter.fillPath(shape, background(m_name));
+        ink = foreground(m_name);
+        break;
+    case Look::Washed:
+        painter.fillPath(shape, washed(m_role, Wash::Soft));
+        ink = themeColor(m_role);
+        break;
+    case Look::Brand:
+        if (m_fill)
+            painter.fillPath(shape, *m_fill);
+        else
+            painter.fillPath(shape, AppColors::brandGradient(QRectF(rect())));
+        ink = themeColor(ColorRole::OnPrimary);
+        break;
+    }
     if (!m_iconName.isEmpty()) {
         const qreal glyph = qRound(m_side * 0.52);
         Icon::paint(&painter, QRectF((m_side - glyph) / 2, (m_side - glyph) / 2, glyph, glyph), m_iconName, ink);
@@ -86,5 +131,5 @@ void InitialsTile::paintEvent(QPaintEvent *) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(rect(), Qt::AlignCenter, initials(m_name));
+    painter.drawText(rect(), Qt::AlignCenter, text());
 }

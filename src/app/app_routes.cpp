@@ -1,4 +1,4 @@
-#include "screens/routes/app_routes.h"
+#include "app/app_routes.h"
 
 #include "api/api_service.h"
 #include "api/session.h"
@@ -10,9 +10,12 @@
 #include "screens/account/profile_screen.h"
 #include "screens/account/walkthrough_screen.h"
 #include "screens/books/issue_to_track_settings_screen.h"
+#include "screens/books/issue_to_track_switcher_sheet.h"
 #include "screens/books/issues_to_track_gate.h"
+#include "screens/books/issues_to_track_screen.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/debts/debts_screen.h"
+#include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/home_screen.h"
@@ -32,6 +35,7 @@
 #include "screens/sales/sale_screen.h"
 #include "screens/sales/sales_routes.h"
 #include "screens/sales/sales_screen.h"
+#include "screens/share/share_target_sheet.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/sign_in_help_sheet.h"
 #include "screens/tax/invoice_form_screen.h"
@@ -40,6 +44,7 @@
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_events_screen.h"
 #include "shell/root_screens.h"
+#include "shell/shared_intake.h"
 #include "ui/navigator.h"
 
 void registerAppRoutes(ApiService &api, Session &session) {
@@ -83,6 +88,18 @@ void registerAppRoutes(ApiService &api, Session &session) {
     HomeRoutes::set(HomeRoutes::Target::Quotes, BudgetsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Tickets, TicketEventsScreen::homeOpener(api, session));
     HomeRoutes::set(HomeRoutes::Target::Conversations, ConversationsScreen::homeOpener(api, session));
+    HomeRoutes::set(HomeRoutes::Target::Books,
+                    [&api, &session](QWidget *from, const QVariant &, QObject *context, Navigator::ResultFn done) {
+                        if (Navigator *navigator = Navigator::of(from))
+                            navigator->push(new IssuesToTrackScreen(api, session), context, std::move(done));
+                    });
+    HomeRoutes::set(HomeRoutes::Target::BookSwitcher,
+                    [&api, &session](QWidget *from, const QVariant &, QObject *context, Navigator::ResultFn done) {
+                        IssueToTrackSwitcherSheet::show(api, session, from, context, [done](bool changed) {
+                            if (done)
+                                done(changed);
+                        });
+                    });
     MarketRoutes::set(MarketRoutes::Target::Purchases, [&api] { return new PurchasesScreen(api); });
     QuoteRoutes::set(QuoteRoutes::Target::Chat,
                      [&api](QWidget *from, const QVariant &arg, QObject *, Navigator::ResultFn done) {
@@ -93,4 +110,11 @@ void registerAppRoutes(ApiService &api, Session &session) {
                                                       done(sent);
                                               });
                      });
+}
+
+void registerShareIntake(ApiService &api, Session &session, SharedIntake &intake) {
+    intake.setAsk([&api, &session](Navigator *navigator, bool isText, QObject *context, SharedIntake::AskDone done) {
+        return ShareTargetSheet::ask(api, session, navigator, isText, context, std::move(done));
+    });
+    intake.setOpenEntry(AddTransactionScreen::sharedOpener(api, session));
 }
