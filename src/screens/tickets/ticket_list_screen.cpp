@@ -28,7 +28,6 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/toast.h"
 
@@ -38,8 +37,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -117,12 +114,15 @@ void TicketListScreen::open(ApiService &api, QWidget *from, const TicketEvent &e
 }
 
 TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qint64 productId, QWidget *parent)
-    : QWidget(parent), m_api(api), m_event(event), m_productId(productId) {
+    : ListPage(QStringLiteral("tickets"), QStringLiteral("confirmation_number"), parent), m_api(api), m_event(event),
+      m_productId(productId) {
     setObjectName(QStringLiteral("ticketListScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setupHeader();
-    setupBody();
-    addRefreshKeys(this, [this] { load(true); });
+    appBar()->setTitle(QStringLiteral("Tickets"));
+    addSearch(QStringLiteral("ticketsSearch"));
+    listBody()->setBottomRoom(kListBottomRoom);
+    grid()->setSpacing(Metrics::kSpace10);
+    grid()->setFill(CardGrid::Fill::Columns);
+    setupTop();
     onLanguageChange(this, [this] {
         retranslate();
         m_summaryStale = true;
@@ -132,67 +132,36 @@ TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qi
     load();
 }
 
-void TicketListScreen::retranslate() {
-    m_search->setHint(tr2("Buscar evento", "Search events"));
-    refreshSortMenu();
-    m_body->errorState()->setTitle(tr2("No se pudieron cargar los tickets", "Could not load the tickets"));
-    m_body->errorState()->retryButton()->setText(tr2("Reintentar", "Retry"));
-}
-
-void TicketListScreen::refreshSortMenu() {
-    m_search->setSort<TicketSort>(
-        kTicketSorts, m_sort, &TicketListScreen::sortLabel, [this](const TicketSort &s) { setSort(s); },
-        tr2("Ordenar", "Sort"));
-}
-
-void TicketListScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QStringLiteral("Tickets"), this);
-    outer->addWidget(m_appBar);
-    m_searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(m_searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), m_searchRow);
-    m_search->setObjectName(QStringLiteral("ticketsSearch"));
-    connect(m_search, &SearchSortBar::changed, this, &TicketListScreen::setQuery);
-    searchLine->addWidget(m_search);
-    outer->addWidget(m_searchRow);
-}
-
-void TicketListScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("tickets"), QStringLiteral("confirmation_number"), this);
-    m_body->setBottomRoom(kListBottomRoom);
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, m_body->content());
+// Above the purchases: a failed reload's words, and the figures of every ticket.
+void TicketListScreen::setupTop() {
+    QVBoxLayout *rows = listBody()->contentLayout();
+    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, listBody()->content());
     m_errorLine->setObjectName(QStringLiteral("ticketsError"));
     m_errorLine->setWordWrap(true);
-    m_body->contentLayout()->addWidget(m_errorLine);
-    m_summaryHolder = new QWidget(m_body->content());
+    rows->insertWidget(rows->indexOf(grid()), m_errorLine);
+    m_summaryHolder = new QWidget(listBody()->content());
     // A short list leaves room under it: the summary keeps its own height.
     m_summaryHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *holder = new QVBoxLayout(m_summaryHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    m_body->contentLayout()->addWidget(m_summaryHolder);
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(Metrics::kSpace10);
-    m_grid->setFill(CardGrid::Fill::Columns);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-    m_paging = new AutoPaging([this] { return int(groups().size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &TicketListScreen::renderList);
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
+    rows->insertWidget(rows->indexOf(grid()), m_summaryHolder);
+}
+
+void TicketListScreen::retranslate() {
+    searchBar()->setHint(tr2("Buscar evento", "Search events"));
+    refreshSortMenu();
+    listBody()->errorState()->setTitle(tr2("No se pudieron cargar los tickets", "Could not load the tickets"));
+    listBody()->errorState()->retryButton()->setText(tr2("Reintentar", "Retry"));
+}
+
+void TicketListScreen::refreshSortMenu() {
+    showSorts<TicketSort>(kTicketSorts, m_sort, &TicketListScreen::sortLabel, [this](TicketSort s) { setSort(s); });
 }
 
 const QList<QList<qsizetype>> &TicketListScreen::groups() const {
     if (!m_groups)
-        m_groups = TicketPurchase::groupOf(m_tickets, TicketPurchase::orderOf(m_tickets, m_searchTexts, m_query, m_sort));
+        m_groups = TicketPurchase::groupOf(m_tickets,
+                                           TicketPurchase::orderOf(m_tickets, m_searchTexts, query().toLower(), m_sort));
     return *m_groups;
 }
 
@@ -205,20 +174,22 @@ const QList<QList<Ticket>> &TicketListScreen::purchases() const {
     return *m_purchases;
 }
 
-void TicketListScreen::setQuery(const QString &text) {
-    m_query = text.trimmed().toLower();
+void TicketListScreen::forgetPurchases() {
     m_groups.reset();
     m_purchases.reset();
-    m_paging->resetPaging();
-    m_body->scrollArea()->verticalScrollBar()->setValue(0);
+}
+
+void TicketListScreen::searchEdited(const QString &text) {
+    setQuery(text.trimmed());
+    forgetPurchases();
+    startOver();
     render();
 }
 
 void TicketListScreen::setSort(TicketSort sort) {
     m_sort = sort;
-    m_groups.reset();
-    m_purchases.reset();
-    m_paging->resetPaging();
+    forgetPurchases();
+    paging()->resetPaging();
     refreshSortMenu();
     render();
 }
@@ -256,53 +227,45 @@ QWidget *TicketListScreen::summary() {
 }
 
 void TicketListScreen::render() {
-    const QList<Ticket> &mine = m_tickets;
-    m_searchRow->setVisible(!m_loading && mine.size() >= kListSearchFrom);
+    searchRow()->setVisible(!m_loading && m_tickets.size() >= kListSearchFrom);
     const bool failedEmpty = m_error && !m_eventHasTickets;
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error && !failedEmpty);
-    // The figures count every ticket of the product, whatever is searched:
-    // they are drawn again only when the tickets or the language change.
-    if (m_summaryStale) {
-        while (QLayoutItem *item = m_summaryHolder->layout()->takeAt(0)) {
-            if (QWidget *old = item->widget()) {
-                old->hide();
-                old->deleteLater();
-            }
-            delete item;
-        }
-        if (!mine.isEmpty())
-            m_summaryHolder->layout()->addWidget(summary());
-        m_summaryStale = false;
-    }
-    EmptyState *empty = m_body->emptyState();
-    empty->setIconName(QStringLiteral("confirmation_number"));
-    empty->setMessage(QString());
-    if (!m_query.isEmpty())
-        empty->setTitle(tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for"));
+    renderSummary();
+    QString empty;
+    if (!query().isEmpty())
+        empty = tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for");
     else if (!m_eventHasTickets)
-        empty->setTitle(tr2("Todavía no has vendido ninguno", "You have not sold any yet"));
+        empty = tr2("Todavía no has vendido ninguno", "You have not sold any yet");
     else
-        empty->setTitle(tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
-                            "None sold yet. Numbers nobody has taken are on the board."));
-    // The summary stays above an empty search: the empty state then shows under it.
-    const bool none = groups().isEmpty();
-    m_body->showState(m_loading, failedEmpty ? m_error : std::nullopt, none && mine.isEmpty() && !m_error);
-    if (!m_loading && !failedEmpty && none && !mine.isEmpty())
-        m_body->showContent();
-    renderList();
+        empty = tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
+                    "None sold yet. Numbers nobody has taken are on the board.");
+    setEmptyTexts(QStringLiteral("confirmation_number"), empty);
+    // The summary stays above an empty search: the list, with no purchase, then shows under it.
+    showList(m_loading, failedEmpty ? m_error : std::nullopt, groups().isEmpty() && m_tickets.isEmpty() && !m_error);
 }
 
-void TicketListScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content;
-    m_grid->setPagedCards(
-        shown, *m_paging,
-        [&](int i) {
-            return new TicketPurchaseRow(
-                TicketPurchase::at(m_tickets, groups().at(i)), m_event,
-                [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, m_grid);
-        },
-        QStringLiteral("ticketsFooter"));
+// The figures count every ticket of the product, whatever is searched: they
+// are drawn again only when the tickets or the language change.
+void TicketListScreen::renderSummary() {
+    if (!m_summaryStale)
+        return;
+    while (QLayoutItem *item = m_summaryHolder->layout()->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_tickets.isEmpty())
+        m_summaryHolder->layout()->addWidget(summary());
+    m_summaryStale = false;
+}
+
+QWidget *TicketListScreen::cardAt(int index) {
+    return new TicketPurchaseRow(
+        TicketPurchase::at(m_tickets, groups().at(index)), m_event,
+        [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, grid());
 }
 
 void TicketListScreen::openPurchase(const QList<Ticket> &tickets) {
@@ -339,8 +302,7 @@ void TicketListScreen::showTickets(QList<Ticket> tickets) {
     m_summaryStale = true;
     m_error.reset();
     m_searchTexts.forget();
-    m_groups.reset();
-    m_purchases.reset();
+    forgetPurchases();
     m_loading = false;
     render();
     emit loaded();
