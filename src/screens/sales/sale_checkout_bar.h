@@ -31,6 +31,8 @@ class SaleCheckoutBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCompactBelow = 500;
+    // The window is too short for the button under the figures.
+    static bool isCompactFor(int windowHeight) { return windowHeight < kCompactBelow; }
 
     explicit SaleCheckoutBar(QWidget *parent = nullptr);
 
