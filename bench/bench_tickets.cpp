@@ -233,7 +233,7 @@ int measure(const QStringList &args) {
                 // ...and the screen's whole keystroke, to its rows on screen.
                 QElapsedTimer key;
                 key.start();
-                list->setQuery(QString::fromUtf8(typed));
+                list->searchEdited(QString::fromUtf8(typed));
                 showNow(list);
                 if (purchases.size() != list->purchaseCount())
                     return 1;

@@ -38,6 +38,8 @@ public:
     void load(bool quiet = false);
     // What a load does with its answer: every ticket of the event.
     void showTickets(QList<Ticket> tickets);
+    // An edit of the search row: the purchases worked out again for the text.
+    void searchEdited(const QString &text) override;
     void setSort(TicketSort sort);
     void openPurchase(const QList<Ticket> &tickets);
 
@@ -50,7 +52,6 @@ protected:
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
-    void searchEdited(const QString &text) override;
 
 private:
     void setupTop();
