@@ -5,6 +5,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/sales/sale_draft.h"
 #include "ui/catalog_thumb.h"
+#include "ui/clear_layout.h"
 #include "ui/kit/card.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/step_button.h"
@@ -26,13 +27,7 @@ SaleCartSection::SaleCartSection(const SaleDraft &draft, QWidget *parent, QVBoxL
 }
 
 void SaleCartSection::render() {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_rows);
     m_box->setVisible(!m_draft.cart.isEmpty());
     if (m_draft.cart.isEmpty())
         return;

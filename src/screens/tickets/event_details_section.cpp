@@ -9,6 +9,7 @@
 #include "screens/tickets/event_products_section.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_page_parts.h"
+#include "ui/clear_layout.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -99,13 +100,7 @@ void EventDetailsSection::render() {
                 column->addWidget(winnerBanner());
         }
     }
-    while (QLayoutItem *item = m_detailsLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_detailsLayout);
     m_detailsLayout->addWidget(inner);
 }
 

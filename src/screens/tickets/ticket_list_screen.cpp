@@ -16,6 +16,7 @@
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
 #include "ui/auto_paging.h"
+#include "ui/clear_layout.h"
 #include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -250,13 +251,7 @@ void TicketListScreen::render() {
 void TicketListScreen::renderSummary() {
     if (!m_summaryStale)
         return;
-    while (QLayoutItem *item = m_summaryHolder->layout()->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_summaryHolder->layout());
     if (!m_tickets.isEmpty())
         m_summaryHolder->layout()->addWidget(summary());
     m_summaryStale = false;
