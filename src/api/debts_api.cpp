@@ -15,9 +15,9 @@ Debt readDebt(const ApiAnswer &a) { return Debt::fromJson(a.expect(200)); }
 
 QJsonObject newDebtBody(const NewDebt &d) {
     QJsonObject body{
-        {QStringLiteral("direction"), d.direction}, {QStringLiteral("partyName"), d.partyName},
+        {QStringLiteral("direction"), d.direction},    {QStringLiteral("partyName"), d.partyName},
         {QStringLiteral("amount"), d.amount.toJson()}, {QStringLiteral("issuedAt"), dayText(d.issuedAt)},
-        {QStringLiteral("currency"), d.currency},   {QStringLiteral("withCash"), d.withCash},
+        {QStringLiteral("currency"), d.currency},      {QStringLiteral("withCash"), d.withCash},
     };
     if (d.partyId)
         body.insert(QStringLiteral("partyId"), *d.partyId);
