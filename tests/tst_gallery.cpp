@@ -1015,8 +1015,8 @@ private slots:
                 Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home"));
             const PendingTransaction waiting = Outbox::instance().add(
-                TxnType::Expense, 35_money, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
-                std::nullopt, std::nullopt);
+                TxnType::Expense, 35_money, QStringLiteral("Compra de bolsas"), std::nullopt,
+                QDateTime::currentDateTime(), std::nullopt, std::nullopt);
             verifyPicture(window.save(QStringLiteral("home_phone_waiting"),
                                       {QStringLiteral("PENDIENTE DE ENVIAR"), QStringLiteral("Compra de bolsas"),
                                        QStringLiteral("Pendiente")}),
@@ -3585,7 +3585,8 @@ private slots:
             const QList<std::pair<const char *, const char *>> combos{{"Rojo", "S"}, {"Rojo", "M"}, {"Azul", "S"}, {"Azul", "M"}};
             qint64 count = 0;
             for (const auto &[colour, size] : combos) {
-                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size), 25_money);
+                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size),
+                                                                  25_money);
                 v.stockQty = count++ * 2;
                 if (count == 2)
                     v.ownPrice = 29.9_money;
@@ -3953,9 +3954,9 @@ private slots:
             TicketEvent unpaid = event;
             unpaid.howToPay.clear();
             SheetOptions options;
-            window.navigator()->showSheet(new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo",
-                                                                "999 888 777", 75_money),
-                                          nullptr, {}, options);
+            window.navigator()->showSheet(
+                new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo", "999 888 777", 75_money),
+                nullptr, {}, options);
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("tickets_handed_sheet"),
                              {QStringLiteral("Con Nilda Tavemo"), QStringLiteral("#1 – #3 · 3"),

@@ -104,8 +104,8 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         const QString receipt = writeFile(c.dir.filePath(QStringLiteral("user/receipt.jpg")), "JPEGDATA");
-        const auto a = outbox.add(TxnType::Expense, 7_money, QString(), std::nullopt, QDateTime(QDate(2024, 3, 5), QTime(10, 0)),
-                                  receipt, std::nullopt);
+        const auto a = outbox.add(TxnType::Expense, 7_money, QString(), std::nullopt,
+                                  QDateTime(QDate(2024, 3, 5), QTime(10, 0)), receipt, std::nullopt);
         c.api->session().setActiveIssueToTrack(9);
         const auto b = outbox.add(TxnType::Income, 12.5_money, QStringLiteral("Venta"), 4,
                                   QDateTime(QDate(2024, 3, 5), QTime(11, 0)), std::nullopt, std::nullopt);
@@ -146,8 +146,8 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         for (int i = 0; i < 3; ++i)
-            outbox.add(TxnType::Expense, Cents(100 * (1 + i)), QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
-                       std::nullopt);
+            outbox.add(TxnType::Expense, Cents(100 * (1 + i)), QString(), std::nullopt, QDateTime::currentDateTime(),
+                       std::nullopt, std::nullopt);
         if (status)
             backend.answer({status});
         else
@@ -365,8 +365,8 @@ private slots:
         NewTransactionExtras extras;
         extras.clientUuid = id;
         std::optional<Result<Transaction>> first;
-        c.api->ledger().createTransaction(TxnType::Expense, 5_money, std::nullopt, std::nullopt, QDateTime::currentDateTime(),
-                                          std::nullopt, std::nullopt, extras, nullptr,
+        c.api->ledger().createTransaction(TxnType::Expense, 5_money, std::nullopt, std::nullopt,
+                                          QDateTime::currentDateTime(), std::nullopt, std::nullopt, extras, nullptr,
                                           [&first](Result<Transaction> r) { first = std::move(r); });
         QTRY_VERIFY(first);
         QVERIFY(!first->ok() && first->error().isOffline());
@@ -433,10 +433,11 @@ private slots:
         Client c;
         c.storeSession();
         QVERIFY(c.load());
-        c.prefs->setString(Outbox::kQueueKey,
-                           QStringLiteral(R"([{"clientUuid":"old","issueToTrackId":7,"type":"expense","amount":%1,)"
-                                          R"("occurredAt":"2024-01-01T10:00:00.000","queuedAt":"2024-01-01T10:00:00.000"}])")
-                               .arg(stored));
+        c.prefs->setString(
+            Outbox::kQueueKey,
+            QStringLiteral(R"([{"clientUuid":"old","issueToTrackId":7,"type":"expense","amount":%1,)"
+                           R"("occurredAt":"2024-01-01T10:00:00.000","queuedAt":"2024-01-01T10:00:00.000"}])")
+                .arg(stored));
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         QCOMPARE(outbox.queue().size(), 1);

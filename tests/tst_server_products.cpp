@@ -691,7 +691,8 @@ void ServerProductsTest::variantsKeepTheirIds() {
     const Account a = f.signUp();
     const Product p = create(f, a, productBody(QStringLiteral("Polo"), 25));
     const auto first = putVariants(f, a, p.id,
-                                   {variant(QStringLiteral("Red"), QStringLiteral("S"), 1), variant(QStringLiteral("Red"), QStringLiteral("M"), 2, 30_money),
+                                   {variant(QStringLiteral("Red"), QStringLiteral("S"), 1),
+                                    variant(QStringLiteral("Red"), QStringLiteral("M"), 2, 30_money),
                                     variant(QStringLiteral("Blue"), QStringLiteral("S"), 3)});
     QCOMPARE(first.status, 200);
     const Product one = read<Product>(first.body);

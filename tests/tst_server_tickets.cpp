@@ -554,7 +554,10 @@ void ServerTicketsTest::assistantDraftsByRules() {
     const TicketEventDraft draft = read<TicketEventDraft>(answer.body);
     QStringList got;
     for (const TicketProductDraft &p : draft.products)
-        got << QStringLiteral("%1 %2 %3%4").arg(p.kind, p.name).arg(p.price.units()).arg(p.parent.isEmpty() ? "" : " " + p.parent);
+        got << QStringLiteral("%1 %2 %3%4")
+                   .arg(p.kind, p.name)
+                   .arg(p.price.units())
+                   .arg(p.parent.isEmpty() ? "" : " " + p.parent);
     QCOMPARE(got, products);
     if (!expected.contains("weekday"))
         QVERIFY(!answer.json.contains("weekday"));
