@@ -728,7 +728,7 @@ QList<Case> TstApiEndpoints::ledgerCases() {
     c << Case{"POST", "/api/inbox/address", Send::Json, "", 200, R"({"address":5})", "read",
               CALL(std::optional<QString>, api.ledger().newInboxAddress(ctx, cb), [](const auto &v) { return v.value_or(none()); })};
     c << Case{"POST", "/api/inbox/4/accept", Send::Json, R"({"type":"income","amount":99.5,"description":"Factura"})",
-              200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5, QStringLiteral("k-4"), ctx, cb), ok)};
+              200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5_money, QStringLiteral("k-4"), ctx, cb), ok)};
     c << Case{"POST", "/api/inbox/4/reject", Send::Json, "", 200, "{}", "ok",
               CALL(void, api.ledger().rejectInboxDocument(4, ctx, cb), ok)};
     return c;
@@ -762,7 +762,7 @@ QList<Case> TstApiEndpoints::productCases() {
               201, kProduct, "product 9",
               CALL(Product,
                    api.products().saveProduct(ProductForm{std::nullopt, "Leche", std::nullopt, "1 l", std::nullopt, false, "775", 6,
-                                               25.0, "six", 4.5, 3.0, 12},
+                                               25_money, "six", 4.5_money, 3_money, 12},
                                    ctx, cb),
                    product)};
     c << Case{"PUT", "/api/products/9", Send::Json,
@@ -771,7 +771,7 @@ QList<Case> TstApiEndpoints::productCases() {
               200, kProduct, "product 9",
               CALL(Product,
                    api.products().saveProduct(ProductForm{9, "Leche", "L1", std::nullopt, "Lácteos", true, std::nullopt, std::nullopt,
-                                               std::nullopt, std::nullopt, 4.5, 0, 40},
+                                               std::nullopt, std::nullopt, 4.5_money, Cents(), 40},
                                    ctx, cb),
                    product)};
     c << Case{"DELETE", "/api/products/9", Send::Auth, "", 204, "", "ok", CALL(void, api.products().deleteProduct(9, ctx, cb), ok)};
@@ -971,7 +971,7 @@ QList<Case> TstApiEndpoints::quoteCases() {
                   f.name = "Boda";
                   f.serviceLabel = "Catering";
                   f.chargeExpenses = true;
-                  f.serviceAmount = 1200;
+                  f.serviceAmount = 1200_money;
                   f.currency = "USD";
                   f.exchangeRate = 3.7;
                   f.occurredAt = QDate(2025, 3, 5);
@@ -1072,7 +1072,7 @@ QList<Case> TstApiEndpoints::quoteCases() {
     c << Case{"GET", "/api/budget-templates?kind=expense&limit=80", Send::Auth, "", 200, "{}", "0",
               CALL(QList<ServiceSuggestion>, api.quotes().fetchBudgetExpenses(80, "", ctx, cb), count)};
     c << Case{"PUT", "/api/budget-templates/4", Send::Json, R"({"label":"Flores","unitPrice":85.5})", 200, kTemplate,
-              "template Flores", CALL(ServiceSuggestion, api.quotes().updateBudgetTemplate(4, "Flores", 85.5, ctx, cb), templ)};
+              "template Flores", CALL(ServiceSuggestion, api.quotes().updateBudgetTemplate(4, "Flores", 85.5_money, ctx, cb), templ)};
     c << Case{"DELETE", "/api/budget-templates/4", Send::Auth, "", 200, "{}", "ok", CALL(void, api.quotes().deleteBudgetTemplate(4, ctx, cb), ok)};
     c << Case{"DELETE", "/api/budget-templates/4/image", Send::Auth, "", 200, kTemplate, "template Flores",
               CALL(ServiceSuggestion, api.quotes().deleteBudgetTemplateImage(4, ctx, cb), templ)};

@@ -339,7 +339,7 @@ private slots:
                 std::optional<DebtReceiptPhoto> photo;
                 if (call == u"payPhoto")
                     photo = DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")};
-                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().debts().payDebt(4, 12.5, photo, QString(), ctx, std::move(cb)); }, shown);
+                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().debts().payDebt(4, 12.5_money, photo, QString(), ctx, std::move(cb)); }, shown);
             }
             if (call == u"draftDebt")
                 return outcome<DebtDraft>([&](QObject *ctx, auto cb) { return api().debts().draftDebt("le presté 50", ctx, std::move(cb)); }, shown);
@@ -712,7 +712,7 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     static constexpr auto debt = [](const Debt &d) { return QStringLiteral("debt %1").arg(d.id); };
     NewDebt plain;
     plain.partyName = QStringLiteral("Luis");
-    plain.amount = 150;
+    plain.amount = 150_money;
     plain.issuedAt = QDate(2025, 3, 1);
     plain.currency = QStringLiteral("PEN");
     NewDebt full = plain;
@@ -822,16 +822,16 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
          settle(true, false)},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 200, kDebt, "debt 4",
          [](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5_money, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 201, kDebt, "api 201",
          [](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5_money, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Multipart, "amount=12.50|photo@recibo.jpg=JPEGDATA", 200, kDebt, "debt 4",
          [](ApiService &api) {
              return outcome<Debt>([&](QObject *c, auto cb) {
-                 return api.debts().payDebt(4, 12.5, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, QString(), c, std::move(cb));
+                 return api.debts().payDebt(4, 12.5_money, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, QString(), c, std::move(cb));
              }, debt);
          }},
         {"POST", "/api/debts/4/extend", Send::Json, R"({"days":15})", 200, kDebt, "debt 4",
@@ -1171,8 +1171,8 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     };
     TicketProductForm plate;
     plate.name = QStringLiteral("Pollo");
-    plate.price = 12.5;
-    plate.cost = 3;
+    plate.price = 12.5_money;
+    plate.cost = 3_money;
     plate.quantity = 100;
     TicketProductForm extra = plate;
     extra.productId = 5;
@@ -1186,7 +1186,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     auto print = [](ApiService &api) {
         return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().printTicketSheet(7, 2, c, std::move(cb)); }, tickets);
     };
-    auto sell = [](std::optional<double> paid) {
+    auto sell = [](std::optional<Cents> paid) {
         return [=](ApiService &api) {
             return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
                 return api.tickets().sellTickets(7, basket(), "Eva", "", paid, {}, c, std::move(cb));
@@ -1249,9 +1249,9 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
         {"POST", "/api/ticket-events/7/tickets", Send::Json, R"({"items":)" + basketItems + R"(,"name":"Eva","phone":""})", 201, twoTickets,
          "2 tickets", sell(std::nullopt)},
         {"POST", "/api/ticket-events/7/tickets", Send::Json, R"({"items":)" + basketItems + R"(,"name":"Eva","phone":"","paid":0})", 201,
-         twoTickets, "2 tickets", sell(0.0)},
+         twoTickets, "2 tickets", sell(Cents())},
         {"POST", "/api/ticket-events/7/tickets", Send::Json, R"({"items":)" + basketItems + R"(,"name":"Eva","phone":"","paid":0})", 200,
-         twoTickets, "api 200", sell(0.0)},
+         twoTickets, "api 200", sell(Cents())},
         {"POST", "/api/ticket-events/7/tickets/assign", Send::Json,
          R"({"items":)" + basketItems + R"(,"sellerName":"Rosa","sellerPhone":"999","paysTo":"Caja"})", 201, twoTickets, "2 tickets",
          [](ApiService &api) {
@@ -1268,7 +1268,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          }},
         {"POST", "/api/ticket-events/7/tickets/payment", Send::Json, R"({"amount":7.5,"ticketIds":[31]})", 200, twoTickets, "2 tickets",
          [](ApiService &api) {
-             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5, QString(), c, std::move(cb)); },
+             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5_money, QString(), c, std::move(cb)); },
                                            tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/email", Send::Json, R"({"to":"eva@example.com","ticketIds":[31,32]})", 200, "{}", "ok",

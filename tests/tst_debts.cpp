@@ -379,7 +379,7 @@ void DebtsTest::moneyFields() {
     const QString error = form->findChild<TextField *>(QStringLiteral("debtAmountField"))->error();
     QCOMPARE(error, cents < 0 ? AppLocalizations::current().unreadableAmount() : QString());
     if (cents >= 0)
-        QCOMPARE(amountCents(form->request().amount), cents);
+        QCOMPARE(form->request().amount.hundredths(), cents);
 
     const Debt d = make({{"amount", 2000}});
     Gallery::Window payWindow;
@@ -983,7 +983,7 @@ void DebtsTest::repeatedPaymentUnderOneKey() {
         const QString key = IdempotencyKey::mint();
         for (int i = 0; i < 2; ++i) {
             std::optional<Result<Debt>> answer;
-            AppSession::api().debts().payDebt(d.id, 40, receipt, key, this,
+            AppSession::api().debts().payDebt(d.id, 40_money, receipt, key, this,
                                               [&answer](Result<Debt> r) { answer = std::move(r); });
             QTRY_VERIFY(answer);
             QVERIFY(answer->ok());

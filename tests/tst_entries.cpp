@@ -271,7 +271,7 @@ private slots:
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(host.result.has_value(), 10000);
-        QCOMPARE(amountCents(entries().first().amount), cents);
+        QCOMPARE(entries().first().amount.hundredths(), cents);
     }
 
     // A typed expense reaches the server with its comma amount and trimmed description, and the screen closes with true.
@@ -398,7 +398,7 @@ private slots:
         });
         config::setBackendBaseUrlForTests(script.baseUrl());
         NewEntry entry;
-        entry.amount = 21;
+        entry.amount = 21_money;
         entry.description = QStringLiteral("Unreadable answer");
         entry.occurredAt = QDateTime::currentDateTime();
         std::optional<RecordOutcome> outcome;
@@ -472,7 +472,7 @@ private slots:
         QSignalSpy probes(&watch, &ReconnectWatch::probed);
         m_server->stop();
         NewEntry entry;
-        entry.amount = 12;
+        entry.amount = 12_money;
         entry.description = QStringLiteral("Back by itself");
         entry.occurredAt = QDateTime::currentDateTime();
         std::optional<RecordOutcome> outcome;

@@ -1015,8 +1015,8 @@ private slots:
                 Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home"));
             const PendingTransaction waiting = Outbox::instance().add(
-                TxnType::Expense, 35, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
-                std::nullopt, std::nullopt);
+                TxnType::Expense, 35_money, QStringLiteral("Compra de bolsas"), std::nullopt,
+                QDateTime::currentDateTime(), std::nullopt, std::nullopt);
             verifyPicture(window.save(QStringLiteral("home_phone_waiting"),
                                       {QStringLiteral("PENDIENTE DE ENVIAR"), QStringLiteral("Compra de bolsas"),
                                        QStringLiteral("Pendiente")}),
@@ -1113,7 +1113,7 @@ private slots:
             AddTransactionArgs args;
             args.type = type;
             args.description = type == TxnType::Expense ? QStringLiteral("Almuerzo con el equipo") : QStringLiteral("Venta de verduras");
-            args.amount = type == TxnType::Expense ? 25.5 : 80;
+            args.amount = type == TxnType::Expense ? 25.5_money : 80_money;
             args.categoryName = type == TxnType::Expense ? QStringLiteral("comida") : QStringLiteral("Ventas");
             auto *base = new QWidget;
             window.show(base);
@@ -2969,7 +2969,7 @@ private slots:
             QVERIFY(made && made->ok());
             const qint64 id = made->value().id;
             QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
-                        return api.debts().payDebt(id, 50, std::nullopt, QStringLiteral("gallery-pay"), ctx,
+                        return api.debts().payDebt(id, 50_money, std::nullopt, QStringLiteral("gallery-pay"), ctx,
                                                    std::move(cb));
                     })->ok());
             QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
@@ -3585,7 +3585,8 @@ private slots:
             const QList<std::pair<const char *, const char *>> combos{{"Rojo", "S"}, {"Rojo", "M"}, {"Azul", "S"}, {"Azul", "M"}};
             qint64 count = 0;
             for (const auto &[colour, size] : combos) {
-                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size), 25);
+                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size),
+                                                                  25_money);
                 v.stockQty = count++ * 2;
                 if (count == 2)
                     v.ownPrice = 29.9_money;
@@ -3662,7 +3663,7 @@ private slots:
             PaymentInstalment third;
             third.percent = 25;
             auto *panel = new BudgetPaymentPanel(AppSession::api(), std::nullopt, {first, second, third}, section);
-            panel->setTotal(4850, QStringLiteral("PEN"));
+            panel->setTotal(4850_money, QStringLiteral("PEN"));
             section->body()->addWidget(panel);
             page->body()->addWidget(section);
             page->body()->addStretch();
@@ -3953,9 +3954,9 @@ private slots:
             TicketEvent unpaid = event;
             unpaid.howToPay.clear();
             SheetOptions options;
-            window.navigator()->showSheet(new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo",
-                                                                "999 888 777", 75),
-                                          nullptr, {}, options);
+            window.navigator()->showSheet(
+                new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo", "999 888 777", 75_money),
+                nullptr, {}, options);
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("tickets_handed_sheet"),
                              {QStringLiteral("Con Nilda Tavemo"), QStringLiteral("#1 – #3 · 3"),
@@ -4188,7 +4189,7 @@ private slots:
             window.navigator()->pop();
             QTest::qWait(100);
             // The amount dialog over the list.
-            AskAmountDialog::ask(list, 25, QStringLiteral("PEN"), nullptr, {});
+            AskAmountDialog::ask(list, 25_money, QStringLiteral("PEN"), nullptr, {});
             QTest::qWait(100);
             verifyAtEachSize(
                 window, QStringLiteral("tickets_ask_amount"),

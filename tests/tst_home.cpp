@@ -203,8 +203,8 @@ private slots:
         settle(o.home);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(70));
 
-        Outbox::instance().add(TxnType::Expense, 20, QStringLiteral("Taxi"), std::nullopt, QDateTime::currentDateTime(),
-                               std::nullopt, std::nullopt);
+        Outbox::instance().add(TxnType::Expense, 20_money, QStringLiteral("Taxi"), std::nullopt,
+                               QDateTime::currentDateTime(), std::nullopt, std::nullopt);
         QCOMPARE(o.home->findChildren<PendingCard *>().size(), 1);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(50));
         QCOMPARE(o.home->balanceCard()->expenseText(), money(50));
@@ -234,7 +234,7 @@ private slots:
         Opened o = open();
         settle(o.home);
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Empty);
-        const PendingTransaction p = Outbox::instance().add(TxnType::Income, 15, QString(), std::nullopt,
+        const PendingTransaction p = Outbox::instance().add(TxnType::Income, 15_money, QString(), std::nullopt,
                                                             QDateTime::currentDateTime(), std::nullopt, std::nullopt);
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Rows);
         QCOMPARE(o.home->findChild<QWidget *>(QStringLiteral("waitingTitle")) != nullptr, true);
@@ -505,9 +505,9 @@ private slots:
         QVERIFY(book);
         Opened o = open();
         settle(o.home);
-        Outbox::instance().add(TxnType::Income, 8, QStringLiteral("Propina"), std::nullopt, QDateTime::currentDateTime(),
-                               std::nullopt, std::nullopt);
-        Outbox::instance().add(TxnType::Expense, 3, QStringLiteral("Pasaje"), std::nullopt,
+        Outbox::instance().add(TxnType::Income, 8_money, QStringLiteral("Propina"), std::nullopt,
+                               QDateTime::currentDateTime(), std::nullopt, std::nullopt);
+        Outbox::instance().add(TxnType::Expense, 3_money, QStringLiteral("Pasaje"), std::nullopt,
                                QDateTime::currentDateTime(), std::nullopt, std::nullopt);
         QCOMPARE(o.home->findChildren<PendingCard *>().size(), 2);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(5));

@@ -213,7 +213,7 @@ private slots:
             return;
         }
         QVERIFY(confirmed);
-        QCOMPARE(amountCents(confirmed->amount), cents);
+        QCOMPARE(confirmed->amount.hundredths(), cents);
     }
 
     // The address card: no domain wins over an address; without an address

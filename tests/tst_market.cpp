@@ -333,8 +333,8 @@ private slots:
 
     // The cart keeps each line within the stock kept in it; an item counts all its variants.
     void cartAddRules() {
-        const MarketplaceVariant a{1, QStringLiteral("A"), 2, 0}, b{2, QStringLiteral("B"), 2, 5},
-            c{3, QStringLiteral("C"), 2, 1};
+        const MarketplaceVariant a{1, QStringLiteral("A"), 2_money, 0}, b{2, QStringLiteral("B"), 2_money, 5},
+            c{3, QStringLiteral("C"), 2_money, 1};
         const MarketplaceItem three = item(10, 3);
         QList<CartLine> cart;
         for (int i = 0; i < 4; ++i)

@@ -70,7 +70,7 @@ CustomerOrder orderOf(qint64 id, const QString &status, const QString &customer,
     CustomerOrderLine l;
     l.name = line;
     l.quantity = 1;
-    l.lineTotal = total;
+    l.lineTotal = o.total;
     o.items = {l};
     if (status == u"confirmed")
         o.saleId = id * 10;

@@ -759,7 +759,7 @@ private slots:
         QCOMPARE(sheet.findChild<QAbstractButton *>(QStringLiteral("saveTemplate"))->isEnabled(), cents > 0);
         QCOMPARE(sheet.findChild<TextField *>(QStringLiteral("templatePriceField"))->error(),
                  cents < 0 ? AppLocalizations::current().unreadableAmount() : QString());
-        QCOMPARE(amountCents(sheet.parsedPrice()), std::max<qint64>(cents, 0));
+        QCOMPARE(sheet.parsedPrice().hundredths(), std::max<qint64>(cents, 0));
     }
 
     // The sheet: a price read with a comma, Save kept off by a bad name or price, a photo stored at once, delete asked first.

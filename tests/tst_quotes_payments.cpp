@@ -98,7 +98,7 @@ class QuotesPaymentsTest : public QObject, public QuoteBook {
         std::unique_ptr<QSignalSpy> spy;
     };
     // The panel on a page of its own, as the builder will host it, with its rules loaded.
-    Hosted host(const std::optional<QString> &label, const QList<PaymentInstalment> &shares, double total = 1000) {
+    Hosted host(const std::optional<QString> &label, const QList<PaymentInstalment> &shares, Cents total = 1000_money) {
         Hosted h{std::make_unique<Gallery::Window>(), nullptr, nullptr};
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(),
                  QStringLiteral("S/125.00"));
         // Amounts follow the quote's total and currency; the percentages stay.
-        h.panel->setTotal(2000, QStringLiteral("USD"));
+        h.panel->setTotal(2000_money, QStringLiteral("USD"));
         QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(), QStringLiteral("$250.00"));
         first->clear();
         QTest::keyClicks(first, QStringLiteral("ab"));

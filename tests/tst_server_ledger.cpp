@@ -856,7 +856,7 @@ void ServerLedgerTest::demoSeedHasCategoriesWithTotals() {
     const qint64 book = f.bookNamed(QStringLiteral("Casa"));
     const QList<Category> categories = readItems<Category>(f.call("GET", QStringLiteral("/api/categories"), {}, token, book).body);
     QVERIFY(categories.size() >= 4);
-    double spent = 0;
+    Cents spent;
     for (const Category &c : categories)
         spent += c.expense;
     const Summary s = read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, token, book).body);

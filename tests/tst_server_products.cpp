@@ -70,7 +70,7 @@ Product create(const ServerFixture &f, const Account &a, const QJsonObject &body
     return read<Product>(answer.body);
 }
 
-QJsonObject variant(const QString &colour, const QString &size, qint64 stock, std::optional<double> own = std::nullopt) {
+QJsonObject variant(const QString &colour, const QString &size, qint64 stock, std::optional<Cents> own = std::nullopt) {
     ProductVariant v;
     if (!colour.isEmpty())
         v.colour = colour;
@@ -691,7 +691,8 @@ void ServerProductsTest::variantsKeepTheirIds() {
     const Account a = f.signUp();
     const Product p = create(f, a, productBody(QStringLiteral("Polo"), 25));
     const auto first = putVariants(f, a, p.id,
-                                   {variant(QStringLiteral("Red"), QStringLiteral("S"), 1), variant(QStringLiteral("Red"), QStringLiteral("M"), 2, 30),
+                                   {variant(QStringLiteral("Red"), QStringLiteral("S"), 1),
+                                    variant(QStringLiteral("Red"), QStringLiteral("M"), 2, 30_money),
                                     variant(QStringLiteral("Blue"), QStringLiteral("S"), 3)});
     QCOMPARE(first.status, 200);
     const Product one = read<Product>(first.body);
@@ -704,7 +705,7 @@ void ServerProductsTest::variantsKeepTheirIds() {
 
     const Product two = read<Product>(putVariants(f, a, p.id,
                                                   {variant(QStringLiteral("Green"), QStringLiteral("L"), 4),
-                                                   variant(QStringLiteral("RED"), QStringLiteral("s"), 5, 27.5)})
+                                                   variant(QStringLiteral("RED"), QStringLiteral("s"), 5, 27.5_money)})
                                           .body);
     QCOMPARE(two.variants.size(), 2);
     QVERIFY(two.variants.at(0).id != one.variants.at(0).id);
@@ -724,7 +725,7 @@ void ServerProductsTest::variantsKeepTheirIds() {
     // Two rows of the same combination, or a row with neither colour nor size, are refused whole.
     QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1), variant(QStringLiteral("red"), {}, 1)}).status, 400);
     QCOMPARE(putVariants(f, a, p.id, {variant({}, {}, 1)}).status, 400);
-    QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1, 0)}).status, 400);
+    QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1, Cents())}).status, 400);
     QCOMPARE(readItems<Product>(f.call("GET", QStringLiteral("/api/products"), {}, a.token, a.bookId).body).value(0), four);
 }
 

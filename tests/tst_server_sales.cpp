@@ -33,6 +33,7 @@ QList<T> readItems(const QByteArray &body) {
 }
 
 qint64 cents(double amount) { return std::llround(amount * 100.0); }
+qint64 cents(Cents amount) { return amount.hundredths(); }
 
 QJsonObject line(qint64 productId, qint64 quantity, std::optional<qint64> variantId = {}, bool pack = false) {
     QJsonObject o{{"productId", productId}};

@@ -554,7 +554,10 @@ void ServerTicketsTest::assistantDraftsByRules() {
     const TicketEventDraft draft = read<TicketEventDraft>(answer.body);
     QStringList got;
     for (const TicketProductDraft &p : draft.products)
-        got << QStringLiteral("%1 %2 %3%4").arg(p.kind, p.name).arg(p.price).arg(p.parent.isEmpty() ? "" : " " + p.parent);
+        got << QStringLiteral("%1 %2 %3%4")
+                   .arg(p.kind, p.name)
+                   .arg(p.price.units())
+                   .arg(p.parent.isEmpty() ? "" : " " + p.parent);
     QCOMPARE(got, products);
     if (!expected.contains("weekday"))
         QVERIFY(!answer.json.contains("weekday"));
@@ -1037,10 +1040,10 @@ void ServerTicketsTest::repeatedPaymentIsTakenOnce() {
     QCOMPARE(reused.status, 422);
     QCOMPARE(reused.json.value("code").toString(), QStringLiteral("idempotency_key_reused"));
     QCOMPARE(payUnder("pay-2", 5).status, 200);
-    QList<double> paid;
+    QList<Cents> paid;
     for (const Ticket &t : b.tickets(id))
         paid << t.paid;
-    QCOMPARE(paid, (QList<double>{10.0, 7.0}));
+    QCOMPARE(paid, (QList<Cents>{10_money, 7_money}));
     QCOMPARE(b.incomes().size(), 2);
 }
 

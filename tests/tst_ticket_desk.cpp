@@ -510,10 +510,10 @@ private slots:
         }
         QVERIFY(!sheet);
         QVERIFY(payments.load() >= 2);
-        double paid = 0;
+        Cents paid;
         for (const Ticket &t : storedTickets(id))
             paid += t.paid;
-        QCOMPARE(paid, 12.5);
+        QCOMPARE(paid, 12.5_money);
         QCOMPARE(entries(), entriesBefore + 1);
     }
 

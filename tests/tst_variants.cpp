@@ -40,7 +40,7 @@ QStringList labels(const QList<ProductVariant> &rows) {
 }
 
 ProductVariant variant(const QString &colour, const QString &size, qint64 stock) {
-    ProductVariant v = ProductVariant::newCombination(colour, size, 20);
+    ProductVariant v = ProductVariant::newCombination(colour, size, 20_money);
     v.stockQty = stock;
     return v;
 }
@@ -137,7 +137,7 @@ private slots:
         const ProductVariantsScreen::Combo redM{QStringLiteral("Red"), QStringLiteral("M")};
         screen.setOwnPrice(redM, QStringLiteral("30"));
         screen.setOwnPrice(redM, typed);
-        QCOMPARE(screen.rowFor(redM).ownPrice.value_or(0), price);
+        QCOMPARE(screen.rowFor(redM).ownPrice.value_or(Cents()), price);
         QCOMPARE(screen.rowFor(redM).stockQty, 3);
     }
 
@@ -169,7 +169,7 @@ private slots:
             return;
         }
         QTRY_COMPARE(window.navigator()->topRoute(), static_cast<QWidget *>(screen));
-        QCOMPARE(amountCents(screen->rowFor(first).ownPrice.value_or(-1)), cents);
+        QCOMPARE(screen->rowFor(first).ownPrice.value_or(Cents(-100)).hundredths(), cents);
     }
 
     // Stepping and typing counts: "−" stops at 0, an emptied field stores 0;

@@ -201,7 +201,7 @@ SharedEntry SharedIntake::entryFor(const SharedItem &item, const ShareAnswer &an
     else if (item.isText())
         entry.description = item.location;
     if (draft && draft->amount > 0)
-        entry.amount = draft->amount.units();
+        entry.amount = draft->amount;
     if (draft && !draft->category.isEmpty())
         entry.categoryName = draft->category;
     entry.categoryId = answer.categoryId;

@@ -97,9 +97,9 @@ void DebtDetailSheet::pay() {
     const qint64 id = m_debt.id;
     ApiService &api = m_api;
     QPointer<DebtDetailSheet> self(this);
-    const QString key = m_payKey.forContent(DebtsApi::paymentContent(id, reading.amount.units(), receipt));
+    const QString key = m_payKey.forContent(DebtsApi::paymentContent(id, reading.amount, receipt));
     run(
-        [&api, id, amount = reading.amount.units(), receipt, key](QObject *ctx, Callback<Debt> cb) {
+        [&api, id, amount = reading.amount, receipt, key](QObject *ctx, Callback<Debt> cb) {
             return api.debts().payDebt(id, amount, receipt, key, ctx, std::move(cb));
         },
         [self] {

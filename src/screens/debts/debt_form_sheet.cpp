@@ -640,7 +640,7 @@ NewDebt DebtFormSheet::request() const {
     NewDebt d;
     d.direction = m_direction;
     d.partyName = m_name->text().trimmed();
-    d.amount = Cents::typed(m_amount->text()).value_or(Cents()).units();
+    d.amount = Cents::typed(m_amount->text()).value_or(Cents());
     d.partyId = m_contactId;
     const QString what = m_concept->text().trimmed();
     if (!what.isEmpty())

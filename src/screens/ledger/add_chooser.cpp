@@ -209,7 +209,7 @@ void AddChooser::speakMovement(ApiService &api, Session &session, QWidget *home,
             args.type = d->isIncome() ? TxnType::Income : TxnType::Expense;
             args.description = d->description;
             if (d->amount > 0)
-                args.amount = d->amount.units();
+                args.amount = d->amount;
             args.categoryName = d->category;
             AddTransactionScreen::open(api, session, guard, args, guard, [reload](bool saved) {
                 if (saved && reload)

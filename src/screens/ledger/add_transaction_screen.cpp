@@ -670,7 +670,7 @@ void AddTransactionScreen::save() {
         return;
     }
     m_amountError->hide();
-    const double value = centsAmount(*cents);
+    const Cents value(*cents);
     if (!m_unchecked) {
         doSave();
         return;
@@ -700,7 +700,7 @@ void AddTransactionScreen::doSave() {
     noteTheOriginal();
     NewEntry entry;
     entry.type = m_type;
-    entry.amount = centsAmount(typedCents(m_amount->text()).value_or(0));
+    entry.amount = Cents::typed(m_amount->text()).value_or(Cents());
     entry.description = m_description->text().trimmed();
     entry.categoryId = m_categoryId;
     entry.occurredAt = m_date;

@@ -37,7 +37,7 @@ struct AddTransactionArgs {
     std::optional<QString> attachmentPath;
     std::optional<QString> attachmentName;
     std::optional<QString> description;
-    std::optional<double> amount;
+    std::optional<Cents> amount;
     std::optional<QString> categoryName;
     std::optional<qint64> categoryId;
     std::optional<QDateTime> occurredAt; // only its calendar day is used

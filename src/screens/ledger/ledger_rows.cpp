@@ -75,7 +75,7 @@ Summary LedgerRows::totals(const Summary &summary, const QList<PendingTransactio
     Cents income;
     Cents expense;
     for (const PendingTransaction &p : waiting)
-        (p.type == TxnType::Income ? income : expense) += Cents(amountCents(p.amount));
+        (p.type == TxnType::Income ? income : expense) += p.amount;
     Summary out = summary;
     out.income = summary.income + income;
     out.expense = summary.expense + expense;

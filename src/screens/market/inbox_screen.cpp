@@ -400,7 +400,7 @@ void InboxScreen::record(qint64 id, TxnType type, Cents amount, const QString &d
                                description.toUtf8();
     const QString key = m_acceptKeys[id].forContent(content);
     QPointer<InboxScreen> self(this);
-    m_api.ledger().acceptInboxDocument(id, description, type, amount.units(), key, this, [self, id](Result<void> r) {
+    m_api.ledger().acceptInboxDocument(id, description, type, amount, key, this, [self, id](Result<void> r) {
         if (!self)
             return;
         if (!r.ok()) {

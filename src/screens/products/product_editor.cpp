@@ -540,11 +540,11 @@ ProductForm ProductEditor::form() const {
     f.taxable = m_taxable;
     if (m_hasPack) {
         f.packSize = wholeNumber(m_packSize->text());
-        f.packPrice = centsAmount(typedCents(m_packPrice->text()).value_or(0));
+        f.packPrice = Cents::typed(m_packPrice->text()).value_or(Cents());
         f.packLabel = orNone(m_packLabel->trimmedText());
     }
-    f.salePrice = centsAmount(typedCents(m_sale->text()).value_or(0));
-    f.costPrice = centsAmount(typedCents(m_cost->text()).value_or(0));
+    f.salePrice = Cents::typed(m_sale->text()).value_or(Cents());
+    f.costPrice = Cents::typed(m_cost->text()).value_or(Cents());
     f.stockQty = wholeNumber(m_stock->text()).value_or(0);
     return f;
 }

@@ -297,7 +297,7 @@ BudgetForm BudgetBuilderScreen::form() const {
     f.serviceLabel = m_draft.isProduct() ? f.name : m_lines->serviceLabel();
     f.kind = m_draft.kind;
     f.chargeExpenses = m_draft.chargeExpenses;
-    f.serviceAmount = budget_figures::saleOf(lines(ListKind::Items)).units();
+    f.serviceAmount = budget_figures::saleOf(lines(ListKind::Items));
     f.currency = m_draft.currency;
     f.exchangeRate = isForeign() ? budget_figures::rate(m_draft.rateText) : 1.0;
     if (!m_lines->marginText().trimmed().isEmpty())

@@ -259,8 +259,8 @@ void TicketEventPage::writeDrafted(const TicketEvent &event, std::function<void(
         form.kind = extra ? QStringLiteral("extra") : QStringLiteral("plato");
         form.name = d.name;
         form.quantity = d.quantity;
-        form.cost = d.cost.units();
-        form.price = d.price.units();
+        form.cost = d.cost;
+        form.price = d.price;
         if (extra && run->plates.contains(d.parent.toLower()))
             form.parentId = run->plates.value(d.parent.toLower());
         auto keep = next.lock();

@@ -451,9 +451,9 @@ void TicketPurchaseSheet::collect() {
             return;
         const Cents paid = *amount;
         const qint64 eventId = self->m_event.id;
-        const QString key = self->m_payKey.forContent(TicketsApi::paymentContent(eventId, ids, paid.units()));
+        const QString key = self->m_payKey.forContent(TicketsApi::paymentContent(eventId, ids, paid));
         self->m_calls.push_back(self->m_api.tickets().collectOnTickets(
-            eventId, ids, paid.units(), key, self, [self, paid, currency](Result<QList<Ticket>> r) {
+            eventId, ids, paid, key, self, [self, paid, currency](Result<QList<Ticket>> r) {
                 if (!self)
                     return;
                 emit self->answered();

@@ -215,7 +215,7 @@ void TicketSellScreen::send(Cents) {
     QPointer<TicketSellScreen> self(this);
     const QList<TicketOrderLine> lines = m_basket.lines();
     const QString name = m_name->trimmedText();
-    const std::optional<double> paid = m_paid ? std::optional(m_paid->units()) : std::nullopt;
+    const std::optional<Cents> paid = m_paid;
     const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines, name, phone, paid));
     m_sale = m_api.tickets().sellTickets(m_event.id, lines, name, phone, paid, key, this,
         [self, phone](Result<QList<Ticket>> r) {
