@@ -244,6 +244,10 @@ int measure(const QStringList &args) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The memory read with the board open is the app's: the answer this
+    // benchmark kept for the list goes first.
+    answer.reset();
+
     // The board: from its answer to the first full paint of the cells on view.
     for (int i = 0; i < kOpens; ++i) {
         QElapsedTimer clock;

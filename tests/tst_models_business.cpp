@@ -2,6 +2,7 @@
 #include "core/iso_time.h"
 #include "models/debts.h"
 #include "models/marketplace.h"
+#include "models/quotes.h"
 #include "models/tax.h"
 #include "models/team.h"
 #include "models/tickets.h"
@@ -23,6 +24,14 @@ void fixClock(const QDate &date, const QTime &time = QTime(12, 0)) {
 
 std::optional<QDate> dateOf(const std::optional<QDateTime> &dt) {
     return dt ? std::optional<QDate>(dt->date()) : std::nullopt;
+}
+
+// Whether two records read in turn from the same text hold the text
+// `field` gives as one QString, as a long list's records should.
+template <typename T, typename Field>
+bool heldOnce(const QByteArray &json, Field field) {
+    const T a = read<T>(json), b = read<T>(json);
+    return field(a).isSharedWith(field(b));
 }
 
 } // namespace
@@ -901,6 +910,23 @@ private slots:
         QCOMPARE(*c.lastAt, QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC));
         QCOMPARE(c.total, std::optional<double>(0.0));
         QVERIFY(readFails<Conversation>(R"({"lastAt":1})"));
+    }
+
+    // What repeats from record to record in a long list (a status, a
+    // customer, a purchase's holder, a line's label) is held once.
+    void repeatedTextsHeldOnce() {
+        const QByteArray quote = R"({"id":1,"name":"Boda","status":"sent","customerName":"Ana Ríos",
+            "occurredAt":"2025-03-10","items":[{"label":"Movilidad","kind":"expense"}]})";
+        QVERIFY(heldOnce<Budget>(quote, [](const Budget &b) { return b.status; }));
+        QVERIFY(heldOnce<Budget>(quote, [](const Budget &b) { return *b.customerName; }));
+        QVERIFY(heldOnce<Budget>(quote, [](const Budget &b) { return b.items.first().label; }));
+        const QByteArray ticket = R"({"id":1,"status":"sold","productName":"Rifa","holderName":"Rosa Quispe"})";
+        QVERIFY(heldOnce<Ticket>(ticket, [](const Ticket &t) { return *t.holderName; }));
+        QVERIFY(heldOnce<Ticket>(ticket, [](const Ticket &t) { return t.productName; }));
+        const QByteArray order = R"({"id":1,"createdAt":"2025-03-10","customerName":"Ana Ríos","items":[{"name":"Pan"}]})";
+        QVERIFY(heldOnce<CustomerOrder>(order, [](const CustomerOrder &o) { return o.customerName; }));
+        QVERIFY(heldOnce<CustomerOrder>(order, [](const CustomerOrder &o) { return o.items.first().name; }));
+        QVERIFY(heldOnce<Debt>(R"({"id":1,"partyName":"Ana Ríos"})", [](const Debt &d) { return d.partyName; }));
     }
 
     // Address lookup records.

@@ -62,14 +62,15 @@ bool DebtInstalment::dueNow(const QDateTime &bookNow) const {
 Debt Debt::fromJson(const JsonReader &r) {
     Debt d;
     d.id = r.requiredInteger("id");
-    d.direction = r.text("direction", d.direction);
+    // A party's name repeats on each of their debts.
+    d.direction = r.sharedText("direction", d.direction);
     d.partyId = r.integerOpt("partyId");
-    d.partyName = r.text("partyName");
+    d.partyName = r.sharedText("partyName");
     d.description = r.textOpt("description");
     d.amount = r.cents("amount");
     d.paid = r.cents("paid");
     d.outstanding = r.cents("outstanding");
-    d.currency = r.textOpt("currency");
+    d.currency = r.sharedTextOpt("currency");
     d.issuedAt = r.lenientInstant("issuedAt").value_or(Clock::now());
     d.dueAt = r.lenientInstant("dueAt");
     d.settled = r.flag("settled");

@@ -142,8 +142,8 @@ QJsonObject CartLine::toJson() const {
 
 CustomerOrderLine CustomerOrderLine::fromJson(const JsonReader &r) {
     CustomerOrderLine l;
-    l.name = r.text("name");
-    l.variant = r.textOpt("variant");
+    l.name = r.sharedText("name");
+    l.variant = r.sharedTextOpt("variant");
     l.quantity = r.whole("quantity");
     l.lineTotal = r.cents("lineTotal");
     l.productExists = r.flag("productExists", true);
@@ -154,11 +154,12 @@ CustomerOrderLine CustomerOrderLine::fromJson(const JsonReader &r) {
 CustomerOrder CustomerOrder::fromJson(const JsonReader &r) {
     CustomerOrder o;
     o.id = r.requiredInteger("id");
-    o.status = r.text("status", o.status);
-    o.customerName = r.text("customerName");
-    o.customerPhone = r.textOpt("customerPhone");
+    // A customer's name and phone repeat on each of their orders.
+    o.status = r.sharedText("status", o.status);
+    o.customerName = r.sharedText("customerName");
+    o.customerPhone = r.sharedTextOpt("customerPhone");
     o.note = r.textOpt("note");
-    o.paidWith = r.textOpt("paidWith");
+    o.paidWith = r.sharedTextOpt("paidWith");
     o.voucherUrl = r.textOpt("voucherUrl");
     o.voucherName = r.textOpt("voucherName");
     o.total = r.cents("total");
@@ -167,8 +168,8 @@ CustomerOrder CustomerOrder::fromJson(const JsonReader &r) {
     o.saleCancelled = r.flag("saleCancelled");
     o.createdAt = r.requiredInstant("createdAt");
     o.deliveredAt = r.strictInstant("deliveredAt");
-    o.fulfilment = r.text("fulfilment", o.fulfilment);
-    o.deliveryAddress = r.textOpt("deliveryAddress");
+    o.fulfilment = r.sharedText("fulfilment", o.fulfilment);
+    o.deliveryAddress = r.sharedTextOpt("deliveryAddress");
     o.deliveryLat = r.amountOpt("deliveryLat");
     o.deliveryLng = r.amountOpt("deliveryLng");
     o.unreadMessages = r.whole("unreadMessages");

@@ -6,8 +6,8 @@
 
 BudgetItem BudgetItem::fromJson(const JsonReader &r) {
     BudgetItem i;
-    i.label = r.text("label");
-    i.kind = r.text("kind", i.kind);
+    i.label = r.sharedText("label");
+    i.kind = r.sharedText("kind", i.kind);
     i.amount = r.cents("amount");
     i.price = r.cents("price");
     i.quantity = r.whole("quantity", 1);
@@ -35,7 +35,7 @@ PaymentInstalment PaymentInstalment::fromJson(const JsonReader &r) {
     PaymentInstalment p;
     r.textOpt("dueDate");
     p.percent = r.amount("percent");
-    p.note = r.textOpt("note");
+    p.note = r.sharedTextOpt("note");
     p.dueDate = r.lenientInstant("dueDate");
     return p;
 }
@@ -54,10 +54,10 @@ QuoteInstalment QuoteInstalment::fromJson(const JsonReader &r) {
     q.position = r.whole("position");
     r.amountOpt("percent");
     q.amount = r.cents("amount");
-    q.note = r.textOpt("note");
+    q.note = r.sharedTextOpt("note");
     q.dueDate = r.lenientInstant("dueDate");
     q.paidAt = r.lenientInstant("paidAt");
-    q.paidWith = r.textOpt("paidWith");
+    q.paidWith = r.sharedTextOpt("paidWith");
     q.overdue = r.flag("overdue");
     r.wholeOpt("saleId");
     q.receiptNumber = r.textOpt("receiptNumber");
@@ -68,34 +68,35 @@ QuoteInstalment QuoteInstalment::fromJson(const JsonReader &r) {
 Budget Budget::fromJson(const JsonReader &r) {
     Budget b;
     b.id = r.requiredInteger("id");
-    b.currency = r.text("currency", b.currency);
+    b.currency = r.sharedText("currency", b.currency);
     b.exchangeRate = r.amount("exchangeRate", 1);
     if (!r.amountOpt("quoteTotalInActivityCurrency"))
         r.amountOpt("quoteTotal");
     b.name = r.requiredText("name");
-    b.serviceLabel = r.text("serviceLabel");
-    b.kind = r.text("kind", b.kind);
+    b.serviceLabel = r.sharedText("serviceLabel");
+    b.kind = r.sharedText("kind", b.kind);
     b.chargeExpenses = r.flag("chargeExpenses");
     b.serviceAmount = r.cents("serviceAmount");
     b.expenseTotal = r.cents("expenseTotal");
     b.margin = r.cents("margin");
-    b.status = r.text("status", b.status);
+    b.status = r.sharedText("status", b.status);
     r.textOpt("publicUrl");
-    b.signerName = r.textOpt("signerName");
+    b.signerName = r.sharedTextOpt("signerName");
     r.strictInstant("sentAt");
     r.strictInstant("approvedAt");
     b.archivedAt = r.strictInstant("archivedAt");
     b.customerId = r.integerOpt("customerId");
-    b.customerName = r.textOpt("customerName");
-    b.customerFirstName = r.textOpt("customerFirstName");
-    b.customerLastName = r.textOpt("customerLastName");
-    b.customerEmail = r.textOpt("customerEmail");
-    b.customerPhone = r.textOpt("customerPhone");
-    b.customerDocument = r.textOpt("customerDocument");
-    b.customerAddress = r.textOpt("customerAddress");
+    // A customer's details repeat on each of their quotes.
+    b.customerName = r.sharedTextOpt("customerName");
+    b.customerFirstName = r.sharedTextOpt("customerFirstName");
+    b.customerLastName = r.sharedTextOpt("customerLastName");
+    b.customerEmail = r.sharedTextOpt("customerEmail");
+    b.customerPhone = r.sharedTextOpt("customerPhone");
+    b.customerDocument = r.sharedTextOpt("customerDocument");
+    b.customerAddress = r.sharedTextOpt("customerAddress");
     b.eventDate = r.zoneKeptInstant("eventDate");
-    b.eventLocation = r.textOpt("eventLocation");
-    b.paymentTermsLabel = r.textOpt("paymentTermsLabel");
+    b.eventLocation = r.sharedTextOpt("eventLocation");
+    b.paymentTermsLabel = r.sharedTextOpt("paymentTermsLabel");
     b.paymentInstalments = r.list<PaymentInstalment>("paymentInstalments");
     b.instalments = r.list<QuoteInstalment>("instalments");
     b.paidTotal = r.cents("paidTotal");

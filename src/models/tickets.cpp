@@ -101,20 +101,21 @@ Ticket Ticket::fromJson(const JsonReader &r) {
     t.id = r.requiredInteger("id");
     t.number = r.whole("number");
     t.code = r.text("code");
-    t.status = r.text("status", t.status);
+    t.status = r.sharedText("status", t.status);
     t.price = r.cents("price");
     // Without a figure the ticket counts as paid: an unpaid amount is never assumed.
     const auto paid = r.value("paid");
     t.paid = paid ? paidFrom(*paid) : t.price;
     t.productId = r.whole("productId");
-    t.productName = r.text("productName");
-    t.what = r.textOpt("what");
-    t.holderName = r.textOpt("holderName");
-    t.holderPhone = r.textOpt("holderPhone");
-    t.sellerName = r.textOpt("sellerName");
-    t.sellerPaysTo = r.textOpt("sellerPaysTo");
+    // The tickets of one purchase, product or seller repeat these.
+    t.productName = r.sharedText("productName");
+    t.what = r.sharedTextOpt("what");
+    t.holderName = r.sharedTextOpt("holderName");
+    t.holderPhone = r.sharedTextOpt("holderPhone");
+    t.sellerName = r.sharedTextOpt("sellerName");
+    t.sellerPaysTo = r.sharedTextOpt("sellerPaysTo");
     t.saleId = r.wholeOpt("saleId");
-    t.soldBy = r.textOpt("soldBy");
+    t.soldBy = r.sharedTextOpt("soldBy");
     t.redeemedAt = r.lenientInstant("redeemedAt");
     t.qrUrl = r.textOpt("qrUrl");
     t.imageUrl = r.textOpt("imageUrl");
