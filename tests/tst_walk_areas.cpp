@@ -415,8 +415,9 @@ private slots:
         QVERIFY(quotes);
         // The first quote whose payments hold a receipt that can be shared.
         bool found = false;
-        auto *card = quotes->findChild<QWidget *>(QStringLiteral("budget_%1").arg(due->integer("id")));
-        QVERIFY(card);
+        // The list draws its cards once the answer is read, which on a slow machine is well after it was sent.
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = quotes->findChild<QWidget *>(QStringLiteral("budget_%1").arg(due->integer("id")))));
         for (QAbstractButton *payments : card->findChildren<QAbstractButton *>(QStringLiteral("budgetPayments"))) {
             payments->click();
             QWidget *sheet = opened(w, "QuotePaymentsSheet");
