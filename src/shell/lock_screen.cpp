@@ -8,6 +8,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -74,7 +75,7 @@ LockScreen::LockScreen(Session &session, AppLock &lock, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setProperty("focusRing", false);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 0, 28, 8);
+    column->setContentsMargins(28, 0, 28, Metrics::kSpace8);
     column->setSpacing(0);
     column->addStretch();
 
@@ -82,7 +83,7 @@ LockScreen::LockScreen(Session &session, AppLock &lock, QWidget *parent)
     m_logo = new TextLabel(QStringLiteral("Tarvik"), TextStyle::Display, ColorRole::Primary, this);
     m_logo->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_logo);
-    column->addSpacing(40);
+    column->addSpacing(Metrics::kSpace40);
 
     m_badge = new LockBadge(this);
     column->addWidget(m_badge, 0, Qt::AlignHCenter);
@@ -95,7 +96,7 @@ LockScreen::LockScreen(Session &session, AppLock &lock, QWidget *parent)
     titleFont.setPixelSize(17);
     m_title->setFont(titleFont);
     column->addWidget(m_title);
-    column->addSpacing(6);
+    column->addSpacing(Metrics::kSpace6);
 
     m_message = new TextLabel({}, TextStyle::Small, ColorRole::Muted, this);
     m_message->setObjectName(QStringLiteral("lockMessage"));

@@ -8,6 +8,7 @@
 #include "ui/kit/card.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -36,14 +37,14 @@ UnlockPrompt::UnlockPrompt(const QString &reason, std::function<void(bool)> done
     setFocusPolicy(Qt::StrongFocus);
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24);
     outer->addStretch();
     auto *card = new Card(this);
     card->setMaximumWidth(380);
     card->setMinimumWidth(300);
     QVBoxLayout *body = card->body();
-    body->setContentsMargins(24, 24, 24, 20);
-    body->setSpacing(10);
+    body->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
+    body->setSpacing(Metrics::kSpace10);
 
     auto *icon = new IconView(QStringLiteral("lock"), 32, ColorRole::Primary, card);
     body->addWidget(icon, 0, Qt::AlignHCenter);
@@ -66,7 +67,7 @@ UnlockPrompt::UnlockPrompt(const QString &reason, std::function<void(bool)> done
     body->addWidget(m_password);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(Metrics::kSpace10);
     m_cancel = new Button(tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel")), Button::Kind::Outline, card);
     m_cancel->setObjectName(QStringLiteral("unlockCancel"));
     m_cancel->setCompact(true);

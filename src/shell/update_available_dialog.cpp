@@ -8,6 +8,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/natural_height.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -66,7 +67,7 @@ protected:
         }
         p.setBrush(themeColor(ColorRole::Surface));
         p.setPen(QPen(themeColor(ColorRole::Divider), 1));
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Metrics::kRadius20, Metrics::kRadius20);
         Icon::paint(&p, QRectF(box.center() - QPointF(15, 15), QSizeF(30, 30)), QStringLiteral("system_update"),
                     themeColor(ColorRole::Primary));
     }
@@ -117,7 +118,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(themeColor(ColorRole::FieldFill));
-        p.drawRoundedRect(rect(), 16, 16);
+        p.drawRoundedRect(rect(), Metrics::kRadius16, Metrics::kRadius16);
     }
 };
 
@@ -160,7 +161,7 @@ void UpdateAvailableDialog::setupBody() {
     body->setSpacing(0);
     auto *pill = new VersionPill(m_installed + QStringLiteral(" → ") + m_manifest.latest, m_body);
     body->addWidget(pill, 0, Qt::AlignHCenter);
-    body->addSpacing(14);
+    body->addSpacing(Metrics::kSpace14);
 
     QFont titleFont = themeFont(TextStyle::Title);
     titleFont.setWeight(QFont::ExtraBold);
@@ -171,7 +172,7 @@ void UpdateAvailableDialog::setupBody() {
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
     body->addWidget(m_title);
-    body->addSpacing(8);
+    body->addSpacing(Metrics::kSpace8);
     m_line = new TextLabel(QString(), TextStyle::Body, ColorRole::Muted, m_body);
     m_line->setObjectName(QStringLiteral("updateLine"));
     m_line->setAlignment(Qt::AlignHCenter);
@@ -181,8 +182,8 @@ void UpdateAvailableDialog::setupBody() {
     m_notesBox = new NotesBox(m_body);
     m_notesBox->setObjectName(QStringLiteral("updateNotes"));
     m_notes = new QVBoxLayout(m_notesBox);
-    m_notes->setContentsMargins(16, 14, 16, 14);
-    m_notes->setSpacing(8);
+    m_notes->setContentsMargins(Metrics::kSpace16, Metrics::kSpace14, Metrics::kSpace16, Metrics::kSpace14);
+    m_notes->setSpacing(Metrics::kSpace8);
     body->addSpacing(18);
     body->addWidget(m_notesBox);
 }
@@ -191,8 +192,8 @@ void UpdateAvailableDialog::setupButtons() {
     m_buttons = new QWidget(this);
     m_buttons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *buttons = new QVBoxLayout(m_buttons);
-    buttons->setContentsMargins(24, 16, 24, 20);
-    buttons->setSpacing(6);
+    buttons->setContentsMargins(Metrics::kSpace24, Metrics::kSpace16, Metrics::kSpace24, Metrics::kSpace20);
+    buttons->setSpacing(Metrics::kSpace6);
     m_update = new Button(QString(), Button::Kind::Primary, m_buttons);
     m_update->setObjectName(QStringLiteral("updateNow"));
     m_update->setDefault(true);
@@ -230,7 +231,7 @@ void UpdateAvailableDialog::retranslate() {
         auto *row = new QWidget(m_notesBox);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(10);
+        rowLayout->setSpacing(Metrics::kSpace10);
         auto *mark = new QWidget(row);
         auto *markColumn = new QVBoxLayout(mark);
         markColumn->setContentsMargins(0, 3, 0, 0);

@@ -5,6 +5,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -88,15 +89,15 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Metrics::kSpace6);
     m_label = new TextLabel(label, TextStyle::Label, ColorRole::Muted, this);
     column->addWidget(m_label);
 
     m_box = new QFrame(this);
     m_box->setProperty("field", true);
     auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(14, 6, 6, 6);
-    row->setSpacing(8);
+    row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace6, Metrics::kSpace6, Metrics::kSpace6);
+    row->setSpacing(Metrics::kSpace8);
     row->addWidget(new IconView(QStringLiteral("place"), 20, ColorRole::Muted, m_box), 0, Qt::AlignVCenter);
     m_edit = new QPlainTextEdit(m_box);
     m_edit->setObjectName(QStringLiteral("addressEdit"));
@@ -130,7 +131,7 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     m_list->setObjectName(QStringLiteral("addressSuggestions"));
     m_list->setProperty("card", true);
     m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(1, 4, 1, 4);
+    m_listLayout->setContentsMargins(1, Metrics::kSpace4, 1, Metrics::kSpace4);
     m_listLayout->setSpacing(0);
     m_list->hide();
     column->addWidget(m_list);

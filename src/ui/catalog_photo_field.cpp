@@ -6,6 +6,7 @@
 #include "ui/icon.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/remote_image.h"
 #include "ui/theme.h"
 
@@ -49,7 +50,7 @@ protected:
             QColor shade = m_color;
             shade.setAlphaF(0.08);
             QPainterPath hover;
-            hover.addRoundedRect(QRectF(rect()), 10, 10);
+            hover.addRoundedRect(QRectF(rect()), Metrics::kRadius10, Metrics::kRadius10);
             p.fillPath(hover, shade);
         }
         const QRectF icon(8, (height() - 18) / 2.0, 18, 18);
@@ -166,11 +167,11 @@ CatalogPhotoField::CatalogPhotoField(QWidget *parent, ImageCache *cache)
     setObjectName(QStringLiteral("catalogPhotoField"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    row->setSpacing(Metrics::kSpace14);
     row->addWidget(m_preview, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
-    column->setSpacing(4);
+    column->setSpacing(Metrics::kSpace4);
     m_label = new TextLabel({}, TextStyle::Label, ColorRole::Muted, this);
     column->addWidget(m_label);
     auto *actions = new QWidget(this);

@@ -3,6 +3,7 @@
 #include "l10n/locale_controller.h"
 #include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
@@ -11,8 +12,8 @@
 ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
     setObjectName(QStringLiteral("confirmDialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
+    column->setSpacing(Metrics::kSpace10);
     auto *title = new TextLabel(options.title, TextStyle::TitleMedium, ColorRole::Text, this);
     title->setWordWrap(true);
     column->addWidget(title);
@@ -20,10 +21,10 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
     message->setWordWrap(true);
     message->setVisible(!options.message.isEmpty());
     column->addWidget(message);
-    column->addSpacing(8);
+    column->addSpacing(Metrics::kSpace8);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(Metrics::kSpace10);
     auto *no = new Button(options.cancelText.isEmpty() ? tr2(QStringLiteral("Cancelar"), QStringLiteral("Cancel"))
                                                        : options.cancelText,
                           Button::Kind::Outline, this);

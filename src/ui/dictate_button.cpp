@@ -3,6 +3,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/speech_recognizer.h"
 #include "ui/icon.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -50,7 +51,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        shape.addRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
         p.fillPath(shape, m_background);
         const QRectF icon(m_padX, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
         Icon::paint(&p, icon, m_icon, m_foreground);

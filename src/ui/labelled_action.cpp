@@ -2,6 +2,7 @@
 
 #include "ui/icon.h"
 #include "ui/kit/icon_button.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
@@ -57,7 +58,7 @@ void LabelledAction::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown()) {
         QPainterPath ripple;
-        ripple.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        ripple.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Metrics::kRadius12, Metrics::kRadius12);
         QColor shade = themeColor(ColorRole::Text);
         shade.setAlphaF(isDown() ? 0.10 : 0.05);
         p.fillPath(ripple, shade);

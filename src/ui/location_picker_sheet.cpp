@@ -49,7 +49,7 @@ protected:
         tint.setAlphaF(0.10);
         const QRectF square(16, (height() - 38) / 2.0, 38, 38);
         QPainterPath tile;
-        tile.addRoundedRect(square, 10, 10);
+        tile.addRoundedRect(square, Metrics::kRadius10, Metrics::kRadius10);
         p.fillPath(tile, tint);
         Icon::paint(&p, square.adjusted(9, 9, -9, -9), QStringLiteral("location_on"), primary);
         Icon::paint(&p, QRectF(width() - 36, (height() - 20) / 2.0, 20, 20), QStringLiteral("north_east"),
@@ -116,13 +116,13 @@ LocationPickerSheet::LocationPickerSheet(LocationsFetch fetch, QWidget *parent)
     setObjectName(QStringLiteral("locationPickerSheet"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Metrics::kSpace8);
 
     m_box = new QFrame(this);
     m_box->setProperty("field", true);
     auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(14, 4, 6, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(Metrics::kSpace14, Metrics::kSpace4, Metrics::kSpace6, Metrics::kSpace4);
+    row->setSpacing(Metrics::kSpace8);
     row->addWidget(new IconView(QStringLiteral("search"), 20, ColorRole::Muted, m_box));
     m_edit = new QLineEdit(m_box);
     m_edit->setObjectName(QStringLiteral("locationSearch"));
@@ -138,7 +138,7 @@ LocationPickerSheet::LocationPickerSheet(LocationsFetch fetch, QWidget *parent)
     row->addWidget(m_clear);
     m_box->setFixedHeight(48);
     auto *boxRow = new QHBoxLayout;
-    boxRow->setContentsMargins(16, 0, 16, 0);
+    boxRow->setContentsMargins(Metrics::kSpace16, 0, Metrics::kSpace16, 0);
     boxRow->addWidget(m_box);
     column->addLayout(boxRow);
 
@@ -149,7 +149,7 @@ LocationPickerSheet::LocationPickerSheet(LocationsFetch fetch, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listBody = new QWidget(m_scroll);
     m_listLayout = new QVBoxLayout(m_listBody);
-    m_listLayout->setContentsMargins(0, 0, 0, 12);
+    m_listLayout->setContentsMargins(0, 0, 0, Metrics::kSpace12);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_listBody);
     // setWidget paints the body in the window colour; the sheet's white shows through instead.

@@ -3,6 +3,7 @@
 #include "ui/kit/divider_line.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/section_header.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QVBoxLayout>
@@ -10,8 +11,8 @@
 OptionsSheet::OptionsSheet(const QString &heading, const QList<SheetOption> &options) {
     setObjectName(QStringLiteral("optionsSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 0, 12, 16);
-    column->setSpacing(2);
+    column->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace12, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace2);
     if (!heading.isEmpty())
         column->addWidget(new SectionHeader(heading, this));
     for (int i = 0; i < options.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "ui/icon.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
@@ -31,7 +32,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || isDown()) {
             QPainterPath hover;
-            hover.addRoundedRect(QRectF(rect()), 12, 12);
+            hover.addRoundedRect(QRectF(rect()), Metrics::kRadius12, Metrics::kRadius12);
             QColor shade = themeColor(ColorRole::Text);
             shade.setAlphaF(0.04);
             p.fillPath(hover, shade);
@@ -41,7 +42,7 @@ protected:
         tint.setAlphaF(0.12);
         const QRectF square(8, (height() - 40) / 2.0, 40, 40);
         QPainterPath tile;
-        tile.addRoundedRect(square, 12, 12);
+        tile.addRoundedRect(square, Metrics::kRadius12, Metrics::kRadius12);
         p.fillPath(tile, tint);
         Icon::paint(&p, square.adjusted(9, 9, -9, -9), m_icon, color);
         p.setFont(themeFont(TextStyle::BodyStrong));
@@ -63,13 +64,13 @@ private:
 PickSourceSheet::PickSourceSheet(const PickSourceLabels &labels, bool cameraRow, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pickSourceSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 0, 12, 16);
-    column->setSpacing(2);
+    column->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace12, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace2);
     auto *title = new TextLabel(labels.title, TextStyle::TitleMedium, ColorRole::Text, this);
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::ExtraBold);
     title->setFont(titleFont);
-    title->setContentsMargins(8, 0, 8, 8);
+    title->setContentsMargins(Metrics::kSpace8, 0, Metrics::kSpace8, Metrics::kSpace8);
     column->addWidget(title);
 
     auto addRow = [this, column](const QString &name, const QString &icon, ColorRole role, const QString &label,
@@ -91,9 +92,9 @@ PickSourceSheet::PickSourceSheet(const PickSourceLabels &labels, bool cameraRow,
         addRow(QStringLiteral("pickFile"), QStringLiteral("description"), ColorRole::Attention, *labels.file,
                PickSource::File, false);
     if (labels.remove) {
-        column->addSpacing(4);
+        column->addSpacing(Metrics::kSpace4);
         column->addWidget(new DividerLine(Qt::Horizontal, 0, this));
-        column->addSpacing(4);
+        column->addSpacing(Metrics::kSpace4);
         addRow(QStringLiteral("pickRemove"), QStringLiteral("delete"), ColorRole::Danger, *labels.remove,
                PickSource::Remove, true);
     }

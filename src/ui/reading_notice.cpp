@@ -3,6 +3,7 @@
 #include "l10n/locale_controller.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 
@@ -32,7 +33,7 @@ public:
         setObjectName(QStringLiteral("readingNotice"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(28, 28, 28, 28);
-        column->setSpacing(14);
+        column->setSpacing(Metrics::kSpace14);
         column->addWidget(new Spinner(40, ColorRole::Primary, this), 0, Qt::AlignHCenter);
         m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
         QFont bold = m_title->font();

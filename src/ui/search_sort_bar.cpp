@@ -5,6 +5,7 @@
 #include "ui/is_short_screen.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ SearchSortBar::SearchSortBar(const QString &hint, QWidget *parent) : QWidget(par
     m_box->setProperty("searchBox", true);
     m_box->setCursor(Qt::IBeamCursor);
     m_boxLayout = new QHBoxLayout(m_box);
-    m_boxLayout->setSpacing(6);
+    m_boxLayout->setSpacing(Metrics::kSpace6);
 
     m_magnifier = new IconView(QStringLiteral("search"), 20, ColorRole::Hint, m_box);
     m_boxLayout->addWidget(m_magnifier);
@@ -131,7 +132,7 @@ void SearchSortBar::applyCompact(bool compact) {
     m_compact = compact;
     m_outer->setContentsMargins(16, compact ? 6 : 8, 16, compact ? 4 : 6);
     m_box->setFixedHeight(compact ? 38 : 44);
-    m_boxLayout->setContentsMargins(12, 0, 6, 0);
+    m_boxLayout->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace6, 0);
     QFont font = themeFont(TextStyle::Body);
     font.setPixelSize(compact ? 13 : 14);
     m_edit->setFont(font);

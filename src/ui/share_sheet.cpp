@@ -8,6 +8,7 @@
 #include "ui/icon.h"
 #include "ui/kit/list_row.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/save_as.h"
 #include "ui/snack_bar.h"
@@ -187,8 +188,8 @@ QStringList ShareSheet::emailArguments(const ShareContent &content) {
 ShareSheet::ShareSheet(const ShareContent &content, QWidget *parent) : QWidget(parent), m_content(content) {
     setObjectName(QStringLiteral("shareSheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 0, 16, 16);
-    column->setSpacing(8);
+    column->setContentsMargins(Metrics::kSpace16, 0, Metrics::kSpace16, Metrics::kSpace16);
+    column->setSpacing(Metrics::kSpace8);
     setupHeader();
     setupChannels();
 }
@@ -197,13 +198,13 @@ void ShareSheet::setupHeader() {
     auto *column = static_cast<QVBoxLayout *>(layout());
     auto *title = new TextLabel(tr2(QStringLiteral("Compartir"), QStringLiteral("Share")), TextStyle::TitleMedium,
                                 ColorRole::Text, this);
-    title->setContentsMargins(4, 0, 4, 4);
+    title->setContentsMargins(Metrics::kSpace4, 0, Metrics::kSpace4, Metrics::kSpace4);
     column->addWidget(title);
     if (!m_content.filePath.isEmpty()) {
         auto *file = new QWidget(this);
         auto *row = new QHBoxLayout(file);
-        row->setContentsMargins(4, 0, 4, 0);
-        row->setSpacing(8);
+        row->setContentsMargins(Metrics::kSpace4, 0, Metrics::kSpace4, 0);
+        row->setSpacing(Metrics::kSpace8);
         row->addWidget(new IconView(fileIcon(m_content), 20, ColorRole::Muted, file));
         auto *name = new TextLabel(QFileInfo(m_content.filePath).fileName(), TextStyle::BodyStrong, ColorRole::Text,
                                    file);
@@ -215,8 +216,8 @@ void ShareSheet::setupHeader() {
     if (!m_content.filePaths.isEmpty()) {
         auto *files = new QWidget(this);
         auto *row = new QHBoxLayout(files);
-        row->setContentsMargins(4, 0, 4, 0);
-        row->setSpacing(8);
+        row->setContentsMargins(Metrics::kSpace4, 0, Metrics::kSpace4, 0);
+        row->setSpacing(Metrics::kSpace8);
         row->addWidget(new IconView(QStringLiteral("collections"), 20, ColorRole::Muted, files));
         QStringList names;
         for (const QString &path : m_content.filePaths)
@@ -231,11 +232,11 @@ void ShareSheet::setupHeader() {
         auto *box = new QFrame(this);
         box->setProperty("field", true);
         auto *inside = new QVBoxLayout(box);
-        inside->setContentsMargins(14, 12, 14, 12);
+        inside->setContentsMargins(Metrics::kSpace14, Metrics::kSpace12, Metrics::kSpace14, Metrics::kSpace12);
         inside->addWidget(new MessagePreview(m_content.text, box));
         column->addWidget(box);
     }
-    column->addSpacing(4);
+    column->addSpacing(Metrics::kSpace4);
 }
 
 void ShareSheet::setupChannels() {

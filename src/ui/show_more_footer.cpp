@@ -3,6 +3,7 @@
 #include "l10n/locale_controller.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QVBoxLayout>
 
@@ -13,7 +14,7 @@ ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent) : QWidget(
     column->setSpacing(0);
     auto *spinner = new Spinner(18, ColorRole::Primary, this);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    column->addSpacing(Metrics::kSpace10);
     m_title = new TextLabel({}, TextStyle::Label, ColorRole::Muted, this);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(13);

@@ -2,14 +2,15 @@
 
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
 
 AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 12, 8);
-    row->setSpacing(6);
+    row->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace12, Metrics::kSpace8);
+    row->setSpacing(Metrics::kSpace6);
     m_back = new IconButton(QStringLiteral("arrow_back"), {}, this);
     m_back->setObjectName(QStringLiteral("back"));
     Navigator::markBack(m_back);
@@ -19,10 +20,10 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addSpacing(4);
+    row->addSpacing(Metrics::kSpace4);
     row->addWidget(m_title, 1);
     m_actions = new QHBoxLayout;
-    m_actions->setSpacing(4);
+    m_actions->setSpacing(Metrics::kSpace4);
     row->addLayout(m_actions);
     setFixedHeight(60);
     connect(m_back, &QAbstractButton::clicked, this, [this] {

@@ -2,18 +2,19 @@
 
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QVBoxLayout>
 
 EmptyState::EmptyState(const QString &iconName, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("emptyState"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace32, Metrics::kSpace24, Metrics::kSpace32);
+    column->setSpacing(Metrics::kSpace10);
     m_icon = new IconTile(iconName, ColorRole::Muted, ColorRole::FieldFill, 72, this);
     m_icon->setRound(true);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    column->addSpacing(6);
+    column->addSpacing(Metrics::kSpace6);
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);

@@ -4,18 +4,19 @@
 #include "ui/kit/button.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QVBoxLayout>
 
 ErrorState::ErrorState(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("errorState"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
+    column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace32, Metrics::kSpace24, Metrics::kSpace32);
+    column->setSpacing(Metrics::kSpace10);
     auto *icon = new IconTile(QStringLiteral("cloud_off"), ColorRole::Danger, ColorRole::DangerTint, 72, this);
     icon->setRound(true);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(6);
+    column->addSpacing(Metrics::kSpace6);
     m_title = new TextLabel({}, TextStyle::TitleMedium, ColorRole::Text, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
@@ -24,7 +25,7 @@ ErrorState::ErrorState(QWidget *parent) : QWidget(parent) {
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     column->addWidget(m_message);
-    column->addSpacing(6);
+    column->addSpacing(Metrics::kSpace6);
     m_retry = new Button({}, Button::Kind::Primary, this);
     m_retry->setObjectName(QStringLiteral("retry"));
     m_retry->setCompact(true);

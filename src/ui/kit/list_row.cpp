@@ -3,6 +3,7 @@
 #include "ui/icon.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,10 +17,10 @@ ListRow::ListRow(const QString &title, QWidget *parent) : QAbstractButton(parent
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
+    row->setContentsMargins(Metrics::kSpace12, Metrics::kSpace10, Metrics::kSpace12, Metrics::kSpace10);
+    row->setSpacing(Metrics::kSpace12);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Metrics::kSpace2);
     m_title = new TextLabel(title, TextStyle::BodyStrong, ColorRole::Text, this);
     m_subtitle = new TextLabel({}, TextStyle::Caption, ColorRole::Muted, this);
     // A long subtitle goes on to more lines rather than widening its menu past the window.
@@ -99,5 +100,5 @@ void ListRow::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(isDown() ? themeColor(ColorRole::Tint) : themeColor(ColorRole::FieldFill));
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
+    p.drawRoundedRect(QRectF(rect()), Metrics::kRadius14, Metrics::kRadius14);
 }

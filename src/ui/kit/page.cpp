@@ -1,6 +1,7 @@
 #include "ui/kit/page.h"
 
 #include "ui/kit/app_bar.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -20,12 +21,12 @@ Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(20, 4, 20, 24);
+    centre->setContentsMargins(Metrics::kSpace20, Metrics::kSpace4, Metrics::kSpace20, Metrics::kSpace24);
     m_column = new QWidget(holder);
     m_column->setMaximumWidth(720);
     m_body = new QVBoxLayout(m_column);
     m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(14);
+    m_body->setSpacing(Metrics::kSpace14);
     m_body->setAlignment(Qt::AlignTop);
     centre->addWidget(m_column);
     m_scroll->setWidget(holder);

@@ -2,12 +2,13 @@
 
 #include "ui/kit/button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
 
 SectionHeader::SectionHeader(const QString &title, QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 8, 0, 4);
+    row->setContentsMargins(Metrics::kSpace4, Metrics::kSpace8, 0, Metrics::kSpace4);
     m_title = new TextLabel({}, TextStyle::Overline, ColorRole::Muted, this);
     row->addWidget(m_title, 1);
     setTitle(title);

@@ -3,6 +3,7 @@
 #include "ui/icon.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -16,7 +17,7 @@
 TextField::TextField(const QString &label, QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Metrics::kSpace6);
 
     m_label = new TextLabel(label, TextStyle::Label, ColorRole::Muted, this);
     m_label->setVisible(!label.isEmpty());
@@ -26,7 +27,7 @@ TextField::TextField(const QString &label, QWidget *parent) : QWidget(parent) {
     m_box->setProperty("field", true);
     m_box->setCursor(Qt::IBeamCursor);
     m_boxLayout = new QHBoxLayout(m_box);
-    m_boxLayout->setSpacing(10);
+    m_boxLayout->setSpacing(Metrics::kSpace10);
     m_edit = new QLineEdit(m_box);
     m_edit->setFrame(false);
     m_edit->setFont(themeFont(TextStyle::Body));
