@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonArray>
+#include "books/book_store.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
@@ -13,23 +14,12 @@ class JsonBody;
 class ServerContext;
 struct Voice;
 
-// Users, sessions and books: the records every area answers with or checks.
+// Users and sessions: the records every area answers with or checks. An
+// account's books are the books area's (books/book_store.h).
 
 // The user object of the sign-in, /api/me and profile answers, books included.
 QJsonObject userJson(Db &db, qint64 userId);
-// One book as the given member sees it (favourite and isAdmin are that member's).
-// 404 "not_found" when the user is not a member.
-QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId);
-QJsonArray booksJson(Db &db, qint64 userId);
 
-struct NewBook {
-    QString name;
-    QString currency = QStringLiteral("PEN");
-    QString kind = QStringLiteral("personal");
-    QString country = QStringLiteral("PE");
-    QString timezone = QStringLiteral("America/Lima");
-    QString themeColor = QStringLiteral("green");
-};
 struct NewUser {
     QString email;
     QString passwordHash; // security::hashPassword's form
@@ -42,12 +32,6 @@ struct NewUser {
 // has an account. One transaction.
 qint64 createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstBook);
 
-// Creates the book with its creator as admin; call inside a transaction when
-// it is part of more work.
-qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);
-
-// Deletes the book and everything in it; answers the counts the app shows.
-QJsonObject deleteBook(ServerContext &ctx, qint64 bookId);
 // Deletes the account with every book it administers, whoever else is in
 // them; a book where it was a plain member keeps its entries, without their
 // author. Nobody is made admin in its place.
@@ -76,6 +60,5 @@ inline constexpr int kMaxPhoneLength = 40;
 // The body's text under key, trimmed; null when blank; 400 "invalid_field"
 // past maxLength.
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength);
-bool isCurrencyCode(const QString &code);
 
 } // namespace standin

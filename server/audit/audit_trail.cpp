@@ -76,6 +76,8 @@ QVariant auditTextOrNull(const QString &text) { return text.isEmpty() ? QVariant
 
 } // namespace
 
+AreaSchema schema() { return {.tables = kAuditSchema}; }
+
 QJsonObject withoutSecrets(const QJsonObject &context) {
     QJsonObject out;
     for (auto it = context.begin(); it != context.end(); ++it)
@@ -129,6 +131,6 @@ void record(const ApiRequest &rq, const Event &event) {
 
 } // namespace audit
 
-TARVIK_SERVER_AREA(audit) { area.db().script(audit::kAuditSchema); }
+TARVIK_SERVER_AREA(audit) { area.schema(audit::schema()); }
 
 } // namespace standin

@@ -25,8 +25,12 @@ namespace standin {
 
 class ApiRequest;
 class Db;
+struct AreaSchema;
 
 namespace audit {
+
+// The trail's table, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 struct Event {
     const char *action = "";     // e.g. "debt.created"

@@ -1,7 +1,7 @@
 // Books ("issues to track"): the list, creating, starring, settings, logo and deletion.
 
-#include "accounts/accounts.h"
 #include "audit/audit_trail.h"
+#include "books/book_store.h"
 #include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/db.h"
@@ -48,11 +48,10 @@ void createBookRoute(ApiRequest &rq, ApiReply &rp) {
     rp.json(bookJson(rq.ctx().db(), id, rq.userId()), 201);
 }
 
-void setFavourite(ApiRequest &rq, ApiReply &rp) {
+void starBook(ApiRequest &rq, ApiReply &rp) {
     const qint64 bookId = rq.idParam(1);
     const bool favourite = rq.body().requiredFlag(QStringLiteral("favourite"));
-    if (rq.ctx().db().exec("UPDATE memberships SET favourite = ? WHERE user_id = ? AND issue_to_track_id = ?",
-                           {favourite, rq.userId(), bookId}) == 0)
+    if (!setFavourite(rq.ctx().db(), rq.userId(), bookId, favourite))
         throw ApiError(404, QStringLiteral("not_found"));
     rp.json(bookJson(rq.ctx().db(), bookId, rq.userId()));
 }
@@ -143,11 +142,12 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     db.transaction([&] {
         QJsonArray fields;
+        QList<std::pair<const char *, QVariant>> columns;
         for (const auto &[setting, value] : changes) {
-            db.exec(std::string("UPDATE issues_to_track SET ") + setting->column + " = ? WHERE id = ?",
-                    {value, rq.bookId()});
+            columns.append({setting->column, value});
             fields.append(QString::fromLatin1(setting->key));
         }
+        setBookColumns(db, rq.bookId(), columns);
         if (!fields.isEmpty())
             audit::record(rq, {.action = "activity.updated",
                                .entityType = "issue_to_track",
@@ -158,7 +158,7 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
 }
 
 void refuseLastBook(ApiRequest &rq) {
-    if (rq.ctx().db().scalar("SELECT COUNT(*) FROM memberships WHERE user_id = ?", {rq.userId()}) <= 1)
+    if (bookCountOf(rq.ctx().db(), rq.userId()) <= 1)
         throw ApiError(409, QStringLiteral("last_issue_to_track"));
 }
 
@@ -179,14 +179,6 @@ void deleteBookRoute(ApiRequest &rq, ApiReply &rp) {
         return deleteBook(rq.ctx(), rq.bookId());
     });
     rp.json(counts);
-}
-
-void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId) {
-    const auto old = ctx.db().queryOne("SELECT logo_file_id FROM issues_to_track WHERE id = ?", {bookId});
-    ctx.db().exec("UPDATE issues_to_track SET logo_file_id = ? WHERE id = ?",
-                  {fileId > 0 ? QVariant(fileId) : QVariant(), bookId});
-    if (old && !old->isNull("logo_file_id"))
-        ctx.files().remove(old->integer("logo_file_id"));
 }
 
 void uploadLogo(ApiRequest &rq, ApiReply &rp) {
@@ -214,8 +206,8 @@ void deleteLogo(ApiRequest &rq, ApiReply &rp) {
 
 void logo(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const auto row = ctx.db().queryOne("SELECT logo_file_id FROM issues_to_track WHERE id = ?", {rq.bookId()});
-    const auto file = row && !row->isNull("logo_file_id") ? ctx.files().find(row->integer("logo_file_id")) : std::nullopt;
+    const std::optional<qint64> fileId = logoFileOf(ctx.db(), rq.bookId());
+    const auto file = fileId ? ctx.files().find(*fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
     rp.file(ctx.files().pathOf(*file), file->contentType);
@@ -224,10 +216,11 @@ void logo(ApiRequest &rq, ApiReply &rp) {
 } // namespace
 
 TARVIK_SERVER_AREA(books) {
+    area.schema(books::schema());
     ApiRouter &r = area.routes();
     r.get("/api/issues-to-track", Access::Signed, listBooks);
     r.post("/api/issues-to-track", Access::Signed, createBookRoute);
-    r.post(R"(/api/issues-to-track/(\d+)/favourite)", Access::Signed, setFavourite);
+    r.post(R"(/api/issues-to-track/(\d+)/favourite)", Access::Signed, starBook);
     r.patch("/api/issue-to-track", Access::Admin, updateBook);
     r.post("/api/issue-to-track/delete-code", Access::Admin, requestBookDeleteCode);
     r.del("/api/issue-to-track", Access::Admin, deleteBookRoute);

@@ -550,6 +550,8 @@ void ServerArea::onSeedDemo(std::function<void(ServerContext &, const DemoSeed &
     m_seeders.push_back(std::move(seed));
 }
 
+void ServerArea::schema(const AreaSchema &schema) { makeSchema(db(), schema); }
+
 AreaRegistrar::AreaRegistrar(const char *name, AreaSetup setup) { areaList().push_back({name, setup}); }
 
 std::vector<AreaRegistration> registeredAreas() {

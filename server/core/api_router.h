@@ -6,13 +6,14 @@
 // (so no name can meet one of the app's in a binary that links both), and
 // each of its route files registers itself:
 //     TARVIK_SERVER_AREA(ledger) {
-//         area.db().script("CREATE TABLE IF NOT EXISTS ...");   // schema, run at every start
+//         area.schema(ledger::schema());   // its store's tables, made or grown at every start
 //         area.routes().get("/api/transactions", Access::Member, [](ApiRequest &rq, ApiReply &rp) { ... });
 //         area.onSeedDemo([](ServerContext &ctx, const DemoSeed &demo) { ... });
 //     }
-//   Areas run in name order after the core tables (users, issues_to_track,
-//   memberships, sessions, files) exist; an area's tables are its own (the
-//   ledger's entries, "transactions", among them). Paths are full-match
+//   Areas run in name order after the core tables (users, memberships,
+//   sessions, files) exist; an area's tables are its own (the books'
+//   "issues_to_track", the ledger's entries, "transactions"), made by the
+//   AreaSchema its store declares. Paths are full-match
 //   regular expressions; captures come back through rq.param(n) / rq.idParam(n).
 //
 // Access, checked before a handler runs:
@@ -73,6 +74,8 @@ class DataSink;
 } // namespace httplib
 
 namespace standin {
+
+struct AreaSchema;
 
 enum class Access { Public, Signed, Member, Admin, SuperAdmin };
 
@@ -284,6 +287,9 @@ public:
     ApiRouter &routes() { return m_routes; }
     ServerContext &ctx() { return m_ctx; }
     Db &db() { return m_ctx.db(); }
+    // Makes the area's tables now, or grows an older database's into them
+    // (core/db.h, makeSchema); an area with several stores names each.
+    void schema(const AreaSchema &schema);
     // Runs once, when --seed demo makes the demo account, with its three books.
     void onSeedDemo(std::function<void(ServerContext &, const DemoSeed &)> seed);
 

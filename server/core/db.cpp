@@ -450,6 +450,28 @@ void Db::ensureAutoIncrement(const QString &table) {
     script("PRAGMA foreign_keys=ON;");
 }
 
+void makeSchema(Db &db, const AreaSchema &schema) {
+    for (const auto &[name, function] : schema.functions)
+        db.defineTextFunction(name, function);
+    if (!schema.tables.empty())
+        db.script(schema.tables.c_str());
+    for (const char *table : schema.keptIds)
+        db.ensureAutoIncrement(QString::fromLatin1(table));
+    for (const AddedColumn &c : schema.addedColumns) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        if (db.hasColumn(table, column))
+            continue;
+        db.ensureColumn(table, column, QString::fromLatin1(c.declaration));
+        if (c.fill)
+            db.script(c.fill);
+    }
+    if (!schema.after.empty())
+        db.script(schema.after.c_str());
+    if (schema.rows)
+        schema.rows(db);
+}
+
 void Db::begin() {
     if (m_depth++ == 0)
         exec("BEGIN IMMEDIATE");

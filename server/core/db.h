@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -172,5 +173,30 @@ private:
     struct KeptAnswers;
     std::unique_ptr<KeptAnswers> m_kept;
 };
+
+// A column a table gained after it was first made: a database made before
+// gets it in place. fill, when given, runs once as the column is added, to
+// give the rows already there what they would have held.
+struct AddedColumn {
+    const char *table;
+    const char *column;
+    const char *declaration;
+    const char *fill = nullptr;
+};
+
+// The tables an area keeps, and how a database made by an older server grows
+// into them: run at every start, before the area answers anything
+// (ServerArea::schema), in this order.
+struct AreaSchema {
+    // SQL functions the area's triggers and keys call; they live on the
+    // connection, so they are defined again at every start.
+    std::vector<std::pair<const char *, Db::TextFunction>> functions;
+    std::string tables;                    // CREATE ... IF NOT EXISTS: what a fresh file gets
+    std::vector<const char *> keptIds;     // tables whose deleted ids are never handed out again
+    std::vector<AddedColumn> addedColumns; // in the order they came
+    std::string after;                     // indexes and triggers over added columns, keys of older rows
+    std::function<void(Db &)> rows;        // rows the tables always hold
+};
+void makeSchema(Db &db, const AreaSchema &schema);
 
 } // namespace standin

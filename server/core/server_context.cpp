@@ -18,9 +18,10 @@
 namespace standin {
 
 namespace {
-// The core every area builds on. Book-scoped tables of later areas carry
-// issue_to_track_id REFERENCES issues_to_track(id) ON DELETE CASCADE.
-const char *const kCoreSchema = R"(
+// The core every area builds on. Book-scoped tables carry issue_to_track_id
+// REFERENCES issues_to_track(id) ON DELETE CASCADE; the books' table is the
+// books area's (books/book_store.cpp), made when that area starts.
+const char *const kCoreTables = R"(
 CREATE TABLE IF NOT EXISTS users (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     email TEXT NOT NULL UNIQUE COLLATE NOCASE,
@@ -33,39 +34,6 @@ CREATE TABLE IF NOT EXISTS users (
     photo_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
     invited_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
     has_signed_in INTEGER NOT NULL DEFAULT 1,
-    created_at TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS issues_to_track (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    name TEXT NOT NULL,
-    currency TEXT NOT NULL DEFAULT 'PEN',
-    kind TEXT NOT NULL DEFAULT 'personal',
-    business_name TEXT,
-    business_type TEXT,
-    has_business INTEGER NOT NULL DEFAULT 0,
-    tax_id TEXT,
-    owner_name TEXT,
-    owner_dni TEXT,
-    location TEXT,
-    issues_receipts INTEGER NOT NULL DEFAULT 0,
-    timezone TEXT NOT NULL DEFAULT 'America/Lima',
-    logo_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
-    country TEXT NOT NULL DEFAULT 'PE',
-    sales_tax_state TEXT,
-    sales_tax_street TEXT,
-    sales_tax_city TEXT,
-    sales_tax_postal_code TEXT,
-    collects_sales_tax INTEGER NOT NULL DEFAULT 0,
-    sales_tax_states TEXT NOT NULL DEFAULT '[]',
-    latitude REAL,
-    longitude REAL,
-    delivers INTEGER NOT NULL DEFAULT 0,
-    listed INTEGER NOT NULL DEFAULT 0,
-    listing_blurb TEXT,
-    delivery_area TEXT,
-    delivery_note TEXT,
-    theme_color TEXT NOT NULL DEFAULT 'green',
-    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
     created_at TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS memberships (
@@ -185,18 +153,18 @@ void ServerContext::open() {
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_db->open(dir + QStringLiteral("/tarvik.sqlite3"));
     QFile::setPermissions(dir + QStringLiteral("/tarvik.sqlite3"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    m_db->script(kCoreSchema);
-    // Accounts made before invitations existed were all made by signing in.
-    m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("invited_by"),
-                       QStringLiteral("INTEGER REFERENCES users(id) ON DELETE SET NULL"));
-    m_db->ensureColumn(QStringLiteral("users"), QStringLiteral("has_signed_in"),
-                       QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
-    // Keys kept before requests were told apart by their digest have none (core/idempotency.h).
-    m_db->ensureColumn(QStringLiteral("idempotency_keys"), QStringLiteral("request_digest"), QStringLiteral("TEXT"));
-    // The app keeps these ids (the active book, a member, a photo's address):
-    // one deleted must never name a new record, in a database made before too.
-    for (const char *table : {"users", "issues_to_track", "files"})
-        m_db->ensureAutoIncrement(QString::fromLatin1(table));
+    makeSchema(*m_db, {.tables = kCoreTables,
+                       // The app keeps these ids (a member, a photo's address): one
+                       // deleted must never name a new record, in a database made before too.
+                       .keptIds = {"users", "files"},
+                       .addedColumns = {
+                           // Accounts made before invitations existed were all made by signing in.
+                           {"users", "invited_by", "INTEGER REFERENCES users(id) ON DELETE SET NULL"},
+                           {"users", "has_signed_in", "INTEGER NOT NULL DEFAULT 1"},
+                           // Keys kept before requests were told apart by their digest have none
+                           // (core/idempotency.h).
+                           {"idempotency_keys", "request_digest", "TEXT"},
+                       }});
     m_files->open(dir + QStringLiteral("/files"));
     m_mail->open(dir + QStringLiteral("/mail"), m_options.echoMail);
 }

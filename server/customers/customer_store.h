@@ -12,9 +12,13 @@
 namespace standin {
 
 class Db;
+struct AreaSchema;
 class ServerContext;
 
 namespace customers {
+
+// The customer file, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 // The customer record; 404 "not_found" when it is not a customer of the book
 // (a deleted customer is still answered: past sales and quotes name it).

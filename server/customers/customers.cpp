@@ -462,6 +462,14 @@ void seedCustomers(ServerContext &ctx, const DemoSeed &demo) {
 
 namespace customers {
 
+AreaSchema schema() {
+    return {.tables = kCustomersSchema,
+            .keptIds = {"customers"},
+            // Debts came after the customer file: the credit block grows the table in place.
+            .addedColumns = {{"customers", "lending_blocked", "INTEGER NOT NULL DEFAULT 0"},
+                             {"customers", "blocked_note", "TEXT"}}};
+}
+
 bool isCustomerOf(Db &db, qint64 bookId, qint64 customerId) {
     return db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ?", {customerId, bookId}) > 0;
 }
@@ -584,12 +592,7 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
 } // namespace customers
 
 TARVIK_SERVER_AREA(customers) {
-    area.db().script(kCustomersSchema);
-    area.db().ensureAutoIncrement(QStringLiteral("customers"));
-    // Debts came after the customer file: the credit block grows the table in place.
-    area.db().ensureColumn(QStringLiteral("customers"), QStringLiteral("lending_blocked"),
-                           QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-    area.db().ensureColumn(QStringLiteral("customers"), QStringLiteral("blocked_note"), QStringLiteral("TEXT"));
+    area.schema(customers::schema());
     ApiRouter &r = area.routes();
     r.get("/api/customers", Access::Member, listCustomers);
     r.post("/api/customers", Access::Member, createCustomer);

@@ -270,11 +270,7 @@ void requireOpenDebt(const StoredDebt &debt, const Voice &tr) {
 
 namespace debts {
 
-void migrate(Db &db) {
-    db.script(kDebtsSchema);
-    for (const char *table : {"debts", "debt_parts", "debt_movements"})
-        db.ensureAutoIncrement(QString::fromLatin1(table));
-}
+AreaSchema schema() { return {.tables = kDebtsSchema, .keptIds = {"debts", "debt_parts", "debt_movements"}}; }
 
 qint64 interestCents(qint64 amountCents, RateE4 rate, int count) {
     if (amountCents <= 0 || rate <= 0 || count <= 0)

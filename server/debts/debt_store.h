@@ -27,6 +27,7 @@ namespace standin {
 
 class ApiRequest;
 class Db;
+struct AreaSchema;
 class JsonBody;
 class JsonText;
 class ServerContext;
@@ -34,8 +35,8 @@ struct UploadedFile;
 
 namespace debts {
 
-// The area's tables; run at every start.
-void migrate(Db &db);
+// The area's tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 // A rate in percent, kept exactly in ten-thousandths of a percent.
 using RateE4 = qint64;

@@ -178,7 +178,7 @@ std::optional<QString> debtUndoAdvice(Db &, const ledger::MadeEntry &entry, cons
 } // namespace
 
 TARVIK_SERVER_AREA(debts) {
-    migrate(area.db());
+    area.schema(schema());
     ApiRouter &r = area.routes();
     r.get("/api/debts", Access::Member, listDebts);
     r.post("/api/debts", Access::Member, postDebt);

@@ -182,6 +182,7 @@ void documentFile(ApiRequest &rq, ApiReply &rp) {
 
 TARVIK_SERVER_AREA(inbox) {
     ServerContext &ctx = area.ctx();
+    area.schema(inbox::schema());
     inbox::prepare(ctx);
     ctx.addAccountDeleteHook([&ctx](qint64 userId) {
         QStringList storedNames;

@@ -237,8 +237,9 @@ std::optional<QString> takeOne(ServerContext &ctx, const QString &claimed) {
 
 QString dropFolder(const ServerContext &ctx) { return ctx.options().dataDir + QStringLiteral("/inbound"); }
 
+AreaSchema schema() { return {.tables = kInboxSchema}; }
+
 void prepare(ServerContext &ctx) {
-    ctx.db().script(kInboxSchema);
     for (const char *sub : {"", "/taking", "/done", "/rejected"}) {
         const QString dir = dropFolder(ctx) + QLatin1String(sub);
         if (!QDir().mkpath(dir))

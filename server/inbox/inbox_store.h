@@ -12,11 +12,14 @@ namespace standin {
 
 class Db;
 class ServerContext;
+struct AreaSchema;
 
 namespace inbox {
 
-// The tables, the drop folder, and the files of an intake cut short (a
-// stop in the middle) put back to be taken again.
+// The inbox's tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
+// The drop folder, and the files of an intake cut short (a stop in the
+// middle) put back to be taken again.
 void prepare(ServerContext &ctx);
 
 // "inbound" in the data folder.

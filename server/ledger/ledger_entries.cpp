@@ -24,61 +24,9 @@ using namespace ledger;
 
 namespace {
 
-// An entry's id names it in the app's answer cache and on an open detail page:
-// AUTOINCREMENT keeps a deleted entry's id (a voided sale's, a cancelled
-// quote's) from ever naming a new one.
-const char *const kLedgerSchema = R"(
-CREATE TABLE IF NOT EXISTS transactions (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    type TEXT NOT NULL CHECK (type IN ('income', 'expense')),
-    amount_cents INTEGER NOT NULL,
-    description TEXT,
-    category TEXT,
-    occurred_at TEXT NOT NULL,
-    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
-    created_at TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
-CREATE TABLE IF NOT EXISTS categories (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    name TEXT NOT NULL,
-    created_at TEXT NOT NULL
-);
-CREATE UNIQUE INDEX IF NOT EXISTS categories_book_name ON categories (issue_to_track_id, name COLLATE NOCASE);
-)";
-
 constexpr int kMaxSpreadDays = 366;
 constexpr int kMaxDescription = 1000;
 constexpr int kMaxCategoryName = 60;
-
-void migrateLedger(Db &db) {
-    db.script(kLedgerSchema);
-    // A database made before the ids were kept unique gets them now.
-    db.ensureAutoIncrement(QStringLiteral("transactions"));
-    db.ensureAutoIncrement(QStringLiteral("categories"));
-    // Data folders older than categories, attachments and the outbox keep the
-    // entries table without them; grow it in place.
-    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("category_id"),
-                    QStringLiteral("INTEGER REFERENCES categories(id) ON DELETE SET NULL"));
-    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("photo_file_id"),
-                    QStringLiteral("INTEGER REFERENCES files(id) ON DELETE SET NULL"));
-    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("client_uuid"), QStringLiteral("TEXT"));
-    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_kind"), QStringLiteral("TEXT"));
-    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_id"), QStringLiteral("INTEGER"));
-    db.ensureColumn(QStringLiteral("transactions"), QStringLiteral("origin_label"), QStringLiteral("TEXT"));
-    db.ensureColumn(QStringLiteral("categories"), QStringLiteral("auto_key"), QStringLiteral("TEXT"));
-    db.script(
-        "CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions (issue_to_track_id, client_uuid) "
-        "WHERE client_uuid IS NOT NULL;"
-        "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
-        "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);"
-        "CREATE UNIQUE INDEX IF NOT EXISTS categories_book_auto ON categories (issue_to_track_id, auto_key) "
-        "WHERE auto_key IS NOT NULL;"
-        // The totals by type read this index alone, not every entry's row.
-        "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions (issue_to_track_id, type, amount_cents);");
-}
 
 QString typeField(const QString &text, bool required) {
     const QString t = text.trimmed();
@@ -517,7 +465,7 @@ void invoiceRate(ApiRequest &rq, ApiReply &rp) {
 } // namespace
 
 TARVIK_SERVER_AREA(ledger) {
-    migrateLedger(area.db());
+    area.schema(ledger::schema());
     adoptCategoryNames(area.db(), area.ctx().nowText());
     keyAutoCategories(area.db());
 

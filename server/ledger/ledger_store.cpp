@@ -19,6 +19,31 @@ namespace ledger {
 
 namespace {
 
+// An entry's id names it in the app's answer cache and on an open detail page:
+// AUTOINCREMENT keeps a deleted entry's id (a voided sale's, a cancelled
+// quote's) from ever naming a new one.
+const char *const kLedgerSchema = R"(
+CREATE TABLE IF NOT EXISTS transactions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    type TEXT NOT NULL CHECK (type IN ('income', 'expense')),
+    amount_cents INTEGER NOT NULL,
+    description TEXT,
+    category TEXT,
+    occurred_at TEXT NOT NULL,
+    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS transactions_book ON transactions (issue_to_track_id, occurred_at);
+CREATE TABLE IF NOT EXISTS categories (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS categories_book_name ON categories (issue_to_track_id, name COLLATE NOCASE);
+)";
+
 std::mutex &hookMutex() {
     static std::mutex m;
     return m;
@@ -60,6 +85,30 @@ bool canonicalInstant(std::string_view s) {
 }
 
 } // namespace
+
+AreaSchema schema() {
+    return {.tables = kLedgerSchema,
+            // A database made before the ids were kept unique gets them now.
+            .keptIds = {"transactions", "categories"},
+            // Data folders older than categories, attachments and the outbox
+            // keep the entries table without them; grow it in place.
+            .addedColumns = {{"transactions", "category_id", "INTEGER REFERENCES categories(id) ON DELETE SET NULL"},
+                             {"transactions", "photo_file_id", "INTEGER REFERENCES files(id) ON DELETE SET NULL"},
+                             {"transactions", "client_uuid", "TEXT"},
+                             {"transactions", "origin_kind", "TEXT"},
+                             {"transactions", "origin_id", "INTEGER"},
+                             {"transactions", "origin_label", "TEXT"},
+                             {"categories", "auto_key", "TEXT"}},
+            .after = "CREATE UNIQUE INDEX IF NOT EXISTS transactions_client_uuid ON transactions "
+                     "(issue_to_track_id, client_uuid) WHERE client_uuid IS NOT NULL;"
+                     "CREATE INDEX IF NOT EXISTS transactions_category ON transactions (category_id);"
+                     "CREATE INDEX IF NOT EXISTS transactions_origin ON transactions (origin_kind, origin_id);"
+                     "CREATE UNIQUE INDEX IF NOT EXISTS categories_book_auto ON categories (issue_to_track_id, auto_key) "
+                     "WHERE auto_key IS NOT NULL;"
+                     // The totals by type read this index alone, not every entry's row.
+                     "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions "
+                     "(issue_to_track_id, type, amount_cents);"};
+}
 
 BookFacts bookFacts(Db &db, qint64 bookId) {
     const auto row = db.queryOne("SELECT id, name, business_name, business_type, currency, country, timezone "

@@ -18,12 +18,17 @@
 namespace standin {
 
 class Db;
+struct AreaSchema;
 class JsonText;
 class ServerContext;
 struct StoredFile;
 struct Voice;
 
 namespace ledger {
+
+// The entries' and categories' tables, made or grown at every start
+// (ServerArea::schema).
+AreaSchema schema();
 
 struct BookFacts {
     qint64 id = 0;

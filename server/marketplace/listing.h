@@ -7,7 +7,14 @@
 
 #include <string>
 
-namespace standin::marketplace {
+namespace standin {
+
+struct AreaSchema;
+
+namespace marketplace {
+
+// The shops' search keys, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 // Over a book row aliased "b": "catalog_missing" while the book has no
 // published price list (no catalogue token, or no active product), else
@@ -18,4 +25,5 @@ const std::string &listingLiveSql();
 // The name the shop goes by: the business name, else the book's name.
 std::string shopNameSql(const char *alias);
 
-} // namespace standin::marketplace
+} // namespace marketplace
+} // namespace standin

@@ -31,41 +31,6 @@ namespace standin::marketplace {
 
 namespace {
 
-// Folded copies of the shops' names and blurbs a search matches, kept beside
-// them by triggers so that every writer of a name (a settings save, a seed)
-// keeps them in step and the match itself stays in SQL. The products keep
-// their own (products::eachNameMatch).
-const char *const kMarketSchema = R"(
-CREATE TABLE IF NOT EXISTS shop_search_keys (
-    issue_to_track_id INTEGER PRIMARY KEY REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    words TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS shops_listed_place ON issues_to_track (latitude, longitude) WHERE listed = 1;
-)";
-
-// The shop's name and its blurb, folded, on two lines.
-std::string shopWordsSql(const char *alias) {
-    const std::string a(alias);
-    return "text_fold(" + shopNameSql(alias) + " || char(10) || COALESCE(" + a + ".listing_blurb, ''))";
-}
-
-void createKeyTriggers(Db &db) {
-    const std::string words = shopWordsSql("NEW");
-    const std::string shopKey = "INSERT OR REPLACE INTO shop_search_keys (issue_to_track_id, words) VALUES (NEW.id, " +
-                                words + ");";
-    const std::string sql = "CREATE TRIGGER IF NOT EXISTS shop_keys_new AFTER INSERT ON issues_to_track BEGIN " +
-                            shopKey +
-                            " END;"
-                            "CREATE TRIGGER IF NOT EXISTS shop_keys_changed AFTER UPDATE OF name, business_name, listing_blurb "
-                            "ON issues_to_track BEGIN " +
-                            shopKey +
-                            " END;"
-                            // Rows written before the keys existed.
-                            "INSERT OR IGNORE INTO shop_search_keys (issue_to_track_id, words) SELECT b.id, " +
-                            shopWordsSql("b") + " FROM issues_to_track b;";
-    db.script(sql.c_str());
-}
-
 constexpr double kMaxRadiusKm = 500;
 constexpr double kEarthRadiusKm = 6371.0;
 constexpr int kMaxMatchesPerShop = 5; // a card shows a few of the products that matched
@@ -407,13 +372,11 @@ void shopPage(ApiRequest &rq, ApiReply &rp) {
 
 } // namespace
 
-// The triggers above watch the books' table, which the core makes before any
-// area; the products' name keys are the products area's own.
+// The search keys' triggers (marketplace/listing.cpp) watch the books' table,
+// which the books area makes before this one starts; the products' name keys
+// are the products area's own.
 TARVIK_SERVER_AREA(shops) {
-    Db &db = area.db();
-    db.defineTextFunction("text_fold", &fold);
-    db.script(kMarketSchema);
-    createKeyTriggers(db);
+    area.schema(schema());
     setListingSql({listingLiveSql(), listingProblemSql()});
     ApiRouter &r = area.routes();
     r.get("/m/search", Access::Public, search);

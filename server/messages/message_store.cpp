@@ -12,6 +12,24 @@ namespace standin::messages {
 
 namespace {
 
+const char *const kMessagesSchema = R"(
+CREATE TABLE IF NOT EXISTS chat_messages (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    thread_kind TEXT NOT NULL,
+    thread_id INTEGER NOT NULL,
+    from_customer INTEGER NOT NULL,
+    author TEXT NOT NULL,
+    author_user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    body TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    read_at TEXT,
+    file_id INTEGER REFERENCES files(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS chat_messages_thread ON chat_messages (thread_kind, thread_id, id);
+CREATE INDEX IF NOT EXISTS chat_messages_book ON chat_messages (issue_to_track_id, thread_kind);
+)";
+
 // A message is a chat line, not a letter.
 constexpr int kMaxBody = 4000;
 
@@ -39,6 +57,8 @@ QJsonObject rowJson(const DbRow &r, const QString &threadPath) {
 }
 
 } // namespace
+
+AreaSchema schema() { return {.tables = kMessagesSchema}; }
 
 ThreadCounts countsOf(Db &db, const Thread &thread, bool readerIsCustomer) {
     const auto row = db.queryOne(

@@ -19,11 +19,15 @@ namespace standin {
 
 class ApiReply;
 class Db;
+struct AreaSchema;
 class ServerContext;
 struct UploadedFile;
 struct Voice;
 
 namespace messages {
+
+// The messages' table, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 // The thread's kinds and counts are core's (core/area_hooks.h): the orders
 // and quotes read them there, and this area answers them.

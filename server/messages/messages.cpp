@@ -27,24 +27,6 @@ namespace standin::messages {
 
 namespace {
 
-const char *const kMessagesSchema = R"(
-CREATE TABLE IF NOT EXISTS chat_messages (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    thread_kind TEXT NOT NULL,
-    thread_id INTEGER NOT NULL,
-    from_customer INTEGER NOT NULL,
-    author TEXT NOT NULL,
-    author_user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
-    body TEXT NOT NULL,
-    created_at TEXT NOT NULL,
-    read_at TEXT,
-    file_id INTEGER REFERENCES files(id) ON DELETE SET NULL
-);
-CREATE INDEX IF NOT EXISTS chat_messages_thread ON chat_messages (thread_kind, thread_id, id);
-CREATE INDEX IF NOT EXISTS chat_messages_book ON chat_messages (issue_to_track_id, thread_kind);
-)";
-
 enum class Road { Order, Purchase, Quote };
 
 // Where the caller sits on a thread.
@@ -399,7 +381,7 @@ void webAttachment(ApiRequest &rq, ApiReply &rp, bool quote) {
 } // namespace
 
 TARVIK_SERVER_AREA(messages) {
-    area.db().script(kMessagesSchema);
+    area.schema(schema());
     threads::setKeeper({&countsOf, &countsInBook, &markRead, &webThreadHtml});
     ApiRouter &r = area.routes();
     routesOf(r, "/api/orders", Access::Member, Road::Order);

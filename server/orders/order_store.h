@@ -17,10 +17,14 @@ namespace standin {
 
 class ApiRequest;
 class Db;
+struct AreaSchema;
 class ServerContext;
 struct StoredFile;
 
 namespace orders {
+
+// The orders' tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 struct OrderLineInput {
     qint64 productId = 0;

@@ -15,54 +15,6 @@ namespace standin::orders {
 
 namespace {
 
-// The seller's book owns the order (deleting it clears its orders); the
-// buyer's account and book are kept under other names, so deleting the
-// buyer's book keeps the shop's order.
-const char *const kOrdersSchema = R"(
-CREATE TABLE IF NOT EXISTS customer_orders (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    buyer_user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
-    buyer_book_id INTEGER REFERENCES issues_to_track(id) ON DELETE SET NULL,
-    status TEXT NOT NULL DEFAULT 'pending',
-    customer_name TEXT NOT NULL,
-    customer_phone TEXT,
-    note TEXT,
-    paid_with TEXT,
-    fulfilment TEXT NOT NULL DEFAULT 'pickup',
-    delivery_address TEXT,
-    delivery_lat REAL,
-    delivery_lng REAL,
-    currency TEXT NOT NULL,
-    total_cents INTEGER NOT NULL,
-    voucher_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
-    receipt_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
-    access_token TEXT UNIQUE,
-    placed_at TEXT NOT NULL,
-    answered_at TEXT,
-    delivered_at TEXT,
-    seller_archived_at TEXT,
-    buyer_archived_at TEXT,
-    sale_id INTEGER,
-    sale_cancelled INTEGER NOT NULL DEFAULT 0
-);
-CREATE INDEX IF NOT EXISTS customer_orders_shop ON customer_orders (issue_to_track_id, placed_at);
-CREATE INDEX IF NOT EXISTS customer_orders_buyer ON customer_orders (buyer_user_id, placed_at);
-CREATE TABLE IF NOT EXISTS customer_order_lines (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    order_id INTEGER NOT NULL REFERENCES customer_orders(id) ON DELETE CASCADE,
-    position INTEGER NOT NULL,
-    product_id INTEGER,
-    variant_id INTEGER,
-    name TEXT NOT NULL,
-    variant_label TEXT,
-    unit_cents INTEGER NOT NULL,
-    quantity INTEGER NOT NULL,
-    line_cents INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS customer_order_lines_order ON customer_order_lines (order_id, position);
-)";
-
 std::optional<double> coordinateOf(const JsonBody &body, const char *key) {
     return body.optNumber(QString::fromLatin1(key));
 }
@@ -157,7 +109,7 @@ void archivePurchase(ApiRequest &rq, ApiReply &rp) {
 } // namespace
 
 TARVIK_SERVER_AREA(purchases) {
-    area.db().script(kOrdersSchema);
+    area.schema(schema());
     ApiRouter &r = area.routes();
     r.post("/api/purchases", Access::Member, place);
     r.get("/api/purchases", Access::Signed, listPurchases);

@@ -196,6 +196,8 @@ void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
 
 } // namespace
 
+AreaSchema schema() { return {.tables = kPaymentMethodsSchema, .keptIds = {"payment_methods"}}; }
+
 std::vector<PaymentMethodRow> methodsOf(Db &db, qint64 bookId) {
     std::vector<PaymentMethodRow> out;
     for (const DbRow &r : db.query(std::string(kColumns) + "WHERE issue_to_track_id = ? ORDER BY position, id", {bookId}))
@@ -240,8 +242,7 @@ QString accountLine(const PaymentMethodInput &m) {
 }
 
 TARVIK_SERVER_AREA(payment_methods) {
-    area.db().script(kPaymentMethodsSchema);
-    area.db().ensureAutoIncrement(QStringLiteral("payment_methods"));
+    area.schema(schema());
     ApiRouter &r = area.routes();
     r.get("/api/payment-methods", Access::Member, listMethods);
     r.post("/api/payment-methods", Access::Member, createRoute);

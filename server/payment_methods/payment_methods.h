@@ -10,9 +10,13 @@
 namespace standin {
 
 class Db;
+struct AreaSchema;
 class ServerContext;
 
 namespace payment_methods {
+
+// The book's ways to be paid, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 struct PaymentMethodInput {
     QString kind = QStringLiteral("qr"); // "qr" or "bank"

@@ -144,16 +144,26 @@ void reverse(ApiRequest &rq, ApiReply &rp) {
 
 } // namespace
 
+namespace places {
+
+// The places the suggestions know, there in every database.
+AreaSchema schema() {
+    return {.tables = "CREATE TABLE IF NOT EXISTS places ("
+                      " id TEXT PRIMARY KEY, main TEXT NOT NULL, locality_es TEXT NOT NULL,"
+                      " locality_en TEXT NOT NULL, lat REAL NOT NULL, lng REAL NOT NULL)",
+            .rows = [](Db &db) {
+                for (const KnownPlace &p : kKnownPlaces)
+                    db.exec("INSERT OR IGNORE INTO places (id, main, locality_es, locality_en, lat, lng) "
+                            "VALUES (?, ?, ?, ?, ?, ?)",
+                            {QString::fromUtf8(p.id), QString::fromUtf8(p.main), QString::fromUtf8(p.localityEs),
+                             QString::fromUtf8(p.localityEn), p.lat, p.lng});
+            }};
+}
+
+} // namespace places
+
 TARVIK_SERVER_AREA(places) {
-    area.db().script("CREATE TABLE IF NOT EXISTS places ("
-                     " id TEXT PRIMARY KEY, main TEXT NOT NULL, locality_es TEXT NOT NULL,"
-                     " locality_en TEXT NOT NULL, lat REAL NOT NULL, lng REAL NOT NULL)");
-    for (const KnownPlace &p : kKnownPlaces) {
-        area.db().exec("INSERT OR IGNORE INTO places (id, main, locality_es, locality_en, lat, lng) "
-                       "VALUES (?, ?, ?, ?, ?, ?)",
-                       {QString::fromUtf8(p.id), QString::fromUtf8(p.main), QString::fromUtf8(p.localityEs),
-                        QString::fromUtf8(p.localityEn), p.lat, p.lng});
-    }
+    area.schema(places::schema());
     area.routes().get("/api/places/suggest", Access::Signed, suggest);
     area.routes().get("/api/places/detail", Access::Signed, detail);
     area.routes().get("/api/places/reverse", Access::Signed, reverse);

@@ -23,14 +23,6 @@ namespace standin::products {
 
 namespace {
 
-const char *const kSchema = R"(
-CREATE TABLE IF NOT EXISTS catalog_links (
-    issue_to_track_id INTEGER PRIMARY KEY REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    token TEXT NOT NULL UNIQUE,
-    created_at TEXT NOT NULL
-);
-)";
-
 struct Item {
     qint64 id = 0;
     QString name;
@@ -393,7 +385,6 @@ std::string tokenRoute(const char *tail) { return std::string("/m/catalog/") + k
 } // namespace
 
 TARVIK_SERVER_AREA(products_catalogue) {
-    area.db().script(kSchema);
     ApiRouter &r = area.routes();
     r.post("/api/products/catalog-link", Access::Member, catalogLink);
     r.get("/api/products/catalog.pdf", Access::Member, memberPdf);

@@ -217,6 +217,15 @@ qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantLis
 // kept beside them by triggers so that every writer of a name (a save, an
 // import, a seed) keeps them in step and the match itself stays in SQL; and
 // an index of the products on sale alone, which shops count.
+// The token under which a book's price list is published (products/catalogue_link.h).
+const char *const kCatalogueLinksSchema = R"(
+CREATE TABLE IF NOT EXISTS catalog_links (
+    issue_to_track_id INTEGER PRIMARY KEY REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    token TEXT NOT NULL UNIQUE,
+    created_at TEXT NOT NULL
+);
+)";
+
 const char *const kNameKeysSchema = R"(
 CREATE TABLE IF NOT EXISTS product_search_keys (
     product_id INTEGER PRIMARY KEY REFERENCES products(id) ON DELETE CASCADE,
@@ -233,11 +242,11 @@ END;
 INSERT OR IGNORE INTO product_search_keys (product_id, name_key) SELECT id, text_fold(name) FROM products;
 )";
 
-void migrate(Db &db) {
-    db.defineTextFunction("text_fold", &fold);
-    db.script(kProductsSchema);
-    db.ensureAutoIncrement(QStringLiteral("products"));
-    db.script(kNameKeysSchema);
+AreaSchema schema() {
+    return {.functions = {{"text_fold", &fold}},
+            .tables = std::string(kProductsSchema) + kCatalogueLinksSchema,
+            .keptIds = {"products"},
+            .after = kNameKeysSchema};
 }
 
 QString productImageUrl(qint64 productId, qint64 fileId) {

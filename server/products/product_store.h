@@ -22,6 +22,7 @@
 namespace standin {
 
 class Db;
+struct AreaSchema;
 class JsonText;
 class ServerContext;
 
@@ -134,8 +135,8 @@ struct DemoShelf {
 };
 DemoShelf demoShelf(Db &db, qint64 bookId);
 
-// Schema of the catalogue's tables; run at every start.
-void migrate(Db &db);
+// The catalogue's tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 // Product ids in paths must be the book's: 404 "not_found" otherwise, and for
 // a deleted product unless allowDeleted.

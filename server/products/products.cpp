@@ -414,7 +414,7 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
 } // namespace
 
 TARVIK_SERVER_AREA(products) {
-    migrate(area.db());
+    area.schema(schema());
     ledger::setAlertSource(QStringLiteral("stock_out"), stockOut);
 
     ApiRouter &r = area.routes();

@@ -403,12 +403,11 @@ QVariant orNull(const std::optional<QDate> &d) { return d ? QVariant(dayText(*d)
 
 } // namespace
 
-void migrate(Db &db) {
-    db.script(kQuotesSchema);
-    for (const char *table : {"quotes", "budget_templates", "payment_terms"})
-        db.ensureAutoIncrement(QString::fromLatin1(table));
-    db.ensureColumn(QStringLiteral("quote_instalments"), QStringLiteral("document_id"), QStringLiteral("INTEGER"));
-    db.ensureColumn(QStringLiteral("quote_instalments"), QStringLiteral("receipt_number"), QStringLiteral("TEXT"));
+AreaSchema schema() {
+    return {.tables = kQuotesSchema,
+            .keptIds = {"quotes", "budget_templates", "payment_terms"},
+            .addedColumns = {{"quote_instalments", "document_id", "INTEGER"},
+                             {"quote_instalments", "receipt_number", "TEXT"}}};
 }
 
 void LineSums::add(bool extra, bool expense, qint64 costCents, qint64 priceCents, qint64 quantity) {

@@ -19,14 +19,15 @@ namespace standin {
 
 class ApiRequest;
 class Db;
+struct AreaSchema;
 class JsonBody;
 class JsonText;
 class ServerContext;
 
 namespace quotes {
 
-// The area's tables; run at every start.
-void migrate(Db &db);
+// The area's tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 struct QuoteLine {
     QString kind; // "item", "extra" or "expense"

@@ -134,7 +134,7 @@ std::optional<QString> quoteUndoAdvice(Db &, const ledger::MadeEntry &entry, con
 } // namespace
 
 TARVIK_SERVER_AREA(quotes) {
-    migrate(area.db());
+    area.schema(schema());
     ApiRouter &r = area.routes();
     r.get("/api/budgets", Access::Member, listQuotes);
     r.post("/api/budgets", Access::Member, createQuote);

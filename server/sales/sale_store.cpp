@@ -288,7 +288,81 @@ qint64 freeLinesNet(const QList<FreeLine> &lines, qint64 coin) {
     return net;
 }
 
+const char *const kSalesSchema = R"(
+CREATE TABLE IF NOT EXISTS sales (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    number INTEGER NOT NULL,
+    label TEXT NOT NULL,
+    source TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'completed',
+    customer_id INTEGER REFERENCES customers(id) ON DELETE SET NULL,
+    customer_name TEXT,
+    customer_ruc TEXT,
+    customer_dni TEXT,
+    currency TEXT NOT NULL,
+    subtotal_cents INTEGER NOT NULL,
+    taxable_cents INTEGER NOT NULL DEFAULT 0,
+    exempt_cents INTEGER NOT NULL DEFAULT 0,
+    tax_cents INTEGER NOT NULL DEFAULT 0,
+    tax_rate INTEGER,
+    tax_state TEXT,
+    tax_exempt INTEGER NOT NULL DEFAULT 0,
+    total_cents INTEGER NOT NULL,
+    net_cents INTEGER NOT NULL,
+    igv_cents INTEGER NOT NULL DEFAULT 0,
+    affectation TEXT,
+    document_type TEXT,
+    cost_cents INTEGER NOT NULL DEFAULT 0,
+    occurred_at TEXT NOT NULL,
+    archived_at TEXT,
+    cancelled_at TEXT,
+    created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL,
+    UNIQUE (issue_to_track_id, number)
+);
+CREATE INDEX IF NOT EXISTS sales_book_time ON sales (issue_to_track_id, occurred_at);
+CREATE TABLE IF NOT EXISTS sale_items (
+    id INTEGER PRIMARY KEY,
+    sale_id INTEGER NOT NULL REFERENCES sales(id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    product_id INTEGER NOT NULL,
+    variant_id INTEGER,
+    pack INTEGER NOT NULL DEFAULT 0,
+    quantity INTEGER NOT NULL,
+    units INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    unit_price_cents INTEGER NOT NULL,
+    line_total_cents INTEGER NOT NULL,
+    cost_cents INTEGER NOT NULL,
+    taxable INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sale_items_sale ON sale_items (sale_id, position);
+)";
+
+const char *const kSalesTaxSchema = R"(
+CREATE TABLE IF NOT EXISTS sales_tax_rates (
+    id INTEGER PRIMARY KEY,
+    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
+    state TEXT NOT NULL,
+    rate INTEGER NOT NULL,
+    note TEXT,
+    updated_at TEXT NOT NULL,
+    UNIQUE (issue_to_track_id, state)
+);
+)";
+
 } // namespace
+
+AreaSchema schema() {
+    return {.tables = std::string(kSalesSchema) + kSalesTaxSchema,
+            .keptIds = {"sales"},
+            // What was sold free of sales tax, kept as charged; sales recorded
+            // before it was kept get it from what they stored.
+            .addedColumns = {{"sales", "exempt_cents", "INTEGER NOT NULL DEFAULT 0",
+                              "UPDATE sales SET exempt_cents = CASE WHEN tax_rate IS NOT NULL AND tax_exempt = 0 "
+                              "THEN subtotal_cents - taxable_cents ELSE subtotal_cents END"}}};
+}
 
 qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
     Db &db = ctx.db();

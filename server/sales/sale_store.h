@@ -17,9 +17,14 @@
 namespace standin {
 
 class Db;
+struct AreaSchema;
 class ServerContext;
 
 namespace sales {
+
+// The sales' tables and their states' tax rates, made or grown at every start
+// (ServerArea::schema).
+AreaSchema schema();
 
 struct SaleLineRequest {
     qint64 productId = 0;

@@ -17,18 +17,6 @@ namespace standin {
 
 namespace {
 
-const char *const kSalesTaxSchema = R"(
-CREATE TABLE IF NOT EXISTS sales_tax_rates (
-    id INTEGER PRIMARY KEY,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    state TEXT NOT NULL,
-    rate INTEGER NOT NULL,
-    note TEXT,
-    updated_at TEXT NOT NULL,
-    UNIQUE (issue_to_track_id, state)
-);
-)";
-
 constexpr int kMaxRateNote = 200;
 
 // Each state's own sales-tax rate, the part the state itself sets (counties
@@ -233,7 +221,6 @@ bool removeStateRate(Db &db, qint64 bookId, const QString &state) {
 } // namespace sales
 
 TARVIK_SERVER_AREA(sales_tax) {
-    area.db().script(kSalesTaxSchema);
     ApiRouter &r = area.routes();
     r.get("/api/issue-to-track/sales-tax", Access::Member, settings);
     r.post("/api/issue-to-track/sales-tax/lookup", Access::Member, lookup);

@@ -289,7 +289,7 @@ QVariant given(const std::optional<QString> &text) {
 
 } // namespace
 
-void migrate(Db &db) { db.script(kReceiptsSchema); }
+AreaSchema schema() { return {.tables = kReceiptsSchema}; }
 
 QString simulationNotice(bool english) {
     return Voice{english}("Simulación local: nada se envió a SUNAT y este comprobante no tiene valor tributario.",

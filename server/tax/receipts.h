@@ -22,13 +22,15 @@
 namespace standin {
 
 class Db;
+struct AreaSchema;
 class ServerContext;
 
 namespace receipts {
 
 constexpr int kStepSeconds = 3;
 
-void migrate(Db &db);
+// The receipts' tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 struct Line {
     QString name;

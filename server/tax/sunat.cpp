@@ -238,8 +238,8 @@ void seedReceipts(ServerContext &ctx, const DemoSeed &demo) {
 } // namespace
 
 TARVIK_SERVER_AREA(sunat) {
-    sunat::migrate(area.db());
-    receipts::migrate(area.db());
+    area.schema(sunat::schema());
+    area.schema(receipts::schema());
     openDesks();
     ApiRouter &r = area.routes();
     r.get("/api/sunat", Access::Member, overview);

@@ -168,7 +168,7 @@ std::optional<CertificateFacts> factsOf(X509 *cert) {
 
 } // namespace
 
-void migrate(Db &db) { db.script(kIssuerSchema); }
+AreaSchema schema() { return {.tables = kIssuerSchema}; }
 
 bool Issuer::configured(const QDateTime &now) const {
     return validRuc(ruc) && !razonSocial.isEmpty() && !direccion.isEmpty() && allDigits(ubigeo, 6) &&

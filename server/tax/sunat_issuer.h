@@ -16,11 +16,13 @@ namespace standin {
 
 class JsonBody;
 class Db;
+struct AreaSchema;
 class ServerContext;
 
 namespace sunat {
 
-void migrate(Db &db);
+// The issuer's tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 struct Issuer {
     QString ruc;

@@ -263,10 +263,9 @@ std::vector<qint64> saleEntriesOf(Db &db, qint64 eventId) {
 
 } // namespace
 
-void migrate(Db &db) {
-    db.script(kTicketsSchema);
-    for (const char *table : {"ticket_events", "ticket_products", "ticket_sales", "tickets", "ticket_extras"})
-        db.ensureAutoIncrement(QString::fromLatin1(table));
+AreaSchema schema() {
+    return {.tables = kTicketsSchema,
+            .keptIds = {"ticket_events", "ticket_products", "ticket_sales", "tickets", "ticket_extras"}};
 }
 
 QString formatOfKind(const QString &kind) {

@@ -18,13 +18,14 @@ namespace standin {
 
 class ApiRequest;
 class Db;
+struct AreaSchema;
 class JsonBody;
 class ServerContext;
 
 namespace tickets {
 
-// The area's tables; run at every start.
-void migrate(Db &db);
+// The area's tables, made or grown at every start (ServerArea::schema).
+AreaSchema schema();
 
 // Ticket states, as the app compares them.
 inline constexpr const char *kAvailable = "available"; // made, not sold

@@ -103,7 +103,7 @@ std::optional<QString> ticketUndoAdvice(Db &db, const ledger::MadeEntry &entry, 
 } // namespace
 
 TARVIK_SERVER_AREA(tickets) {
-    migrate(area.db());
+    area.schema(schema());
     ApiRouter &r = area.routes();
     r.get("/api/ticket-events", Access::Member, listEvents);
     r.post("/api/ticket-events", Access::Member, createEvent);
