@@ -1,18 +1,19 @@
 // Pictures of the control kit, sheets, dialogs and toasts in both palettes,
 // written to the gallery folder so their look can be checked by eye.
-#include "support/gallery.h"
-#include "support/gallery_kit.h"
-#include "support/receipt_files.h"
-#include "support/test_shard.h"
 #include "platform/device_location.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/books/settings_parts.h"
+#include "support/gallery.h"
+#include "support/gallery_kit.h"
+#include "support/money_literal.h"
+#include "support/receipt_files.h"
+#include "support/test_shard.h"
 #include "ui/image_cache.h"
 #include "ui/remote_image.h"
 #include <QBuffer>
-#include <QPainter>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -1014,8 +1015,8 @@ private slots:
                 Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home"));
             const PendingTransaction waiting = Outbox::instance().add(
-                TxnType::Expense, 35, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
-                std::nullopt, std::nullopt);
+                TxnType::Expense, 35_money, QStringLiteral("Compra de bolsas"), std::nullopt,
+                QDateTime::currentDateTime(), std::nullopt, std::nullopt);
             verifyPicture(window.save(QStringLiteral("home_phone_waiting"),
                                       {QStringLiteral("PENDIENTE DE ENVIAR"), QStringLiteral("Compra de bolsas"),
                                        QStringLiteral("Pendiente")}),
@@ -1112,7 +1113,7 @@ private slots:
             AddTransactionArgs args;
             args.type = type;
             args.description = type == TxnType::Expense ? QStringLiteral("Almuerzo con el equipo") : QStringLiteral("Venta de verduras");
-            args.amount = type == TxnType::Expense ? 25.5 : 80;
+            args.amount = type == TxnType::Expense ? 25.5_money : 80_money;
             args.categoryName = type == TxnType::Expense ? QStringLiteral("comida") : QStringLiteral("Ventas");
             auto *base = new QWidget;
             window.show(base);
@@ -1944,7 +1945,7 @@ private slots:
             CustomerOrder o;
             o.id = order;
             o.customerName = QStringLiteral("Luz Paredes");
-            o.total = 7;
+            o.total = 7_money;
             auto *chat = new ChatScreen(AppSession::api(), ChatScreen::orderThread(o, QStringLiteral("PEN")));
             window.navigator()->push(chat);
             awaitState([chat] { return chat->messages().size() == 4; }, 700);
@@ -2956,7 +2957,7 @@ private slots:
             ApiService &api = ApiService::instance();
             NewDebt plan;
             plan.partyName = QStringLiteral("Pedro Salas");
-            plan.amount = 300;
+            plan.amount = 300_money;
             plan.currency = QStringLiteral("PEN");
             plan.issuedAt = api.session().today().addDays(-3);
             plan.instalments = 3;
@@ -2968,7 +2969,7 @@ private slots:
             QVERIFY(made && made->ok());
             const qint64 id = made->value().id;
             QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
-                        return api.debts().payDebt(id, 50, std::nullopt, QStringLiteral("gallery-pay"), ctx,
+                        return api.debts().payDebt(id, 50_money, std::nullopt, QStringLiteral("gallery-pay"), ctx,
                                                    std::move(cb));
                     })->ok());
             QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
@@ -3451,7 +3452,7 @@ private slots:
             window.navigator()->pop();
             Product pack = screen->products().first();
             pack.packSize = 12;
-            pack.packTotal = 27;
+            pack.packTotal = 27_money;
             pack.packLabel = QStringLiteral("Paquete");
             pack.category = QStringLiteral("Bebidas");
             screen->openEditor(pack);
@@ -3580,14 +3581,15 @@ private slots:
             Product polo;
             polo.id = 1;
             polo.name = QStringLiteral("Polo de algodón");
-            polo.salePrice = 25;
+            polo.salePrice = 25_money;
             const QList<std::pair<const char *, const char *>> combos{{"Rojo", "S"}, {"Rojo", "M"}, {"Azul", "S"}, {"Azul", "M"}};
             qint64 count = 0;
             for (const auto &[colour, size] : combos) {
-                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size), 25);
+                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size),
+                                                                  25_money);
                 v.stockQty = count++ * 2;
                 if (count == 2)
-                    v.ownPrice = 29.9;
+                    v.ownPrice = 29.9_money;
                 polo.variants.append(v);
             }
             Gallery::Window window;
@@ -3661,7 +3663,7 @@ private slots:
             PaymentInstalment third;
             third.percent = 25;
             auto *panel = new BudgetPaymentPanel(AppSession::api(), std::nullopt, {first, second, third}, section);
-            panel->setTotal(4850, QStringLiteral("PEN"));
+            panel->setTotal(4850_money, QStringLiteral("PEN"));
             section->body()->addWidget(panel);
             page->body()->addWidget(section);
             page->body()->addStretch();
@@ -3952,9 +3954,9 @@ private slots:
             TicketEvent unpaid = event;
             unpaid.howToPay.clear();
             SheetOptions options;
-            window.navigator()->showSheet(new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo",
-                                                                "999 888 777", 75),
-                                          nullptr, {}, options);
+            window.navigator()->showSheet(
+                new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo", "999 888 777", 75_money),
+                nullptr, {}, options);
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("tickets_handed_sheet"),
                              {QStringLiteral("Con Nilda Tavemo"), QStringLiteral("#1 – #3 · 3"),
@@ -4187,7 +4189,7 @@ private slots:
             window.navigator()->pop();
             QTest::qWait(100);
             // The amount dialog over the list.
-            AskAmountDialog::ask(list, 25, QStringLiteral("PEN"), nullptr, {});
+            AskAmountDialog::ask(list, 25_money, QStringLiteral("PEN"), nullptr, {});
             QTest::qWait(100);
             verifyAtEachSize(
                 window, QStringLiteral("tickets_ask_amount"),
@@ -4202,8 +4204,8 @@ private slots:
                 t.number = n;
                 t.code = QStringLiteral("k7Qx%1Zp2").arg(n);
                 t.status = status;
-                t.price = 25;
-                t.paid = paid;
+                t.price = 25_money;
+                t.paid = Cents(amountCents(paid));
                 t.productName = QStringLiteral("Pollada");
                 if (!holder.isEmpty())
                     t.holderName = holder;
@@ -4214,7 +4216,7 @@ private slots:
             seller.sellerName = QStringLiteral("Nilda Tavemo");
             Ticket extras = make(12, "issued", "Luis Paz", 30);
             extras.what = QStringLiteral("Pollada + Gaseosa + Papas extra");
-            extras.price = 34;
+            extras.price = 34_money;
             extras.soldBy = QStringLiteral("Carmen");
             const QList<QList<Ticket>> purchases{
                 {make(41, "available", "", 0), make(42, "available", "", 0), make(43, "available", "", 0)},
