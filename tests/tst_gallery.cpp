@@ -4594,7 +4594,10 @@ private slots:
             verifyPicture(window.save(QStringLiteral("inbox_settled"), {QStringLiteral("Ya revisadas")}), Gallery::kPhone);
             scroll->setValue(0);
             InboxDocument inDollars;
-            for (const InboxDocument &d : screen->inbox()->documents)
+            // inbox() answers a copy: a loop over a member of it would read it once it is gone.
+            const std::optional<Inbox> inbox = screen->inbox();
+            QVERIFY(inbox);
+            for (const InboxDocument &d : inbox->documents)
                 if (d.id == dollars)
                     inDollars = d;
             InboxAcceptSheet::show(screen, inDollars, QStringLiteral("PEN"), screen, {});

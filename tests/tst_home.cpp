@@ -329,12 +329,12 @@ private slots:
             Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
             o.window->show(o.home);
             settle(o.home);
-            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             DayHeaderRow *header = days(o.home).value(0);
             EntryCard *card = cards(o.home).value(0);
             QVERIFY(header && card);
-            QCOMPARE(header->height(), header->sizeHint().height());
-            QCOMPARE(card->y(), header->geometry().bottom() + 1);
+            // The list lays out over a few passes of the event loop.
+            QTRY_COMPARE(header->height(), header->sizeHint().height());
+            QTRY_COMPARE(card->y(), header->geometry().bottom() + 1);
         }
     }
 

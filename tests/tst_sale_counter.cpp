@@ -331,16 +331,25 @@ private slots:
     // pointer has left its row.
     void clicksOnOneSpotKeepAdding() {
         Counter c(QSize(1200, 800));
-        const qint64 rice = m_ids.value(QStringLiteral("Abarrote surtido"));
-        QWidget *row = c.find(QStringLiteral("saleProduct_%1").arg(rice));
+        const QString name = QStringLiteral("saleProduct_%1").arg(m_ids.value(QStringLiteral("Abarrote surtido")));
+        QWidget *row = c.find(name);
         QTest::mouseMove(row);
         const QPoint spot = row->mapToGlobal(row->rect().center());
         QWidget *frame = c.window.frame();
+        const auto under = [&] { return frame->childAt(frame->mapFromGlobal(spot)); };
+        const auto onRow = [&] {
+            for (QWidget *w = under(); w; w = w->parentWidget())
+                if (w->objectName() == name)
+                    return true;
+            return false;
+        };
         for (int i = 0; i < 3; ++i) {
-            QWidget *under = frame->childAt(frame->mapFromGlobal(spot));
-            QVERIFY(under);
-            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(spot));
-            QApplication::processEvents();
+            // Each click once the catalogue has settled with the row back under the pointer.
+            QTRY_VERIFY(onRow());
+            QTest::mouseClick(under(), Qt::LeftButton, {}, under()->mapFromGlobal(spot));
+            // A running app's loop deletes the rows a click replaced before any timer fires:
+            // the row's stay check must not meet them on a slow machine.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(c.screen->cart().size(), 1);
         QCOMPARE(c.screen->cart().first().quantity, 3);

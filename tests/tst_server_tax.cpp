@@ -505,6 +505,9 @@ void ServerTaxTest::receiptReachesItsCustomer() {
     QVERIFY(mail->attachments.first().content.startsWith("%PDF"));
 
     QCOMPARE(f.call("POST", QStringLiteral("/api/sales/%1/cancel").arg(sale.id), {}, a.token, a.bookId).status, 200);
+    // A receipt not yet accepted is voided at once; one accepted by then (the calls above may take
+    // that long on a slow machine) is withdrawn through the simulator's steps first.
+    f.server().advanceClock(2 * receipts::kStepSeconds);
     QVERIFY(f.call("GET", page).body.contains("ANULADO"));
 }
 
