@@ -14,6 +14,7 @@
 #include "ledger_seed.h"
 
 #include "core/json.h"
+#include "core/money.h"
 #include "models/ledger.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ Transaction transactionFromQJson(const QJsonObject &o) {
     const QJsonValue amount = o.value(QLatin1StringView("amount"));
     if (!amount.isDouble())
         bad("amount");
-    t.amount = amount.toDouble();
+    t.amount = Cents(amountCents(amount.toDouble()));
     t.description = optText(o, QLatin1StringView("description"));
     t.category = optText(o, QLatin1StringView("category"));
     t.categoryId = optWhole(o, QLatin1StringView("categoryId"));

@@ -233,7 +233,7 @@ int measure(const QStringList &args) {
                 // ...and the screen's whole keystroke, to its rows on screen.
                 QElapsedTimer key;
                 key.start();
-                list->setQuery(QString::fromUtf8(typed));
+                list->searchEdited(QString::fromUtf8(typed));
                 showNow(list);
                 if (purchases.size() != list->purchaseCount())
                     return 1;
@@ -243,6 +243,10 @@ int measure(const QStringList &args) {
         window.navigator()->finish(list);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // The memory read with the board open is the app's: the answer this
+    // benchmark kept for the list goes first.
+    answer.reset();
 
     // The board: from its answer to the first full paint of the cells on view.
     for (int i = 0; i < kOpens; ++i) {

@@ -676,7 +676,7 @@ private slots:
         QCOMPARE(whole->ok(), !brokenRest);
         if (whole->ok()) {
             QCOMPARE(whole->value().items.size(), count);
-            QCOMPARE(whole->value().owedToUs, 1.0);
+            QCOMPARE(whole->value().owedToUs, Cents(100));
         }
     }
 

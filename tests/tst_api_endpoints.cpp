@@ -11,6 +11,7 @@
 #include "models/book.h"
 #include "models/marketplace.h"
 #include "support/call_outcome.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
 
@@ -611,7 +612,7 @@ private slots:
 namespace {
 
 // What the rows show of a call's value.
-constexpr auto tx = [](const Transaction &t) { return QStringLiteral("tx %1 %2").arg(t.id).arg(t.amount); };
+constexpr auto tx = [](const Transaction &t) { return QStringLiteral("tx %1 %2").arg(t.id).arg(t.amount.units()); };
 constexpr auto txs = [](const QList<Transaction> &l) { return QStringLiteral("%1 entries").arg(l.size()); };
 constexpr auto count = [](const auto &l) { return QString::number(l.size()); };
 constexpr auto product = [](const Product &p) { return QStringLiteral("product %1").arg(p.id); };
@@ -650,8 +651,15 @@ QList<Case> TstApiEndpoints::ledgerCases() {
               CALL(QList<Transaction>, api.ledger().listTransactions(TxnType::Income, ctx, cb), txs)};
     c << Case{"GET", "/api/transactions", Send::Auth, "", 200, "{}", "read",
               CALL(QList<Transaction>, api.ledger().listTransactions(std::nullopt, ctx, cb), txs)};
-    c << Case{"GET", "/api/transactions/summary", Send::Auth, "", 200, R"({"income":10,"expense":4,"balance":6})",
-              "6", CALL(Summary, api.ledger().summary(ctx, cb), [](const Summary &s) { return QString::number(s.balance); })};
+    c << Case{"GET",
+              "/api/transactions/summary",
+              Send::Auth,
+              "",
+              200,
+              R"({"income":10,"expense":4,"balance":6})",
+              "6",
+              CALL(Summary, api.ledger().summary(ctx, cb),
+                   [](const Summary &s) { return QString::number(s.balance.units()); })};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 200, kTx, "tx 5 12.5",
               CALL(Transaction, api.ledger().fetchTransaction(5, ctx, cb), tx)};
     c << Case{"GET", "/api/transactions/5", Send::Auth, "", 404, R"({"error":"not_found"})", "api 404",
@@ -686,9 +694,15 @@ QList<Case> TstApiEndpoints::ledgerCases() {
     c << Case{"DELETE", "/api/categories/1", Send::Auth, "", 200, "{}", "ok",
               CALL(void, api.ledger().deleteCategory(1, ctx, cb), ok)};
     c << Case{"GET", "/api/alerts", Send::Auth, "", 200, "{}", "0", CALL(QList<Alert>, api.ledger().fetchAlerts(ctx, cb), count)};
-    c << Case{"POST", "/api/ai/movement", Send::Json, R"({"said":"taxi 20"})", 200, R"({"kind":"expense","amount":20})",
-              "20", CALL(MovementDraft, api.ledger().draftMovement("taxi 20", std::nullopt, ctx, cb),
-                         [](const MovementDraft &d) { return QString::number(d.amount); })};
+    c << Case{"POST",
+              "/api/ai/movement",
+              Send::Json,
+              R"({"said":"taxi 20"})",
+              200,
+              R"({"kind":"expense","amount":20})",
+              "20",
+              CALL(MovementDraft, api.ledger().draftMovement("taxi 20", std::nullopt, ctx, cb),
+                   [](const MovementDraft &d) { return QString::number(d.amount.units()); })};
     c << Case{"POST", "/api/ai/categories", Send::Json, R"({"count":12,"businessType":"bodega"})", 200,
               R"({"items":[{"name":"Luz","purpose":"servicios"}]})", "1",
               CALL(QList<CategoryDraft>, api.ledger().draftCategories("bodega", ctx, cb), count)};
@@ -714,7 +728,7 @@ QList<Case> TstApiEndpoints::ledgerCases() {
     c << Case{"POST", "/api/inbox/address", Send::Json, "", 200, R"({"address":5})", "read",
               CALL(std::optional<QString>, api.ledger().newInboxAddress(ctx, cb), [](const auto &v) { return v.value_or(none()); })};
     c << Case{"POST", "/api/inbox/4/accept", Send::Json, R"({"type":"income","amount":99.5,"description":"Factura"})",
-              200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5, QStringLiteral("k-4"), ctx, cb), ok)};
+              200, "{}", "ok", CALL(void, api.ledger().acceptInboxDocument(4, "Factura", TxnType::Income, 99.5_money, QStringLiteral("k-4"), ctx, cb), ok)};
     c << Case{"POST", "/api/inbox/4/reject", Send::Json, "", 200, "{}", "ok",
               CALL(void, api.ledger().rejectInboxDocument(4, ctx, cb), ok)};
     return c;
@@ -748,7 +762,7 @@ QList<Case> TstApiEndpoints::productCases() {
               201, kProduct, "product 9",
               CALL(Product,
                    api.products().saveProduct(ProductForm{std::nullopt, "Leche", std::nullopt, "1 l", std::nullopt, false, "775", 6,
-                                               25.0, "six", 4.5, 3.0, 12},
+                                               25_money, "six", 4.5_money, 3_money, 12},
                                    ctx, cb),
                    product)};
     c << Case{"PUT", "/api/products/9", Send::Json,
@@ -757,19 +771,24 @@ QList<Case> TstApiEndpoints::productCases() {
               200, kProduct, "product 9",
               CALL(Product,
                    api.products().saveProduct(ProductForm{9, "Leche", "L1", std::nullopt, "Lácteos", true, std::nullopt, std::nullopt,
-                                               std::nullopt, std::nullopt, 4.5, 0, 40},
+                                               std::nullopt, std::nullopt, 4.5_money, Cents(), 40},
                                    ctx, cb),
                    product)};
     c << Case{"DELETE", "/api/products/9", Send::Auth, "", 204, "", "ok", CALL(void, api.products().deleteProduct(9, ctx, cb), ok)};
     c << Case{"POST", "/api/products/9/stock", Send::Json, R"({"delta":-3})", 200, kProduct, "product 9",
               CALL(Product, api.products().adjustStock(9, -3, QStringLiteral("k-2"), ctx, cb), product)};
-    c << Case{"PUT", "/api/products/9/variants", Send::Json,
+    c << Case{"PUT",
+              "/api/products/9/variants",
+              Send::Json,
               R"({"variants":[{"colour":"Rojo","size":"M","sku":null,"barcode":null,"stockQty":0,"active":true},
                               {"colour":null,"size":"L","sku":null,"barcode":null,"salePrice":9.5,"stockQty":2,"active":true}]})",
-              200, kProduct, "product 9",
+              200,
+              kProduct,
+              "product 9",
               [](ApiService &api) {
-                  ProductVariant a = ProductVariant::newCombination("Rojo", "M", 4.5);
-                  ProductVariant b = ProductVariant::newCombination(std::nullopt, "L", 4.5).copyWith(9.5, false, 2);
+                  ProductVariant a = ProductVariant::newCombination("Rojo", "M", 4.5_money);
+                  ProductVariant b =
+                      ProductVariant::newCombination(std::nullopt, "L", 4.5_money).copyWith(9.5_money, false, 2);
                   b.id = 77;
                   return outcome<Product>(
                       [&](QObject *ctx, Callback<Product> cb) { return api.products().putProductVariants(9, {a, b}, ctx, cb); },
@@ -952,14 +971,14 @@ QList<Case> TstApiEndpoints::quoteCases() {
                   f.name = "Boda";
                   f.serviceLabel = "Catering";
                   f.chargeExpenses = true;
-                  f.serviceAmount = 1200;
+                  f.serviceAmount = 1200_money;
                   f.currency = "USD";
                   f.exchangeRate = 3.7;
                   f.occurredAt = QDate(2025, 3, 5);
                   f.paymentTermsLabel = "50/50";
                   PaymentInstalment second{50, QStringLiteral("al final"), QDateTime(QDate(2025, 4, 1), QTime(0, 0))};
                   f.paymentInstalments = {PaymentInstalment{50, std::nullopt, std::nullopt}, second};
-                  f.items = {BudgetItem{"Mesa", "item", 10, 12, 3}};
+                  f.items = {BudgetItem{"Mesa", "item", 10_money, 12_money, 3}};
                   return outcome<Budget>([&](QObject *ctx, Callback<Budget> cb) { return api.quotes().saveBudget(f, ctx, cb); },
                                          budget);
               }};
@@ -1053,7 +1072,7 @@ QList<Case> TstApiEndpoints::quoteCases() {
     c << Case{"GET", "/api/budget-templates?kind=expense&limit=80", Send::Auth, "", 200, "{}", "0",
               CALL(QList<ServiceSuggestion>, api.quotes().fetchBudgetExpenses(80, "", ctx, cb), count)};
     c << Case{"PUT", "/api/budget-templates/4", Send::Json, R"({"label":"Flores","unitPrice":85.5})", 200, kTemplate,
-              "template Flores", CALL(ServiceSuggestion, api.quotes().updateBudgetTemplate(4, "Flores", 85.5, ctx, cb), templ)};
+              "template Flores", CALL(ServiceSuggestion, api.quotes().updateBudgetTemplate(4, "Flores", 85.5_money, ctx, cb), templ)};
     c << Case{"DELETE", "/api/budget-templates/4", Send::Auth, "", 200, "{}", "ok", CALL(void, api.quotes().deleteBudgetTemplate(4, ctx, cb), ok)};
     c << Case{"DELETE", "/api/budget-templates/4/image", Send::Auth, "", 200, kTemplate, "template Flores",
               CALL(ServiceSuggestion, api.quotes().deleteBudgetTemplateImage(4, ctx, cb), templ)};
@@ -1089,9 +1108,15 @@ QList<Case> TstApiEndpoints::quoteCases() {
 
 QList<Case> TstApiEndpoints::uploadCases() {
     QList<Case> c;
-    c << Case{"POST", "/api/ai/movement", Send::Multipart, "said=|photo@r.jpg=JPEGDATA", 200, R"({"amount":8})", "8",
+    c << Case{"POST",
+              "/api/ai/movement",
+              Send::Multipart,
+              "said=|photo@r.jpg=JPEGDATA",
+              200,
+              R"({"amount":8})",
+              "8",
               CALL(MovementDraft, api.ledger().draftMovement("", g_upload, ctx, cb),
-                   [](const MovementDraft &d) { return QString::number(d.amount); })};
+                   [](const MovementDraft &d) { return QString::number(d.amount.units()); })};
     c << Case{"POST", "/api/ai/product", Send::Multipart, "prompt=|photo@r.jpg=JPEGDATA", 200, R"({"name":"Pan"})", "Pan",
               CALL(ProductDraft, api.products().draftProduct(g_upload, "", ctx, cb), [](const ProductDraft &d) { return d.name; })};
     c << Case{"POST", "/api/products/9/image", Send::Multipart, "image@r.jpg=JPEGDATA", 200, kProduct, "product 9",

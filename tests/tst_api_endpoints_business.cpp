@@ -10,6 +10,7 @@
 #include "models/book.h"
 #include "models/sales.h"
 #include "support/call_outcome.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
 
@@ -338,7 +339,7 @@ private slots:
                 std::optional<DebtReceiptPhoto> photo;
                 if (call == u"payPhoto")
                     photo = DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")};
-                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().debts().payDebt(4, 12.5, photo, QString(), ctx, std::move(cb)); }, shown);
+                return outcome<Debt>([&](QObject *ctx, auto cb) { return api().debts().payDebt(4, 12.5_money, photo, QString(), ctx, std::move(cb)); }, shown);
             }
             if (call == u"draftDebt")
                 return outcome<DebtDraft>([&](QObject *ctx, auto cb) { return api().debts().draftDebt("le presté 50", ctx, std::move(cb)); }, shown);
@@ -711,7 +712,7 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
     static constexpr auto debt = [](const Debt &d) { return QStringLiteral("debt %1").arg(d.id); };
     NewDebt plain;
     plain.partyName = QStringLiteral("Luis");
-    plain.amount = 150;
+    plain.amount = 150_money;
     plain.issuedAt = QDate(2025, 3, 1);
     plain.currency = QStringLiteral("PEN");
     NewDebt full = plain;
@@ -748,22 +749,48 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
         return outcome<void>([&](QObject *c, auto cb) { return api.debts().deleteDebt(4, c, std::move(cb)); }, ok);
     };
     auto page = [](ApiService &api) {
-        return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
-                                 [](const DebtPage &p) { return QStringLiteral("%1 debts, owed %2").arg(p.items.size()).arg(p.owedToUs); });
+        return outcome<DebtPage>(
+            [&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
+            [](const DebtPage &p) {
+                return QStringLiteral("%1 debts, owed %2").arg(p.items.size()).arg(p.owedToUs.units());
+            });
     };
     const QByteArray plainBody = R"({"direction":"receivable","partyName":"Luis","amount":150,"issuedAt":"2025-03-01","currency":"PEN","withCash":false})";
     return {
-        {"GET", "/api/debts", Send::Auth, {}, 200,
-         std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":130,"owedByUs":0}})", "1 debts, owed 130", page},
+        {"GET",
+         "/api/debts",
+         Send::Auth,
+         {},
+         200,
+         std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":130,"owedByUs":0}})",
+         "1 debts, owed 130",
+         page},
         // The list is read apart from the members around it: both still count.
-        {"GET", "/api/debts", Send::Auth, {}, 200,
+        {"GET",
+         "/api/debts",
+         Send::Auth,
+         {},
+         200,
          std::string(R"({"totals":{"owedToUs":130,"owedByUs":0},"items":[)") + kDebt + "," + kDebt + "]}",
-         "2 debts, owed 130", page},
+         "2 debts, owed 130",
+         page},
         {"GET", "/api/debts", Send::Auth, {}, 200, std::string(R"({"items":[)") + kDebt + R"(,1],"totals":{}})", "read", page},
-        {"GET", "/api/debts", Send::Auth, {}, 200, std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":"all"}})",
-         "read", page},
+        {"GET",
+         "/api/debts",
+         Send::Auth,
+         {},
+         200,
+         std::string(R"({"items":[)") + kDebt + R"(],"totals":{"owedToUs":"all"}})",
+         "read",
+         page},
         {"GET", "/api/debts", Send::Auth, {}, 200, std::string(R"({"items":[)") + kDebt + R"(],"totals":{)", "read", page},
-        {"GET", "/api/debts", Send::Auth, {}, 500, "{}", "api 500",
+        {"GET",
+         "/api/debts",
+         Send::Auth,
+         {},
+         500,
+         "{}",
+         "api 500",
          [](ApiService &api) {
              return outcome<DebtPage>([&](QObject *c, auto cb) { return api.debts().fetchDebts(c, std::move(cb)); },
                                       [](const DebtPage &p) { return count(p.items); });
@@ -787,31 +814,37 @@ QList<Case> TstApiEndpointsBusiness::debtCases() {
          201, kDebt, "debt 4", create(noPlan)},
         {"DELETE", "/api/debts/4", Send::Json, {}, 200, "", "ok", remove},
         {"DELETE", "/api/debts/4", Send::Json, {}, 204, "", "api 204", remove},
-        {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":false,"lost":false})", 200, kDebt, "debt 4", settle(false, false)},
-        {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":false,"lost":true})", 200, kDebt, "debt 4", settle(false, true)},
-        {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":true,"lost":false})", 200, kDebt, "debt 4", settle(true, false)},
+        {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":false,"lost":false})", 200, kDebt, "debt 4",
+         settle(false, false)},
+        {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":false,"lost":true})", 200, kDebt, "debt 4",
+         settle(false, true)},
+        {"POST", "/api/debts/4/settle", Send::Json, R"({"reopen":true,"lost":false})", 200, kDebt, "debt 4",
+         settle(true, false)},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 200, kDebt, "debt 4",
          [](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5_money, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Json, R"({"amount":12.5})", 201, kDebt, "api 201",
          [](ApiService &api) {
-             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5, std::nullopt, QString(), c, std::move(cb)); }, debt);
+             return outcome<Debt>([&](QObject *c, auto cb) { return api.debts().payDebt(4, 12.5_money, std::nullopt, QString(), c, std::move(cb)); }, debt);
          }},
         {"POST", "/api/debts/4/payments", Send::Multipart, "amount=12.50|photo@recibo.jpg=JPEGDATA", 200, kDebt, "debt 4",
          [](ApiService &api) {
              return outcome<Debt>([&](QObject *c, auto cb) {
-                 return api.debts().payDebt(4, 12.5, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, QString(), c, std::move(cb));
+                 return api.debts().payDebt(4, 12.5_money, DebtReceiptPhoto{g_upload, QStringLiteral("recibo.jpg")}, QString(), c, std::move(cb));
              }, debt);
          }},
-        {"POST", "/api/debts/4/extend", Send::Json, R"({"days":15})", 200, kDebt, "debt 4", extend({std::nullopt, 15, std::nullopt})},
-        {"POST", "/api/debts/4/extend", Send::Json, R"({"instalment":77,"days":7})", 200, kDebt, "debt 4", extend({77, 7, std::nullopt})},
+        {"POST", "/api/debts/4/extend", Send::Json, R"({"days":15})", 200, kDebt, "debt 4",
+         extend({std::nullopt, 15, std::nullopt})},
+        {"POST", "/api/debts/4/extend", Send::Json, R"({"instalment":77,"days":7})", 200, kDebt, "debt 4",
+         extend({77, 7, std::nullopt})},
         {"POST", "/api/debts/4/extend", Send::Json, R"({"dueAt":"2025-05-02"})", 200, kDebt, "debt 4",
          extend({std::nullopt, std::nullopt, QDate(2025, 5, 2)})},
         {"POST", "/api/ai/debt", Send::Json, R"({"said":"Rosa me prestó 50"})", 200, kDraft, "payable Rosa 50",
          [](ApiService &api) {
-             return outcome<DebtDraft>([&](QObject *c, auto cb) { return api.debts().draftDebt("Rosa me prestó 50", c, std::move(cb)); },
-                                       [](const DebtDraft &d) { return d.direction + u' ' + d.partyName + u' ' + num(d.amount); });
+             return outcome<DebtDraft>(
+                 [&](QObject *c, auto cb) { return api.debts().draftDebt("Rosa me prestó 50", c, std::move(cb)); },
+                 [](const DebtDraft &d) { return d.direction + u' ' + d.partyName + u' ' + num(d.amount.units()); });
          }},
     };
 }
@@ -851,7 +884,7 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
         "urbanizacion":"","distrito":"","provincia":"","departamento":"","solUser":"","serieBoleta":"B001","serieFactura":"F001","production":true,
         "enabled":false,"solPass":"clave"})";
     InvoiceForm bare;
-    bare.items = {InvoiceLine{QStringLiteral("Servicio"), 2, 59, QStringLiteral("10")}};
+    bare.items = {InvoiceLine{QStringLiteral("Servicio"), 2, 59_money, QStringLiteral("10")}};
     bare.customerName = QStringLiteral("Eva");
     bare.currency = QStringLiteral("PEN");
     InvoiceForm full = bare;
@@ -875,8 +908,14 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
                                 [](const QString &url) { return url; });
     };
     return {
-        {"GET", "/api/sunat", Send::Auth, {}, 200, std::string(R"({"counts":{"accepted":3,"error":1},"issuer":)") + kIssuer + "}",
-         "accepted=3 error=1;20123456789", sunat},
+        {"GET",
+         "/api/sunat",
+         Send::Auth,
+         {},
+         200,
+         std::string(R"({"counts":{"accepted":3,"error":1},"issuer":)") + kIssuer + "}",
+         "accepted=3 error=1;20123456789",
+         sunat},
         {"GET", "/api/sunat", Send::Auth, {}, 200, R"({"counts":{"pending":2}})", "pending=2;none", sunat},
         {"GET", "/api/sunat", Send::Auth, {}, 200, R"({"counts":{},"issuer":"x"})", "read", sunat},
         {"PUT", "/api/sunat", Send::Json, blankSettings, 200, under("issuer", kIssuer), "Tienda SAC", save(settings)},
@@ -889,28 +928,59 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
                  return api.tax().uploadSunatCertificate(QByteArray("PFX\x01"), "firma.pfx", "clave 1", c, std::move(cb));
              }, [](const SunatIssuer &i) { return QVariant(i.enabled).toString(); });
          }},
-        {"GET", "/api/sunat/documents", Send::Auth, {}, 200, std::string(R"({"counts":{"accepted":3,"error":1},"items":[)") + kDoc + "]}",
-         "accepted=3 error=1;1", documents},
+        {"GET",
+         "/api/sunat/documents",
+         Send::Auth,
+         {},
+         200,
+         std::string(R"({"counts":{"accepted":3,"error":1},"items":[)") + kDoc + "]}",
+         "accepted=3 error=1;1",
+         documents},
         {"GET", "/api/sunat/documents", Send::Auth, {}, 200, R"({"counts":{"sent":2.0}})", "sent=2;0", documents},
         {"GET", "/api/sunat/documents", Send::Auth, {}, 200, R"({"counts":{"sent":null}})", "read", documents},
         {"GET", "/api/sunat/documents", Send::Auth, {}, 200, R"({"counts":[1,2],"items":[]})", ";0", documents},
         {"GET", "/api/sunat/documents", Send::Auth, {}, 200, R"({"items":[3]})", "read", documents},
-        {"GET", "/api/sunat/documents/5", Send::Auth, {}, 200, under("document", kDoc), "F001-7",
+        {"GET",
+         "/api/sunat/documents/5",
+         Send::Auth,
+         {},
+         200,
+         under("document", kDoc),
+         "F001-7",
          [](ApiService &api) {
              return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.tax().fetchTaxDocument(5, c, std::move(cb)); },
                                          [](const TaxDocument &d) { return d.number; });
          }},
-        {"POST", "/api/sunat/documents/5/retry", Send::Auth, {}, 200, under("document", kDoc), "error",
+        {"POST",
+         "/api/sunat/documents/5/retry",
+         Send::Auth,
+         {},
+         200,
+         under("document", kDoc),
+         "error",
          [](ApiService &api) {
              return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.tax().retryTaxDocument(5, c, std::move(cb)); },
                                          [](const TaxDocument &d) { return d.status; });
          }},
-        {"POST", "/api/sunat/documents/5/retry", Send::Auth, {}, 200, kDoc, "read",
+        {"POST",
+         "/api/sunat/documents/5/retry",
+         Send::Auth,
+         {},
+         200,
+         kDoc,
+         "read",
          [](ApiService &api) {
              return outcome<TaxDocument>([&](QObject *c, auto cb) { return api.tax().retryTaxDocument(5, c, std::move(cb)); },
                                          [](const TaxDocument &d) { return d.status; });
          }},
-        {"POST", "/api/sunat/documents/5/share", Send::Auth, {}, 200, R"({"publicUrl":"https://x/r/abc"})", "https://x/r/abc", share},
+        {"POST",
+         "/api/sunat/documents/5/share",
+         Send::Auth,
+         {},
+         200,
+         R"({"publicUrl":"https://x/r/abc"})",
+         "https://x/r/abc",
+         share},
         {"POST", "/api/sunat/documents/5/share", Send::Auth, {}, 200, R"({})", "read", share},
         {"POST", "/api/sunat/documents/5/email", Send::Json, R"({"email":"eva@example.com","lang":"es"})", 200, "{}", "ok",
          [](ApiService &api) {
@@ -918,7 +988,13 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
                  return api.tax().emailTaxDocument(5, "eva@example.com", "es", c, std::move(cb));
              }, ok);
          }},
-        {"GET", "/api/invoices/context", Send::Auth, {}, 200, R"({"country":"PE","currency":"PEN","currencies":["PEN","USD"]})", "PEN,USD",
+        {"GET",
+         "/api/invoices/context",
+         Send::Auth,
+         {},
+         200,
+         R"({"country":"PE","currency":"PEN","currencies":["PEN","USD"]})",
+         "PEN,USD",
          [](ApiService &api) {
              return outcome<InvoiceContext>([&](QObject *c, auto cb) { return api.tax().invoiceContext(c, std::move(cb)); },
                                             [](const InvoiceContext &x) { return x.currencies.join(u','); });
@@ -930,23 +1006,36 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
          R"({"items":[{"concept":"Servicio","quantity":2,"unitPrice":"59.00","affectation":"10"}],"customerId":31,"customerName":"Eva",
              "customerDocument":"20600000001","customerPhone":"999","customerEmail":"eva@example.com","documentType":"01","currency":"PEN"})",
          201, kSale, "sale 21", invoice(full)},
-        {"GET", "/api/issue-to-track/sales-tax", Send::Auth, {}, 200,
-         R"({"collecting":true,"homeState":"CA","items":[{"state":"CA","rate":7.25}]})", "CA 1",
+        {"GET",
+         "/api/issue-to-track/sales-tax",
+         Send::Auth,
+         {},
+         200,
+         R"({"collecting":true,"homeState":"CA","items":[{"state":"CA","rate":7.25}]})",
+         "CA 1",
          [](ApiService &api) {
              return outcome<SalesTaxSettings>([&](QObject *c, auto cb) { return api.tax().fetchSalesTaxSettings(c, std::move(cb)); },
                                               [](const SalesTaxSettings &s) { return s.homeState.value_or(none()) + u' ' + count(s.items); });
          }},
-        {"POST", "/api/issue-to-track/sales-tax/lookup", Send::Json, {}, 200, R"({"state":"CA","rate":9.5,"exact":false})", "CA 9.5",
+        {"POST",
+         "/api/issue-to-track/sales-tax/lookup",
+         Send::Json,
+         {},
+         200,
+         R"({"state":"CA","rate":9.5,"exact":false})",
+         "CA 9.5",
          [](ApiService &api) {
              return outcome<SalesTaxLookupResult>([&](QObject *c, auto cb) { return api.tax().lookupSalesTaxRate(c, std::move(cb)); },
                                                   [](const SalesTaxLookupResult &r) { return r.state + u' ' + num(r.rate); });
          }},
-        {"PUT", "/api/issue-to-track/sales-tax/CA", Send::Json, R"({"rate":7.25,"note":null})", 200, R"({"state":"CA","rate":7.25})", "CA 7.25",
+        {"PUT", "/api/issue-to-track/sales-tax/CA", Send::Json, R"({"rate":7.25,"note":null})", 200,
+         R"({"state":"CA","rate":7.25})", "CA 7.25",
          [](ApiService &api) {
              return outcome<SalesTaxRate>([&](QObject *c, auto cb) { return api.tax().saveSalesTaxRate("CA", 7.25, std::nullopt, c, std::move(cb)); },
                                           [](const SalesTaxRate &r) { return r.state + u' ' + num(r.rate); });
          }},
-        {"PUT", "/api/issue-to-track/sales-tax/TX", Send::Json, R"({"rate":8,"note":"county"})", 200, R"({"state":"TX","rate":8})", "TX 8",
+        {"PUT", "/api/issue-to-track/sales-tax/TX", Send::Json, R"({"rate":8,"note":"county"})", 200,
+         R"({"state":"TX","rate":8})", "TX 8",
          [](ApiService &api) {
              return outcome<SalesTaxRate>([&](QObject *c, auto cb) {
                  return api.tax().saveSalesTaxRate("TX", 8, QStringLiteral("county"), c, std::move(cb));
@@ -954,12 +1043,21 @@ QList<Case> TstApiEndpointsBusiness::taxCases() {
          }},
         {"DELETE", "/api/issue-to-track/sales-tax/CA", Send::Auth, {}, 200, "{}", "ok", deleteRate},
         {"DELETE", "/api/issue-to-track/sales-tax/CA", Send::Auth, {}, 204, "", "api 204", deleteRate},
-        {"GET", "/api/reports/sales-tax?from=2025-01-05&to=2025-03-31", Send::Auth, {}, 200,
-         R"({"items":[{"state":"CA","grossSales":100,"taxCollected":7.25}],"totals":{"grossSales":100,"taxCollected":7.25,"sales":4}})", "4 sales, 7.25",
+        {"GET",
+         "/api/reports/sales-tax?from=2025-01-05&to=2025-03-31",
+         Send::Auth,
+         {},
+         200,
+         R"({"items":[{"state":"CA","grossSales":100,"taxCollected":7.25}],"totals":{"grossSales":100,"taxCollected":7.25,"sales":4}})",
+         "4 sales, 7.25",
          [](ApiService &api) {
-             return outcome<SalesTaxReport>([&](QObject *c, auto cb) {
-                 return api.tax().fetchSalesTaxReport(QDate(2025, 1, 5), QDate(2025, 3, 31), c, std::move(cb));
-             }, [](const SalesTaxReport &r) { return QStringLiteral("%1 sales, %2").arg(r.sales).arg(r.taxCollected); });
+             return outcome<SalesTaxReport>(
+                 [&](QObject *c, auto cb) {
+                     return api.tax().fetchSalesTaxReport(QDate(2025, 1, 5), QDate(2025, 3, 31), c, std::move(cb));
+                 },
+                 [](const SalesTaxReport &r) {
+                     return QStringLiteral("%1 sales, %2").arg(r.sales).arg(r.taxCollected.units());
+                 });
          }},
     };
 }
@@ -1073,8 +1171,8 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     };
     TicketProductForm plate;
     plate.name = QStringLiteral("Pollo");
-    plate.price = 12.5;
-    plate.cost = 3;
+    plate.price = 12.5_money;
+    plate.cost = 3_money;
     plate.quantity = 100;
     TicketProductForm extra = plate;
     extra.productId = 5;
@@ -1088,7 +1186,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
     auto print = [](ApiService &api) {
         return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().printTicketSheet(7, 2, c, std::move(cb)); }, tickets);
     };
-    auto sell = [](std::optional<double> paid) {
+    auto sell = [](std::optional<Cents> paid) {
         return [=](ApiService &api) {
             return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
                 return api.tickets().sellTickets(7, basket(), "Eva", "", paid, {}, c, std::move(cb));
@@ -1151,9 +1249,9 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
         {"POST", "/api/ticket-events/7/tickets", Send::Json, R"({"items":)" + basketItems + R"(,"name":"Eva","phone":""})", 201, twoTickets,
          "2 tickets", sell(std::nullopt)},
         {"POST", "/api/ticket-events/7/tickets", Send::Json, R"({"items":)" + basketItems + R"(,"name":"Eva","phone":"","paid":0})", 201,
-         twoTickets, "2 tickets", sell(0.0)},
+         twoTickets, "2 tickets", sell(Cents())},
         {"POST", "/api/ticket-events/7/tickets", Send::Json, R"({"items":)" + basketItems + R"(,"name":"Eva","phone":"","paid":0})", 200,
-         twoTickets, "api 200", sell(0.0)},
+         twoTickets, "api 200", sell(Cents())},
         {"POST", "/api/ticket-events/7/tickets/assign", Send::Json,
          R"({"items":)" + basketItems + R"(,"sellerName":"Rosa","sellerPhone":"999","paysTo":"Caja"})", 201, twoTickets, "2 tickets",
          [](ApiService &api) {
@@ -1170,7 +1268,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          }},
         {"POST", "/api/ticket-events/7/tickets/payment", Send::Json, R"({"amount":7.5,"ticketIds":[31]})", 200, twoTickets, "2 tickets",
          [](ApiService &api) {
-             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5, QString(), c, std::move(cb)); },
+             return outcome<QList<Ticket>>([&](QObject *c, auto cb) { return api.tickets().collectOnTickets(7, {31}, 7.5_money, QString(), c, std::move(cb)); },
                                            tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/email", Send::Json, R"({"to":"eva@example.com","ticketIds":[31,32]})", 200, "{}", "ok",

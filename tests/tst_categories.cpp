@@ -10,6 +10,7 @@
 #include "api/account_api.h"
 #include "api/api_service.h"
 #include "api/config.h"
+#include "core/money.h"
 #include "l10n/locale_controller.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/categories_ai_sheet.h"
@@ -39,7 +40,8 @@
 namespace {
 
 Category cat(qint64 id, const QString &name, double income, double expense) {
-    return Category{id, name, income, expense, income - expense};
+    return Category{id, name, Cents(amountCents(income)), Cents(amountCents(expense)),
+                    Cents(amountCents(income - expense))};
 }
 
 // The open screen over a blank page, in a window of the given size.
@@ -97,8 +99,9 @@ class CategoriesTest : public QObject {
         for (const QJsonValue &v : a.json.value(QStringLiteral("items")).toArray()) {
             const QJsonObject o = v.toObject();
             out.append(Category{o.value(QStringLiteral("id")).toInteger(), o.value(QStringLiteral("name")).toString(),
-                                o.value(QStringLiteral("income")).toDouble(), o.value(QStringLiteral("expense")).toDouble(),
-                                o.value(QStringLiteral("balance")).toDouble()});
+                                Cents(amountCents(o.value(QStringLiteral("income")).toDouble())),
+                                Cents(amountCents(o.value(QStringLiteral("expense")).toDouble())),
+                                Cents(amountCents(o.value(QStringLiteral("balance")).toDouble()))});
         }
         return out;
     }

@@ -5,6 +5,7 @@
 // threads, the conversations and the user's own purchases.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
@@ -16,6 +17,7 @@
 #include "core/db.h"
 #include "core/iso_time.h"
 #include "core/local_zone.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
@@ -103,7 +105,7 @@ class ChatTest : public QObject {
         CustomerOrder order;
         order.id = m_order;
         order.customerName = QStringLiteral("Luz Paredes");
-        order.total = 7;
+        order.total = 7_money;
         return ChatScreen::orderThread(order, QStringLiteral("PEN"));
     }
 
@@ -376,7 +378,7 @@ private slots:
         if (subtitle.isValid())
             c.subtitle = subtitle.toString();
         if (total.isValid())
-            c.total = total.toDouble();
+            c.total = Cents(amountCents(total.toDouble()));
         QCOMPARE(conversationSubtitle(c), words);
         const ChatThread t = ChatScreen::conversationThread(c);
         QCOMPARE(t.subtitle, chatSubtitle);
@@ -436,7 +438,8 @@ private slots:
             c.id = id;
             c.lastAt = at;
             c.unread = unread;
-            c.total = total;
+            if (total)
+                c.total = Cents(amountCents(*total));
             return c;
         };
         const QList<Conversation> list{row(1, now.addDays(-30), 2, 120), row(2, now, 0, 200),

@@ -7,6 +7,7 @@
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/leave_question.h"
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -72,8 +73,8 @@ Debt debtOf(qint64 id, bool settled, double outstanding, const QString &name = Q
     d.id = id;
     d.partyName = name;
     d.settled = settled;
-    d.outstanding = outstanding;
-    d.totalDue = outstanding;
+    d.outstanding = Cents(amountCents(outstanding));
+    d.totalDue = d.outstanding;
     d.issuedAt = issued.startOfDay();
     if (due)
         d.dueAt = due->startOfDay();
@@ -257,9 +258,11 @@ void DebtsTest::previewIsOnWholeCents() {
     QFETCH(double, amount);
     QFETCH(double, rate);
     QFETCH(int, count);
-    const DebtPlanPreview p = debtPlanPreview(amount, rate, count);
-    QTEST(p.each(), "each");
-    QTEST(p.total(), "total");
+    QFETCH(double, each);
+    QFETCH(double, total);
+    const DebtPlanPreview p = debtPlanPreview(Cents(amountCents(amount)), rate, count);
+    QCOMPARE(p.each(), each);
+    QCOMPARE(p.total(), total);
     if (amount <= 0)
         return;
     const Debt d = make(
@@ -292,7 +295,7 @@ void DebtsTest::listOrder() {
     debts[5].partyName = QStringLiteral("Eva");
     // The next instalment's day does not decide: the debt's own due day does.
     debts[1].instalments = {
-        DebtInstalment{.id = 9, .position = 1, .dueAt = QDate(2024, 1, 1).startOfDay(), .outstanding = 90}};
+        DebtInstalment{.id = 9, .position = 1, .dueAt = QDate(2024, 1, 1).startOfDay(), .outstanding = 90_money}};
     QTEST(namesOf(DebtsScreen::matching(debts, QString(), QString(), DebtSort(sort))), "order");
     debts[2].direction = QStringLiteral("payable");
     debts[0].description = QStringLiteral("Cemento");
@@ -338,12 +341,13 @@ void DebtsTest::paymentReadings_data() {
 void DebtsTest::paymentReadings() {
     QFETCH(QString, typed);
     Debt d = debtOf(1, false, 66.67);
-    d.instalments = {DebtInstalment{.id = 1, .position = 1, .outstanding = 0},
-                     DebtInstalment{.id = 2, .position = 2, .outstanding = 33.34},
-                     DebtInstalment{.id = 3, .position = 3, .outstanding = 33.33}};
+    d.instalments = {DebtInstalment{.id = 1, .position = 1, .outstanding = 0_money},
+                     DebtInstalment{.id = 2, .position = 2, .outstanding = 33.34_money},
+                     DebtInstalment{.id = 3, .position = 3, .outstanding = 33.33_money}};
     const DebtDetailSheet::PayReading r = DebtDetailSheet::readPayment(typed, d);
+    QFETCH(double, amount);
     QTEST(r.invalid, "invalid");
-    QTEST(r.amount, "amount");
+    QCOMPARE(r.amount, amount);
 }
 
 // The new debt's amount and the payment read money by the one rule: an
@@ -361,7 +365,7 @@ void DebtsTest::moneyFields() {
     const QString error = form->findChild<TextField *>(QStringLiteral("debtAmountField"))->error();
     QCOMPARE(error, cents < 0 ? AppLocalizations::current().unreadableAmount() : QString());
     if (cents >= 0)
-        QCOMPARE(amountCents(form->request().amount), cents);
+        QCOMPARE(form->request().amount.hundredths(), cents);
 
     const Debt d = make({{"amount", 2000}});
     Gallery::Window payWindow;
@@ -372,11 +376,11 @@ void DebtsTest::moneyFields() {
     if (cents < 0) {
         QCOMPARE(payWindow.toastText(), QStringLiteral("Enter a valid amount."));
         QVERIFY(!changed);
-        QCOMPARE(fetched(d.id).paid, 0.0);
+        QCOMPARE(fetched(d.id).paid, 0.0_money);
         return;
     }
     QTRY_COMPARE(changed, std::optional<bool>(true));
-    QCOMPARE(amountCents(fetched(d.id).paid), cents);
+    QCOMPARE(fetched(d.id).paid.hundredths(), cents);
 }
 
 void DebtsTest::dayCounts_data() {
@@ -469,7 +473,7 @@ void DebtsTest::createWithAndWithoutPlan() {
     debts = read<DebtPage>(call("GET", QStringLiteral("/api/debts")).body).items;
     QCOMPARE(debts[0].instalments.size(), 4);
     QCOMPARE(debts[0].instalments[0].dueAt.date(), day.addDays(7));
-    QCOMPARE(debts[0].totalDue, 75.6);
+    QCOMPARE(debts[0].totalDue, 75.6_money);
 }
 
 // Escape closes an untouched form at once; with a name typed it asks first,
@@ -525,7 +529,7 @@ void DebtsTest::contactLinkAndDraft() {
     DebtDraft draft;
     draft.direction = QStringLiteral("payable");
     draft.partyName = QStringLiteral("Juan");
-    draft.amount = 200;
+    draft.amount = 200_money;
     draft.dueInDays = 3;
     form->applyDraft(draft);
     QCOMPARE(form->direction(), QStringLiteral("payable"));
@@ -608,7 +612,7 @@ void DebtsTest::payWithAndWithoutReceipt() {
     QTRY_COMPARE(changed, std::optional<bool>(true));
     QCOMPARE(window.toastText(), QStringLiteral("Payment recorded"));
     Debt now = fetched(d.id);
-    QCOMPARE(now.paid, 30.5);
+    QCOMPARE(now.paid, 30.5_money);
     QCOMPARE(now.payments.size(), 1);
 
     changed.reset();
@@ -783,7 +787,7 @@ void DebtsTest::settleReopenWriteOffDelete() {
     QVERIFY(showsText(sheet, QStringLiteral("Open again")));
     click(sheet, QStringLiteral("debtAction"));
     QTRY_VERIFY(!sheet->debt().settled);
-    QCOMPARE(sheet->debt().outstanding, 60.0);
+    QCOMPARE(sheet->debt().outstanding, 60.0_money);
 
     // Written off without the credit block: the contact stays free.
     sheet->markLost();
@@ -965,15 +969,15 @@ void DebtsTest::repeatedPaymentUnderOneKey() {
         const QString key = IdempotencyKey::mint();
         for (int i = 0; i < 2; ++i) {
             std::optional<Result<Debt>> answer;
-            AppSession::api().debts().payDebt(d.id, 40, receipt, key, this,
+            AppSession::api().debts().payDebt(d.id, 40_money, receipt, key, this,
                                               [&answer](Result<Debt> r) { answer = std::move(r); });
             QTRY_VERIFY(answer);
             QVERIFY(answer->ok());
-            QCOMPARE(answer->value().paid, 40.0);
+            QCOMPARE(answer->value().paid, 40.0_money);
         }
         const Debt now = fetched(d.id);
         QCOMPARE(now.payments.size(), 1);
-        QCOMPARE(now.outstanding, 60.0);
+        QCOMPARE(now.outstanding, 60.0_money);
         QCOMPARE(entries(), before + 1);
     }
 }
@@ -1018,7 +1022,7 @@ void DebtsTest::lostAnswerRecordsOnce() {
     QVERIFY(payments.load() >= 2);
     const Debt paid = fetched(d.id);
     QCOMPARE(paid.payments.size(), 1);
-    QCOMPARE(paid.outstanding, 60.0);
+    QCOMPARE(paid.outstanding, 60.0_money);
 
     const QDate due = serverToday().addDays(5);
     const Debt later = make({{"amount", 30}, {"partyName", "Más tiempo"}, {"dueAt", dayText(due)}});

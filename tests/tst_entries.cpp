@@ -3,6 +3,7 @@
 // confirmation, the category picker and the assistant draft sheet.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -262,7 +263,7 @@ private slots:
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 10000);
-        QCOMPARE(amountCents(entries().first().amount), cents);
+        QCOMPARE(entries().first().amount.hundredths(), cents);
     }
 
     // A typed expense reaches the server with its comma amount and trimmed description, and the screen closes with true.
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(*host.result());
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.first().amount, 12.5);
+        QCOMPARE(after.first().amount, 12.5_money);
         QCOMPARE(after.first().description.value_or(QString()), QStringLiteral("Taxi"));
     }
 
@@ -321,7 +322,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.first().amount, 40.0);
+        QCOMPARE(after.first().amount, 40.0_money);
     }
 
     // A relay between the app and the server drops the answers after the
@@ -389,7 +390,7 @@ private slots:
         });
         config::setBackendBaseUrlForTests(script.baseUrl());
         NewEntry entry;
-        entry.amount = 21;
+        entry.amount = 21_money;
         entry.description = QStringLiteral("Unreadable answer");
         entry.occurredAt = QDateTime::currentDateTime();
         std::optional<RecordOutcome> outcome;
@@ -463,7 +464,7 @@ private slots:
         QSignalSpy probes(&watch, &ReconnectWatch::probed);
         m_server->stop();
         NewEntry entry;
-        entry.amount = 12;
+        entry.amount = 12_money;
         entry.description = QStringLiteral("Back by itself");
         entry.occurredAt = QDateTime::currentDateTime();
         std::optional<RecordOutcome> outcome;
@@ -631,7 +632,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(host.result().has_value(), 15000);
         const QList<Transaction> after = entries();
         QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.first().amount, 45.9);
+        QCOMPARE(after.first().amount, 45.9_money);
     }
 
     // A receipt in USD in a PEN book is converted at the server's rate; saving notes the printed amount in the description.
@@ -753,7 +754,7 @@ private slots:
         QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("aiDraftGo")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 30000);
         QVERIFY(got->has_value());
-        QCOMPARE(got->value().amount, 50.0);
+        QCOMPARE(got->value().amount, 50.0_money);
         QCOMPARE(got->value().kind, QStringLiteral("expense"));
     }
 

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
@@ -625,7 +626,7 @@ private slots:
         Transaction t;
         t.id = 9;
         t.type = TxnType::Expense;
-        t.amount = 10;
+        t.amount = 10_money;
         t.description = QStringLiteral("  ");
         t.occurredAt = QDateTime(QDate(2026, 3, 5), QTime(10, 40, 33));
         if (hadFile) {
@@ -680,7 +681,7 @@ private slots:
         QVERIFY(signInAs(m_admin));
         Transaction t;
         t.id = 1;
-        t.amount = 3;
+        t.amount = 3_money;
         t.occurredAt = QDateTime(QDate(2019, 6, 1), QTime(18, 25, 41));
         Host host;
         EditTransactionScreen::open(AppSession::api(), host.base, t, host.base, {});
@@ -705,7 +706,7 @@ private slots:
     void descriptionIsCapped() {
         Transaction t;
         t.id = 1;
-        t.amount = 3;
+        t.amount = 3_money;
         t.occurredAt = QDateTime::currentDateTime();
         Host host;
         EditTransactionScreen::open(AppSession::api(), host.base, t, host.base, {});
@@ -723,7 +724,7 @@ private slots:
     void receiptRowShowsWhatWillBeSent() {
         Transaction t;
         t.id = 1;
-        t.amount = 3;
+        t.amount = 3_money;
         t.occurredAt = QDateTime::currentDateTime();
         t.photoUrl = QStringLiteral("/api/transactions/1/attachment");
         t.attachmentType = QStringLiteral("image");

@@ -172,6 +172,10 @@ private slots:
                 continue;
             auto *home = new HomeScreen(AppSession::api(), session);
             window.show(home);
+            // Its calls start once the waiting entries are sent, which a slow machine may take longer than the
+            // quiet that settle() waits for.
+            if (!QTest::qWaitFor([home] { return !home->isLoading(); }, 10000))
+                problems << shot.name + QStringLiteral(": the home screen never loaded");
             if (!settle())
                 problems << shot.name + QStringLiteral(": the home's calls never ended");
             Theme::instance().applyPalette(palette);

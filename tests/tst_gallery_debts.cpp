@@ -3,6 +3,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/gallery_case.h"
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
 
@@ -180,7 +181,7 @@ private slots:
             ApiService &api = ApiService::instance();
             NewDebt plan;
             plan.partyName = QStringLiteral("Pedro Salas");
-            plan.amount = 300;
+            plan.amount = 300_money;
             plan.currency = QStringLiteral("PEN");
             plan.issuedAt = api.session().today().addDays(-3);
             plan.instalments = 3;
@@ -192,7 +193,7 @@ private slots:
             QVERIFY(made && made->ok());
             const qint64 id = made->value().id;
             QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {
-                        return api.debts().payDebt(id, 50, std::nullopt, QStringLiteral("gallery-pay"), ctx,
+                        return api.debts().payDebt(id, 50_money, std::nullopt, QStringLiteral("gallery-pay"), ctx,
                                                    std::move(cb));
                     })->ok());
             QVERIFY(AppSession::await<Debt>([&](QObject *ctx, Callback<Debt> cb) {

@@ -3,6 +3,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/gallery_case.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
@@ -104,8 +105,8 @@ private slots:
                 Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("home"));
             const PendingTransaction waiting = Outbox::instance().add(
-                TxnType::Expense, 35, QStringLiteral("Compra de bolsas"), std::nullopt, QDateTime::currentDateTime(),
-                std::nullopt, std::nullopt);
+                TxnType::Expense, 35_money, QStringLiteral("Compra de bolsas"), std::nullopt,
+                QDateTime::currentDateTime(), std::nullopt, std::nullopt);
             verifyPicture(window.save(QStringLiteral("home_phone_waiting"),
                                       {QStringLiteral("PENDIENTE DE ENVIAR"), QStringLiteral("Compra de bolsas"),
                                        QStringLiteral("Pendiente")}),
@@ -193,7 +194,7 @@ private slots:
             AddTransactionArgs args;
             args.type = type;
             args.description = type == TxnType::Expense ? QStringLiteral("Almuerzo con el equipo") : QStringLiteral("Venta de verduras");
-            args.amount = type == TxnType::Expense ? 25.5 : 80;
+            args.amount = type == TxnType::Expense ? 25.5_money : 80_money;
             args.categoryName = type == TxnType::Expense ? QStringLiteral("comida") : QStringLiteral("Ventas");
             auto *base = new QWidget;
             window.show(base);
@@ -676,14 +677,15 @@ private slots:
             Product polo;
             polo.id = 1;
             polo.name = QStringLiteral("Polo de algodón");
-            polo.salePrice = 25;
+            polo.salePrice = 25_money;
             const QList<std::pair<const char *, const char *>> combos{{"Rojo", "S"}, {"Rojo", "M"}, {"Azul", "S"}, {"Azul", "M"}};
             qint64 count = 0;
             for (const auto &[colour, size] : combos) {
-                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size), 25);
+                ProductVariant v = ProductVariant::newCombination(QString::fromUtf8(colour), QString::fromUtf8(size),
+                                                                  25_money);
                 v.stockQty = count++ * 2;
                 if (count == 2)
-                    v.ownPrice = 29.9;
+                    v.ownPrice = 29.9_money;
                 polo.variants.append(v);
             }
             Gallery::Window window;

@@ -3,6 +3,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/gallery_case.h"
+#include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -182,7 +183,7 @@ private slots:
             CustomerOrder o;
             o.id = order;
             o.customerName = QStringLiteral("Luz Paredes");
-            o.total = 7;
+            o.total = 7_money;
             auto *chat = new ChatScreen(AppSession::api(), ChatScreen::orderThread(o, QStringLiteral("PEN")));
             window.navigator()->push(chat);
             awaitState([chat] { return chat->messages().size() == 4; }, 700);
@@ -513,7 +514,7 @@ private slots:
             window.navigator()->pop();
             Product pack = screen->products().first();
             pack.packSize = 12;
-            pack.packTotal = 27;
+            pack.packTotal = 27_money;
             pack.packLabel = QStringLiteral("Paquete");
             pack.category = QStringLiteral("Bebidas");
             screen->openEditor(pack);
@@ -684,7 +685,10 @@ private slots:
             verifyPicture(window.save(QStringLiteral("inbox_settled"), {QStringLiteral("Ya revisadas")}), Gallery::kPhone);
             scroll->setValue(0);
             InboxDocument inDollars;
-            for (const InboxDocument &d : screen->inbox()->documents)
+            // inbox() answers a copy: a loop over a member of it would read it once it is gone.
+            const std::optional<Inbox> inbox = screen->inbox();
+            QVERIFY(inbox);
+            for (const InboxDocument &d : inbox->documents)
                 if (d.id == dollars)
                     inDollars = d;
             InboxAcceptSheet::show(screen, inDollars, QStringLiteral("PEN"), screen, {});

@@ -3,6 +3,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/gallery_case.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
@@ -412,7 +413,7 @@ private slots:
             PaymentInstalment third;
             third.percent = 25;
             auto *panel = new BudgetPaymentPanel(AppSession::api(), std::nullopt, {first, second, third}, section);
-            panel->setTotal(4850, QStringLiteral("PEN"));
+            panel->setTotal(4850_money, QStringLiteral("PEN"));
             section->body()->addWidget(panel);
             page->body()->addWidget(section);
             page->body()->addStretch();

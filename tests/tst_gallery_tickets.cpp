@@ -3,6 +3,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/gallery_case.h"
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
 
@@ -257,9 +258,9 @@ private slots:
             TicketEvent unpaid = event;
             unpaid.howToPay.clear();
             SheetOptions options;
-            window.navigator()->showSheet(new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo",
-                                                                "999 888 777", 75),
-                                          nullptr, {}, options);
+            window.navigator()->showSheet(
+                new TicketHandedSheet(AppSession::api(), unpaid, tickets, "Nilda Tavemo", "999 888 777", 75_money),
+                nullptr, {}, options);
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("tickets_handed_sheet"),
                              {QStringLiteral("Con Nilda Tavemo"), QStringLiteral("#1 – #3 · 3"),
@@ -492,7 +493,7 @@ private slots:
             window.navigator()->pop();
             QTest::qWait(100);
             // The amount dialog over the list.
-            AskAmountDialog::ask(list, 25, QStringLiteral("PEN"), nullptr, {});
+            AskAmountDialog::ask(list, 25_money, QStringLiteral("PEN"), nullptr, {});
             QTest::qWait(100);
             verifyAtEachSize(
                 window, QStringLiteral("tickets_ask_amount"),
@@ -507,8 +508,8 @@ private slots:
                 t.number = n;
                 t.code = QStringLiteral("k7Qx%1Zp2").arg(n);
                 t.status = status;
-                t.price = 25;
-                t.paid = paid;
+                t.price = 25_money;
+                t.paid = Cents(amountCents(paid));
                 t.productName = QStringLiteral("Pollada");
                 if (!holder.isEmpty())
                     t.holderName = holder;
@@ -519,7 +520,7 @@ private slots:
             seller.sellerName = QStringLiteral("Nilda Tavemo");
             Ticket extras = make(12, "issued", "Luis Paz", 30);
             extras.what = QStringLiteral("Pollada + Gaseosa + Papas extra");
-            extras.price = 34;
+            extras.price = 34_money;
             extras.soldBy = QStringLiteral("Carmen");
             const QList<QList<Ticket>> purchases{
                 {make(41, "available", "", 0), make(42, "available", "", 0), make(43, "available", "", 0)},

@@ -1,6 +1,7 @@
 // The ledger home screen against the stand-in server: totals with waiting
 // entries, filter, search, sort, day headers, paging, reload order, alerts.
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/scrolling.h"
 #include "support/server_fixture.h"
@@ -146,7 +147,7 @@ private slots:
         Transaction t;
         t.description = QStringLiteral(u"Café");
         t.category = QStringLiteral("Food");
-        t.amount = 12.5;
+        t.amount = 12.5_money;
         QCOMPARE(LedgerRows::searchText(t), QStringLiteral("cafe food  12.50"));
     }
 
@@ -202,8 +203,8 @@ private slots:
         settle(o.home);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(70));
 
-        Outbox::instance().add(TxnType::Expense, 20, QStringLiteral("Taxi"), std::nullopt, QDateTime::currentDateTime(),
-                               std::nullopt, std::nullopt);
+        Outbox::instance().add(TxnType::Expense, 20_money, QStringLiteral("Taxi"), std::nullopt,
+                               QDateTime::currentDateTime(), std::nullopt, std::nullopt);
         QCOMPARE(o.home->findChildren<PendingCard *>().size(), 1);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(50));
         QCOMPARE(o.home->balanceCard()->expenseText(), money(50));
@@ -233,7 +234,7 @@ private slots:
         Opened o = open();
         settle(o.home);
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Empty);
-        const PendingTransaction p = Outbox::instance().add(TxnType::Income, 15, QString(), std::nullopt,
+        const PendingTransaction p = Outbox::instance().add(TxnType::Income, 15_money, QString(), std::nullopt,
                                                             QDateTime::currentDateTime(), std::nullopt, std::nullopt);
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Rows);
         QCOMPARE(o.home->findChild<QWidget *>(QStringLiteral("waitingTitle")) != nullptr, true);
@@ -286,9 +287,9 @@ private slots:
 
         o.home->setSort(LedgerSort::Highest);
         QVERIFY(days(o.home).isEmpty());
-        QCOMPARE(cards(o.home).first()->entry().amount, 99.5);
+        QCOMPARE(cards(o.home).first()->entry().amount, 99.5_money);
         o.home->setSort(LedgerSort::Lowest);
-        QCOMPARE(cards(o.home).first()->entry().amount, 10.0);
+        QCOMPARE(cards(o.home).first()->entry().amount, 10.0_money);
         o.home->setSort(LedgerSort::Oldest);
         QCOMPARE(cards(o.home).first()->entry().description, std::optional(QStringLiteral("Gasto 5")));
         QVERIFY(!days(o.home).isEmpty());
@@ -328,12 +329,12 @@ private slots:
             Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
             o.window->show(o.home);
             settle(o.home);
-            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             DayHeaderRow *header = days(o.home).value(0);
             EntryCard *card = cards(o.home).value(0);
             QVERIFY(header && card);
-            QCOMPARE(header->height(), header->sizeHint().height());
-            QCOMPARE(card->y(), header->geometry().bottom() + 1);
+            // The list lays out over a few passes of the event loop.
+            QTRY_COMPARE(header->height(), header->sizeHint().height());
+            QTRY_COMPARE(card->y(), header->geometry().bottom() + 1);
         }
     }
 
@@ -504,9 +505,9 @@ private slots:
         QVERIFY(book);
         Opened o = open();
         settle(o.home);
-        Outbox::instance().add(TxnType::Income, 8, QStringLiteral("Propina"), std::nullopt, QDateTime::currentDateTime(),
-                               std::nullopt, std::nullopt);
-        Outbox::instance().add(TxnType::Expense, 3, QStringLiteral("Pasaje"), std::nullopt,
+        Outbox::instance().add(TxnType::Income, 8_money, QStringLiteral("Propina"), std::nullopt,
+                               QDateTime::currentDateTime(), std::nullopt, std::nullopt);
+        Outbox::instance().add(TxnType::Expense, 3_money, QStringLiteral("Pasaje"), std::nullopt,
                                QDateTime::currentDateTime(), std::nullopt, std::nullopt);
         QCOMPARE(o.home->findChildren<PendingCard *>().size(), 2);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(5));

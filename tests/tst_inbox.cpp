@@ -4,6 +4,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/leave_question.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -37,7 +38,8 @@ InboxDocument document(std::optional<double> amount, std::optional<QString> curr
                        std::optional<QString> description = std::nullopt, const QString &subject = {}) {
     InboxDocument d;
     d.id = 1;
-    d.amount = amount;
+    if (amount)
+        d.amount = Cents(amountCents(*amount));
     d.currency = std::move(currency);
     d.description = std::move(description);
     d.subject = subject;
@@ -196,7 +198,7 @@ private slots:
             return;
         }
         QVERIFY(confirmed);
-        QCOMPARE(amountCents(confirmed->amount), cents);
+        QCOMPARE(confirmed->amount.hundredths(), cents);
     }
 
     // The address card: no domain wins over an address; without an address

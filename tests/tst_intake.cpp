@@ -2,6 +2,7 @@
 // go one at a time to the right book, and files are checked before they
 // are taken; the hand-over socket refuses bad messages and other users.
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/shell_scene.h"
 
@@ -317,7 +318,7 @@ private slots:
                     return done(CallError(CallError::Kind::Other, QStringLiteral("down")));
                 MovementDraft d;
                 d.kind = QStringLiteral("income");
-                d.amount = 42.5;
+                d.amount = 42.5_money;
                 d.description = QStringLiteral("Venta de tortas");
                 d.category = QStringLiteral("Ventas");
                 d.paidOn = QDate(2024, 5, 3);

@@ -4,6 +4,7 @@
 // rules and the listing settings.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
@@ -112,7 +113,7 @@ MarketplaceItem item(qint64 id, qint64 stock, QList<MarketplaceVariant> variants
     MarketplaceItem i;
     i.id = id;
     i.name = QStringLiteral("Item %1").arg(id);
-    i.price = 2;
+    i.price = 2_money;
     i.stock = stock;
     i.variants = variants;
     return i;
@@ -319,8 +320,8 @@ private slots:
 
     // The cart keeps each line within the stock kept in it; an item counts all its variants.
     void cartAddRules() {
-        const MarketplaceVariant a{1, QStringLiteral("A"), 2, 0}, b{2, QStringLiteral("B"), 2, 5},
-            c{3, QStringLiteral("C"), 2, 1};
+        const MarketplaceVariant a{1, QStringLiteral("A"), 2_money, 0}, b{2, QStringLiteral("B"), 2_money, 5},
+            c{3, QStringLiteral("C"), 2_money, 1};
         const MarketplaceItem three = item(10, 3);
         QList<CartLine> cart;
         for (int i = 0; i < 4; ++i)

@@ -12,6 +12,7 @@
 #include "api/api_service.h"
 #include "api/config.h"
 #include "core/db.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "screens/market/marketplace_cart_screen.h"
@@ -38,7 +39,7 @@ MarketplaceItem item(qint64 id, qint64 stock, double price = 3.5) {
     MarketplaceItem i;
     i.id = id;
     i.name = QStringLiteral("Agua");
-    i.price = price;
+    i.price = Cents(amountCents(price));
     i.stock = stock;
     return i;
 }

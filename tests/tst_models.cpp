@@ -6,6 +6,7 @@
 #include "models/quotes.h"
 #include "models/sales.h"
 #include "models/txn_type.h"
+#include "support/money_literal.h"
 
 #include "support/read_record.h"
 
@@ -124,7 +125,7 @@ private slots:
     // Categories default their totals to 0 and refuse an id written with a decimal point.
     void categoryRead() {
         const auto c = read<Category>(R"({"id":3,"name":"Comida"})");
-        QCOMPARE(c, (Category{3, QStringLiteral("Comida"), 0, 0, 0}));
+        QCOMPARE(c, (Category{3, QStringLiteral("Comida"), 0_money, 0_money, 0_money}));
         QVERIFY(readFails<Category>(R"({"id":3.0,"name":"Comida"})"));
         QVERIFY(readFails<Category>(R"({"id":3})"));
     }
@@ -178,14 +179,14 @@ private slots:
     // Summary fallbacks are income minus expense; expense is required.
     void summaryRead() {
         const auto s = read<Summary>(R"({"income":100,"expense":30})");
-        QCOMPARE(s.balance, 70.0);
-        QCOMPARE(s.profit, 70.0);
-        QCOMPARE(s.owedToUs, 0.0);
-        QCOMPARE(s.owedByUs, 0.0);
+        QCOMPARE(s.balance, 70.0_money);
+        QCOMPARE(s.profit, 70.0_money);
+        QCOMPARE(s.owedToUs, 0.0_money);
+        QCOMPARE(s.owedByUs, 0.0_money);
         const auto given = read<Summary>(R"({"income":100,"expense":30,"balance":-5,"profit":12.5,"owedToUs":8})");
-        QCOMPARE(given.balance, -5.0);
-        QCOMPARE(given.profit, 12.5);
-        QCOMPARE(given.owedToUs, 8.0);
+        QCOMPARE(given.balance, -5.0_money);
+        QCOMPARE(given.profit, 12.5_money);
+        QCOMPARE(given.owedToUs, 8.0_money);
         QVERIFY(readFails<Summary>(R"({"income":100})"));
     }
 
@@ -321,8 +322,8 @@ private slots:
     void productDefaults() {
         const auto p = read<Product>(R"({"id":5})");
         QCOMPARE(p.name, QString());
-        QCOMPARE(p.salePrice, 0.0);
-        QCOMPARE(p.costPrice, 0.0);
+        QCOMPARE(p.salePrice, 0.0_money);
+        QCOMPARE(p.costPrice, 0.0_money);
         QCOMPARE(p.stockQty, 0);
         QVERIFY(p.active && p.taxable);
         QVERIFY(!p.packSize && !p.packTotal && !p.packLabel);
@@ -379,7 +380,7 @@ private slots:
         QFETCH(std::optional<QString>, colour);
         QFETCH(std::optional<QString>, size);
         QFETCH(QString, label);
-        QCOMPARE(ProductVariant::newCombination(colour, size, 10).label(), label);
+        QCOMPARE(ProductVariant::newCombination(colour, size, 10_money).label(), label);
     }
 
     // The written variant sends its own price only, never the id or the effective price.
@@ -397,23 +398,23 @@ private slots:
         const auto inherited = read<ProductVariant>(R"({"id":8,"salePrice":19.9})");
         QVERIFY(!inherited.toJson().contains("salePrice"));
         // A new combination sells at the product's price and has no id yet.
-        const auto fresh = ProductVariant::newCombination(QStringLiteral("Verde"), std::nullopt, 19.9);
+        const auto fresh = ProductVariant::newCombination(QStringLiteral("Verde"), std::nullopt, 19.9_money);
         QVERIFY(!fresh.id && !fresh.ownPrice && fresh.active);
-        QCOMPARE(fresh.salePrice, 19.9);
+        QCOMPARE(fresh.salePrice, 19.9_money);
         QCOMPARE(fresh.stockQty, 0);
     }
 
     // copyWith: clearing wins over a given price; a stock-only change keeps the own price.
     void variantCopyWith() {
         const auto v = read<ProductVariant>(R"({"id":8,"salePrice":25,"ownPrice":25,"stockQty":3})");
-        const auto cleared = v.copyWith(30, true);
+        const auto cleared = v.copyWith(30_money, true);
         QVERIFY(!cleared.ownPrice);
-        QCOMPARE(cleared.salePrice, 25.0);
+        QCOMPARE(cleared.salePrice, 25.0_money);
         QCOMPARE(cleared.id, v.id);
         const auto stocked = v.copyWith(std::nullopt, false, 7);
         QCOMPARE(stocked.ownPrice, std::optional<double>(25));
         QCOMPARE(stocked.stockQty, 7);
-        const auto repriced = v.copyWith(30);
+        const auto repriced = v.copyWith(30_money);
         QCOMPARE(repriced.ownPrice, std::optional<double>(30));
         QCOMPARE(repriced.stockQty, 3);
         QCOMPARE(v.copyWith(), v);
@@ -698,7 +699,7 @@ private slots:
         QCOMPARE(b.serviceMarginPct, std::optional<double>(30));
         QCOMPARE(b.items.size(), 2);
         QVERIFY(b.items.at(0).isItem() && !b.items.at(0).isExtra());
-        QCOMPARE(b.items.at(1), (BudgetItem{QStringLiteral("Flete"), QStringLiteral("expense"), 0, 0, 1}));
+        QCOMPARE(b.items.at(1), (BudgetItem{QStringLiteral("Flete"), QStringLiteral("expense"), 0_money, 0_money, 1}));
         QCOMPARE(b.paymentInstalments.at(1).dueDate->date(), QDate(2024, 6, 1));
         QCOMPARE(b.instalments.at(0).position, 1);
         QCOMPARE(b.instalments.at(0).documentId, std::optional<qint64>(12));
@@ -713,7 +714,7 @@ private slots:
         const BudgetItem empty;
         const QJsonObject o = empty.toJson();
         QCOMPARE(o, (QJsonObject{{"label", ""}, {"kind", "expense"}, {"amount", 0.0}, {"price", 0.0}, {"quantity", 1}}));
-        const BudgetItem extra{QStringLiteral("Luces"), QStringLiteral("extra"), 12.5, 20, 3};
+        const BudgetItem extra{QStringLiteral("Luces"), QStringLiteral("extra"), 12.5_money, 20_money, 3};
         QVERIFY(extra.isExtra());
         QCOMPARE(read<BudgetItem>(QJsonDocument(extra.toJson()).toJson()), extra);
         QVERIFY(QJsonDocument(extra.toJson()).toJson(QJsonDocument::Compact).contains(R"("quantity":3)"));
@@ -757,7 +758,8 @@ private slots:
 
         const auto d = read<BudgetDraft>(R"({"name":" Boda ","serviceAmount":1500,"items":[{"label":"Mozo","price":80},{"kind":"item","quantity":3.7}]})");
         QCOMPARE(d.name, QStringLiteral(" Boda "));
-        QCOMPARE(d.items.at(0), (BudgetDraftLine{QStringLiteral("Mozo"), QStringLiteral("expense"), 0, 80, 1}));
+        QCOMPARE(d.items.at(0),
+                 (BudgetDraftLine{QStringLiteral("Mozo"), QStringLiteral("expense"), 0_money, 80_money, 1}));
         QCOMPARE(d.items.at(1).quantity, 3);
         QCOMPARE(d.notes, QString());
         QVERIFY(readFails<BudgetDraft>(R"({"items":{}})"));

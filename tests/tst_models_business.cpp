@@ -2,12 +2,14 @@
 #include "core/iso_time.h"
 #include "models/debts.h"
 #include "models/marketplace.h"
+#include "models/quotes.h"
 #include "models/tax.h"
 #include "models/team.h"
 #include "models/tickets.h"
 
-#include <QJsonArray>
+#include "support/money_literal.h"
 #include "support/read_record.h"
+#include <QJsonArray>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,14 @@ void fixClock(const QDate &date, const QTime &time = QTime(12, 0)) {
 
 std::optional<QDate> dateOf(const std::optional<QDateTime> &dt) {
     return dt ? std::optional<QDate>(dt->date()) : std::nullopt;
+}
+
+// Whether two records read in turn from the same text hold the text
+// `field` gives as one QString, as a long list's records should.
+template <typename T, typename Field>
+bool heldOnce(const QByteArray &json, Field field) {
+    const T a = read<T>(json), b = read<T>(json);
+    return field(a).isSharedWith(field(b));
 }
 
 } // namespace
@@ -45,11 +55,11 @@ private slots:
         QCOMPARE(d.direction, QStringLiteral("receivable"));
         QVERIFY(!d.owedByUs());
         QVERIFY(d.canDelete);
-        QCOMPARE(d.totalDue, 120.5);
+        QCOMPARE(d.totalDue, 120.5_money);
         QCOMPARE(d.issuedAt, Clock::now());
         QVERIFY(!d.dueAt); // a malformed due date is simply absent
         QVERIFY(!d.partyId && !d.currency);
-        QCOMPARE(read<Debt>(R"({"id":4,"amount":120.5,"totalDue":0})").totalDue, 0.0);
+        QCOMPARE(read<Debt>(R"({"id":4,"amount":120.5,"totalDue":0})").totalDue, 0.0_money);
         QVERIFY(read<Debt>(R"({"id":4,"direction":"payable"})").owedByUs());
     }
 
@@ -74,11 +84,11 @@ private slots:
     void debtPage() {
         auto p = read<DebtPage>(R"({"items":[{"id":1},{"id":2}],"totals":{"owedToUs":50,"owedByUs":7.5}})");
         QCOMPARE(p.items.size(), 2);
-        QCOMPARE(p.owedToUs, 50.0);
-        QCOMPARE(p.owedByUs, 7.5);
+        QCOMPARE(p.owedToUs, 50.0_money);
+        QCOMPARE(p.owedByUs, 7.5_money);
         p = read<DebtPage>("{}");
         QVERIFY(p.items.isEmpty());
-        QCOMPARE(p.owedToUs, 0.0);
+        QCOMPARE(p.owedToUs, 0.0_money);
     }
 
     // A movement without type is income; only exactly "income" is income otherwise.
@@ -398,19 +408,20 @@ private slots:
     void invoiceLine_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("quantity");
-        QTest::addColumn<double>("price");
+        QTest::addColumn<qint64>("price"); // hundredths
         QTest::addColumn<bool>("complete");
         QTest::addColumn<QString>("priceText");
-        QTest::newRow("blank concept") << "   " << 1 << 5.0 << false << "5.00";
-        QTest::newRow("zero price") << "Pan" << 1 << 0.0 << false << "0.00";
-        QTest::newRow("zero quantity") << "Pan" << 0 << 5.0 << true << "5.00";
-        QTest::newRow("rounded") << " Pan " << 2 << 12.5 << true << "12.50";
-        QTest::newRow("three decimals") << "Pan" << 2 << 1.005 << true << "1.00";
+        QTest::newRow("blank concept") << "   " << 1 << 500LL << false << "5.00";
+        QTest::newRow("zero price") << "Pan" << 1 << 0LL << false << "0.00";
+        QTest::newRow("zero quantity") << "Pan" << 0 << 500LL << true << "5.00";
+        QTest::newRow("rounded") << " Pan " << 2 << 1250LL << true << "12.50";
+        QTest::newRow("one cent") << "Pan" << 2 << 1LL << true << "0.01";
+        QTest::newRow("the largest a field allows") << "Pan" << 1 << 999999999999999LL << true << "9999999999999.99";
     }
     void invoiceLine() {
         QFETCH(QString, text);
         QFETCH(int, quantity);
-        QFETCH(double, price);
+        QFETCH(qint64, price);
         QFETCH(bool, complete);
         QFETCH(QString, priceText);
         InvoiceLine line;
@@ -418,7 +429,7 @@ private slots:
         QCOMPARE(line.affectation, QStringLiteral("10"));
         line.conceptText = text;
         line.quantity = quantity;
-        line.unitPrice = price;
+        line.unitPrice = Cents(price);
         QCOMPARE(line.isComplete(), complete);
         const QJsonObject json = line.toJson();
         QCOMPARE(json.keys(), QStringList({"affectation", "concept", "quantity", "unitPrice"}));
@@ -455,7 +466,7 @@ private slots:
             "totals":{"grossSales":10,"taxCollected":0.83,"sales":3.9}})");
         QCOMPARE(r.items.first().state, QStringLiteral("—"));
         QCOMPARE(r.sales, 3);
-        QCOMPARE(r.taxCollected, 0.83);
+        QCOMPARE(r.taxCollected, 0.83_money);
         QCOMPARE(read<SalesTaxReport>("{}").sales, 0);
         QVERIFY(readFails<SalesTaxReport>(R"({"items":[{"certificateSales":"1"}]})"));
     }
@@ -570,7 +581,9 @@ private slots:
         QTest::newRow("flag") << QByteArray(R"(,"paid":true)") << 0.0 << false;
         QTest::newRow("object") << QByteArray(R"(,"paid":{})") << 0.0 << false;
         QTest::newRow("text nan") << QByteArray(R"(,"paid":"nan")") << 0.0 << false;
-        QTest::newRow("9.995") << QByteArray(R"(,"paid":9.995)") << 9.995 << true;
+        // A sub-cent figure is read to the hundredth, half away from zero.
+        QTest::newRow("9.995") << QByteArray(R"(,"paid":9.995)") << 10.0 << true;
+        QTest::newRow("9.994") << QByteArray(R"(,"paid":9.994)") << 9.99 << false;
     }
     void ticketPaid() {
         QFETCH(QByteArray, paid);
@@ -762,7 +775,7 @@ private slots:
         QCOMPARE(s.currency, QStringLiteral("PEN"));
         QCOMPARE(s.token(), QStringLiteral("ab12"));
         QCOMPARE(s.products, 3);
-        QCOMPARE(s.matches.first().price, 0.5);
+        QCOMPARE(s.matches.first().price, 0.5_money);
         QVERIFY(readFails<MarketplaceShop>(R"({"colour":123456})"));
         QVERIFY(readFails<MarketplaceShop>(R"({"matches":["Pan"]})"));
         QVERIFY(readFails<MarketplaceCatalog>(R"({"url":5})"));
@@ -775,14 +788,14 @@ private slots:
             R"({"token":"ab12","items":[{"id":7,"name":"Polo","price":12.5,"variants":[{"id":70,"label":"M rojo","price":10}]}]})");
         const MarketplaceItem item = catalog.items.first();
         const CartLine withVariant{item, item.variants.first(), 3};
-        QCOMPARE(withVariant.total(), 30.0);
+        QCOMPARE(withVariant.total(), 30.0_money);
         QCOMPARE(withVariant.label(), QStringLiteral("Polo · M rojo"));
         QJsonObject json = withVariant.toJson();
         QCOMPARE(json.value("productId").toInteger(), 7);
         QCOMPARE(json.value("variantId").toInteger(), 70);
         QCOMPARE(json.value("quantity").toInteger(), 3);
         const CartLine plain{item, std::nullopt, 3};
-        QCOMPARE(plain.total(), 37.5);
+        QCOMPARE(plain.total(), 37.5_money);
         QCOMPARE(plain.label(), QStringLiteral("Polo"));
         QVERIFY(!plain.toJson().contains("variantId"));
         const CartLine more = plain.withQuantity(5);
@@ -897,6 +910,23 @@ private slots:
         QCOMPARE(*c.lastAt, QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC));
         QCOMPARE(c.total, std::optional<double>(0.0));
         QVERIFY(readFails<Conversation>(R"({"lastAt":1})"));
+    }
+
+    // What repeats from record to record in a long list (a status, a
+    // customer, a purchase's holder, a line's label) is held once.
+    void repeatedTextsHeldOnce() {
+        const QByteArray quote = R"({"id":1,"name":"Boda","status":"sent","customerName":"Ana Ríos",
+            "occurredAt":"2025-03-10","items":[{"label":"Movilidad","kind":"expense"}]})";
+        QVERIFY(heldOnce<Budget>(quote, [](const Budget &b) { return b.status; }));
+        QVERIFY(heldOnce<Budget>(quote, [](const Budget &b) { return *b.customerName; }));
+        QVERIFY(heldOnce<Budget>(quote, [](const Budget &b) { return b.items.first().label; }));
+        const QByteArray ticket = R"({"id":1,"status":"sold","productName":"Rifa","holderName":"Rosa Quispe"})";
+        QVERIFY(heldOnce<Ticket>(ticket, [](const Ticket &t) { return *t.holderName; }));
+        QVERIFY(heldOnce<Ticket>(ticket, [](const Ticket &t) { return t.productName; }));
+        const QByteArray order = R"({"id":1,"createdAt":"2025-03-10","customerName":"Ana Ríos","items":[{"name":"Pan"}]})";
+        QVERIFY(heldOnce<CustomerOrder>(order, [](const CustomerOrder &o) { return o.customerName; }));
+        QVERIFY(heldOnce<CustomerOrder>(order, [](const CustomerOrder &o) { return o.items.first().name; }));
+        QVERIFY(heldOnce<Debt>(R"({"id":1,"partyName":"Ana Ríos"})", [](const Debt &d) { return d.partyName; }));
     }
 
     // Address lookup records.

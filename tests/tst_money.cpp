@@ -1,6 +1,8 @@
 // The one money formatter, the currency table and the money reader.
 #include "support/typed_money_cases.h"
 
+#include "core/cents.h"
+#include "core/json.h"
 #include "core/money.h"
 #include "core/typed_money.h"
 #include "l10n/locale_controller.h"
@@ -165,6 +167,150 @@ private slots:
         QCOMPARE(typedCents(typed).value_or(-1), cents);
         if (cents >= 0)
             QCOMPARE(typedCents(typedAmountText(centsAmount(cents))), cents);
+    }
+
+    // An amount is read exactly from the answer's number and from typed text:
+    // never through a binary fraction, a sub-cent digit rounded half away.
+    void centsRead_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("hundredths"); // -1: no amount
+        const struct {
+            const char *from, *text;
+            qint64 hundredths;
+        } rows[] = {{"json", "12.34", 1234},
+                    {"json", "0.1", 10},
+                    {"json", "1.15", 115}, // 114.99999999999999 times 100 as a double
+                    {"json", "4.35", 435},
+                    {"json", "-0.05", -5},
+                    {"json", "250", 25000},
+                    {"json", "1e2", 10000},
+                    {"json", "1.5E-1", 15},
+                    {"json", "0.125", 13},
+                    {"json", "-0.125", -13},
+                    {"json", "0.0049", 0},
+                    {"json", "1000000000000", 100000000000000},
+                    {"json", "9999999999999.99", 999999999999999},
+                    {"json", "-9999999999999.99", -999999999999999},
+                    {"json", "123456789012.37", 12345678901237},
+                    {"json", "1e300", -1},
+                    {"typed", "1.234,56", 123456},
+                    {"typed", "9,999,999,999,999.99", 999999999999999},
+                    {"typed", "10000000000000", -1},
+                    {"typed", "0.125", -1}};
+        for (const auto &row : rows)
+            QTest::newRow(QByteArray(row.from) + " " + row.text) << row.from << row.text << row.hundredths;
+    }
+    void centsRead() {
+        QFETCH(QString, from);
+        QFETCH(QString, text);
+        QFETCH(qint64, hundredths);
+        std::optional<Cents> read;
+        if (from == u"typed") {
+            read = Cents::typed(text);
+        } else {
+            const JsonDocument doc = JsonDocument::parse("{\"a\":" + text.toUtf8() + "}");
+            try {
+                read = JsonReader(doc.root()).cents("a");
+            } catch (const JsonReadError &) {
+            }
+        }
+        QCOMPARE(read ? read->hundredths() : -1, hundredths);
+        // What a request writes reads back as the same amount.
+        if (read)
+            QCOMPARE(Cents::fromDecimal(QByteArray::number(read->units(), 'g', 17).toStdString()), read);
+    }
+
+    // The backend's rules: sums and quantities exact; a rate taken to four
+    // decimals and rounded once, halves away from zero; a tax split out of a
+    // total; instalments that add up to the amount.
+    void centsRules_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QList<qint64>>("expected");
+        using L = QList<qint64>;
+        QTest::newRow("add 0.1 and 0.2") << "add" << 10LL << 0.2 << "" << L{30};
+        QTest::newRow("add to a negative") << "add" << -5LL << 0.05 << "" << L{0};
+        QTest::newRow("times 3") << "times" << 1999LL << 3.0 << "" << L{5997};
+        QTest::newRow("times past 2^53") << "times" << 999999999999999LL << 9.0 << "" << L{8999999999999991};
+        QTest::newRow("7 % at the half cent") << "percent" << 50LL << 7.0 << "" << L{4};
+        QTest::newRow("7 % below the half") << "percent" << 49LL << 7.0 << "" << L{3};
+        QTest::newRow("7 % negative half") << "percent" << -50LL << 7.0 << "" << L{-4};
+        QTest::newRow("7.25 % at the half cent") << "percent" << 200LL << 7.25 << "" << L{15};
+        QTest::newRow("6.625 % at the half cent") << "percent" << 1200LL << 6.625 << "" << L{80};
+        QTest::newRow("6.625 % of 10.00") << "percent" << 1000LL << 6.625 << "" << L{66};
+        QTest::newRow("8.25 % at the half cent") << "percent" << 1000LL << 8.25 << "" << L{83};
+        QTest::newRow("8.25 % of 19.99") << "percent" << 1999LL << 8.25 << "" << L{165};
+        QTest::newRow("8.25 % in CLP to whole pesos") << "percent" << 606100LL << 8.25 << "CLP" << L{50000};
+        QTest::newRow("8.25 % in CLP, half a peso") << "percent" << 20000LL << 8.25 << "CLP" << L{1700};
+        QTest::newRow("IGV out of 118.00") << "withoutTax" << 11800LL << 18.0 << "" << L{10000, 1800};
+        QTest::newRow("IGV out of 10.00") << "withoutTax" << 1000LL << 18.0 << "" << L{847, 153};
+        QTest::newRow("IGV out of 0.59") << "withoutTax" << 59LL << 18.0 << "" << L{50, 9};
+        QTest::newRow("IGV out of CLP 1,000") << "withoutTax" << 100000LL << 18.0 << "CLP" << L{84700, 15300};
+        QTest::newRow("100 in 3") << "instalments" << 10000LL << 3.0 << "" << L{3333, 3333, 3334};
+        QTest::newRow("100.01 in 7") << "instalments" << 10001LL << 7.0 << ""
+                                     << L{1428, 1428, 1428, 1428, 1428, 1428, 1433};
+        QTest::newRow("largest in 3") << "instalments" << 999999999999999LL << 3.0 << ""
+                                      << L{333333333333333, 333333333333333, 333333333333333};
+        QTest::newRow("100 in 0") << "instalments" << 10000LL << 0.0 << "" << L{};
+        QTest::newRow("shares 30/70 of 100.01") << "shares" << 10001LL << 30.0 << "" << L{3000, 7001};
+    }
+    void centsRules() {
+        QFETCH(QString, rule);
+        QFETCH(qint64, amount);
+        QFETCH(double, rate);
+        QFETCH(QString, currency);
+        QFETCH(QList<qint64>, expected);
+        const Cents a(amount);
+        QList<Cents> got;
+        if (rule == u"add")
+            got = {a + *Cents::fromDecimal(QByteArray::number(rate).toStdString())};
+        else if (rule == u"times")
+            got = {a * qint64(rate)};
+        else if (rule == u"percent")
+            got = {currency.isEmpty() ? a.percent(rate) : a.percent(rate, currency)};
+        else if (rule == u"withoutTax")
+            got = {a.withoutTax(rate, currency), a - a.withoutTax(rate, currency)};
+        else if (rule == u"instalments")
+            got = a.instalments(int(rate));
+        else if (rule == u"shares")
+            got = a.shares({rate, 100 - rate});
+        QList<qint64> hundredths;
+        for (const Cents c : got)
+            hundredths.append(c.hundredths());
+        QCOMPARE(hundredths, expected);
+    }
+
+    // Shown in the currency's decimals: a currency without them rounds to
+    // whole units, halves away from zero, only here.
+    void centsShown_data() {
+        QTest::addColumn<qint64>("hundredths");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pen") << 123450LL << "PEN"
+                             << "S/1,234.50";
+        QTest::newRow("negative cents") << -5LL << "USD"
+                                        << "-$0.05";
+        QTest::newRow("largest") << 999999999999999LL << "PEN"
+                                 << "S/9,999,999,999,999.99";
+        QTest::newRow("clp half up") << 123450LL << "CLP"
+                                     << "CLP$1,235";
+        QTest::newRow("clp below half") << 123449LL << "CLP"
+                                        << "CLP$1,234";
+        QTest::newRow("clp negative half") << -50LL << "CLP"
+                                           << "-CLP$1";
+        QTest::newRow("clp nothing left of a negative") << -49LL << "CLP"
+                                                        << "CLP$0";
+        QTest::newRow("outside the table") << 100000LL << "JPY"
+                                           << "JPY 1,000.00";
+    }
+    void centsShown() {
+        QFETCH(qint64, hundredths);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QCOMPARE(money(Cents(hundredths), code), expected);
     }
 
     // The text does not depend on the interface language.

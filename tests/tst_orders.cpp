@@ -12,6 +12,7 @@
 #include "api/config.h"
 #include "api/session.h"
 #include "core/db.h"
+#include "core/money.h"
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
@@ -23,9 +24,9 @@
 #include "screens/sales/sale_screen.h"
 #include "ui/app_frame.h"
 #include "ui/image_cache.h"
-#include "ui/photo_zoom_view.h"
 #include "ui/kit/button.h"
 #include "ui/navigator.h"
+#include "ui/photo_zoom_view.h"
 #include "ui/toast.h"
 
 #include <httplib.h>
@@ -58,12 +59,12 @@ CustomerOrder orderOf(qint64 id, const QString &status, const QString &customer,
     o.id = id;
     o.status = status;
     o.customerName = customer;
-    o.total = total;
+    o.total = Cents(amountCents(total));
     o.createdAt = QDateTime(QDate(2026, 3, 5), QTime(10, minute), Qt::UTC);
     CustomerOrderLine l;
     l.name = line;
     l.quantity = 1;
-    l.lineTotal = total;
+    l.lineTotal = o.total;
     o.items = {l};
     if (status == u"confirmed")
         o.saleId = id * 10;

@@ -1,6 +1,7 @@
 // The offline outbox against a scripted server: kept across restarts, sent
 // in order and once, parked on refusal, and dropped at sign-out.
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/private_paths.h"
 #include "support/shell_scene.h"
 
@@ -53,9 +54,9 @@ private slots:
         {
             Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
             outbox.load();
-            queued << outbox.add(TxnType::Expense, 12.5, QStringLiteral("  "), std::nullopt,
+            queued << outbox.add(TxnType::Expense, 12.5_money, QStringLiteral("  "), std::nullopt,
                                  QDateTime(QDate(2024, 3, 5), QTime(23, 30)), std::nullopt, std::nullopt);
-            queued << outbox.add(TxnType::Income, 80, QStringLiteral("Venta"), 4,
+            queued << outbox.add(TxnType::Income, 80_money, QStringLiteral("Venta"), 4,
                                  QDateTime(QDate(2024, 3, 6), QTime(8, 0), Qt::UTC), receipt,
                                  QStringLiteral("receipt.jpg"));
         }
@@ -103,10 +104,10 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         const QString receipt = writeFile(c.dir.filePath(QStringLiteral("user/receipt.jpg")), "JPEGDATA");
-        const auto a = outbox.add(TxnType::Expense, 7, QString(), std::nullopt, QDateTime(QDate(2024, 3, 5), QTime(10, 0)),
-                                  receipt, std::nullopt);
+        const auto a = outbox.add(TxnType::Expense, 7_money, QString(), std::nullopt,
+                                  QDateTime(QDate(2024, 3, 5), QTime(10, 0)), receipt, std::nullopt);
         c.api->session().setActiveIssueToTrack(9);
-        const auto b = outbox.add(TxnType::Income, 12.5, QStringLiteral("Venta"), 4,
+        const auto b = outbox.add(TxnType::Income, 12.5_money, QStringLiteral("Venta"), 4,
                                   QDateTime(QDate(2024, 3, 5), QTime(11, 0)), std::nullopt, std::nullopt);
         bool done = false;
         outbox.flush([&done] { done = true; });
@@ -145,8 +146,8 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         for (int i = 0; i < 3; ++i)
-            outbox.add(TxnType::Expense, 1 + i, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
-                       std::nullopt);
+            outbox.add(TxnType::Expense, Cents(100 * (1 + i)), QString(), std::nullopt, QDateTime::currentDateTime(),
+                       std::nullopt, std::nullopt);
         if (status)
             backend.answer({status});
         else
@@ -169,9 +170,9 @@ private slots:
         QVERIFY(c.load());
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
-        const auto bad = outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(),
+        const auto bad = outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(),
                                     std::nullopt, std::nullopt);
-        const auto good = outbox.add(TxnType::Expense, 2, QString(), std::nullopt, QDateTime::currentDateTime(),
+        const auto good = outbox.add(TxnType::Expense, 2_money, QString(), std::nullopt, QDateTime::currentDateTime(),
                                      std::nullopt, std::nullopt);
         for (int round = 1; round <= 4; ++round) {
             backend.answer({500});
@@ -209,7 +210,7 @@ private slots:
         QVERIFY(c.load());
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
-        outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(),
+        outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(),
                    c.dir.filePath(QStringLiteral("gone.jpg")), std::nullopt);
         QCOMPARE(*outbox.queue().first().attachmentPath, c.dir.filePath(QStringLiteral("gone.jpg")));
         bool done = false;
@@ -229,7 +230,7 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         for (int i = 0; i < 3; ++i)
-            outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
+            outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
                        std::nullopt);
         int done = 0;
         outbox.flush([&done] { ++done; });
@@ -268,7 +269,7 @@ private slots:
         config::setBackendBaseUrlForTests(QStringLiteral("http://127.0.0.1:9"));
         c.api->refreshAiStatus(nullptr, {});
         QTRY_VERIFY(c.api->offline());
-        outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
+        outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
                    std::nullopt);
         config::setBackendBaseUrlForTests(backend.server.baseUrl());
         c.api->refreshAiStatus(nullptr, {});
@@ -285,7 +286,7 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         const QString receipt = writeFile(c.dir.filePath(QStringLiteral("user/receipt.jpg")), "JPEG");
-        const auto copied = outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(),
+        const auto copied = outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(),
                                        receipt, std::nullopt);
         outbox.discard(copied.clientUuid);
         QVERIFY(!QFile::exists(*copied.attachmentPath));
@@ -364,12 +365,12 @@ private slots:
         NewTransactionExtras extras;
         extras.clientUuid = id;
         std::optional<Result<Transaction>> first;
-        c.api->ledger().createTransaction(TxnType::Expense, 5, std::nullopt, std::nullopt, QDateTime::currentDateTime(),
-                                          std::nullopt, std::nullopt, extras, nullptr,
+        c.api->ledger().createTransaction(TxnType::Expense, 5_money, std::nullopt, std::nullopt,
+                                          QDateTime::currentDateTime(), std::nullopt, std::nullopt, extras, nullptr,
                                           [&first](Result<Transaction> r) { first = std::move(r); });
         QTRY_VERIFY(first);
         QVERIFY(!first->ok() && first->error().isOffline());
-        const auto entry = outbox.add(TxnType::Expense, 5, QString(), std::nullopt, QDateTime::currentDateTime(),
+        const auto entry = outbox.add(TxnType::Expense, 5_money, QString(), std::nullopt, QDateTime::currentDateTime(),
                                       std::nullopt, std::nullopt, extras);
         QCOMPARE(entry.clientUuid, id);
         ApiService::setTimeScaleForTests(1.0);
@@ -397,7 +398,7 @@ private slots:
             outbox.load();
             QCOMPARE(outbox.queue().size(), 1);
             QVERIFY(!outbox.queue().first().spreadDays);
-            outbox.add(TxnType::Expense, 90, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
+            outbox.add(TxnType::Expense, 90_money, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
                        std::nullopt, extras);
         }
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
@@ -411,6 +412,42 @@ private slots:
         QCOMPARE(posts.size(), 2);
         QVERIFY(formField(posts[0], "spreadDays").isNull());
         QCOMPARE(formField(posts[1], "spreadDays"), QStringLiteral("3"));
+    }
+
+    // An amount queued by an earlier version, a JSON number, reads back to
+    // its exact hundredths and is sent as the same decimal text.
+    void storedAmountReadsExactly_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("whole") << QStringLiteral("4") << qint64(400) << QStringLiteral("4.00");
+        QTest::newRow("half") << QStringLiteral("12.5") << qint64(1250) << QStringLiteral("12.50");
+        QTest::newRow("cents no binary fraction holds") << QStringLiteral("0.07") << qint64(7) << QStringLiteral("0.07");
+        QTest::newRow("large") << QStringLiteral("1234567.89") << qint64(123456789) << QStringLiteral("1234567.89");
+    }
+    void storedAmountReadsExactly() {
+        QFETCH(QString, stored);
+        QFETCH(qint64, cents);
+        QFETCH(QString, sent);
+        Backend backend;
+        Client c;
+        c.storeSession();
+        QVERIFY(c.load());
+        c.prefs->setString(
+            Outbox::kQueueKey,
+            QStringLiteral(R"([{"clientUuid":"old","issueToTrackId":7,"type":"expense","amount":%1,)"
+                           R"("occurredAt":"2024-01-01T10:00:00.000","queuedAt":"2024-01-01T10:00:00.000"}])")
+                .arg(stored));
+        Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
+        outbox.load();
+        QCOMPARE(outbox.queue().size(), 1);
+        QCOMPARE(outbox.queue().first().amount, Cents(cents));
+        QCOMPARE(outbox.queue().first().toJson().value(QStringLiteral("amount")).toDouble(), stored.toDouble());
+        bool done = false;
+        outbox.flush([&done] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(backend.posts().size(), 1);
+        QCOMPARE(formField(backend.posts()[0], "amount"), sent);
     }
 
     // The back-off: 10 s, then twice as long each time, a minute at most.
@@ -433,7 +470,7 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         const QString receipt = writeFile(c.dir.filePath(QStringLiteral("user/receipt.jpg")), "JPEG");
-        const auto entry = outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(),
+        const auto entry = outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(),
                                       receipt, std::nullopt);
         QSignalSpy changed(&outbox, &Outbox::queueChanged);
         c.api->session().logout();
@@ -456,7 +493,7 @@ private slots:
         Client c;
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         try {
-            outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
+            outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
                        std::nullopt);
             QFAIL("no error");
         } catch (const std::logic_error &e) {
@@ -476,7 +513,7 @@ private slots:
         StartUp::run({*c.api, lock, outbox}, [&] { ready = true; });
         QTRY_VERIFY(ready);
         backend.answer({503});
-        outbox.add(TxnType::Expense, 1, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
+        outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
                    std::nullopt);
         outbox.flush();
         QTRY_COMPARE(backend.posts().size(), 1);

@@ -5,6 +5,7 @@
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
 
@@ -311,9 +312,9 @@ private slots:
         QFETCH(qint64, cents);
         Product p;
         p.id = 7;
-        p.salePrice = 1;
+        p.salePrice = 1_money;
         p.packSize = 25;
-        p.packTotal = 20;
+        p.packTotal = 20_money;
         for (const char *name : {"salePrice", "costPrice", "packPrice"}) {
             ProductEditor editor(api(), api().session(), p, std::nullopt);
             type(&editor, name, typed);
@@ -326,10 +327,10 @@ private slots:
             }
             QVERIFY2(error.isEmpty(), name);
             const ProductForm f = editor.form();
-            const double value = QByteArray(name) == "salePrice"   ? f.salePrice
-                                 : QByteArray(name) == "costPrice" ? f.costPrice
-                                                                   : f.packPrice.value_or(-1);
-            QCOMPARE(amountCents(value), cents);
+            const Cents value = QByteArray(name) == "salePrice"   ? f.salePrice
+                                : QByteArray(name) == "costPrice" ? f.costPrice
+                                                                  : f.packPrice.value_or(Cents(-100));
+            QCOMPARE(value.hundredths(), cents);
         }
     }
 
@@ -488,9 +489,11 @@ private slots:
         QFETCH(int, sort);
         QFETCH(QStringList, names);
         Product a, b, c;
-        a.id = 1, a.name = QStringLiteral("agua"), a.salePrice = 1, a.stockQty = 5;
-        b.id = 2, b.name = QStringLiteral("Bizcocho"), b.salePrice = 4, b.stockQty = 9, b.sku = QStringLiteral("sku-b");
-        c.id = 3, c.name = QStringLiteral("Café"), c.salePrice = 12, c.stockQty = -1, c.barcode = QStringLiteral("77510");
+        a.id = 1, a.name = QStringLiteral("agua"), a.salePrice = 1_money, a.stockQty = 5;
+        b.id = 2, b.name = QStringLiteral("Bizcocho"), b.salePrice = 4_money, b.stockQty = 9,
+        b.sku = QStringLiteral("sku-b");
+        c.id = 3, c.name = QStringLiteral("Café"), c.salePrice = 12_money, c.stockQty = -1,
+        c.barcode = QStringLiteral("77510");
         QStringList got;
         for (const Product &p : ProductsScreen::visibleOf({c, a, b}, query, ProductSort(sort)))
             got << p.name;
@@ -600,19 +603,19 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("label");
         QTest::addColumn<std::optional<qint64>>("sentSize");
-        QTest::addColumn<std::optional<double>>("sentPrice");
+        QTest::addColumn<std::optional<Cents>>("sentPrice");
         QTest::addColumn<std::optional<QString>>("sentLabel");
         QTest::newRow("off keeps texts but sends none")
             << false << "25"
             << "20"
-            << "Caja" << std::optional<qint64>() << std::optional<double>() << std::optional<QString>();
+            << "Caja" << std::optional<qint64>() << std::optional<Cents>() << std::optional<QString>();
         QTest::newRow("on with empty fields")
             << true << ""
             << ""
-            << "" << std::optional<qint64>() << std::optional<double>(0) << std::optional<QString>();
+            << "" << std::optional<qint64>() << std::optional<Cents>(Cents()) << std::optional<QString>();
         QTest::newRow("on and filled") << true << "25"
                                        << "20,5"
-                                       << " Caja " << std::optional<qint64>(25) << std::optional<double>(20.5)
+                                       << " Caja " << std::optional<qint64>(25) << std::optional<Cents>(20.5_money)
                                        << std::optional<QString>("Caja");
     }
     void packMapping() {
@@ -623,9 +626,9 @@ private slots:
         Product p;
         p.id = 7;
         p.name = QStringLiteral("Galleta");
-        p.salePrice = 1;
+        p.salePrice = 1_money;
         p.packSize = 25;
-        p.packTotal = 20;
+        p.packTotal = 20_money;
         p.packLabel = QStringLiteral("Caja");
         ProductEditor editor(api(), api().session(), p, std::nullopt);
         QCOMPARE(editor.hasPack(), true);
@@ -675,7 +678,7 @@ private slots:
         QTRY_VERIFY(!topEditor(*o.window));
         QTRY_COMPARE(o.screen->products().size(), 1);
         const Product saved = o.screen->products().first();
-        QCOMPARE(saved.salePrice, 1200.5);
+        QCOMPARE(saved.salePrice, 1200.5_money);
         QCOMPARE(saved.stockQty, 4);
         QVERIFY(saved.taxable); // outside a US book the switch is not shown and the product pays tax
 
@@ -876,15 +879,14 @@ private slots:
         QFETCH(double, cost);
         QFETCH(double, margin);
         QFETCH(QString, price);
-        const double p = CatalogueAiScreen::withMargin(cost, margin);
-        QCOMPARE(QString::number(p, 'f', 10), QString::number(price.toDouble(), 'f', 10));
+        QCOMPARE(CatalogueAiScreen::withMargin(Cents(amountCents(cost)), margin).fixedText(), price);
     }
     void marginTexts() {
-        QCOMPARE(CatalogueAiScreen::marginOf(12, 8), QStringLiteral("50"));
-        QCOMPARE(CatalogueAiScreen::marginOf(10, 8), QStringLiteral("25"));
-        QCOMPARE(CatalogueAiScreen::marginOf(9.99, 3), QStringLiteral("233"));
-        QCOMPARE(CatalogueAiScreen::marginOf(5, 0), QString());
-        QCOMPARE(CatalogueAiScreen::marginOf(5, -1), QString());
+        QCOMPARE(CatalogueAiScreen::marginOf(12_money, 8_money), QStringLiteral("50"));
+        QCOMPARE(CatalogueAiScreen::marginOf(10_money, 8_money), QStringLiteral("25"));
+        QCOMPARE(CatalogueAiScreen::marginOf(9.99_money, 3_money), QStringLiteral("233"));
+        QCOMPARE(CatalogueAiScreen::marginOf(5_money, Cents()), QString());
+        QCOMPARE(CatalogueAiScreen::marginOf(5_money, -1_money), QString());
         QCOMPARE(CatalogueAiScreen::parseNumber(QStringLiteral(" 12,5 "), -1), 12.5);
         QCOMPARE(CatalogueAiScreen::parseNumber(QStringLiteral("-5"), -1), -5.0);
         QCOMPARE(CatalogueAiScreen::parseNumber(QStringLiteral("abc"), -1), -1.0);
@@ -1046,7 +1048,7 @@ private slots:
                     QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("priceCancel")),
                                       Qt::LeftButton);
                 } else {
-                    QCOMPARE(amountCents(cost ? after.cost : after.price), c.cents);
+                    QCOMPARE((cost ? after.cost : after.price).hundredths(), c.cents);
                 }
                 QTRY_COMPARE(o.window->navigator()->topRoute(), static_cast<QWidget *>(ai));
             }

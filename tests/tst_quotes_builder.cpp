@@ -17,6 +17,7 @@
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
 #include "support/haptics_recorder.h"
+#include "support/money_literal.h"
 #include "support/quote_fixture.h"
 #include "support/typed_money_cases.h"
 #include "ui/date_picker_dialog.h"
@@ -152,22 +153,22 @@ private slots:
     // The worked example: 100 × 2 at 30 % with a costs line of 50, billed or not.
     void figures_data() {
         QTest::addColumn<bool>("billed");
-        QTest::addColumn<double>("total");
-        QTest::addColumn<double>("expenseTotal");
-        QTest::addColumn<double>("earnings");
-        QTest::newRow("costs billed") << true << 310.0 << 250.0 << 60.0;
-        QTest::newRow("costs absorbed") << false << 260.0 << 250.0 << 10.0;
+        QTest::addColumn<Cents>("total");
+        QTest::addColumn<Cents>("expenseTotal");
+        QTest::addColumn<Cents>("earnings");
+        QTest::newRow("costs billed") << true << 310_money << 250_money << 60_money;
+        QTest::newRow("costs absorbed") << false << 260_money << 250_money << 10_money;
     }
     void figures() {
         QFETCH(bool, billed);
-        QFETCH(double, total);
-        QFETCH(double, expenseTotal);
-        QFETCH(double, earnings);
+        QFETCH(Cents, total);
+        QFETCH(Cents, expenseTotal);
+        QFETCH(Cents, earnings);
         const Line item{QStringLiteral("Saxofonista"), QStringLiteral("100"),
                         *budget_figures::repriced(u"100", u"30"), QStringLiteral("2")};
         QCOMPARE(item.price, QStringLiteral("130.00"));
-        QCOMPARE(budget_figures::saleOf({item}), 260.0);
-        QCOMPARE(budget_figures::costOf({item}), 200.0);
+        QCOMPARE(budget_figures::saleOf({item}), 260_money);
+        QCOMPARE(budget_figures::costOf({item}), 200_money);
         const Line taxi{QStringLiteral("Taxi"), QStringLiteral("50"), QString(), QStringLiteral("1")};
         const budget_figures::Totals t = budget_figures::totals({item}, {}, {taxi}, billed);
         QCOMPARE(t.quoteTotal, total);
@@ -203,14 +204,14 @@ private slots:
     // Quantities that are not whole numbers above 0 count as 1 in every figure.
     void quantities_data() {
         QTest::addColumn<QString>("qty");
-        QTest::addColumn<double>("sale");
+        QTest::addColumn<Cents>("sale");
         for (const char *q : {"0", "-2", "1.5", "", "abc"})
-            QTest::newRow(q) << QString::fromLatin1(q) << 12.5;
-        QTest::newRow("3") << "3" << 37.5;
+            QTest::newRow(q) << QString::fromLatin1(q) << 12.5_money;
+        QTest::newRow("3") << "3" << 37.5_money;
     }
     void quantities() {
         QFETCH(QString, qty);
-        QFETCH(double, sale);
+        QFETCH(Cents, sale);
         QCOMPARE(budget_figures::lineSale({QStringLiteral("x"), QString(), QStringLiteral("12,50"), qty}), sale);
     }
 
@@ -226,8 +227,8 @@ private slots:
         QTest::newRow("rate") << "rate" << 3.75 << "3.75";
         QTest::newRow("loaded rate of 1") << "loaded" << 1.0 << "1";
         QTest::newRow("loaded whole rate") << "loaded" << 3.0 << "3.0";
-        QTest::newRow("money half away from zero") << "money" << 0.625 << "0.63";
         QTest::newRow("money of 12.5") << "money" << 12.5 << "12.50";
+        QTest::newRow("money of a cent") << "money" << 0.01 << "0.01";
     }
     void numberTexts() {
         QFETCH(QString, what);
@@ -236,7 +237,7 @@ private slots:
         const QString got = what == u"trim"     ? budget_figures::trimZeros(value)
                             : what == u"rate"   ? budget_figures::rateText(value)
                             : what == u"loaded" ? budget_figures::loadedRateText(value)
-                                                : budget_figures::moneyText(value);
+                                                : budget_figures::moneyText(Cents(amountCents(value)));
         QCOMPARE(got, text);
     }
 
@@ -281,17 +282,73 @@ private slots:
         QCOMPARE(text(s, "itemPrice0"), QStringLiteral("130.00"));
         type(s, "expenseLabel0", "Taxi");
         type(s, "expenseCost0", "50");
-        QCOMPARE(s->totals().quoteTotal, 260.0);
-        QCOMPARE(s->totals().earnings, 10.0);
+        QCOMPARE(s->totals().quoteTotal, 260_money);
+        QCOMPARE(s->totals().earnings, 10_money);
         s->setChargeExpenses(true);
-        QCOMPARE(s->totals().quoteTotal, 310.0);
-        QCOMPARE(s->totals().expenseTotal, 250.0);
-        QCOMPARE(s->totals().earnings, 60.0);
+        QCOMPARE(s->totals().quoteTotal, 310_money);
+        QCOMPARE(s->totals().expenseTotal, 250.0_money);
+        QCOMPARE(s->totals().earnings, 60_money);
         QCOMPARE(labelText(s, "summaryEarnings"), QStringLiteral("S/60.00"));
         QVERIFY(host.save());
         const Budget b = stored(*s->id());
         QCOMPARE(b.expenseTotal, s->totals().expenseTotal);
         QCOMPARE(b.margin, s->totals().earnings);
+    }
+
+    // The page's figures are the stand-in's for the same typed lines, to the
+    // hundredth: sums a double would not add exactly and large amounts too.
+    void previewIsTheRecordedQuote_data() {
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("expense");
+        QTest::addColumn<bool>("billed");
+        QTest::newRow("0.10 x 3 and 0.20 billed") << "0.10"
+                                                  << "0.10"
+                                                  << "3"
+                                                  << "0.20" << true;
+        QTest::newRow("1.15 x 9 and 4.35 billed") << "1,15"
+                                                  << "4.35"
+                                                  << "9"
+                                                  << "4,35" << true;
+        QTest::newRow("19.99 x 7, costs absorbed") << "12.01"
+                                                   << "19.99"
+                                                   << "7"
+                                                   << "0.07" << false;
+        QTest::newRow("a loss") << "10"
+                                << "9.99"
+                                << "3"
+                                << "0.01" << false;
+        QTest::newRow("large amounts") << "999,999,999.98"
+                                       << "999.999.999,99"
+                                       << "5"
+                                       << "1234567.89" << true;
+    }
+    void previewIsTheRecordedQuote() {
+        QFETCH(QString, cost);
+        QFETCH(QString, price);
+        QFETCH(QString, qty);
+        QFETCH(QString, expense);
+        QFETCH(bool, billed);
+        Host host;
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "Serenata");
+        type(s, "itemLabel0", "Saxofonista");
+        type(s, "itemCost0", cost);
+        type(s, "itemPrice0", price);
+        type(s, "itemQty0", qty);
+        type(s, "expenseLabel0", "Taxi");
+        type(s, "expenseCost0", expense);
+        s->setChargeExpenses(billed);
+        const budget_figures::Totals t = s->totals();
+        QVERIFY(host.save());
+        const QByteArray answer = call("GET", QStringLiteral("/api/budgets/%1").arg(*s->id())).body;
+        const JsonDocument doc = JsonDocument::parse(answer);
+        const Budget b = Budget::fromJson(JsonReader(doc.root()));
+        QCOMPARE(t.quoteTotal.hundredths(), JsonReader(doc.root()).requiredCents("quoteTotal").hundredths());
+        QCOMPARE(t.servicePrice.hundredths(), b.serviceAmount.hundredths());
+        QCOMPARE(t.expenseTotal.hundredths(), b.expenseTotal.hundredths());
+        QCOMPARE(t.earnings.hundredths(), b.margin.hundredths());
     }
 
     // Each margin keystroke reprices the costed items and extras, never the
@@ -323,7 +380,7 @@ private slots:
         QCOMPARE(text(s, "expensePrice0"), QStringLiteral("60.00"));
         ServiceSuggestion taxi;
         taxi.label = QStringLiteral("Movilidad");
-        taxi.amount = 12.345;
+        taxi.amount = 12.345_money;
         s->useExpense(ListKind::Items, 0, taxi);
         QCOMPARE(text(s, "itemLabel0"), QStringLiteral("Movilidad"));
         QCOMPARE(text(s, "itemCost0"), QStringLiteral("12.35"));
@@ -913,7 +970,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BudgetShareSheet *>(host.window.navigator()->topRoute()), 5000);
         QVERIFY(s->id());
         QVERIFY(!s->isDirty());
-        QCOMPARE(stored(*s->id()).serviceAmount, 300.0);
+        QCOMPARE(stored(*s->id()).serviceAmount, 300.0_money);
         QCOMPARE(s->pageDraft().status, QStringLiteral("draft")); // handing the link over marks nothing
         const QString shown = labelText(host.window.navigator(), "budgetShareMessage");
         QVERIFY2(shown.startsWith(QStringLiteral("Hello Lucia, here is your quote:\n") + m_server->baseUrl() + "/m/quotes/"), qPrintable(shown));
@@ -1051,10 +1108,10 @@ private slots:
         BudgetDraft d;
         d.name = QStringLiteral("  Catering Ana ");
         d.serviceLabel = QStringLiteral("Catering");
-        d.serviceAmount = 250;
+        d.serviceAmount = 250_money;
         d.customerName = QStringLiteral("Ana");
-        d.items = {BudgetDraftLine{QStringLiteral("Mozos"), QStringLiteral("expense"), 0, 0, 0},
-                   BudgetDraftLine{QStringLiteral("Torta"), QStringLiteral("extra"), 12.5, 40, 2}};
+        d.items = {BudgetDraftLine{QStringLiteral("Mozos"), QStringLiteral("expense"), 0_money, 0_money, 0},
+                   BudgetDraftLine{QStringLiteral("Torta"), QStringLiteral("extra"), 12.5_money, 40_money, 2}};
         d.notes = QStringLiteral("80 personas a S/ 25.");
         s->applyDraft(d);
         settle();

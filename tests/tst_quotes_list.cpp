@@ -12,6 +12,7 @@
 #include "screens/quotes/budgets_screen.h"
 #include "screens/quotes/edit_template_sheet.h"
 #include "screens/routes/home_routes.h"
+#include "support/money_literal.h"
 #include "support/quote_fixture.h"
 #include "support/read_record.h"
 #include "support/typed_money_cases.h"
@@ -744,13 +745,13 @@ private slots:
         QFETCH(qint64, cents);
         ServiceSuggestion item;
         item.label = QStringLiteral("Hielo");
-        item.amount = 10;
+        item.amount = 10_money;
         EditTemplateSheet sheet(api(), item, false);
         sheet.findChild<QLineEdit *>(QStringLiteral("templatePrice"))->setText(typed);
         QCOMPARE(sheet.findChild<QAbstractButton *>(QStringLiteral("saveTemplate"))->isEnabled(), cents > 0);
         QCOMPARE(sheet.findChild<TextField *>(QStringLiteral("templatePriceField"))->error(),
                  cents < 0 ? AppLocalizations::current().unreadableAmount() : QString());
-        QCOMPARE(amountCents(sheet.parsedPrice()), std::max<qint64>(cents, 0));
+        QCOMPARE(sheet.parsedPrice().hundredths(), std::max<qint64>(cents, 0));
     }
 
     // The sheet: a price read with a comma, Save kept off by a bad name or price, a photo stored at once, delete asked first.
@@ -812,7 +813,7 @@ private slots:
         QTRY_COMPARE(window.toastText(), QStringLiteral("Saved"));
         QCOMPARE(shownLabels(screen), (QStringList{QStringLiteral("Hielo en bolsa"), QStringLiteral("Taxi")}));
         const ServiceSuggestion stored = serverExpense(*ice.id);
-        QCOMPARE(stored.amount, 12.5);
+        QCOMPARE(stored.amount, 12.5_money);
         QVERIFY(stored.imageUrl);
 
         // Delete asks with the name; Cancel keeps it, Delete removes it.

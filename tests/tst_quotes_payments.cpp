@@ -3,9 +3,6 @@
 // split as a rule, the builder carrying the plan, the saved rules screen and
 // its sheet. The plan tests work in books of their own.
 
-#include "support/quote_fixture.h"
-#include "support/plan_sum_cases.h"
-#include "support/read_record.h"
 #include "api/quotes_api.h"
 #include "l10n/date_text.h"
 #include "screens/quotes/budget_builder_screen.h"
@@ -13,6 +10,10 @@
 #include "screens/quotes/payment_plan.h"
 #include "screens/quotes/payment_terms_screen.h"
 #include "screens/quotes/quote_payments_sheet.h"
+#include "support/money_literal.h"
+#include "support/plan_sum_cases.h"
+#include "support/quote_fixture.h"
+#include "support/read_record.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/kit/button.h"
@@ -97,7 +98,7 @@ class QuotesPaymentsTest : public QObject, public QuoteBook {
         std::unique_ptr<QSignalSpy> spy;
     };
     // The panel on a page of its own, as the builder will host it, with its rules loaded.
-    Hosted host(const std::optional<QString> &label, const QList<PaymentInstalment> &shares, double total = 1000) {
+    Hosted host(const std::optional<QString> &label, const QList<PaymentInstalment> &shares, Cents total = 1000_money) {
         Hosted h{std::make_unique<Gallery::Window>(), nullptr, nullptr};
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
@@ -313,12 +314,12 @@ private slots:
             QVERIFY(dialog);
             click(dialog, QStringLiteral("paymentRegister"));
             QTRY_COMPARE(host.window.toastText(), QStringLiteral("Payment registered"));
-            QCOMPARE(host.sheet->budget().paidTotal, 200.0);
+            QCOMPARE(host.sheet->budget().paidTotal, 200.0_money);
             dialog = host.openDialog(2);
             click(dialog, QStringLiteral("paymentRegister"));
             QTRY_COMPARE(host.window.toastText(), QStringLiteral("The day cannot be after today"));
             QVERIFY(!host.sheet->isBusy());
-            QCOMPARE(host.sheet->budget().paidTotal, 200.0);
+            QCOMPARE(host.sheet->budget().paidTotal, 200.0_money);
             click(host.sheet, QStringLiteral("paymentsClose"));
             QTRY_VERIFY(host.result.has_value());
             QVERIFY(host.result->has_value());
@@ -438,7 +439,7 @@ private slots:
         QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(),
                  QStringLiteral("S/125.00"));
         // Amounts follow the quote's total and currency; the percentages stay.
-        h.panel->setTotal(2000, QStringLiteral("USD"));
+        h.panel->setTotal(2000_money, QStringLiteral("USD"));
         QCOMPARE(visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount"))[0]->text(), QStringLiteral("$250.00"));
         first->clear();
         QTest::keyClicks(first, QStringLiteral("ab"));

@@ -5,6 +5,7 @@
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
@@ -63,7 +64,7 @@ Product product(qint64 id, const QString &name, double price, qint64 stock, std:
     Product p;
     p.id = id;
     p.name = name;
-    p.salePrice = price;
+    p.salePrice = Cents(amountCents(price));
     p.stockQty = stock;
     p.packSize = packSize;
     return p;
@@ -318,16 +319,25 @@ private slots:
     // pointer has left its row.
     void clicksOnOneSpotKeepAdding() {
         Counter c(QSize(1200, 800));
-        const qint64 rice = m_ids.value(QStringLiteral("Abarrote surtido"));
-        QWidget *row = c.find(QStringLiteral("saleProduct_%1").arg(rice));
+        const QString name = QStringLiteral("saleProduct_%1").arg(m_ids.value(QStringLiteral("Abarrote surtido")));
+        QWidget *row = c.find(name);
         QTest::mouseMove(row);
         const QPoint spot = row->mapToGlobal(row->rect().center());
         QWidget *frame = c.window.frame();
+        const auto under = [&] { return frame->childAt(frame->mapFromGlobal(spot)); };
+        const auto onRow = [&] {
+            for (QWidget *w = under(); w; w = w->parentWidget())
+                if (w->objectName() == name)
+                    return true;
+            return false;
+        };
         for (int i = 0; i < 3; ++i) {
-            QWidget *under = frame->childAt(frame->mapFromGlobal(spot));
-            QVERIFY(under);
-            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(spot));
-            QApplication::processEvents();
+            // Each click once the catalogue has settled with the row back under the pointer.
+            QTRY_VERIFY(onRow());
+            QTest::mouseClick(under(), Qt::LeftButton, {}, under()->mapFromGlobal(spot));
+            // A running app's loop deletes the rows a click replaced before any timer fires:
+            // the row's stay check must not meet them on a slow machine.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(c.screen->cart().size(), 1);
         QCOMPARE(c.screen->cart().first().quantity, 3);
@@ -370,7 +380,7 @@ private slots:
             red.id = 77;
             red.colour = QStringLiteral("Roja");
             red.stockQty = stock;
-            red.salePrice = 2;
+            red.salePrice = 2_money;
             p.variants = {red};
             v = red;
         }
@@ -596,6 +606,10 @@ private slots:
         QTest::newRow("8.25% of 6.00 beside 50.00 untaxed") << qint64(82500) << 6.0 << 1 << 50.0 << "$56.50";
         QTest::newRow("8.25% of 10.00") << qint64(82500) << 10.0 << 1 << 0.0 << "$10.83";
         QTest::newRow("8.25% of 3 x 0.10") << qint64(82500) << 0.1 << 3 << 0.0 << "$0.32";
+        QTest::newRow("7% of 0.50, the half cent") << qint64(70000) << 0.5 << 1 << 0.0 << "$0.54";
+        QTest::newRow("6.625% of 12.00, the half cent") << qint64(66250) << 12.0 << 1 << 0.0 << "$12.80";
+        QTest::newRow("7.25% of 2.00 beside 0.30 untaxed") << qint64(72500) << 2.0 << 1 << 0.3 << "$2.45";
+        QTest::newRow("the largest price") << qint64(82500) << 999999999.99 << 1 << 0.0 << "$1,082,499,999.99";
     }
     void previewIsTheRecordedSale() {
         QFETCH(qint64, rate);
@@ -613,9 +627,15 @@ private slots:
         if (untaxed > 0)
             QVERIFY(c.screen->addLine(productIn(book, QStringLiteral("Untaxed"), untaxed, false), std::nullopt));
         QCOMPARE(c.find<QLabel>(QStringLiteral("checkoutTotal"))->text(), amount);
+        const Cents preview = c.screen->grandTotal();
+        const Cents previewTax = c.screen->tax();
         const Recorded r = recordAt(c, QStringLiteral("Ana"));
         QCOMPARE(r.clicked, QStringLiteral("Confirm sale · ") + amount);
         QCOMPARE(r.snack, QStringLiteral("Sale recorded — ") + amount);
+        standin::Db &db = m_server->server().context()->db();
+        const char *const last = " FROM sales WHERE issue_to_track_id = ? ORDER BY id DESC LIMIT 1";
+        QCOMPARE(preview.hundredths(), db.scalar(std::string("SELECT total_cents") + last, {book}));
+        QCOMPARE(previewTax.hundredths(), db.scalar(std::string("SELECT tax_cents") + last, {book}));
     }
 
     // Picking a buyer exempt from the home state's tax (not expired) drops the
@@ -683,14 +703,14 @@ private slots:
     void costAndProfit() {
         Counter c;
         Product cola = product(3, QStringLiteral("Cola"), 5, 24, 6);
-        cola.costPrice = 1.5;
-        cola.packTotal = 12;
+        cola.costPrice = 1.5_money;
+        cola.packTotal = 12_money;
         c.screen->addLine(cola, std::nullopt, true);
         c.screen->addLine(cola, std::nullopt, true);
         QCOMPARE(c.screen->cost(), 18.0);
         QCOMPARE(c.screen->profit(), 6.0);
         Product dear = product(4, QStringLiteral("Dear"), 1, 5);
-        dear.costPrice = 30;
+        dear.costPrice = 30_money;
         c.screen->addLine(dear, std::nullopt);
         QCOMPARE(c.screen->profit(), -23.0);
         auto *profit = c.find<TextLabel>(QStringLiteral("checkoutProfitAmount"));

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/old_schema.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
@@ -87,7 +88,7 @@ struct DebtBook {
 QList<double> amountsOf(const Debt &d) {
     QList<double> out;
     for (const DebtInstalment &i : d.instalments)
-        out << i.amount;
+        out << i.amount.units();
     return out;
 }
 
@@ -163,7 +164,7 @@ void ServerDebtsTest::instalmentsAddUpToTheTotal() {
     QTEST(d.instalments.first().amount, "each");
     QTEST(d.instalments.last().amount, "last");
     const QList<double> amounts = amountsOf(d);
-    QCOMPARE(qRound64(std::accumulate(amounts.begin(), amounts.end(), 0.0) * 100), qRound64(d.totalDue * 100));
+    QCOMPARE(qRound64(std::accumulate(amounts.begin(), amounts.end(), 0.0) * 100), d.totalDue.hundredths());
     QCOMPARE(d.outstanding, d.totalDue);
     for (int i = 0; i < count; ++i)
         QCOMPARE(d.instalments[i].position, i + 1);
@@ -248,9 +249,9 @@ void ServerDebtsTest::tillMoneyIsTheFirstMovement() {
     const Debt lent = b.create({{"amount", 250}, {"withCash", true}, {"description", "Para su negocio"}});
     QCOMPARE(lent.payments.size(), 1);
     QCOMPARE(lent.payments[0].type, TxnType::Expense);
-    QCOMPARE(lent.payments[0].amount, 250.0);
-    QCOMPARE(lent.paid, 0.0);
-    QCOMPARE(lent.outstanding, 250.0);
+    QCOMPARE(lent.payments[0].amount, 250.0_money);
+    QCOMPARE(lent.paid, 0.0_money);
+    QCOMPARE(lent.outstanding, 250.0_money);
     QVERIFY(lent.instalments.isEmpty());
     const Debt borrowed = b.create({{"direction", "payable"}, {"partyName", "Juan"}, {"amount", 80}, {"withCash", true}});
     QCOMPARE(borrowed.payments[0].type, TxnType::Income);
@@ -281,38 +282,38 @@ void ServerDebtsTest::lateFeesGrowWithTheClock() {
                              {"interestRate", 0},
                              {"lateFeeRate", 1},
                              {"firstDueAt", dayText(b.today())}});
-    QCOMPARE(d.lateFees, 0.0);
+    QCOMPARE(d.lateFees, 0.0_money);
     QVERIFY(!d.overdue(b.now()));
 
     f.server().advanceClock(3 * 24 * 3600);
     Debt late = b.page().items[0];
     QCOMPARE(late.instalments[0].daysLate, 3);
-    QCOMPARE(late.instalments[0].lateFee, 15.0); // 1 % × 500 × 3
-    QCOMPARE(late.instalments[0].outstanding, 515.0);
-    QCOMPARE(late.lateFees, 15.0);
-    QCOMPARE(late.outstanding, 1015.0);
+    QCOMPARE(late.instalments[0].lateFee, 15.0_money); // 1 % × 500 × 3
+    QCOMPARE(late.instalments[0].outstanding, 515.0_money);
+    QCOMPARE(late.lateFees, 15.0_money);
+    QCOMPARE(late.outstanding, 1015.0_money);
     QVERIFY(late.overdue(b.now()));
     QCOMPARE(b.summary().value("owedToUs").toDouble(), 1015.0);
 
     // 215 pays the fee and 200 of the instalment; 300 is left to run at 1 % a day.
     late = b.pay(d.id, 215);
-    QCOMPARE(late.instalments[0].outstanding, 300.0);
-    QCOMPARE(late.instalments[0].paid, 215.0);
-    QCOMPARE(late.instalments[0].lateFeePaid, 15.0); // what went to the fee, apart
-    QCOMPARE(late.instalments[1].lateFeePaid, 0.0);
+    QCOMPARE(late.instalments[0].outstanding, 300.0_money);
+    QCOMPARE(late.instalments[0].paid, 215.0_money);
+    QCOMPARE(late.instalments[0].lateFeePaid, 15.0_money); // what went to the fee, apart
+    QCOMPARE(late.instalments[1].lateFeePaid, 0.0_money);
     f.server().advanceClock(2 * 24 * 3600);
     late = b.page().items[0];
-    QCOMPARE(late.instalments[0].lateFee, 21.0); // 15 kept + 1 % × 300 × 2
-    QCOMPARE(late.instalments[0].outstanding, 306.0);
-    late = b.pay(d.id, late.instalments[0].outstanding);
-    QCOMPARE(late.instalments[0].outstanding, 0.0);
-    QCOMPARE(late.instalments[1].outstanding, 500.0);
+    QCOMPARE(late.instalments[0].lateFee, 21.0_money); // 15 kept + 1 % × 300 × 2
+    QCOMPARE(late.instalments[0].outstanding, 306.0_money);
+    late = b.pay(d.id, late.instalments[0].outstanding.units());
+    QCOMPARE(late.instalments[0].outstanding, 0.0_money);
+    QCOMPARE(late.instalments[1].outstanding, 500.0_money);
     QCOMPARE(late.instalmentsPaid(), 1);
     QVERIFY(!late.settled);
 
     // Paid, it charges no more however long the clock runs.
     f.server().advanceClock(10 * 24 * 3600);
-    QCOMPARE(b.page().items[0].instalments[0].lateFee, 21.0);
+    QCOMPARE(b.page().items[0].instalments[0].lateFee, 21.0_money);
 }
 
 // An overpayment is refused with a readable message; the last cent settles the debt.
@@ -328,12 +329,12 @@ void ServerDebtsTest::paymentsStopAtWhatIsOwed() {
     QCOMPARE(b.call("POST", debtPath(d.id, "/payments"), {{"amount", "abc"}}).status, 400);
 
     Debt paid = b.pay(d.id, 40);
-    QCOMPARE(paid.paid, 40.0);
-    QCOMPARE(paid.outstanding, 60.0);
+    QCOMPARE(paid.paid, 40.0_money);
+    QCOMPARE(paid.outstanding, 60.0_money);
     QVERIFY(!paid.settled);
     paid = b.pay(d.id, 60);
     QVERIFY(paid.settled);
-    QCOMPARE(paid.outstanding, 0.0);
+    QCOMPARE(paid.outstanding, 0.0_money);
     QCOMPARE(paid.payments.size(), 2);
     QCOMPARE(b.call("POST", debtPath(d.id, "/payments"), {{"amount", 1}}).status, 409);
     // Each payment is one income entry labelled with the party.
@@ -373,7 +374,7 @@ void ServerDebtsTest::repeatsUnderOneKeyAreRecordedOnce() {
     for (int i = 0; i < 2; ++i) {
         const Answer paid = b.callOnce("pay-1", pay, {{"amount", 40}});
         QCOMPARE(paid.status, 200);
-        QCOMPARE(read<Debt>(paid.body).outstanding, 60.0);
+        QCOMPARE(read<Debt>(paid.body).outstanding, 60.0_money);
     }
     // The rest settles the debt; its repeat is not refused as a payment on a closed debt.
     for (int i = 0; i < 2; ++i) {
@@ -383,7 +384,7 @@ void ServerDebtsTest::repeatsUnderOneKeyAreRecordedOnce() {
     }
     const Debt d = b.page().items.first();
     QCOMPARE(d.payments.size(), 3); // the cash lent, then two payments
-    QCOMPARE(d.paid, 100.0);
+    QCOMPARE(d.paid, 100.0_money);
     QCOMPARE(b.entries().size(), 3);
 
     // Another key is another debt.
@@ -442,7 +443,7 @@ void ServerDebtsTest::receiptIsKeptForMembersOnly() {
         path, {{"amount", {}, "10.00", {}}, {"photo", "big.png", kPng + QByteArray(5000, 'x'), "image/png"}}, b.a.token,
         b.a.bookId);
     QCOMPARE(big.status, 413);
-    QCOMPARE(b.page().items[0].paid, 0.0);
+    QCOMPARE(b.page().items[0].paid, 0.0_money);
     QCOMPARE(f.server().context()->db().scalar("SELECT COUNT(*) FROM files"), 0);
 
     const Answer ok = f.upload(path, {{"amount", {}, "12.50", {}}, {"photo", "recibo.png", kPng, "image/png"}},
@@ -514,18 +515,18 @@ void ServerDebtsTest::settleReopenWriteOffDelete() {
     };
     Debt now = read<Debt>(settle(false, false).body);
     QVERIFY(now.settled && !now.lost);
-    QCOMPARE(now.outstanding, 0.0);
+    QCOMPARE(now.outstanding, 0.0_money);
     QCOMPARE(settle(false, false).status, 409);
-    QCOMPARE(b.page().owedToUs, 0.0);
+    QCOMPARE(b.page().owedToUs, 0.0_money);
     now = read<Debt>(settle(true, false).body);
     QVERIFY(!now.settled);
-    QCOMPARE(now.outstanding, 70.0);
+    QCOMPARE(now.outstanding, 70.0_money);
     QCOMPARE(settle(true, false).status, 409);
     QCOMPARE(settle(true, true).status, 400);
 
     now = read<Debt>(settle(false, true).body);
     QVERIFY(now.settled && now.lost);
-    QCOMPARE(now.outstanding, 0.0);
+    QCOMPARE(now.outstanding, 0.0_money);
     const PayerStanding standing = b.standing(nilda);
     QCOMPARE(standing.lost, 1);
     QCOMPARE(b.call("GET", QStringLiteral("/api/customers/%1/standing").arg(nilda)).json.value("lostAmount").toDouble(),
@@ -607,7 +608,7 @@ void ServerDebtsTest::anotherBooksIdsAreRefused() {
                                      {"withCash", false}});
     QCOMPARE(linked.status, 400);
     QCOMPARE(linked.json.value("detail").toString(), QStringLiteral("partyId"));
-    QCOMPARE(theirs.page().items[0].outstanding, 50.0);
+    QCOMPARE(theirs.page().items[0].outstanding, 50.0_money);
 }
 
 // The standing counts the contact's debts in this book and rates them; the
@@ -618,7 +619,7 @@ void ServerDebtsTest::standingRatesThePayer() {
     const qint64 rosa = b.customer("Rosa", "+51 (999) 888-777");
     PayerStanding s = b.standing(rosa);
     QCOMPARE(s.rating, QStringLiteral("unknown"));
-    QCOMPARE(s.total, 0);
+    QCOMPARE(s.total, 0_money);
     QCOMPARE(*s.phone, QStringLiteral("+51 (999) 888-777"));
 
     const Debt onTime = b.create({{"amount", 10}, {"partyId", rosa}, {"dueAt", dayText(b.today().addDays(1))}});
@@ -642,7 +643,7 @@ void ServerDebtsTest::standingRatesThePayer() {
     b.call("POST", debtPath(lost.id, "/settle"), {{"reopen", false}, {"lost", true}});
     s = b.standing(rosa);
     QCOMPARE(s.rating, QStringLiteral("bad"));
-    QCOMPARE(s.total, 5);
+    QCOMPARE(s.total, 5_money);
     QCOMPARE(s.lost, 1);
 
     QVERIFY(!s.lendingBlocked);
@@ -675,7 +676,7 @@ void ServerDebtsTest::totalsAgreeWithTheSummary() {
     const DebtPage page = b.page();
     // 100 + US$100 at 3.75 + 7 with late fees: 0.35 × 2 days on the first 3.50, 0.35 × 1 on the second.
     QCOMPARE(page.owedToUs, 100 + 375 + 7 + 0.7 + 0.35);
-    QCOMPARE(page.owedByUs, 40.5);
+    QCOMPARE(page.owedByUs, 40.5_money);
     const QJsonObject summary = b.summary();
     QCOMPARE(summary.value("owedToUs").toDouble(), page.owedToUs);
     QCOMPARE(summary.value("owedByUs").toDouble(), page.owedByUs);

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/server_fixture.h"
 
@@ -197,7 +198,7 @@ void ServerInboxTest::intakeReadsEachMessageHonestly() {
 
     QCOMPARE(pdf.subject, QStringLiteral("Fw: Factura F001-778"));
     QCOMPARE(pdf.sentBy(), QStringLiteral("facturas@andina.example"));
-    QCOMPARE(pdf.amount, 120.0);
+    QCOMPARE(pdf.amount, 120.0_money);
     QCOMPARE(pdf.currency, QStringLiteral("USD"));
     QCOMPARE(pdf.description, QStringLiteral("FERRETERIA EL MARTILLO"));
     QCOMPARE(pdf.paidOn->date(), day);
@@ -213,7 +214,7 @@ void ServerInboxTest::intakeReadsEachMessageHonestly() {
     QCOMPARE(f.call("GET", *pdf.fileUrl, {}, other.token, other.bookId).status, 404);
     QVERIFY(!QFile::exists(f.dataDir() + QStringLiteral("/escape.pdf")));
 
-    QCOMPARE(png.amount, 22.5);
+    QCOMPARE(png.amount, 22.5_money);
     QCOMPARE(png.currency, QStringLiteral("PEN"));
     QCOMPARE(png.description, QStringLiteral("BODEGA SANTA ROSA"));
 
@@ -222,7 +223,7 @@ void ServerInboxTest::intakeReadsEachMessageHonestly() {
     QVERIFY(!text.description); // a forwarding note's first words are no merchant
     QCOMPARE(text.notes, QStringLiteral("Adjuntamos su recibo del mes. Gracias."));
 
-    QCOMPARE(html.amount, 35.9);
+    QCOMPARE(html.amount, 35.9_money);
     QVERIFY(!html.notes->contains(QLatin1Char('<')) && !html.notes->contains(QStringLiteral("alert")));
     QVERIFY(html.notes->contains(QStringLiteral("Su pedido & factura")));
 

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/old_schema.h"
 #include "support/receipt_files.h"
 #include "support/server_fixture.h"
@@ -108,7 +109,7 @@ void ServerLedgerTest::createWithAndWithoutAttachment() {
     QCOMPARE(plain.status, 201);
     const Transaction t = read<Transaction>(plain.body);
     QCOMPARE(t.type, TxnType::Expense);
-    QCOMPARE(t.amount, 12.5);
+    QCOMPARE(t.amount, 12.5_money);
     QCOMPARE(t.description, std::optional<QString>(QStringLiteral("Taxi")));
     QCOMPARE(t.category, std::optional<QString>(QStringLiteral("Comida")));
     QCOMPARE(t.categoryId, std::optional<qint64>(food));
@@ -285,13 +286,14 @@ void ServerLedgerTest::spreadSplitsTheAmountOverDays() {
     QCOMPARE(answer.status, 201);
     const QList<Transaction> items = readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body);
     QCOMPARE(items.size(), 3);
-    QCOMPARE(items[0].amount + items[1].amount + items[2].amount, 100.0);
-    QCOMPARE(items[2].amount, 33.34);  // the oldest day carries the leftover cent
+    QCOMPARE(items[0].amount + items[1].amount + items[2].amount, 100.0_money);
+    QCOMPARE(items[2].amount, 33.34_money); // the oldest day carries the leftover cent
     QCOMPARE(items[2].occurredAt.toUTC(), QDateTime(QDate(2024, 4, 10), QTime(15, 0), Qt::UTC));
     QCOMPARE(items[0].occurredAt.toUTC(), QDateTime(QDate(2024, 4, 12), QTime(15, 0), Qt::UTC));
     QCOMPARE(items[2].description, std::optional<QString>(QStringLiteral("Alquiler (1/3)")));
     QCOMPARE(read<Transaction>(answer.body).id, items[2].id);
-    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body).expense, 100.0);
+    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body).expense,
+             100.0_money);
 
     QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "0.02"), field("spreadDays", "3")}).status, 400);
     QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "10"), field("spreadDays", "5000")}).status, 400);
@@ -377,14 +379,15 @@ void ServerLedgerTest::filtersTotalsAndSummary() {
     QCOMPARE(f.call("GET", QStringLiteral("/api/transactions?from=1/3/2024"), {}, a.token, a.bookId).status, 400);
 
     const Summary s = read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, a.bookId).body);
-    QCOMPARE(s.income, 150.0);
-    QCOMPARE(s.expense, 30.25);
-    QCOMPARE(s.balance, 119.75);
-    QCOMPARE(s.owedToUs, 0.0);
+    QCOMPARE(s.income, 150.0_money);
+    QCOMPARE(s.expense, 30.25_money);
+    QCOMPARE(s.balance, 119.75_money);
+    QCOMPARE(s.owedToUs, 0.0_money);
 
     // Another book's entries stay out.
     const qint64 other = f.createBook(a.token, QStringLiteral("Otra"));
-    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, other).body).income, 0.0);
+    QCOMPARE(read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, a.token, other).body).income,
+             0.0_money);
 }
 
 // No amount past 10^12 is taken; a book of the largest ones adds up right in
@@ -502,7 +505,7 @@ void ServerLedgerTest::memberIsRefusedAnEditAdminEdits() {
     QCOMPARE(edited.status, 200);
     const Transaction e = read<Transaction>(edited.body);
     QCOMPARE(e.type, TxnType::Income);
-    QCOMPARE(e.amount, 8.0);
+    QCOMPARE(e.amount, 8.0_money);
     QCOMPARE(e.description, std::optional<QString>(QStringLiteral("Menú del día")));
     QVERIFY(!e.categoryId && !e.category && !e.photoUrl);
     QCOMPARE(e.occurredAt.toUTC(), QDateTime(QDate(2024, 2, 2), QTime(10, 0), Qt::UTC));
@@ -540,9 +543,9 @@ void ServerLedgerTest::categoriesWithTotalsRenameDelete() {
     create(f, admin, {field("type", "income"), field("amount", "99")});
     const QList<Category> list = readItems<Category>(f.call("GET", QStringLiteral("/api/categories"), {}, member.token, admin.bookId).body);
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list[0].income, 40.1);
-    QCOMPARE(list[0].expense, 50.0);
-    QCOMPARE(list[0].balance, -9.9);
+    QCOMPARE(list[0].income, 40.1_money);
+    QCOMPARE(list[0].expense, 50.0_money);
+    QCOMPARE(list[0].balance, -9.9_money);
 
     const QString path = QStringLiteral("/api/categories/%1").arg(c.id);
     const QJsonObject rename{{QStringLiteral("name"), QStringLiteral("Ventas del día")}};
@@ -551,7 +554,7 @@ void ServerLedgerTest::categoriesWithTotalsRenameDelete() {
     const auto renamed = f.call("PATCH", path, rename, admin.token, admin.bookId);
     QCOMPARE(renamed.status, 200);
     QCOMPARE(read<Category>(renamed.body).name, QStringLiteral("Ventas del día"));
-    QCOMPARE(read<Category>(renamed.body).income, 40.1);
+    QCOMPARE(read<Category>(renamed.body).income, 40.1_money);
     QCOMPARE(f.call("PATCH", path, rename, admin.token, admin.bookId).status, 200);  // its own name again
 
     QCOMPARE(f.call("DELETE", path, {}, admin.token, admin.bookId).status, 204);
@@ -650,7 +653,7 @@ void ServerLedgerTest::receiptIsReadByOcr() {
     const auto answer = f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), file}, a.token, a.bookId);
     QCOMPARE(answer.status, 200);
     const MovementDraft d = read<MovementDraft>(answer.body);
-    QCOMPARE(d.amount, 45.9);
+    QCOMPARE(d.amount, 45.9_money);
     QCOMPARE(d.currency, QStringLiteral("PEN"));
     QCOMPARE(d.kind, QStringLiteral("expense"));
     QCOMPARE(d.description, QStringLiteral("BODEGA SANTA ROSA"));
@@ -672,7 +675,7 @@ void ServerLedgerTest::assistantSaysWhenNothingIsFound() {
                                  a.token, a.bookId);
     QCOMPARE(answer.status, 200);
     const MovementDraft d = read<MovementDraft>(answer.body);
-    QCOMPARE(d.amount, 0.0);
+    QCOMPARE(d.amount, 0.0_money);
     QVERIFY(d.description.isEmpty() && d.currency.isEmpty() && !d.paidOn);
     QVERIFY(!answer.json.value(QStringLiteral("notes")).toString().isEmpty());
 
@@ -769,7 +772,7 @@ void ServerLedgerTest::linkedEntriesComeAndGoWithTheirRecord() {
     const QList<Transaction> list = readItems<Transaction>(f.call("GET", QStringLiteral("/api/transactions"), {}, a.token, a.bookId).body);
     QCOMPARE(list.size(), 3);
     const Transaction t = read<Transaction>(f.call("GET", QStringLiteral("/api/transactions/%1").arg(income), {}, a.token, a.bookId).body);
-    QCOMPARE(t.amount, 13.5);
+    QCOMPARE(t.amount, 13.5_money);
     QCOMPARE(t.origin->kind, QStringLiteral("sale"));
     QCOMPARE(t.origin->id, std::optional<qint64>(7));
     QCOMPARE(t.origin->label, std::optional<QString>(QStringLiteral("Nota de venta 000001")));
@@ -853,7 +856,7 @@ void ServerLedgerTest::demoSeedHasCategoriesWithTotals() {
     const qint64 book = f.bookNamed(QStringLiteral("Casa"));
     const QList<Category> categories = readItems<Category>(f.call("GET", QStringLiteral("/api/categories"), {}, token, book).body);
     QVERIFY(categories.size() >= 4);
-    double spent = 0;
+    Cents spent;
     for (const Category &c : categories)
         spent += c.expense;
     const Summary s = read<Summary>(f.call("GET", QStringLiteral("/api/transactions/summary"), {}, token, book).body);

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 
@@ -211,7 +212,7 @@ void ServerMarketplaceTest::searchWordsMatchShopsAndProducts() {
             matched << m.name;
         QCOMPARE(matched, firstMatches);
         for (const MarketplaceMatch &m : found.first().matches)
-            QCOMPARE(m.price, 10.0);
+            QCOMPARE(m.price, 10.0_money);
     }
 }
 
@@ -269,9 +270,9 @@ void ServerMarketplaceTest::shopPageIsThePublishedPriceList() {
     QCOMPARE(p.stock, 12);
     QCOMPARE(p.variants.size(), 2);
     QCOMPARE(p.variants.at(0).label, QStringLiteral("Rojo · S"));
-    QCOMPARE(p.variants.at(0).price, 25.0);
+    QCOMPARE(p.variants.at(0).price, 25.0_money);
     QCOMPARE(p.variants.at(0).stock, 3);
-    QCOMPARE(p.variants.at(1).price, 28.0);
+    QCOMPARE(p.variants.at(1).price, 28.0_money);
     QCOMPARE(p.variants.at(1).stock, 0);
     QCOMPARE(c.payments.size(), 1);
     QCOMPARE(c.payments.at(0).label, QStringLiteral("Yape"));

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 
 #include "core/db.h"
@@ -468,7 +469,7 @@ void ServerOrdersTest::confirmRecordsOneSaleAtThePricesPaid() {
     QCOMPARE(list.pending, 1);
     const CustomerOrder pending = list.items.first();
     QVERIFY(pending.isPending());
-    QCOMPARE(pending.total, 32.0);
+    QCOMPARE(pending.total, 32.0_money);
     QCOMPARE(pending.items.size(), 2);
     QCOMPARE(pending.items.at(1).variant, std::optional<QString>(QStringLiteral("Rojo")));
     QVERIFY(pending.items.at(0).productExists && pending.items.at(1).productExists);

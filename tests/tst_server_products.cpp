@@ -1,4 +1,5 @@
 #define ZX_USE_UTF8
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 
@@ -69,7 +70,7 @@ Product create(const ServerFixture &f, const Account &a, const QJsonObject &body
     return read<Product>(answer.body);
 }
 
-QJsonObject variant(const QString &colour, const QString &size, qint64 stock, std::optional<double> own = std::nullopt) {
+QJsonObject variant(const QString &colour, const QString &size, qint64 stock, std::optional<Cents> own = std::nullopt) {
     ProductVariant v;
     if (!colour.isEmpty())
         v.colour = colour;
@@ -290,8 +291,8 @@ void ServerProductsTest::updateLeavesStockAlone() {
     QCOMPARE(updated.status, 200);
     const Product u = read<Product>(updated.body);
     QCOMPARE(u.name, QStringLiteral("Arroz extra"));
-    QCOMPARE(u.salePrice, 6.5);
-    QCOMPARE(u.costPrice, 4.25);
+    QCOMPARE(u.salePrice, 6.5_money);
+    QCOMPARE(u.costPrice, 4.25_money);
     QCOMPARE(u.category, std::optional<QString>(QStringLiteral("Abarrotes")));
     QVERIFY(!u.taxable);
     QCOMPARE(u.stockQty, 7);
@@ -643,7 +644,7 @@ void ServerProductsTest::draftFromAPhotoOfABarcode() {
     const ProductDraft d = read<ProductDraft>(answer.body);
     QCOMPARE(d.name, QStringLiteral("Agua de mesa sin gas 625 ml"));
     QCOMPARE(d.description, QStringLiteral("Santa Rosa"));
-    QCOMPARE(d.salePrice, 2.0);
+    QCOMPARE(d.salePrice, 2.0_money);
     QVERIFY2(d.notes.contains(QStringLiteral("2007751000011")), qPrintable(d.notes));
 
     QCOMPARE(f.upload(QStringLiteral("/api/ai/product"), {{"prompt", {}, "  ", {}}}, a.token, a.bookId).status, 400);
@@ -690,20 +691,21 @@ void ServerProductsTest::variantsKeepTheirIds() {
     const Account a = f.signUp();
     const Product p = create(f, a, productBody(QStringLiteral("Polo"), 25));
     const auto first = putVariants(f, a, p.id,
-                                   {variant(QStringLiteral("Red"), QStringLiteral("S"), 1), variant(QStringLiteral("Red"), QStringLiteral("M"), 2, 30),
+                                   {variant(QStringLiteral("Red"), QStringLiteral("S"), 1),
+                                    variant(QStringLiteral("Red"), QStringLiteral("M"), 2, 30_money),
                                     variant(QStringLiteral("Blue"), QStringLiteral("S"), 3)});
     QCOMPARE(first.status, 200);
     const Product one = read<Product>(first.body);
     QCOMPARE(one.variants.size(), 3);
-    QCOMPARE(one.variants.at(0).salePrice, 25.0);
+    QCOMPARE(one.variants.at(0).salePrice, 25.0_money);
     QVERIFY(!one.variants.at(0).ownPrice);
-    QCOMPARE(one.variants.at(1).salePrice, 30.0);
+    QCOMPARE(one.variants.at(1).salePrice, 30.0_money);
     QCOMPARE(one.variants.at(1).ownPrice, std::optional<double>(30));
     QVERIFY(!first.body.contains("\"ownPrice\":null"));
 
     const Product two = read<Product>(putVariants(f, a, p.id,
                                                   {variant(QStringLiteral("Green"), QStringLiteral("L"), 4),
-                                                   variant(QStringLiteral("RED"), QStringLiteral("s"), 5, 27.5)})
+                                                   variant(QStringLiteral("RED"), QStringLiteral("s"), 5, 27.5_money)})
                                           .body);
     QCOMPARE(two.variants.size(), 2);
     QVERIFY(two.variants.at(0).id != one.variants.at(0).id);
@@ -723,7 +725,7 @@ void ServerProductsTest::variantsKeepTheirIds() {
     // Two rows of the same combination, or a row with neither colour nor size, are refused whole.
     QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1), variant(QStringLiteral("red"), {}, 1)}).status, 400);
     QCOMPARE(putVariants(f, a, p.id, {variant({}, {}, 1)}).status, 400);
-    QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1, 0)}).status, 400);
+    QCOMPARE(putVariants(f, a, p.id, {variant(QStringLiteral("Red"), {}, 1, Cents())}).status, 400);
     QCOMPARE(readItems<Product>(f.call("GET", QStringLiteral("/api/products"), {}, a.token, a.bookId).body).value(0), four);
 }
 

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/plan_sum_cases.h"
 #include "support/server_fixture.h"
 
@@ -125,7 +126,7 @@ struct Book {
 QList<double> amounts(const QList<QuoteInstalment> &list) {
     QList<double> out;
     for (const QuoteInstalment &i : list)
-        out << i.amount;
+        out << i.amount.units();
     return out;
 }
 
@@ -186,7 +187,7 @@ void ServerQuotesTest::figuresAreTheBuilders() {
     body["chargeExpenses"] = billCosts;
     body["serviceMarginPct"] = 30;
     const Budget q = b.save(body);
-    QCOMPARE(q.serviceAmount, 260.0);
+    QCOMPARE(q.serviceAmount, 260.0_money);
     QTEST(q.expenseTotal, "expenses");
     QTEST(q.margin, "margin");
     const QJsonObject raw = b.call("GET", path(q.id)).json;
@@ -228,7 +229,7 @@ void ServerQuotesTest::savedQuoteReadsBackAsSent() {
     QVERIFY(!q.customerPhone);
     QCOMPARE(q.serviceMarginPct, std::optional<double>(40));
     QCOMPARE(q.items.size(), 3);
-    QCOMPARE(q.items[0], (BudgetItem{"Buffet", "item", 18, 25.2, 50}));
+    QCOMPARE(q.items[0], (BudgetItem{"Buffet", "item", 18_money, 25.2_money, 50}));
     QCOMPARE(q.items[2].kind, QStringLiteral("expense"));
     QCOMPARE(q.paymentInstalments.size(), 2);
     QCOMPARE(q.paymentInstalments[0].dueDate->date(), QDate(2025, 4, 1));
@@ -244,7 +245,7 @@ void ServerQuotesTest::savedQuoteReadsBackAsSent() {
     QCOMPARE(updated.id, q.id);
     QVERIFY(!updated.customerName);
     QCOMPARE(updated.items.size(), 1);
-    QCOMPARE(updated.expenseTotal, 200.0);
+    QCOMPARE(updated.expenseTotal, 200.0_money);
 }
 
 void ServerQuotesTest::badQuotesAreRefused_data() {
@@ -324,12 +325,12 @@ void ServerQuotesTest::templatesAreLearnedAndFound() {
 
     const auto services = readItems<ServiceSuggestion>(b.call("GET", "/api/budget-templates?kind=service&limit=40&q=floral").body);
     QCOMPARE(services.size(), 1);
-    QCOMPARE(services[0].amount, 150.0);
+    QCOMPARE(services[0].amount, 150.0_money);
     QCOMPARE(services[0].marginPct, std::optional<double>(50));
     const auto expenses = readItems<ServiceSuggestion>(b.call("GET", "/api/budget-templates?kind=expense&limit=40").body);
     QCOMPARE(expenses.size(), 2);  // the flowers (now 45) and the taxi; the extra had no cost
     QCOMPARE(expenses[0].label, QStringLiteral("Arreglo floral"));
-    QCOMPARE(expenses[0].amount, 45.0);
+    QCOMPARE(expenses[0].amount, 45.0_money);
     QVERIFY(!expenses[0].marginPct);
     QCOMPARE(readItems<ServiceSuggestion>(b.call("GET", "/api/budget-templates?kind=expense&limit=1").body).size(), 1);
     QCOMPARE(readItems<ServiceSuggestion>(b.call("GET", "/api/budget-templates?kind=expense&limit=40&q=tax").body)[0].label,
@@ -515,7 +516,7 @@ void ServerQuotesTest::templateEditsAndPicture() {
 
     const ServiceSuggestion renamed = read<ServiceSuggestion>(b.call("PUT", at, {{"label", "Taxi al local"}, {"unitPrice", 30.5}}).body);
     QCOMPARE(renamed.label, QStringLiteral("Taxi al local"));
-    QCOMPARE(renamed.amount, 30.5);
+    QCOMPARE(renamed.amount, 30.5_money);
     QCOMPARE(b.call("PUT", at, {{"label", "HIELO"}, {"unitPrice", 1}}).status, 409);
     QCOMPARE(b.call("PUT", at, {{"label", "Taxi"}, {"unitPrice", -1}}).status, 400);
 
@@ -634,7 +635,7 @@ void ServerQuotesTest::customerViewHidesCostsAndMargin() {
     body["chargeExpenses"] = true;
     const Budget q = b.save(body);
     // Total 150 + 245 + 55.55 + 87.50 = 538.05; margin 538.05 − 266.65 = 271.40.
-    QCOMPARE(read<Budget>(b.call("GET", path(q.id)).body).margin, 271.40);
+    QCOMPARE(read<Budget>(b.call("GET", path(q.id)).body).margin, 271.40_money);
     const QString page = QString::fromUtf8(f.call("GET", "/m/quotes/" + b.token(q.id) + "?lang=en").body);
     // Ligatures ("ﬂ") read back as their letters.
     const QString pdf = pdfText(b.call("GET", path(q.id, "/pdf?lang=en")).body).normalized(QString::NormalizationForm_KC);
@@ -701,7 +702,7 @@ void ServerQuotesTest::postingWritesTheLedger() {
         QCOMPARE(t.origin->kind, QStringLiteral("quote"));
         QCOMPARE(t.origin->id, std::optional<qint64>(q.id));
         QCOMPARE(t.origin->label, std::optional<QString>("Boda"));
-        (t.type == TxnType::Income ? earned : spent) << t.amount;
+        (t.type == TxnType::Income ? earned : spent) << t.amount.units();
     }
     QCOMPARE(spent, expenses);
     QFETCH(int, incomes);
@@ -740,7 +741,7 @@ void ServerQuotesTest::assistantDraftsByRules() {
     for (const BudgetDraftLine &l : d.items) {
         got << l.kind + ":" + l.label;
         if (l.kind != "item")
-            QCOMPARE(l.price, 0.0);
+            QCOMPARE(l.price, 0.0_money);
     }
     QCOMPARE(got.join('|'), lines.join('|'));
     QVERIFY(!d.notes.isEmpty());
@@ -763,7 +764,7 @@ void ServerQuotesTest::cancelAbandonReactivate() {
 
     const Answer abandoned = b.call("POST", path(q.id, "/abandon"));
     QCOMPARE(read<Budget>(abandoned.body).status, QStringLiteral("abandoned"));
-    QCOMPARE(read<Budget>(abandoned.body).outstanding, 45.0);
+    QCOMPARE(read<Budget>(abandoned.body).outstanding, 45.0_money);
     QCOMPARE(b.entries().size(), 2);
 
     // Money already collected is never taken back by a reactivation: refused with its reason, nothing removed.
@@ -901,8 +902,8 @@ void ServerQuotesTest::payingAnInstalment() {
     QCOMPARE(paid.status, 200);
     QVERIFY(paid.json.value("budget").isObject());
     const Budget after = read<Budget>(QJsonDocument(paid.json.value("budget").toObject()).toJson());
-    QCOMPARE(after.paidTotal, 90.0);
-    QCOMPARE(after.outstanding, 210.0);
+    QCOMPARE(after.paidTotal, 90.0_money);
+    QCOMPARE(after.outstanding, 210.0_money);
     QCOMPARE(after.instalments[0].paidAt->date(), today.addDays(-3));
     QCOMPARE(after.instalments[0].paidWith, std::optional<QString>("Yape"));
     QCOMPARE(pay(0, today).status, 409);
@@ -910,7 +911,7 @@ void ServerQuotesTest::payingAnInstalment() {
 
     const QList<Transaction> entries = b.entries();
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries[0].amount, 90.0);
+    QCOMPARE(entries[0].amount, 90.0_money);
     QCOMPARE(entries[0].occurredAt.toTimeZone(QTimeZone("America/Lima")).date(), today.addDays(-3));
 
     // An abandoned quote whose customer pays is collected again; paid today,
@@ -918,8 +919,8 @@ void ServerQuotesTest::payingAnInstalment() {
     b.call("POST", path(q.id, "/abandon"));
     const Budget revived = read<Budget>(QJsonDocument(pay(1, today).json.value("budget").toObject()).toJson());
     QCOMPARE(revived.status, QStringLiteral("posted"));
-    QCOMPARE(revived.paidTotal, 180.0);
-    QCOMPARE(revived.outstanding, 120.0);
+    QCOMPARE(revived.paidTotal, 180.0_money);
+    QCOMPARE(revived.outstanding, 120.0_money);
     QList<QDate> utcDays;
     for (const Transaction &t : b.entries())
         utcDays << t.occurredAt.toUTC().date();

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 
@@ -32,6 +33,7 @@ QList<T> readItems(const QByteArray &body) {
 }
 
 qint64 cents(double amount) { return std::llround(amount * 100.0); }
+qint64 cents(Cents amount) { return amount.hundredths(); }
 
 QJsonObject line(qint64 productId, qint64 quantity, std::optional<qint64> variantId = {}, bool pack = false) {
     QJsonObject o{{"productId", productId}};
@@ -184,7 +186,7 @@ void ServerSalesTest::linesArePricedAsTheCartPreviews() {
     QCOMPARE(s.items.first().name, name);
     QCOMPARE(s.items.first().quantity, qint64(quantity));
     QCOMPARE(s.items.first().name, preview.label());
-    QCOMPARE(s.taxTotal, 0.0);
+    QCOMPARE(s.taxTotal, 0.0_money);
     QVERIFY(!s.taxState);
     QCOMPARE(s.currency, std::optional<QString>("PEN"));
     QCOMPARE(s.status, QStringLiteral("completed"));
@@ -335,7 +337,7 @@ void ServerSalesTest::salesTaxFollowsTheBuyersExemption() {
     QCOMPARE(cents(s.total), cents(price) + 500 + cents(tax));
     QCOMPARE(s.taxState, std::optional<QString>("TX"));
     QCOMPARE(s.currency, std::optional<QString>("USD"));
-    QCOMPARE(s.igv, 0.0);
+    QCOMPARE(s.igv, 0.0_money);
     // The counter's preview, shown through money() (rounding halves away from zero), is what the server charged.
     if (buyer == QLatin1String("walk-in"))
         QCOMPARE(QString::number(price * (double(rate) / 10000.0) / 100.0, 'f', 2), QString::number(tax, 'f', 2));
@@ -374,9 +376,9 @@ void ServerSalesTest::salesTaxSettingsReadByTheApp() {
     f.call("PATCH", QStringLiteral("/api/issue-to-track"), {{"collectsSalesTax", false}}, a.token, book);
     const Product latte = product(f, a, {{"name", "Latte"}, {"salePrice", 10}}, book);
     const Sale sale = read<Sale>(sell(f, a, {line(latte.id, 1)}, {}, book).body);
-    QCOMPARE(sale.taxTotal, 0.0);
+    QCOMPARE(sale.taxTotal, 0.0_money);
     QVERIFY(!sale.taxState);
-    QCOMPARE(sale.total, 10.0);
+    QCOMPARE(sale.total, 10.0_money);
 }
 
 void ServerSalesTest::igvIsSplitByAffectation_data() {
@@ -404,7 +406,7 @@ void ServerSalesTest::igvIsSplitByAffectation() {
     const auto answer = sell(f, a, {line(p.id, 4)}, buyer);
     QCOMPARE(answer.status, 201);
     const Sale s = read<Sale>(answer.body);
-    QCOMPARE(s.total, 100.0);
+    QCOMPARE(s.total, 100.0_money);
     QCOMPARE(cents(s.net), cents(net));
     QCOMPARE(cents(s.igv), cents(igv));
     QCOMPARE(cents(s.net) + cents(s.igv), 10000);
@@ -627,7 +629,7 @@ void ServerSalesTest::entriesComeAndGoWithTheSale() {
         } else {
             QCOMPARE(t.origin->id, std::optional<qint64>(noCost.id));
             QCOMPARE(t.type, TxnType::Income);
-            QCOMPARE(t.amount, 1.0);
+            QCOMPARE(t.amount, 1.0_money);
         }
     }
 

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/server_fixture.h"
 
@@ -303,8 +304,8 @@ void ServerTaxTest::filingFollowsTheClock() {
         QCOMPARE(d.status, states.at(step));
         QCOMPARE(d.saleId, sale.id);
         QCOMPARE(d.customerDoc, std::optional<QString>("41234567"));
-        QCOMPARE(d.total, 11.8);
-        QCOMPARE(d.igv, 1.8);
+        QCOMPARE(d.total, 11.8_money);
+        QCOMPARE(d.igv, 1.8_money);
         f.server().advanceClock(receipts::kStepSeconds);
     }
     const TaxDocument last = document(f, a, sale.receipt->id);
@@ -423,8 +424,8 @@ void ServerTaxTest::quotesAndInstalmentsGetReceipts() {
     QVERIFY(budget.instalments.at(0).documentId);
     const TaxDocument receipt = document(f, a, *budget.instalments.at(0).documentId);
     QCOMPARE(receipt.number, QStringLiteral("B001-00000001"));
-    QCOMPARE(receipt.total, 590.0);
-    QCOMPARE(receipt.igv, 90.0);
+    QCOMPARE(receipt.total, 590.0_money);
+    QCOMPARE(receipt.igv, 90.0_money);
     QCOMPARE(receipt.customerEmail, std::optional<QString>("lucia@example.com"));
 
     // Withdrawn when cancelled; a refused withdrawal keeps the quote from coming back as a draft.
@@ -504,6 +505,9 @@ void ServerTaxTest::receiptReachesItsCustomer() {
     QVERIFY(mail->attachments.first().content.startsWith("%PDF"));
 
     QCOMPARE(f.call("POST", QStringLiteral("/api/sales/%1/cancel").arg(sale.id), {}, a.token, a.bookId).status, 200);
+    // A receipt not yet accepted is voided at once; one accepted by then (the calls above may take
+    // that long on a slow machine) is withdrawn through the simulator's steps first.
+    f.server().advanceClock(2 * receipts::kStepSeconds);
     QVERIFY(f.call("GET", page).body.contains("ANULADO"));
 }
 
@@ -660,9 +664,9 @@ void ServerTaxTest::invoiceIsASaleOfItsOwn() {
     QCOMPARE(answer.status, 201);
     QCOMPARE(answer.json.value("source").toString(), QStringLiteral("invoice"));
     const Sale sale = read<Sale>(answer.body);
-    QCOMPARE(sale.total, 130.0);
-    QCOMPARE(sale.net, 110.16); // 84.75 + 3 × 8.47
-    QCOMPARE(sale.igv, 19.84);
+    QCOMPARE(sale.total, 130.0_money);
+    QCOMPARE(sale.net, 110.16_money); // 84.75 + 3 × 8.47
+    QCOMPARE(sale.igv, 19.84_money);
     QCOMPARE(sale.items.first().name, QStringLiteral("Consultoría"));
     QVERIFY(sale.receipt);
     QCOMPARE(sale.receipt->type, QStringLiteral("01"));
@@ -670,7 +674,7 @@ void ServerTaxTest::invoiceIsASaleOfItsOwn() {
 
     const QList<Transaction> entries = entriesOf(f, a, a.bookId);
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.first().amount, 130.0);
+    QCOMPARE(entries.first().amount, 130.0_money);
     QCOMPARE(f.call("GET", "/api/sales?source=counter", {}, a.token, a.bookId).json.value("items").toArray().size(), 0);
     QCOMPARE(f.call("GET", "/api/sales?source=invoice", {}, a.token, a.bookId).json.value("items").toArray().size(), 1);
     // Cancelling takes its entry back and withdraws its receipt.
@@ -688,10 +692,10 @@ void ServerTaxTest::invoiceIsASaleOfItsOwn() {
                {{"items", QJsonArray{invoiceLine("Catering", 2, "50.00")}}, {"customerName", "Ana"}, {"currency", "USD"}},
                a.token, cafe)
             .body);
-    QCOMPARE(us.total, 100.0);
-    QCOMPARE(us.taxTotal, 0.0);
-    QCOMPARE(us.igv, 0.0);
-    QCOMPARE(us.net, 100.0);
+    QCOMPARE(us.total, 100.0_money);
+    QCOMPARE(us.taxTotal, 0.0_money);
+    QCOMPARE(us.igv, 0.0_money);
+    QCOMPARE(us.net, 100.0_money);
 }
 
 void ServerTaxTest::invoiceRefusesBadLines_data() {
@@ -747,9 +751,9 @@ void ServerTaxTest::invoiceInAnotherCurrencyIsBookedAtTheRate() {
     QCOMPARE(answer.status, 201);
     const Sale sale = read<Sale>(answer.body);
     QCOMPARE(sale.currency, std::optional<QString>("USD"));
-    QCOMPARE(sale.total, 100.0);
-    QCOMPARE(sale.igv, 0.0);
-    QCOMPARE(entriesOf(f, a, a.bookId).first().amount, 375.0);
+    QCOMPARE(sale.total, 100.0_money);
+    QCOMPARE(sale.igv, 0.0_money);
+    QCOMPARE(entriesOf(f, a, a.bookId).first().amount, 375.0_money);
     QCOMPARE(f.call("POST", "/api/invoices",
                     {{"items", QJsonArray{invoiceLine("A", 1, "1.00")}}, {"customerName", "Ana"}, {"currency", "XYZ"}},
                     a.token, a.bookId)
@@ -814,17 +818,17 @@ void ServerTaxTest::reportAddsWhatWasCharged() {
     QCOMPARE(report.sales, 1);
     QCOMPARE(report.items.size(), 1);
     QCOMPARE(report.items.first().state, QStringLiteral("TX"));
-    QCOMPARE(report.items.first().grossSales, 22.0);
-    QCOMPARE(report.items.first().exemptSales, 10.0);
-    QCOMPARE(report.items.first().taxableSales, 12.0);
-    QCOMPARE(report.items.first().taxCollected, 0.99); // 8.25 % of 12.00
-    QCOMPARE(report.taxCollected, 0.99);
-    QCOMPARE(report.grossSales, 22.0);
+    QCOMPARE(report.items.first().grossSales, 22.0_money);
+    QCOMPARE(report.items.first().exemptSales, 10.0_money);
+    QCOMPARE(report.items.first().taxableSales, 12.0_money);
+    QCOMPARE(report.items.first().taxCollected, 0.99_money); // 8.25 % of 12.00
+    QCOMPARE(report.taxCollected, 0.99_money);
+    QCOMPARE(report.grossSales, 22.0_money);
 
     const SalesTaxReport both = read<SalesTaxReport>(
         f.call("GET", "/api/reports/sales-tax?from=2025-03-14&to=2025-03-15", {}, a.token, cafe).body);
     QCOMPARE(both.sales, 2);
-    QCOMPARE(both.taxCollected, 1.49); // 0.50 + 0.99
+    QCOMPARE(both.taxCollected, 1.49_money); // 0.50 + 0.99
     QCOMPARE(f.call("GET", "/api/reports/sales-tax?from=2025-03-15", {}, a.token, cafe).status, 400);
 }
 

@@ -1,3 +1,4 @@
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 
 #include "core/db.h"
@@ -418,8 +419,8 @@ void ServerTicketsTest::numbersAreUniqueCodesUnguessable() {
         numbers << t.number;
         codes << t.code;
         QCOMPARE(t.status, QStringLiteral("available"));
-        QCOMPARE(t.paid, 0.0);
-        QCOMPARE(t.price, 10.0);
+        QCOMPARE(t.paid, 0.0_money);
+        QCOMPARE(t.price, 10.0_money);
         QCOMPARE(QByteArray::fromBase64(t.code.toLatin1(), QByteArray::Base64UrlEncoding).size(), 32);
     }
     QCOMPARE(numbers.size(), 50);
@@ -553,7 +554,10 @@ void ServerTicketsTest::assistantDraftsByRules() {
     const TicketEventDraft draft = read<TicketEventDraft>(answer.body);
     QStringList got;
     for (const TicketProductDraft &p : draft.products)
-        got << QStringLiteral("%1 %2 %3%4").arg(p.kind, p.name).arg(p.price).arg(p.parent.isEmpty() ? "" : " " + p.parent);
+        got << QStringLiteral("%1 %2 %3%4")
+                   .arg(p.kind, p.name)
+                   .arg(p.price.units())
+                   .arg(p.parent.isEmpty() ? "" : " " + p.parent);
     QCOMPARE(got, products);
     if (!expected.contains("weekday"))
         QVERIFY(!answer.json.contains("weekday"));
@@ -616,11 +620,11 @@ void ServerTicketsTest::saleIssuesNumbersWithExtrasAndMoney() {
     QCOMPARE(numbersOf(tickets), (QList<qint64>{1, 2, 3}));
     QCOMPARE(tickets[0].what, std::optional<QString>("Pollada + 2 Papas"));
     QCOMPARE(tickets[1].what, std::optional<QString>("Pollada + Papas"));
-    QCOMPARE(tickets[0].price, 15.0);
-    QCOMPARE(tickets[2].price, 12.5);
-    QCOMPARE(tickets[0].paid, 15.0);
-    QCOMPARE(tickets[1].paid, 5.01);
-    QCOMPARE(tickets[2].paid, 0.0);
+    QCOMPARE(tickets[0].price, 15.0_money);
+    QCOMPARE(tickets[2].price, 12.5_money);
+    QCOMPARE(tickets[0].paid, 15.0_money);
+    QCOMPARE(tickets[1].paid, 5.01_money);
+    QCOMPARE(tickets[2].paid, 0.0_money);
     QVERIFY(tickets[0].saleId && tickets[0].saleId == tickets[2].saleId);
     QCOMPARE(tickets[0].holderName, std::optional<QString>("Ana Rojas"));
     QCOMPARE(tickets[0].status, QStringLiteral("issued"));
@@ -633,7 +637,7 @@ void ServerTicketsTest::saleIssuesNumbersWithExtrasAndMoney() {
     QCOMPARE(e.raised(), 40.0);
     // Paid in full without the key: the whole total is booked.
     const Answer full = b.sell(id, saleBody({lineOf(plate, 1)}));
-    QCOMPARE(readList<Ticket>(full.body, "tickets").first().paid, 10.0);
+    QCOMPARE(readList<Ticket>(full.body, "tickets").first().paid, 10.0_money);
     QCOMPARE(b.incomes().size(), 2);
 }
 
@@ -788,7 +792,7 @@ void ServerTicketsTest::handOverTakesMadeNumbers() {
     const QList<Ticket> tickets = readList<Ticket>(handed.body, "tickets");
     QCOMPARE(numbersOf(tickets), (QList<qint64>{1, 2, 3}));
     QCOMPARE(tickets[0].status, QStringLiteral("assigned"));
-    QCOMPARE(tickets[0].paid, 0.0);
+    QCOMPARE(tickets[0].paid, 0.0_money);
     QCOMPARE(tickets[0].sellerName, std::optional<QString>("Nilda"));
     QCOMPARE(tickets[0].sellerPaysTo, std::optional<QString>("Yape 999 888 777"));
     QVERIFY(!tickets[0].saleId);
@@ -952,7 +956,7 @@ void ServerTicketsTest::listAndMarkSold() {
     const QList<Ticket> tickets = readList<Ticket>(sold.body, "tickets");
     QCOMPARE(numbersOf(tickets), (QList<qint64>{5, 2}));
     QCOMPARE(tickets[0].status, QStringLiteral("issued"));
-    QCOMPARE(tickets[0].paid, 5.0);
+    QCOMPARE(tickets[0].paid, 5.0_money);
     QCOMPARE(tickets[0].holderName, std::optional<QString>("Luis"));
     QVERIFY(tickets[0].saleId && tickets[0].saleId == tickets[1].saleId);
     QCOMPARE(b.incomes(), QList<qint64>{1000});
@@ -1002,14 +1006,14 @@ void ServerTicketsTest::paymentSpreadsOverWhatIsOwed() {
     const Answer paid = b.call("POST", path, {{"ticketIds", idList}, {"amount", 8.5}});
     QCOMPARE(paid.status, 200);
     const QList<Ticket> after = readList<Ticket>(paid.body, "tickets");
-    QCOMPARE(after[0].paid, 10.0);
-    QCOMPARE(after[1].paid, 10.0);
-    QCOMPARE(after[2].paid, 0.5);
+    QCOMPARE(after[0].paid, 10.0_money);
+    QCOMPARE(after[1].paid, 10.0_money);
+    QCOMPARE(after[2].paid, 0.5_money);
     QCOMPARE(b.incomes(), (QList<qint64>{850, 1200}));
     // A cent over what is owed is allowed and not taken.
     QCOMPARE(b.call("POST", path, {{"ticketIds", idList}, {"amount", 9.51}}).status, 200);
     QCOMPARE(b.incomes().first(), 950);
-    QCOMPARE(b.tickets(id)[2].paid, 10.0);
+    QCOMPARE(b.tickets(id)[2].paid, 10.0_money);
 }
 
 // A part payment sent again under its client id (its answer lost on the
@@ -1036,10 +1040,10 @@ void ServerTicketsTest::repeatedPaymentIsTakenOnce() {
     QCOMPARE(reused.status, 422);
     QCOMPARE(reused.json.value("code").toString(), QStringLiteral("idempotency_key_reused"));
     QCOMPARE(payUnder("pay-2", 5).status, 200);
-    QList<double> paid;
+    QList<Cents> paid;
     for (const Ticket &t : b.tickets(id))
         paid << t.paid;
-    QCOMPARE(paid, (QList<double>{10.0, 7.0}));
+    QCOMPARE(paid, (QList<Cents>{10_money, 7_money}));
     QCOMPARE(b.incomes().size(), 2);
 }
 

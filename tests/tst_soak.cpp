@@ -14,6 +14,7 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/server_fixture.h"
 
 #include "api/api_service.h"
@@ -151,7 +152,7 @@ class SoakTest : public QObject {
     }
 
     // A part payment on a ticket, as a purchase's sheet sends it.
-    static int payOnTicket(ApiService &api, qint64 eventId, qint64 ticketId, double amount,
+    static int payOnTicket(ApiService &api, qint64 eventId, qint64 ticketId, Cents amount,
                            const std::function<void()> &serverBack) {
         return sendUntilAnswered<QList<Ticket>>(
             api, TicketsApi::paymentContent(eventId, {ticketId}, amount), serverBack,
@@ -161,7 +162,7 @@ class SoakTest : public QObject {
     }
 
     // A payment on a debt, as the debt's sheet sends it.
-    static int payOnDebt(ApiService &api, qint64 debtId, double amount, const std::function<void()> &serverBack) {
+    static int payOnDebt(ApiService &api, qint64 debtId, Cents amount, const std::function<void()> &serverBack) {
         return sendUntilAnswered<Debt>(api, DebtsApi::paymentContent(debtId, amount, std::nullopt), serverBack,
                                        [&](const QString &key, QObject *context, Callback<Debt> done) {
                                            return api.debts().payDebt(debtId, amount, std::nullopt, key, context,
@@ -231,7 +232,7 @@ private slots:
         Product water;
         water.id = stocked.value(QStringLiteral("id")).toInteger();
         water.name = stocked.value(QStringLiteral("name")).toString();
-        water.salePrice = 1.5;
+        water.salePrice = 1.5_money;
         water.packSize = kSoakPack;
         water.stockQty = kSoakStock;
         QVERIFY(water.id > 0);
@@ -373,7 +374,7 @@ private slots:
                 ticketPaidCents[ticket] = cents;
                 payments << n;
                 ApiService::setTimeScaleForTests(kSaleTimeScale);
-                const int tries = payOnTicket(api, fair, ticket, double(cents) / 100.0, serverBack);
+                const int tries = payOnTicket(api, fair, ticket, Cents(cents), serverBack);
                 ApiService::setTimeScaleForTests(kEntryTimeScale);
                 if (tries < 0)
                     failures << QStringLiteral("the payment on ticket %1 was never answered").arg(ticket);
@@ -385,7 +386,7 @@ private slots:
                 ++debtPayments;
                 payments << n;
                 ApiService::setTimeScaleForTests(kSaleTimeScale);
-                const int tries = payOnDebt(api, debt, double(cents) / 100.0, serverBack);
+                const int tries = payOnDebt(api, debt, Cents(cents), serverBack);
                 ApiService::setTimeScaleForTests(kEntryTimeScale);
                 if (tries < 0)
                     failures << QStringLiteral("debt payment %1 was never answered").arg(debtPayments);
@@ -407,7 +408,7 @@ private slots:
             } else {
                 NewEntry entry;
                 entry.type = n % 3 ? TxnType::Expense : TxnType::Income;
-                entry.amount = n + 1.25;
+                entry.amount = Cents(100 * n + 125);
                 entry.description = description;
                 entry.occurredAt = QDateTime::currentDateTime();
                 std::optional<RecordOutcome> outcome;

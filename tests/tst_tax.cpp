@@ -531,12 +531,13 @@ private slots:
         // The page reloads quietly: its cards are drawn again once the answer is in.
         QTRY_COMPARE(host.cards().size(), 1);
         QTRY_COMPARE(pillText(host.cards().first(), "receiptStatus"), QStringLiteral("To send"));
-        QCOMPARE(m_server->call("GET", QStringLiteral("/api/sunat/documents/%1").arg(receipt), {}, m_owner.token, book)
-                     .json.value("document")
-                     .toObject()
-                     .value("attempts")
-                     .toInt(),
-                 1);
+        // Filed two steps later, the failed attempt counted with this one: read on the server's own clock,
+        // as a slow machine may take a step between the reload and the check.
+        m_server->server().advanceClock(2 * standin::receipts::kStepSeconds);
+        const QString path = QStringLiteral("/api/sunat/documents/%1").arg(receipt);
+        const QJsonObject filed = m_server->call("GET", path, {}, m_owner.token, book).json.value("document").toObject();
+        QCOMPARE(filed.value("status").toString(), QStringLiteral("accepted"));
+        QCOMPARE(filed.value("attempts").toInt(), 2);
     }
 
     // View writes the PDF under the receipt's number in the private folder and opens that file;

@@ -5,6 +5,7 @@
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/leave_question.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -45,7 +46,7 @@ Line line(int quantity, double price, const QString &what = QStringLiteral("x"))
     Line l;
     l.line.conceptText = what;
     l.line.quantity = quantity;
-    l.line.unitPrice = price;
+    l.line.unitPrice = Cents(amountCents(price));
     return l;
 }
 
@@ -127,8 +128,47 @@ private slots:
         for (int i = 0; i + 1 < figures.size(); i += 2)
             lines << line(int(figures.at(i)), figures.at(i + 1));
         const auto [gotIgv, gotNet] = InvoiceFormScreen::breakdown(lines, taxed);
-        QCOMPARE(gotNet, net);
-        QCOMPARE(gotIgv, igv);
+        QCOMPARE(gotNet, Cents(amountCents(net)));
+        QCOMPARE(gotIgv, Cents(amountCents(igv)));
+    }
+
+    // The form's total, net and IGV are what the stand-in records for the same
+    // lines, to the hundredth: IGV out of each unit's price, halves away from
+    // zero, and sums a double would not add exactly.
+    void previewIsTheRecordedInvoice_data() {
+        QTest::addColumn<QStringList>("lines"); // quantity, price, quantity, price...
+        QTest::addColumn<QString>("treatment");
+        QTest::newRow("1 x 100.00") << QStringList{"1", "100"} << "10";
+        QTest::newRow("3 x 10.00") << QStringList{"3", "10"} << "10";
+        QTest::newRow("0.10 x 3 and 0.20") << QStringList{"3", "0.10", "1", "0.20"} << "10";
+        QTest::newRow("19.99 x 7 and 1.15 x 3") << QStringList{"7", "19.99", "3", "1,15"} << "10";
+        QTest::newRow("a large price") << QStringList{"2", "999,999,999.99"} << "10";
+        QTest::newRow("untaxed") << QStringList{"3", "0.10", "1", "0.20"} << "20";
+    }
+    void previewIsTheRecordedInvoice() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, treatment);
+        Host host;
+        host.screen->setCustomer(customer("El Sol S.A.C.", QStringLiteral("20123456789")));
+        settle();
+        host.screen->chooseAffectation(treatment);
+        for (int i = 0; i + 1 < lines.size(); i += 2) {
+            const int at = i / 2;
+            if (at > 0)
+                host.screen->addLine();
+            host.type(QStringLiteral("invoiceConcept_%1").arg(at), "Catering");
+            host.type(QStringLiteral("invoicePrice_%1").arg(at), lines.at(i + 1));
+            for (int n = 1; n < lines.at(i).toInt(); ++n)
+                QTest::mouseClick(host.widget(QStringLiteral("invoicePlus_%1").arg(at)), Qt::LeftButton);
+        }
+        const Cents total = InvoiceFormScreen::total(host.screen->lines());
+        const auto [igv, net] = InvoiceFormScreen::breakdown(host.screen->lines(), treatment == u"10", "PEN");
+        host.screen->issue();
+        QTRY_VERIFY_WITH_TIMEOUT(host.closedWith.has_value(), 5000);
+        const Sale sale = host.closedWith->value<Sale>();
+        QCOMPARE(sale.total.hundredths(), total.hundredths());
+        QCOMPARE(sale.igv.hundredths(), igv.hundredths());
+        QCOMPARE(sale.net.hundredths(), net.hundredths());
     }
 
     // A line's price reads money by the one rule: an amount makes the total,
@@ -373,7 +413,7 @@ private slots:
         QTRY_VERIFY((card = sales->findChild<SaleCard *>()));
         QVERIFY(card->sale().receipt);
         QCOMPARE(card->sale().receipt->number, QStringLiteral("F001-00000001"));
-        QCOMPARE(card->sale().total, 1180.0);
+        QCOMPARE(card->sale().total, 1180.0_money);
     }
 
     // An invoice whose answer is lost on the way back is sent again under the same client id, by Qt's own resend
@@ -408,7 +448,7 @@ private slots:
         for (const QJsonValue &v : invoices)
             issued += v.toObject().value(QStringLiteral("customerName")).toString() == QStringLiteral("Respuesta perdida");
         QCOMPARE(issued, 1);
-        QCOMPARE(host.closedWith->value<Sale>().total, 250.0);
+        QCOMPARE(host.closedWith->value<Sale>().total, 250.0_money);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -99,8 +100,8 @@ Ticket ticket(qint64 number, const QString &status = QStringLiteral("issued"), s
     t.number = number;
     t.code = QStringLiteral("code%1").arg(number);
     t.status = status;
-    t.price = 10;
-    t.paid = status == u"available" || status == u"assigned" ? 0 : 10;
+    t.price = 10_money;
+    t.paid = status == u"available" || status == u"assigned" ? 0_money : 10_money;
     t.productName = QStringLiteral("Plato");
     t.saleId = sale;
     return t;
@@ -299,23 +300,23 @@ private slots:
     // out tickets never owe; the summary leaves refunds out of the money.
     void owedAndFigures() {
         Ticket almost = ticket(1);
-        almost.paid = 9.995;
-        QCOMPARE(TicketPurchase::owedOn(almost), 0.0);
-        QCOMPARE(TicketPurchase::owed({almost}), 0.0);
+        almost.paid = 9.995_money;
+        QCOMPARE(almost.owed(), 0_money);
+        QCOMPARE(TicketPurchase::owed({almost}), 0.0_money);
         Ticket half = ticket(2);
-        half.paid = 9.5;
-        QCOMPARE(TicketPurchase::owed({almost, half}), 0.5);
+        half.paid = 9.5_money;
+        QCOMPARE(TicketPurchase::owed({almost, half}), 0.5_money);
         Ticket refunded = ticket(3, "refunded");
-        refunded.paid = 4;
+        refunded.paid = 4_money;
         Ticket assigned = ticket(4, "assigned");
         const QList<Ticket> all{almost, half, refunded, assigned, ticket(5, "available"), ticket(6, "redeemed")};
-        QCOMPARE(TicketPurchase::owed(all), 0.5);
+        QCOMPARE(TicketPurchase::owed(all), 0.5_money);
         const TicketPurchase::Figures f = TicketPurchase::figures(all);
         QCOMPARE(f.total, 6);
         QCOMPARE(f.sold, 5);
         QCOMPARE(f.left, 1);
         QCOMPARE(f.handedOver, 1);
-        QCOMPARE(f.takenIn, 9.995 + 9.5 + 10);
+        QCOMPARE(f.takenIn, 10 + 9.5 + 10); // 9.995 is read to the hundredth
         QCOMPARE(f.toCollect, 0.5);
     }
 
@@ -335,7 +336,7 @@ private slots:
     void askAmount() {
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
-        QCOMPARE(AskAmountDialog::refusal(typed, 20).value_or(QString()), refusal);
+        QCOMPARE(AskAmountDialog::refusal(typed, 20_money).value_or(QString()), refusal);
     }
 
     // The payment dialog reads money by the one rule: an amount is what it
@@ -346,9 +347,9 @@ private slots:
         QFETCH(qint64, cents);
         Gallery::Window window;
         window.show(new QWidget);
-        std::optional<std::optional<double>> answered;
-        AskAmountDialog::ask(window.navigator()->currentPage(), 2000, QStringLiteral("PEN"), nullptr,
-                             [&answered](std::optional<double> a) { answered = a; });
+        std::optional<std::optional<Cents>> answered;
+        AskAmountDialog::ask(window.navigator()->currentPage(), 2000_money, QStringLiteral("PEN"), nullptr,
+                             [&answered](std::optional<Cents> a) { answered = a; });
         settle();
         auto *ask = window.navigator()->findChild<AskAmountDialog *>();
         auto *amount = ask->findChild<QLineEdit *>("amountPaid");
@@ -361,7 +362,7 @@ private slots:
             return;
         }
         QTRY_VERIFY(answered.has_value());
-        QCOMPARE(amountCents(answered->value_or(-1)), cents);
+        QCOMPARE(answered->value_or(Cents(-1)).hundredths(), cents);
     }
 
     // The paper's dashes: the tear line's cut at the edge, the perforation
@@ -380,7 +381,7 @@ private slots:
         QCOMPARE(TicketPurchase::numbers({}), QString());
         QCOMPARE(TicketPurchase::holder({}), QString());
         QCOMPARE(TicketPurchase::contents({}), QString());
-        QCOMPARE(TicketPurchase::owed({}), 0.0);
+        QCOMPARE(TicketPurchase::owed({}), 0.0_money);
         QVERIFY(TicketPurchase::group({}).isEmpty());
         TicketEvent event;
         event.currency = QStringLiteral("PEN");
@@ -498,10 +499,10 @@ private slots:
         }
         QVERIFY(!sheet);
         QVERIFY(payments.load() >= 2);
-        double paid = 0;
+        Cents paid;
         for (const Ticket &t : storedTickets(id))
             paid += t.paid;
-        QCOMPARE(paid, 12.5);
+        QCOMPARE(paid, 12.5_money);
         QCOMPARE(entries(), entriesBefore + 1);
     }
 

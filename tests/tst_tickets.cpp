@@ -4,6 +4,7 @@
 // stand-in server.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -103,7 +104,7 @@ TicketEventProduct product(qint64 id, const QString &kind, double price, qint64 
     p.id = id;
     p.name = QStringLiteral("P%1").arg(id);
     p.kind = kind;
-    p.price = price;
+    p.price = Cents(amountCents(price));
     p.quantity = quantity;
     p.remaining = remaining;
     p.parentId = parent;
@@ -115,8 +116,8 @@ Ticket ticket(qint64 number, const QString &holder = {}, const QString &what = {
     t.id = number + 100;
     t.number = number;
     t.code = QStringLiteral("c%1").arg(number);
-    t.price = 25;
-    t.paid = 25;
+    t.price = 25_money;
+    t.paid = 25_money;
     t.productName = QStringLiteral("Pollada");
     if (!what.isEmpty())
         t.what = what;
@@ -174,9 +175,9 @@ class TicketsTest : public QObject {
             .toInteger();
     }
     qint64 addProduct(qint64 event, const QString &name, const QString &kind, int quantity,
-                      std::optional<qint64> parent = std::nullopt) {
+                      std::optional<qint64> parent = std::nullopt, const QString &price = QStringLiteral("10.00")) {
         const QJsonObject body{{"name", name},         {"kind", kind},
-                               {"price", "10.00"},     {"cost", "0.00"},
+                               {"price", price},       {"cost", "0.00"},
                                {"quantity", quantity}, {"parentId", parent ? QJsonValue(*parent) : QJsonValue()}};
         const QJsonArray products =
             call("POST", QStringLiteral("/api/ticket-events/%1/products").arg(event), body).json.value("products").toArray();
@@ -404,10 +405,11 @@ private slots:
         d.from = QStringLiteral("12:00");
         d.to = QStringLiteral("16:00");
         d.location = QStringLiteral("Local comunal");
-        d.products = {TicketProductDraft{"Gaseosa", "extra", 5, 0, 0, "pollada"},
-                      TicketProductDraft{"Pollada", "plato", 25, 0, 0, {}}, TicketProductDraft{"", "plato", 3, 0, 0, {}},
-                      TicketProductDraft{"Chicha", "extra", 4, 0, 0, "Anticucho"},
-                      TicketProductDraft{"Pachamanca", "plato", 30, 0, 0, {}}};
+        d.products = {TicketProductDraft{"Gaseosa", "extra", 5_money, 0_money, 0, "pollada"},
+                      TicketProductDraft{"Pollada", "plato", 25_money, 0_money, 0, {}},
+                      TicketProductDraft{"", "plato", 3_money, 0_money, 0, {}},
+                      TicketProductDraft{"Chicha", "extra", 4_money, 0_money, 0, "Anticucho"},
+                      TicketProductDraft{"Pachamanca", "plato", 30_money, 0_money, 0, {}}};
         host.screen->applyDraft(d);
         QSignalSpy settled(host.screen, &TicketEventPage::settled);
         host.screen->save();
@@ -421,7 +423,7 @@ private slots:
         QCOMPARE(order, (QStringList{"Pollada", "Pachamanca", "Gaseosa", "Chicha"}));
         QCOMPARE(e.products[2].parentId, std::optional<qint64>(e.products[0].id));
         QVERIFY(!e.products[3].parentId);
-        QCOMPARE(e.products[0].price, 25.0);
+        QCOMPARE(e.products[0].price, 25.0_money);
     }
 
     // The search bar shows from five events, running and finished counted together.
@@ -567,7 +569,7 @@ private slots:
         QCOMPARE(lines[0].toJson(), (QJsonObject{{"productId", 1}, {"quantity", 2},
                                                   {"extras", QJsonArray{QJsonObject{{"productId", 3}, {"quantity", 3}}}}}));
         QCOMPARE(lines[1].toJson(), (QJsonObject{{"productId", 2}, {"quantity", 1}}));
-        QCOMPARE(basket.total(), 2 * 10.0 + 3 * 2.0 + 12.0);
+        QCOMPARE(basket.total(), 2 * 10_money + 3 * 2_money + 12_money);
         QCOMPARE(basket.count(), 3);
         // Quantity 5 with 2 left stops at 2; a limit without a figure cannot grow.
         QCOMPARE(*basket.headroomFor(a), 0);
@@ -616,15 +618,56 @@ private slots:
         QCOMPARE(basket.extraCount(plate, e.products[2]), 0);
     }
 
+    // The basket's total is what the stand-in charges for the same plates and
+    // extras, to the hundredth, prices a double would not add exactly included.
+    void basketIsTheRecordedSale_data() {
+        QTest::addColumn<QString>("platePrice");
+        QTest::addColumn<int>("plates");
+        QTest::addColumn<QString>("extraPrice");
+        QTest::addColumn<int>("extras");
+        QTest::newRow("0.10 x 3 and 0.20 x 3") << "0.10" << 3 << "0.20" << 3;
+        QTest::newRow("19.99 x 7 and 0.01") << "19.99" << 7 << "0.01" << 1;
+        QTest::newRow("1.15 x 9 and 4.35 x 5") << "1.15" << 9 << "4.35" << 5;
+        QTest::newRow("large plates") << "9999999.99" << 4 << "0.35" << 2;
+    }
+    void basketIsTheRecordedSale() {
+        QFETCH(QString, platePrice);
+        QFETCH(int, plates);
+        QFETCH(QString, extraPrice);
+        QFETCH(int, extras);
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Cena"));
+        const qint64 plateId = addProduct(id, QStringLiteral("Plato"), "plato", 20, std::nullopt, platePrice);
+        const qint64 extraId = addProduct(id, QStringLiteral("Papas"), "extra", 20, plateId, extraPrice);
+        const TicketEvent event = storedEvent(id);
+        TicketBasket basket(event);
+        auto productOf = [&](qint64 productId) {
+            return *std::find_if(event.products.begin(), event.products.end(),
+                                 [&](const TicketEventProduct &p) { return p.id == productId; });
+        };
+        basket.setCount(productOf(plateId), plates);
+        basket.setExtra(productOf(plateId), productOf(extraId), extras);
+        QJsonArray items;
+        for (const TicketOrderLine &line : basket.lines())
+            items.append(line.toJson());
+        const ServerFixture::Answer sold = call("POST", QStringLiteral("/api/ticket-events/%1/tickets").arg(id),
+                                                {{"items", items}, {"name", ""}, {"phone", ""}});
+        QCOMPARE(sold.status, 201);
+        const JsonDocument doc = JsonDocument::parse(sold.body);
+        const QList<Ticket> tickets = JsonReader(doc.root()).list<Ticket>("tickets");
+        QCOMPARE(tickets.size(), plates);
+        QCOMPARE(basket.total().hundredths(), Cents::sum(tickets, [](const Ticket &t) { return t.price; }).hundredths());
+    }
+
     // What is still owed after a part payment, as the paid row reads it.
     void owingLogic() {
-        QCOMPARE(TicketSellScreen::owing(30, std::nullopt), 0.0);
-        QCOMPARE(TicketSellScreen::paidFromText("12,5", 30), 12.5);
-        QCOMPARE(TicketSellScreen::owing(30, 12.5), 17.5);
-        QCOMPARE(TicketSellScreen::paidFromText("50", 30), 30.0);
-        QCOMPARE(TicketSellScreen::paidFromText("abc", 30), 0.0);
-        QCOMPARE(TicketSellScreen::paidFromText("", 30), 0.0);
-        QCOMPARE(TicketSellScreen::owing(30, 29.995), 0.0);
+        QCOMPARE(TicketSellScreen::owing(30_money, std::nullopt), 0_money);
+        QCOMPARE(TicketSellScreen::paidFromText("12,5", 30_money), 12.5_money);
+        QCOMPARE(TicketSellScreen::owing(30_money, 12.5_money), 17.5_money);
+        QCOMPARE(TicketSellScreen::paidFromText("50", 30_money), 30_money);
+        QCOMPARE(TicketSellScreen::paidFromText("abc", 30_money), 0_money);
+        QCOMPARE(TicketSellScreen::paidFromText("", 30_money), 0_money);
+        QCOMPARE(TicketSellScreen::owing(30_money, 29.99_money), 0.01_money);
         TicketEvent e;
         e.status = QStringLiteral("active");
         e.products = {product(1, "plato", 10, 0), product(2, "plato", 10, 0)};
@@ -693,7 +736,7 @@ private slots:
         QCOMPARE(sell->findChild<TextField *>("sellPaidField")->error(), cents < 0 ? unreadable : QString());
         QCOMPARE(window.navigator()->findChild<QWidget *>("confirmDialog") != nullptr, cents >= 0);
         if (cents >= 0)
-            QCOMPARE(amountCents(sell->paid().value_or(-1)), cents);
+            QCOMPARE(sell->paid().value_or(Cents(-1)).hundredths(), cents);
     }
 
     // The message names the event, its day as read, the place, the holder
@@ -854,12 +897,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 5000);
         settle();
         QVERIFY(window.navigator()->findChild<TicketSoldSheet *>());
-        QList<double> owed;
+        QList<Cents> owed;
         const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(id)).body);
         for (const Ticket &t : JsonReader(doc.root()).list<Ticket>("items"))
             if (t.number > 3)
                 owed << t.owed();
-        QCOMPARE(owed, (QList<double>{0.0, 7.5}));
+        QCOMPARE(owed, (QList<Cents>{0_money, 7.5_money}));
         QList<double> incomes;
         for (const QJsonValue &v : call("GET", "/api/transactions").json.value("items").toArray())
             incomes << v.toObject().value("amount").toDouble();

@@ -4,6 +4,7 @@
 // stand-in server and a scripted one.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
@@ -39,7 +40,7 @@ QStringList labels(const QList<ProductVariant> &rows) {
 }
 
 ProductVariant variant(const QString &colour, const QString &size, qint64 stock) {
-    ProductVariant v = ProductVariant::newCombination(colour, size, 20);
+    ProductVariant v = ProductVariant::newCombination(colour, size, 20_money);
     v.stockQty = stock;
     return v;
 }
@@ -48,7 +49,7 @@ Product polo() {
     Product p;
     p.id = 5;
     p.name = QStringLiteral("Polo");
-    p.salePrice = 20;
+    p.salePrice = 20_money;
     p.variants = {variant("Red", "S", 0), variant("Red", "M", 3), variant("Blue", "S", 1), variant("Blue", "M", 2)};
     return p;
 }
@@ -136,7 +137,7 @@ private slots:
         const ProductVariantsScreen::Combo redM{QStringLiteral("Red"), QStringLiteral("M")};
         screen.setOwnPrice(redM, QStringLiteral("30"));
         screen.setOwnPrice(redM, typed);
-        QCOMPARE(screen.rowFor(redM).ownPrice.value_or(0), price);
+        QCOMPARE(screen.rowFor(redM).ownPrice.value_or(Cents()), price);
         QCOMPARE(screen.rowFor(redM).stockQty, 3);
     }
 
@@ -168,7 +169,7 @@ private slots:
             return;
         }
         QTRY_COMPARE(window.navigator()->topRoute(), static_cast<QWidget *>(screen));
-        QCOMPARE(amountCents(screen->rowFor(first).ownPrice.value_or(-1)), cents);
+        QCOMPARE(screen->rowFor(first).ownPrice.value_or(Cents(-100)).hundredths(), cents);
     }
 
     // Stepping and typing counts: "−" stops at 0, an emptied field stores 0;
@@ -265,9 +266,9 @@ private slots:
         QCOMPARE(saved.variants.size(), 2);
         QCOMPARE(saved.variants.at(1).id, std::optional<qint64>(blueM));
         QCOMPARE(saved.variants.at(0).ownPrice, std::optional<double>(25));
-        QCOMPARE(saved.variants.at(0).salePrice, 25.0);
+        QCOMPARE(saved.variants.at(0).salePrice, 25.0_money);
         QCOMPARE(saved.variants.at(1).ownPrice, std::nullopt);
-        QCOMPARE(saved.variants.at(1).salePrice, 20.0);
+        QCOMPARE(saved.variants.at(1).salePrice, 20.0_money);
         QCOMPARE(saved.stockQty, 3);
     }
 

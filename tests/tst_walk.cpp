@@ -238,7 +238,7 @@ private slots:
         QVERIFY(m_stage.signInTo(m_stage.demoEmail(), QStringLiteral("walk-demo-pass"), kShop));
         auto h = openHome();
         QVERIFY(h->home);
-        const double incomeBefore = h->home->summary().income;
+        const Cents incomeBefore = h->home->summary().income;
         QSet<qint64> entriesBefore;
         for (const Transaction &t : h->home->entries())
             entriesBefore.insert(t.id);
@@ -289,9 +289,9 @@ private slots:
         QVERIFY(h->home->isLoading());
         QTRY_VERIFY(!h->home->isLoading());
         QVERIFY(counts().summary > summaries);
-        QCOMPARE(h->home->summary().income, incomeBefore + 35);
+        QCOMPARE(h->home->summary().income, incomeBefore + Cents(3500));
         QVERIFY(std::any_of(h->home->entries().begin(), h->home->entries().end(), [&](const Transaction &t) {
-            return !entriesBefore.contains(t.id) && t.type == TxnType::Income && t.amount == 35;
+            return !entriesBefore.contains(t.id) && t.type == TxnType::Income && t.amount == Cents(3500);
         }));
     }
 

@@ -19,6 +19,7 @@
 #include "ui/toast.h"
 
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QtTest>
@@ -54,6 +55,14 @@ class TestWalkAreas : public QObject {
         return opened(w, className);
     }
     int gets(const QString &path) const { return m_stage.count("GET", path); }
+    // Whether the app has read every answer it asked for, a live stream (it has no time-out) aside:
+    // the stand-in logs a call once it has answered, which on a loaded machine is well before that.
+    static bool answersRead() {
+        const QList<QNetworkReply *> replies = ApiService::instance().findChildren<QNetworkReply *>();
+        return std::none_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *r) {
+            return r->isRunning() && r->request().transferTimeout() != 0;
+        });
+    }
 
 private slots:
     void initTestCase() {
@@ -145,6 +154,8 @@ private slots:
         QWidget *route = opened(w, screen.toLatin1().constData());
         QVERIFY(route);
         QVERIFY2(Walk::errorViews(route).isEmpty(), qPrintable(Walk::errorViews(route).join(u'\n')));
+        // The home draws its header again once it has read the alerts and then its conversations.
+        QTRY_VERIFY(answersRead());
         home->findChild<ElidedText *>(QStringLiteral("greetingName"))->setText(kStale);
         const int summary = gets(QStringLiteral("/api/transactions/summary"));
         const int alerts = gets(QStringLiteral("/api/alerts"));
@@ -419,8 +430,9 @@ private slots:
         QVERIFY(quotes);
         // The first quote whose payments hold a receipt that can be shared.
         bool found = false;
-        auto *card = quotes->findChild<QWidget *>(QStringLiteral("budget_%1").arg(due->integer("id")));
-        QVERIFY(card);
+        // The list draws its cards once the answer is read, which on a slow machine is well after it was sent.
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = quotes->findChild<QWidget *>(QStringLiteral("budget_%1").arg(due->integer("id")))));
         for (QAbstractButton *payments : card->findChildren<QAbstractButton *>(QStringLiteral("budgetPayments"))) {
             payments->click();
             QWidget *sheet = opened(w, "QuotePaymentsSheet");

@@ -8,11 +8,23 @@
 
 namespace {
 thread_local const std::atomic<bool> *t_abandoned = nullptr;
+#if defined(__GLIBC__)
+constexpr int kMappedFrom = 1 << 20;
+#endif
 } // namespace
 
 bool readingAbandoned() { return t_abandoned && t_abandoned->load(std::memory_order_relaxed); }
 
-AnswerReader::AnswerReader(QObject *parent) : QObject(parent) {}
+AnswerReader::AnswerReader(QObject *parent) : QObject(parent) {
+#if defined(__GLIBC__)
+    // Blocks of a megabyte and more (an answer's text, a list's records) are
+    // mapped on their own and go back to the system once freed. Left to the
+    // allocator, the first such block freed raises that size to tens of
+    // megabytes, and every later answer's text is then kept in its pools
+    // after use, beside the records read from it.
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+#endif
+}
 
 AnswerReader::~AnswerReader() {
     if (!m_thread)

@@ -15,9 +15,9 @@ Debt readDebt(const ApiAnswer &a) { return Debt::fromJson(a.expect(200)); }
 
 QJsonObject newDebtBody(const NewDebt &d) {
     QJsonObject body{
-        {QStringLiteral("direction"), d.direction}, {QStringLiteral("partyName"), d.partyName},
-        {QStringLiteral("amount"), d.amount},       {QStringLiteral("issuedAt"), dayText(d.issuedAt)},
-        {QStringLiteral("currency"), d.currency},   {QStringLiteral("withCash"), d.withCash},
+        {QStringLiteral("direction"), d.direction},    {QStringLiteral("partyName"), d.partyName},
+        {QStringLiteral("amount"), d.amount.toJson()}, {QStringLiteral("issuedAt"), dayText(d.issuedAt)},
+        {QStringLiteral("currency"), d.currency},      {QStringLiteral("withCash"), d.withCash},
     };
     if (d.partyId)
         body.insert(QStringLiteral("partyId"), *d.partyId);
@@ -91,8 +91,8 @@ CallHandle DebtsApi::settleDebt(qint64 id, bool reopen, bool lost, QObject *ctx,
                             readDebt);
 }
 
-QByteArray DebtsApi::paymentContent(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo) {
-    QJsonObject content{{QStringLiteral("debt"), id}, {QStringLiteral("amount"), endpoint::amountField(amount)}};
+QByteArray DebtsApi::paymentContent(qint64 id, Cents amount, const std::optional<DebtReceiptPhoto> &photo) {
+    QJsonObject content{{QStringLiteral("debt"), id}, {QStringLiteral("amount"), amount.fixedText()}};
     if (photo) {
         content.insert(QStringLiteral("photo"), photo->path);
         content.insert(QStringLiteral("name"), photo->fileName);
@@ -100,12 +100,12 @@ QByteArray DebtsApi::paymentContent(qint64 id, double amount, const std::optiona
     return QJsonDocument(content).toJson(QJsonDocument::Compact);
 }
 
-CallHandle DebtsApi::payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo,
+CallHandle DebtsApi::payDebt(qint64 id, Cents amount, const std::optional<DebtReceiptPhoto> &photo,
                              const QString &clientKey, QObject *ctx, Callback<Debt> cb) {
     const QString path = debtPath(id) + QStringLiteral("/payments");
-    ApiRequest req = photo ? ApiRequest::upload(path, {{QStringLiteral("amount"), endpoint::amountField(amount)}},
+    ApiRequest req = photo ? ApiRequest::upload(path, {{QStringLiteral("amount"), amount.fixedText()}},
                                                 {UploadFile{QStringLiteral("photo"), photo->path, photo->fileName}})
-                           : ApiRequest::post(path, {{QStringLiteral("amount"), amount}});
+                           : ApiRequest::post(path, {{QStringLiteral("amount"), amount.toJson()}});
     return m_api.send<Debt>(std::move(req).withIdempotencyKey(clientKey), ctx, std::move(cb), readDebt);
 }
 

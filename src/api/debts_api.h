@@ -16,7 +16,7 @@ class QObject;
 struct NewDebt {
     QString direction = QStringLiteral("receivable"); // or "payable"
     QString partyName;
-    double amount = 0;
+    Cents amount;
     std::optional<qint64> partyId;
     std::optional<QString> description;
     std::optional<QDate> dueAt;
@@ -68,10 +68,10 @@ public:
     CallHandle deleteDebt(qint64 id, QObject *ctx, Callback<void> cb);
     // Settles; `reopen` reopens a settled debt, `lost` writes it off.
     CallHandle settleDebt(qint64 id, bool reopen, bool lost, QObject *ctx, Callback<Debt> cb);
-    CallHandle payDebt(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo, const QString &clientKey,
+    CallHandle payDebt(qint64 id, Cents amount, const std::optional<DebtReceiptPhoto> &photo, const QString &clientKey,
                        QObject *ctx, Callback<Debt> cb);
     // What a payment's client key is minted for: the debt, the amount and the receipt.
-    static QByteArray paymentContent(qint64 id, double amount, const std::optional<DebtReceiptPhoto> &photo);
+    static QByteArray paymentContent(qint64 id, Cents amount, const std::optional<DebtReceiptPhoto> &photo);
     // clientKey (IdempotencyKey) names the act: sent again after a lost
     // answer, the day moves once. Empty sends none.
     CallHandle extendDebt(qint64 id, const DebtExtension &extension, const QString &clientKey, QObject *ctx,

@@ -17,8 +17,6 @@ ApiRequest imageUpload(const QString &path, const QString &filePath) {
     return ApiRequest::upload(path, {}, {UploadFile{QStringLiteral("image"), filePath}});
 }
 
-QString amountField(double amount) { return QString::number(amount, 'f', 2); }
-
 QByteArray requestContent(const QString &path, const QJsonObject &body) {
     return QJsonDocument(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("body"), body}})
         .toJson(QJsonDocument::Compact);

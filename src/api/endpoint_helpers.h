@@ -33,9 +33,7 @@ QList<T> strictList(const JsonReader &r, std::string_view key) {
 
 inline QJsonValue orNull(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 inline QJsonValue orNull(const std::optional<double> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-
-// An amount as a multipart field: two decimals and a point, no grouping.
-QString amountField(double amount);
+inline QJsonValue orNull(const std::optional<Cents> &v) { return v ? v->toJson() : QJsonValue(QJsonValue::Null); }
 
 // What a client key (IdempotencyKey) is minted for: the request as it is
 // sent, its path and its whole body. The server keeps the key with the

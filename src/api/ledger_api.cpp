@@ -8,14 +8,14 @@
 
 #include <QJsonObject>
 
-CallHandle LedgerApi::createTransaction(TxnType type, double amount, const std::optional<QString> &description,
+CallHandle LedgerApi::createTransaction(TxnType type, Cents amount, const std::optional<QString> &description,
                                         std::optional<qint64> categoryId, const QDateTime &occurredAt,
                                         const std::optional<QString> &attachmentPath,
                                         const std::optional<QString> &attachmentName,
                                         const NewTransactionExtras &extras, QObject *ctx, Callback<Transaction> cb) {
     ApiQuery fields;
     fields.append({QStringLiteral("type"), txnTypeToApi(type)});
-    fields.append({QStringLiteral("amount"), QString::number(amount, 'f', 2)});
+    fields.append({QStringLiteral("amount"), amount.fixedText()});
     if (extras.clientUuid)
         fields.append({QStringLiteral("clientUuid"), *extras.clientUuid});
     if (description && !description->isEmpty())
@@ -184,10 +184,10 @@ CallHandle LedgerApi::newInboxAddress(QObject *ctx, Callback<std::optional<QStri
                                               [](const ApiAnswer &a) { return a.expect(200).textOpt("address"); });
 }
 
-CallHandle LedgerApi::acceptInboxDocument(qint64 id, const QString &description, TxnType type, double amount,
+CallHandle LedgerApi::acceptInboxDocument(qint64 id, const QString &description, TxnType type, Cents amount,
                                           const QString &clientKey, QObject *ctx, Callback<void> cb) {
     const QJsonObject body{{QStringLiteral("type"), txnTypeToApi(type)},
-                           {QStringLiteral("amount"), amount},
+                           {QStringLiteral("amount"), amount.toJson()},
                            {QStringLiteral("description"), description}};
     return m_api.send<void>(ApiRequest::post(QStringLiteral("/api/inbox/%1/accept").arg(id), body).withIdempotencyKey(clientKey),
                             ctx, std::move(cb),

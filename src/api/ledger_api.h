@@ -54,7 +54,7 @@ public:
     explicit LedgerApi(ApiService &api) : m_api(api) {}
 
     // Entries
-    CallHandle createTransaction(TxnType type, double amount, const std::optional<QString> &description,
+    CallHandle createTransaction(TxnType type, Cents amount, const std::optional<QString> &description,
                                  std::optional<qint64> categoryId, const QDateTime &occurredAt,
                                  const std::optional<QString> &attachmentPath,
                                  const std::optional<QString> &attachmentName, const NewTransactionExtras &extras,
@@ -89,7 +89,7 @@ public:
     // clientKey (IdempotencyKey) names the act: sent again after a lost answer,
     // the server answers as it did the first time instead of refusing a
     // document already recorded. Empty sends none.
-    CallHandle acceptInboxDocument(qint64 id, const QString &description, TxnType type, double amount,
+    CallHandle acceptInboxDocument(qint64 id, const QString &description, TxnType type, Cents amount,
                                    const QString &clientKey, QObject *ctx, Callback<void> cb);
     CallHandle rejectInboxDocument(qint64 id, QObject *ctx, Callback<void> cb);
 

@@ -78,8 +78,8 @@ CallHandle ProductsApi::saveProduct(const ProductForm &f, QObject *ctx, Callback
         {QStringLiteral("packSize"), f.packSize ? QJsonValue(*f.packSize) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("packPrice"), endpoint::orNull(f.packPrice)},
         {QStringLiteral("packLabel"), endpoint::orNull(f.packLabel)},
-        {QStringLiteral("salePrice"), f.salePrice},
-        {QStringLiteral("costPrice"), f.costPrice},
+        {QStringLiteral("salePrice"), f.salePrice.toJson()},
+        {QStringLiteral("costPrice"), f.costPrice.toJson()},
     };
     // Stock changes only through adjustStock once the product exists.
     if (!f.id)

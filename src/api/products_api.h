@@ -47,10 +47,10 @@ struct ProductForm {
     bool taxable = true;
     std::optional<QString> barcode;
     std::optional<qint64> packSize;
-    std::optional<double> packPrice;
+    std::optional<Cents> packPrice;
     std::optional<QString> packLabel;
-    double salePrice = 0;
-    double costPrice = 0;
+    Cents salePrice;
+    Cents costPrice;
     qint64 stockQty = 0; // only for a new product; stock changes through adjustStock
 };
 

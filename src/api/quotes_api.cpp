@@ -100,7 +100,7 @@ CallHandle QuotesApi::saveBudget(const BudgetForm &f, QObject *ctx, Callback<Bud
         {QStringLiteral("serviceLabel"), f.serviceLabel},
         {QStringLiteral("kind"), f.kind},
         {QStringLiteral("chargeExpenses"), f.chargeExpenses},
-        {QStringLiteral("serviceAmount"), f.serviceAmount},
+        {QStringLiteral("serviceAmount"), f.serviceAmount.toJson()},
         {QStringLiteral("currency"), f.currency},
         {QStringLiteral("exchangeRate"), f.exchangeRate},
         {QStringLiteral("serviceMarginPct"), endpoint::orNull(f.serviceMarginPct)},
@@ -301,9 +301,9 @@ CallHandle QuotesApi::fetchBudgetExpenses(int limit, const QString &query, QObje
                                                 std::move(cb), readTemplates);
 }
 
-CallHandle QuotesApi::updateBudgetTemplate(qint64 id, const QString &label, double unitPrice, QObject *ctx,
+CallHandle QuotesApi::updateBudgetTemplate(qint64 id, const QString &label, Cents unitPrice, QObject *ctx,
                                            Callback<ServiceSuggestion> cb) {
-    const QJsonObject body{{QStringLiteral("label"), label}, {QStringLiteral("unitPrice"), unitPrice}};
+    const QJsonObject body{{QStringLiteral("label"), label}, {QStringLiteral("unitPrice"), unitPrice.toJson()}};
     return m_api.send<ServiceSuggestion>(ApiRequest::put(templatePath(id), body), ctx, std::move(cb), readTemplate);
 }
 

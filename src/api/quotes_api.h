@@ -36,7 +36,7 @@ struct BudgetForm {
     QString serviceLabel;
     QString kind = QStringLiteral("service");
     bool chargeExpenses = false;
-    double serviceAmount = 0;
+    Cents serviceAmount;
     QString currency;
     double exchangeRate = 1;
     std::optional<double> serviceMarginPct;
@@ -146,7 +146,7 @@ public:
                                    Callback<QList<ServiceSuggestion>> cb); // cached
     CallHandle fetchBudgetExpenses(int limit, const QString &query, QObject *ctx,
                                    Callback<QList<ServiceSuggestion>> cb); // cached
-    CallHandle updateBudgetTemplate(qint64 id, const QString &label, double unitPrice, QObject *ctx,
+    CallHandle updateBudgetTemplate(qint64 id, const QString &label, Cents unitPrice, QObject *ctx,
                                     Callback<ServiceSuggestion> cb);
     CallHandle deleteBudgetTemplate(qint64 id, QObject *ctx, Callback<void> cb);
     CallHandle uploadBudgetTemplateImage(qint64 id, const QString &filePath, QObject *ctx,

@@ -37,19 +37,19 @@ QJsonArray idList(const QList<qint64> &ids) {
 }
 
 QJsonObject ticketSaleBody(const QList<TicketOrderLine> &lines, const QString &name, const QString &phone,
-                           std::optional<double> paid) {
+                           std::optional<Cents> paid) {
     QJsonObject body{
         {QStringLiteral("items"), orderItems(lines)},
         {QStringLiteral("name"), name},
         {QStringLiteral("phone"), phone},
     };
     if (paid)
-        body.insert(QStringLiteral("paid"), *paid);
+        body.insert(QStringLiteral("paid"), paid->toJson());
     return body;
 }
 
-QJsonObject ticketPaymentBody(const QList<qint64> &ticketIds, double amount) {
-    return QJsonObject{{QStringLiteral("amount"), amount}, {QStringLiteral("ticketIds"), idList(ticketIds)}};
+QJsonObject ticketPaymentBody(const QList<qint64> &ticketIds, Cents amount) {
+    return QJsonObject{{QStringLiteral("amount"), amount.toJson()}, {QStringLiteral("ticketIds"), idList(ticketIds)}};
 }
 
 // The "tickets" of an answer with the given success status.
@@ -96,8 +96,8 @@ CallHandle TicketsApi::saveTicketProduct(qint64 eventId, const TicketProductForm
         {QStringLiteral("parentId"), f.parentId ? QJsonValue(*f.parentId) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("name"), f.name},
         {QStringLiteral("description"), QString()},
-        {QStringLiteral("price"), endpoint::amountField(f.price)},
-        {QStringLiteral("cost"), endpoint::amountField(f.cost)},
+        {QStringLiteral("price"), f.price.fixedText()},
+        {QStringLiteral("cost"), f.cost.fixedText()},
         {QStringLiteral("quantity"), f.quantity},
         {QStringLiteral("kind"), f.kind},
     };
@@ -135,12 +135,12 @@ CallHandle TicketsApi::printTicketSheet(qint64 eventId, qint64 productId, QObjec
 }
 
 QByteArray TicketsApi::saleContent(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
-                                   const QString &phone, std::optional<double> paid) {
+                                   const QString &phone, std::optional<Cents> paid) {
     return endpoint::requestContent(ticketsPath(eventId), ticketSaleBody(lines, name, phone, paid));
 }
 
 CallHandle TicketsApi::sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
-                                   const QString &phone, std::optional<double> paid, const QString &clientKey,
+                                   const QString &phone, std::optional<Cents> paid, const QString &clientKey,
                                    QObject *ctx, Callback<QList<Ticket>> cb) {
     return m_api.send<QList<Ticket>>(
         ApiRequest::post(ticketsPath(eventId), ticketSaleBody(lines, name, phone, paid)).withIdempotencyKey(clientKey),
@@ -172,11 +172,11 @@ CallHandle TicketsApi::markTicketsSold(qint64 eventId, const QList<qint64> &tick
                                      ticketsAnswer(200));
 }
 
-QByteArray TicketsApi::paymentContent(qint64 eventId, const QList<qint64> &ticketIds, double amount) {
+QByteArray TicketsApi::paymentContent(qint64 eventId, const QList<qint64> &ticketIds, Cents amount) {
     return endpoint::requestContent(ticketsPath(eventId, "payment"), ticketPaymentBody(ticketIds, amount));
 }
 
-CallHandle TicketsApi::collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount,
+CallHandle TicketsApi::collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, Cents amount,
                                         const QString &clientKey, QObject *ctx, Callback<QList<Ticket>> cb) {
     return m_api.send<QList<Ticket>>(
         ApiRequest::post(ticketsPath(eventId, "payment"), ticketPaymentBody(ticketIds, amount)).withIdempotencyKey(clientKey),

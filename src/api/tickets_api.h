@@ -28,8 +28,8 @@ struct TicketProductForm {
     std::optional<qint64> productId; // none: a new product
     QString name;
     QString kind = QStringLiteral("plato"); // or "extra"
-    double price = 0;
-    double cost = 0;
+    Cents price;
+    Cents cost;
     qint64 quantity = 0;
     std::optional<qint64> parentId;
 };
@@ -57,11 +57,11 @@ public:
     // names the sale: sent again after a lost answer, it gets back the tickets
     // made the first time. Empty sends none.
     CallHandle sellTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
-                           const QString &phone, std::optional<double> paid, const QString &clientKey, QObject *ctx,
+                           const QString &phone, std::optional<Cents> paid, const QString &clientKey, QObject *ctx,
                            Callback<QList<Ticket>> cb);
     // What a ticket sale's client key is minted for: the sale as it is sent.
     static QByteArray saleContent(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &name,
-                                  const QString &phone, std::optional<double> paid);
+                                  const QString &phone, std::optional<Cents> paid);
     CallHandle assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,
                              const QString &sellerPhone, const std::optional<QString> &paysTo, QObject *ctx,
                              Callback<QList<Ticket>> cb);
@@ -69,10 +69,10 @@ public:
                                const QString &phone, QObject *ctx, Callback<QList<Ticket>> cb);
     // clientKey (IdempotencyKey) names the payment: sent again after a lost
     // answer, it is taken once. Empty sends none.
-    CallHandle collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, double amount, const QString &clientKey,
+    CallHandle collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, Cents amount, const QString &clientKey,
                                 QObject *ctx, Callback<QList<Ticket>> cb);
     // What a payment's client key is minted for: the payment as it is sent.
-    static QByteArray paymentContent(qint64 eventId, const QList<qint64> &ticketIds, double amount);
+    static QByteArray paymentContent(qint64 eventId, const QList<qint64> &ticketIds, Cents amount);
     CallHandle emailTickets(qint64 eventId, const QList<qint64> &ticketIds, const QString &address, QObject *ctx,
                             Callback<void> cb);
     // The door check: a refused ticket is a scan with `ok` false; only a

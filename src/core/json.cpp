@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -108,6 +109,34 @@ double JsonValue::toNumber() const {
     case dom::element_type::DOUBLE: return e.get_double().value_unsafe();
     default: typeError("a number");
     }
+}
+
+Cents JsonValue::toCents() const {
+    const dom::element e = JsonValueAccess::get(*this);
+    std::optional<Cents> cents;
+    switch (e.type()) {
+    case dom::element_type::INT64: {
+        qint64 hundredths = 0;
+        if (!__builtin_mul_overflow(e.get_int64().value_unsafe(), 100, &hundredths))
+            cents = Cents(hundredths);
+        break;
+    }
+    case dom::element_type::DOUBLE: {
+        // The parser keeps the number as a double. Below 2^46 units its
+        // spacing is under a hundredth, so its shortest decimal form is the
+        // text the answer carried for every amount with at most two decimals:
+        // every amount a field allows, read to the hundredth.
+        char text[32];
+        const auto written = std::to_chars(std::begin(text), std::end(text), e.get_double().value_unsafe());
+        cents = Cents::fromDecimal(std::string_view(text, size_t(written.ptr - text)));
+        break;
+    }
+    case dom::element_type::UINT64: break;
+    default: typeError("a number");
+    }
+    if (!cents)
+        typeError("an amount within 64 bits");
+    return *cents;
 }
 
 bool JsonValue::toBool() const {
@@ -237,6 +266,12 @@ double JsonReader::requiredAmount(std::string_view key) const {
     fail(key, "a number (required)");
 }
 
+Cents JsonReader::requiredCents(std::string_view key) const {
+    if (auto v = centsOpt(key))
+        return *v;
+    fail(key, "a number (required)");
+}
+
 QString JsonReader::requiredText(std::string_view key) const {
     if (auto v = textOpt(key))
         return *v;
@@ -300,6 +335,21 @@ std::optional<double> JsonReader::amountOpt(std::string_view key) const {
 }
 
 double JsonReader::amount(std::string_view key, double fallback) const { return amountOpt(key).value_or(fallback); }
+
+std::optional<Cents> JsonReader::centsOpt(std::string_view key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isNumber())
+        fail(key, "a number");
+    try {
+        return v->toCents();
+    } catch (const JsonReadError &) {
+        fail(key, "an amount within 64 bits");
+    }
+}
+
+Cents JsonReader::cents(std::string_view key, Cents fallback) const { return centsOpt(key).value_or(fallback); }
 
 // texts
 

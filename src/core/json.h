@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cents.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -44,6 +46,8 @@ public:
     QString toText() const;
     qint64 toInteger() const; // JSON integer only (5, never 5.0)
     double toNumber() const;  // any JSON number
+    // Any JSON number as money, exactly from its decimal form (Cents::fromDecimal).
+    Cents toCents() const;
     bool toBool() const;
     QList<JsonValue> toArray() const;
     JsonReader toObject() const;
@@ -92,6 +96,7 @@ public:
     qint64 requiredInteger(std::string_view key) const;
     qint64 requiredWhole(std::string_view key) const;
     double requiredAmount(std::string_view key) const;
+    Cents requiredCents(std::string_view key) const;
     QString requiredText(std::string_view key) const;
     bool requiredFlag(std::string_view key) const;
     QDateTime requiredInstant(std::string_view key) const; // strict, local time
@@ -103,9 +108,12 @@ public:
     // whole number: any number, truncated toward zero.
     std::optional<qint64> wholeOpt(std::string_view key) const;
     qint64 whole(std::string_view key, qint64 fallback = 0) const;
-    // amount: any number as a double.
+    // amount: any number as a double (a rate, a percent, a coordinate).
     std::optional<double> amountOpt(std::string_view key) const;
     double amount(std::string_view key, double fallback = 0) const;
+    // money: any number as exact cents (JsonValue::toCents).
+    std::optional<Cents> centsOpt(std::string_view key) const;
+    Cents cents(std::string_view key, Cents fallback = {}) const;
     // text: a string unchanged; a number is not turned into text.
     std::optional<QString> textOpt(std::string_view key) const;
     QString text(std::string_view key, const QString &fallback = {}) const;

@@ -66,28 +66,31 @@ QString currencySymbol(const QString &code) { return currencyInfo(code).symbol; 
 
 QString currencyMark(const QString &code) { return outsideTable(code) ? code : currencyInfo(code).symbol; }
 
+QString money(Cents amount) { return money(amount, s_defaultCurrency); }
+
+QString money(Cents amount, const QString &code) {
+    const bool outside = outsideTable(code);
+    const CurrencyInfo &row = currencyInfo(code);
+    const int decimals = outside ? 2 : row.decimals;
+    qint64 magnitude = amount.hundredths() < 0 ? -amount.hundredths() : amount.hundredths();
+    // Without decimals: whole units, halves away from zero.
+    if (decimals == 0)
+        magnitude = (magnitude + 50) / 100 * 100;
+    QString out;
+    if (amount.hundredths() < 0 && magnitude > 0)
+        out += QLatin1Char('-');
+    out += outside ? code + QLatin1Char(' ') : row.symbol;
+    out += groupThousands(QString::number(magnitude / 100));
+    if (decimals > 0)
+        out += QStringLiteral(".%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return out;
+}
+
 QString money(double amount) { return money(amount, s_defaultCurrency); }
 
 QString money(double amount, const QString &code) {
-    const bool outside = outsideTable(code);
-    const CurrencyInfo &row = currencyInfo(code);
     // A value that is not a number would print as "nan"; show it as zero instead.
-    if (!std::isfinite(amount))
-        amount = 0;
-    const bool negative = amount < 0;
-    // QString::number rounds halves away from zero on the stored double and
-    // carries into the integer part (999.999 -> "1000.00").
-    const QString fixed = QString::number(std::fabs(amount), 'f', outside ? 2 : row.decimals);
-    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? fixed : fixed.left(dot);
-    QString out;
-    if (negative)
-        out += QLatin1Char('-');
-    out += outside ? code + QLatin1Char(' ') : row.symbol;
-    out += groupThousands(whole);
-    if (dot >= 0)
-        out += fixed.mid(dot);
-    return out;
+    return money(Cents(std::isfinite(amount) ? amountCents(amount) : 0), code);
 }
 
 QString joinedAmount(const QString &amount) {
@@ -106,6 +109,10 @@ QString joinedAmount(const QString &amount) {
 QString moneyInText(double amount) { return joinedAmount(money(amount)); }
 
 QString moneyInText(double amount, const QString &code) { return joinedAmount(money(amount, code)); }
+
+QString moneyInText(Cents amount) { return joinedAmount(money(amount)); }
+
+QString moneyInText(Cents amount, const QString &code) { return joinedAmount(money(amount, code)); }
 
 qint64 amountCents(double amount) { return std::llround(amount * 100.0); }
 

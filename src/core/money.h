@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cents.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -38,6 +40,10 @@ QString currencyMark(const QString &code);
 // "S/1,234.50", "-CLP$1,235": one pattern whatever the interface language. An
 // ISO code the table does not hold is written before the amount, with two
 // decimals: "JPY 1,000.00".
+QString money(Cents amount);
+QString money(Cents amount, const QString &code);
+// A figure that is not kept as money (a chart's scale, an average): the
+// nearest hundredth of it.
 QString money(double amount);
 QString money(double amount, const QString &code);
 
@@ -48,6 +54,8 @@ QString money(double amount, const QString &code);
 QString joinedAmount(const QString &amount);
 QString moneyInText(double amount);
 QString moneyInText(double amount, const QString &code);
+QString moneyInText(Cents amount);
+QString moneyInText(Cents amount, const QString &code);
 
 // Whole cents of an amount the backend wrote (it keeps amounts in cents, so
 // they have at most two decimals): the nearest cent.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cents.h"
+
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -32,3 +34,4 @@ constexpr int kTypedMoneyDigits = 13;
 // An amount written into a money field: two decimals and a point, so that
 // typedCents reads it back.
 QString typedAmountText(double amount);
+QString typedAmountText(Cents amount);

@@ -31,7 +31,7 @@ DebtMovement DebtMovement::fromJson(const JsonReader &r) {
     m.id = r.requiredInteger("id");
     // A movement without a type is money that came in.
     m.type = txnTypeFromApi(r.text("type", QStringLiteral("income")));
-    m.amount = r.amount("amount");
+    m.amount = r.cents("amount");
     m.description = r.textOpt("description");
     r.lenientInstant("occurredAt");
     r.textOpt("photoUrl");
@@ -44,38 +44,41 @@ DebtInstalment DebtInstalment::fromJson(const JsonReader &r) {
     i.id = r.requiredInteger("id");
     i.position = r.integer("position");
     i.dueAt = r.lenientInstant("dueAt").value_or(Clock::now());
-    i.amount = r.amount("amount");
-    i.paid = r.amount("paid");
-    i.outstanding = r.amount("outstanding");
+    i.amount = r.cents("amount");
+    i.paid = r.cents("paid");
+    i.outstanding = r.cents("outstanding");
     i.daysLate = r.integer("daysLate");
-    i.lateFee = r.amount("lateFee");
-    i.lateFeePaid = r.amount("lateFeePaid");
+    i.lateFee = r.cents("lateFee");
+    i.lateFeePaid = r.cents("lateFeePaid");
     i.originalDueAt = r.lenientInstant("originalDueAt");
     r.lenientInstant("paidAt");
     return i;
 }
 
-bool DebtInstalment::dueNow(const QDateTime &bookNow) const { return outstanding > 0 && dueBy(dueAt, bookNow); }
+bool DebtInstalment::dueNow(const QDateTime &bookNow) const {
+    return outstanding.isPositive() && dueBy(dueAt, bookNow);
+}
 
 Debt Debt::fromJson(const JsonReader &r) {
     Debt d;
     d.id = r.requiredInteger("id");
-    d.direction = r.text("direction", d.direction);
+    // A party's name repeats on each of their debts.
+    d.direction = r.sharedText("direction", d.direction);
     d.partyId = r.integerOpt("partyId");
-    d.partyName = r.text("partyName");
+    d.partyName = r.sharedText("partyName");
     d.description = r.textOpt("description");
-    d.amount = r.amount("amount");
-    d.paid = r.amount("paid");
-    d.outstanding = r.amount("outstanding");
-    d.currency = r.textOpt("currency");
+    d.amount = r.cents("amount");
+    d.paid = r.cents("paid");
+    d.outstanding = r.cents("outstanding");
+    d.currency = r.sharedTextOpt("currency");
     d.issuedAt = r.lenientInstant("issuedAt").value_or(Clock::now());
     d.dueAt = r.lenientInstant("dueAt");
     d.settled = r.flag("settled");
     d.payments = r.list<DebtMovement>("payments");
     d.interestRate = r.amount("interestRate");
-    d.interest = r.amount("interest");
-    d.totalDue = r.amount("totalDue", d.amount);
-    d.lateFees = r.amount("lateFees");
+    d.interest = r.cents("interest");
+    d.totalDue = r.cents("totalDue", d.amount);
+    d.lateFees = r.cents("lateFees");
     d.instalments = r.list<DebtInstalment>("instalments");
     d.lost = r.flag("lost");
     d.canDelete = r.flag("canDelete", true);
@@ -88,7 +91,7 @@ Debt Debt::fromJson(const JsonReader &r) {
 
 std::optional<DebtInstalment> Debt::nextInstalment() const {
     for (const DebtInstalment &i : instalments) {
-        if (i.outstanding > 0)
+        if (i.outstanding.isPositive())
             return i;
     }
     return std::nullopt;
@@ -102,8 +105,8 @@ std::optional<QDateTime> Debt::nextDue() const {
 
 bool Debt::isPaid(const DebtInstalment &instalment) const {
     if (!settled)
-        return instalment.outstanding <= 0;
-    return amountCents(instalment.paidToInstalment()) >= amountCents(instalment.amount);
+        return !instalment.outstanding.isPositive();
+    return instalment.paidToInstalment() >= instalment.amount;
 }
 
 qint64 Debt::instalmentsPaid() const {
@@ -116,7 +119,7 @@ qint64 Debt::instalmentsPaid() const {
 }
 
 bool Debt::overdue(const QDateTime &bookNow) const {
-    if (settled || outstanding <= 0)
+    if (settled || !outstanding.isPositive())
         return false;
     if (inInstalments()) {
         for (const DebtInstalment &i : instalments) {
@@ -132,7 +135,7 @@ bool Debt::overdue(const QDateTime &bookNow) const {
 }
 
 bool Debt::canGiveTime(const QDateTime &bookNow) const {
-    if (settled || outstanding <= 0)
+    if (settled || !outstanding.isPositive())
         return false;
     if (!inInstalments())
         return !dueAt || dueBy(*dueAt, bookNow);
@@ -140,8 +143,8 @@ bool Debt::canGiveTime(const QDateTime &bookNow) const {
     return next && next->dueNow(bookNow);
 }
 
-double Debt::outstandingThrough(qint64 position) const {
-    double sum = 0;
+Cents Debt::outstandingThrough(qint64 position) const {
+    Cents sum;
     for (const DebtInstalment &i : instalments) {
         if (i.position <= position)
             sum += i.outstanding;
@@ -155,8 +158,8 @@ DebtPage DebtPage::fromJson(const JsonReader &r, QList<Debt> items) {
     DebtPage p;
     p.items = std::move(items);
     if (auto totals = r.objectOpt("totals")) {
-        p.owedToUs = totals->amount("owedToUs");
-        p.owedByUs = totals->amount("owedByUs");
+        p.owedToUs = totals->cents("owedToUs");
+        p.owedByUs = totals->cents("owedByUs");
     }
     return p;
 }
@@ -165,7 +168,7 @@ DebtDraft DebtDraft::fromJson(const JsonReader &r) {
     DebtDraft d;
     d.direction = r.text("direction", d.direction);
     d.partyName = r.trimmed("partyName");
-    d.amount = r.amount("amount");
+    d.amount = r.cents("amount");
     d.description = r.trimmed("description");
     d.dueWeekday = r.trimmed("dueWeekday").toLower();
     d.dueInDays = r.whole("dueInDays");
@@ -179,14 +182,14 @@ std::optional<QDateTime> DebtDraft::resolvedDue(const QDate &today) const {
     return nextWeekdayStartFrom(today, dueWeekday);
 }
 
-DebtPlanPreview debtPlanPreview(double amount, double ratePercent, int count) {
+DebtPlanPreview debtPlanPreview(Cents amount, double ratePercent, int count) {
     DebtPlanPreview p;
     // Past these the figures mean nothing to a person, and the products below stay within 128 bits.
-    constexpr double kMaxCents = 1e14;
+    constexpr qint64 kMaxCents = 100'000'000'000'000LL;
     constexpr double kMaxRateE4 = 1e9;
-    if (count < 1 || !std::isfinite(amount) || !std::isfinite(ratePercent))
+    if (count < 1 || !std::isfinite(ratePercent))
         return p;
-    const qint64 cents = std::llround(std::clamp(amount * 100.0, 0.0, kMaxCents));
+    const qint64 cents = std::clamp<qint64>(amount.hundredths(), 0, kMaxCents);
     const qint64 rateE4 = std::llround(std::clamp(ratePercent * 10000.0, 0.0, kMaxRateE4));
     using Wide = __int128;
     const Wide num = Wide(cents) * rateE4 * count;

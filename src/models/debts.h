@@ -13,7 +13,7 @@
 struct DebtMovement {
     qint64 id = 0;
     TxnType type = TxnType::Income;
-    double amount = 0;
+    Cents amount;
     std::optional<QString> description;
 
     static DebtMovement fromJson(const JsonReader &r);
@@ -26,25 +26,25 @@ struct DebtInstalment {
     qint64 id = 0;
     qint64 position = 0;
     QDateTime dueAt;
-    double amount = 0;
-    double paid = 0; // to the instalment and to its late fee, together
-    double outstanding = 0;
+    Cents amount;
+    Cents paid; // to the instalment and to its late fee, together
+    Cents outstanding;
     qint64 daysLate = 0;
-    double lateFee = 0;
-    double lateFeePaid = 0; // of paid, what went to the late fee
+    Cents lateFee;
+    Cents lateFeePaid; // of paid, what went to the late fee
     std::optional<QDateTime> originalDueAt;
 
     static DebtInstalment fromJson(const JsonReader &r);
 
     // Of paid, what went to the instalment itself.
-    double paidToInstalment() const { return paid - lateFeePaid; }
+    Cents paidToInstalment() const { return paid - lateFeePaid; }
 
     // The server's count of late days decides, not the device's clock.
-    bool overdue() const { return outstanding > 0 && daysLate >= 1; }
+    bool overdue() const { return outstanding.isPositive() && daysLate >= 1; }
     // Due on or before the book's day; bookNow is the book's wall clock
     // (the time in the book's zone), so the computer's own zone does not decide.
     bool dueNow(const QDateTime &bookNow) const;
-    bool partial() const { return outstanding > 0 && paid > 0; }
+    bool partial() const { return outstanding.isPositive() && paid.isPositive(); }
 
     friend bool operator==(const DebtInstalment &, const DebtInstalment &) = default;
 };
@@ -56,18 +56,18 @@ struct Debt {
     std::optional<qint64> partyId;
     QString partyName;
     std::optional<QString> description;
-    double amount = 0;
-    double paid = 0;
-    double outstanding = 0;
+    Cents amount;
+    Cents paid;
+    Cents outstanding;
     std::optional<QString> currency;
     QDateTime issuedAt;
     std::optional<QDateTime> dueAt;
     bool settled = false;
     QList<DebtMovement> payments;
     double interestRate = 0;
-    double interest = 0;
-    double totalDue = 0;
-    double lateFees = 0;
+    Cents interest;
+    Cents totalDue;
+    Cents lateFees;
     QList<DebtInstalment> instalments;
     bool lost = false;
     bool canDelete = true;
@@ -90,7 +90,7 @@ struct Debt {
     bool overdue(const QDateTime &bookNow) const;
     bool canGiveTime(const QDateTime &bookNow) const;
     // What clears every instalment up to and including this position.
-    double outstandingThrough(qint64 position) const;
+    Cents outstandingThrough(qint64 position) const;
 
     friend bool operator==(const Debt &, const Debt &) = default;
 };
@@ -98,8 +98,8 @@ struct Debt {
 // Every debt of the active book with the server's two totals.
 struct DebtPage {
     QList<Debt> items;
-    double owedToUs = 0;
-    double owedByUs = 0;
+    Cents owedToUs;
+    Cents owedByUs;
 
     static DebtPage fromJson(const JsonReader &r);
     // The page of `items` (the list read apart) with the totals of the
@@ -113,7 +113,7 @@ struct DebtPage {
 struct DebtDraft {
     QString direction = QStringLiteral("receivable");
     QString partyName;
-    double amount = 0;
+    Cents amount;
     QString description;
     QString dueWeekday;
     qint64 dueInDays = 0;
@@ -139,11 +139,11 @@ struct DebtPlanPreview {
     qint64 interestCents = 0;
     qint64 totalCents = 0;
 
-    double each() const { return double(eachCents) / 100.0; }
-    double interest() const { return double(interestCents) / 100.0; }
-    double total() const { return double(totalCents) / 100.0; }
+    Cents each() const { return Cents(eachCents); }
+    Cents interest() const { return Cents(interestCents); }
+    Cents total() const { return Cents(totalCents); }
 
     friend bool operator==(const DebtPlanPreview &, const DebtPlanPreview &) = default;
 };
 // Amount and rate as typed (already read as numbers); nothing for a count below 1.
-DebtPlanPreview debtPlanPreview(double amount, double ratePercent, int count);
+DebtPlanPreview debtPlanPreview(Cents amount, double ratePercent, int count);

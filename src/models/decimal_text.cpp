@@ -20,6 +20,15 @@ std::optional<double> decimalFromText(QStringView text) {
     return v;
 }
 
+std::optional<Cents> decimalCents(QStringView text) {
+    const QStringView t = text.trimmed();
+    // Only ASCII can be a number: anything else cannot slip through Latin-1.
+    for (const QChar c : t)
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+    return Cents::fromDecimal(t.toLatin1().toStdString());
+}
+
 QString shortestDecimalText(double value) {
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (!text.contains(u'.'))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cents.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -9,6 +11,9 @@
 // ("12.50"). Surrounding blanks are ignored; anything else that is not a
 // plain, finite decimal (or exponent) number gives nothing.
 std::optional<double> decimalFromText(QStringView text);
+// The same text read as money, exactly (Cents::fromDecimal): a point, no
+// thousands separators.
+std::optional<Cents> decimalCents(QStringView text);
 
 // The shortest decimal that reads back as the same double, always with a
 // point: 5 is "5.0", -12.05 is "-12.05". How coordinates and distances are

@@ -10,9 +10,9 @@ Category Category::fromJson(const JsonReader &r) {
     Category c;
     c.id = r.requiredInteger("id");
     c.name = r.requiredText("name");
-    c.income = r.amount("income");
-    c.expense = r.amount("expense");
-    c.balance = r.amount("balance");
+    c.income = r.cents("income");
+    c.expense = r.cents("expense");
+    c.balance = r.cents("balance");
     return c;
 }
 
@@ -30,7 +30,7 @@ Transaction Transaction::fromJson(const JsonReader &r) {
     t.id = r.requiredInteger("id");
     t.origin = r.object<TransactionOrigin>("origin");
     t.type = txnTypeFromApi(r.requiredText("type"));
-    t.amount = r.requiredAmount("amount");
+    t.amount = r.requiredCents("amount");
     t.description = r.textOpt("description");
     // A book has few categories and people and many entries.
     t.category = r.sharedTextOpt("category");
@@ -46,12 +46,12 @@ Transaction Transaction::fromJson(const JsonReader &r) {
 
 Summary Summary::fromJson(const JsonReader &r) {
     Summary s;
-    s.income = r.requiredAmount("income");
-    s.expense = r.requiredAmount("expense");
-    s.balance = r.amount("balance", s.income - s.expense);
-    s.profit = r.amount("profit", s.income - s.expense);
-    s.owedToUs = r.amount("owedToUs");
-    s.owedByUs = r.amount("owedByUs");
+    s.income = r.requiredCents("income");
+    s.expense = r.requiredCents("expense");
+    s.balance = r.cents("balance", s.income - s.expense);
+    s.profit = r.cents("profit", s.income - s.expense);
+    s.owedToUs = r.cents("owedToUs");
+    s.owedByUs = r.cents("owedByUs");
     return s;
 }
 
@@ -98,7 +98,7 @@ std::optional<QDate> plausiblePaidOn(const JsonReader &r) {
 MovementDraft MovementDraft::fromJson(const JsonReader &r) {
     MovementDraft d;
     d.kind = r.text("kind", d.kind);
-    d.amount = r.amount("amount");
+    d.amount = r.cents("amount");
     d.description = r.trimmed("description");
     d.category = r.trimmed("category");
     if (const auto c = r.value("currency"); c && c->isString())
@@ -131,7 +131,7 @@ InboxDocument InboxDocument::fromJson(const JsonReader &r) {
     d.fileName = r.textOpt("fileName");
     d.kind = r.textOpt("kind");
     if (const auto a = r.value("amount"); a && (a->isString() || a->isNumber()))
-        d.amount = decimalFromText(a->toTextForm());
+        d.amount = decimalCents(a->toTextForm());
     d.currency = r.textOpt("currency");
     d.description = r.textOpt("description");
     d.paidOn = looseInstant(r, "paidOn");

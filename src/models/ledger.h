@@ -15,9 +15,9 @@
 struct Category {
     qint64 id = 0;
     QString name;
-    double income = 0;
-    double expense = 0;
-    double balance = 0;
+    Cents income;
+    Cents expense;
+    Cents balance;
 
     static Category fromJson(const JsonReader &r);
 
@@ -41,7 +41,7 @@ struct Transaction {
     qint64 id = 0;
     std::optional<TransactionOrigin> origin;
     TxnType type = TxnType::Expense;
-    double amount = 0;
+    Cents amount;
     std::optional<QString> description;
     std::optional<QString> category;
     std::optional<qint64> categoryId;
@@ -60,12 +60,12 @@ struct Transaction {
 
 // The active book's totals.
 struct Summary {
-    double income = 0;
-    double expense = 0;
-    double balance = 0;
-    double profit = 0;
-    double owedToUs = 0;
-    double owedByUs = 0;
+    Cents income;
+    Cents expense;
+    Cents balance;
+    Cents profit;
+    Cents owedToUs;
+    Cents owedByUs;
 
     static Summary fromJson(const JsonReader &r);
 
@@ -96,7 +96,7 @@ struct CategoryDraft {
 // The assistant's draft of one entry, read from a sentence, picture or document.
 struct MovementDraft {
     QString kind = QStringLiteral("expense");
-    double amount = 0;
+    Cents amount;
     QString description;
     QString category;
     QString currency; // upper case; empty when unknown
@@ -121,7 +121,7 @@ struct InboxDocument {
     std::optional<QString> fileUrl;
     std::optional<QString> fileName;
     std::optional<QString> kind;
-    std::optional<double> amount;
+    std::optional<Cents> amount;
     std::optional<QString> currency;
     std::optional<QString> description;
     std::optional<QDateTime> paidOn;

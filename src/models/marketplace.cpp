@@ -26,7 +26,7 @@ std::optional<quint32> hexColour(const JsonReader &r, std::string_view key) {
 MarketplaceMatch MarketplaceMatch::fromJson(const JsonReader &r) {
     MarketplaceMatch m;
     m.name = r.text("name");
-    m.price = r.amount("price");
+    m.price = r.cents("price");
     return m;
 }
 
@@ -55,7 +55,7 @@ MarketplaceVariant MarketplaceVariant::fromJson(const JsonReader &r) {
     MarketplaceVariant v;
     v.id = r.whole("id");
     v.label = r.text("label");
-    v.price = r.amount("price");
+    v.price = r.cents("price");
     v.stock = r.whole("stock");
     return v;
 }
@@ -64,7 +64,7 @@ MarketplaceItem MarketplaceItem::fromJson(const JsonReader &r) {
     MarketplaceItem i;
     i.id = r.whole("id");
     i.name = r.text("name");
-    i.price = r.amount("price");
+    i.price = r.cents("price");
     i.stock = r.whole("stock");
     i.imageUrl = r.textOpt("imageUrl");
     i.variants = r.list<MarketplaceVariant>("variants");
@@ -118,10 +118,7 @@ MarketplaceCatalog MarketplaceCatalog::fromJson(const JsonReader &r) {
     return c;
 }
 
-double CartLine::total() const {
-    const double unit = variant ? variant->price : item.price;
-    return unit * double(quantity);
-}
+Cents CartLine::total() const { return (variant ? variant->price : item.price) * quantity; }
 
 QString CartLine::label() const {
     if (variant)
@@ -145,10 +142,10 @@ QJsonObject CartLine::toJson() const {
 
 CustomerOrderLine CustomerOrderLine::fromJson(const JsonReader &r) {
     CustomerOrderLine l;
-    l.name = r.text("name");
-    l.variant = r.textOpt("variant");
+    l.name = r.sharedText("name");
+    l.variant = r.sharedTextOpt("variant");
     l.quantity = r.whole("quantity");
-    l.lineTotal = r.amount("lineTotal");
+    l.lineTotal = r.cents("lineTotal");
     l.productExists = r.flag("productExists", true);
     r.amountOpt("unitPrice");
     return l;
@@ -157,21 +154,22 @@ CustomerOrderLine CustomerOrderLine::fromJson(const JsonReader &r) {
 CustomerOrder CustomerOrder::fromJson(const JsonReader &r) {
     CustomerOrder o;
     o.id = r.requiredInteger("id");
-    o.status = r.text("status", o.status);
-    o.customerName = r.text("customerName");
-    o.customerPhone = r.textOpt("customerPhone");
+    // A customer's name and phone repeat on each of their orders.
+    o.status = r.sharedText("status", o.status);
+    o.customerName = r.sharedText("customerName");
+    o.customerPhone = r.sharedTextOpt("customerPhone");
     o.note = r.textOpt("note");
-    o.paidWith = r.textOpt("paidWith");
+    o.paidWith = r.sharedTextOpt("paidWith");
     o.voucherUrl = r.textOpt("voucherUrl");
     o.voucherName = r.textOpt("voucherName");
-    o.total = r.amount("total");
+    o.total = r.cents("total");
     o.receiptUrl = r.textOpt("receiptUrl");
     o.saleId = r.wholeOpt("saleId");
     o.saleCancelled = r.flag("saleCancelled");
     o.createdAt = r.requiredInstant("createdAt");
     o.deliveredAt = r.strictInstant("deliveredAt");
-    o.fulfilment = r.text("fulfilment", o.fulfilment);
-    o.deliveryAddress = r.textOpt("deliveryAddress");
+    o.fulfilment = r.sharedText("fulfilment", o.fulfilment);
+    o.deliveryAddress = r.sharedTextOpt("deliveryAddress");
     o.deliveryLat = r.amountOpt("deliveryLat");
     o.deliveryLng = r.amountOpt("deliveryLng");
     o.unreadMessages = r.whole("unreadMessages");
@@ -211,7 +209,7 @@ Purchase Purchase::fromJson(const JsonReader &r) {
     p.status = r.text("status", p.status);
     p.shop = r.text("shop");
     p.currency = r.text("currency", p.currency);
-    p.total = r.amount("total");
+    p.total = r.cents("total");
     p.fulfilment = r.text("fulfilment", p.fulfilment);
     p.archivedAt = r.strictInstant("archivedAt");
     p.deliveryAddress = r.textOpt("deliveryAddress");
@@ -246,7 +244,7 @@ Conversation Conversation::fromJson(const JsonReader &r) {
     c.id = r.whole("id");
     c.title = r.text("title");
     c.subtitle = r.textOpt("subtitle");
-    c.total = r.amountOpt("total");
+    c.total = r.centsOpt("total");
     if (auto last = r.lenientInstant("lastAt"))
         c.lastAt = last->toLocalTime();
     c.unread = r.whole("unread");

@@ -12,7 +12,7 @@
 // A product of a shop that matched the search words.
 struct MarketplaceMatch {
     QString name;
-    double price = 0;
+    Cents price;
 
     static MarketplaceMatch fromJson(const JsonReader &r);
 
@@ -51,7 +51,7 @@ struct MarketplaceShop {
 struct MarketplaceVariant {
     qint64 id = 0;
     QString label;
-    double price = 0;
+    Cents price;
     qint64 stock = 0;
 
     static MarketplaceVariant fromJson(const JsonReader &r);
@@ -63,7 +63,7 @@ struct MarketplaceVariant {
 struct MarketplaceItem {
     qint64 id = 0;
     QString name;
-    double price = 0;
+    Cents price;
     qint64 stock = 0;
     std::optional<QString> imageUrl;
     QList<MarketplaceVariant> variants;
@@ -116,7 +116,7 @@ struct CartLine {
     std::optional<MarketplaceVariant> variant;
     int quantity = 0;
 
-    double total() const;
+    Cents total() const;
     QString label() const;
     CartLine withQuantity(int newQuantity) const;
     QJsonObject toJson() const;
@@ -129,7 +129,7 @@ struct CustomerOrderLine {
     QString name;
     std::optional<QString> variant;
     qint64 quantity = 0;
-    double lineTotal = 0;
+    Cents lineTotal;
     bool productExists = true; // false once the product left the catalogue
 
     static CustomerOrderLine fromJson(const JsonReader &r);
@@ -147,7 +147,7 @@ struct CustomerOrder {
     std::optional<QString> paidWith;
     std::optional<QString> voucherUrl;
     std::optional<QString> voucherName;
-    double total = 0;
+    Cents total;
     std::optional<QString> receiptUrl;
     std::optional<qint64> saleId;
     bool saleCancelled = false;
@@ -194,7 +194,7 @@ struct Purchase {
     QString status = QStringLiteral("pending");
     QString shop;
     QString currency = QStringLiteral("PEN");
-    double total = 0;
+    Cents total;
     QString fulfilment = QStringLiteral("pickup");
     std::optional<QDateTime> archivedAt;
     std::optional<QString> deliveryAddress;
@@ -232,7 +232,7 @@ struct Conversation {
     qint64 id = 0;
     QString title;
     std::optional<QString> subtitle;
-    std::optional<double> total;
+    std::optional<Cents> total;
     std::optional<QDateTime> lastAt; // local time
     qint64 unread = 0;
 

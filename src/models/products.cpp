@@ -12,7 +12,7 @@ bool isShown(const std::optional<QString> &part) { return part && !part->trimmed
 } // namespace
 
 ProductVariant ProductVariant::newCombination(std::optional<QString> colour, std::optional<QString> size,
-                                              double productSalePrice) {
+                                              Cents productSalePrice) {
     ProductVariant v;
     v.colour = std::move(colour);
     v.size = std::move(size);
@@ -29,7 +29,7 @@ QString ProductVariant::label() const {
     return parts.isEmpty() ? QStringLiteral("\u2014") : parts.join(kLabelDot);
 }
 
-ProductVariant ProductVariant::copyWith(std::optional<double> ownPrice, bool clearOwnPrice,
+ProductVariant ProductVariant::copyWith(std::optional<Cents> ownPrice, bool clearOwnPrice,
                                         std::optional<qint64> stockQty) const {
     ProductVariant v = *this;
     if (clearOwnPrice)
@@ -48,8 +48,8 @@ ProductVariant ProductVariant::fromJson(const JsonReader &r) {
     v.size = r.textOpt("size");
     v.sku = r.textOpt("sku");
     v.barcode = r.textOpt("barcode");
-    v.salePrice = r.amount("salePrice");
-    v.ownPrice = r.amountOpt("ownPrice");
+    v.salePrice = r.cents("salePrice");
+    v.ownPrice = r.centsOpt("ownPrice");
     v.stockQty = r.whole("stockQty");
     v.active = r.flag("active", true);
     return v;
@@ -62,7 +62,7 @@ QJsonObject ProductVariant::toJson() const {
     o.insert(QStringLiteral("sku"), jsonOrNull(sku));
     o.insert(QStringLiteral("barcode"), jsonOrNull(barcode));
     if (ownPrice)
-        o.insert(QStringLiteral("salePrice"), *ownPrice);
+        o.insert(QStringLiteral("salePrice"), ownPrice->toJson());
     o.insert(QStringLiteral("stockQty"), stockQty);
     o.insert(QStringLiteral("active"), active);
     return o;
@@ -88,8 +88,8 @@ Product Product::fromJson(const JsonReader &r) {
     p.name = r.text("name");
     p.sku = r.textOpt("sku");
     p.description = r.textOpt("description");
-    p.salePrice = r.amount("salePrice");
-    p.costPrice = r.amount("costPrice");
+    p.salePrice = r.cents("salePrice");
+    p.costPrice = r.cents("costPrice");
     p.stockQty = r.whole("stockQty");
     p.active = r.flag("active", true);
     p.imageUrl = r.textOpt("imageUrl");
@@ -97,7 +97,7 @@ Product Product::fromJson(const JsonReader &r) {
     p.taxable = r.flag("taxable", true);
     p.barcode = r.textOpt("barcode");
     p.packSize = r.wholeOpt("packSize");
-    p.packTotal = r.amountOpt("packTotal");
+    p.packTotal = r.centsOpt("packTotal");
     p.packLabel = r.textOpt("packLabel");
     p.variants = r.list<ProductVariant>("variants");
     return p;
@@ -109,8 +109,8 @@ ProductDraft ProductDraft::fromJson(const JsonReader &r) {
     d.description = r.text("description");
     d.sku = r.text("sku");
     d.category = r.text("category");
-    d.salePrice = r.amount("salePrice");
-    d.costPrice = r.amount("costPrice");
+    d.salePrice = r.cents("salePrice");
+    d.costPrice = r.cents("costPrice");
     d.stockQty = r.whole("stockQty");
     d.notes = r.text("notes");
     return d;

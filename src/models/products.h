@@ -16,21 +16,21 @@ struct ProductVariant {
     std::optional<QString> sku;
     std::optional<QString> barcode;
     // The price it sells at: its own price, else the product's (the server works it out).
-    double salePrice = 0;
-    std::optional<double> ownPrice;
+    Cents salePrice;
+    std::optional<Cents> ownPrice;
     qint64 stockQty = 0;
     bool active = true;
 
     // A combination made on the device: it sells at the product's price until given its own.
     static ProductVariant newCombination(std::optional<QString> colour, std::optional<QString> size,
-                                         double productSalePrice);
+                                         Cents productSalePrice);
 
     // "Red · M", the one that is set, or "—" when neither is.
     QString label() const;
 
     // Each value given replaces the current one; clearOwnPrice wins over ownPrice.
     // salePrice is left as it was: the server recomputes it on save.
-    ProductVariant copyWith(std::optional<double> ownPrice = std::nullopt, bool clearOwnPrice = false,
+    ProductVariant copyWith(std::optional<Cents> ownPrice = std::nullopt, bool clearOwnPrice = false,
                             std::optional<qint64> stockQty = std::nullopt) const;
 
     static ProductVariant fromJson(const JsonReader &r);
@@ -46,8 +46,8 @@ struct Product {
     QString name;
     std::optional<QString> sku;
     std::optional<QString> description;
-    double salePrice = 0;
-    double costPrice = 0;
+    Cents salePrice;
+    Cents costPrice;
     qint64 stockQty = 0;
     bool active = true;
     std::optional<QString> imageUrl;
@@ -55,7 +55,7 @@ struct Product {
     bool taxable = true;
     std::optional<QString> barcode;
     std::optional<qint64> packSize;  // none when not sold in packs
-    std::optional<double> packTotal; // price of a whole pack, when set
+    std::optional<Cents> packTotal;  // price of a whole pack, when set
     std::optional<QString> packLabel;
     QList<ProductVariant> variants;
 
@@ -75,8 +75,8 @@ struct ProductDraft {
     QString description;
     QString sku;
     QString category;
-    double salePrice = 0;
-    double costPrice = 0;
+    Cents salePrice;
+    Cents costPrice;
     qint64 stockQty = 0;
     QString notes;
 

@@ -6,18 +6,21 @@
 
 BudgetItem BudgetItem::fromJson(const JsonReader &r) {
     BudgetItem i;
-    i.label = r.text("label");
-    i.kind = r.text("kind", i.kind);
-    i.amount = r.amount("amount");
-    i.price = r.amount("price");
+    i.label = r.sharedText("label");
+    i.kind = r.sharedText("kind", i.kind);
+    i.amount = r.cents("amount");
+    i.price = r.cents("price");
     i.quantity = r.whole("quantity", 1);
     return i;
 }
 
 QJsonObject BudgetItem::toJson() const {
     return QJsonObject{
-        {QStringLiteral("label"), label}, {QStringLiteral("kind"), kind},         {QStringLiteral("amount"), amount},
-        {QStringLiteral("price"), price}, {QStringLiteral("quantity"), quantity},
+        {QStringLiteral("label"), label},
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("amount"), amount.toJson()},
+        {QStringLiteral("price"), price.toJson()},
+        {QStringLiteral("quantity"), quantity},
     };
 }
 
@@ -32,7 +35,7 @@ PaymentInstalment PaymentInstalment::fromJson(const JsonReader &r) {
     PaymentInstalment p;
     r.textOpt("dueDate");
     p.percent = r.amount("percent");
-    p.note = r.textOpt("note");
+    p.note = r.sharedTextOpt("note");
     p.dueDate = r.lenientInstant("dueDate");
     return p;
 }
@@ -50,11 +53,11 @@ QuoteInstalment QuoteInstalment::fromJson(const JsonReader &r) {
     QuoteInstalment q;
     q.position = r.whole("position");
     r.amountOpt("percent");
-    q.amount = r.amount("amount");
-    q.note = r.textOpt("note");
+    q.amount = r.cents("amount");
+    q.note = r.sharedTextOpt("note");
     q.dueDate = r.lenientInstant("dueDate");
     q.paidAt = r.lenientInstant("paidAt");
-    q.paidWith = r.textOpt("paidWith");
+    q.paidWith = r.sharedTextOpt("paidWith");
     q.overdue = r.flag("overdue");
     r.wholeOpt("saleId");
     q.receiptNumber = r.textOpt("receiptNumber");
@@ -65,38 +68,39 @@ QuoteInstalment QuoteInstalment::fromJson(const JsonReader &r) {
 Budget Budget::fromJson(const JsonReader &r) {
     Budget b;
     b.id = r.requiredInteger("id");
-    b.currency = r.text("currency", b.currency);
+    b.currency = r.sharedText("currency", b.currency);
     b.exchangeRate = r.amount("exchangeRate", 1);
     if (!r.amountOpt("quoteTotalInActivityCurrency"))
         r.amountOpt("quoteTotal");
     b.name = r.requiredText("name");
-    b.serviceLabel = r.text("serviceLabel");
-    b.kind = r.text("kind", b.kind);
+    b.serviceLabel = r.sharedText("serviceLabel");
+    b.kind = r.sharedText("kind", b.kind);
     b.chargeExpenses = r.flag("chargeExpenses");
-    b.serviceAmount = r.amount("serviceAmount");
-    b.expenseTotal = r.amount("expenseTotal");
-    b.margin = r.amount("margin");
-    b.status = r.text("status", b.status);
+    b.serviceAmount = r.cents("serviceAmount");
+    b.expenseTotal = r.cents("expenseTotal");
+    b.margin = r.cents("margin");
+    b.status = r.sharedText("status", b.status);
     r.textOpt("publicUrl");
-    b.signerName = r.textOpt("signerName");
+    b.signerName = r.sharedTextOpt("signerName");
     r.strictInstant("sentAt");
     r.strictInstant("approvedAt");
     b.archivedAt = r.strictInstant("archivedAt");
     b.customerId = r.integerOpt("customerId");
-    b.customerName = r.textOpt("customerName");
-    b.customerFirstName = r.textOpt("customerFirstName");
-    b.customerLastName = r.textOpt("customerLastName");
-    b.customerEmail = r.textOpt("customerEmail");
-    b.customerPhone = r.textOpt("customerPhone");
-    b.customerDocument = r.textOpt("customerDocument");
-    b.customerAddress = r.textOpt("customerAddress");
+    // A customer's details repeat on each of their quotes.
+    b.customerName = r.sharedTextOpt("customerName");
+    b.customerFirstName = r.sharedTextOpt("customerFirstName");
+    b.customerLastName = r.sharedTextOpt("customerLastName");
+    b.customerEmail = r.sharedTextOpt("customerEmail");
+    b.customerPhone = r.sharedTextOpt("customerPhone");
+    b.customerDocument = r.sharedTextOpt("customerDocument");
+    b.customerAddress = r.sharedTextOpt("customerAddress");
     b.eventDate = r.zoneKeptInstant("eventDate");
-    b.eventLocation = r.textOpt("eventLocation");
-    b.paymentTermsLabel = r.textOpt("paymentTermsLabel");
+    b.eventLocation = r.sharedTextOpt("eventLocation");
+    b.paymentTermsLabel = r.sharedTextOpt("paymentTermsLabel");
     b.paymentInstalments = r.list<PaymentInstalment>("paymentInstalments");
     b.instalments = r.list<QuoteInstalment>("instalments");
-    b.paidTotal = r.amount("paidTotal");
-    b.outstanding = r.amount("outstanding");
+    b.paidTotal = r.cents("paidTotal");
+    b.outstanding = r.cents("outstanding");
     b.issuesReceipts = r.flag("issuesReceipts");
     // Older answers carry no onBooks mark; a posting time means it was booked.
     b.onBooks = r.flagOpt("onBooks").value_or(r.has("postedAt"));
@@ -124,8 +128,8 @@ BudgetDraftLine BudgetDraftLine::fromJson(const JsonReader &r) {
     BudgetDraftLine l;
     l.label = r.text("label");
     l.kind = r.text("kind", l.kind);
-    l.amount = r.amount("amount");
-    l.price = r.amount("price");
+    l.amount = r.cents("amount");
+    l.price = r.cents("price");
     l.quantity = r.whole("quantity", 1);
     return l;
 }
@@ -134,7 +138,7 @@ BudgetDraft BudgetDraft::fromJson(const JsonReader &r) {
     BudgetDraft d;
     d.name = r.text("name");
     d.serviceLabel = r.text("serviceLabel");
-    d.serviceAmount = r.amount("serviceAmount");
+    d.serviceAmount = r.cents("serviceAmount");
     d.customerName = r.text("customerName");
     d.eventLocation = r.text("eventLocation");
     d.items = r.list<BudgetDraftLine>("items");
@@ -146,7 +150,7 @@ ServiceSuggestion ServiceSuggestion::fromJson(const JsonReader &r) {
     ServiceSuggestion s;
     s.id = r.wholeOpt("id");
     s.label = r.text("label");
-    s.amount = r.amount("amount");
+    s.amount = r.cents("amount");
     s.marginPct = r.amountOpt("marginPct");
     s.imageUrl = r.textOpt("imageUrl");
     return s;

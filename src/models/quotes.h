@@ -13,8 +13,8 @@
 struct BudgetItem {
     QString label;
     QString kind = QStringLiteral("expense"); // "item", "extra" or "expense"
-    double amount = 0;                        // unit cost
-    double price = 0;                         // unit price charged
+    Cents amount;                             // unit cost
+    Cents price;                              // unit price charged
     qint64 quantity = 1;
 
     bool isExtra() const { return kind == u"extra"; }
@@ -46,7 +46,7 @@ struct PaymentInstalment {
 // An instalment to collect, made by the server from the quote's plan.
 struct QuoteInstalment {
     qint64 position = 0; // from 0; names the instalment when paying it
-    double amount = 0;
+    Cents amount;
     std::optional<QString> note;
     std::optional<QDateTime> dueDate;
     std::optional<QDateTime> paidAt; // none while unpaid
@@ -70,9 +70,9 @@ struct Budget {
     QString serviceLabel;
     QString kind = QStringLiteral("service"); // or "product"
     bool chargeExpenses = false;
-    double serviceAmount = 0;
-    double expenseTotal = 0;
-    double margin = 0;
+    Cents serviceAmount;
+    Cents expenseTotal;
+    Cents margin;
     QString status = QStringLiteral("draft");
     std::optional<QString> signerName;
     std::optional<QDateTime> archivedAt;
@@ -90,8 +90,8 @@ struct Budget {
     std::optional<QString> paymentTermsLabel;
     QList<PaymentInstalment> paymentInstalments;
     QList<QuoteInstalment> instalments;
-    double paidTotal = 0;
-    double outstanding = 0;
+    Cents paidTotal;
+    Cents outstanding;
     bool issuesReceipts = false;
     bool onBooks = false;
     qint64 unreadMessages = 0;
@@ -124,8 +124,8 @@ struct PaymentTerm {
 struct BudgetDraftLine {
     QString label;
     QString kind = QStringLiteral("expense");
-    double amount = 0;
-    double price = 0;
+    Cents amount;
+    Cents price;
     qint64 quantity = 1;
 
     static BudgetDraftLine fromJson(const JsonReader &r);
@@ -137,7 +137,7 @@ struct BudgetDraftLine {
 struct BudgetDraft {
     QString name;
     QString serviceLabel;
-    double serviceAmount = 0;
+    Cents serviceAmount;
     QString customerName;
     QString eventLocation;
     QList<BudgetDraftLine> items;
@@ -152,7 +152,7 @@ struct BudgetDraft {
 struct ServiceSuggestion {
     std::optional<qint64> id;
     QString label;
-    double amount = 0; // unit price of a service, unit cost of an expense
+    Cents amount; // unit price of a service, unit cost of an expense
     std::optional<double> marginPct;
     std::optional<QString> imageUrl;
 

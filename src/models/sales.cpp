@@ -13,35 +13,13 @@ QString SaleLine::key() const {
     return k;
 }
 
-double SaleLine::lineTotal() const {
-    double unit = product.salePrice;
+Cents SaleLine::lineTotal() const {
+    Cents unit = product.salePrice;
     if (asPack)
-        unit = product.packTotal ? *product.packTotal : product.salePrice * double(product.packSize.value_or(1));
+        unit = product.packTotal ? *product.packTotal : product.salePrice * product.packSize.value_or(1);
     else if (variant)
         unit = variant->salePrice;
-    return unit * double(quantity);
-}
-
-qint64 SaleLine::lineCents() const {
-    qint64 unit = amountCents(product.salePrice);
-    if (asPack)
-        unit = product.packTotal ? amountCents(*product.packTotal) : unit * product.packSize.value_or(1);
-    else if (variant)
-        unit = amountCents(variant->salePrice);
     return unit * quantity;
-}
-
-qint64 salesTaxCents(qint64 taxableCents, double ratePercent, const QString &currency) {
-    constexpr qint64 kRateScale = 10000;
-    const qint64 rate = std::llround(ratePercent * double(kRateScale));
-    const qint64 coin = currencyInfo(currency).decimals == 0 ? 100 : 1;
-    const __int128 num = __int128(taxableCents) * rate;
-    const __int128 den = __int128(100) * kRateScale * coin;
-    __int128 whole = num / den;
-    const __int128 rest = num % den;
-    if (2 * (rest < 0 ? -rest : rest) >= den)
-        whole += num < 0 ? -1 : 1;
-    return qint64(whole) * coin;
 }
 
 QString SaleLine::label() const {
@@ -90,8 +68,8 @@ Sale Sale::fromJson(const JsonReader &r) {
     Sale s;
     s.id = r.requiredInteger("id");
     s.receipt = r.object<SaleReceipt>("receipt");
-    s.total = r.amount("total");
-    s.taxTotal = r.amount("taxTotal");
+    s.total = r.cents("total");
+    s.taxTotal = r.cents("taxTotal");
     s.taxState = r.textOpt("taxState");
     const std::optional<JsonReader> document = r.objectOpt("document");
     if (document)
@@ -104,8 +82,8 @@ Sale Sale::fromJson(const JsonReader &r) {
     s.status = r.text("status", s.status);
     s.archivedAt = r.strictInstant("archivedAt");
     s.currency = r.textOpt("currency");
-    s.igv = r.amount("igv");
-    s.net = r.amount("net");
+    s.igv = r.cents("igv");
+    s.net = r.cents("net");
     s.customerName = r.textOpt("customerName");
     s.occurredAt = r.requiredInstant("occurredAt");
     s.items = r.list<SaleItemLine>("items");

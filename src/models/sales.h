@@ -25,25 +25,16 @@ struct SaleLine {
 
     // The cart holds one line per key: "v<variant id>" or "p<product id>", "-pack" for packs.
     QString key() const;
-    // A preview only: the server prices the sale.
-    double lineTotal() const;
-    // The same in whole cents, as the server works it: the unit price's cents
-    // times the quantity (a pack without its own price: the unit's cents times
-    // the pack size).
-    qint64 lineCents() const;
+    // A preview only, though worked as the server prices the sale: the unit
+    // price times the quantity (a pack without its own price: the unit's
+    // price times the pack size).
+    Cents lineTotal() const;
     QString label() const;
     // Only what identifies the line; prices are the server's business.
     QJsonObject toJson() const;
 
     friend bool operator==(const SaleLine &, const SaleLine &) = default;
 };
-
-// The United States sales tax of a sale as the backend charges it: ratePercent
-// of taxableCents, worked on exact integers (the rate in ten-thousandths of a
-// percent, as the backend keeps it) and rounded half away from zero to whole
-// cents, or to whole units in a currency without decimals. A preview made with
-// it is the amount the sale records, half cents included.
-qint64 salesTaxCents(qint64 taxableCents, double ratePercent, const QString &currency);
 
 // The electronic receipt (factura "01" or boleta "03") issued for a sale.
 struct SaleReceipt {
@@ -73,8 +64,8 @@ struct SaleItemLine {
 struct Sale {
     qint64 id = 0;
     std::optional<SaleReceipt> receipt;
-    double total = 0;
-    double taxTotal = 0;
+    Cents total;
+    Cents taxTotal;
     std::optional<QString> taxState;
     std::optional<qint64> number;        // the sale's own document, from document.number
     std::optional<QString> documentType; // "01" or "03"; falls back to document.type
@@ -82,8 +73,8 @@ struct Sale {
     QString status = QStringLiteral("completed");
     std::optional<QDateTime> archivedAt;
     std::optional<QString> currency; // none: the active book's currency
-    double igv = 0;
-    double net = 0;
+    Cents igv;
+    Cents net;
     std::optional<QString> customerName;
     QDateTime occurredAt;
     QList<SaleItemLine> items;

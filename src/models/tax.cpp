@@ -36,8 +36,8 @@ TaxDocument TaxDocument::fromJson(const JsonReader &r) {
     d.issuedAt = r.requiredInstant("issuedAt");
     d.customerName = r.text("customerName");
     d.customerDoc = r.textOpt("customerDoc");
-    d.total = r.amount("total");
-    d.igv = r.amount("igv");
+    d.total = r.cents("total");
+    d.igv = r.cents("igv");
     d.currency = r.textOpt("currency");
     d.cdrCode = r.textOpt("cdrCode");
     d.cdrDescription = r.textOpt("cdrDescription");
@@ -107,7 +107,7 @@ QJsonObject InvoiceLine::toJson() const {
     return QJsonObject{
         {QStringLiteral("concept"), conceptText.trimmed()},
         {QStringLiteral("quantity"), quantity},
-        {QStringLiteral("unitPrice"), QString::number(unitPrice, 'f', 2)},
+        {QStringLiteral("unitPrice"), unitPrice.fixedText()},
         {QStringLiteral("affectation"), affectation},
     };
 }
@@ -156,10 +156,10 @@ SalesTaxLookupResult SalesTaxLookupResult::fromJson(const JsonReader &r) {
 SalesTaxLine SalesTaxLine::fromJson(const JsonReader &r) {
     SalesTaxLine l;
     l.state = r.text("state");
-    l.grossSales = r.amount("grossSales");
-    l.exemptSales = r.amount("exemptSales");
-    l.taxableSales = r.amount("taxableSales");
-    l.taxCollected = r.amount("taxCollected");
+    l.grossSales = r.cents("grossSales");
+    l.exemptSales = r.cents("exemptSales");
+    l.taxableSales = r.cents("taxableSales");
+    l.taxCollected = r.cents("taxCollected");
     r.amountOpt("certificateSales");
     r.wholeOpt("sales");
     return l;
@@ -169,8 +169,8 @@ SalesTaxReport SalesTaxReport::fromJson(const JsonReader &r) {
     SalesTaxReport s;
     s.items = r.list<SalesTaxLine>("items");
     if (auto totals = r.objectOpt("totals")) {
-        s.grossSales = totals->amount("grossSales");
-        s.taxCollected = totals->amount("taxCollected");
+        s.grossSales = totals->cents("grossSales");
+        s.taxCollected = totals->cents("taxCollected");
         s.sales = totals->whole("sales");
     }
     return s;

@@ -39,8 +39,8 @@ struct TaxDocument {
     QDateTime issuedAt;
     QString customerName;
     std::optional<QString> customerDoc;
-    double total = 0;
-    double igv = 0;
+    Cents total;
+    Cents igv;
     // The receipt's own currency (an invoice may be in dollars in a book in
     // soles); none from a backend that does not say.
     std::optional<QString> currency;
@@ -110,15 +110,18 @@ struct InvoiceContext {
     friend bool operator==(const InvoiceContext &, const InvoiceContext &) = default;
 };
 
+// Peru's IGV, held inside the price of a taxed line.
+constexpr double kIgvPercent = 18;
+
 // One line of the hand-made invoice; the form edits it in place.
 struct InvoiceLine {
     QString conceptText; // JSON key "concept" (a C++20 keyword)
     int quantity = 1;
-    double unitPrice = 0; // IGV included on a taxed line
+    Cents unitPrice; // IGV included on a taxed line
     QString affectation = QStringLiteral("10");
 
     QJsonObject toJson() const;
-    bool isComplete() const { return !conceptText.trimmed().isEmpty() && unitPrice > 0; }
+    bool isComplete() const { return !conceptText.trimmed().isEmpty() && unitPrice.isPositive(); }
 
     friend bool operator==(const InvoiceLine &, const InvoiceLine &) = default;
 };
@@ -166,10 +169,10 @@ struct SalesTaxLookupResult {
 // One state's figures in the sales-tax report; "—" stands for sales without a state.
 struct SalesTaxLine {
     QString state;
-    double grossSales = 0;
-    double exemptSales = 0;
-    double taxableSales = 0;
-    double taxCollected = 0;
+    Cents grossSales;
+    Cents exemptSales;
+    Cents taxableSales;
+    Cents taxCollected;
 
     static SalesTaxLine fromJson(const JsonReader &r);
 
@@ -179,8 +182,8 @@ struct SalesTaxLine {
 // Sales and sales tax over a span of days.
 struct SalesTaxReport {
     QList<SalesTaxLine> items;
-    double grossSales = 0;
-    double taxCollected = 0;
+    Cents grossSales;
+    Cents taxCollected;
     qint64 sales = 0;
 
     static SalesTaxReport fromJson(const JsonReader &r);

@@ -12,8 +12,8 @@ TicketEventProduct TicketEventProduct::fromJson(const JsonReader &r) {
     TicketEventProduct p;
     p.id = r.requiredInteger("id");
     p.name = r.text("name");
-    p.price = r.amount("price");
-    p.cost = r.amount("cost");
+    p.price = r.cents("price");
+    p.cost = r.cents("cost");
     p.kind = r.text("kind", p.kind);
     p.printed = r.whole("printed");
     p.parentId = r.wholeOpt("parentId");
@@ -56,11 +56,8 @@ TicketEvent TicketEvent::fromJson(const JsonReader &r) {
     return e;
 }
 
-double TicketEvent::raised() const {
-    double sum = 0.0;
-    for (const TicketEventProduct &p : products)
-        sum += p.price * double(p.sold);
-    return sum;
+Cents TicketEvent::raised() const {
+    return Cents::sum(products, [](const TicketEventProduct &p) { return p.price * p.sold; });
 }
 
 std::optional<double> TicketEvent::soldFraction() const {
@@ -89,12 +86,12 @@ TicketExtra TicketExtra::fromJson(const JsonReader &r) {
 namespace {
 
 // "paid" comes as a number or as text; what does not read as a finite number is 0.
-double paidFrom(const JsonValue &v) {
+Cents paidFrom(const JsonValue &v) {
     if (v.isNumber())
-        return v.toNumber();
+        return Cents::fromDecimal(v.toTextForm().toStdString()).value_or(Cents());
     if (!v.isString())
-        return 0;
-    return decimalFromText(v.toText()).value_or(0);
+        return {};
+    return decimalCents(v.toText()).value_or(Cents());
 }
 
 } // namespace
@@ -104,20 +101,21 @@ Ticket Ticket::fromJson(const JsonReader &r) {
     t.id = r.requiredInteger("id");
     t.number = r.whole("number");
     t.code = r.text("code");
-    t.status = r.text("status", t.status);
-    t.price = r.amount("price");
+    t.status = r.sharedText("status", t.status);
+    t.price = r.cents("price");
     // Without a figure the ticket counts as paid: an unpaid amount is never assumed.
     const auto paid = r.value("paid");
     t.paid = paid ? paidFrom(*paid) : t.price;
     t.productId = r.whole("productId");
-    t.productName = r.text("productName");
-    t.what = r.textOpt("what");
-    t.holderName = r.textOpt("holderName");
-    t.holderPhone = r.textOpt("holderPhone");
-    t.sellerName = r.textOpt("sellerName");
-    t.sellerPaysTo = r.textOpt("sellerPaysTo");
+    // The tickets of one purchase, product or seller repeat these.
+    t.productName = r.sharedText("productName");
+    t.what = r.sharedTextOpt("what");
+    t.holderName = r.sharedTextOpt("holderName");
+    t.holderPhone = r.sharedTextOpt("holderPhone");
+    t.sellerName = r.sharedTextOpt("sellerName");
+    t.sellerPaysTo = r.sharedTextOpt("sellerPaysTo");
     t.saleId = r.wholeOpt("saleId");
-    t.soldBy = r.textOpt("soldBy");
+    t.soldBy = r.sharedTextOpt("soldBy");
     t.redeemedAt = r.lenientInstant("redeemedAt");
     t.qrUrl = r.textOpt("qrUrl");
     t.imageUrl = r.textOpt("imageUrl");
@@ -126,10 +124,7 @@ Ticket Ticket::fromJson(const JsonReader &r) {
     return t;
 }
 
-double Ticket::owed() const {
-    const double diff = price - paid;
-    return diff >= 0.01 ? diff : 0.0;
-}
+Cents Ticket::owed() const { return price > paid ? price - paid : Cents(); }
 
 QJsonObject TicketOrderLine::toJson() const {
     QJsonObject o{
@@ -158,8 +153,8 @@ TicketProductDraft TicketProductDraft::fromJson(const JsonReader &r) {
     TicketProductDraft p;
     p.name = r.trimmed("name");
     p.kind = r.text("kind", p.kind);
-    p.price = r.amount("price");
-    p.cost = r.amount("cost");
+    p.price = r.cents("price");
+    p.cost = r.cents("cost");
     p.quantity = r.whole("quantity");
     p.parent = r.trimmed("parent");
     return p;

@@ -15,8 +15,8 @@
 struct TicketEventProduct {
     qint64 id = 0;
     QString name;
-    double price = 0;
-    double cost = 0;
+    Cents price;
+    Cents cost;
     QString kind = QStringLiteral("plato"); // "plato" or "extra"
     qint64 printed = 0;
     std::optional<qint64> parentId; // an extra's plate; none means any plate
@@ -66,7 +66,7 @@ struct TicketEvent {
     bool isEntry() const { return format == u"entrada"; }
     bool isRaffle() const { return format == u"rifa"; }
     // Price times sold over every product, extras included.
-    double raised() const;
+    Cents raised() const;
     // sold / onOffer within 0..1; none when nothing is on offer.
     std::optional<double> soldFraction() const;
     // Calendar days from today to the event's day: 0 today, negative when past.
@@ -91,8 +91,8 @@ struct Ticket {
     qint64 number = 0;
     QString code; // carried by its QR picture, sent by the door check
     QString status = QStringLiteral("issued");
-    double price = 0;
-    double paid = 0;
+    Cents price;
+    Cents paid;
     qint64 productId = 0;
     QString productName;
     std::optional<QString> what;
@@ -114,8 +114,8 @@ struct Ticket {
     bool isRedeemed() const { return status == u"redeemed"; }
     // Money can be owed and collected on it.
     bool isCollectable() const { return !isAvailable() && !isAssigned() && !isRefunded(); }
-    double owed() const;
-    bool isPaidUp() const { return price - paid < 0.01; }
+    Cents owed() const;
+    bool isPaidUp() const { return price <= paid; }
 
     friend bool operator==(const Ticket &, const Ticket &) = default;
 };
@@ -146,8 +146,8 @@ struct TicketScan {
 struct TicketProductDraft {
     QString name;
     QString kind = QStringLiteral("plato");
-    double price = 0;
-    double cost = 0;
+    Cents price;
+    Cents cost;
     qint64 quantity = 0;
     QString parent; // an extra's plate, by name
 

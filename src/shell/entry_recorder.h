@@ -17,7 +17,7 @@ class Outbox;
 // One income or expense as a form holds it when the user saves.
 struct NewEntry {
     TxnType type = TxnType::Expense;
-    double amount = 0;
+    Cents amount;
     QString description; // trimmed by the caller; blank sends none
     std::optional<qint64> categoryId;
     QDateTime occurredAt;

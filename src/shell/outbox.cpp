@@ -95,7 +95,7 @@ void Outbox::keepAside(const QString &raw) {
     m_prefs.setString(key, raw);
 }
 
-PendingTransaction Outbox::add(TxnType type, double amount, const QString &description, std::optional<qint64> categoryId,
+PendingTransaction Outbox::add(TxnType type, Cents amount, const QString &description, std::optional<qint64> categoryId,
                                const QDateTime &occurredAt, const std::optional<QString> &attachmentPath,
                                const std::optional<QString> &attachmentName, const NewTransactionExtras &extras) {
     const auto book = extras.issueToTrackId ? extras.issueToTrackId : m_session.activeIssueToTrackId();

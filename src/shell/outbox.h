@@ -47,7 +47,7 @@ public:
     // if it was: a send that timed out may have reached the server, and the
     // same id keeps it from being recorded twice. extras.spreadDays is kept
     // and sent with the entry. Throws std::logic_error when no book is known.
-    PendingTransaction add(TxnType type, double amount, const QString &description, std::optional<qint64> categoryId,
+    PendingTransaction add(TxnType type, Cents amount, const QString &description, std::optional<qint64> categoryId,
                            const QDateTime &occurredAt, const std::optional<QString> &attachmentPath,
                            const std::optional<QString> &attachmentName, const NewTransactionExtras &extras = {});
     // Sends what can be sent; done runs when this call is over (at once when a

@@ -24,7 +24,7 @@ PendingTransaction PendingTransaction::fromJson(const JsonReader &r) {
     p.clientUuid = r.requiredText("clientUuid");
     p.issueToTrackId = r.requiredInteger("issueToTrackId");
     p.type = txnTypeFromApi(r.requiredText("type"));
-    p.amount = r.requiredAmount("amount");
+    p.amount = r.requiredCents("amount");
     p.description = r.textOpt("description");
     p.categoryId = r.integerOpt("categoryId");
     p.occurredAt = requiredZoneKept(r, "occurredAt");
@@ -56,7 +56,7 @@ QJsonObject PendingTransaction::toJson() const {
     o.insert(QStringLiteral("clientUuid"), clientUuid);
     o.insert(QStringLiteral("issueToTrackId"), issueToTrackId);
     o.insert(QStringLiteral("type"), txnTypeToApi(type));
-    o.insert(QStringLiteral("amount"), amount);
+    o.insert(QStringLiteral("amount"), amount.toJson());
     o.insert(QStringLiteral("description"), orNull(description));
     o.insert(QStringLiteral("categoryId"), categoryId ? QJsonValue(*categoryId) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("occurredAt"), pendingInstantText(occurredAt));

@@ -14,7 +14,7 @@ struct PendingTransaction {
     QString clientUuid;
     qint64 issueToTrackId = 0;
     TxnType type = TxnType::Expense;
-    double amount = 0;
+    Cents amount;
     std::optional<QString> description;
     std::optional<qint64> categoryId;
     QDateTime occurredAt;

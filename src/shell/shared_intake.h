@@ -35,7 +35,7 @@ struct SharedEntry {
     std::optional<QString> attachmentPath;
     std::optional<QString> attachmentName;
     std::optional<QString> description;
-    std::optional<double> amount;
+    std::optional<Cents> amount;
     std::optional<QString> categoryName;
     std::optional<qint64> categoryId;
     std::optional<QDateTime> occurredAt;

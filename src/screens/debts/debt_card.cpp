@@ -83,7 +83,8 @@ DebtCard::DebtCard(const Debt &debt, const QString &bookCurrency, const QDateTim
     column->addLayout(chipsRow);
 
     if (open && debt.paid > 0) {
-        auto *paid = new ProgressBar(debt.totalDue > 0 ? debt.paid / debt.totalDue : 0, role, this);
+        auto *paid = new ProgressBar(
+            debt.totalDue > 0 ? double(debt.paid.hundredths()) / double(debt.totalDue.hundredths()) : 0, role, this);
         paid->setThickness(kDebtBarHeight);
         column->addWidget(paid);
     }

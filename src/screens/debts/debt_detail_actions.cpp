@@ -44,16 +44,16 @@ constexpr int kReceiptPhotoQuality = 70;
 DebtDetailSheet::PayReading DebtDetailSheet::readPayment(const QString &text, const Debt &debt) {
     if (text.trimmed().isEmpty()) {
         const std::optional<DebtInstalment> next = debt.nextInstalment();
-        return {false, next ? next->outstanding : 0.0};
+        return {false, next ? next->outstanding : Cents()};
     }
-    const std::optional<qint64> cents = typedCents(text);
+    const std::optional<Cents> cents = Cents::typed(text);
     if (!cents)
-        return {true, 0};
-    return {false, centsAmount(*cents)};
+        return {true, Cents()};
+    return {false, *cents};
 }
 
-double DebtDetailSheet::movementsNet(const Debt &debt) {
-    double net = 0;
+Cents DebtDetailSheet::movementsNet(const Debt &debt) {
+    Cents net;
     for (const DebtMovement &m : debt.payments)
         net += m.type == TxnType::Income ? m.amount : -m.amount;
     return net;
@@ -189,10 +189,10 @@ void DebtDetailSheet::instalmentActions(const DebtInstalment &instalment) {
                                        return;
                                    if (*choice == u"time")
                                        return self->giveTime(instalment);
-                                   const double amount = *choice == u"ahead"
-                                                             ? self->m_debt.outstandingThrough(instalment.position)
-                                                             : instalment.outstanding;
-                                   self->m_amount->setText(QString::number(amount, 'f', 2));
+                                   const Cents amount = *choice == u"ahead"
+                                                            ? self->m_debt.outstandingThrough(instalment.position)
+                                                            : instalment.outstanding;
+                                   self->m_amount->setText(amount.fixedText());
                                    self->pay();
                                });
 }
@@ -318,7 +318,8 @@ void DebtDetailSheet::remove() {
     options.title = tr2("Borrar la deuda", "Delete the debt");
     options.message = tr2(QStringLiteral("Se borrarán también %1 movimiento(s) de caja, por %2. El saldo va a cambiar."),
                           QStringLiteral("This also removes %1 till movement(s), worth %2. The balance will change."))
-                          .arg(QString::number(m_debt.payments.size()), moneyInText(std::abs(movementsNet(m_debt))));
+                          .arg(QString::number(m_debt.payments.size()),
+                               moneyInText(std::max(movementsNet(m_debt), -movementsNet(m_debt))));
     options.confirmText = tr2("Borrar la deuda", "Delete the debt");
     options.cancelText = tr2("Cancelar", "Cancel");
     options.destructive = true;

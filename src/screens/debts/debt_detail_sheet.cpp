@@ -211,7 +211,7 @@ DebtDetailSheet::DebtDetailSheet(ApiService &api, Session &session, const Debt &
 
 QString DebtDetailSheet::bookCurrency() const { return m_session.currencyCode(); }
 
-QString DebtDetailSheet::money(double amount) const { return DebtLook::money(m_debt, amount, bookCurrency()); }
+QString DebtDetailSheet::money(Cents amount) const { return DebtLook::money(m_debt, amount, bookCurrency()); }
 
 void DebtDetailSheet::setupHeader() {
     auto *row = new QHBoxLayout;
@@ -270,7 +270,7 @@ void DebtDetailSheet::setupActions() {
 
 void DebtDetailSheet::fillAmount() {
     const std::optional<DebtInstalment> next = m_debt.nextInstalment();
-    m_amount->setText(QString::number(next ? next->outstanding : m_debt.outstanding, 'f', 2));
+    m_amount->setText((next ? next->outstanding : m_debt.outstanding).fixedText());
 }
 
 void DebtDetailSheet::render() {
@@ -403,9 +403,9 @@ QWidget *DebtDetailSheet::instalmentRow(const DebtInstalment &instalment, QWidge
     addInstalmentDetails(texts, instalment, closed, late, row);
     line->addLayout(texts, 1);
     // Paid: its amount struck through; closed: what it was left owing; else what it owes now.
-    const double figure = paid     ? instalment.amount
-                          : closed ? std::max(0.0, instalment.amount - instalment.paidToInstalment())
-                                   : instalment.outstanding;
+    const Cents figure = paid     ? instalment.amount
+                         : closed ? std::max(Cents(), instalment.amount - instalment.paidToInstalment())
+                                  : instalment.outstanding;
     auto *amount = new TextLabel(money(figure), TextStyle::BodyStrong,
                                  open ? DebtLook::directionRole(m_debt) : ColorRole::Hint, row);
     amount->setObjectName(QStringLiteral("instalmentAmount"));

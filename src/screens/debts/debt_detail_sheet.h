@@ -47,11 +47,11 @@ public:
     // invalid; 0 or less pays nothing.
     struct PayReading {
         bool invalid = false;
-        double amount = 0;
+        Cents amount;
     };
     static PayReading readPayment(const QString &text, const Debt &debt);
     // The net of the movements, incomes less expenses.
-    static double movementsNet(const Debt &debt);
+    static Cents movementsNet(const Debt &debt);
 
     const Debt &debt() const { return m_debt; }
     bool isBusy() const { return m_busy; }
@@ -104,7 +104,7 @@ private:
     void run(const DebtCall &call, std::function<void()> then = {});
     void closeWith(bool changed);
     QString bookCurrency() const;
-    QString money(double amount) const;
+    QString money(Cents amount) const;
 
     ApiService &m_api;
     Session &m_session;

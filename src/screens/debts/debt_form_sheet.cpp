@@ -452,7 +452,7 @@ void DebtFormSheet::renderPlan() {
 }
 
 DebtPlanPreview DebtFormSheet::preview() const {
-    return debtPlanPreview(centsAmount(typedCents(m_amount->text()).value_or(0)), number(m_interest->text()), m_count);
+    return debtPlanPreview(Cents::typed(m_amount->text()).value_or(Cents()), number(m_interest->text()), m_count);
 }
 
 void DebtFormSheet::setDirection(const QString &direction) {
@@ -613,7 +613,7 @@ void DebtFormSheet::applyDraft(const DebtDraft &d) {
     if (!d.description.isEmpty())
         m_concept->setText(d.description);
     if (d.amount > 0)
-        m_amount->setText(QString::number(d.amount, 'f', 2));
+        m_amount->setText(d.amount.fixedText());
     if (const std::optional<QDateTime> due = d.resolvedDue(m_session.today()))
         m_due = due->date();
     m_contactId.reset();
@@ -640,7 +640,7 @@ NewDebt DebtFormSheet::request() const {
     NewDebt d;
     d.direction = m_direction;
     d.partyName = m_name->text().trimmed();
-    d.amount = centsAmount(typedCents(m_amount->text()).value_or(0));
+    d.amount = Cents::typed(m_amount->text()).value_or(Cents());
     d.partyId = m_contactId;
     const QString what = m_concept->text().trimmed();
     if (!what.isEmpty())

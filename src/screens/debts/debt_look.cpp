@@ -20,7 +20,7 @@ QString currencyOf(const Debt &debt, const QString &bookCurrency) {
     return own.isEmpty() ? bookCurrency : own;
 }
 
-QString money(const Debt &debt, double amount, const QString &bookCurrency) {
+QString money(const Debt &debt, Cents amount, const QString &bookCurrency) {
     return ::money(amount, currencyOf(debt, bookCurrency));
 }
 

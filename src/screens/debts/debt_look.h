@@ -24,7 +24,7 @@ ColorRole directionRole(const Debt &debt);
 // The debt's own currency, the book's when it has none: a debt in dollars
 // reads in dollars in a book kept in soles.
 QString currencyOf(const Debt &debt, const QString &bookCurrency);
-QString money(const Debt &debt, double amount, const QString &bookCurrency);
+QString money(const Debt &debt, Cents amount, const QString &bookCurrency);
 
 // The book's wall clock now, in the book's zone (zoneId, Session::timeZone()):
 // whether a debt is late or due goes by the book's day, not the computer's.

@@ -40,8 +40,8 @@ public:
 
     QList<Debt> debts() const { return m_debts; }
     QList<Debt> shown() const;
-    double owedToUs() const { return m_owedToUs; }
-    double owedByUs() const { return m_owedByUs; }
+    Cents owedToUs() const { return m_owedToUs; }
+    Cents owedByUs() const { return m_owedByUs; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
     DebtSort sort() const { return m_sort; }
@@ -94,8 +94,8 @@ private:
     mutable SearchTexts m_searchTexts;
     // The first debts on view while a long list's rest is read.
     std::optional<QList<Debt>> m_first;
-    double m_owedToUs = 0;
-    double m_owedByUs = 0;
+    Cents m_owedToUs;
+    Cents m_owedByUs;
     DebtSort m_sort = DebtSort::Recent;
     QString m_direction; // empty: all
     bool m_loading = true;

@@ -339,16 +339,16 @@ void AddTransactionScreen::renderNotices() {
         return;
     const QString book = currencyCode();
     m_foreignCard->setTitle(tr2("Este comprobante está en ", "This receipt is in ") + *m_foreignCurrency);
-    const double foreign = m_foreignAmount.value_or(0);
+    const Cents foreign = m_foreignAmount.value_or(Cents());
     const bool known = m_rate.has_value();
     if (!known)
         m_foreignCard->setText(tr2(
             "No se pudo obtener el tipo de cambio. El monto quedó tal como está impreso; corrígelo tú si hace falta.",
             "The exchange rate could not be fetched. The amount is as printed; change it yourself if it needs it."));
     else
-        m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + QString::number(foreign, 'f', 2) +
-                               QStringLiteral(" × ") + QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
-                               moneyInText(foreign * *m_rate, book));
+        m_foreignCard->setText(*m_foreignCurrency + QLatin1Char(' ') + foreign.fixedText() + QStringLiteral(" × ") +
+                               QString::number(*m_rate, 'f', 3) + QStringLiteral(" = ") +
+                               moneyInText(foreign.converted(*m_rate), book));
     m_recordIn->setVisible(known);
     m_leaveIn->setVisible(known);
     m_recordIn->setText(tr2("Registrar en ", "Record in ") + book);
@@ -584,11 +584,11 @@ void AddTransactionScreen::applyDraft(const MovementDraft &d, const QString &pat
     m_lastReadPath = path;
     m_readFailed = !(d.amount > 0);
     m_foreignCurrency = foreign ? std::optional<QString>(read) : std::nullopt;
-    m_foreignAmount = foreign ? std::optional<double>(d.amount) : std::nullopt;
+    m_foreignAmount = foreign ? std::optional<Cents>(d.amount) : std::nullopt;
     m_rate.reset();
     m_converted = false;
     if (d.amount > 0)
-        m_amount->setText(typedAmountText(d.amount));
+        m_amount->setText(d.amount.fixedText());
     if (!d.description.isEmpty())
         m_description->setText(d.description);
     if (d.paidOn) {
@@ -626,7 +626,7 @@ void AddTransactionScreen::fetchRate(const QString &from, const QString &to) {
         if (self->m_rate && *self->m_rate > 0 && self->m_foreignAmount) {
             self->m_converted = true;
             self->m_filling = true;
-            self->m_amount->setText(typedAmountText(*self->m_foreignAmount * *self->m_rate));
+            self->m_amount->setText(self->m_foreignAmount->converted(*self->m_rate).fixedText());
             self->m_filling = false;
             self->m_unchecked = true;
         }
@@ -639,14 +639,14 @@ void AddTransactionScreen::setConverted(bool converted) {
         return;
     m_converted = converted;
     // The pill's text counts as an edit of the amount: the review is over.
-    m_amount->setText(typedAmountText(converted ? *m_foreignAmount * *m_rate : *m_foreignAmount));
+    m_amount->setText((converted ? m_foreignAmount->converted(*m_rate) : *m_foreignAmount).fixedText());
     render();
 }
 
 void AddTransactionScreen::noteTheOriginal() {
     if (!m_converted || !m_foreignCurrency || !m_foreignAmount)
         return;
-    const QString note = *m_foreignCurrency + QLatin1Char(' ') + QString::number(*m_foreignAmount, 'f', 2);
+    const QString note = *m_foreignCurrency + QLatin1Char(' ') + m_foreignAmount->fixedText();
     const QString text = m_description->text().trimmed();
     if (text.contains(note))
         return;
@@ -670,7 +670,7 @@ void AddTransactionScreen::save() {
         return;
     }
     m_amountError->hide();
-    const double value = centsAmount(*cents);
+    const Cents value(*cents);
     if (!m_unchecked) {
         doSave();
         return;
@@ -700,7 +700,7 @@ void AddTransactionScreen::doSave() {
     noteTheOriginal();
     NewEntry entry;
     entry.type = m_type;
-    entry.amount = centsAmount(typedCents(m_amount->text()).value_or(0));
+    entry.amount = Cents::typed(m_amount->text()).value_or(Cents());
     entry.description = m_description->text().trimmed();
     entry.categoryId = m_categoryId;
     entry.occurredAt = m_date;

@@ -37,7 +37,7 @@ struct AddTransactionArgs {
     std::optional<QString> attachmentPath;
     std::optional<QString> attachmentName;
     std::optional<QString> description;
-    std::optional<double> amount;
+    std::optional<Cents> amount;
     std::optional<QString> categoryName;
     std::optional<qint64> categoryId;
     std::optional<QDateTime> occurredAt; // only its calendar day is used
@@ -139,7 +139,7 @@ private:
     bool m_readFailed = false;
     std::optional<QString> m_lastReadPath;
     std::optional<QString> m_foreignCurrency;
-    std::optional<double> m_foreignAmount;
+    std::optional<Cents> m_foreignAmount;
     std::optional<double> m_rate;
     bool m_converted = false;
     bool m_filling = false;

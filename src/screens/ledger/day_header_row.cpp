@@ -7,11 +7,11 @@
 
 #include <QHBoxLayout>
 
-QString DayHeaderRow::netFor(double net) {
+QString DayHeaderRow::netFor(Cents net) {
     return net >= 0 ? QStringLiteral("+") + money(net) : QString(QChar(0x2212)) + money(-net);
 }
 
-DayHeaderRow::DayHeaderRow(const QString &label, double net, bool upperLine, QWidget *parent) : QWidget(parent) {
+DayHeaderRow::DayHeaderRow(const QString &label, Cents net, bool upperLine, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dayHeader"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

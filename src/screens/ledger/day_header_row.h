@@ -8,11 +8,11 @@ class TextLabel;
 class DayHeaderRow : public QWidget {
     Q_OBJECT
 public:
-    DayHeaderRow(const QString &label, double net, bool upperLine, QWidget *parent = nullptr);
+    DayHeaderRow(const QString &label, Cents net, bool upperLine, QWidget *parent = nullptr);
     QString label() const;
     QString netText() const;
     // "+S/10.00" for 0 or more, "−S/10.00" (minus sign) below.
-    static QString netFor(double net);
+    static QString netFor(Cents net);
 
 private:
     TextLabel *m_label;

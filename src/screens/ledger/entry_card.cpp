@@ -26,7 +26,7 @@ QString EntryCard::titleFor(const Transaction &entry) {
                                          : l.text(QStringLiteral("Gastos"), QStringLiteral("Expense"));
 }
 
-QString EntryCard::signedAmount(TxnType type, double amount) {
+QString EntryCard::signedAmount(TxnType type, Cents amount) {
     return (type == TxnType::Income ? QStringLiteral("+") : QString(QChar(0x2212))) + money(amount);
 }
 

@@ -16,7 +16,7 @@ public:
     // The description, else the category, else "Income"/"Expense".
     static QString titleFor(const Transaction &entry);
     // "+S/12.50" or "−S/12.50" (the minus sign, not a hyphen).
-    static QString signedAmount(TxnType type, double amount);
+    static QString signedAmount(TxnType type, Cents amount);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -1,6 +1,7 @@
 #include "screens/ledger/ledger_rows.h"
 
 #include "core/local_zone.h"
+#include "core/money.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 
@@ -21,7 +22,7 @@ QString LedgerRows::fold(const QString &text) {
 QString LedgerRows::searchText(const Transaction &entry) {
     const QString label = entry.origin && entry.origin->label ? *entry.origin->label : QString();
     return fold(QStringList{entry.description.value_or(QString()), entry.category.value_or(QString()), label,
-                            QString::number(entry.amount, 'f', 2)}
+                            entry.amount.fixedText()}
                     .join(QLatin1Char(' ')));
 }
 
@@ -71,8 +72,8 @@ QString LedgerRows::dayLabel(const QDateTime &instant, const QDate &today) {
 Summary LedgerRows::totals(const Summary &summary, const QList<PendingTransaction> &waiting) {
     if (waiting.isEmpty())
         return summary;
-    double income = 0;
-    double expense = 0;
+    Cents income;
+    Cents expense;
     for (const PendingTransaction &p : waiting)
         (p.type == TxnType::Income ? income : expense) += p.amount;
     Summary out = summary;
@@ -92,7 +93,7 @@ QList<LedgerRow> LedgerRows::build(int waitingCount, const QList<Transaction> &p
             rows.append(LedgerRow(LedgerRow::Kind::Waiting, i));
     }
     const bool byDay = sort == LedgerSort::Recent || sort == LedgerSort::Oldest;
-    QHash<QString, double> nets;
+    QHash<QString, Cents> nets;
     QList<QString> keys;
     if (byDay) {
         keys.reserve(page.size());

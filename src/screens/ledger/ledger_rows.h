@@ -18,13 +18,13 @@ struct LedgerRow {
     LedgerRow() = default;
     // A constructor rather than a braced list: GCC warns of every member a
     // braced list leaves out, defaults or not.
-    explicit LedgerRow(Kind kind, int index = -1, QString label = {}, double net = 0)
+    explicit LedgerRow(Kind kind, int index = -1, QString label = {}, Cents net = {})
         : kind(kind), index(index), label(std::move(label)), net(net) {}
 
     Kind kind = Kind::Entry;
     int index = -1; // into the waiting list or the shown entries
     QString label;  // day label, upper-cased by the caller
-    double net = 0; // a day's income minus expense on the page
+    Cents net;      // a day's income minus expense on the page
 };
 
 // The home screen's list logic, kept free of widgets so it is cheap to run

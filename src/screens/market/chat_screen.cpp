@@ -162,7 +162,7 @@ ChatThread ChatScreen::conversationThread(const Conversation &c) {
     t.title = c.title;
     t.subtitle = conversationSubtitle(c);
     if (t.subtitle.isEmpty() && c.total)
-        t.subtitle = chatOrderFor(QString::number(*c.total, 'f', 2));
+        t.subtitle = chatOrderFor(c.total->fixedText());
     t.mineIsCustomer = c.kind == u"purchase";
     if (c.kind == u"purchase") {
         t.emptyText = chatPurchaseEmpty();

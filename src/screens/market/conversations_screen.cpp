@@ -95,7 +95,7 @@ QList<Conversation> ConversationsScreen::matching(const QList<Conversation> &con
         break;
     case InboxSort::Highest:
         std::stable_sort(out.begin(), out.end(), [](const Conversation &a, const Conversation &b) {
-            return a.total.value_or(0) > b.total.value_or(0);
+            return a.total.value_or(Cents()) > b.total.value_or(Cents());
         });
         break;
     }

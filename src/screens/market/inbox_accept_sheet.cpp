@@ -16,11 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-std::optional<double> InboxAcceptSheet::amountOf(const QString &text) {
-    const std::optional<qint64> cents = typedCents(text);
+std::optional<Cents> InboxAcceptSheet::amountOf(const QString &text) {
+    const std::optional<Cents> cents = Cents::typed(text);
     if (!cents || *cents <= 0)
         return std::nullopt;
-    return centsAmount(*cents);
+    return cents;
 }
 
 QString InboxAcceptSheet::foreignCurrency(const InboxDocument &document, const QString &bookCode) {
@@ -86,8 +86,8 @@ void InboxAcceptSheet::setupFields(const InboxDocument &document, const QString 
     m_amount->setPrefix(currencySymbol(bookCode) + QLatin1Char(' '));
     m_amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_amount, &TextField::textChanged, m_amount, [this] { m_amount->setError({}); });
-    const double amount = document.amount.value_or(0);
-    m_amount->setText(amount > 0 ? QString::number(amount, 'f', 2) : QString());
+    const Cents amount = document.amount.value_or(Cents());
+    m_amount->setText(amount > 0 ? amount.fixedText() : QString());
     column->addWidget(m_amount);
 
     m_description = new TextField(tr2("Descripción", "Description"), this);
@@ -107,7 +107,7 @@ void InboxAcceptSheet::setupFields(const InboxDocument &document, const QString 
 }
 
 void InboxAcceptSheet::confirm() {
-    const std::optional<double> amount = amountOf(m_amount->text());
+    const std::optional<Cents> amount = amountOf(m_amount->text());
     if (!amount) {
         m_amount->setError(isUnreadableMoney(m_amount->text()) ? AppLocalizations::current().unreadableAmount()
                                                                : tr2("Ingresa un monto", "Enter an amount"));

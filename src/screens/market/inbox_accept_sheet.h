@@ -24,7 +24,7 @@ class InboxAcceptSheet : public QWidget {
 public:
     struct Confirmed {
         TxnType type = TxnType::Expense;
-        double amount = 0;
+        Cents amount;
         QString description; // trimmed, may be empty
     };
 
@@ -37,7 +37,7 @@ public:
                      std::function<void(std::optional<Confirmed>)> done);
 
     // The amount typed: trimmed, every "," a "."; a finite number above zero, else nothing.
-    static std::optional<double> amountOf(const QString &text);
+    static std::optional<Cents> amountOf(const QString &text);
     // The invoice's currency when it is not the book's (an exact comparison
     // with the book's code in upper case), else empty.
     static QString foreignCurrency(const InboxDocument &document, const QString &bookCode);

@@ -43,8 +43,6 @@ namespace {
 constexpr int kInboxPreviewHeight = 140;
 constexpr int kInboxPreviewRadius = Metrics::kRadius12;
 
-QString inboxTwoDecimals(double amount) { return QString::number(amount, 'f', 2); }
-
 } // namespace
 
 HomeRoutes::Opener InboxScreen::homeOpener(ApiService &api, Session &session) {
@@ -71,10 +69,10 @@ QString InboxScreen::headingOf(const InboxDocument &document) {
 }
 
 QString InboxScreen::shownAmount(const InboxDocument &document, const QString &bookCode) {
-    const double amount = document.amount.value_or(0);
+    const Cents amount = document.amount.value_or(Cents());
     const QString currency = document.currency.value_or(QString());
     if (!currency.isEmpty() && currency != bookCode.toUpper())
-        return currency + QLatin1Char(' ') + inboxTwoDecimals(amount);
+        return currency + QLatin1Char(' ') + amount.fixedText();
     return money(amount, bookCode);
 }
 
@@ -247,7 +245,7 @@ QWidget *InboxScreen::card(const InboxDocument &document, QWidget *parent) {
 
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace8);
-    const double amount = document.amount.value_or(0);
+    const Cents amount = document.amount.value_or(Cents());
     const QString bookCode = m_session.currencyCode();
     TextLabel *figure = nullptr;
     if (amount > 0) {
@@ -360,7 +358,7 @@ QWidget *InboxScreen::settledRow(const InboxDocument &document, QWidget *parent)
                                  ColorRole::Text, line);
     title->setObjectName(QStringLiteral("inboxSettledTitle"));
     row->addWidget(title, 1);
-    if (document.amount.value_or(0) > 0) {
+    if (document.amount.value_or(Cents()) > 0) {
         auto *amount = new TextLabel(shownAmount(document, m_session.currencyCode()), TextStyle::Body, ColorRole::Muted,
                                      line);
         amount->setObjectName(QStringLiteral("inboxSettledAmount"));
@@ -397,8 +395,8 @@ void InboxScreen::accept(const InboxDocument &document) {
                            });
 }
 
-void InboxScreen::record(qint64 id, TxnType type, double amount, const QString &description) {
-    const QByteArray content = txnTypeToApi(type).toUtf8() + '\n' + QByteArray::number(amount, 'f', 2) + '\n' +
+void InboxScreen::record(qint64 id, TxnType type, Cents amount, const QString &description) {
+    const QByteArray content = txnTypeToApi(type).toUtf8() + '\n' + amount.fixedText().toUtf8() + '\n' +
                                description.toUtf8();
     const QString key = m_acceptKeys[id].forContent(content);
     QPointer<InboxScreen> self(this);

@@ -72,7 +72,7 @@ private:
     QWidget *card(const InboxDocument &document, QWidget *parent);
     QWidget *preview(const InboxDocument &document, QWidget *parent);
     QWidget *settledRow(const InboxDocument &document, QWidget *parent);
-    void record(qint64 id, TxnType type, double amount, const QString &description);
+    void record(qint64 id, TxnType type, Cents amount, const QString &description);
     void copyAddress();
 
     ApiService &m_api;

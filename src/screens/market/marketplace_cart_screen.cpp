@@ -151,11 +151,8 @@ MarketplaceCartScreen::MarketplaceCartScreen(ApiService &api, Session &session, 
     render();
 }
 
-double MarketplaceCartScreen::total() const {
-    double sum = 0;
-    for (const CartLine &line : m_lines)
-        sum += line.total();
-    return sum;
+Cents MarketplaceCartScreen::total() const {
+    return Cents::sum(m_lines, [](const CartLine &line) { return line.total(); });
 }
 
 void MarketplaceCartScreen::setupLines() {
@@ -302,7 +299,7 @@ QWidget *MarketplaceCartScreen::lineRow(int index, QWidget *parent) {
     auto *name = new TextLabel(line.label(), TextStyle::BodyStrong, ColorRole::Text, card);
     name->setWordWrap(true);
     texts->addWidget(name);
-    const double unit = line.variant ? line.variant->price : line.item.price;
+    const Cents unit = line.variant ? line.variant->price : line.item.price;
     texts->addWidget(new TextLabel(money(unit, m_catalogue.currency), TextStyle::Small, ColorRole::Muted, card));
     row->addLayout(texts, 1);
     auto *minus = new IconButton(line.quantity == 1 ? QStringLiteral("delete") : QStringLiteral("remove"),

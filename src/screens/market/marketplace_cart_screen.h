@@ -47,7 +47,7 @@ public:
     static qint64 stockLimit(const CartLine &line);
 
     const QList<CartLine> &lines() const { return m_lines; }
-    double total() const;
+    Cents total() const;
     std::optional<QString> error() const { return m_error; }
     bool isBusy() const { return m_busy; }
 

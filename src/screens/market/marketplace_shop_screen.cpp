@@ -179,11 +179,8 @@ int MarketplaceShopScreen::cartCount() const {
     return count;
 }
 
-double MarketplaceShopScreen::cartTotal() const {
-    double total = 0;
-    for (const CartLine &line : m_cart)
-        total += line.total();
-    return total;
+Cents MarketplaceShopScreen::cartTotal() const {
+    return Cents::sum(m_cart, [](const CartLine &line) { return line.total(); });
 }
 
 void MarketplaceShopScreen::setupHeader() {

@@ -38,7 +38,7 @@ public:
     const std::optional<MarketplaceCatalog> &catalogue() const { return m_catalogue; }
     const QList<CartLine> &cart() const { return m_cart; }
     int cartCount() const;
-    double cartTotal() const;
+    Cents cartTotal() const;
 
     // A loud load gives the list to the spinner; a quiet one keeps it.
     void load(bool quiet = false);

@@ -157,14 +157,14 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
         const std::optional<qint64> c = typedCents(cost->edit()->text());
         const double m = typedNumber(margin->edit()->text());
         if (c && *c > 0 && (!needMargin || m > 0))
-            sale->edit()->setText(typedAmountText(centsAmount(*c) * (1 + m / 100)));
+            sale->edit()->setText(typedAmountText(CatalogueAiScreen::withMargin(Cents(*c), m)));
     };
     QObject::connect(margin->edit(), &QLineEdit::textEdited, dialog, [saleFromMargin] { saleFromMargin(false); });
     QObject::connect(cost->edit(), &QLineEdit::textEdited, dialog, [saleFromMargin] { saleFromMargin(true); });
     QObject::connect(sale->edit(), &QLineEdit::textEdited, dialog, [cost, margin, sale] {
         const std::optional<qint64> c = typedCents(cost->edit()->text());
         const std::optional<qint64> p = typedCents(sale->edit()->text());
-        margin->edit()->setText(c && p ? CatalogueAiScreen::marginOf(centsAmount(*p), centsAmount(*c)) : QString());
+        margin->edit()->setText(c && p ? CatalogueAiScreen::marginOf(Cents(*p), Cents(*c)) : QString());
     });
     // Both prices read as amounts (a blank one keeps the row's), or the dialog stays with its errors.
     auto answer = [dialog, cost, sale] {
@@ -227,15 +227,13 @@ public:
 
 // ---- Numbers ------------------------------------------------------------------
 
-double CatalogueAiScreen::withMargin(double cost, double margin) {
-    // Written and read back: the price keeps whole cents, halves going up.
-    return QString::number(cost * (1 + margin / 100), 'f', 2).toDouble();
-}
+Cents CatalogueAiScreen::withMargin(Cents cost, double margin) { return cost + cost.percent(margin); }
 
-QString CatalogueAiScreen::marginOf(double price, double cost) {
+QString CatalogueAiScreen::marginOf(Cents price, Cents cost) {
     if (!(cost > 0))
         return QString();
-    return QString::number((price - cost) / cost * 100, 'f', 0);
+    // A ratio of two amounts: a percent, no longer money.
+    return QString::number(double((price - cost).hundredths()) / double(cost.hundredths()) * 100, 'f', 0);
 }
 
 double CatalogueAiScreen::parseNumber(const QString &text, double fallback) {
@@ -654,8 +652,8 @@ void CatalogueAiScreen::editPrices(int index) {
         Row &row = (*self->m_rows)[index];
         const std::optional<qint64> price = typedCents(texts.at(1));
         const std::optional<qint64> cost = typedCents(texts.at(0));
-        row.price = price ? centsAmount(*price) : row.price;
-        row.cost = cost ? centsAmount(*cost) : row.cost;
+        row.price = price ? Cents(*price) : row.price;
+        row.cost = cost ? Cents(*cost) : row.cost;
         self->render();
     });
 }

@@ -33,8 +33,8 @@ public:
     struct Row {
         ProductDraft draft;
         bool ticked = true;
-        double price = 0;
-        double cost = 0;
+        Cents price;
+        Cents cost;
     };
 
     // Pushes the screen; done(true) once products were added.
@@ -42,10 +42,11 @@ public:
 
     CatalogueAiScreen(ApiService &api, Session &session, QWidget *parent = nullptr);
 
-    // cost marked up by margin per cent, kept to whole cents.
-    static double withMargin(double cost, double margin);
+    // cost marked up by margin per cent, the markup rounded to the cent as
+    // any share of an amount is.
+    static Cents withMargin(Cents cost, double margin);
     // The markup of price over cost, whole per cent; empty without a cost above 0.
-    static QString marginOf(double price, double cost);
+    static QString marginOf(Cents price, Cents cost);
     // A typed number (commas are points), or fallback when it does not read.
     static double parseNumber(const QString &text, double fallback);
 

@@ -54,7 +54,7 @@ std::optional<qint64> wholeNumber(const QString &text) {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-QString money2(const std::optional<double> &amount) { return amount ? typedAmountText(*amount) : QString(); }
+QString money2(const std::optional<Cents> &amount) { return amount ? typedAmountText(*amount) : QString(); }
 
 } // namespace
 
@@ -484,7 +484,7 @@ void ProductEditor::draft() {
             fillText(self->m_name, d->name);
             fillText(self->m_sku, d->sku);
             fillText(self->m_description, d->description);
-            auto fillAmount = [](TextField *f, double amount) {
+            auto fillAmount = [](TextField *f, Cents amount) {
                 if (f->text().trimmed().isEmpty() && amount > 0)
                     f->setText(typedAmountText(amount));
             };
@@ -540,11 +540,11 @@ ProductForm ProductEditor::form() const {
     f.taxable = m_taxable;
     if (m_hasPack) {
         f.packSize = wholeNumber(m_packSize->text());
-        f.packPrice = centsAmount(typedCents(m_packPrice->text()).value_or(0));
+        f.packPrice = Cents::typed(m_packPrice->text()).value_or(Cents());
         f.packLabel = orNone(m_packLabel->trimmedText());
     }
-    f.salePrice = centsAmount(typedCents(m_sale->text()).value_or(0));
-    f.costPrice = centsAmount(typedCents(m_cost->text()).value_or(0));
+    f.salePrice = Cents::typed(m_sale->text()).value_or(Cents());
+    f.costPrice = Cents::typed(m_cost->text()).value_or(Cents());
     f.stockQty = wholeNumber(m_stock->text()).value_or(0);
     return f;
 }

@@ -135,9 +135,9 @@ QList<ProductVariantsScreen::Combo> ProductVariantsScreen::combos(const QStringL
     return out;
 }
 
-std::optional<double> ProductVariantsScreen::ownPriceOf(const QString &typed) {
-    const std::optional<qint64> cents = typedCents(typed);
-    return cents && *cents > 0 ? std::optional<double>(centsAmount(*cents)) : std::nullopt;
+std::optional<Cents> ProductVariantsScreen::ownPriceOf(const QString &typed) {
+    const std::optional<Cents> cents = Cents::typed(typed);
+    return cents && *cents > 0 ? cents : std::nullopt;
 }
 
 ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &product, QWidget *parent)
@@ -271,7 +271,7 @@ void ProductVariantsScreen::removeValue(bool colour, const QString &value) {
 }
 
 void ProductVariantsScreen::setOwnPrice(const Combo &combo, const QString &typed) {
-    const std::optional<double> price = ownPriceOf(typed);
+    const std::optional<Cents> price = ownPriceOf(typed);
     store(combo, price ? rowFor(combo).copyWith(price) : rowFor(combo).copyWith(std::nullopt, true));
     render();
 }

@@ -44,7 +44,7 @@ public:
     // Colour first: every size of the first colour, then of the next.
     static QList<Combo> combos(const QStringList &colours, const QStringList &sizes);
     // A typed own price: a number above 0, else none (which clears it).
-    static std::optional<double> ownPriceOf(const QString &typed);
+    static std::optional<Cents> ownPriceOf(const QString &typed);
 
     const QStringList &colours() const { return m_colours; }
     const QStringList &sizes() const { return m_sizes; }

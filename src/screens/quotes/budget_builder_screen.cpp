@@ -406,7 +406,7 @@ void BudgetBuilderScreen::goBack() {
 
 bool BudgetBuilderScreen::worthAsking() const {
     const bool named = !m_nameSection->name().isEmpty() || !m_lines->serviceLabel().isEmpty();
-    return named || budget_figures::saleOf(lines(ListKind::Items)) > 0 ||
+    return named || budget_figures::saleOf(lines(ListKind::Items)).isPositive() ||
            !budget_figures::filled(lines(ListKind::Expenses)).isEmpty();
 }
 

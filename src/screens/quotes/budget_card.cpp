@@ -162,7 +162,7 @@ QWidget *BudgetCard::figuresRow() {
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Metrics::kSpace8);
-    auto figure = [&](const QString &label, double amount, ColorRole role, bool big, const QString &name) {
+    auto figure = [&](const QString &label, Cents amount, ColorRole role, bool big, const QString &name) {
         auto *box = new QVBoxLayout;
         box->setSpacing(Metrics::kTextGap);
         box->addWidget(new TextLabel(label, TextStyle::Caption, ColorRole::Muted, row));

@@ -10,7 +10,7 @@
 
 namespace budget_figures {
 
-double amount(QStringView text) { return centsAmount(typedCents(text).value_or(0)); }
+Cents amount(QStringView text) { return Cents::typed(text).value_or(Cents()); }
 
 qint64 parseQty(QStringView text) {
     bool ok = false;
@@ -18,47 +18,35 @@ qint64 parseQty(QStringView text) {
     return ok && n > 0 ? n : 1;
 }
 
-double lineTotal(const Line &line) { return amount(line.cost) * double(parseQty(line.qty)); }
+Cents lineTotal(const Line &line) { return amount(line.cost) * parseQty(line.qty); }
 
-double lineSale(const Line &line) { return amount(line.price) * double(parseQty(line.qty)); }
+Cents lineSale(const Line &line) { return amount(line.price) * parseQty(line.qty); }
 
-double lineMargin(const Line &line) { return lineSale(line) - lineTotal(line); }
+Cents lineMargin(const Line &line) { return lineSale(line) - lineTotal(line); }
 
-double costOf(const QList<Line> &lines) {
-    double sum = 0;
-    for (const Line &line : lines)
-        sum += lineTotal(line);
-    return sum;
-}
+Cents costOf(const QList<Line> &lines) { return Cents::sum(lines, lineTotal); }
 
-double saleOf(const QList<Line> &lines) {
-    double sum = 0;
-    for (const Line &line : lines)
-        sum += lineSale(line);
-    return sum;
-}
+Cents saleOf(const QList<Line> &lines) { return Cents::sum(lines, lineSale); }
 
-double costLinesTotal(const QList<Line> &expenses) {
-    double sum = 0;
-    for (const Line &line : expenses) {
-        const double sale = lineSale(line);
-        sum += sale > 0 ? sale : lineTotal(line);
-    }
-    return sum;
+Cents costLinesTotal(const QList<Line> &expenses) {
+    return Cents::sum(expenses, [](const Line &line) {
+        const Cents sale = lineSale(line);
+        return sale.isPositive() ? sale : lineTotal(line);
+    });
 }
 
 Totals totals(const QList<Line> &items, const QList<Line> &extras, const QList<Line> &expenses, bool chargeExpenses) {
     Totals t;
     t.servicePrice = saleOf(items);
     t.extrasPrice = saleOf(extras);
-    t.quoteTotal = t.servicePrice + t.extrasPrice + (chargeExpenses ? costLinesTotal(expenses) : 0.0);
+    t.quoteTotal = t.servicePrice + t.extrasPrice + (chargeExpenses ? costLinesTotal(expenses) : Cents());
     t.expenseTotal = costOf(items) + costOf(extras) + costOf(expenses);
     t.earnings = t.quoteTotal - t.expenseTotal;
     return t;
 }
 
 bool isFilled(const Line &line) {
-    return !line.label.trimmed().isEmpty() && (amount(line.cost) > 0 || amount(line.price) > 0);
+    return !line.label.trimmed().isEmpty() && (amount(line.cost).isPositive() || amount(line.price).isPositive());
 }
 
 QList<Line> filled(const QList<Line> &lines) {
@@ -70,13 +58,13 @@ QList<Line> filled(const QList<Line> &lines) {
 }
 
 bool isUnnamed(const Line &line) {
-    return line.label.trimmed().isEmpty() && (amount(line.cost) > 0 || amount(line.price) > 0);
+    return line.label.trimmed().isEmpty() && (amount(line.cost).isPositive() || amount(line.price).isPositive());
 }
 
 bool hasIncompleteExpense(const QList<Line> &expenses) {
     for (const Line &line : expenses) {
         const bool named = !line.label.trimmed().isEmpty();
-        const bool costed = amount(line.cost) > 0;
+        const bool costed = amount(line.cost).isPositive();
         if (named != costed)
             return true;
     }
@@ -96,13 +84,13 @@ BudgetItem lineToItem(const Line &line, const QString &kind) {
 std::optional<QString> repriced(QStringView cost, QStringView marginText) {
     if (marginText.trimmed().isEmpty())
         return std::nullopt;
-    const double c = amount(cost);
-    if (!(c > 0))
+    const Cents c = amount(cost);
+    if (!c.isPositive())
         return std::nullopt;
-    return moneyText(c * (1 + typedNumber(marginText) / 100));
+    return moneyText(c + c.percent(typedNumber(marginText)));
 }
 
-QString moneyText(double amount) { return QString::number(amount, 'f', 2); }
+QString moneyText(Cents amount) { return amount.fixedText(); }
 
 QString trimZeros(double value) {
     if (std::isfinite(value) && value == std::floor(value))

@@ -10,8 +10,7 @@
 #include <optional>
 
 // What the quote builder works out on the device from the texts of its
-// lines: every figure is a sum in list order with no cut to cents, so the
-// preview matches what the server works out from the same lines.
+// lines, in exact cents as the server works them out from the same lines.
 namespace budget_figures {
 
 // One editable line as typed: concept, unit cost, unit price and quantity.
@@ -25,24 +24,24 @@ struct Line {
 // A line's typed cost or price by the money rule (core/typed_money.h); 0
 // while blank or while it is no amount (its field then shows the error and a
 // save stops at it).
-double amount(QStringView text);
+Cents amount(QStringView text);
 // A whole number above 0, else 1 (blank, zero, negative and fractions too).
 qint64 parseQty(QStringView text);
 
-double lineTotal(const Line &line);
-double lineSale(const Line &line);
-double lineMargin(const Line &line);
-double costOf(const QList<Line> &lines);
-double saleOf(const QList<Line> &lines);
+Cents lineTotal(const Line &line);
+Cents lineSale(const Line &line);
+Cents lineMargin(const Line &line);
+Cents costOf(const QList<Line> &lines);
+Cents saleOf(const QList<Line> &lines);
 // Costs lines billed to the customer: each at its price, else at its cost.
-double costLinesTotal(const QList<Line> &expenses);
+Cents costLinesTotal(const QList<Line> &expenses);
 
 struct Totals {
-    double servicePrice = 0;
-    double extrasPrice = 0;
-    double quoteTotal = 0;
-    double expenseTotal = 0;
-    double earnings = 0;
+    Cents servicePrice;
+    Cents extrasPrice;
+    Cents quoteTotal;
+    Cents expenseTotal;
+    Cents earnings;
 };
 Totals totals(const QList<Line> &items, const QList<Line> &extras, const QList<Line> &expenses, bool chargeExpenses);
 
@@ -61,8 +60,8 @@ BudgetItem lineToItem(const Line &line, const QString &kind);
 // blank or the cost is not above 0 (the price is then left alone).
 std::optional<QString> repriced(QStringView cost, QStringView marginText);
 
-// A money text for a field: two decimals, an exact half away from zero.
-QString moneyText(double amount);
+// A money text for a field: two decimals.
+QString moneyText(Cents amount);
 // No decimals for a whole number, else two: 30, 12.50, 33.33.
 QString trimZeros(double value);
 // The shortest decimal that reads back as the rate, a whole one with ".0".

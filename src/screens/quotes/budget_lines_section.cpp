@@ -132,7 +132,7 @@ QString BudgetLinesSection::serviceLabel() const { return m_serviceLabel->trimme
 
 QString BudgetLinesSection::marginText() const { return m_margin->text(); }
 
-QString BudgetLinesSection::m(double amount) const { return money(amount, m_draft.currency); }
+QString BudgetLinesSection::m(Cents amount) const { return money(amount, m_draft.currency); }
 
 void BudgetLinesSection::setupService() {
     QVBoxLayout *column = nullptr;
@@ -312,13 +312,13 @@ void BudgetLinesSection::renderRows() {
         for (int i = 0; i < rows.size(); ++i) {
             BudgetLineRow *row = rows.at(i);
             const budget_figures::Line line = row->texts();
-            const double cost = budget_figures::lineTotal(line);
-            const double sale = budget_figures::lineSale(line);
+            const Cents cost = budget_figures::lineTotal(line);
+            const Cents sale = budget_figures::lineSale(line);
             QString footer;
-            if (cost > 0 || sale > 0) {
-                if (!(sale > 0))
+            if (cost.isPositive() || sale.isPositive()) {
+                if (!sale.isPositive())
                     footer = tr2(QStringLiteral("Cuesta"), QStringLiteral("Costs")) + QStringLiteral("  ") + m(cost);
-                else if (!(cost > 0))
+                else if (!cost.isPositive())
                     footer = tr2(QStringLiteral("Cobras"), QStringLiteral("Charged")) + QStringLiteral("  ") + m(sale);
                 else
                     footer = tr2(QStringLiteral("Cuesta"), QStringLiteral("Costs")) + QLatin1Char(' ') + m(cost) +
@@ -331,22 +331,23 @@ void BudgetLinesSection::renderRows() {
             row->setConcept(look.conceptLabel, look.hint);
             row->setCurrency(m_draft.currency);
             row->setPriceShown(look.prices);
-            row->setFooter(footer, budget_figures::lineMargin(line) < 0, posted, m_draft.busy);
+            row->setFooter(footer, budget_figures::lineMargin(line).isNegative(), posted, m_draft.busy);
         }
     }
 }
 
 void BudgetLinesSection::renderBands() {
     const bool product = m_draft.isProduct();
-    auto band = [this](TotalBand *target, const QString &label, double cost, double sale) {
-        const double margin = sale - cost;
+    auto band = [this](TotalBand *target, const QString &label, Cents cost, Cents sale) {
+        const Cents margin = sale - cost;
         QString detail;
-        if (cost > 0)
+        if (cost.isPositive())
             detail = tr2(QStringLiteral("Cuesta"), QStringLiteral("Costs")) + QLatin1Char(' ') + m(cost) +
                      QStringLiteral("  ·  ") + tr2(QStringLiteral("Margen"), QStringLiteral("Margin")) +
                      QLatin1Char(' ') + m(margin) + QStringLiteral(" (") +
-                     budget_figures::trimZeros(margin / cost * 100) + QStringLiteral("%)");
-        target->show(label, m(sale), detail, margin < 0);
+                     budget_figures::trimZeros(double(margin.hundredths()) / double(cost.hundredths()) * 100) +
+                     QStringLiteral("%)");
+        target->show(label, m(sale), detail, margin.isNegative());
     };
     const QList<budget_figures::Line> items = lines(List::Items);
     const QList<budget_figures::Line> extras = lines(List::Extras);
@@ -412,8 +413,8 @@ void BudgetLinesSection::fill(const Budget &b) {
         clear(list);
     for (const BudgetItem &item : b.items) {
         const List list = item.isItem() ? List::Items : item.isExtra() ? List::Extras : List::Expenses;
-        add(list)->setTexts({item.label, item.amount > 0 ? budget_figures::moneyText(item.amount) : QString(),
-                             item.price > 0 ? budget_figures::moneyText(item.price) : QString(),
+        add(list)->setTexts({item.label, item.amount.isPositive() ? budget_figures::moneyText(item.amount) : QString(),
+                             item.price.isPositive() ? budget_figures::moneyText(item.price) : QString(),
                              QString::number(item.quantity)});
     }
     // A quote still open always offers a line to write in.
@@ -426,13 +427,13 @@ void BudgetLinesSection::takeDraft(const BudgetDraft &d) {
         m_serviceLabel->setText(d.serviceLabel.trimmed());
     for (List list : {List::Items, List::Extras, List::Expenses})
         clear(list);
-    auto amount = [](double value) { return value > 0 ? budget_figures::moneyText(value) : QString(); };
+    auto amount = [](Cents value) { return value.isPositive() ? budget_figures::moneyText(value) : QString(); };
     for (const BudgetDraftLine &line : d.items) {
         const List list = line.kind == u"item" ? List::Items : line.kind == u"extra" ? List::Extras : List::Expenses;
         add(list)->setTexts({line.label, amount(line.amount), amount(line.price),
                              QString::number(line.quantity > 0 ? line.quantity : 1)});
     }
-    if (m_items.isEmpty() && d.serviceAmount > 0) {
+    if (m_items.isEmpty() && d.serviceAmount.isPositive()) {
         const QString label = d.serviceLabel.trimmed().isEmpty() ? d.name.trimmed() : d.serviceLabel.trimmed();
         add(List::Items)->setTexts({label, QString(), budget_figures::moneyText(d.serviceAmount), QStringLiteral("1")});
     }

@@ -86,7 +86,7 @@ private:
     void reprice(List list, BudgetLineRow *row);
     void renderRows();
     void renderBands();
-    QString m(double amount) const;
+    QString m(Cents amount) const;
 
     const BudgetPageDraft &m_draft;
     QWidget *m_parent;

@@ -76,7 +76,7 @@ BudgetPaymentPanel::BudgetPaymentPanel(ApiService &api, const std::optional<QStr
 
 std::optional<QString> BudgetPaymentPanel::reportedLabel() const { return m_rows.isEmpty() ? std::nullopt : m_label; }
 
-void BudgetPaymentPanel::setTotal(double total, const QString &currency) {
+void BudgetPaymentPanel::setTotal(Cents total, const QString &currency) {
     m_total = total;
     m_currency = currency;
     renderCards();
@@ -455,6 +455,11 @@ void BudgetPaymentPanel::renderCards() {
     if (m_cards.size() != m_rows.size() || m_cardsCustom != m_custom)
         rebuildCards();
     const bool on = isEnabled();
+    // Each share as the server cuts the plan: the last one takes what is left.
+    QList<double> percents;
+    for (const PaymentInstalment &share : m_rows)
+        percents.append(share.percent);
+    const QList<Cents> amounts = m_total.shares(percents);
     for (int i = 0; i < m_cards.size(); ++i) {
         const ShareCard &c = m_cards[i];
         const PaymentInstalment &share = m_rows[i];
@@ -468,7 +473,7 @@ void BudgetPaymentPanel::renderCards() {
             c.remove->setVisible(m_rows.size() >= 2);
             c.remove->setToolTip(tr2(QStringLiteral("Quitar cuota"), QStringLiteral("Remove instalment")));
         }
-        c.amount->setText(money(m_total * share.percent / 100, m_currency));
+        c.amount->setText(money(amounts.value(i), m_currency));
         c.date->setValue(share.dueDate ? DateText::date(share.dueDate->date()) : QString(),
                          tr2(QStringLiteral("Elegir fecha"), QStringLiteral("Pick a date")));
     }

@@ -36,7 +36,7 @@ public:
                        const QList<PaymentInstalment> &instalments, QWidget *parent = nullptr);
 
     // Read at every redraw: share amounts follow the quote live.
-    void setTotal(double total, const QString &currency);
+    void setTotal(Cents total, const QString &currency);
 
     std::optional<QString> label() const { return m_label; }
     const QList<PaymentInstalment> &instalments() const { return m_rows; }
@@ -107,7 +107,7 @@ private:
     QList<PaymentInstalment> m_rows;
     QList<PaymentTerm> m_savedTerms;
     bool m_custom = false;
-    double m_total = 0;
+    Cents m_total;
     QString m_currency;
 
     CallHandle m_loadCall;

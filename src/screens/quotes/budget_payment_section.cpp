@@ -14,7 +14,7 @@ BudgetPaymentSection::BudgetPaymentSection(ApiService &api, const BudgetPageDraf
     budget_form::panel(parent, sections, ColorRole::Primary, &m_title, &m_caption, &m_slot);
 }
 
-void BudgetPaymentSection::showPanel(double total) {
+void BudgetPaymentSection::showPanel(Cents total) {
     if (m_panel)
         return;
     m_panel = new BudgetPaymentPanel(m_api, m_draft.paymentTermsLabel, m_draft.paymentInstalments, m_parent);
@@ -33,7 +33,7 @@ void BudgetPaymentSection::retranslate() {
                            QStringLiteral("How the quote gets paid. It appears on the contract the customer signs.")));
 }
 
-void BudgetPaymentSection::render(double total) {
+void BudgetPaymentSection::render(Cents total) {
     if (m_panel)
         m_panel->setTotal(total, m_draft.currency);
 }

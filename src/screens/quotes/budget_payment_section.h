@@ -25,11 +25,11 @@ public:
     // The editor, once the quote it edits is there.
     BudgetPaymentPanel *panel() const { return m_panel; }
     // The editor reads the draft's plan once, so it comes only when the quote is there.
-    void showPanel(double total);
+    void showPanel(Cents total);
 
     void retranslate();
     // The shares' amounts follow the total and the currency as they change.
-    void render(double total);
+    void render(Cents total);
 
 signals:
     void planChanged(const std::optional<QString> &label, const QList<PaymentInstalment> &instalments);

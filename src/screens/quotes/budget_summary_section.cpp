@@ -80,9 +80,9 @@ using budget_summary_section::SummaryCard;
 
 namespace {
 // A negative total in light red: white would read as money in hand.
-void showSummaryTotal(TextLabel *label, double amount, const QString &text) {
+void showSummaryTotal(TextLabel *label, Cents amount, const QString &text) {
     label->setText(text);
-    label->setColorRole(amount < 0 ? ColorRole::DangerTint : ColorRole::OnPrimary);
+    label->setColorRole(amount.isNegative() ? ColorRole::DangerTint : ColorRole::OnPrimary);
 }
 } // namespace
 
@@ -122,9 +122,9 @@ void BudgetSummarySection::retranslate() {
 }
 
 void BudgetSummarySection::render(const budget_figures::Totals &t) {
-    auto m = [this](double amount) { return money(amount, m_draft.currency); };
+    auto m = [this](Cents amount) { return money(amount, m_draft.currency); };
     budget_summary_section::SummaryLabels &s = m_card->labels;
-    const bool split = t.extrasPrice > 0;
+    const bool split = t.extrasPrice.isPositive();
     s.serviceRow->setVisible(split);
     s.extrasRow->setVisible(split);
     s.extrasDivider->setVisible(split);
@@ -133,7 +133,7 @@ void BudgetSummarySection::render(const budget_figures::Totals &t) {
     showSummaryTotal(s.total, t.quoteTotal, m(t.quoteTotal));
     s.inBooks->setVisible(m_draft.isForeign());
     s.inBooks->setText(tr2(QStringLiteral("En tu libro: "), QStringLiteral("In your books: ")) +
-                       money(t.quoteTotal * budget_figures::rate(m_draft.rateText), m_draft.homeCurrency));
+                       money(t.quoteTotal.converted(budget_figures::rate(m_draft.rateText)), m_draft.homeCurrency));
     showSummaryTotal(s.leftTotal, t.quoteTotal, m(t.quoteTotal));
     s.cost->setText(m(-t.expenseTotal));
     showSummaryTotal(s.earnings, t.earnings, m(t.earnings));

@@ -107,7 +107,7 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     });
 }
 
-double EditTemplateSheet::parsedPrice() const { return centsAmount(typedCents(m_price->text()).value_or(0)); }
+Cents EditTemplateSheet::parsedPrice() const { return Cents::typed(m_price->text()).value_or(Cents()); }
 
 bool EditTemplateSheet::isValid() const { return !m_name->trimmedText().isEmpty() && parsedPrice() > 0; }
 

@@ -32,7 +32,7 @@ public:
     bool isSaving() const { return m_saving; }
     bool isPhotoBusy() const { return m_photoBusy; }
     // The typed price by the money rule; 0 while blank or no amount.
-    double parsedPrice() const;
+    Cents parsedPrice() const;
     bool isValid() const;
 
     void save();

@@ -14,168 +14,101 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "screens/sales/sale_choice_sheet.h"
+#include "screens/sales/sale_header_section.h"
 #include "screens/sales/sales_screen.h"
 #include "shell/sale_customer_sheet.h"
-#include "ui/kit/card_grid.h"
-#include "ui/kit/list_page_body.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <QCoreApplication>
-#include <QCursor>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-// How often the counter looks whether the pointer left the row it added from.
-constexpr int kStayCheckMs = 100;
-} // namespace
 
-// ---- Cart -------------------------------------------------------------------------
-
-qint64 SaleScreen::inCart(const Product &product) const {
-    qint64 n = 0;
-    for (const SaleLine &l : m_cart)
-        if (l.product.id == product.id)
-            n += l.quantity;
-    return n;
-}
-
-void SaleScreen::add(const Product &product) {
-    QPointer<SaleScreen> self(this);
-    auto withPack = [self, product](bool asPack) {
-        if (!self)
-            return;
-        if (!product.hasVariants()) {
-            self->addLine(product, std::nullopt, asPack);
-            return;
-        }
-        self->pickVariant(product, [self, product, asPack](const ProductVariant &variant) {
-            if (self)
-                self->addLine(product, variant, asPack);
-        });
-    };
-    if (product.packSize.value_or(0) >= 2)
-        pickPackOrUnit(product, withPack);
-    else
-        withPack(false);
-}
-
-// ---- Adding from a row ------------------------------------------------------------
-
-QWidget *SaleScreen::catalogueRowOf(qint64 productId) const {
-    return m_grid->findChild<QWidget *>(QStringLiteral("saleProduct_%1").arg(productId));
-}
-
-// A desktop's pointer rests where it clicked: the product stays in the
-// catalogue while the pointer is on its row, and the row stays at its place in
-// the view as the cart grows above it, so the next click adds one more.
-void SaleScreen::addFromRow(const Product &product) {
-    QWidget *row = catalogueRowOf(product.id);
-    if (!row || !row->rect().contains(row->mapFromGlobal(QCursor::pos()))) {
-        add(product);
-        return;
-    }
-    const int top = row->mapTo(m_body->scrollArea()->viewport(), QPoint()).y();
-    m_staying = product.id;
-    if (!m_stayCheck) {
-        m_stayCheck = new QTimer(this);
-        m_stayCheck->setInterval(kStayCheckMs);
-        connect(m_stayCheck, &QTimer::timeout, this, &SaleScreen::checkStaying);
-    }
-    m_stayCheck->start();
-    add(product);
-    keepRowAt(product.id, top);
-}
-
-void SaleScreen::keepRowAt(qint64 productId, int top) {
-    QScrollArea *area = m_body->scrollArea();
-    // The cart and the list shown and laid out now, as they will be drawn.
-    auto layOut = [area] {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(area, &request);
-    };
-    layOut();
-    QWidget *row = catalogueRowOf(productId);
-    if (!row)
-        return;
-    QScrollBar *bar = area->verticalScrollBar();
-    const int wanted = std::max(0, bar->value() + row->mapTo(area->viewport(), QPoint()).y() - top);
-    // A short list gets room below it to scroll by, until the pointer leaves.
-    for (int i = 0; i < 3 && wanted > bar->maximum(); ++i) {
-        m_stayRoom += wanted - bar->maximum();
-        m_body->setBottomRoom(kListBottomRoom + m_stayRoom);
-        layOut();
-    }
-    bar->setValue(wanted);
-}
-
-// Once the pointer is off the row, the product leaves the catalogue.
-void SaleScreen::checkStaying() {
-    QWidget *row = m_staying ? catalogueRowOf(*m_staying) : nullptr;
-    if (row && row->isVisible() && row->rect().contains(row->mapFromGlobal(QCursor::pos())))
-        return;
-    m_stayCheck->stop();
-    m_staying.reset();
-    if (m_stayRoom > 0) {
-        m_stayRoom = 0;
-        m_body->setBottomRoom(kListBottomRoom);
-    }
-    recompute();
-    renderList();
-}
-
-void SaleScreen::pickPackOrUnit(const Product &product, std::function<void(bool)> then) {
+// Pack or unit, for a product sold in packs too.
+void salePickPackOrUnit(QWidget *from, const SaleDraft &draft, const Product &product, std::function<void(bool)> then) {
     const qint64 size = *product.packSize;
-    const qint64 left = unitsLeft(SaleLine(product));
+    const qint64 left = draft.unitsLeft(SaleLine(product));
     const qint64 packs = qMax<qint64>(0, left) / size;
     const QList<SaleChoice> choices{{tr2(QStringLiteral("Una unidad"), QStringLiteral("One unit")),
-                                     money(product.salePrice) + QStringLiteral(" · ") + inStockText(left),
+                                     money(product.salePrice) + QStringLiteral(" · ") + SaleDraft::inStockText(left),
                                      ColorRole::Muted, true, QStringLiteral("saleChooseUnit")},
-                                    {packName(product) + QStringLiteral(" ×") + QString::number(size),
-                                     money(packPrice(product)) + QStringLiteral(" · ") +
+                                    {SaleDraft::packName(product) + QStringLiteral(" ×") + QString::number(size),
+                                     money(SaleDraft::packPrice(product)) + QStringLiteral(" · ") +
                                          tr2(QStringLiteral("%1 disponibles"), QStringLiteral("%1 available")).arg(packs),
                                      ColorRole::Muted, packs > 0, QStringLiteral("saleChoosePack")}};
-    SaleChoiceSheet::ask(this, product.name, QString(), choices, this, [then = std::move(then)](int index) {
+    SaleChoiceSheet::ask(from, product.name, QString(), choices, from, [then = std::move(then)](int index) {
         if (index >= 0)
             then(index == 1);
     });
 }
 
-void SaleScreen::pickVariant(const Product &product, std::function<void(const ProductVariant &)> then) {
+void salePickVariant(QWidget *from, const SaleDraft &draft, const Product &product,
+                     std::function<void(const ProductVariant &)> then) {
     // Only sellable variants are offered; one whose stock is all in the cart shows but takes no click.
     const QList<ProductVariant> variants = product.sellableVariants();
     QList<SaleChoice> choices;
     for (const ProductVariant &v : variants) {
-        const qint64 left = unitsLeft(SaleLine(product, v));
+        const qint64 left = draft.unitsLeft(SaleLine(product, v));
         SaleChoice c;
         c.title = v.label();
         c.enabled = left >= 1;
-        c.subtitle = c.enabled ? money(v.salePrice) + QStringLiteral(" · ") + inStockText(left)
+        c.subtitle = c.enabled ? money(v.salePrice) + QStringLiteral(" · ") + SaleDraft::inStockText(left)
                                : tr2(QStringLiteral("Sin stock"), QStringLiteral("Out of stock"));
         c.subtitleRole = c.enabled ? ColorRole::Muted : ColorRole::Danger;
         c.objectName = QStringLiteral("saleVariant_%1").arg(v.id.value_or(0));
         choices.append(c);
     }
-    SaleChoiceSheet::ask(this, product.name, tr2(QStringLiteral("¿Cuál?"), QStringLiteral("Which one?")), choices, this,
+    SaleChoiceSheet::ask(from, product.name, tr2(QStringLiteral("¿Cuál?"), QStringLiteral("Which one?")), choices, from,
                          [variants, then = std::move(then)](int index) {
                              if (index >= 0 && index < variants.size())
                                  then(variants.at(index));
                          });
 }
 
+// What adding a product asks first: pack or unit when it comes in packs too,
+// then which variant when it has them. The draft is read only while the
+// page is there.
+void saleChooseLine(SaleScreen *page, const SaleDraft &draft, const Product &product,
+                    std::function<void(const std::optional<ProductVariant> &, bool asPack)> then) {
+    QPointer<SaleScreen> self(page);
+    auto withPack = [self, &draft, product, then](bool asPack) {
+        if (!self)
+            return;
+        if (!product.hasVariants()) {
+            then(std::nullopt, asPack);
+            return;
+        }
+        salePickVariant(self, draft, product, [self, asPack, then](const ProductVariant &variant) {
+            if (self)
+                then(variant, asPack);
+        });
+    };
+    if (product.packSize.value_or(0) >= 2)
+        salePickPackOrUnit(page, draft, product, withPack);
+    else
+        withPack(false);
+}
+
+} // namespace
+
+// ---- Cart -------------------------------------------------------------------------
+
+void SaleScreen::add(const Product &product) {
+    QPointer<SaleScreen> self(this);
+    saleChooseLine(this, m_draft, product, [self, product](const std::optional<ProductVariant> &variant, bool asPack) {
+        if (self)
+            self->addLine(product, variant, asPack);
+    });
+}
+
 bool SaleScreen::addLine(const Product &product, const std::optional<ProductVariant> &variant, bool asPack) {
     const SaleLine candidate(product, variant, asPack);
     const QString key = candidate.key();
-    auto it = std::find_if(m_cart.begin(), m_cart.end(), [&key](const SaleLine &l) { return l.key() == key; });
-    if (unitsLeft(candidate) < unitsEach(candidate)) {
+    auto it = std::find_if(m_draft.cart.begin(), m_draft.cart.end(),
+                           [&key](const SaleLine &l) { return l.key() == key; });
+    if (m_draft.unitsLeft(candidate) < SaleDraft::unitsEach(candidate)) {
         Haptics::light();
         SnackBar::show(this,
                        tr2(QStringLiteral("No hay suficiente stock de %1"), QStringLiteral("Not enough stock for %1"))
@@ -183,8 +116,8 @@ bool SaleScreen::addLine(const Product &product, const std::optional<ProductVari
         return false;
     }
     Haptics::selectionClick();
-    if (it == m_cart.end())
-        m_cart.append(candidate);
+    if (it == m_draft.cart.end())
+        m_draft.cart.append(candidate);
     else
         it->quantity += 1;
     recompute();
@@ -193,12 +126,13 @@ bool SaleScreen::addLine(const Product &product, const std::optional<ProductVari
 }
 
 void SaleScreen::decrement(const QString &key) {
-    auto it = std::find_if(m_cart.begin(), m_cart.end(), [&key](const SaleLine &l) { return l.key() == key; });
-    if (it == m_cart.end())
+    auto it = std::find_if(m_draft.cart.begin(), m_draft.cart.end(),
+                           [&key](const SaleLine &l) { return l.key() == key; });
+    if (it == m_draft.cart.end())
         return;
     it->quantity -= 1;
     if (it->quantity <= 0)
-        m_cart.erase(it);
+        m_draft.cart.erase(it);
     recompute();
     render();
 }
@@ -241,32 +175,17 @@ void SaleScreen::addFound(const Product &product, const std::optional<ProductVar
                            kAddedMs);
         return;
     }
-    const qint64 before = inCart(product);
+    const qint64 before = m_draft.inCart(product);
     QPointer<SaleScreen> self(this);
-    auto confirmAdded = [self, product, before] {
-        if (self && self->inCart(product) > before)
-            SnackBar::show(self, tr2(QStringLiteral("%1 agregado"), QStringLiteral("%1 added")).arg(product.name),
-                           kAddedMs);
-    };
-    auto withPack = [self, product, confirmAdded](bool asPack) {
-        if (!self)
-            return;
-        if (!product.hasVariants()) {
-            self->addLine(product, std::nullopt, asPack);
-            confirmAdded();
-            return;
-        }
-        self->pickVariant(product, [self, product, asPack, confirmAdded](const ProductVariant &v) {
+    saleChooseLine(
+        this, m_draft, product, [self, product, before](const std::optional<ProductVariant> &chosen, bool asPack) {
             if (!self)
                 return;
-            self->addLine(product, v, asPack);
-            confirmAdded();
+            self->addLine(product, chosen, asPack);
+            if (self->m_draft.inCart(product) > before)
+                SnackBar::show(self, tr2(QStringLiteral("%1 agregado"), QStringLiteral("%1 added")).arg(product.name),
+                               kAddedMs);
         });
-    };
-    if (product.packSize.value_or(0) >= 2)
-        pickPackOrUnit(product, withPack);
-    else
-        withPack(false);
 }
 
 // ---- Tax and orders -----------------------------------------------------------------
@@ -283,8 +202,8 @@ void SaleScreen::loadTaxRate() {
         const QString home = *r.value().homeState;
         for (const SalesTaxRate &rate : r.value().items) {
             if (rate.state == home) {
-                self->m_taxRate = rate.rate;
-                self->m_homeState = home;
+                self->m_draft.taxRate = rate.rate;
+                self->m_draft.homeState = home;
                 self->render();
                 return;
             }
@@ -298,8 +217,8 @@ void SaleScreen::loadPendingOrders() {
         // A failure keeps the badge as it was.
         if (!self || !r.ok())
             return;
-        self->m_pendingOrders = int(r.value().pending);
-        self->renderActions();
+        self->m_draft.pendingOrders = int(r.value().pending);
+        self->m_header->renderActions();
     });
 }
 
@@ -337,12 +256,12 @@ void SaleScreen::openProducts() {
 // ---- Recording ------------------------------------------------------------------------
 
 void SaleScreen::record() {
-    if (m_cart.isEmpty() || m_busy)
+    if (m_draft.cart.isEmpty() || m_draft.busy)
         return;
     const QString confirm = tr2(QStringLiteral("Confirmar venta · %1"), QStringLiteral("Confirm sale · %1"));
     // A buyer exempt in the home state is charged no tax: the sheet then shows the total without it.
-    const SaleConfirmText text(confirm.arg(money(grandTotal())),
-                               taxCents() > 0 ? confirm.arg(money(total())) : QString(), m_homeState);
+    const SaleConfirmText text(confirm.arg(money(m_draft.grandTotal())),
+                               m_draft.tax() > 0 ? confirm.arg(money(m_draft.total())) : QString(), m_draft.homeState);
     QPointer<SaleScreen> self(this);
     SaleCustomerSheet::show(m_api, m_session, this, text, this, [self](std::optional<SaleCustomer> customer) {
         if (self && customer)
@@ -351,17 +270,17 @@ void SaleScreen::record() {
 }
 
 void SaleScreen::send(const SaleCustomer &customer) {
-    m_busy = true;
+    m_draft.busy = true;
     render();
     QPointer<SaleScreen> self(this);
     const SaleBuyer buyer = customer.buyer();
-    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_cart, buyer));
-    m_saveCall = m_api.sales().createSale(m_cart, buyer, key, this, [self](Result<Sale> r) {
+    const QString key = m_saleKey.forContent(SalesApi::saleContent(m_draft.cart, buyer));
+    m_saveCall = m_api.sales().createSale(m_draft.cart, buyer, key, this, [self](Result<Sale> r) {
         if (!self)
             return;
         if (!r.ok()) {
             Haptics::heavy();
-            self->m_busy = false;
+            self->m_draft.busy = false;
             self->render();
             SnackBar::show(self, r.error().message());
             return;

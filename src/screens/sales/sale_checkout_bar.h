@@ -14,10 +14,10 @@ class TextLabel;
 // What the checkout shows of the cart; worked out by the counter each time.
 struct SaleTotals {
     qint64 items = 0; // units and whole packs
-    double total = 0; // before tax
-    double tax = 0;
-    double grandTotal = 0; // what to charge
-    double profit = 0;
+    Cents total;      // before tax
+    Cents tax;
+    Cents grandTotal; // what to charge
+    Cents profit;
     std::optional<double> taxRate;
     QString homeState;
     QString rateLabel;
@@ -31,6 +31,8 @@ class SaleCheckoutBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCompactBelow = 500;
+    // The window is too short for the button under the figures.
+    static bool isCompactFor(int windowHeight) { return windowHeight < kCompactBelow; }
 
     explicit SaleCheckoutBar(QWidget *parent = nullptr);
 

@@ -47,9 +47,6 @@ constexpr int kInvoicePriceWidth = 120;
 constexpr int kInvoiceBadgeSide = 24;
 const char *const kInvoiceTreatments[] = {"10", "20", "30", "40"};
 
-// x to the cent, halves away from zero, in double precision.
-double invoiceCents(double x) { return std::round(x * 100.0) / 100.0; }
-
 QString treatmentText(const QString &code) {
     if (code == u"20")
         return tr2("La ley libera esta operación del IGV. Ej. productos agrícolas, libros.",
@@ -65,24 +62,20 @@ QString treatmentText(const QString &code) {
 
 } // namespace
 
-double InvoiceFormScreen::typedPrice(const QString &text) { return centsAmount(typedCents(text).value_or(0)); }
+Cents InvoiceFormScreen::typedPrice(const QString &text) { return Cents::typed(text).value_or(Cents()); }
 
-double InvoiceFormScreen::total(const QList<FormLine> &lines) {
-    double sum = 0;
-    for (const FormLine &l : lines)
-        sum += l.line.quantity * l.line.unitPrice;
-    return sum;
+Cents InvoiceFormScreen::total(const QList<FormLine> &lines) {
+    return Cents::sum(lines, [](const FormLine &l) { return l.line.unitPrice * l.line.quantity; });
 }
 
-std::pair<double, double> InvoiceFormScreen::breakdown(const QList<FormLine> &lines, bool taxed) {
-    const double all = total(lines);
+std::pair<Cents, Cents> InvoiceFormScreen::breakdown(const QList<FormLine> &lines, bool taxed, const QString &currency) {
+    const Cents all = total(lines);
     if (!taxed)
-        return {0.0, all};
-    double sum = 0;
-    for (const FormLine &l : lines)
-        sum += invoiceCents(l.line.unitPrice / 1.18) * l.line.quantity;
-    const double net = invoiceCents(sum);
-    return {invoiceCents(all - net), net};
+        return {Cents(), all};
+    const Cents net = Cents::sum(lines, [&currency](const FormLine &l) {
+        return l.line.unitPrice.withoutTax(kIgvPercent, currency) * l.line.quantity;
+    });
+    return {all - net, net};
 }
 
 InvoiceFormScreen::InvoiceFormScreen(ApiService &api, Session &session, QWidget *parent)
@@ -541,20 +534,20 @@ void InvoiceFormScreen::renderCurrencies() {
 void InvoiceFormScreen::renderTotals() {
     if (!m_context)
         return;
-    const double all = total(m_lines);
+    const Cents all = total(m_lines);
     const bool taxed = m_affectation == u"10";
-    const auto [igv, net] = breakdown(m_lines, taxed);
-    m_breakdownBox->setVisible(m_documentType == u"01" && all > 0 && taxed);
+    const auto [igv, net] = breakdown(m_lines, taxed, m_currency);
+    m_breakdownBox->setVisible(m_documentType == u"01" && all.isPositive() && taxed);
     m_net->setText(money(net, m_currency));
     m_igv->setText(money(igv, m_currency));
     m_total->setText(money(all, m_currency));
     m_issue->setBusy(m_issuing);
-    m_issue->setEnabled(!m_issuing && all > 0);
+    m_issue->setEnabled(!m_issuing && all.isPositive());
     const bool converts = m_currency != m_context->currency;
-    m_inBooks->setVisible(converts && all > 0 && m_rate);
+    m_inBooks->setVisible(converts && all.isPositive() && m_rate);
     if (m_rate)
         m_inBooks->setText(tr2("En tu libro", "In your books") + QStringLiteral(": ≈ ") +
-                           money(all * *m_rate, m_context->currency));
+                           money(all.converted(*m_rate), m_context->currency));
 }
 
 void InvoiceFormScreen::renderLines() {
@@ -633,9 +626,9 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
     // once the typing stops ("12." is on its way to 12.50).
     auto showAmount = [this, index, amount, priceEdit] {
         const InvoiceLine &l = m_lines.at(index).line;
-        const double value = l.quantity * l.unitPrice;
+        const Cents value = l.unitPrice * l.quantity;
         const bool unreadable = !priceEdit->hasFocus() && isUnreadableMoney(m_lines.at(index).priceText);
-        amount->setVisible(value > 0 || unreadable);
+        amount->setVisible(value.isPositive() || unreadable);
         amount->setColorRole(unreadable ? ColorRole::Danger : ColorRole::Muted);
         amount->setText(unreadable ? AppLocalizations::current().unreadableAmount() : money(value, m_currency));
     };

@@ -58,12 +58,15 @@ public:
     void issue();
 
     // A typed price by the money rule; 0 while blank or no amount (issuing then stops).
-    static double typedPrice(const QString &text);
+    static Cents typedPrice(const QString &text);
     // Quantity × price over every line, complete or not.
-    static double total(const QList<FormLine> &lines);
-    // (IGV, net) of the lines: on taxed lines the price holds the IGV, taken
-    // out per unit as cents(price ÷ 1.18) × quantity; untaxed, all is net.
-    static std::pair<double, double> breakdown(const QList<FormLine> &lines, bool taxed);
+    static Cents total(const QList<FormLine> &lines);
+    // (IGV, net) of the lines as the backend splits them: on taxed lines the
+    // price holds the IGV, taken out per unit (Cents::withoutTax, in whole
+    // units of a currency without decimals) times the quantity; untaxed, all
+    // is net.
+    static std::pair<Cents, Cents> breakdown(const QList<FormLine> &lines, bool taxed,
+                                             const QString &currency = QString());
 
 signals:
     void loaded();

@@ -34,7 +34,7 @@ namespace {
 constexpr int kReportSpinnerSize = 32;
 
 // A grey caption over an amount, one of a state card's three columns.
-QWidget *reportFigure(const QString &caption, double amount, const QString &name, QWidget *parent) {
+QWidget *reportFigure(const QString &caption, Cents amount, const QString &name, QWidget *parent) {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cents.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,15 +14,15 @@ class TextField;
 class AskAmountDialog : public QWidget {
     Q_OBJECT
 public:
-    AskAmountDialog(double owed, const QString &currency, QWidget *parent = nullptr);
-    static void ask(QWidget *from, double owed, const QString &currency, QObject *context,
-                    std::function<void(std::optional<double>)> done);
+    AskAmountDialog(Cents owed, const QString &currency, QWidget *parent = nullptr);
+    static void ask(QWidget *from, Cents owed, const QString &currency, QObject *context,
+                    std::function<void(std::optional<Cents>)> done);
     // The typed amount or the reason it is refused.
-    static std::optional<QString> refusal(const QString &text, double owed);
+    static std::optional<QString> refusal(const QString &text, Cents owed);
     void submit();
     QString error() const;
 
 private:
-    double m_owed;
+    Cents m_owed;
     TextField *m_amount;
 };

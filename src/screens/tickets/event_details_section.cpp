@@ -1,28 +1,25 @@
 // The event page's detail view: the summary with its Edit button, the card
-// that says what to do first, the numbers still to make, the raffle's winner,
-// and deleting the event.
+// that says what to do first, the numbers still to make and the raffle's winner.
 
-#include "api/api_service.h"
-#include "api/error_text.h"
+#include "screens/tickets/event_details_section.h"
+#include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_look.h"
+#include "screens/tickets/event_page_draft.h"
+#include "screens/tickets/event_products_section.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_page_parts.h"
-#include "ui/confirm_dialog.h"
+#include "ui/clear_layout.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -63,69 +60,73 @@ QWidget *summaryFact(QWidget *parent, const QString &icon, const QString &text, 
     return row;
 }
 
+// "10 de marzo de 2025 · 18:00 – 22:00", either part alone, or empty.
+QString eventWhenLine(const TicketEvent &event) {
+    QStringList parts;
+    if (event.heldOn)
+        parts << DateText::fullDate(event.heldOn->date());
+    if (const QString hours = event.heldAtText.value_or(QString()).trimmed(); !hours.isEmpty())
+        parts << QString(hours).replace(u'-', QStringLiteral(" – "));
+    return parts.join(QStringLiteral(" · "));
+}
+
 } // namespace
 
-void TicketEventPage::setupDetails() {
-    m_details = new QWidget(this);
+EventDetailsSection::EventDetailsSection(const EventPageDraft &draft, QWidget *parent, QVBoxLayout *column)
+    : QObject(parent), m_draft(draft), m_products(new EventProductsSection(draft, this)) {
+    m_details = new QWidget(parent);
     m_detailsLayout = new QVBoxLayout(m_details);
     m_detailsLayout->setContentsMargins(0, 0, 0, 0);
-    body()->addWidget(m_details);
+    column->addWidget(m_details);
 }
 
 // The blocks are drawn again from the event each time; the old ones go once
 // control is back in the event loop, so a click inside them may cause it.
-void TicketEventPage::renderDetails() {
+void EventDetailsSection::render() {
     auto *inner = new QWidget(m_details);
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Metrics::kSectionGap);
-    if (m_event) {
+    if (const std::optional<TicketEvent> &event = m_draft.event) {
         column->addWidget(summaryCard());
-        if (m_event->products.isEmpty()) {
+        if (event->products.isEmpty()) {
             column->addWidget(firstStepCard());
-            column->addWidget(productSection());
+            column->addWidget(m_products->build(m_details));
         } else {
-            column->addWidget(productSection());
-            if ((m_event->isRaffle() || m_event->isEntry()) && missingNumbers(*m_event) > 0)
+            column->addWidget(m_products->build(m_details));
+            if ((event->isRaffle() || event->isEntry()) && TicketEventPage::missingNumbers(*event) > 0)
                 column->addWidget(numbersCard());
-            if (m_event->winningNumber)
+            if (event->winningNumber)
                 column->addWidget(winnerBanner());
         }
     }
-    while (QLayoutItem *item = m_detailsLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_detailsLayout);
     m_detailsLayout->addWidget(inner);
-    renderActions();
 }
 
-QWidget *TicketEventPage::summaryCard() {
+QWidget *EventDetailsSection::summaryCard() {
+    const TicketEvent &event = *m_draft.event;
     auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Muted, m_details);
     card->setObjectName(QStringLiteral("eventSummary"));
     auto *head = new QHBoxLayout;
-    auto *name = new TextLabel(m_event->name, TextStyle::Headline, ColorRole::Text, card);
+    auto *name = new TextLabel(event.name, TextStyle::Headline, ColorRole::Text, card);
     name->setWordWrap(true);
     head->addWidget(name, 1);
     auto *edit = new Button(tr2("Editar", "Edit"), Button::Kind::Text, card);
     edit->setObjectName(QStringLiteral("eventEdit"));
     edit->setIconName(QStringLiteral("edit"));
-    edit->setEnabled(!m_busy);
-    connect(edit, &QPushButton::clicked, this, &TicketEventPage::openEditor);
+    edit->setEnabled(!m_draft.busy);
+    connect(edit, &QPushButton::clicked, this, &EventDetailsSection::editAsked);
     head->addWidget(edit, 0, Qt::AlignTop);
     card->body()->addLayout(head);
-    if (const QString when = whenLine(*m_event); !when.isEmpty())
+    if (const QString when = eventWhenLine(event); !when.isEmpty())
         card->body()->addWidget(summaryFact(card, QStringLiteral("calendar_today"), when, QStringLiteral("eventWhen")));
     const std::pair<const std::optional<QString> *, const char *> facts[] = {
-        {&m_event->location, "place"}, {&m_event->organiser, "groups"}, {&m_event->notes, "sticky_note_2"}};
+        {&event.location, "place"}, {&event.organiser, "groups"}, {&event.notes, "sticky_note_2"}};
     for (const auto &[text, icon] : facts)
         if (const QString t = text->value_or(QString()).trimmed(); !t.isEmpty())
             card->body()->addWidget(summaryFact(card, QString::fromLatin1(icon), t, QStringLiteral("eventFact")));
-    auto *chip = new StatusPill(EventLook::statusWord(m_event->status).toUpper(),
-                                EventLook::statusRole(m_event->status), card);
+    auto *chip = new StatusPill(EventLook::statusWord(event.status).toUpper(), EventLook::statusRole(event.status), card);
     chip->setObjectName(QStringLiteral("eventStatusChip"));
     auto *chipLine = new QHBoxLayout;
     chipLine->addWidget(chip);
@@ -134,7 +135,8 @@ QWidget *TicketEventPage::summaryCard() {
     return card;
 }
 
-QWidget *TicketEventPage::firstStepCard() {
+QWidget *EventDetailsSection::firstStepCard() {
+    const TicketEvent &event = *m_draft.event;
     auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, m_details);
     card->setObjectName(QStringLiteral("eventFirstStep"));
     auto *row = new QHBoxLayout;
@@ -142,10 +144,10 @@ QWidget *TicketEventPage::firstStepCard() {
     row->addWidget(new StepCircle(card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    const QString step = m_event->isRaffle()
+    const QString step = event.isRaffle()
                              ? tr2("Di qué se rifa y cuántos números", "Say what is being raffled and how many numbers")
-                         : m_event->isEntry() ? tr2("Agrega la entrada y su precio", "Add the ticket and its price")
-                                              : tr2("Agrega lo que vas a vender", "Add what you are selling");
+                         : event.isEntry() ? tr2("Agrega la entrada y su precio", "Add the ticket and its price")
+                                           : tr2("Agrega lo que vas a vender", "Add what you are selling");
     auto *title = new TextLabel(step, TextStyle::BodyStrong, ColorRole::Primary, card);
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -159,7 +161,8 @@ QWidget *TicketEventPage::firstStepCard() {
     return card;
 }
 
-QWidget *TicketEventPage::numbersCard() {
+QWidget *EventDetailsSection::numbersCard() {
+    const TicketEvent &event = *m_draft.event;
     auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Attention, m_details);
     card->setObjectName(QStringLiteral("eventNumbersCard"));
     auto *head = new QHBoxLayout;
@@ -175,24 +178,26 @@ QWidget *TicketEventPage::numbersCard() {
                                TextStyle::Small, ColorRole::Muted, card);
     note->setWordWrap(true);
     card->body()->addWidget(note);
-    auto *make = new Button(tr2("Generar los %1 números", "Make the %1 numbers").arg(missingNumbers(*m_event)),
-                            Button::Kind::Primary, card);
+    auto *make = new Button(
+        tr2("Generar los %1 números", "Make the %1 numbers").arg(TicketEventPage::missingNumbers(event)),
+        Button::Kind::Primary, card);
     make->setObjectName(QStringLiteral("eventMakeNumbers"));
     make->setIconName(QStringLiteral("playlist_add"));
-    make->setEnabled(!m_busy);
-    connect(make, &QPushButton::clicked, this, &TicketEventPage::generate);
+    make->setEnabled(!m_draft.busy);
+    connect(make, &QPushButton::clicked, this, &EventDetailsSection::numbersAsked);
     card->body()->addWidget(make);
     return card;
 }
 
-QWidget *TicketEventPage::winnerBanner() {
+QWidget *EventDetailsSection::winnerBanner() {
+    const TicketEvent &event = *m_draft.event;
     auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Primary, m_details);
     card->setObjectName(QStringLiteral("eventWinner"));
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace8);
     row->addWidget(new IconView(QStringLiteral("emoji_events"), Metrics::kIconLarge, ColorRole::Primary, card));
-    const QString holder = m_event->winningHolder.value_or(QString()).trimmed();
-    const qint64 number = *m_event->winningNumber;
+    const QString holder = event.winningHolder.value_or(QString()).trimmed();
+    const qint64 number = *event.winningNumber;
     const QString text = holder.isEmpty() ? tr2("Ganó el #%1", "#%1 won").arg(number)
                                           : tr2("Ganó %1, con el #%2", "%1 won, with #%2").arg(holder).arg(number);
     auto *label = new TextLabel(text, TextStyle::BodyStrong, ColorRole::Primary, card);
@@ -201,122 +206,4 @@ QWidget *TicketEventPage::winnerBanner() {
     row->addWidget(label, 1);
     card->body()->addLayout(row);
     return card;
-}
-
-void TicketEventPage::openEditor() {
-    if (!m_event || m_busy)
-        return;
-    QPointer<TicketEventPage> self(this);
-    open(m_api, m_session, this, m_event, true, this, [self](const QVariant &result) {
-        if (!self)
-            return;
-        if (result.canConvert<TicketEvent>() && result.userType() == qMetaTypeId<TicketEvent>())
-            self->setEvent(result.value<TicketEvent>());
-        // A status picked in the editor is saved at once, so even Back may
-        // leave a changed event behind: read it again whatever came back.
-        self->reload();
-    });
-}
-
-// Numbers are made for the limited plates only: extras never become tickets.
-void TicketEventPage::generate() {
-    if (!m_event || m_busy)
-        return;
-    m_busy = true;
-    m_error.reset();
-    render();
-    struct Run {
-        QList<qint64> plates;
-        qint64 made = 0;
-    };
-    auto run = std::make_shared<Run>();
-    for (const TicketEventProduct &p : m_event->products)
-        if (p.isPlate() && p.quantity >= 1)
-            run->plates << p.id;
-    const qint64 eventId = m_event->id;
-    QPointer<TicketEventPage> self(this);
-    auto finished = [self, run](std::optional<CallError> failure) {
-        if (!self)
-            return;
-        if (run->made > 0)
-            Navigator::markChanged(self);
-        if (failure) {
-            self->m_error = errorText(*failure);
-            self->m_busy = false;
-            self->render();
-            emit self->settled();
-            return;
-        }
-        self->reload([self, run] {
-            if (!self)
-                return;
-            const QString text = run->made == 0   ? tr2("Ya estaban generados", "They were already made")
-                                 : run->made == 1 ? tr2("1 número generado", "1 number made")
-                                                  : tr2("%1 números generados", "%1 numbers made").arg(run->made);
-            SnackBar::show(self, text);
-            self->m_busy = false;
-            self->render();
-            emit self->settled();
-        });
-    };
-    auto step = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> next = step;
-    *step = [self, run, next, finished, eventId] {
-        if (!self)
-            return;
-        if (run->plates.isEmpty())
-            return finished(std::nullopt);
-        const qint64 product = run->plates.takeFirst();
-        auto keep = next.lock();
-        self->m_work.push_back(self->m_api.tickets().printTicketSheet(eventId, product, self,
-                                                                      [run, keep, finished](Result<QList<Ticket>> r) {
-                                                                          if (!r.ok())
-                                                                              return finished(r.error());
-                                                                          run->made += r.value().size();
-                                                                          (*keep)();
-                                                                      }));
-    };
-    (*step)();
-}
-
-void TicketEventPage::confirmDelete() {
-    if (!m_event || m_busy)
-        return;
-    const qint64 sold = m_event->sold;
-    ConfirmOptions ask;
-    ask.title = tr2("Eliminar evento", "Delete event");
-    ask.message = sold != 0
-                      ? tr2("Este evento ya vendió %1 tickets.", "This event has already sold %1 tickets.").arg(sold) +
-                            QStringLiteral("\n\n") +
-                            tr2("Se eliminan el evento, sus tickets y las ventas: el dinero sale de tu libro. No se "
-                                "puede recuperar.",
-                                "The event, its tickets and its sales all go: the money comes out of your books. This "
-                                "cannot be undone.") +
-                            QStringLiteral("\n\n") + tr2("¿Seguro que quieres eliminarlo?", "Are you sure?")
-                      : tr2("Se elimina el evento y todo lo que vendía. No se puede deshacer.",
-                            "The event and everything it sold go with it. This cannot be undone.");
-    ask.confirmText = tr2("Eliminar", "Delete");
-    ask.cancelText = tr2("Cancelar", "Cancel");
-    ask.destructive = true;
-    const qint64 id = m_event->id;
-    QPointer<TicketEventPage> self(this);
-    ConfirmDialog::ask(this, ask, this, [self, id, sold](bool yes) {
-        if (!yes || !self)
-            return;
-        self->m_busy = true;
-        self->render();
-        self->m_work.push_back(self->m_api.tickets().deleteTicketEvent(id, sold > 0, self, [self](Result<void> r) {
-            if (!self)
-                return;
-            if (r.ok()) {
-                Navigator::markChanged(self);
-                if (Navigator *navigator = Navigator::of(self))
-                    navigator->finish(self, true);
-                return;
-            }
-            self->m_error = errorText(r.error());
-            self->m_busy = false;
-            self->render();
-        }));
-    });
 }

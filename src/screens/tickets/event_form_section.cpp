@@ -1,18 +1,18 @@
 // The event page's form: the assistant card and the kind for a new event,
 // the fields, the status picker and the save bar.
 
-#include "api/api_service.h"
-#include "api/session.h"
+#include "screens/tickets/event_form_section.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_date_field.h"
+#include "screens/tickets/event_page_draft.h"
 #include "screens/tickets/event_time_field.h"
-#include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_page_parts.h"
 #include "ui/address_field.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/field_button.h"
+#include "ui/kit/page.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -89,11 +89,56 @@ void pickEventChoice(QWidget *from, const QString &heading, const EventChoice (&
 
 } // namespace
 
-void TicketEventPage::setupAssistant() {
-    m_assistant = new Button(QString(), Button::Kind::Row, this);
+EventFormSection::EventFormSection(const EventPageDraft &draft, std::function<QDate()> today, Page *page)
+    : QObject(page), m_draft(draft), m_today(std::move(today)), m_page(page) {
+    const bool isNew = !m_draft.event;
+    if (isNew) {
+        setupAssistant();
+        setupKind();
+    }
+    setupFields();
+    if (isNew)
+        setupNewNote();
+    m_saveButton = ticket_parts::footerAction(m_page, QStringLiteral("eventSave"));
+    m_saveButton->setDefault(true);
+    connect(m_saveButton, &QPushButton::clicked, this, &EventFormSection::saveAsked);
+}
+
+QString EventFormSection::name() const { return m_name->trimmedText(); }
+
+TicketEventForm EventFormSection::values() const {
+    TicketEventForm f;
+    if (m_draft.event)
+        f.id = m_draft.event->id;
+    f.name = name();
+    f.kind = m_draft.kind;
+    f.heldOn = m_draft.heldOn;
+    f.heldAtText = m_draft.hours.store();
+    f.location = m_where->text().trimmed();
+    f.organiser = m_organiser->trimmedText();
+    f.notes = m_notes->toPlainText().trimmed();
+    f.status = m_draft.status;
+    return f;
+}
+
+void EventFormSection::fill(const TicketEventDraft &d) {
+    if (!d.name.isEmpty())
+        m_name->setText(d.name);
+    if (!d.location.isEmpty())
+        m_where->setText(d.location);
+    if (!d.organiser.isEmpty())
+        m_organiser->setText(d.organiser);
+    if (!d.notes.isEmpty())
+        m_notes->setPlainText(d.notes);
+}
+
+void EventFormSection::focusName() { m_name->edit()->setFocus(); }
+
+void EventFormSection::setupAssistant() {
+    m_assistant = new Button(QString(), Button::Kind::Row, m_page);
     m_assistant->setRole(ColorRole::Primary);
     m_assistant->setObjectName(QStringLiteral("eventAssistant"));
-    connect(m_assistant, &QPushButton::clicked, this, &TicketEventPage::draft);
+    connect(m_assistant, &QPushButton::clicked, this, &EventFormSection::draftAsked);
     auto *row = new QHBoxLayout(m_assistant);
     row->setContentsMargins(Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding, Metrics::kCardPadding);
     row->setSpacing(Metrics::kRowGap);
@@ -110,166 +155,162 @@ void TicketEventPage::setupAssistant() {
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    body()->addWidget(m_assistant);
+    m_page->body()->addWidget(m_assistant);
 }
 
-void TicketEventPage::setupKind() {
+void EventFormSection::setupKind() {
     auto *column = new QVBoxLayout;
     column->setSpacing(Metrics::kSpace6);
     TextLabel *caption = nullptr;
-    m_kindPicker = eventPicker(this, column, QStringLiteral("eventKindPicker"), caption);
+    m_kindPicker = eventPicker(m_page, column, QStringLiteral("eventKindPicker"), caption);
     caption->setText(tr2("¿Qué vas a vender?", "What are you selling?"));
     connect(m_kindPicker, &QPushButton::clicked, this, [this] {
         pickEventChoice(m_kindPicker, tr2("¿Qué vas a vender?", "What are you selling?"), kEventKinds, this,
-                        [this](const QString &kind) { setKind(kind); });
+                        [this](const QString &kind) { emit kindPicked(kind); });
     });
-    m_kindNote = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, this);
+    m_kindNote = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, m_page);
     m_kindNote->setWordWrap(true);
     column->addWidget(m_kindNote);
-    body()->addLayout(column);
+    m_page->body()->addLayout(column);
 }
 
-void TicketEventPage::setupFields() {
-    m_name = new TextField(tr2("Nombre del evento", "Event name"), this);
+void EventFormSection::setupFields() {
+    const std::optional<TicketEvent> &event = m_draft.event;
+    m_name = new TextField(tr2("Nombre del evento", "Event name"), m_page);
     m_name->setName(QStringLiteral("eventName"));
     m_name->edit()->setMaxLength(120);
-    if (m_event)
-        m_name->setText(m_event->name);
-    connect(m_name, &TextField::submitted, this, [this] { save(); });
-    body()->addWidget(m_name);
+    if (event)
+        m_name->setText(event->name);
+    connect(m_name, &TextField::submitted, this, &EventFormSection::saveAsked);
+    m_page->body()->addWidget(m_name);
     setupWhen();
 
     m_where = new AddressField(tr2("Lugar", "Where"), tr2("Av. Grau 455, Barranco", "455 Grau Ave, Barranco"),
-                               PlaceLookups::shared(), this);
+                               PlaceLookups::shared(), m_page);
     m_where->setObjectName(QStringLiteral("eventWhere"));
-    if (m_event)
-        m_where->setText(m_event->location.value_or(QString()));
+    if (event)
+        m_where->setText(event->location.value_or(QString()));
     connect(m_where, &AddressField::placePicked, this, [this](const PlaceDetail &place) {
         if (place.lat && place.lng) {
             m_placePosition = GeoPoint{*place.lat, *place.lng};
             m_where->setOrigin(m_placePosition);
         }
     });
-    body()->addWidget(m_where);
+    m_page->body()->addWidget(m_where);
 
-    m_organiser = new TextField(tr2("Organiza", "Organised by"), this);
+    m_organiser = new TextField(tr2("Organiza", "Organised by"), m_page);
     m_organiser->setName(QStringLiteral("eventOrganiser"));
     m_organiser->setPlaceholder(tr2("Comité de padres", "Parents' committee"));
     m_organiser->edit()->setMaxLength(120);
-    if (m_event)
-        m_organiser->setText(m_event->organiser.value_or(QString()));
-    body()->addWidget(m_organiser);
+    if (event)
+        m_organiser->setText(event->organiser.value_or(QString()));
+    m_page->body()->addWidget(m_organiser);
+    setupNotes();
+    setupStatus();
+}
 
+void EventFormSection::setupNotes() {
     auto *notesColumn = new QVBoxLayout;
     notesColumn->setSpacing(Metrics::kSpace6);
-    notesColumn->addWidget(new TextLabel(tr2("Notas", "Notes"), TextStyle::Label, ColorRole::Muted, this));
-    m_notes = new QPlainTextEdit(this);
+    notesColumn->addWidget(new TextLabel(tr2("Notas", "Notes"), TextStyle::Label, ColorRole::Muted, m_page));
+    m_notes = new QPlainTextEdit(m_page);
     m_notes->setObjectName(QStringLiteral("eventNotes"));
     m_notes->setTabChangesFocus(true);
     m_notes->setPlaceholderText(tr2("Lo que quieras recordar: quién cocina, cuánto se juntó el año pasado…",
                                     "Anything worth remembering: who is cooking, what it raised last year…"));
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * kEventNotesLines + 2 * Metrics::kSpace12);
-    if (m_event)
-        m_notes->setPlainText(m_event->notes.value_or(QString()));
+    if (m_draft.event)
+        m_notes->setPlainText(m_draft.event->notes.value_or(QString()));
     notesColumn->addWidget(m_notes);
-    body()->addLayout(notesColumn);
-    setupStatus();
+    m_page->body()->addLayout(notesColumn);
 }
 
-void TicketEventPage::setupWhen() {
+void EventFormSection::setupWhen() {
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace10);
-    m_date = new EventDateField([this] { return m_api.session().today(); }, this);
+    m_date = new EventDateField(m_today, m_page);
     m_date->setObjectName(QStringLiteral("eventDate"));
     m_date->box()->setObjectName(QStringLiteral("eventDateBox"));
-    connect(m_date, &EventDateField::picked, this, [this](const QDate &day) {
-        m_heldOn = day;
-        m_dateError.clear();
-        render();
-    });
-    m_from = new EventTimeField(this);
+    connect(m_date, &EventDateField::picked, this, &EventFormSection::dayPicked);
+    m_from = new EventTimeField(m_page);
     m_from->setObjectName(QStringLiteral("eventFrom"));
     m_from->box()->setObjectName(QStringLiteral("eventFromBox"));
-    connect(m_from, &EventTimeField::picked, this, [this](const QTime &time) {
-        m_hours.start = time;
-        m_timeError.clear();
-        render();
-    });
-    m_to = new EventTimeField(this);
+    connect(m_from, &EventTimeField::picked, this, &EventFormSection::startPicked);
+    m_to = new EventTimeField(m_page);
     m_to->setObjectName(QStringLiteral("eventTo"));
     m_to->box()->setObjectName(QStringLiteral("eventToBox"));
-    connect(m_to, &EventTimeField::picked, this, [this](const QTime &time) {
-        m_hours.end = time;
-        render();
-    });
+    connect(m_to, &EventTimeField::picked, this, &EventFormSection::endPicked);
     for (QWidget *field : {static_cast<QWidget *>(m_date), static_cast<QWidget *>(m_from), static_cast<QWidget *>(m_to)})
         row->addWidget(field, 1, Qt::AlignTop);
-    body()->addLayout(row);
+    m_page->body()->addLayout(row);
 }
 
-void TicketEventPage::setupStatus() {
+void EventFormSection::setupStatus() {
     auto *column = new QVBoxLayout;
     column->setSpacing(Metrics::kSpace6);
     TextLabel *caption = nullptr;
-    m_statusPicker = eventPicker(this, column, QStringLiteral("eventStatusPicker"), caption);
+    m_statusPicker = eventPicker(m_page, column, QStringLiteral("eventStatusPicker"), caption);
     caption->setText(tr2("¿Cómo va el evento?", "How is the event going?"));
     connect(m_statusPicker, &QPushButton::clicked, this, [this] {
         pickEventChoice(m_statusPicker, tr2("¿Cómo va el evento?", "How is the event going?"), kEventStatuses, this,
-                        [this](const QString &status) { setStatus(status); });
+                        [this](const QString &status) { emit statusPicked(status); });
     });
-    m_statusNote = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, this);
+    m_statusNote = new TextLabel(QString(), TextStyle::Caption, ColorRole::Muted, m_page);
     m_statusNote->setWordWrap(true);
     column->addWidget(m_statusNote);
-    body()->addLayout(column);
+    m_page->body()->addLayout(column);
 }
 
-void TicketEventPage::setupNewNote() {
-    auto *note = new Card(this);
+void EventFormSection::setupNewNote() {
+    auto *note = new Card(m_page);
     note->setObjectName(QStringLiteral("eventNewNote"));
     auto *text = new TextLabel(tr2("Crea uno y agrega lo que vas a vender: platos, bebidas, entradas.",
                                    "Create one and add what you are selling: plates, drinks, entry."),
                                TextStyle::Small, ColorRole::Muted, note);
     text->setWordWrap(true);
     note->body()->addWidget(text);
-    body()->addWidget(note);
+    m_page->body()->addWidget(note);
 }
 
-void TicketEventPage::setupSaveBar() {
-    m_saveButton = ticket_parts::footerAction(this, QStringLiteral("eventSave"));
-    m_saveButton->setDefault(true);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
-}
-
-void TicketEventPage::renderForm() {
+void EventFormSection::render() {
     if (m_assistant)
-        m_assistant->setEnabled(!m_busy);
+        m_assistant->setEnabled(!m_draft.busy);
+    renderKind();
+    m_date->setLabel(tr2("Fecha", "Date"));
+    m_date->setDay(m_draft.heldOn);
+    m_date->setError(m_draft.dateError);
+    m_from->setLabel(tr2("Desde", "From"));
+    m_from->setTime(m_draft.hours.start, std::nullopt);
+    m_from->setError(m_draft.timeError);
+    m_to->setLabel(tr2("Hasta", "To"));
+    m_to->setTime(m_draft.hours.end, m_draft.hours.start);
+    // An end only goes with a start.
+    m_to->box()->setEnabled(m_draft.hours.start.has_value());
+    renderStatus();
+    m_saveButton->setText(m_draft.event ? tr2("Guardar", "Save") : tr2("Crear el evento", "Create the event"));
+    m_saveButton->setBusy(m_draft.busy);
+}
+
+// The kind's picker and note, and the name's example for that kind.
+void EventFormSection::renderKind() {
     if (m_kindPicker) {
-        const EventChoice *kind = eventChoiceOf(kEventKinds, m_kindValue);
+        const EventChoice *kind = eventChoiceOf(kEventKinds, m_draft.kind);
         m_kindPicker->setIconName(kind ? QString::fromLatin1(kind->icon) : QString());
         m_kindPicker->setValue(kind ? tr2(kind->es, kind->en) : QString(), QStringLiteral("—"));
         m_kindNote->setText(kind ? tr2(kind->noteEs, kind->noteEn) : QString());
         m_kindNote->setVisible(kind);
     }
-    const bool raffle = m_kindValue == u"rifa", entry = m_kindValue == u"entrada";
+    const bool raffle = m_draft.kind == u"rifa", entry = m_draft.kind == u"entrada";
     m_name->setPlaceholder(raffle  ? tr2("Rifa de una bicicleta", "Raffle for a bicycle")
                            : entry ? tr2("Fiesta de aniversario", "Anniversary party")
                                    : tr2("Pachamanca pro fondos", "Sunday pollada"));
-    m_name->setError(m_nameError);
-    m_date->setLabel(tr2("Fecha", "Date"));
-    m_date->setDay(m_heldOn);
-    m_date->setError(m_dateError);
-    m_from->setLabel(tr2("Desde", "From"));
-    m_from->setTime(m_hours.start, std::nullopt);
-    m_from->setError(m_timeError);
-    m_to->setLabel(tr2("Hasta", "To"));
-    m_to->setTime(m_hours.end, m_hours.start);
-    // An end only goes with a start.
-    m_to->box()->setEnabled(m_hours.start.has_value());
-    const EventChoice *status = eventChoiceOf(kEventStatuses, m_status);
+    m_name->setError(m_draft.nameError);
+}
+
+void EventFormSection::renderStatus() {
+    const EventChoice *status = eventChoiceOf(kEventStatuses, m_draft.status);
     m_statusPicker->setIconName(status ? QString::fromLatin1(status->icon) : QString());
     m_statusPicker->setValue(status ? tr2(status->es, status->en) : QString(), QStringLiteral("—"));
     m_statusNote->setText(status ? tr2(status->noteEs, status->noteEn) : QString());
     m_statusNote->setVisible(status);
-    m_saveButton->setText(m_event ? tr2("Guardar", "Save") : tr2("Crear el evento", "Create the event"));
-    m_saveButton->setBusy(m_busy);
 }

@@ -1,11 +1,10 @@
 // The event page's products: one row per plate with the extras offered with
-// it, and the product sheet that adds and edits them.
+// it and its ways to its tickets, its board and its draw.
 
+#include "screens/tickets/event_products_section.h"
 #include "core/money.h"
 #include "l10n/locale_controller.h"
-#include "screens/tickets/ticket_event_page.h"
-#include "screens/tickets/ticket_board_screen.h"
-#include "screens/tickets/ticket_list_screen.h"
+#include "screens/tickets/event_page_draft.h"
 #include "screens/tickets/ticket_product_sheet.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
@@ -14,14 +13,9 @@
 #include "ui/kit/divider_line.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "api/api_service.h"
-#include "api/error_text.h"
-#include "api/tickets_api.h"
-#include "ui/confirm_dialog.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,12 +49,15 @@ QString TicketProductSheet::stockLabel(const TicketEventProduct &plate) {
     return tr2("%1 por vender", "%1 left to sell").arg(plate.remaining.value_or(0));
 }
 
-QWidget *TicketEventPage::productSection() {
-    auto *section = new QWidget(m_details);
+EventProductsSection::EventProductsSection(const EventPageDraft &draft, QObject *parent)
+    : QObject(parent), m_draft(draft) {}
+
+QWidget *EventProductsSection::build(QWidget *parent) {
+    auto *section = new QWidget(parent);
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Metrics::kSpace10);
-    const TicketEvent &event = *m_event;
+    const TicketEvent &event = *m_draft.event;
     const QString heading = event.isRaffle()  ? tr2("Qué se rifa", "What is being raffled")
                             : event.isEntry() ? tr2("La entrada", "The ticket")
                                               : tr2("Lo que vendes", "What you sell");
@@ -81,15 +78,15 @@ QWidget *TicketEventPage::productSection() {
     }
     for (const TicketEventProduct &p : event.products)
         if (p.isPlate())
-            column->addWidget(productRow(p));
+            column->addWidget(productRow(p, section));
     const QString add = event.isRaffle()  ? tr2("Agregar lo que se rifa", "Add what is being raffled")
                         : event.isEntry() ? tr2("Agregar la entrada", "Add the ticket")
                                           : tr2("Agregar algo a vender", "Add something to sell");
     auto *addButton = new Button(add, Button::Kind::Text, section);
     addButton->setObjectName(QStringLiteral("eventAddProduct"));
     addButton->setIconName(QStringLiteral("add"));
-    addButton->setEnabled(!m_busy);
-    connect(addButton, &QPushButton::clicked, this, [this] { editProduct(std::nullopt); });
+    addButton->setEnabled(!m_draft.busy);
+    connect(addButton, &QPushButton::clicked, this, &EventProductsSection::addAsked);
     auto *addLine = new QHBoxLayout;
     addLine->addWidget(addButton);
     addLine->addStretch(1);
@@ -97,9 +94,9 @@ QWidget *TicketEventPage::productSection() {
     return section;
 }
 
-QWidget *TicketEventPage::productRow(const TicketEventProduct &plate) {
-    const TicketEvent &event = *m_event;
-    auto *card = new Card(m_details);
+QWidget *EventProductsSection::productRow(const TicketEventProduct &plate, QWidget *parent) {
+    const TicketEvent &event = *m_draft.event;
+    auto *card = new Card(parent);
     card->setObjectName(QStringLiteral("productRow"));
     card->setProperty("productId", plate.id);
     card->body()->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
@@ -126,7 +123,7 @@ QWidget *TicketEventPage::productRow(const TicketEventProduct &plate) {
     texts->addWidget(price);
     topLine->addLayout(texts, 1);
     topLine->addWidget(passive(new IconView(QStringLiteral("chevron_right"), Metrics::kIconMedium, ColorRole::Hint, top)));
-    connect(top, &QPushButton::clicked, this, [this, plate] { editProduct(plate); });
+    connect(top, &QPushButton::clicked, this, [this, plate] { emit productAsked(plate); });
     card->body()->addWidget(top);
 
     card->body()->addWidget(new DividerLine(Qt::Horizontal, 0, card));
@@ -144,7 +141,7 @@ QWidget *TicketEventPage::productRow(const TicketEventProduct &plate) {
             right += QStringLiteral(" · %1").arg(x.remaining.value_or(0));
         const bool out = x.remaining && *x.remaining == 0;
         line->addWidget(passive(new TextLabel(right, TextStyle::Small, out ? ColorRole::Danger : ColorRole::Muted, row)));
-        connect(row, &QPushButton::clicked, this, [this, x] { editProduct(x); });
+        connect(row, &QPushButton::clicked, this, [this, x] { emit productAsked(x); });
         card->body()->addWidget(row);
     }
     Button *addExtra = productLine(card, QStringLiteral("productAddExtra"));
@@ -154,7 +151,7 @@ QWidget *TicketEventPage::productRow(const TicketEventProduct &plate) {
     addLine->addWidget(passive(new TextLabel(tr2("Agregar un extra", "Add an extra"), TextStyle::BodyStrong,
                                              ColorRole::Primary, addExtra)),
                        1);
-    connect(addExtra, &QPushButton::clicked, this, [this, plate] { editProduct(std::nullopt, plate); });
+    connect(addExtra, &QPushButton::clicked, this, [this, plate] { emit extraAsked(plate); });
     card->body()->addWidget(addExtra);
     card->body()->addWidget(new DividerLine(Qt::Horizontal, 0, card));
     card->body()->addWidget(productActions(plate, card));
@@ -163,7 +160,7 @@ QWidget *TicketEventPage::productRow(const TicketEventProduct &plate) {
 
 // Board and Draw for a raffle's prize with numbers (Draw until it has a
 // winner), and always its tickets; two to a line.
-QWidget *TicketEventPage::productActions(const TicketEventProduct &plate, QWidget *parent) {
+QWidget *EventProductsSection::productActions(const TicketEventProduct &plate, QWidget *parent) {
     struct Action {
         QString icon;
         QString label;
@@ -171,16 +168,16 @@ QWidget *TicketEventPage::productActions(const TicketEventProduct &plate, QWidge
         std::function<void()> run;
     };
     QList<Action> actions;
-    const bool numbered = m_event->isRaffle() && plate.printed > 0;
+    const bool numbered = m_draft.event->isRaffle() && plate.printed > 0;
     if (numbered)
         actions << Action{QStringLiteral("grid_view"), tr2("Tablero", "Board"), QStringLiteral("productBoard"),
-                          [this, id = plate.id] { openBoard(id); }};
+                          [this, id = plate.id] { emit boardAsked(id); }};
     if (numbered && !plate.winningNumber)
         actions << Action{QStringLiteral("casino"), tr2("Sortear", "Draw"), QStringLiteral("productDraw"),
-                          [this, plate] { draw(plate); }};
+                          [this, plate] { emit drawAsked(plate); }};
     actions << Action{QStringLiteral("confirmation_number"),
-                      QStringLiteral("Tickets · %1/%2").arg(plate.sold).arg(plate.quantity), QStringLiteral("productTickets"),
-                      [this, id = plate.id] { openTickets(id); }};
+                      QStringLiteral("Tickets · %1/%2").arg(plate.sold).arg(plate.quantity),
+                      QStringLiteral("productTickets"), [this, id = plate.id] { emit ticketsAsked(id); }};
     auto *part = new QWidget(parent);
     auto *column = new QVBoxLayout(part);
     column->setContentsMargins(0, 0, 0, 0);
@@ -209,72 +206,7 @@ QWidget *TicketEventPage::productActions(const TicketEventProduct &plate, QWidge
     return part;
 }
 
-void TicketEventPage::editProduct(const std::optional<TicketEventProduct> &product,
-                                  const std::optional<TicketEventProduct> &parent) {
-    if (!m_event)
-        return;
-    QPointer<TicketEventPage> self(this);
-    TicketProductSheet::show(m_api, this, *m_event, product, parent, this, [self](const std::optional<TicketEvent> &e) {
-        if (self && e)
-            self->setEvent(*e);
-    });
-}
-
-void TicketEventPage::openTickets(qint64 productId) {
-    if (!m_event)
-        return;
-    QPointer<TicketEventPage> self(this);
-    TicketListScreen::open(m_api, this, *m_event, productId, this, [self](const QVariant &) {
-        if (self)
-            self->reload();
-    });
-}
-
-void TicketEventPage::openBoard(qint64 productId) {
-    if (!m_event)
-        return;
-    QPointer<TicketEventPage> self(this);
-    TicketBoardScreen::open(m_api, this, *m_event, productId, this, [self](const QVariant &) {
-        if (self)
-            self->reload();
-    });
-}
-
-// The confirmation is the draw's only guard: it takes no busy flag.
-void TicketEventPage::draw(const TicketEventProduct &product) {
-    if (!m_event)
-        return;
-    ConfirmOptions ask;
-    ask.title = tr2("Sortear", "Draw");
-    ask.message = product.name + QStringLiteral("\n\n") +
-                  tr2("Se sortea entre los números vendidos. Solo se puede hacer una vez.",
-                      "Drawn among the numbers sold. It can only be done once.");
-    ask.confirmText = tr2("Sortear", "Draw");
-    ask.cancelText = tr2("Cancelar", "Cancel");
-    const qint64 eventId = m_event->id;
-    QPointer<TicketEventPage> self(this);
-    ConfirmDialog::ask(this, ask, this, [self, eventId, product](bool yes) {
-        if (!yes || !self)
-            return;
-        self->m_work.push_back(self->m_api.tickets().drawWinner(eventId, product.id, self, [self, product](Result<Ticket> r) {
-            if (!self)
-                return;
-            if (!r.ok()) {
-                self->m_error = errorText(r.error());
-                self->render();
-                return;
-            }
-            Navigator::markChanged(self);
-            const Ticket winner = r.value();
-            self->reload([self, product, winner] {
-                if (self)
-                    self->showWinner(product, winner);
-            });
-        }));
-    });
-}
-
-void TicketEventPage::showWinner(const TicketEventProduct &product, const Ticket &winner) {
+void EventProductsSection::showWinner(QWidget *over, const TicketEventProduct &product, const Ticket &winner) {
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("winnerDialog"));
     auto *column = new QVBoxLayout(dialog);
@@ -301,6 +233,6 @@ void TicketEventPage::showWinner(const TicketEventProduct &product, const Ticket
             nav->finish(dialog);
     });
     column->addWidget(close);
-    if (Navigator *nav = Navigator::of(this))
-        nav->showDialog(dialog, this, {});
+    if (Navigator *nav = Navigator::of(over))
+        nav->showDialog(dialog, over, {});
 }

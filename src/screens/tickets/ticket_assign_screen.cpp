@@ -157,7 +157,7 @@ void TicketAssignScreen::handOver() {
     const QString name = m_name->trimmedText();
     const QString phone = m_phone->trimmedText();
     const QString paysTo = m_paysTo->trimmedText();
-    const double owed = m_basket.total();
+    const Cents owed = m_basket.total();
     QPointer<TicketAssignScreen> self(this);
     m_call = m_api.tickets().assignTickets(
         m_event.id, m_basket.lines(), name, phone, paysTo.isEmpty() ? std::nullopt : std::optional<QString>(paysTo),
@@ -189,8 +189,7 @@ void TicketAssignScreen::handOver() {
 }
 
 TicketHandedSheet::TicketHandedSheet(ApiService &api, const TicketEvent &event, const QList<Ticket> &tickets,
-                                     const QString &sellerName, const QString &sellerPhone, double owed,
-                                     QWidget *parent)
+                                     const QString &sellerName, const QString &sellerPhone, Cents owed, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("ticketHandedSheet"));
     auto *column = new QVBoxLayout(this);

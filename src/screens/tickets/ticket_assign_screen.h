@@ -69,5 +69,5 @@ class TicketHandedSheet : public QWidget {
     Q_OBJECT
 public:
     TicketHandedSheet(ApiService &api, const TicketEvent &event, const QList<Ticket> &tickets,
-                      const QString &sellerName, const QString &sellerPhone, double owed, QWidget *parent = nullptr);
+                      const QString &sellerName, const QString &sellerPhone, Cents owed, QWidget *parent = nullptr);
 };

@@ -205,18 +205,15 @@ void TicketBasket::setExtra(const TicketEventProduct &plate, const TicketEventPr
         extras.append(std::make_pair(extra.id, n));
 }
 
-double TicketBasket::extrasTotal(const TicketEventProduct &plate) const {
-    double sum = 0;
-    for (const TicketEventProduct &extra : offeredOn(plate))
-        sum += extra.price * extraCount(plate, extra);
-    return sum;
+Cents TicketBasket::extrasTotal(const TicketEventProduct &plate) const {
+    return Cents::sum(offeredOn(plate),
+                      [&](const TicketEventProduct &extra) { return extra.price * extraCount(plate, extra); });
 }
 
-double TicketBasket::total() const {
-    double sum = 0;
-    for (const TicketEventProduct &plate : plates())
-        sum += countOf(plate) * plate.price + extrasTotal(plate);
-    return sum;
+Cents TicketBasket::total() const {
+    return Cents::sum(plates(), [this](const TicketEventProduct &plate) {
+        return plate.price * countOf(plate) + extrasTotal(plate);
+    });
 }
 
 QList<TicketOrderLine> TicketBasket::lines() const {
@@ -242,8 +239,8 @@ QString PlateStepper::stockText(const TicketEventProduct &plate) {
 }
 
 QString PlateStepper::extrasLine(const TicketBasket &basket, const TicketEventProduct &plate) {
-    const double extras = basket.extrasTotal(plate);
-    if (extras <= 0)
+    const Cents extras = basket.extrasTotal(plate);
+    if (!extras.isPositive())
         return {};
     return QStringLiteral("+") + moneyInText(extras, basket.event().currency) +
            tr2(" en extras, repartidos entre los %1 tickets", " in extras, shared over the %1 tickets")

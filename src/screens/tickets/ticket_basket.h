@@ -46,8 +46,8 @@ public:
     // 0 or less removes the extra from the plate.
     void setExtra(const TicketEventProduct &plate, const TicketEventProduct &extra, int n);
 
-    double extrasTotal(const TicketEventProduct &plate) const;
-    double total() const;
+    Cents extrasTotal(const TicketEventProduct &plate) const;
+    Cents total() const;
     // The counted plates in the event's order, each with its extras nested.
     QList<TicketOrderLine> lines() const;
 

@@ -188,12 +188,8 @@ void TicketBoardScreen::setupBar() {
     connect(m_charge, &QPushButton::clicked, this, &TicketBoardScreen::sell);
 }
 
-double TicketBoardScreen::total() const {
-    double sum = 0;
-    for (const Ticket &t : m_tickets)
-        if (m_selected.contains(t.id))
-            sum += t.price;
-    return sum;
+Cents TicketBoardScreen::total() const {
+    return Cents::sum(m_tickets, [this](const Ticket &t) { return m_selected.contains(t.id) ? t.price : Cents(); });
 }
 
 void TicketBoardScreen::render() {

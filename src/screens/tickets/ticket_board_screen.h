@@ -33,7 +33,7 @@ public:
     const QList<Ticket> &tickets() const { return m_tickets; }
     const QList<qint64> &selected() const { return m_selected; }
     NumberBoard *board() const { return m_board; }
-    double total() const;
+    Cents total() const;
 
     // then: once the load ended, either way.
     void load(bool quiet = false, std::function<void()> then = {});

@@ -131,7 +131,7 @@ void TicketEventCard::setupProgress(const TicketEvent &event) {
     auto *sold = new TextLabel(EventLook::progressText(event), TextStyle::Small, ColorRole::Muted, this);
     sold->setObjectName(QStringLiteral("eventCardSold"));
     line->addWidget(sold, 1);
-    const double raised = event.raised();
+    const Cents raised = event.raised();
     auto *money = new TextLabel(::money(raised, event.currency), TextStyle::BodyStrong,
                                 raised > 0 ? ColorRole::Income : ColorRole::Hint, this);
     money->setObjectName(QStringLiteral("eventCardRaised"));

@@ -3,22 +3,16 @@
 #include "api/api_service.h"
 #include "api/error_text.h"
 #include "api/session.h"
-#include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
+#include "screens/tickets/event_form_section.h"
 #include "shell/ai_draft_sheet.h"
-#include "ui/address_field.h"
 #include "ui/kit/app_bar.h"
-#include "ui/kit/button.h"
-#include "ui/kit/icon_button.h"
-#include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QHash>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -27,51 +21,45 @@ namespace {
 constexpr int kEventTitleRoom = 150; // the back and delete buttons and the bar's margins
 constexpr int kEventTitleLeast = 80; // a title never cut shorter than this
 
+// The drafts in the order they are created: plates first, then extras.
+QList<TicketProductDraft> draftOrder(const QList<TicketProductDraft> &drafts) {
+    QList<TicketProductDraft> out;
+    for (const TicketProductDraft &d : drafts)
+        if (d.kind != u"extra")
+            out << d;
+    for (const TicketProductDraft &d : drafts)
+        if (d.kind == u"extra")
+            out << d;
+    return out;
+}
+
 } // namespace
 
 TicketEventPage::TicketEventPage(ApiService &api, Session &session, const std::optional<TicketEvent> &event,
                                  bool editing, QWidget *parent)
-    : Page(QString(), parent), m_api(api), m_session(session), m_event(event), m_editing(editing && event),
+    : Page(QString(), parent), m_api(api), m_session(session), m_editing(editing && event),
       m_formMode(!event || editing) {
     setObjectName(QStringLiteral("ticketEventPage"));
-    m_kindValue = event ? event->kind.value_or(QStringLiteral("comida")) : QStringLiteral("comida");
-    m_heldOn = event && event->heldOn ? std::optional<QDate>(event->heldOn->date()) : std::nullopt;
-    m_hours = EventHours::parse(event ? event->heldAtText : std::nullopt);
-    m_status = event ? event->status : QStringLiteral("draft");
+    m_draft.event = event;
+    m_draft.kind = event ? event->kind.value_or(QStringLiteral("comida")) : QStringLiteral("comida");
+    m_draft.heldOn = event && event->heldOn ? std::optional<QDate>(event->heldOn->date()) : std::nullopt;
+    m_draft.hours = EventHours::parse(event ? event->heldAtText : std::nullopt);
+    m_draft.status = event ? event->status : QStringLiteral("draft");
     body()->setSpacing(Metrics::kSectionGap);
 
     m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, this);
     m_errorLine->setObjectName(QStringLiteral("eventError"));
     m_errorLine->setWordWrap(true);
     body()->addWidget(m_errorLine);
-    if (isFormMode()) {
-        if (!m_event) {
-            setupAssistant();
-            setupKind();
-        }
-        setupFields();
-        if (!m_event)
-            setupNewNote();
-        setupSaveBar();
-        const bool isNew = !m_event;
-        Navigator::guardLeave(this, [isNew] {
-            return LeaveQuestion::forRecord(
-                isNew, tr2("¿Descartar este evento?", "Discard this event?"),
-                tr2("¿Descartar los cambios del evento?", "Discard the changes to this event?"));
-        });
-    } else {
-        m_deleteButton = appBar()->addAction(QStringLiteral("delete"), tr2("Eliminar evento", "Delete event"),
-                                             QStringLiteral("eventDelete"));
-        m_deleteButton->setRole(ColorRole::Danger);
-        connect(m_deleteButton, &QAbstractButton::clicked, this, &TicketEventPage::confirmDelete);
+    if (isFormMode())
+        setupForm();
+    else
         setupDetails();
-        setupActionsBar();
-    }
     body()->addStretch(1);
     onLanguageChange(this, [this] { render(); });
     render();
-    if (m_name)
-        m_name->edit()->setFocus();
+    if (m_form)
+        m_form->focusName();
 }
 
 TicketEventPage::~TicketEventPage() = default;
@@ -97,26 +85,6 @@ qint64 TicketEventPage::missingNumbers(const TicketEvent &event) {
     return missing;
 }
 
-QString TicketEventPage::whenLine(const TicketEvent &event) {
-    QStringList parts;
-    if (event.heldOn)
-        parts << DateText::fullDate(event.heldOn->date());
-    if (const QString hours = event.heldAtText.value_or(QString()).trimmed(); !hours.isEmpty())
-        parts << QString(hours).replace(u'-', QStringLiteral(" – "));
-    return parts.join(QStringLiteral(" · "));
-}
-
-QList<TicketProductDraft> TicketEventPage::draftOrder(const QList<TicketProductDraft> &drafts) {
-    QList<TicketProductDraft> out;
-    for (const TicketProductDraft &d : drafts)
-        if (d.kind != u"extra")
-            out << d;
-    for (const TicketProductDraft &d : drafts)
-        if (d.kind == u"extra")
-            out << d;
-    return out;
-}
-
 void TicketEventPage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     renderTitle();
@@ -125,8 +93,8 @@ void TicketEventPage::resizeEvent(QResizeEvent *event) {
 // A long event name is cut to the bar's room, whole in its tooltip.
 void TicketEventPage::renderTitle() {
     QString title = tr2("Nuevo evento", "New event");
-    if (m_event)
-        title = m_editing ? tr2("Editar", "Edit") : m_event->name;
+    if (m_draft.event)
+        title = m_editing ? tr2("Editar", "Edit") : m_draft.event->name;
     const QFontMetrics metrics(themeFont(TextStyle::Title));
     appBar()->setTitle(metrics.elidedText(title, Qt::ElideRight, qMax(kEventTitleLeast, width() - kEventTitleRoom)));
     appBar()->setToolTip(title);
@@ -137,71 +105,77 @@ void TicketEventPage::render() {
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     if (m_deleteButton)
-        m_deleteButton->setEnabled(!m_busy);
-    if (isFormMode())
-        renderForm();
-    else
-        renderDetails();
+        m_deleteButton->setEnabled(!m_draft.busy);
+    if (m_form)
+        m_form->render();
+    if (m_details) {
+        m_details->render();
+        m_actions->render();
+    }
 }
 
-void TicketEventPage::setBusy(bool busy) {
-    m_busy = busy;
-    render();
+// ---- The form ------------------------------------------------------------------------------
+
+void TicketEventPage::setupForm() {
+    m_form = new EventFormSection(
+        m_draft, [this] { return m_api.session().today(); }, this);
+    connect(m_form, &EventFormSection::draftAsked, this, &TicketEventPage::draft);
+    connect(m_form, &EventFormSection::kindPicked, this, &TicketEventPage::setKind);
+    connect(m_form, &EventFormSection::statusPicked, this, &TicketEventPage::setStatus);
+    connect(m_form, &EventFormSection::saveAsked, this, [this] { save(); });
+    connect(m_form, &EventFormSection::dayPicked, this, [this](const QDate &day) {
+        m_draft.heldOn = day;
+        m_draft.dateError.clear();
+        render();
+    });
+    connect(m_form, &EventFormSection::startPicked, this, [this](const QTime &time) {
+        m_draft.hours.start = time;
+        m_draft.timeError.clear();
+        render();
+    });
+    connect(m_form, &EventFormSection::endPicked, this, [this](const QTime &time) {
+        m_draft.hours.end = time;
+        render();
+    });
+    const bool isNew = !m_draft.event;
+    Navigator::guardLeave(this, [isNew] {
+        return LeaveQuestion::forRecord(isNew, tr2("¿Descartar este evento?", "Discard this event?"),
+                                        tr2("¿Descartar los cambios del evento?", "Discard the changes to this event?"));
+    });
 }
 
-void TicketEventPage::setEvent(const TicketEvent &event) {
-    m_event = event;
-    render();
-    emit eventChanged();
-}
-
-TicketEventForm TicketEventPage::formValues() const {
-    TicketEventForm f;
-    if (m_event)
-        f.id = m_event->id;
-    f.name = m_name->trimmedText();
-    f.kind = m_kindValue;
-    f.heldOn = m_heldOn;
-    f.heldAtText = m_hours.store();
-    f.location = m_where->text().trimmed();
-    f.organiser = m_organiser->trimmedText();
-    f.notes = m_notes->toPlainText().trimmed();
-    f.status = m_status;
-    return f;
+bool TicketEventPage::check() {
+    m_draft.nameError = m_form->name().isEmpty() ? tr2("Ponle un nombre al evento", "Give the event a name") : QString();
+    m_draft.dateError.clear();
+    if (!m_draft.heldOn)
+        m_draft.dateError = tr2("Elige la fecha", "Choose the date");
+    else if (!m_draft.event && *m_draft.heldOn < m_api.session().today())
+        m_draft.dateError = tr2("Esa fecha ya pasó. Elige el día del evento.",
+                                "That day has gone. Pick the day of the event.");
+    m_draft.timeError.clear();
+    const EventHours &hours = m_draft.hours;
+    if (!hours.start)
+        m_draft.timeError = tr2("Elige la hora", "Choose the time");
+    else if (hours.end && hours.start->msecsSinceStartOfDay() >= hours.end->msecsSinceStartOfDay())
+        m_draft.timeError = tr2("La hora de fin no puede ser antes de la de inicio.",
+                                "The end cannot be before the start.");
+    return !m_draft.hasErrors();
 }
 
 void TicketEventPage::save(bool pop) {
-    if (!isFormMode() || m_busy)
+    if (!isFormMode() || m_draft.busy)
         return;
-    const QString name = m_name->trimmedText();
-    const QString nameError = name.isEmpty() ? tr2("Ponle un nombre al evento", "Give the event a name") : QString();
-    QString dateError;
-    if (!m_heldOn)
-        dateError = tr2("Elige la fecha", "Choose the date");
-    else if (!m_event && *m_heldOn < m_api.session().today())
-        dateError = tr2("Esa fecha ya pasó. Elige el día del evento.", "That day has gone. Pick the day of the event.");
-    QString timeError;
-    if (!m_hours.start)
-        timeError = tr2("Elige la hora", "Choose the time");
-    else if (m_hours.end && m_hours.start->msecsSinceStartOfDay() >= m_hours.end->msecsSinceStartOfDay())
-        timeError = tr2("La hora de fin no puede ser antes de la de inicio.", "The end cannot be before the start.");
-    if (!nameError.isEmpty() || !dateError.isEmpty() || !timeError.isEmpty()) {
-        m_nameError = nameError;
-        m_dateError = dateError;
-        m_timeError = timeError;
+    if (!check()) {
         m_error.reset();
         render();
         emit settled();
         return;
     }
-    m_busy = true;
+    m_draft.busy = true;
     m_error.reset();
-    m_nameError.clear();
-    m_dateError.clear();
-    m_timeError.clear();
     render();
     QPointer<TicketEventPage> self(this);
-    m_saveCall = m_api.tickets().saveTicketEvent(formValues(), this, [self, pop](Result<TicketEvent> r) {
+    m_saveCall = m_api.tickets().saveTicketEvent(m_form->values(), this, [self, pop](Result<TicketEvent> r) {
         if (!self)
             return;
         if (!r.ok()) {
@@ -213,8 +187,8 @@ void TicketEventPage::save(bool pop) {
         auto finish = [self, saved, pop] {
             if (!self)
                 return;
-            self->m_event = saved;
-            self->m_busy = false;
+            self->m_draft.event = saved;
+            self->m_draft.busy = false;
             if (LeaveGuard *guard = LeaveGuard::of(self))
                 guard->markSaved();
             self->render();
@@ -224,7 +198,7 @@ void TicketEventPage::save(bool pop) {
             if (Navigator *navigator = Navigator::of(self))
                 navigator->finish(self, self->m_editing ? QVariant::fromValue(saved) : QVariant(true));
         };
-        if (self->m_draftProducts.isEmpty())
+        if (self->m_draft.products.isEmpty())
             finish();
         else
             self->writeDrafted(saved, finish);
@@ -242,14 +216,14 @@ void TicketEventPage::saveFailed(const CallError &error) {
         return std::any_of(texts.begin(), texts.end(),
                            [code](const QString &t) { return t.contains(QLatin1String(code)); });
     };
-    m_nameError = holds("name_required") ? tr2("Ponle un nombre al evento", "Give the event a name") : QString();
-    m_dateError = holds("date_required") ? tr2("Elige la fecha", "Choose the date") : QString();
-    m_timeError = holds("time_required") ? tr2("Elige la hora", "Choose the time") : QString();
-    if (m_nameError.isEmpty() && m_dateError.isEmpty() && m_timeError.isEmpty())
+    m_draft.nameError = holds("name_required") ? tr2("Ponle un nombre al evento", "Give the event a name") : QString();
+    m_draft.dateError = holds("date_required") ? tr2("Elige la fecha", "Choose the date") : QString();
+    m_draft.timeError = holds("time_required") ? tr2("Elige la hora", "Choose the time") : QString();
+    if (!m_draft.hasErrors())
         m_error = errorText(error);
     else
         m_error.reset();
-    m_busy = false;
+    m_draft.busy = false;
     render();
     emit settled();
 }
@@ -262,7 +236,7 @@ void TicketEventPage::writeDrafted(const TicketEvent &event, std::function<void(
         QHash<QString, qint64> plates; // lower-cased name -> id
     };
     auto run = std::make_shared<Run>();
-    run->queue = draftOrder(m_draftProducts);
+    run->queue = draftOrder(m_draft.products);
     // Each call's answer holds the next step alive; the chain lets go of it
     // once the last draft is written (or the page is gone).
     auto step = std::make_shared<std::function<void()>>();
@@ -275,7 +249,7 @@ void TicketEventPage::writeDrafted(const TicketEvent &event, std::function<void(
         while (!run->queue.isEmpty() && run->queue.first().name.isEmpty())
             run->queue.removeFirst();
         if (run->queue.isEmpty()) {
-            self->m_draftProducts.clear();
+            self->m_draft.products.clear();
             done();
             return;
         }
@@ -307,7 +281,7 @@ void TicketEventPage::writeDrafted(const TicketEvent &event, std::function<void(
 }
 
 void TicketEventPage::draft() {
-    if (m_busy || m_event)
+    if (m_draft.busy || m_draft.event)
         return;
     ApiService &api = m_api;
     std::function<CallHandle(const QString &, const std::optional<QString> &, QObject *, Callback<TicketEventDraft>)> call =
@@ -327,60 +301,29 @@ void TicketEventPage::draft() {
 }
 
 void TicketEventPage::applyDraft(const TicketEventDraft &d) {
-    if (!d.name.isEmpty())
-        m_name->setText(d.name);
+    m_form->fill(d);
     if (d.kind == u"comida" || d.kind == u"rifa" || d.kind == u"entrada")
-        m_kindValue = d.kind;
+        m_draft.kind = d.kind;
     if (const std::optional<QDateTime> day = d.resolvedDate())
-        m_heldOn = day->date();
+        m_draft.heldOn = day->date();
     if (const auto start = parseClock(d.from))
-        m_hours.start = start;
+        m_draft.hours.start = start;
     if (const auto end = parseClock(d.to))
-        m_hours.end = end;
-    if (!d.location.isEmpty())
-        m_where->setText(d.location);
-    if (!d.organiser.isEmpty())
-        m_organiser->setText(d.organiser);
-    if (!d.notes.isEmpty())
-        m_notes->setPlainText(d.notes);
-    m_draftProducts = d.products;
-    m_nameError.clear();
-    m_dateError.clear();
-    m_timeError.clear();
+        m_draft.hours.end = end;
+    m_draft.products = d.products;
+    m_draft.clearErrors();
     render();
 }
 
 void TicketEventPage::setKind(const QString &kind) {
-    m_kindValue = kind;
+    m_draft.kind = kind;
     render();
 }
 
 void TicketEventPage::setStatus(const QString &status) {
-    m_status = status;
+    m_draft.status = status;
     render();
     // A saved event keeps the change at once, without leaving the editor.
-    if (m_event)
+    if (m_draft.event)
         save(false);
-}
-
-void TicketEventPage::reload(std::function<void()> then) {
-    if (!m_event) {
-        if (then)
-            then();
-        return;
-    }
-    const qint64 id = m_event->id;
-    QPointer<TicketEventPage> self(this);
-    m_reloadCall = m_api.tickets().ticketEvents(this, [self, id, then](Result<QList<TicketEvent>> r) {
-        if (!self)
-            return;
-        if (r.ok())
-            for (const TicketEvent &e : r.value())
-                if (e.id == id) {
-                    self->setEvent(e);
-                    break;
-                }
-        if (then)
-            then();
-    });
 }

@@ -3,30 +3,22 @@
 #include "api/result.h"
 #include "api/tickets_api.h"
 #include "models/tickets.h"
-#include "platform/device_location.h"
-#include "screens/tickets/event_hours.h"
+#include "screens/tickets/event_page_draft.h"
 #include "ui/kit/page.h"
 #include "ui/navigator.h"
 
-#include <QDate>
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class AddressField;
 class ApiService;
-class Button;
-class EventDateField;
-class EventTimeField;
-class FieldButton;
+class EventActionsSection;
+class EventDetailsSection;
+class EventFormSection;
 class IconButton;
-class QPlainTextEdit;
-class QVBoxLayout;
 class Session;
-class TextField;
 class TextLabel;
 
 // One ticketed event, in two modes. The form (a new event, or the editor of
@@ -54,17 +46,13 @@ public:
     // The numbers not made yet: over the limited plates (extras are never
     // tickets), quantity less printed, each within 0..quantity.
     static qint64 missingNumbers(const TicketEvent &event);
-    // "10 de marzo de 2025 · 18:00 – 22:00", either part alone, or empty.
-    static QString whenLine(const TicketEvent &event);
-    // The drafts in the order they are created: plates first, then extras.
-    static QList<TicketProductDraft> draftOrder(const QList<TicketProductDraft> &drafts);
 
     // Fixed when the page opens: a new event's form stays a form once saved.
     bool isFormMode() const { return m_formMode; }
-    const std::optional<TicketEvent> &event() const { return m_event; }
-    bool isBusy() const { return m_busy; }
+    const std::optional<TicketEvent> &event() const { return m_draft.event; }
+    bool isBusy() const { return m_draft.busy; }
     std::optional<QString> error() const { return m_error; }
-    const QList<TicketProductDraft> &draftProducts() const { return m_draftProducts; }
+    const QList<TicketProductDraft> &draftProducts() const { return m_draft.products; }
 
     // Form mode: checks, then creates or updates; closes the page when pop.
     void save(bool pop = true);
@@ -102,55 +90,27 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void renderTitle();
-    // The form (event_form_section.cpp).
-    void setupAssistant();
-    void setupKind();
-    void setupFields();
-    void setupWhen();
-    void setupStatus();
-    void setupNewNote();
-    void setupSaveBar();
-    void renderForm();
+    // ticket_event_page.cpp: the form, as its section asks, and saving.
+    void setupForm();
+    // Marks what a save cannot go without; true when nothing is missing.
+    bool check();
     void saveFailed(const CallError &error);
     void writeDrafted(const TicketEvent &event, std::function<void()> done);
-    // The detail view (event_details_section.cpp).
-    void setupDetails();
-    void renderDetails();
-    QWidget *summaryCard();
-    QWidget *firstStepCard();
-    QWidget *numbersCard();
-    QWidget *winnerBanner();
-    // The actions bar (event_actions_section.cpp).
-    void setupActionsBar();
-    void renderActions();
-    // The products (event_products_section.cpp).
-    QWidget *productSection();
-    QWidget *productRow(const TicketEventProduct &plate);
-    QWidget *productActions(const TicketEventProduct &plate, QWidget *parent);
-    void showWinner(const TicketEventProduct &product, const Ticket &winner);
-
+    void renderTitle();
     void render();
-    void setBusy(bool busy);
+    // ticket_event_details.cpp: the detail view and its actions, as their sections ask.
+    void setupDetails();
     void setEvent(const TicketEvent &event);
-    TicketEventForm formValues() const;
+    // A call of the detail view failed: its words go in the error line.
+    void fail(const CallError &error);
 
     ApiService &m_api;
     Session &m_session;
-    std::optional<TicketEvent> m_event;
     const bool m_editing;
     const bool m_formMode;
-    QString m_kindValue;
-    std::optional<QDate> m_heldOn;
-    EventHours m_hours;
-    QString m_status;
-    std::optional<GeoPoint> m_placePosition;
-    bool m_busy = false;
+    // What the sections draw from.
+    EventPageDraft m_draft;
     std::optional<QString> m_error;
-    QString m_nameError;
-    QString m_dateError;
-    QString m_timeError;
-    QList<TicketProductDraft> m_draftProducts;
     CallHandle m_saveCall;
     CallHandle m_reloadCall;
     std::vector<CallHandle> m_work; // number making, deletion and drafted products
@@ -158,22 +118,8 @@ private:
     TextLabel *m_errorLine = nullptr;
     IconButton *m_deleteButton = nullptr;
     // Form mode.
-    Button *m_assistant = nullptr;
-    FieldButton *m_kindPicker = nullptr;
-    TextLabel *m_kindNote = nullptr;
-    TextField *m_name = nullptr;
-    EventDateField *m_date = nullptr;
-    EventTimeField *m_from = nullptr;
-    EventTimeField *m_to = nullptr;
-    AddressField *m_where = nullptr;
-    TextField *m_organiser = nullptr;
-    QPlainTextEdit *m_notes = nullptr;
-    FieldButton *m_statusPicker = nullptr;
-    TextLabel *m_statusNote = nullptr;
-    Button *m_saveButton = nullptr;
-    QWidget *m_actionsBar = nullptr;
-    QWidget *m_scanButton = nullptr;
-    // Detail mode: rebuilt from the event at each render.
-    QWidget *m_details = nullptr;
-    QVBoxLayout *m_detailsLayout = nullptr;
+    EventFormSection *m_form = nullptr;
+    // Detail mode.
+    EventDetailsSection *m_details = nullptr;
+    EventActionsSection *m_actions = nullptr;
 };

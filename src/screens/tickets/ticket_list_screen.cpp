@@ -16,6 +16,7 @@
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
 #include "ui/auto_paging.h"
+#include "ui/clear_layout.h"
 #include "ui/elided_text.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -28,7 +29,6 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
-#include "ui/refresh_keys.h"
 #include "ui/search_sort_bar.h"
 #include "ui/toast.h"
 
@@ -38,8 +38,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -117,12 +115,15 @@ void TicketListScreen::open(ApiService &api, QWidget *from, const TicketEvent &e
 }
 
 TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qint64 productId, QWidget *parent)
-    : QWidget(parent), m_api(api), m_event(event), m_productId(productId) {
+    : ListPage(QStringLiteral("tickets"), QStringLiteral("confirmation_number"), parent), m_api(api), m_event(event),
+      m_productId(productId) {
     setObjectName(QStringLiteral("ticketListScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setupHeader();
-    setupBody();
-    addRefreshKeys(this, [this] { load(true); });
+    appBar()->setTitle(QStringLiteral("Tickets"));
+    addSearch(QStringLiteral("ticketsSearch"));
+    listBody()->setBottomRoom(kListBottomRoom);
+    grid()->setSpacing(Metrics::kSpace10);
+    grid()->setFill(CardGrid::Fill::Columns);
+    setupTop();
     onLanguageChange(this, [this] {
         retranslate();
         m_summaryStale = true;
@@ -132,67 +133,36 @@ TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qi
     load();
 }
 
-void TicketListScreen::retranslate() {
-    m_search->setHint(tr2("Buscar evento", "Search events"));
-    refreshSortMenu();
-    m_body->errorState()->setTitle(tr2("No se pudieron cargar los tickets", "Could not load the tickets"));
-    m_body->errorState()->retryButton()->setText(tr2("Reintentar", "Retry"));
-}
-
-void TicketListScreen::refreshSortMenu() {
-    m_search->setSort<TicketSort>(
-        kTicketSorts, m_sort, &TicketListScreen::sortLabel, [this](const TicketSort &s) { setSort(s); },
-        tr2("Ordenar", "Sort"));
-}
-
-void TicketListScreen::setupHeader() {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_appBar = new AppBar(QStringLiteral("Tickets"), this);
-    outer->addWidget(m_appBar);
-    m_searchRow = new QWidget(this);
-    auto *searchLine = new QVBoxLayout(m_searchRow);
-    searchLine->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
-    m_search = new SearchSortBar(QString(), m_searchRow);
-    m_search->setObjectName(QStringLiteral("ticketsSearch"));
-    connect(m_search, &SearchSortBar::changed, this, &TicketListScreen::setQuery);
-    searchLine->addWidget(m_search);
-    outer->addWidget(m_searchRow);
-}
-
-void TicketListScreen::setupBody() {
-    m_body = new ListPageBody(QStringLiteral("tickets"), QStringLiteral("confirmation_number"), this);
-    m_body->setBottomRoom(kListBottomRoom);
-    connect(m_body, &ListPageBody::retry, this, [this] { load(); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_body, 1);
-    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, m_body->content());
+// Above the purchases: a failed reload's words, and the figures of every ticket.
+void TicketListScreen::setupTop() {
+    QVBoxLayout *rows = listBody()->contentLayout();
+    m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, listBody()->content());
     m_errorLine->setObjectName(QStringLiteral("ticketsError"));
     m_errorLine->setWordWrap(true);
-    m_body->contentLayout()->addWidget(m_errorLine);
-    m_summaryHolder = new QWidget(m_body->content());
+    rows->insertWidget(rows->indexOf(grid()), m_errorLine);
+    m_summaryHolder = new QWidget(listBody()->content());
     // A short list leaves room under it: the summary keeps its own height.
     m_summaryHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *holder = new QVBoxLayout(m_summaryHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    m_body->contentLayout()->addWidget(m_summaryHolder);
-    m_grid = new CardGrid(m_body->content());
-    m_grid->setSpacing(Metrics::kSpace10);
-    m_grid->setFill(CardGrid::Fill::Columns);
-    m_grid->followWidth(this);
-    m_body->contentLayout()->addWidget(m_grid);
-    m_paging = new AutoPaging([this] { return int(groups().size()); }, this);
-    m_paging->attach(m_body->scrollArea());
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &TicketListScreen::renderList);
-    connect(m_grid, &CardGrid::columnsChanged, this, [this] {
-        if (m_grid->footer())
-            m_paging->scheduleFillCheck();
-    });
+    rows->insertWidget(rows->indexOf(grid()), m_summaryHolder);
+}
+
+void TicketListScreen::retranslate() {
+    searchBar()->setHint(tr2("Buscar evento", "Search events"));
+    refreshSortMenu();
+    listBody()->errorState()->setTitle(tr2("No se pudieron cargar los tickets", "Could not load the tickets"));
+    listBody()->errorState()->retryButton()->setText(tr2("Reintentar", "Retry"));
+}
+
+void TicketListScreen::refreshSortMenu() {
+    showSorts<TicketSort>(kTicketSorts, m_sort, &TicketListScreen::sortLabel, [this](TicketSort s) { setSort(s); });
 }
 
 const QList<QList<qsizetype>> &TicketListScreen::groups() const {
     if (!m_groups)
-        m_groups = TicketPurchase::groupOf(m_tickets, TicketPurchase::orderOf(m_tickets, m_searchTexts, m_query, m_sort));
+        m_groups = TicketPurchase::groupOf(m_tickets,
+                                           TicketPurchase::orderOf(m_tickets, m_searchTexts, query().toLower(), m_sort));
     return *m_groups;
 }
 
@@ -205,20 +175,22 @@ const QList<QList<Ticket>> &TicketListScreen::purchases() const {
     return *m_purchases;
 }
 
-void TicketListScreen::setQuery(const QString &text) {
-    m_query = text.trimmed().toLower();
+void TicketListScreen::forgetPurchases() {
     m_groups.reset();
     m_purchases.reset();
-    m_paging->resetPaging();
-    m_body->scrollArea()->verticalScrollBar()->setValue(0);
+}
+
+void TicketListScreen::searchEdited(const QString &text) {
+    setQuery(text.trimmed());
+    forgetPurchases();
+    startOver();
     render();
 }
 
 void TicketListScreen::setSort(TicketSort sort) {
     m_sort = sort;
-    m_groups.reset();
-    m_purchases.reset();
-    m_paging->resetPaging();
+    forgetPurchases();
+    paging()->resetPaging();
     refreshSortMenu();
     render();
 }
@@ -256,53 +228,39 @@ QWidget *TicketListScreen::summary() {
 }
 
 void TicketListScreen::render() {
-    const QList<Ticket> &mine = m_tickets;
-    m_searchRow->setVisible(!m_loading && mine.size() >= kListSearchFrom);
+    searchRow()->setVisible(!m_loading && m_tickets.size() >= kListSearchFrom);
     const bool failedEmpty = m_error && !m_eventHasTickets;
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error && !failedEmpty);
-    // The figures count every ticket of the product, whatever is searched:
-    // they are drawn again only when the tickets or the language change.
-    if (m_summaryStale) {
-        while (QLayoutItem *item = m_summaryHolder->layout()->takeAt(0)) {
-            if (QWidget *old = item->widget()) {
-                old->hide();
-                old->deleteLater();
-            }
-            delete item;
-        }
-        if (!mine.isEmpty())
-            m_summaryHolder->layout()->addWidget(summary());
-        m_summaryStale = false;
-    }
-    EmptyState *empty = m_body->emptyState();
-    empty->setIconName(QStringLiteral("confirmation_number"));
-    empty->setMessage(QString());
-    if (!m_query.isEmpty())
-        empty->setTitle(tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for"));
+    renderSummary();
+    QString empty;
+    if (!query().isEmpty())
+        empty = tr2("Ningún movimiento coincide con lo que buscas", "No movement matches what you are looking for");
     else if (!m_eventHasTickets)
-        empty->setTitle(tr2("Todavía no has vendido ninguno", "You have not sold any yet"));
+        empty = tr2("Todavía no has vendido ninguno", "You have not sold any yet");
     else
-        empty->setTitle(tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
-                            "None sold yet. Numbers nobody has taken are on the board."));
-    // The summary stays above an empty search: the empty state then shows under it.
-    const bool none = groups().isEmpty();
-    m_body->showState(m_loading, failedEmpty ? m_error : std::nullopt, none && mine.isEmpty() && !m_error);
-    if (!m_loading && !failedEmpty && none && !mine.isEmpty())
-        m_body->showContent();
-    renderList();
+        empty = tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
+                    "None sold yet. Numbers nobody has taken are on the board.");
+    setEmptyTexts(QStringLiteral("confirmation_number"), empty);
+    // The summary stays above an empty search: the list, with no purchase, then shows under it.
+    showList(m_loading, failedEmpty ? m_error : std::nullopt, groups().isEmpty() && m_tickets.isEmpty() && !m_error);
 }
 
-void TicketListScreen::renderList() {
-    const bool shown = m_body->state() == ListPageBody::State::Content;
-    m_grid->setPagedCards(
-        shown, *m_paging,
-        [&](int i) {
-            return new TicketPurchaseRow(
-                TicketPurchase::at(m_tickets, groups().at(i)), m_event,
-                [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, m_grid);
-        },
-        QStringLiteral("ticketsFooter"));
+// The figures count every ticket of the product, whatever is searched: they
+// are drawn again only when the tickets or the language change.
+void TicketListScreen::renderSummary() {
+    if (!m_summaryStale)
+        return;
+    clearLayout(m_summaryHolder->layout());
+    if (!m_tickets.isEmpty())
+        m_summaryHolder->layout()->addWidget(summary());
+    m_summaryStale = false;
+}
+
+QWidget *TicketListScreen::cardAt(int index) {
+    return new TicketPurchaseRow(
+        TicketPurchase::at(m_tickets, groups().at(index)), m_event,
+        [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, grid());
 }
 
 void TicketListScreen::openPurchase(const QList<Ticket> &tickets) {
@@ -339,8 +297,7 @@ void TicketListScreen::showTickets(QList<Ticket> tickets) {
     m_summaryStale = true;
     m_error.reset();
     m_searchTexts.forget();
-    m_groups.reset();
-    m_purchases.reset();
+    forgetPurchases();
     m_loading = false;
     render();
     emit loaded();
@@ -390,10 +347,8 @@ void TicketPurchaseSheet::setupTickets() {
                                 ColorRole::Text, this);
     count->setObjectName(QStringLiteral("purchaseCount"));
     column->addWidget(count);
-    double total = 0;
-    for (const Ticket &t : m_tickets)
-        total += t.price;
-    column->addWidget(new TextLabel(money(total, m_event.currency), TextStyle::Body, ColorRole::Muted, this));
+    column->addWidget(new TextLabel(money(TicketPurchase::priceOf(m_tickets), m_event.currency), TextStyle::Body,
+                                    ColorRole::Muted, this));
     QStringList who;
     if (const QString holder = TicketPurchase::holder(m_tickets); !holder.isEmpty())
         who << holder;
@@ -420,8 +375,8 @@ void TicketPurchaseSheet::setupTickets() {
 }
 
 void TicketPurchaseSheet::setupOwed() {
-    const double owed = TicketPurchase::owed(m_tickets);
-    if (owed <= 0.01)
+    const Cents owed = TicketPurchase::owed(m_tickets);
+    if (!owed.isPositive())
         return;
     auto *card = ticket_parts::panel(Card::Look::Tinted, ColorRole::Danger, this);
     card->setObjectName(QStringLiteral("purchaseOwed"));
@@ -457,12 +412,10 @@ void TicketPurchaseSheet::setupActions() {
 }
 
 void TicketPurchaseSheet::sellThese() {
-    double total = 0;
+    const Cents total = TicketPurchase::priceOf(m_tickets);
     QList<qint64> ids;
-    for (const Ticket &t : m_tickets) {
-        total += t.price;
+    for (const Ticket &t : m_tickets)
         ids << t.id;
-    }
     const int count = int(m_tickets.size());
     QPointer<TicketPurchaseSheet> self(this);
     AskBuyerDialog::ask(this, money(total, m_event.currency), count, this,
@@ -487,16 +440,16 @@ void TicketPurchaseSheet::sellThese() {
 }
 
 void TicketPurchaseSheet::collect() {
-    const double owed = TicketPurchase::owed(m_tickets);
+    const Cents owed = TicketPurchase::owed(m_tickets);
     QList<qint64> ids;
     for (const Ticket &t : m_tickets)
         ids << t.id;
     const QString currency = m_event.currency;
     QPointer<TicketPurchaseSheet> self(this);
-    AskAmountDialog::ask(this, owed, currency, this, [self, ids, currency](std::optional<double> amount) {
+    AskAmountDialog::ask(this, owed, currency, this, [self, ids, currency](std::optional<Cents> amount) {
         if (!self || !amount)
             return;
-        const double paid = *amount;
+        const Cents paid = *amount;
         const qint64 eventId = self->m_event.id;
         const QString key = self->m_payKey.forContent(TicketsApi::paymentContent(eventId, ids, paid));
         self->m_calls.push_back(self->m_api.tickets().collectOnTickets(
@@ -570,19 +523,19 @@ void AskBuyerDialog::ask(QWidget *from, const QString &total, int count, QObject
     });
 }
 
-std::optional<QString> AskAmountDialog::refusal(const QString &text, double owed) {
+std::optional<QString> AskAmountDialog::refusal(const QString &text, Cents owed) {
     if (isUnreadableMoney(text))
         return AppLocalizations::current().unreadableAmount();
-    const double amount = centsAmount(typedCents(text).value_or(0));
-    if (!(amount > 0))
+    const Cents amount = Cents::typed(text).value_or(Cents());
+    if (!amount.isPositive())
         return tr2("Escribe cuánto te dieron", "Type how much they gave you");
-    if (amount > owed + 0.01)
+    // A cent over is a rounding the stand-in takes too, and keeps no more than owed.
+    if (amount > owed + Cents(1))
         return tr2("Es más de lo que deben", "That is more than is owed");
     return std::nullopt;
 }
 
-AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *parent)
-    : QWidget(parent), m_owed(owed) {
+AskAmountDialog::AskAmountDialog(Cents owed, const QString &currency, QWidget *parent) : QWidget(parent), m_owed(owed) {
     setObjectName(QStringLiteral("askAmountDialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace24, Metrics::kSpace20);
@@ -597,7 +550,7 @@ AskAmountDialog::AskAmountDialog(double owed, const QString &currency, QWidget *
     m_amount->setName(QStringLiteral("amountPaid"));
     m_amount->setPrefix(currencySymbol(currency) + QLatin1Char(' '));
     m_amount->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_amount));
-    m_amount->setText(typedAmountText(owed));
+    m_amount->setText(owed.fixedText());
     connect(m_amount, &TextField::textChanged, this, [this] { m_amount->setError(QString()); });
     connect(m_amount, &TextField::submitted, this, &AskAmountDialog::submit);
     column->addWidget(m_amount);
@@ -628,16 +581,16 @@ void AskAmountDialog::submit() {
     if (const auto refused = refusal(m_amount->text(), m_owed))
         return m_amount->setError(*refused);
     if (Navigator *nav = Navigator::of(this))
-        nav->finish(this, centsAmount(typedCents(m_amount->text()).value_or(0)));
+        nav->finish(this, Cents::typed(m_amount->text()).value_or(Cents()).hundredths());
 }
 
-void AskAmountDialog::ask(QWidget *from, double owed, const QString &currency, QObject *context,
-                          std::function<void(std::optional<double>)> done) {
+void AskAmountDialog::ask(QWidget *from, Cents owed, const QString &currency, QObject *context,
+                          std::function<void(std::optional<Cents>)> done) {
     Navigator *nav = Navigator::of(from);
     if (!nav)
         return;
     nav->showDialog(new AskAmountDialog(owed, currency), context, [done](const QVariant &result) {
         if (done)
-            done(result.typeId() == QMetaType::Double ? std::optional(result.toDouble()) : std::nullopt);
+            done(result.typeId() == QMetaType::LongLong ? std::optional(Cents(result.toLongLong())) : std::nullopt);
     });
 }

@@ -3,27 +3,22 @@
 #include "api/result.h"
 #include "models/tickets.h"
 #include "screens/tickets/ticket_purchase.h"
+#include "ui/kit/list_page.h"
 #include "ui/navigator.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class ApiService;
-class AppBar;
-class AutoPaging;
-class CardGrid;
-class ListPageBody;
-class SearchSortBar;
 class TextLabel;
 
 // The tickets of one product of an event, as purchases: a summary of all of
 // them, a search and three orders, and one paper row per purchase, ten more
 // as the list scrolls. A row opens the purchase's sheet; the list reads the
 // tickets again, quietly, whenever that sheet closes.
-class TicketListScreen : public QWidget {
+class TicketListScreen : public ListPage {
     Q_OBJECT
 public:
     TicketListScreen(ApiService &api, const TicketEvent &event, qint64 productId, QWidget *parent = nullptr);
@@ -39,26 +34,33 @@ public:
     // The searched and sorted tickets grouped into purchases.
     const QList<QList<Ticket>> &purchases() const;
     qsizetype purchaseCount() const { return groups().size(); }
-    AutoPaging *paging() const { return m_paging; }
 
     void load(bool quiet = false);
     // What a load does with its answer: every ticket of the event.
     void showTickets(QList<Ticket> tickets);
-    void setQuery(const QString &text);
+    // An edit of the search row: the purchases worked out again for the text.
+    void searchEdited(const QString &text) override;
     void setSort(TicketSort sort);
     void openPurchase(const QList<Ticket> &tickets);
 
 signals:
     void loaded();
 
+protected:
+    // A purchase's row is made only as the list grows to it.
+    int cardCount() const override { return int(groups().size()); }
+    QWidget *cardAt(int index) override;
+    void reload(bool quiet) override { load(quiet); }
+    void render() override;
+
 private:
-    void setupHeader();
-    void setupBody();
+    void setupTop();
     void retranslate();
     void refreshSortMenu();
-    void render();
-    void renderList();
+    void renderSummary();
     QWidget *summary();
+    // A new search, order or load: the purchases are worked out again.
+    void forgetPurchases();
     // The purchases as positions in m_tickets, worked out once per search,
     // order or load; no ticket is copied for them.
     const QList<QList<qsizetype>> &groups() const;
@@ -71,19 +73,12 @@ private:
     bool m_summaryStale = true;
     bool m_loading = true;
     std::optional<QString> m_error;
-    QString m_query; // trimmed, lower case
     TicketSort m_sort = TicketSort::Newest;
     mutable std::optional<QList<QList<qsizetype>>> m_groups;
     mutable std::optional<QList<QList<Ticket>>> m_purchases;
     mutable SearchTexts m_searchTexts;
     CallHandle m_load;
 
-    AppBar *m_appBar = nullptr;
-    QWidget *m_searchRow = nullptr;
-    SearchSortBar *m_search = nullptr;
-    ListPageBody *m_body = nullptr;
     TextLabel *m_errorLine = nullptr;
     QWidget *m_summaryHolder = nullptr;
-    CardGrid *m_grid = nullptr;
-    AutoPaging *m_paging = nullptr;
 };

@@ -189,9 +189,7 @@ QWidget *TicketPurchaseRow::body(const QList<Ticket> &tickets, const TicketEvent
     const bool unsold = first && first->isAvailable();
     const QString holder = first ? first->holderName.value_or(QString()).trimmed() : QString();
     const QString contents = TicketPurchase::contents(tickets);
-    double total = 0;
-    for (const Ticket &t : tickets)
-        total += t.price;
+    const Cents total = TicketPurchase::priceOf(tickets);
     auto *top = new QHBoxLayout;
     auto *title = new ElidedText(unsold ? contents : holder.isEmpty() ? tr2("Sin nombre", "No name") : holder,
                                  TextStyle::BodyStrong, holder.isEmpty() ? ColorRole::Hint : ColorRole::Text, body);
@@ -209,8 +207,8 @@ QWidget *TicketPurchaseRow::body(const QList<Ticket> &tickets, const TicketEvent
     auto *stateChip = paperChip(state.label, state.role, chips);
     stateChip->setObjectName(QStringLiteral("purchaseState"));
     flow->addWidget(stateChip);
-    const double owed = TicketPurchase::owed(tickets);
-    if (owed > 0.01)
+    const Cents owed = TicketPurchase::owed(tickets);
+    if (owed.isPositive())
         flow->addWidget(paperChip(tr2("debe %1", "owes %1").arg(money(owed, event.currency)), ColorRole::Danger, chips));
     else if (first && first->isCollectable())
         flow->addWidget(paperChip(tr2("Pagado", "Paid"), ColorRole::Income, chips));
@@ -332,7 +330,7 @@ TicketCard::TicketCard(const Ticket &ticket, const TicketEvent &event, QWidget *
     if (ticket.isCollectable())
         chips->addWidget(ticket.isPaidUp()
                              ? paperChip(tr2("Pagado", "Paid"), ColorRole::Income, this)
-                             : paperChip(tr2("debe %1", "owes %1").arg(money(TicketPurchase::owedOn(ticket), event.currency)),
+                             : paperChip(tr2("debe %1", "owes %1").arg(money(ticket.owed(), event.currency)),
                                          ColorRole::Danger, this));
     chips->addStretch(1);
     column->addLayout(chips);

@@ -187,7 +187,7 @@ void TicketProductSheet::render() {
     // A blank cost costs nothing; one that is no amount leaves the margin unsaid.
     const std::optional<qint64> cost = m_cost->text().trimmed().isEmpty() ? std::optional<qint64>(0)
                                                                           : typedCents(m_cost->text());
-    const double margin = centsAmount(price.value_or(0) - cost.value_or(0));
+    const Cents margin(price.value_or(0) - cost.value_or(0));
     m_margin->setVisible(price && *price > 0 && cost);
     m_margin->setText(tr2("Ganas %1 por cada uno", "You make %1 on each").arg(money(margin, m_event.currency)));
     m_margin->setColorRole(margin >= 0 ? ColorRole::Income : ColorRole::Danger);
@@ -234,8 +234,8 @@ void TicketProductSheet::save() {
     form.name = name;
     form.parentId = m_parentId;
     form.quantity = typedWhole(m_quantity->text()).value_or(0);
-    form.cost = centsAmount(typedCents(m_cost->text()).value_or(0));
-    form.price = centsAmount(typedCents(m_price->text()).value_or(0));
+    form.cost = Cents::typed(m_cost->text()).value_or(Cents());
+    form.price = Cents::typed(m_price->text()).value_or(Cents());
     QPointer<TicketProductSheet> self(this);
     m_calls.push_back(m_api.tickets().saveTicketProduct(m_event.id, form, this, [self](Result<TicketEvent> r) {
         if (!self)

@@ -75,17 +75,12 @@ QString contents(const QList<Ticket> &tickets) {
     return parts.join(QStringLiteral(" · "));
 }
 
-double owedOn(const Ticket &t) {
-    const double diff = t.price - t.paid;
-    return diff >= 0.01 ? diff : 0.0;
+Cents owed(const QList<Ticket> &tickets) {
+    return Cents::sum(tickets, [](const Ticket &t) { return t.isCollectable() ? t.owed() : Cents(); });
 }
 
-double owed(const QList<Ticket> &tickets) {
-    double sum = 0;
-    for (const Ticket &t : tickets)
-        if (t.isCollectable())
-            sum += owedOn(t);
-    return sum;
+Cents priceOf(const QList<Ticket> &tickets) {
+    return Cents::sum(tickets, [](const Ticket &t) { return t.price; });
 }
 
 QString holder(const QList<Ticket> &tickets) {
@@ -182,7 +177,7 @@ Figures figures(const QList<Ticket> &tickets) {
             ++f.handedOver;
         f.takenIn += t.paid;
         if (t.isCollectable())
-            f.toCollect += owedOn(t);
+            f.toCollect += t.owed();
     }
     f.left = f.total - f.sold;
     return f;

@@ -32,10 +32,10 @@ State stateOf(const Ticket &ticket);
 QString what(const Ticket &ticket);
 // "2× Plato · 1× Plato + papas", labels in the order first seen.
 QString contents(const QList<Ticket> &tickets);
-// What one ticket owes: price less paid from a cent up, else nothing.
-double owedOn(const Ticket &ticket);
 // What the collectable ones owe.
-double owed(const QList<Ticket> &tickets);
+Cents owed(const QList<Ticket> &tickets);
+// What the tickets cost together.
+Cents priceOf(const QList<Ticket> &tickets);
 // The first holder's name (trimmed, not blank), or empty.
 QString holder(const QList<Ticket> &tickets);
 QString seller(const QList<Ticket> &tickets);
@@ -59,8 +59,8 @@ struct Figures {
     int sold = 0;      // not available
     int left = 0;      // total less sold
     int handedOver = 0; // redeemed, refunded ones left out
-    double takenIn = 0; // paid, refunded ones left out
-    double toCollect = 0;
+    Cents takenIn;      // paid, refunded ones left out
+    Cents toCollect;
 };
 Figures figures(const QList<Ticket> &tickets);
 

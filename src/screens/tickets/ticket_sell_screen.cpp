@@ -25,17 +25,12 @@
 
 #include <cmath>
 
-double TicketSellScreen::owing(double total, std::optional<double> paid) {
-    if (!paid)
-        return 0;
-    const double d = *paid - total;
-    if (d == 0 || std::abs(d) < 0.01)
-        return 0;
-    return std::max(0.0, total - *paid);
+Cents TicketSellScreen::owing(Cents total, std::optional<Cents> paid) {
+    return paid && total > *paid ? total - *paid : Cents();
 }
 
-double TicketSellScreen::paidFromText(const QString &text, double total) {
-    return std::clamp(centsAmount(typedCents(text).value_or(0)), 0.0, std::max(0.0, total));
+Cents TicketSellScreen::paidFromText(const QString &text, Cents total) {
+    return std::clamp(Cents::typed(text).value_or(Cents()), Cents(), std::max(Cents(), total));
 }
 
 void TicketSellScreen::open(ApiService &api, QWidget *from, const TicketEvent &event, QObject *context,
@@ -141,7 +136,7 @@ void TicketSellScreen::setPaidInFull(bool full) {
         m_paidField->setText(QString());
     } else {
         m_paid = m_basket.total();
-        m_paidField->setText(typedAmountText(m_basket.total()));
+        m_paidField->setText(m_basket.total().fixedText());
     }
     if (m_fullSwitch->isChecked() != full) {
         const QSignalBlocker quiet(m_fullSwitch);
@@ -165,11 +160,11 @@ void TicketSellScreen::render() {
     m_errorLine->setVisible(m_error.has_value());
     ticket_parts::showPlates(m_platesLayout, m_basket, [this] { basketChanged(); });
     m_paidField->setVisible(m_paid.has_value());
-    const double owed = owing(m_basket.total(), m_paid);
+    const Cents owed = owing(m_basket.total(), m_paid);
     m_owing->setVisible(m_paid.has_value());
-    m_owing->setText(owed > 0 ? tr2("Queda debiendo %1", "Still owing %1").arg(money(owed, m_event.currency))
-                              : tr2("Pagó todo", "Paid in full"));
-    m_owing->setColorRole(owed > 0 ? ColorRole::Danger : ColorRole::Income);
+    m_owing->setText(owed.isPositive() ? tr2("Queda debiendo %1", "Still owing %1").arg(money(owed, m_event.currency))
+                                       : tr2("Pagó todo", "Paid in full"));
+    m_owing->setColorRole(owed.isPositive() ? ColorRole::Danger : ColorRole::Income);
     m_charge->setText(tr2("Cobrar %1", "Charge %1").arg(money(m_basket.total(), m_event.currency)));
     m_charge->setBusy(m_busy);
     m_charge->setEnabled(!m_busy && m_event.isSelling());
@@ -187,11 +182,11 @@ void TicketSellScreen::charge() {
         m_paidField->setError(AppLocalizations::current().unreadableAmount());
         return;
     }
-    const double total = m_basket.total();
+    const Cents total = m_basket.total();
     if (m_paid)
         m_paid = std::min(*m_paid, total);
-    const double charged = m_paid.value_or(total);
-    const double owed = total - charged;
+    const Cents charged = m_paid.value_or(total);
+    const Cents owed = total - charged;
     const int count = m_basket.count();
     ConfirmOptions ask;
     ask.title = tr2("¿Cobrar %1?", "Charge %1?").arg(moneyInText(charged, m_event.currency));
@@ -200,7 +195,7 @@ void TicketSellScreen::charge() {
                              : tr2("Se emiten %1 tickets y el cobro queda registrado. Los tickets emitidos no se borran.",
                                    "%1 tickets are issued and the money is recorded. Issued tickets are not deleted.")
                                    .arg(count);
-    if (owed > 0.01)
+    if (owed.isPositive())
         ask.message += QStringLiteral("\n\n") +
                        tr2("Queda debiendo %1", "Still owing %1").arg(moneyInText(owed, m_event.currency));
     ask.confirmText = tr2("Sí, cobrar", "Yes, charge");
@@ -212,7 +207,7 @@ void TicketSellScreen::charge() {
     });
 }
 
-void TicketSellScreen::send(double) {
+void TicketSellScreen::send(Cents) {
     m_busy = true;
     m_error.reset();
     render();
@@ -220,9 +215,10 @@ void TicketSellScreen::send(double) {
     QPointer<TicketSellScreen> self(this);
     const QList<TicketOrderLine> lines = m_basket.lines();
     const QString name = m_name->trimmedText();
-    const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines, name, phone, m_paid));
-    m_sale = m_api.tickets().sellTickets(
-        m_event.id, lines, name, phone, m_paid, key, this, [self, phone](Result<QList<Ticket>> r) {
+    const std::optional<Cents> paid = m_paid;
+    const QString key = m_saleKey.forContent(TicketsApi::saleContent(m_event.id, lines, name, phone, paid));
+    m_sale = m_api.tickets().sellTickets(m_event.id, lines, name, phone, paid, key, this,
+        [self, phone](Result<QList<Ticket>> r) {
             if (!self)
                 return;
             emit self->answered();

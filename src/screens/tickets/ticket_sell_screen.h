@@ -31,15 +31,15 @@ public:
 
     // What is still owed after paying `paid` of `total` (none: paid in full);
     // a difference under a cent owes nothing.
-    static double owing(double total, std::optional<double> paid);
+    static Cents owing(Cents total, std::optional<Cents> paid);
     // The typed amount: trimmed, "," read as ".", 0 when it does not read,
     // within 0 and the total.
-    static double paidFromText(const QString &text, double total);
+    static Cents paidFromText(const QString &text, Cents total);
 
     TicketBasket &basket() { return m_basket; }
     bool isBusy() const { return m_busy; }
     std::optional<QString> error() const { return m_error; }
-    std::optional<double> paid() const { return m_paid; }
+    std::optional<Cents> paid() const { return m_paid; }
 
     void setPaidInFull(bool full);
     void charge();
@@ -56,12 +56,12 @@ private:
     void setupChargeBar();
     void render();
     void basketChanged();
-    void send(double charged);
+    void send(Cents charged);
 
     ApiService &m_api;
     TicketEvent m_event;
     TicketBasket m_basket;
-    std::optional<double> m_paid; // none: paid in full
+    std::optional<Cents> m_paid; // none: paid in full
     bool m_busy = false;
     std::optional<QString> m_error;
     CallHandle m_sale;
