@@ -76,12 +76,6 @@ struct Host : ScreenHost<CategoriesScreen> {
         return w && w->isVisibleTo(screen);
     }
     // The snack bar's or toast's text, empty when none shows.
-    QString toast() const {
-        for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-            if (t->isVisible())
-                return t->message();
-        return {};
-    }
 };
 
 } // namespace
@@ -308,7 +302,7 @@ private slots:
         QSignalSpy reloads(host.screen, &CategoriesScreen::loaded);
         host.screen->addOrRename();
         host.answer(QStringLiteral("ventas"));
-        QTRY_COMPARE(host.toast(), QStringLiteral("A category with that name already exists."));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("A category with that name already exists."));
         host.screen->addOrRename(host.screen->visible().at(0));
         QCOMPARE(host.screen->visible().at(0).id, other);
         host.answer(QStringLiteral("VENTAS"));
@@ -523,7 +517,7 @@ private slots:
         QSignalSpy reloads(host.screen, &CategoriesScreen::loaded);
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_COMPARE(host.top(), host.screen);
-        QCOMPARE(host.toast(), QStringLiteral("2 categories created."));
+        QCOMPARE(host.window.toastText(), QStringLiteral("2 categories created."));
         QTRY_COMPARE(reloads.size(), 1);
         QCOMPARE(host.screen->categories().size(), 3);
         QVERIFY(!host.screen->isProposing());
@@ -546,7 +540,7 @@ private slots:
         QTRY_COMPARE(serverCategories().size(), 3);
         settle(300);
         QCOMPARE(reloads.size(), 0);
-        QVERIFY(host.toast().isEmpty());
+        QVERIFY(host.window.toastText().isEmpty());
         QVERIFY(!host.screen->isProposing());
     }
 

@@ -77,12 +77,6 @@ struct Host : ScreenHost<InboxScreen> {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : top(), Qt::Key_Escape);
     }
-    QString toast() const {
-        for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-            if (t->isVisible())
-                return t->message();
-        return {};
-    }
 };
 
 } // namespace
@@ -235,7 +229,7 @@ private slots:
             if (s.button && QLatin1String(s.button) == QLatin1String("inboxCopyAddress")) {
                 host.click(QStringLiteral("inboxCopyAddress"));
                 QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc@in.example"));
-                QTRY_COMPARE(host.toast(), QStringLiteral("Address copied"));
+                QTRY_COMPARE(host.window.toastText(), QStringLiteral("Address copied"));
             }
         }
         config::setBackendBaseUrlForTests(m_server->baseUrl());
@@ -307,7 +301,7 @@ private slots:
         QTest::keyClick(amount, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(reloads.size(), 1, 8000);
         QVERIFY(Navigator::hasChanged(host.screen));
-        QTRY_COMPARE(host.toast(), QStringLiteral("Recorded."));
+        QTRY_COMPARE(host.window.toastText(), QStringLiteral("Recorded."));
         const auto entries = m_server->call("GET", QStringLiteral("/api/transactions"), {}, m_admin.token, m_admin.bookId)
                                  .json.value("items")
                                  .toArray();

@@ -53,13 +53,6 @@ namespace {
 
 constexpr int kQuickDebounce = 40;
 
-QString snackText(const Gallery::Window &window) {
-    for (Toast *t : window.navigator()->window()->findChildren<Toast *>())
-        if (t->isVisible())
-            return t->message();
-    return {};
-}
-
 Product product(qint64 id, const QString &name, double price, qint64 stock, std::optional<qint64> packSize = {}) {
     Product p;
     p.id = id;
@@ -195,7 +188,7 @@ class SaleCounterTest : public QObject {
         Recorded r{confirm->text(), note->isVisibleTo(sheet) ? note->text() : QString(), QString()};
         QTest::mouseClick(confirm, Qt::LeftButton);
         if (QTest::qWaitFor([&] { return qobject_cast<SalesScreen *>(c.window.navigator()->currentPage()); }, 10000))
-            r.snack = snackText(c.window);
+            r.snack = c.window.toastText();
         return r;
     }
 
@@ -391,7 +384,7 @@ private slots:
             if (c.screen->addLine(p, v, asPack))
                 return false;
             return haptics.kinds == QList<Haptics::Kind>{Haptics::Kind::Light} &&
-                   snackText(c.window) == QStringLiteral("Not enough stock for ") + SaleLine(p, v, asPack).label();
+                   c.window.toastText() == QStringLiteral("Not enough stock for ") + SaleLine(p, v, asPack).label();
         };
         for (qint64 i = 0; i < units; ++i)
             QVERIFY(c.screen->addLine(p, v, false));
@@ -446,7 +439,7 @@ private slots:
         QTRY_COMPARE(handled.size(), 1);
         QCOMPARE(c.screen->cart().size(), 1);
         QCOMPARE(c.screen->cart().first().variant->label(), QStringLiteral("Rojo · M"));
-        QCOMPARE(snackText(c.window), QStringLiteral("Polo · Rojo · M added"));
+        QCOMPARE(c.window.toastText(), QStringLiteral("Polo · Rojo · M added"));
         QCOMPARE(haptics.kinds, (QList<Haptics::Kind>{Haptics::Kind::Medium, Haptics::Kind::SelectionClick}));
         // The variant stays listed and is marked as in the cart.
         auto *shirt = c.find(QStringLiteral("saleProduct_%1").arg(m_ids.value(QStringLiteral("Polo"))));
@@ -456,11 +449,11 @@ private slots:
             c.screen->scanned(QStringLiteral("7750001"));
         QTRY_COMPARE(handled.size(), 5);
         QCOMPARE(c.screen->cart().last().quantity, 3);
-        QCOMPARE(snackText(c.window), QStringLiteral("Not enough stock for Agua San Luis"));
+        QCOMPARE(c.window.toastText(), QStringLiteral("Not enough stock for Agua San Luis"));
 
         c.screen->scanned(QStringLiteral("000"));
         QTRY_COMPARE(handled.size(), 6);
-        QCOMPARE(snackText(c.window), QStringLiteral("No product with that code. Add it? · 000"));
+        QCOMPARE(c.window.toastText(), QStringLiteral("No product with that code. Add it? · 000"));
     }
 
     // The variant question offers what is left of each variant after its
@@ -785,7 +778,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<SalesScreen *>(c.window.navigator()->currentPage()));
         auto *book = qobject_cast<SalesScreen *>(c.window.navigator()->currentPage());
         QVERIFY(!book->invoiceMode());
-        QCOMPARE(snackText(c.window), QStringLiteral("Sale recorded — S/12.30"));
+        QCOMPARE(c.window.toastText(), QStringLiteral("Sale recorded — S/12.30"));
         QCOMPARE(c.window.navigator()->depth(), 2);
 
         ScriptServer::Seen sent;
@@ -826,7 +819,7 @@ private slots:
         QVERIFY(c.screen->checkout()->recordButton()->isEnabled());
         QCOMPARE(c.screen->cart().size(), 1);
         QCOMPARE(c.window.navigator()->currentPage(), c.screen);
-        QCOMPARE(snackText(c.window), QStringLiteral("Only 2 left of Pan"));
+        QCOMPARE(c.window.toastText(), QStringLiteral("Only 2 left of Pan"));
         c.screen->record();
         QTRY_COMPARE(c.top()->objectName(), QStringLiteral("saleCustomerSheet"));
     }
@@ -927,7 +920,7 @@ private slots:
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral("Ana"));
         sheet->confirm();
         QCOMPARE(c.top(), sheet);
-        QCOMPARE(snackText(c.window), QStringLiteral("A factura needs the customer's RUC: 11 digits."));
+        QCOMPARE(c.window.toastText(), QStringLiteral("A factura needs the customer's RUC: 11 digits."));
         QCOMPARE(haptics.kinds.last(), Haptics::Kind::Light);
         // A blank name is refused under the field.
         sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"))->setText(QStringLiteral("   "));
