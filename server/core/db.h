@@ -190,12 +190,12 @@ struct AddedColumn {
 struct AreaSchema {
     // SQL functions the area's triggers and keys call; they live on the
     // connection, so they are defined again at every start.
-    std::vector<std::pair<const char *, Db::TextFunction>> functions;
-    std::string tables;                    // CREATE ... IF NOT EXISTS: what a fresh file gets
-    std::vector<const char *> keptIds;     // tables whose deleted ids are never handed out again
-    std::vector<AddedColumn> addedColumns; // in the order they came
-    std::string after;                     // indexes and triggers over added columns, keys of older rows
-    std::function<void(Db &)> rows;        // rows the tables always hold
+    std::vector<std::pair<const char *, Db::TextFunction>> functions{};
+    std::string tables{};                  // CREATE ... IF NOT EXISTS: what a fresh file gets
+    std::vector<const char *> keptIds{};   // tables whose deleted ids are never handed out again
+    std::vector<AddedColumn> addedColumns{}; // in the order they came
+    std::string after{};                   // indexes and triggers over added columns, keys of older rows
+    std::function<void(Db &)> rows{};      // rows the tables always hold
 };
 void makeSchema(Db &db, const AreaSchema &schema);
 

@@ -17,45 +17,6 @@ namespace standin {
 
 namespace {
 
-const char *const kCustomersSchema = R"(
-CREATE TABLE IF NOT EXISTS customers (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    name TEXT NOT NULL,
-    first_name TEXT,
-    last_name TEXT,
-    ruc TEXT,
-    dni TEXT,
-    email TEXT,
-    phone TEXT,
-    address TEXT,
-    birth_date TEXT,
-    is_company INTEGER NOT NULL DEFAULT 0,
-    is_customer INTEGER NOT NULL DEFAULT 1,
-    legal_name TEXT,
-    tax_exempt INTEGER NOT NULL DEFAULT 0,
-    exemption_reason TEXT,
-    exemption_number TEXT,
-    exemption_state TEXT,
-    exemption_expires_at TEXT,
-    exemption_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
-    exemption_file_name TEXT,
-    name_key TEXT NOT NULL DEFAULT '',
-    search_key TEXT NOT NULL DEFAULT '',
-    deleted_at TEXT,
-    created_at TEXT NOT NULL,
-    updated_at TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS customers_book_name ON customers (issue_to_track_id, name_key);
-CREATE INDEX IF NOT EXISTS customers_book_ruc ON customers (issue_to_track_id, ruc);
-CREATE INDEX IF NOT EXISTS customers_book_dni ON customers (issue_to_track_id, dni);
-)";
-
-const char *const kColumns =
-    "id, name, first_name, last_name, ruc, dni, email, phone, address, birth_date, is_company, is_customer, "
-    "legal_name, tax_exempt, exemption_reason, exemption_number, exemption_state, exemption_expires_at, "
-    "exemption_file_id, exemption_file_name, lending_blocked, blocked_note";
-
 constexpr int kMaxName = 200;
 constexpr int kMaxLimit = 500;
 
@@ -76,7 +37,7 @@ const TextField kExemptionTexts[] = {
     {"exemptionNumber", "exemption_number", 60},
 };
 
-using Changes = QList<std::pair<QString, QVariant>>;
+using Changes = customers::CustomerColumns;
 
 QVariant textValue(const JsonBody &body, const char *key, int maxLength) {
     const QString k = QString::fromLatin1(key);
@@ -130,60 +91,22 @@ Changes readFields(const JsonBody &body, bool creating) {
     return out;
 }
 
-// Keys compared in Unicode case folding, so "ÑANDÚ" finds "ñandú"; the search
-// key joins the searchable fields with a line break no query holds.
-void refreshKeys(Db &db, qint64 id) {
-    const auto r = db.queryOne("SELECT name, first_name, last_name, ruc, dni, email, phone FROM customers WHERE id = ?",
-                               {id});
-    QStringList parts;
-    for (const char *c : {"name", "first_name", "last_name", "ruc", "dni", "email", "phone"})
-        parts << r->text(c).toCaseFolded();
-    db.exec("UPDATE customers SET name_key = ?, search_key = ? WHERE id = ?",
-            {r->text("name").trimmed().toCaseFolded(), parts.join(QLatin1Char('\n')), id});
-}
-
 qint64 insertCustomer(ServerContext &ctx, qint64 bookId, const JsonBody &body) {
-    const Changes fields = readFields(body, true);
-    QStringList columns{QStringLiteral("issue_to_track_id"), QStringLiteral("created_at"), QStringLiteral("updated_at")};
-    QVariantList values{bookId, ctx.nowText(), ctx.nowText()};
-    for (const auto &[column, value] : fields) {
-        columns << column;
-        values << value;
-    }
-    Db &db = ctx.db();
-    return db.transaction([&] {
-        // Column names come from this file's tables, never from the request.
-        const QString sql = QStringLiteral("INSERT INTO customers (%1) VALUES (%2)")
-                                .arg(columns.join(QStringLiteral(", ")),
-                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        const qint64 id = db.insert(sql.toStdString(), values);
-        refreshKeys(db, id);
-        return id;
-    });
+    return customers::insertCustomerRow(ctx.db(), bookId, ctx.nowText(), readFields(body, true));
 }
 
 // 404 unless the customer is in the book and not deleted.
 void requireLive(Db &db, qint64 bookId, qint64 id) {
-    if (db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
-                  {id, bookId}) == 0)
+    if (!customers::isLiveCustomerOf(db, bookId, id))
         throw ApiError(404, QStringLiteral("not_found"));
 }
 
 void updateCustomer(ServerContext &ctx, qint64 bookId, qint64 id, const JsonBody &body) {
-    const Changes fields = readFields(body, false);
+    const customers::CustomerColumns fields = readFields(body, false);
     Db &db = ctx.db();
     db.transaction([&] {
         requireLive(db, bookId, id);
-        QStringList sets{QStringLiteral("updated_at = ?")};
-        QVariantList values{ctx.nowText()};
-        for (const auto &[column, value] : fields) {
-            sets << column + QStringLiteral(" = ?");
-            values << value;
-        }
-        values << id;
-        db.exec(QStringLiteral("UPDATE customers SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))).toStdString(),
-                values);
-        refreshKeys(db, id);
+        customers::updateCustomerRow(db, id, ctx.nowText(), fields);
     });
 }
 
@@ -252,9 +175,8 @@ void storeCertificate(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 i
     try {
         db.transaction([&] {
             requireLive(db, bookId, id);
-            previous = db.scalar("SELECT exemption_file_id FROM customers WHERE id = ?", {id});
-            db.exec("UPDATE customers SET exemption_file_id = ?, exemption_file_name = ?, updated_at = ? WHERE id = ?",
-                    {stored.id, displayName(upload.fileName), ctx.nowText(), id});
+            previous = customers::certificateFileId(db, bookId, id);
+            customers::setCertificate(db, id, stored.id, displayName(upload.fileName), ctx.nowText());
         });
     } catch (...) {
         ctx.files().remove(stored.id);
@@ -283,24 +205,12 @@ void listCustomers(ApiRequest &rq, ApiReply &rp) {
     const bool everybody = all == QLatin1String("1") || all == QLatin1String("true");
     const QString q = rq.query("q").trimmed().toCaseFolded();
 
-    // instr() matches the text as it is: "%" and "_" are plain characters here.
-    QString sql = QStringLiteral("SELECT %1 FROM customers WHERE issue_to_track_id = ? AND deleted_at IS NULL")
-                      .arg(QLatin1String(kColumns));
-    QVariantList params{rq.bookId()};
-    if (!everybody)
-        sql += QStringLiteral(" AND is_customer = 1");
-    if (!q.isEmpty()) {
-        sql += QStringLiteral(" AND instr(search_key, ?) > 0");
-        params << q;
-    }
-    sql += QStringLiteral(" ORDER BY name_key, id LIMIT ?");
-    params << std::min(limit, kMaxLimit);
-
     const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
     const QDate today = rq.ctx().now().toTimeZone(book.zone).date();
     const bool peru = book.country == QLatin1String("PE");
     QJsonArray items;
-    for (const DbRow &r : db.query(sql.toStdString(), params))
+    const customers::CustomerFilter filter{everybody, q, std::min(limit, kMaxLimit)};
+    for (const DbRow &r : customers::customerRows(db, rq.bookId(), filter))
         items.append(rowJson(r, today, peru));
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
@@ -318,9 +228,7 @@ void saveCustomer(ApiRequest &rq, ApiReply &rp) {
 // Kept as deleted: past sales and quotes still name the customer.
 void deleteCustomer(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    if (ctx.db().exec("UPDATE customers SET deleted_at = ?, updated_at = ? WHERE id = ? AND issue_to_track_id = ? "
-                      "AND deleted_at IS NULL",
-                      {ctx.nowText(), ctx.nowText(), rq.idParam(1), rq.bookId()}) == 0)
+    if (!customers::markCustomerDeleted(ctx.db(), rq.bookId(), rq.idParam(1), ctx.nowText()))
         throw ApiError(404, QStringLiteral("not_found"));
     rp.noContent();
 }
@@ -341,10 +249,8 @@ void deleteCertificate(ApiRequest &rq, ApiReply &rp) {
     qint64 fileId = 0;
     ctx.db().transaction([&] {
         requireLive(ctx.db(), rq.bookId(), id);
-        fileId = ctx.db().scalar("SELECT exemption_file_id FROM customers WHERE id = ?", {id});
-        ctx.db().exec("UPDATE customers SET exemption_file_id = NULL, exemption_file_name = NULL, updated_at = ? "
-                      "WHERE id = ?",
-                      {ctx.nowText(), id});
+        fileId = customers::certificateFileId(ctx.db(), rq.bookId(), id);
+        customers::setCertificate(ctx.db(), id, QVariant(), QVariant(), ctx.nowText());
     });
     if (fileId > 0)
         ctx.files().remove(fileId);
@@ -355,8 +261,7 @@ void deleteCertificate(ApiRequest &rq, ApiReply &rp) {
 // A tax document: members only, through the headers; no address carries a token.
 void certificateFile(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar(
-        "SELECT exemption_file_id FROM customers WHERE id = ? AND issue_to_track_id = ?", {rq.idParam(1), rq.bookId()});
+    const qint64 fileId = customers::certificateFileId(ctx.db(), rq.bookId(), rq.idParam(1));
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -462,33 +367,9 @@ void seedCustomers(ServerContext &ctx, const DemoSeed &demo) {
 
 namespace customers {
 
-AreaSchema schema() {
-    return {.tables = kCustomersSchema,
-            .keptIds = {"customers"},
-            // Debts came after the customer file: the credit block grows the table in place.
-            .addedColumns = {{"customers", "lending_blocked", "INTEGER NOT NULL DEFAULT 0"},
-                             {"customers", "blocked_note", "TEXT"}}};
-}
-
-bool isCustomerOf(Db &db, qint64 bookId, qint64 customerId) {
-    return db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ?", {customerId, bookId}) > 0;
-}
-
-bool isLiveCustomerOf(Db &db, qint64 bookId, qint64 customerId) {
-    return db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
-                     {customerId, bookId}) > 0;
-}
-
-std::optional<qint64> customerNamed(Db &db, qint64 bookId, const QString &name) {
-    const qint64 id = db.scalar("SELECT id FROM customers WHERE issue_to_track_id = ? AND name = ?", {bookId, name});
-    return id > 0 ? std::optional(id) : std::nullopt;
-}
-
 QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     Db &db = ctx.db();
-    const auto row = db.queryOne(std::string("SELECT ") + kColumns +
-                                     " FROM customers WHERE id = ? AND issue_to_track_id = ?",
-                                 {customerId, bookId});
+    const auto row = customerRow(db, bookId, customerId);
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
     const ledger::BookFacts book = ledger::bookFacts(db, bookId);
@@ -501,9 +382,7 @@ bool isRuc(const QString &text) {
 }
 
 bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state) {
-    const auto r = ctx.db().queryOne(
-        "SELECT tax_exempt, exemption_state, exemption_expires_at FROM customers WHERE id = ? AND issue_to_track_id = ?",
-        {customerId, bookId});
+    const auto r = customerRow(ctx.db(), bookId, customerId);
     if (!r || !r->flag("tax_exempt") || expired(*r, todayIn(ctx, bookId)))
         return false;
     return r->isNull("exemption_state") || r->text("exemption_state") == state;
@@ -513,7 +392,7 @@ void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     Db &db = ctx.db();
     db.transaction([&] {
         requireLive(db, bookId, customerId);
-        db.exec("UPDATE customers SET lending_blocked = 1, updated_at = ? WHERE id = ?", {ctx.nowText(), customerId});
+        markLendingBlocked(db, customerId, ctx.nowText());
     });
 }
 
@@ -541,10 +420,9 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
         out.dni = dni ? dni : (r.isNull("dni") ? std::nullopt : std::optional<QString>(r.text("dni")));
         return out;
     };
-    const char *const live = "SELECT id, name, ruc, dni FROM customers WHERE issue_to_track_id = ? AND deleted_at IS NULL ";
 
     if (buyer.id) {
-        const auto r = db.queryOne(std::string(live) + "AND id = ?", {bookId, *buyer.id});
+        const auto r = liveCustomerBy(db, bookId, CustomerKey::Id, *buyer.id);
         if (!r)
             throw ApiError(400, QStringLiteral("invalid_field"),
                            Bilingual{QStringLiteral("Ese cliente no está en este libro."),
@@ -554,24 +432,23 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
     }
     // A document on file under another name is somebody else's, or a typing
     // slip: linking it would give this buyer's receipt that person's phone.
-    auto byDocument = [&](const std::optional<QString> &document, const char *column) -> std::optional<LinkedBuyer> {
+    auto byDocument = [&](const std::optional<QString> &document, CustomerKey key) -> std::optional<LinkedBuyer> {
         if (!document)
             return std::nullopt;
-        const auto r = db.queryOne(std::string(live) + "AND " + column + " = ? ORDER BY id LIMIT 1", {bookId, *document});
+        const auto r = liveCustomerBy(db, bookId, key, *document);
         if (!r)
             return std::nullopt;
         if (name.isEmpty() || fold(r->text("name").simplified()) == fold(name.simplified()))
             return linked(*r);
         return LinkedBuyer{std::nullopt, name, ruc, dni};
     };
-    if (auto found = byDocument(ruc, "ruc"))
+    if (auto found = byDocument(ruc, CustomerKey::Ruc))
         return found;
-    if (auto found = byDocument(dni, "dni"))
+    if (auto found = byDocument(dni, CustomerKey::Dni))
         return found;
     if (name.isEmpty())
         return std::nullopt;
-    if (const auto r = db.queryOne(std::string(live) + "AND name_key = ? ORDER BY id LIMIT 1",
-                                   {bookId, name.toCaseFolded()}))
+    if (const auto r = liveCustomerBy(db, bookId, CustomerKey::NameKey, name.toCaseFolded()))
         return linked(*r);
 
     QJsonObject fields{{QStringLiteral("name"), name}, {QStringLiteral("isCustomer"), true}};

@@ -10,6 +10,7 @@
 #include "core/json_text.h"
 #include "core/query_terms.h"
 #include "core/voice.h"
+#include "ledger/entry_store.h"
 #include "ledger/ledger_store.h"
 
 #include <QJsonArray>
@@ -51,8 +52,7 @@ std::optional<qint64> categoryField(Db &db, qint64 bookId, const QString &text) 
         return std::nullopt;
     bool ok = false;
     const qint64 id = t.toLongLong(&ok);
-    if (!ok || id <= 0 ||
-        db.scalar("SELECT COUNT(*) FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, bookId}) == 0)
+    if (!ok || id <= 0 || !isCategoryOf(db, bookId, id))
         JsonBody::invalid(QStringLiteral("categoryId"));
     return id;
 }
@@ -153,10 +153,8 @@ void listEntries(ApiRequest &rq, ApiReply &rp) {
 
 void summary(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
-    const qint64 income = db.scalar(
-        "SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'income'", {rq.bookId()});
-    const qint64 expense = db.scalar(
-        "SELECT SUM(amount_cents) FROM transactions WHERE issue_to_track_id = ? AND type = 'expense'", {rq.bookId()});
+    const qint64 income = typeTotal(db, rq.bookId(), QStringLiteral("income"));
+    const qint64 expense = typeTotal(db, rq.bookId(), QStringLiteral("expense"));
     const OwedCents owed = owedOf(db, rq.bookId(), rq.ctx().now());
     rp.json(QJsonObject{{QStringLiteral("income"), centsJson(income)},
                         {QStringLiteral("expense"), centsJson(expense)},
@@ -196,8 +194,7 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
     db.transaction([&] {
         if (!clientUuid.isEmpty()) {
             // The outbox may post the same entry again after a lost answer: give back the first one.
-            firstId = db.scalar("SELECT id FROM transactions WHERE issue_to_track_id = ? AND client_uuid = ?",
-                                {bookId, clientUuid});
+            firstId = entryByClientKey(db, bookId, clientUuid);
             if (firstId > 0) {
                 existed = true;
                 return;
@@ -218,12 +215,17 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
                                .arg(i + 1)
                                .arg(days)
                                .trimmed();
-                const qint64 id = db.insert(
-                    "INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category_id, occurred_at, "
-                    "photo_file_id, client_uuid, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {bookId, type, parts[size_t(i)], text, category ? QVariant(*category) : QVariant(),
-                     isoInstant(localStart.addDays(i)), stored ? QVariant(stored->id) : QVariant(),
-                     i == 0 && !clientUuid.isEmpty() ? QVariant(clientUuid) : QVariant(), rq.userId(), ctx.nowText()});
+                const qint64 id = insertEntryRow(
+                    db, {.bookId = bookId,
+                         .type = type,
+                         .cents = parts[size_t(i)],
+                         .description = text,
+                         .categoryId = category ? QVariant(*category) : QVariant(),
+                         .occurredAt = isoInstant(localStart.addDays(i)),
+                         .photoFileId = stored ? QVariant(stored->id) : QVariant(),
+                         .clientUuid = i == 0 && !clientUuid.isEmpty() ? QVariant(clientUuid) : QVariant(),
+                         .createdBy = rq.userId(),
+                         .createdAt = ctx.nowText()});
                 if (i == 0)
                     firstId = id;
             }
@@ -258,34 +260,30 @@ void updateEntry(ApiRequest &rq, ApiReply &rp) {
 
     qint64 released = 0;
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT photo_file_id, type, origin_kind, origin_id FROM transactions WHERE id = ? "
-                                     "AND issue_to_track_id = ?",
-                                     {id, bookId});
+        const auto row = entryRow(db, bookId, id);
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         if (rq.hasField("type") && !rq.field("type").trimmed().isEmpty()) {
             const QString type = typeField(rq.field("type"), true);
             if (type != row->text("type"))
                 refuseMadeEntry(rq, db, id, *row);
-            db.exec("UPDATE transactions SET type = ? WHERE id = ?", {type, id});
+            setEntryField(db, id, EntryField::Type, type);
         }
         if (rq.hasField("description"))
-            db.exec("UPDATE transactions SET description = ? WHERE id = ?",
-                    {descriptionField(rq.field("description")), id});
+            setEntryField(db, id, EntryField::Description, descriptionField(rq.field("description")));
         if (rq.hasField("categoryId")) {
             const auto category = categoryField(db, bookId, rq.field("categoryId"));
-            db.exec("UPDATE transactions SET category_id = ?, category = NULL WHERE id = ?",
-                    {category ? QVariant(*category) : QVariant(), id});
+            setEntryField(db, id, EntryField::Category, category ? QVariant(*category) : QVariant());
         }
         if (rq.hasField("occurredAt"))
-            db.exec("UPDATE transactions SET occurred_at = ? WHERE id = ?",
-                    {isoInstant(instantField(rq.field("occurredAt"), QStringLiteral("occurredAt"))), id});
+            setEntryField(db, id, EntryField::OccurredAt,
+                          isoInstant(instantField(rq.field("occurredAt"), QStringLiteral("occurredAt"))));
         if (upload || removePhoto) {
             released = row->integer("photo_file_id");
             QVariant newFile;
             if (upload)
                 newFile = ctx.files().store(*upload, FileKind::Any, ctx.options().maxUploadBytes, bookId, rq.userId()).id;
-            db.exec("UPDATE transactions SET photo_file_id = ? WHERE id = ?", {newFile, id});
+            setEntryField(db, id, EntryField::Photo, newFile);
         }
         QJsonArray fields;
         for (const char *key : {"type", "description", "categoryId", "occurredAt"})
@@ -307,13 +305,11 @@ void deleteEntry(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT photo_file_id, type, amount_cents, origin_kind, origin_id FROM transactions "
-                                     "WHERE id = ? AND issue_to_track_id = ?",
-                                     {id, rq.bookId()});
+        const auto row = entryRow(db, rq.bookId(), id);
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         refuseMadeEntry(rq, db, id, *row);
-        db.exec("DELETE FROM transactions WHERE id = ?", {id});
+        removeEntryRow(db, id);
         audit::record(rq, {.action = "transaction.deleted",
                            .entityType = "transaction",
                            .entityId = id,
@@ -326,8 +322,7 @@ void deleteEntry(ApiRequest &rq, ApiReply &rp) {
 
 void attachment(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar(
-        "SELECT photo_file_id FROM transactions WHERE id = ? AND issue_to_track_id = ?", {rq.idParam(1), rq.bookId()});
+    const qint64 fileId = entryPhotoId(ctx.db(), rq.bookId(), rq.idParam(1));
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -340,12 +335,7 @@ void attachment(ApiRequest &rq, ApiReply &rp) {
 // ---- categories
 
 QJsonObject categoryJson(Db &db, qint64 bookId, qint64 id) {
-    const auto row = db.queryOne(
-        "SELECT c.id, c.name, "
-        "(SELECT COALESCE(SUM(amount_cents), 0) FROM transactions t WHERE t.category_id = c.id AND t.type = 'income') AS income, "
-        "(SELECT COALESCE(SUM(amount_cents), 0) FROM transactions t WHERE t.category_id = c.id AND t.type = 'expense') AS expense "
-        "FROM categories c WHERE c.id = ? AND c.issue_to_track_id = ?",
-        {id, bookId});
+    const auto row = categoryTotalsRow(db, bookId, id);
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
     const qint64 income = row->integer("income");
@@ -365,8 +355,7 @@ QString categoryNameField(const ApiRequest &rq) {
 }
 
 void nameTaken(const ApiRequest &rq, Db &db, const QString &name, qint64 exceptId) {
-    if (db.scalar("SELECT COUNT(*) FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE AND id <> ?",
-                  {rq.bookId(), name, exceptId}) > 0)
+    if (categoryNameTaken(db, rq.bookId(), name, exceptId))
         throw ApiError(409, QStringLiteral("category_exists"),
                        rq.tr("Ya existe una categoría con ese nombre.", "A category with that name already exists."),
                        QStringLiteral("name"));
@@ -387,8 +376,7 @@ void createCategory(ApiRequest &rq, ApiReply &rp) {
     const QString name = categoryNameField(rq);
     const qint64 id = db.transaction([&] {
         nameTaken(rq, db, name, 0);
-        const qint64 made = db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
-                                      {rq.bookId(), name, rq.ctx().nowText()});
+        const qint64 made = insertCategoryRow(db, rq.bookId(), name, rq.ctx().nowText());
         audit::record(rq, {.action = "category.created",
                            .entityType = "category",
                            .entityId = made,
@@ -404,14 +392,14 @@ void renameCategory(ApiRequest &rq, ApiReply &rp) {
     const QString name = categoryNameField(rq);
     db.transaction([&] {
         nameTaken(rq, db, name, id);
-        const auto before = db.queryOne("SELECT name FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        const auto before = categoryNameOf(db, rq.bookId(), id);
         if (!before)
             throw ApiError(404, QStringLiteral("not_found"));
-        db.exec("UPDATE categories SET name = ? WHERE id = ?", {name, id});
+        renameCategoryRow(db, id, name);
         audit::record(rq, {.action = "category.renamed",
                            .entityType = "category",
                            .entityId = id,
-                           .context = {{QStringLiteral("name"), name}, {QStringLiteral("previousName"), before->text("name")}}});
+                           .context = {{QStringLiteral("name"), name}, {QStringLiteral("previousName"), *before}}});
     });
     rp.json(categoryJson(db, rq.bookId(), id));
 }
@@ -420,18 +408,14 @@ void deleteCategory(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
-        const auto before = db.queryOne("SELECT name FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        const auto before = categoryNameOf(db, rq.bookId(), id);
         if (!before)
             throw ApiError(404, QStringLiteral("not_found"));
-        // Entries keep their history and are left without a category.
-        db.exec(
-            "UPDATE transactions SET category_id = NULL, category = NULL WHERE category_id = ? AND issue_to_track_id = ?",
-            {id, rq.bookId()});
-        db.exec("DELETE FROM categories WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        removeCategoryRow(db, rq.bookId(), id);
         audit::record(rq, {.action = "category.deleted",
                            .entityType = "category",
                            .entityId = id,
-                           .context = {{QStringLiteral("name"), before->text("name")}}});
+                           .context = {{QStringLiteral("name"), *before}}});
     });
     rp.noContent();
 }

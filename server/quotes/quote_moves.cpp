@@ -4,6 +4,7 @@
 // ledger linked to the quote, so that cancelling can take them back.
 
 #include "quotes/quote_moves.h"
+#include "quotes/quote_state_store.h"
 
 #include "core/api_router.h"
 #include "core/db.h"
@@ -45,7 +46,7 @@ ledger::EntryOrigin originOf(const Quote &q) { return {QStringLiteral("quote"), 
 [[noreturn]] void refuse(const QString &code, const QString &message) { throw ApiError(409, code, message); }
 
 void setStatus(Db &db, qint64 quoteId, const QString &status, const QString &now) {
-    db.exec("UPDATE quotes SET status = ?, updated_at = ? WHERE id = ?", {status, now, quoteId});
+    setQuoteStatus(db, quoteId, status, now);
 }
 
 QJsonObject answerOf(ServerContext &ctx, qint64 bookId, qint64 quoteId) {
@@ -95,8 +96,7 @@ void cancel(ApiRequest &rq, ApiReply &rp) {
         reversed = ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
         if (const ReceiptDesk d = quoteDesk(); d.withdraw)
             voided = d.withdraw(ctx, rq.bookId(), q.id);
-        db.exec("UPDATE quotes SET status = 'cancelled', on_books = 0, updated_at = ? WHERE id = ?",
-                {ctx.nowText(), q.id});
+        markQuoteCancelled(db, q.id, ctx.nowText());
     });
     QJsonObject answer = answerOf(ctx, rq.bookId(), rq.idParam(1));
     answer.insert(QStringLiteral("reversedEntries"), reversed);
@@ -154,10 +154,7 @@ void reactivate(ApiRequest &rq, ApiReply &rp) {
                       "reactivated."));
         // Nothing of it stays on the books, as the confirmation tells the user.
         ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
-        db.exec("DELETE FROM quote_instalments WHERE quote_id = ?", {q.id});
-        db.exec("UPDATE quotes SET status = 'draft', on_books = 0, signer_name = NULL, sent_at = NULL, approved_at = NULL, "
-                "posted_at = NULL, updated_at = ? WHERE id = ?",
-                {ctx.nowText(), q.id});
+        reopenQuoteAsDraft(db, q.id, ctx.nowText());
     });
     rp.json(answerOf(ctx, rq.bookId(), rq.idParam(1)));
 }
@@ -217,11 +214,7 @@ void archive(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     ctx.db().transaction([&] {
         quoteOf(ctx.db(), rq.bookId(), id);
-        // Filing away again keeps the first filing's time.
-        if (archived)
-            ctx.db().exec("UPDATE quotes SET archived_at = COALESCE(archived_at, ?) WHERE id = ?", {ctx.nowText(), id});
-        else
-            ctx.db().exec("UPDATE quotes SET archived_at = NULL WHERE id = ?", {id});
+        setQuoteArchived(ctx.db(), id, archived, ctx.nowText());
     });
     rp.json(answerOf(ctx, rq.bookId(), id));
 }
@@ -238,7 +231,7 @@ void remove(ApiRequest &rq, ApiReply &rp) {
             refuse(QStringLiteral("invalid_status"),
                    tr("Solo se elimina un borrador que no llegó al libro. Cancélala o archívala.",
                       "Only a draft that never reached the ledger can be deleted. Cancel or archive it instead."));
-        db.exec("DELETE FROM quotes WHERE id = ?", {q.id});
+        removeQuoteRow(db, q.id);
     });
     rp.noContent();
 }
@@ -258,11 +251,7 @@ void pay(ApiRequest &rq, ApiReply &rp) {
 std::optional<ledger::AlertCount> overdueQuotes(Db &db, qint64 bookId, bool, const QDateTime &now) {
     const QString today = dayText(now.toTimeZone(ledger::bookFacts(db, bookId).zone).date());
     ledger::AlertCount counted;
-    for (const DbRow &r :
-         db.query("SELECT q.name, MIN(i.due_date) AS due FROM quotes q JOIN quote_instalments i ON i.quote_id = q.id "
-                  "WHERE q.issue_to_track_id = ? AND q.status = 'posted' AND i.paid_on IS NULL "
-                  "AND i.due_date IS NOT NULL AND i.due_date < ? GROUP BY q.id ORDER BY due, q.id",
-                  {bookId, today})) {
+    for (const DbRow &r : overdueQuoteRows(db, bookId, today)) {
         ++counted.count;
         counted.names << r.text("name");
     }
@@ -284,8 +273,7 @@ void sendQuote(ServerContext &ctx, qint64 bookId, qint64 quoteId, const Voice &t
             refuse(QStringLiteral("invalid_status"),
                    tr("Solo se marca como enviada una cotización en borrador o rechazada.",
                       "Only a draft or declined quote can be marked as sent."));
-        db.exec("UPDATE quotes SET status = 'sent', sent_at = ?, updated_at = ? WHERE id = ?",
-                {ctx.nowText(), ctx.nowText(), q.id});
+        markQuoteSent(db, q.id, ctx.nowText());
         if (q.customerEmail)
             mailFor = q;
     });
@@ -315,18 +303,17 @@ void unsendQuote(ServerContext &ctx, qint64 bookId, qint64 quoteId, const Voice 
                    tr("La cotización no está marcada como enviada.", "The quote is not marked as sent."));
         // Its link goes with it: the public page and PDF stop answering, and
         // the next send or preview makes a new one.
-        db.exec("UPDATE quotes SET status = 'draft', sent_at = NULL, public_token = NULL, updated_at = ? WHERE id = ?",
-                {ctx.nowText(), q.id});
+        markQuoteUnsent(db, q.id, ctx.nowText());
     });
 }
 
 QString publicToken(ServerContext &ctx, qint64 quoteId) {
     Db &db = ctx.db();
     return db.transaction([&] {
-        QString token = db.queryOne("SELECT public_token FROM quotes WHERE id = ?", {quoteId})->text("public_token");
+        QString token = quotePublicToken(db, quoteId);
         if (token.isEmpty()) {
             token = security::newToken();
-            db.exec("UPDATE quotes SET public_token = ? WHERE id = ?", {token, quoteId});
+            setQuotePublicToken(db, quoteId, token);
         }
         return token;
     });
@@ -339,15 +326,14 @@ QString publicUrl(ServerContext &ctx, const QString &token) {
 void decideQuote(ServerContext &ctx, qint64 quoteId, bool approve, const QString &signer, const Voice &tr) {
     Db &db = ctx.db();
     db.transaction([&] {
-        const auto status = db.queryOne("SELECT status FROM quotes WHERE id = ?", {quoteId});
+        const auto status = quoteStatusOf(db, quoteId);
         if (!status)
             throw ApiError(404, QStringLiteral("not_found"));
-        if (status->text("status") != QLatin1String("sent"))
+        if (*status != QLatin1String("sent"))
             refuse(QStringLiteral("invalid_status"), tr("Esta cotización ya no se puede aprobar ni rechazar.",
                                                         "This quote can no longer be approved or declined."));
         if (approve)
-            db.exec("UPDATE quotes SET status = 'approved', signer_name = ?, approved_at = ?, updated_at = ? WHERE id = ?",
-                    {signer, ctx.nowText(), ctx.nowText(), quoteId});
+            markQuoteApproved(db, quoteId, signer, ctx.nowText());
         else
             setStatus(db, quoteId, QStringLiteral("declined"), ctx.nowText());
     });
@@ -407,15 +393,16 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
             const std::vector<qint64> parts = splitByShares(total, percents);
             for (size_t i = 0; i < parts.size(); ++i) {
                 const PlanShare &s = q.shares[i];
-                db.exec("INSERT INTO quote_instalments (quote_id, position, percent, amount_cents, note, due_date) "
-                        "VALUES (?, ?, ?, ?, ?, ?)",
-                        {q.id, qint64(i), s.percent, parts[i], s.note ? QVariant(*s.note) : QVariant(),
-                         s.due ? QVariant(dayText(*s.due)) : QVariant()});
+                insertInstalmentRow(db, q.id,
+                                    {.position = qint64(i),
+                                     .percent = s.percent,
+                                     .cents = parts[i],
+                                     .note = s.note ? QVariant(*s.note) : QVariant(),
+                                     .dueDate = s.due ? QVariant(dayText(*s.due)) : QVariant()});
             }
             posting.pendingInstalments = qint64(parts.size());
         }
-        db.exec("UPDATE quotes SET status = 'posted', on_books = 1, posted_at = ?, updated_at = ? WHERE id = ?",
-                {ctx.nowText(), ctx.nowText(), q.id});
+        markQuotePosted(db, q.id, ctx.nowText());
     });
     return posting;
 }
@@ -470,8 +457,7 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
             throw ApiError(404, QStringLiteral("not_found"), tr("Esa cuota no existe.", "There is no such instalment."));
         if (it->paidOn)
             refuse(QStringLiteral("already_paid"), tr("Esa cuota ya está pagada.", "That instalment is already paid."));
-        db.exec("UPDATE quote_instalments SET paid_on = ?, paid_with = ? WHERE quote_id = ? AND position = ?",
-                {dayText(paidOn), paidWith.isEmpty() ? QVariant() : QVariant(paidWith), q.id, position});
+        markInstalmentPaid(db, q.id, position, dayText(paidOn), paidWith.isEmpty() ? QVariant() : QVariant(paidWith));
         if (it->cents > 0) {
             // Dated the day it was paid, not the moment it was recorded: midday
             // in the book's zone falls on that day on any clock within 12 hours of it.
@@ -494,9 +480,7 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
                 ask.description = label;
                 ask.issuedAt = at;
                 if (const auto issued = d.issue(ctx, bookId, q, ask)) {
-                    db.exec("UPDATE quote_instalments SET document_id = ?, receipt_number = ? "
-                            "WHERE quote_id = ? AND position = ?",
-                            {issued->id, issued->number, q.id, position});
+                    setInstalmentReceipt(db, q.id, position, issued->id, issued->number);
                     receiptNumber = issued->number;
                 }
             }

@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "quotes/quote_store.h"
+#include "quotes/template_store.h"
 
 #include <QJsonArray>
 
@@ -24,9 +25,7 @@ constexpr int kMaxRuleShares = 60;
 QJsonValue textOrNull(const DbRow &r, const char *column) { return r.textOrNull(column); }
 
 QJsonObject templateJson(Db &db, qint64 bookId, qint64 id) {
-    const auto r = db.queryOne("SELECT id, kind, label, amount_cents, margin_pct, image_file_id FROM budget_templates "
-                               "WHERE id = ? AND issue_to_track_id = ?",
-                               {id, bookId});
+    const auto r = templateRow(db, bookId, id);
     if (!r)
         throw ApiError(404, QStringLiteral("not_found"));
     // The picture's file changes with every upload, so its id tells caches apart.
@@ -57,10 +56,8 @@ void listTemplates(ApiRequest &rq, ApiReply &rp) {
     const QString query = labelKey(rq.query("q"));
     QJsonArray items;
     db.transaction([&] {
-        for (const DbRow &r : db.query("SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? "
-                                       "AND (? = '' OR instr(label_key, ?) > 0) ORDER BY used_at DESC, id DESC LIMIT ?",
-                                       {rq.bookId(), kind, query, query, limit}))
-            items.append(templateJson(db, rq.bookId(), r.integer("id")));
+        for (const qint64 id : templateIds(db, rq.bookId(), kind, query, limit))
+            items.append(templateJson(db, rq.bookId(), id));
     });
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
@@ -76,19 +73,15 @@ void updateTemplate(ApiRequest &rq, ApiReply &rp) {
     if (!cents || *cents < 0)
         JsonBody::invalid(QStringLiteral("unitPrice"));
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT kind FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
-                                     {id, rq.bookId()});
+        const auto row = templateRow(db, rq.bookId(), id);
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
-        if (db.scalar(
-                "SELECT COUNT(*) FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ? AND id <> ?",
-                {rq.bookId(), row->text("kind"), labelKey(label), id}) > 0)
+        if (templateLabelTaken(db, rq.bookId(), row->text("kind"), labelKey(label), id))
             throw ApiError(
                 409, QStringLiteral("template_exists"),
                 rq.tr("Ya hay otro con ese nombre en el catálogo.", "Another one in the catalogue has that name."),
                 QStringLiteral("label"));
-        db.exec("UPDATE budget_templates SET label = ?, label_key = ?, amount_cents = ? WHERE id = ?",
-                {label, labelKey(label), *cents, id});
+        updateTemplateRow(db, id, label, labelKey(label), *cents);
     });
     rp.json(templateJson(db, rq.bookId(), id));
 }
@@ -97,11 +90,10 @@ void deleteTemplate(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const qint64 id = rq.idParam(1);
     ctx.db().transaction([&] {
-        const auto row = ctx.db().queryOne(
-            "SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        const auto row = templateRow(ctx.db(), rq.bookId(), id);
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
-        ctx.db().exec("DELETE FROM budget_templates WHERE id = ?", {id});
+        removeTemplateRow(ctx.db(), id);
         if (!row->isNull("image_file_id"))
             ctx.files().remove(row->integer("image_file_id"));
     });
@@ -123,11 +115,10 @@ void removeImage(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const qint64 id = rq.idParam(1);
     ctx.db().transaction([&] {
-        const auto row = ctx.db().queryOne(
-            "SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()});
+        const auto row = templateRow(ctx.db(), rq.bookId(), id);
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
-        ctx.db().exec("UPDATE budget_templates SET image_file_id = NULL WHERE id = ?", {id});
+        setTemplateImageId(ctx.db(), id, QVariant());
         if (!row->isNull("image_file_id"))
             ctx.files().remove(row->integer("image_file_id"));
     });
@@ -136,9 +127,8 @@ void removeImage(ApiRequest &rq, ApiReply &rp) {
 
 void templateImage(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar(
-        "SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
-        {rq.idParam(1), rq.bookId()});
+    const auto row = templateRow(ctx.db(), rq.bookId(), rq.idParam(1));
+    const qint64 fileId = row ? row->integer("image_file_id") : 0;
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -148,18 +138,15 @@ void templateImage(ApiRequest &rq, ApiReply &rp) {
 // ---- payment rules
 
 QJsonObject ruleJson(Db &db, qint64 bookId, qint64 id) {
-    const auto r = db.queryOne("SELECT id, label FROM payment_terms WHERE id = ? AND issue_to_track_id = ?",
-                               {id, bookId});
-    if (!r)
+    const auto label = ruleLabelOf(db, bookId, id);
+    if (!label)
         throw ApiError(404, QStringLiteral("not_found"));
     QJsonArray shares;
-    for (const DbRow &s :
-         db.query("SELECT percent, note FROM payment_term_shares WHERE term_id = ? ORDER BY position", {id}))
+    for (const DbRow &s : ruleShareRows(db, id))
         shares.append(QJsonObject{{QStringLiteral("percent"), s.real("percent")},
                                   {QStringLiteral("note"), textOrNull(s, "note")}});
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("label"), r->text("label")},
-                       {QStringLiteral("instalments"), shares}};
+    return QJsonObject{
+        {QStringLiteral("id"), id}, {QStringLiteral("label"), *label}, {QStringLiteral("instalments"), shares}};
 }
 
 struct RuleBody {
@@ -197,22 +184,12 @@ RuleBody ruleBody(const ApiRequest &rq) {
     return rule;
 }
 
-void writeShares(Db &db, qint64 ruleId, const std::vector<double> &percents, const QStringList &notes) {
-    db.exec("DELETE FROM payment_term_shares WHERE term_id = ?", {ruleId});
-    for (size_t i = 0; i < percents.size(); ++i) {
-        const QString note = i < size_t(notes.size()) ? notes.at(qsizetype(i)) : QString();
-        db.exec("INSERT INTO payment_term_shares (term_id, position, percent, note) VALUES (?, ?, ?, ?)",
-                {ruleId, qint64(i), percents[i], note.isEmpty() ? QVariant() : QVariant(note)});
-    }
-}
-
 void listRules(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     QJsonArray items;
     db.transaction([&] {
-        for (const DbRow &r :
-             db.query("SELECT id FROM payment_terms WHERE issue_to_track_id = ? ORDER BY id", {rq.bookId()}))
-            items.append(ruleJson(db, rq.bookId(), r.integer("id")));
+        for (const qint64 id : ruleIds(db, rq.bookId()))
+            items.append(ruleJson(db, rq.bookId(), id));
     });
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
@@ -229,22 +206,20 @@ void updateRule(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     const RuleBody rule = ruleBody(rq);
     db.transaction([&] {
-        if (db.scalar("SELECT COUNT(*) FROM payment_terms WHERE id = ? AND issue_to_track_id = ?", {id, rq.bookId()}) == 0)
+        if (!ruleLabelOf(db, rq.bookId(), id))
             throw ApiError(404, QStringLiteral("not_found"));
-        if (db.scalar("SELECT COUNT(*) FROM payment_terms WHERE issue_to_track_id = ? AND label_key = ? AND id <> ?",
-                      {rq.bookId(), labelKey(rule.label), id}) > 0)
+        if (ruleLabelTaken(db, rq.bookId(), labelKey(rule.label), id))
             throw ApiError(409, QStringLiteral("rule_exists"),
                            rq.tr("Ya hay una regla con ese nombre.", "A rule with that name already exists."),
                            QStringLiteral("label"));
-        db.exec("UPDATE payment_terms SET label = ?, label_key = ? WHERE id = ?", {rule.label, labelKey(rule.label), id});
-        writeShares(db, id, rule.percents, rule.notes);
+        renameRuleRow(db, id, rule.label, labelKey(rule.label));
+        replaceRuleShares(db, id, rule.percents, rule.notes);
     });
     rp.json(ruleJson(db, rq.bookId(), id));
 }
 
 void deleteRule(ApiRequest &rq, ApiReply &rp) {
-    if (rq.ctx().db().exec("DELETE FROM payment_terms WHERE id = ? AND issue_to_track_id = ?",
-                           {rq.idParam(1), rq.bookId()}) == 0)
+    if (!removeRuleRow(rq.ctx().db(), rq.bookId(), rq.idParam(1)))
         throw ApiError(404, QStringLiteral("not_found"));
     rp.noContent();
 }
@@ -259,15 +234,12 @@ qint64 saveRule(ServerContext &ctx, qint64 bookId, const QString &label, const s
                 const QStringList &notes, bool *existed) {
     Db &db = ctx.db();
     return db.transaction([&] {
-        qint64 found = db.scalar("SELECT id FROM payment_terms WHERE issue_to_track_id = ? AND label_key = ?",
-                                 {bookId, labelKey(label)});
+        qint64 found = ruleIdByKey(db, bookId, labelKey(label));
         if (existed)
             *existed = found > 0;
         if (found == 0)
-            found = db.insert(
-                "INSERT INTO payment_terms (issue_to_track_id, label, label_key, created_at) VALUES (?, ?, ?, ?)",
-                {bookId, label, labelKey(label), ctx.nowText()});
-        writeShares(db, found, percents, notes);
+            found = insertRuleRow(db, bookId, label, labelKey(label), ctx.nowText());
+        replaceRuleShares(db, found, percents, notes);
         return found;
     });
 }
@@ -275,12 +247,11 @@ qint64 saveRule(ServerContext &ctx, qint64 bookId, const QString &label, const s
 void setTemplateImage(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 templateId, const UploadedFile &file) {
     Db &db = ctx.db();
     db.transaction([&] {
-        const auto row = db.queryOne("SELECT image_file_id FROM budget_templates WHERE id = ? AND issue_to_track_id = ?",
-                                     {templateId, bookId});
+        const auto row = templateRow(db, bookId, templateId);
         if (!row)
             throw ApiError(404, QStringLiteral("not_found"));
         const StoredFile stored = ctx.files().store(file, FileKind::Image, ctx.options().maxImageBytes, bookId, userId);
-        db.exec("UPDATE budget_templates SET image_file_id = ? WHERE id = ?", {stored.id, templateId});
+        setTemplateImageId(db, templateId, stored.id);
         if (!row->isNull("image_file_id"))
             ctx.files().remove(row->integer("image_file_id"));
     });

@@ -14,6 +14,7 @@
 #include "core/json_text.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
+#include "team/team_store.h"
 
 #include <QJsonArray>
 
@@ -38,14 +39,6 @@ QJsonObject memberJson(const DbRow &r) {
     };
 }
 
-const char *const kMemberSelect =
-    "SELECT u.id, u.email, u.first_name, u.last_name, u.photo_file_id, m.is_admin, u.invited_by, u.has_signed_in "
-    "FROM memberships m JOIN users u ON u.id = m.user_id WHERE m.issue_to_track_id = ?";
-
-std::optional<DbRow> memberRow(Db &db, qint64 bookId, qint64 userId) {
-    return db.queryOne(std::string(kMemberSelect) + " AND u.id = ?", {bookId, userId});
-}
-
 // The member of the active book named by the path; any other id, even one of
 // a real account, is unknown here.
 DbRow requireMember(const ApiRequest &rq, qint64 userId) {
@@ -61,9 +54,7 @@ DbRow requireMember(const ApiRequest &rq, qint64 userId) {
 bool mayCorrectInvitation(Db &db, const DbRow &target, qint64 callerId) {
     if (target.isNull("invited_by") || target.integer("invited_by") != callerId || target.flag("has_signed_in"))
         return false;
-    return db.scalar("SELECT COUNT(*) FROM memberships t WHERE t.user_id = ? AND NOT EXISTS (SELECT 1 FROM memberships "
-                     "c WHERE c.user_id = ? AND c.issue_to_track_id = t.issue_to_track_id AND c.is_admin = 1)",
-                     {target.integer("id"), callerId}) == 0;
+    return onlyInBooksAdministeredBy(db, target.integer("id"), callerId);
 }
 
 [[noreturn]] void refuseCredentials(const ApiRequest &rq) {
@@ -81,7 +72,7 @@ void listMembers(ApiRequest &rq, ApiReply &rp) {
         JsonText out;
         out.beginObject();
         out.key("items").beginArray();
-        for (const DbRow &r : db.query(std::string(kMemberSelect) + " ORDER BY m.id", {rq.bookId()}))
+        for (const DbRow &r : memberRows(db, rq.bookId()))
             out.value(memberJson(r));
         out.endArray();
         out.endObject();
@@ -106,7 +97,7 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                 if (!mayCorrect)
                     refuseCredentials(rq);
                 requireFreeEmail(rq, email, id);
-                db.exec("UPDATE users SET email = ? WHERE id = ?", {email, id});
+                setUserField(db, id, UserField::Email, email);
             }
         }
         if (body.contains(QStringLiteral("password"))) {
@@ -114,15 +105,13 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                 refuseCredentials(rq);
             const QString password = body.text(QStringLiteral("password"));
             checkPassword(rq, password);
-            db.exec("UPDATE users SET password_hash = ? WHERE id = ?",
-                    {security::hashPassword(password, ctx.options().passwordIterations), id});
+            setUserField(db, id, UserField::PasswordHash,
+                         security::hashPassword(password, ctx.options().passwordIterations));
         }
         if (body.contains(QStringLiteral("firstName")))
-            db.exec("UPDATE users SET first_name = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength), id});
+            setUserField(db, id, UserField::FirstName, trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength));
         if (body.contains(QStringLiteral("lastName")))
-            db.exec("UPDATE users SET last_name = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength), id});
+            setUserField(db, id, UserField::LastName, trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength));
         // The names of what changed, never a value: a new password is only "password".
         QJsonArray fields;
         for (const char *key : {"email", "password", "firstName", "lastName"})
@@ -146,27 +135,14 @@ void removeMember(ApiRequest &rq, ApiReply &rp) {
         if (id == rq.userId())
             throw ApiError(409, QStringLiteral("cannot_remove_self"),
                            rq.tr("No puedes quitarte a ti mismo", "You cannot remove yourself"));
-        if (target.flag("is_admin") &&
-            db.scalar("SELECT COUNT(*) FROM memberships WHERE issue_to_track_id = ? AND is_admin = 1", {book}) <= 1)
+        if (target.flag("is_admin") && adminCountOf(db, book) <= 1)
             throw ApiError(409, QStringLiteral("last_admin"),
                            rq.tr("El asunto a controlar necesita al menos un administrador",
                                  "The issue to track needs at least one admin"));
         // What the member recorded stays in the book, now in the caller's
         // name, as the removal dialog promises; other books are not touched.
-        const auto tables = db.query(
-            "SELECT m.name AS name FROM sqlite_master m WHERE m.type = 'table' "
-            "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'issue_to_track_id') "
-            "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'created_by')");
-        for (const DbRow &t : tables) {
-            const QString table = t.text("name");
-            static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (!identifier.match(table).hasMatch())
-                continue;
-            db.exec("UPDATE \"" + table.toStdString() +
-                        "\" SET created_by = ? WHERE issue_to_track_id = ? AND created_by = ?",
-                    {rq.userId(), book, id});
-        }
-        db.exec("DELETE FROM memberships WHERE user_id = ? AND issue_to_track_id = ?", {id, book});
+        handOverRecords(db, book, id, rq.userId());
+        removeMembership(db, book, id);
         audit::record(rq, {.action = "member.removed",
                            .entityType = "user",
                            .entityId = id,
@@ -176,21 +152,9 @@ void removeMember(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("removed"), true}});
 }
 
-// People in another book of the caller who are not in the active one.
-const char *const kKnownPeople =
-    "SELECT u.id, u.email, u.first_name, u.last_name, u.photo_file_id FROM users u "
-    "WHERE u.id <> ?1 "
-    "AND EXISTS (SELECT 1 FROM memberships theirs JOIN memberships mine "
-    "  ON mine.issue_to_track_id = theirs.issue_to_track_id AND mine.user_id = ?1 "
-    "  WHERE theirs.user_id = u.id AND theirs.issue_to_track_id <> ?2) "
-    "AND NOT EXISTS (SELECT 1 FROM memberships here WHERE here.user_id = u.id AND here.issue_to_track_id = ?2)";
-
 void knownPeople(ApiRequest &rq, ApiReply &rp) {
     QJsonArray items;
-    for (const DbRow &r : rq.ctx().db().query(
-             std::string(kKnownPeople) +
-                 " ORDER BY lower(trim(coalesce(u.first_name, '') || ' ' || coalesce(u.last_name, ''))), u.email",
-             {rq.userId(), rq.bookId()}))
+    for (const DbRow &r : knownPeopleRows(rq.ctx().db(), rq.userId(), rq.bookId()))
         items.append(QJsonObject{
             {QStringLiteral("id"), r.integer("id")},
             {QStringLiteral("email"), r.text("email")},
@@ -202,9 +166,7 @@ void knownPeople(ApiRequest &rq, ApiReply &rp) {
 }
 
 void join(ServerContext &ctx, qint64 bookId, qint64 userId, bool admin) {
-    ctx.db().exec("INSERT INTO memberships (user_id, issue_to_track_id, is_admin, favourite, created_at) "
-                  "VALUES (?, ?, ?, 0, ?)",
-                  {userId, bookId, admin, ctx.nowText()});
+    insertMembership(ctx.db(), bookId, userId, admin, ctx.nowText());
 }
 
 [[noreturn]] void refuseExistingMember(const ApiRequest &rq) {
@@ -219,11 +181,14 @@ qint64 createInvitedAccount(ServerContext &ctx, const QString &email, const QStr
                             const QVariant &firstName, const QVariant &lastName, const QString &locale,
                             qint64 invitedBy) {
     const QString secret = password.isEmpty() ? security::newToken() : password;
-    return ctx.db().insert(
-        "INSERT INTO users (email, password_hash, first_name, last_name, locale, invited_by, has_signed_in, "
-        "created_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
-        {email, security::hashPassword(secret, ctx.options().passwordIterations), firstName, lastName, locale,
-         invitedBy, ctx.nowText()});
+    return insertInvitedUser(ctx.db(),
+                             {.email = email,
+                              .passwordHash = security::hashPassword(secret, ctx.options().passwordIterations),
+                              .firstName = firstName,
+                              .lastName = lastName,
+                              .locale = locale,
+                              .invitedBy = invitedBy},
+                             ctx.nowText());
 }
 
 QString nameOf(const DbRow &user) {
@@ -234,9 +199,8 @@ QString nameOf(const DbRow &user) {
 
 void sendInvitation(const ApiRequest &rq, const QString &email) {
     ServerContext &ctx = rq.ctx();
-    const auto book = ctx.db().queryOne("SELECT name FROM issues_to_track WHERE id = ?", {rq.bookId()});
-    const auto inviter = ctx.db().queryOne("SELECT first_name, last_name, email FROM users WHERE id = ?", {rq.userId()});
-    const QString bookName = book ? book->text("name") : QString();
+    const auto inviter = userNamesRow(ctx.db(), rq.userId());
+    const QString bookName = bookNameOf(ctx.db(), rq.bookId()).value_or(QString());
     const QString by = inviter ? nameOf(*inviter) : QString();
     const QString subject = rq.tr("%1 te agregó a %2 en Tarvik", "%1 added you to %2 on Tarvik").arg(by, bookName);
     const QString text =
@@ -270,18 +234,16 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
                 refuseExistingMember(rq);
             // Only someone the caller already works with: an id picked at
             // random must not pull a stranger's account into the book.
-            if (db.scalar(std::string("SELECT COUNT(*) FROM (") + kKnownPeople + " AND u.id = ?3)",
-                          {rq.userId(), book, userId}) == 0)
+            if (!isKnownPerson(db, rq.userId(), book, userId))
                 throw ApiError(403, QStringLiteral("not_known_person"),
                                rq.tr("Solo puedes importar personas de tus otros asuntos a controlar",
                                      "You can only import people from your other issues to track"));
         } else {
             const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
-            const auto existing = db.queryOne("SELECT id FROM users WHERE email = ?", {email});
-            if (existing) {
+            if (const auto existing = userIdByEmail(db, email)) {
                 // An account of its own: it joins the book, and nothing of it
                 // (names, password) is touched by what the admin typed.
-                userId = existing->integer("id");
+                userId = *existing;
                 if (memberRow(db, book, userId))
                     refuseExistingMember(rq);
             } else {
@@ -325,7 +287,7 @@ void seedTeam(ServerContext &ctx, const DemoSeed &demo) {
     ctx.db().transaction([&] {
         for (const auto &p : people) {
             const QString email = QString::fromLatin1(p.email);
-            if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
+            if (userIdByEmail(ctx.db(), email))
                 continue;
             const qint64 userId = createInvitedAccount(ctx, email, QString(), QString::fromUtf8(p.firstName),
                                                        QString::fromUtf8(p.lastName), QStringLiteral("es"),
