@@ -932,10 +932,13 @@ private slots:
     // Picking a saved customer links it; a move of the cursor in the name unlinks it.
     // Seven matches show six lines and "…".
     void savedCustomers() {
-        for (int i = 1; i <= 7; ++i)
-            m_server->call("POST", QStringLiteral("/api/customers"),
-                           {{"name", QStringLiteral("Zoila Ramos %1").arg(i)}, {"taxId", "20512345678"}}, m_owner.token,
-                           m_owner.bookId);
+        QStringList zoilas;
+        for (int i = 1; i <= 7; ++i) {
+            const QJsonObject body{{"name", QStringLiteral("Zoila Ramos %1").arg(i)}, {"taxId", "20512345678"}};
+            const auto made = m_server->call("POST", QStringLiteral("/api/customers"), body, m_owner.token,
+                                             m_owner.bookId);
+            zoilas << QStringLiteral("saleMatch_%1").arg(made.json.value(QStringLiteral("id")).toInteger());
+        }
         Counter c;
         std::optional<SaleCustomer> answer;
         bool answered = false;
@@ -949,12 +952,23 @@ private slots:
         auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"));
         QTest::keyClicks(name, QStringLiteral("Zoila"));
         QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerMore")));
-        settle();
-        QList<QWidget *> lines;
-        for (QWidget *w : sheet->findChildren<QWidget *>())
-            if (w->objectName().startsWith(QStringLiteral("saleMatch_")) && w->isVisibleTo(sheet))
-                lines << w;
-        QCOMPARE(lines.size(), 6);
+        // The lines of a shorter query typed on the way may show first; those of the whole name
+        // show once its answer is in and the event loop has run.
+        const auto shownLines = [sheet] {
+            QList<QWidget *> shown;
+            for (QWidget *w : sheet->findChildren<QWidget *>())
+                if (w->objectName().startsWith(QStringLiteral("saleMatch_")) && w->isVisibleTo(sheet))
+                    shown << w;
+            return shown;
+        };
+        const auto sixZoilas = [&zoilas](const QList<QWidget *> &lines) {
+            return lines.size() == 6 && std::all_of(lines.cbegin(), lines.cend(),
+                                                    [&](QWidget *w) { return zoilas.contains(w->objectName()); });
+        };
+        QTRY_VERIFY(sixZoilas(shownLines()));
+        const QList<QWidget *> lines = shownLines();
+        const QList<QWidget *> more = sheet->findChildren<QWidget *>(QStringLiteral("saleCustomerMore"));
+        QVERIFY(std::any_of(more.cbegin(), more.cend(), [sheet](QWidget *w) { return w->isVisibleTo(sheet); }));
         QTest::mouseClick(lines.first(), Qt::LeftButton);
         QVERIFY(sheet->pickedId().has_value());
         QCOMPARE(sheet->docType(), QStringLiteral("01"));
