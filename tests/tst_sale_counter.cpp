@@ -331,6 +331,8 @@ private slots:
             // A running app's loop deletes the rows a click replaced before any timer fires:
             // the row's stay check must not meet them on a slow machine.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The row is back under the pointer as soon as the click is done.
+            QVERIFY(onRow());
         }
         QCOMPARE(c.screen->cart().size(), 1);
         QCOMPARE(c.screen->cart().first().quantity, 3);

@@ -125,8 +125,14 @@ QWidget *SaleCatalogueSection::card(const Product &product) {
     return box;
 }
 
+// The grid's own cards only: the ones a render replaced wait for their
+// deletion under the grid, hidden, where they would hold the old place.
 QWidget *SaleCatalogueSection::cardOf(qint64 productId) const {
-    return m_grid->findChild<QWidget *>(QStringLiteral("saleProduct_%1").arg(productId));
+    const QString name = QStringLiteral("saleProduct_%1").arg(productId);
+    const QList<QWidget *> cards = m_grid->cards();
+    const auto found = std::find_if(cards.begin(), cards.end(),
+                                    [&name](const QWidget *card) { return card->objectName() == name; });
+    return found == cards.end() ? nullptr : *found;
 }
 
 // A desktop's pointer rests where it clicked: the product stays in the
