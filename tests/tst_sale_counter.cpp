@@ -229,11 +229,17 @@ private slots:
 
     // "ab" then "abc" inside the pause fetches once, for "abc"; a move of the
     // cursor fetches nothing; of two searches in flight only the last one's answer shows.
+    // Until the answer the list stays as it was: a keystroke draws no card again.
     void searchWaitsAndKeepsTheLastQuery() {
         Counter c;
         QSignalSpy asked(c.screen, &SaleScreen::catalogueRequested);
         c.screen->setDebounceMs(SaleScreen::kDebounceMs);
+        const QPointer<QWidget> card = c.find(
+            QStringLiteral("saleProduct_%1").arg(m_ids.value(QStringLiteral("Abarrote surtido"))));
+        QVERIFY(card);
         QTest::keyClicks(c.searchEdit(), QStringLiteral("ab"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(card);
         QTest::qWait(100);
         QTest::keyClick(c.searchEdit(), Qt::Key_C);
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 2000);

@@ -83,8 +83,14 @@ void SaleScreen::setupHeader() {
     connect(m_header, &SaleHeaderSection::orderPicked, this, &SaleScreen::setOrder);
     connect(m_header, &SaleHeaderSection::scanned, this, &SaleScreen::scanned);
     connect(m_header, &SaleHeaderSection::searchEdited, this, [this](const QString &text) {
+        // The list waits for the server's answer: a keystroke redraws the
+        // search row, and the page only when it takes the book for empty.
+        const bool wasEmptyBook = m_draft.emptyBook();
         m_draft.searchText = text;
-        render();
+        if (m_draft.emptyBook() == wasEmptyBook)
+            m_header->render();
+        else
+            render();
         m_debounce->start();
     });
     connect(m_header, &SaleHeaderSection::searchTouched, this, [this] { m_debounce->start(); });
