@@ -21,6 +21,11 @@ std::vector<qint64> templateIds(Db &db, qint64 bookId, const QString &kind, cons
     return ids;
 }
 
+qint64 templateIdByKey(Db &db, qint64 bookId, const QString &kind, const QString &key) {
+    return db.scalar("SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
+                     {bookId, kind, key});
+}
+
 bool templateLabelTaken(Db &db, qint64 bookId, const QString &kind, const QString &key, qint64 exceptId) {
     return db.scalar(
                "SELECT COUNT(*) FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ? AND id <> ?",
