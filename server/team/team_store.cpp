@@ -4,8 +4,6 @@
 
 #include "core/db.h"
 
-#include <QRegularExpression>
-
 namespace standin {
 
 namespace {
@@ -54,17 +52,9 @@ void setUserField(Db &db, qint64 userId, UserField field, const QVariant &value)
 }
 
 void handOverRecords(Db &db, qint64 bookId, qint64 fromUserId, qint64 toUserId) {
-    const auto tables = db.query("SELECT m.name AS name FROM sqlite_master m WHERE m.type = 'table' "
-                                 "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'issue_to_track_id') "
-                                 "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'created_by')");
-    for (const DbRow &t : tables) {
-        const QString table = t.text("name");
-        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        if (!identifier.match(table).hasMatch())
-            continue;
+    for (const QString &table : db.tablesWith({QStringLiteral("issue_to_track_id"), QStringLiteral("created_by")}))
         db.exec("UPDATE \"" + table.toStdString() + "\" SET created_by = ? WHERE issue_to_track_id = ? AND created_by = ?",
                 {toUserId, bookId, fromUserId});
-    }
 }
 
 void removeMembership(Db &db, qint64 bookId, qint64 userId) {
