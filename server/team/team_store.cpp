@@ -93,10 +93,5 @@ std::optional<DbRow> userNamesRow(Db &db, qint64 userId) {
     return db.queryOne("SELECT first_name, last_name, email FROM users WHERE id = ?", {userId});
 }
 
-std::optional<QString> bookNameOf(Db &db, qint64 bookId) {
-    const auto row = db.queryOne("SELECT name FROM issues_to_track WHERE id = ?", {bookId});
-    return row ? std::optional(row->text("name")) : std::nullopt;
-}
-
 } // namespace team
 } // namespace standin
