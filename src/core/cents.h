@@ -63,6 +63,8 @@ public:
             if (zero != 0)
                 throw "an amount compares with 0 or with another amount";
         }
+        // A fraction such as 0.01 would otherwise turn into a silent 0.
+        Zero(double) = delete;
     };
     friend constexpr bool operator==(Cents a, Zero) { return a.m_hundredths == 0; }
     friend constexpr auto operator<=>(Cents a, Zero) { return a.m_hundredths <=> 0; }

@@ -222,7 +222,7 @@ QWidget *TicketListScreen::summary() {
     row({summaryFigure(card, QString::number(f.handedOver), ColorRole::Income, tr2("Entregados", "Handed over"),
                        "figureHandedOver"),
          summaryFigure(card, money(f.takenIn, currency), ColorRole::Primary, tr2("Recaudado", "Taken in"), "figureTakenIn"),
-         summaryFigure(card, money(f.toCollect, currency), f.toCollect > 0.01 ? ColorRole::Danger : ColorRole::Hint,
+         summaryFigure(card, money(f.toCollect, currency), f.toCollect > 0 ? ColorRole::Danger : ColorRole::Hint,
                        tr2("Por cobrar", "To collect"), "figureToCollect")});
     return card;
 }
