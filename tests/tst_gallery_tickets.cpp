@@ -55,7 +55,6 @@ private slots:
     void initTestCase() { GalleryCase::start(); }
     void cleanup() { GalleryCase::resetPalette(); }
 
-    // The barcode scanner without a camera (its card with the typed code and the picture file) on a phone and a desktop, over a camera's picture of a packet, and the camera page with its shutter.
     // The ticketed events: the list, a new event's form, the editor, the
     // detail page of a meal, a raffle with its numbers still to make and an
     // admission without products, and the product sheet.
@@ -591,6 +590,9 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
+    // The barcode scanner without a camera (its card with the typed code and
+    // the picture file) on a phone and a desktop, over a camera's picture of
+    // a packet, and the camera page with its shutter.
     void scanner() {
         CameraFeed::setStandIn(CameraFeed::StandIn::NoCamera);
         verifyPicture(Gallery::save(new BarcodeScannerScreen, QStringLiteral("scanner_no_camera")), Gallery::kPhone);
