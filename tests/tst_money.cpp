@@ -166,7 +166,7 @@ private slots:
         QFETCH(qint64, cents);
         QCOMPARE(typedCents(typed).value_or(-1), cents);
         if (cents >= 0)
-            QCOMPARE(typedCents(typedAmountText(centsAmount(cents))), cents);
+            QCOMPARE(typedCents(typedAmountText(Cents(cents))), cents);
     }
 
     // An amount is read exactly from the answer's number and from typed text:

@@ -98,11 +98,6 @@ QJsonObject bookFromRow(const DbRow &r) {
     };
 }
 
-bool isIdentifier(const QString &s) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(s).hasMatch();
-}
-
 } // namespace
 
 namespace books {
@@ -171,13 +166,8 @@ QJsonObject deleteBook(ServerContext &ctx, qint64 bookId) {
             storedNames << logo->text("stored_name");
         counts.insert(QStringLiteral("files"), counts.value(QStringLiteral("files")).toInteger() + storedNames.size());
 
-        const auto tables = db.query(
-            "SELECT m.name AS name FROM sqlite_master m WHERE m.type = 'table' AND m.name <> 'issues_to_track' "
-            "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'issue_to_track_id')");
-        for (const DbRow &t : tables) {
-            const QString table = t.text("name");
-            if (!isIdentifier(table))
-                continue;
+        // The books' own table has no book column: it goes last, below.
+        for (const QString &table : db.tablesWith({QStringLiteral("issue_to_track_id")})) {
             const std::string where = " WHERE issue_to_track_id = ?";
             if (table == QLatin1String("transactions") || table == QLatin1String("sales") ||
                 table == QLatin1String("tickets")) {

@@ -59,8 +59,8 @@ QString threadPageHtml(ServerContext &ctx, const Thread &thread, const Voice &sa
 } // namespace threads
 
 // Whether a book's shop shows in the marketplace, as SQL over a book row
-// aliased "b", decided by the marketplace (which builds on the accounts'
-// books): every book record answers with it.
+// aliased "b", decided by the marketplace (which builds on the books area):
+// every book record answers with it.
 struct ListingSql {
     std::string live = "0";       // 1 when the book is listed and its listing has no problem
     std::string problem = "NULL"; // why it is not live, else NULL

@@ -14,6 +14,16 @@
 
 namespace standin {
 
+namespace {
+
+// Table and column names cannot be bound: only these go into a statement.
+bool isPlainIdentifier(const QString &name) {
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return ident.match(name).hasMatch();
+}
+
+} // namespace
+
 QVariant DbRow::value(std::string_view column) const {
     if (!m_columns)
         return {};
@@ -382,13 +392,26 @@ bool Db::hasColumn(const QString &table, const QString &column) {
     return scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?", {table, column}) > 0;
 }
 
+QStringList Db::tablesWith(const QStringList &columns) {
+    std::string sql = "SELECT m.name AS name FROM sqlite_master m WHERE m.type = 'table'";
+    QVariantList params;
+    for (const QString &column : columns) {
+        sql += " AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = ?)";
+        params << column;
+    }
+    QStringList tables;
+    for (const DbRow &r : query(sql, params))
+        if (const QString table = r.text("name"); isPlainIdentifier(table))
+            tables << table;
+    return tables;
+}
+
 void Db::ensureColumn(const QString &table, const QString &column, const QString &declaration) {
     std::lock_guard guard(m_mutex);
     if (hasColumn(table, column))
         return;
-    // Identifiers cannot be bound; these come from the areas' own code, never from a request.
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!ident.match(table).hasMatch() || !ident.match(column).hasMatch())
+    // These come from the areas' own code, never from a request.
+    if (!isPlainIdentifier(table) || !isPlainIdentifier(column))
         throw DbError("bad identifier");
     const QByteArray sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration).toUtf8();
     script(sql.constData());
@@ -398,8 +421,7 @@ void Db::ensureAutoIncrement(const QString &table) {
     std::lock_guard guard(m_mutex);
     if (m_depth > 0)
         throw DbError("ensureAutoIncrement inside a transaction");
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!ident.match(table).hasMatch())
+    if (!isPlainIdentifier(table))
         throw DbError("bad identifier");
     const std::optional<DbRow> made = queryOne("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
                                                {table});

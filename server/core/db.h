@@ -108,6 +108,9 @@ public:
 
     bool hasTable(const QString &table);
     bool hasColumn(const QString &table, const QString &column);
+    // The tables that have every one of the columns, by name; a name that is
+    // no plain identifier, which could not go into a statement unbound, is left out.
+    QStringList tablesWith(const QStringList &columns);
     // Lets an area grow a table it created earlier without a migration framework.
     void ensureColumn(const QString &table, const QString &column, const QString &declaration);
     // Gives a table made before its "id INTEGER PRIMARY KEY" became AUTOINCREMENT

@@ -5,6 +5,7 @@
 #include "core/file_store.h"
 #include "core/json_text.h"
 #include "core/voice.h"
+#include "ledger/entry_store.h"
 
 #include <QHash>
 #include <QMap>
@@ -365,6 +366,14 @@ qint64 autoCategoryId(Db &db, qint64 bookId, AutoCategory kind, const QString &n
                      {bookId, nameIfMade, key, nowText});
 }
 
+// The book's category of that name, case aside, made when missing.
+qint64 categoryIdNamed(Db &db, qint64 bookId, const QString &name, const QString &nowText) {
+    if (const qint64 id = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE",
+                                    {bookId, name}))
+        return id;
+    return insertCategoryRow(db, bookId, name, nowText);
+}
+
 } // namespace
 
 QString autoCategoryName(AutoCategory kind, const Voice &say) {
@@ -400,12 +409,7 @@ void adoptCategoryNames(Db &db, const QString &nowText) {
                                    "WHERE category_id IS NULL AND category IS NOT NULL AND TRIM(category) <> ''");
         for (const DbRow &r : rows) {
             const qint64 book = r.integer("issue_to_track_id");
-            const QString name = r.text("name").left(60);
-            qint64 id = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE",
-                                  {book, name});
-            if (id == 0)
-                id = db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
-                               {book, name, nowText});
+            const qint64 id = categoryIdNamed(db, book, r.text("name").left(60), nowText);
             db.exec("UPDATE transactions SET category_id = ? WHERE issue_to_track_id = ? AND category_id IS NULL "
                     "AND TRIM(category) = ?",
                     {id, book, r.text("name")});
@@ -500,12 +504,7 @@ qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const 
             categoryId = autoCategoryId(db, bookId, entry.autoCategory, category, nowText);
             category.clear(); // the category's own name is shown, whatever it is called now
         } else if (!category.isEmpty()) {
-            qint64 id = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND name = ? COLLATE NOCASE",
-                                  {bookId, category});
-            if (id == 0)
-                id = db.insert("INSERT INTO categories (issue_to_track_id, name, created_at) VALUES (?, ?, ?)",
-                               {bookId, category, nowText});
-            categoryId = id;
+            categoryId = categoryIdNamed(db, bookId, category, nowText);
         }
         return db.insert("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category, "
                          "category_id, occurred_at, created_by, created_at, origin_kind, origin_id, origin_label, "

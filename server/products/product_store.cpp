@@ -213,10 +213,6 @@ qint64 writeRows(JsonText &out, Db &db, const QByteArray &sql, const QVariantLis
 
 } // namespace
 
-// Folded copies of the names a shop search matches (accents and case aside),
-// kept beside them by triggers so that every writer of a name (a save, an
-// import, a seed) keeps them in step and the match itself stays in SQL; and
-// an index of the products on sale alone, which shops count.
 // The token under which a book's price list is published (products/catalogue_link.h).
 const char *const kCatalogueLinksSchema = R"(
 CREATE TABLE IF NOT EXISTS catalog_links (
@@ -226,6 +222,10 @@ CREATE TABLE IF NOT EXISTS catalog_links (
 );
 )";
 
+// Folded copies of the names a shop search matches (accents and case aside),
+// kept beside them by triggers so that every writer of a name (a save, an
+// import, a seed) keeps them in step and the match itself stays in SQL; and
+// an index of the products on sale alone, which shops count.
 const char *const kNameKeysSchema = R"(
 CREATE TABLE IF NOT EXISTS product_search_keys (
     product_id INTEGER PRIMARY KEY REFERENCES products(id) ON DELETE CASCADE,

@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "quotes/quote_moves.h"
 #include "quotes/quote_templates.h"
+#include "quotes/template_store.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -222,9 +223,8 @@ void seedQuotes(ServerContext &ctx, const DemoSeed &demo) {
                     {"expense", "Canasta premium", QColor(0x12, 0xB7, 0x6A)}};
     int seed = 0;
     for (const auto &p : pictured) {
-        const qint64 id = ctx.db().scalar(
-            "SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
-            {book, QString::fromLatin1(p.kind), labelKey(QString::fromUtf8(p.label))});
+        const qint64 id = templateIdByKey(ctx.db(), book, QString::fromLatin1(p.kind),
+                                          labelKey(QString::fromUtf8(p.label)));
         if (id > 0)
             setTemplateImage(ctx, book, user, id, picture(p.tint, ++seed));
     }

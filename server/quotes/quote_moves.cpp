@@ -45,10 +45,6 @@ ledger::EntryOrigin originOf(const Quote &q) { return {QStringLiteral("quote"), 
 
 [[noreturn]] void refuse(const QString &code, const QString &message) { throw ApiError(409, code, message); }
 
-void setStatus(Db &db, qint64 quoteId, const QString &status, const QString &now) {
-    setQuoteStatus(db, quoteId, status, now);
-}
-
 QJsonObject answerOf(ServerContext &ctx, qint64 bookId, qint64 quoteId) {
     return quoteJson(ctx, bookId, quoteId);
 }
@@ -118,7 +114,7 @@ void abandon(ApiRequest &rq, ApiReply &rp) {
             refuse(QStringLiteral("invalid_status"),
                    tr("Solo se abandona una cotización registrada con cuotas por cobrar.",
                       "Only a recorded quote with instalments left to collect can be abandoned."));
-        setStatus(db, q.id, QStringLiteral("abandoned"), ctx.nowText());
+        setQuoteStatus(db, q.id, QStringLiteral("abandoned"), ctx.nowText());
     });
     rp.json(answerOf(ctx, rq.bookId(), rq.idParam(1)));
 }
@@ -335,7 +331,7 @@ void decideQuote(ServerContext &ctx, qint64 quoteId, bool approve, const QString
         if (approve)
             markQuoteApproved(db, quoteId, signer, ctx.nowText());
         else
-            setStatus(db, quoteId, QStringLiteral("declined"), ctx.nowText());
+            setQuoteStatus(db, quoteId, QStringLiteral("declined"), ctx.nowText());
     });
 }
 
@@ -487,7 +483,7 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
         }
         // A customer who turns up with the money makes the quote active again.
         if (q.status == u"abandoned")
-            setStatus(db, q.id, QStringLiteral("posted"), ctx.nowText());
+            setQuoteStatus(db, q.id, QStringLiteral("posted"), ctx.nowText());
     });
     return receiptNumber;
 }

@@ -5,6 +5,7 @@
 #include "core/query_terms.h"
 #include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
+#include "quotes/template_store.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -347,9 +348,7 @@ void learnTemplates(Db &db, qint64 bookId, const Quote &q, const QString &now) {
         const QString key = labelKey(label);
         if (key.isEmpty())
             return;
-        const qint64 id = db.scalar(
-            "SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
-            {bookId, QString::fromLatin1(kind), key});
+        const qint64 id = templateIdByKey(db, bookId, QString::fromLatin1(kind), key);
         const QVariant pct = margin ? QVariant(*margin) : QVariant();
         if (id > 0) {
             db.exec(withMargin ? "UPDATE budget_templates SET amount_cents = ?, used_at = ?, margin_pct = ? WHERE id = ?"

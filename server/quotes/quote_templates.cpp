@@ -24,20 +24,25 @@ constexpr int kMaxRuleShares = 60;
 
 QJsonValue textOrNull(const DbRow &r, const char *column) { return r.textOrNull(column); }
 
+QJsonObject templateJson(const DbRow &r) {
+    const qint64 id = r.integer("id");
+    // The picture's file changes with every upload, so its id tells caches apart.
+    const QJsonValue image =
+        r.isNull("image_file_id")
+            ? QJsonValue(QJsonValue::Null)
+            : QJsonValue(QStringLiteral("/api/budget-templates/%1/image?v=%2").arg(id).arg(r.integer("image_file_id")));
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("label"), r.text("label")},
+                       {QStringLiteral("amount"), centsJson(r.integer("amount_cents"))},
+                       {QStringLiteral("marginPct"), r.realOrNull("margin_pct")},
+                       {QStringLiteral("imageUrl"), image}};
+}
+
 QJsonObject templateJson(Db &db, qint64 bookId, qint64 id) {
     const auto r = templateRow(db, bookId, id);
     if (!r)
         throw ApiError(404, QStringLiteral("not_found"));
-    // The picture's file changes with every upload, so its id tells caches apart.
-    const QJsonValue image =
-        r->isNull("image_file_id")
-            ? QJsonValue(QJsonValue::Null)
-            : QJsonValue(QStringLiteral("/api/budget-templates/%1/image?v=%2").arg(id).arg(r->integer("image_file_id")));
-    return QJsonObject{{QStringLiteral("id"), r->integer("id")},
-                       {QStringLiteral("label"), r->text("label")},
-                       {QStringLiteral("amount"), centsJson(r->integer("amount_cents"))},
-                       {QStringLiteral("marginPct"), r->realOrNull("margin_pct")},
-                       {QStringLiteral("imageUrl"), image}};
+    return templateJson(*r);
 }
 
 void listTemplates(ApiRequest &rq, ApiReply &rp) {
@@ -55,10 +60,8 @@ void listTemplates(ApiRequest &rq, ApiReply &rp) {
     }
     const QString query = labelKey(rq.query("q"));
     QJsonArray items;
-    db.transaction([&] {
-        for (const qint64 id : templateIds(db, rq.bookId(), kind, query, limit))
-            items.append(templateJson(db, rq.bookId(), id));
-    });
+    for (const DbRow &r : templateRows(db, rq.bookId(), kind, query, limit))
+        items.append(templateJson(r));
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 

@@ -6,19 +6,26 @@
 
 namespace standin::quotes {
 
+namespace {
+
+const char *const kTemplateSelect = "SELECT id, kind, label, amount_cents, margin_pct, image_file_id FROM budget_templates ";
+
+} // namespace
+
 std::optional<DbRow> templateRow(Db &db, qint64 bookId, qint64 templateId) {
-    return db.queryOne("SELECT id, kind, label, amount_cents, margin_pct, image_file_id FROM budget_templates "
-                       "WHERE id = ? AND issue_to_track_id = ?",
-                       {templateId, bookId});
+    return db.queryOne(std::string(kTemplateSelect) + "WHERE id = ? AND issue_to_track_id = ?", {templateId, bookId});
 }
 
-std::vector<qint64> templateIds(Db &db, qint64 bookId, const QString &kind, const QString &foldedText, qint64 limit) {
-    std::vector<qint64> ids;
-    for (const DbRow &r : db.query("SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? "
-                                   "AND (? = '' OR instr(label_key, ?) > 0) ORDER BY used_at DESC, id DESC LIMIT ?",
-                                   {bookId, kind, foldedText, foldedText, limit}))
-        ids.push_back(r.integer("id"));
-    return ids;
+std::vector<DbRow> templateRows(Db &db, qint64 bookId, const QString &kind, const QString &foldedText, qint64 limit) {
+    return db.query(std::string(kTemplateSelect) +
+                        "WHERE issue_to_track_id = ? AND kind = ? AND (? = '' OR instr(label_key, ?) > 0) "
+                        "ORDER BY used_at DESC, id DESC LIMIT ?",
+                    {bookId, kind, foldedText, foldedText, limit});
+}
+
+qint64 templateIdByKey(Db &db, qint64 bookId, const QString &kind, const QString &key) {
+    return db.scalar("SELECT id FROM budget_templates WHERE issue_to_track_id = ? AND kind = ? AND label_key = ?",
+                     {bookId, kind, key});
 }
 
 bool templateLabelTaken(Db &db, qint64 bookId, const QString &kind, const QString &key, qint64 exceptId) {

@@ -22,8 +22,10 @@ namespace quotes {
 // id, kind, label, amount_cents, margin_pct, image_file_id; nothing when not the book's.
 std::optional<DbRow> templateRow(Db &db, qint64 bookId, qint64 templateId);
 // The book's templates of the kind whose label key holds the folded text
-// (empty: all), the most recently used first.
-std::vector<qint64> templateIds(Db &db, qint64 bookId, const QString &kind, const QString &foldedText, qint64 limit);
+// (empty: all), the most recently used first; the columns of templateRow().
+std::vector<DbRow> templateRows(Db &db, qint64 bookId, const QString &kind, const QString &foldedText, qint64 limit);
+// The book's template of the kind with the label key; 0 when none.
+qint64 templateIdByKey(Db &db, qint64 bookId, const QString &kind, const QString &key);
 // Another template of the kind has the label key.
 bool templateLabelTaken(Db &db, qint64 bookId, const QString &kind, const QString &key, qint64 exceptId);
 void updateTemplateRow(Db &db, qint64 templateId, const QString &label, const QString &key, qint64 cents);

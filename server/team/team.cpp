@@ -14,6 +14,7 @@
 #include "core/json_text.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
+#include "ledger/ledger_store.h"
 #include "team/team_store.h"
 
 #include <QJsonArray>
@@ -200,7 +201,7 @@ QString nameOf(const DbRow &user) {
 void sendInvitation(const ApiRequest &rq, const QString &email) {
     ServerContext &ctx = rq.ctx();
     const auto inviter = userNamesRow(ctx.db(), rq.userId());
-    const QString bookName = bookNameOf(ctx.db(), rq.bookId()).value_or(QString());
+    const QString bookName = ledger::bookFacts(ctx.db(), rq.bookId()).name;
     const QString by = inviter ? nameOf(*inviter) : QString();
     const QString subject = rq.tr("%1 te agregó a %2 en Tarvik", "%1 added you to %2 on Tarvik").arg(by, bookName);
     const QString text =

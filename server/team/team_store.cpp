@@ -4,8 +4,6 @@
 
 #include "core/db.h"
 
-#include <QRegularExpression>
-
 namespace standin {
 
 namespace {
@@ -54,17 +52,9 @@ void setUserField(Db &db, qint64 userId, UserField field, const QVariant &value)
 }
 
 void handOverRecords(Db &db, qint64 bookId, qint64 fromUserId, qint64 toUserId) {
-    const auto tables = db.query("SELECT m.name AS name FROM sqlite_master m WHERE m.type = 'table' "
-                                 "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'issue_to_track_id') "
-                                 "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'created_by')");
-    for (const DbRow &t : tables) {
-        const QString table = t.text("name");
-        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        if (!identifier.match(table).hasMatch())
-            continue;
+    for (const QString &table : db.tablesWith({QStringLiteral("issue_to_track_id"), QStringLiteral("created_by")}))
         db.exec("UPDATE \"" + table.toStdString() + "\" SET created_by = ? WHERE issue_to_track_id = ? AND created_by = ?",
                 {toUserId, bookId, fromUserId});
-    }
 }
 
 void removeMembership(Db &db, qint64 bookId, qint64 userId) {
@@ -101,11 +91,6 @@ std::optional<qint64> userIdByEmail(Db &db, const QString &email) {
 
 std::optional<DbRow> userNamesRow(Db &db, qint64 userId) {
     return db.queryOne("SELECT first_name, last_name, email FROM users WHERE id = ?", {userId});
-}
-
-std::optional<QString> bookNameOf(Db &db, qint64 bookId) {
-    const auto row = db.queryOne("SELECT name FROM issues_to_track WHERE id = ?", {bookId});
-    return row ? std::optional(row->text("name")) : std::nullopt;
 }
 
 } // namespace team

@@ -54,7 +54,6 @@ qint64 insertInvitedUser(Db &db, const InvitedUser &user, const QString &now);
 std::optional<qint64> userIdByEmail(Db &db, const QString &email);
 // first_name, last_name and email of the account.
 std::optional<DbRow> userNamesRow(Db &db, qint64 userId);
-std::optional<QString> bookNameOf(Db &db, qint64 bookId);
 
 } // namespace team
 } // namespace standin

@@ -260,12 +260,6 @@ qint64 JsonReader::requiredWhole(std::string_view key) const {
     fail(key, "a number (required)");
 }
 
-double JsonReader::requiredAmount(std::string_view key) const {
-    if (auto v = amountOpt(key))
-        return *v;
-    fail(key, "a number (required)");
-}
-
 Cents JsonReader::requiredCents(std::string_view key) const {
     if (auto v = centsOpt(key))
         return *v;

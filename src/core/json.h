@@ -95,7 +95,6 @@ public:
     // required
     qint64 requiredInteger(std::string_view key) const;
     qint64 requiredWhole(std::string_view key) const;
-    double requiredAmount(std::string_view key) const;
     Cents requiredCents(std::string_view key) const;
     QString requiredText(std::string_view key) const;
     bool requiredFlag(std::string_view key) const;

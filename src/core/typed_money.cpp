@@ -66,6 +66,4 @@ std::optional<qint64> typedCents(QStringView text) {
 
 bool isUnreadableMoney(QStringView text) { return !text.trimmed().isEmpty() && !typedCents(text); }
 
-QString typedAmountText(double amount) { return QString::number(amount, 'f', 2); }
-
 QString typedAmountText(Cents amount) { return amount.fixedText(); }

@@ -33,5 +33,4 @@ constexpr int kTypedMoneyDigits = 13;
 
 // An amount written into a money field: two decimals and a point, so that
 // typedCents reads it back.
-QString typedAmountText(double amount);
 QString typedAmountText(Cents amount);

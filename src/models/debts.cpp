@@ -1,7 +1,6 @@
 #include "models/debts.h"
 
 #include "core/clock.h"
-#include "core/money.h"
 #include "models/draft_dates.h"
 
 #include <QTimeZone>

@@ -1,10 +1,7 @@
 #include "models/sales.h"
 
-#include "core/money.h"
 #include "models/decimal_text.h"
 #include "models/label_dot.h"
-
-#include <cmath>
 
 QString SaleLine::key() const {
     QString k = variant && variant->id ? QStringLiteral("v%1").arg(*variant->id) : QStringLiteral("p%1").arg(product.id);

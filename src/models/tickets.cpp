@@ -87,11 +87,9 @@ namespace {
 
 // "paid" comes as a number or as text; what does not read as a finite number is 0.
 Cents paidFrom(const JsonValue &v) {
-    if (v.isNumber())
-        return Cents::fromDecimal(v.toTextForm().toStdString()).value_or(Cents());
-    if (!v.isString())
+    if (!v.isNumber() && !v.isString())
         return {};
-    return decimalCents(v.toText()).value_or(Cents());
+    return decimalCents(v.toTextForm()).value_or(Cents());
 }
 
 } // namespace
