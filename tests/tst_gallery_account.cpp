@@ -251,11 +251,7 @@ private slots:
         const qint64 home = server.createBook(admin.token, QStringLiteral("Casa"));
         server.addMember(home, teammate(QStringLiteral("Carmen"), QStringLiteral("Flores"), QStringLiteral("carmen.flores@example.com")).userId, false);
         server.addMember(home, teammate(QStringLiteral("Diego"), QStringLiteral("Salazar"), QStringLiteral("diego.salazar@example.com")).userId, false);
-        QVERIFY(AppSession::signIn(server, admin.email, admin.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        ApiService::instance().session().setActiveIssueToTrack(admin.bookId);
+        QVERIFY(AppSession::signInToBook(server, admin));
 
         Gallery::Window window;
         auto *screen = pushLoaded(window, new MembersScreen(AppSession::api(), AppSession::session()));

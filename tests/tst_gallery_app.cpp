@@ -3,6 +3,7 @@
 // opened through its own entry, in two palettes at a laptop's window. A screen
 // the demo leaves empty, a text cut short or a colour lost on one palette
 // shows up at a glance, and the gallery's checks run on every picture.
+#include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/server_fixture.h"
@@ -19,7 +20,6 @@
 
 #include "screens/ledger/entry_card.h"
 
-#include <QNetworkReply>
 #include <QtTest>
 
 #include <algorithm>
@@ -42,8 +42,7 @@ bool settle(int quietMs = 250, int timeoutMs = 8000) {
     total.start();
     quiet.start();
     while (total.elapsed() < timeoutMs) {
-        const auto replies = ApiService::instance().findChildren<QNetworkReply *>();
-        if (std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isRunning(); }))
+        if (!answersRead())
             quiet.restart();
         else if (quiet.elapsed() >= quietMs)
             return true;

@@ -55,11 +55,7 @@ private slots:
             {{"name", "Comercial Vargas E.I.R.L."}, {"isCompany", true}, {"taxId", "20601234567"}}};
         for (const QJsonObject &p : people)
             server.call("POST", QStringLiteral("/api/customers"), p, account.token, account.bookId);
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        QVERIFY(AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-                    return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-                }).has_value());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        QVERIFY(AppSession::signInToBook(server, account));
         auto open = [](Gallery::Window &window) {
             return pushLoaded(window, new CustomersScreen(AppSession::api(), AppSession::session()));
         };

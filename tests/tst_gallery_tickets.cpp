@@ -55,7 +55,6 @@ private slots:
     void initTestCase() { GalleryCase::start(); }
     void cleanup() { GalleryCase::resetPalette(); }
 
-    // The barcode scanner without a camera (its card with the typed code and the picture file) on a phone and a desktop, over a camera's picture of a packet, and the camera page with its shutter.
     // The ticketed events: the list, a new event's form, the editor, the
     // detail page of a meal, a raffle with its numbers still to make and an
     // admission without products, and the product sheet.
@@ -106,12 +105,7 @@ private slots:
         const qint64 entry = event("Fiesta de aniversario", "entrada", 3, "21:00-23:30", "Club Regatas", "active");
         event("Anticuchada de julio", "comida", -30, "17:00-21:00", "Parroquia del barrio", "done");
         event("Bingo familiar", "comida", 12, "16:00", "", "draft");
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-        });
-        QVERIFY(r && r->ok());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        QVERIFY(AppSession::signInToBook(server, account));
         auto stored = [&](qint64 id) {
             const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body);
             for (const TicketEvent &e : JsonReader(doc.root()).list<TicketEvent>("items"))
@@ -202,12 +196,7 @@ private slots:
         product("Gaseosa", "extra", "5.00", 0);
         product("Papas extra", "extra", "4.00", 40, pollada);
         call("POST", QStringLiteral("/api/ticket-events/%1/tickets/print-sheet").arg(id), {{"productId", pollada}});
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-        });
-        QVERIFY(r && r->ok());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        QVERIFY(AppSession::signInToBook(server, account));
         const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body);
         const TicketEvent event = JsonReader(doc.root()).list<TicketEvent>("items").first();
         auto count = [](QWidget *page, int plate, int times) {
@@ -294,12 +283,7 @@ private slots:
                   {"price", "5.00"},
                   {"cost", "0.00"},
                   {"quantity", 0}});
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-        });
-        QVERIFY(r && r->ok());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        QVERIFY(AppSession::signInToBook(server, account));
         const TicketEvent event = JsonReader(
                                       JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body).root())
                                       .list<TicketEvent>("items")
@@ -443,12 +427,7 @@ private slots:
         const qint64 entry = plate(party, "Entrada general", "20.00", 0);
         const QJsonObject ana = sell(party, entry, 1, "Ana Rojas").first().toObject();
 
-        QVERIFY(AppSession::signIn(server, account.email, account.password));
-        auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
-            return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
-        });
-        QVERIFY(r && r->ok());
-        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        QVERIFY(AppSession::signInToBook(server, account));
         ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
         auto stored = [&](qint64 id) {
             const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events")).body);
@@ -611,6 +590,9 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
+    // The barcode scanner without a camera (its card with the typed code and
+    // the picture file) on a phone and a desktop, over a camera's picture of
+    // a packet, and the camera page with its shutter.
     void scanner() {
         CameraFeed::setStandIn(CameraFeed::StandIn::NoCamera);
         verifyPicture(Gallery::save(new BarcodeScannerScreen, QStringLiteral("scanner_no_camera")), Gallery::kPhone);

@@ -5,6 +5,7 @@
 // pills. Each screen loads without an error view, and its closing gives the
 // opener's follow-up (a reload the stand-in sees, a redraw, or nothing), and
 // nothing once the opener has gone.
+#include "support/answers_read.h"
 #include "support/walk.h"
 
 #include "core/db.h"
@@ -19,7 +20,6 @@
 #include "ui/toast.h"
 
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QtTest>
@@ -55,14 +55,6 @@ class TestWalkAreas : public QObject {
         return opened(w, className);
     }
     int gets(const QString &path) const { return m_stage.count("GET", path); }
-    // Whether the app has read every answer it asked for, a live stream (it has no time-out) aside:
-    // the stand-in logs a call once it has answered, which on a loaded machine is well before that.
-    static bool answersRead() {
-        const QList<QNetworkReply *> replies = ApiService::instance().findChildren<QNetworkReply *>();
-        return std::none_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *r) {
-            return r->isRunning() && r->request().transferTimeout() != 0;
-        });
-    }
 
 private slots:
     void initTestCase() {

@@ -65,13 +65,10 @@ inline bool signIn(ServerFixture &server, const QString &email, const QString &p
     return signIn(server.baseUrl(), [&server](const QString &e) { return server.latestCode(e); }, email, password);
 }
 
-// Signs a new owner of a book named bookName up on server and the shared
-// client in as them, with their books read and that book active: where most
-// screens' tests start. False when a step failed.
-inline bool signInToNewBook(ServerFixture &server, ServerFixture::Account &account, const QString &bookName,
-                            const QString &currency = QStringLiteral("PEN")) {
-    account = server.signUp(bookName, currency);
-    if (account.token.isEmpty() || !signIn(server, account.email, account.password))
+// Signs the shared client in as account, with their books read and
+// account's book active. False when a step failed.
+inline bool signInToBook(ServerFixture &server, const ServerFixture::Account &account) {
+    if (!signIn(server, account.email, account.password))
         return false;
     auto books = await<void>([](QObject *ctx, Callback<void> cb) {
         return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
@@ -80,6 +77,15 @@ inline bool signInToNewBook(ServerFixture &server, ServerFixture::Account &accou
         return false;
     ApiService::instance().session().setActiveIssueToTrack(account.bookId);
     return true;
+}
+
+// Signs a new owner of a book named bookName up on server and the shared
+// client in to that book as them: where most screens' tests start. False
+// when a step failed.
+inline bool signInToNewBook(ServerFixture &server, ServerFixture::Account &account, const QString &bookName,
+                            const QString &currency = QStringLiteral("PEN")) {
+    account = server.signUp(bookName, currency);
+    return !account.token.isEmpty() && signInToBook(server, account);
 }
 
 } // namespace AppSession
