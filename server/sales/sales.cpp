@@ -178,13 +178,12 @@ void seedSales(ServerContext &ctx, const DemoSeed &demo) {
 std::optional<QString> saleUndoAdvice(Db &db, const ledger::MadeEntry &entry, const Voice &say) {
     if (entry.originKind != u"sale" && entry.originKind != u"invoice")
         return std::nullopt;
-    const auto sale = db.queryOne("SELECT source FROM sales WHERE id = ? AND issue_to_track_id = ?",
-                                  {entry.originId, entry.bookId});
-    if (!sale)
+    const auto source = sales::saleSource(db, entry.bookId, entry.originId);
+    if (!source)
         return std::nullopt;
-    if (sale->text("source") == u"marketplace")
+    if (*source == u"marketplace")
         return say("Reabre el pedido para quitar este movimiento.", "Reopen the order to remove this entry.");
-    if (sale->text("source") == u"invoice")
+    if (*source == u"invoice")
         return say("Anula la venta de la factura para quitar este movimiento.",
                    "Void the invoice's sale to remove this entry.");
     return say("Anula la venta para quitar este movimiento.", "Void the sale to remove this entry.");
