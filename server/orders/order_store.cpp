@@ -549,6 +549,14 @@ std::vector<DbRow> orderPageLines(Db &db, qint64 orderId) {
                     {orderId});
 }
 
+std::optional<qint64> orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered) {
+    const auto row = db.queryOne("SELECT o.id FROM customer_orders o JOIN users u ON u.id = o.buyer_user_id "
+                                 "WHERE o.issue_to_track_id = ? AND u.email = ? AND (o.delivered_at IS NOT NULL) = ? "
+                                 "ORDER BY o.id",
+                                 {bookId, email, delivered});
+    return row ? std::optional<qint64>(row->integer("id")) : std::nullopt;
+}
+
 std::optional<std::pair<qint64, qint64>> userAndFirstBook(Db &db, const QString &email) {
     const auto r = db.queryOne("SELECT u.id, m.issue_to_track_id FROM users u JOIN memberships m ON "
                                "m.user_id = u.id WHERE u.email = ? ORDER BY m.id LIMIT 1",

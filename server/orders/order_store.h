@@ -227,6 +227,9 @@ std::optional<DbRow> orderPageRow(Db &db, const QString &token);
 // name, variant_label, quantity and line_cents of each line, in order.
 std::vector<DbRow> orderPageLines(Db &db, qint64 orderId);
 
+// The book's first order bought by the account of that e-mail, delivered or not.
+std::optional<qint64> orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered);
+
 // The user of that e-mail and the first book they joined (the demo's buyers).
 std::optional<std::pair<qint64, qint64>> userAndFirstBook(Db &db, const QString &email);
 

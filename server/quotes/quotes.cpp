@@ -46,8 +46,7 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
     rp.jsonText(db.keptAnswer(key, [&] {
         // Tens of thousands of quotes: their records go straight into one buffer.
         JsonText out;
-        const qint64 archivedCount = db.scalar(
-            "SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {book});
+        const qint64 archivedCount = archivedQuoteCount(db, book);
         out.beginObject();
         out.key("archived").integer(archivedCount);
         out.key("items");
@@ -107,11 +106,7 @@ void locations(ApiRequest &rq, ApiReply &rp) {
     const qint64 limit = limitQuery(rq, 40, kMaxPlaces);
     const QString query = fold(rq.query("q").simplified());
     QJsonArray items;
-    const auto rows = rq.ctx().db().query(
-        "SELECT TRIM(event_location) AS place, MAX(updated_at) AS used FROM quotes "
-        "WHERE issue_to_track_id = ? AND event_location IS NOT NULL AND TRIM(event_location) <> '' "
-        "GROUP BY TRIM(event_location) ORDER BY used DESC, place",
-        {rq.bookId()});
+    const auto rows = eventPlaceRows(rq.ctx().db(), rq.bookId());
     for (const DbRow &r : rows) {
         const QString place = r.text("place");
         if (!query.isEmpty() && !fold(place.simplified()).contains(query))
