@@ -312,9 +312,12 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
 
 } // namespace
 
-void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, const QString &where, const QVariantList &params) {
+void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 bookId, bool archived) {
     out.beginArray();
-    writeRecords(out, db, context, where, params);
+    writeRecords(out, db, context,
+                 archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
+                          : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
+                 {bookId});
     out.endArray();
 }
 

@@ -137,12 +137,11 @@ std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id);
 Quote quoteOf(Db &db, qint64 bookId, qint64 id);
 std::optional<Quote> quoteByToken(Db &db, const QString &token);
 
-// The records of the quotes that pass `where` (SQL on the quotes table as q,
-// with params), newest first, as the app's `Budget` reads them: a JSON array
-// written straight from the tables with one query per table
-// (quote_record.cpp). One quote's record alone; 404 "not_found" when it is
-// not in the book.
-void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, const QString &where, const QVariantList &params);
+// The records of the book's quotes, filed or not, newest first, as the app's
+// `Budget` reads them: a JSON array written straight from the tables with
+// one query per table (quote_record.cpp). One quote's record alone; 404
+// "not_found" when it is not in the book.
+void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 bookId, bool archived);
 void writeQuote(JsonText &out, ServerContext &ctx, qint64 bookId, qint64 id);
 QJsonObject quoteJson(ServerContext &ctx, qint64 bookId, qint64 id);
 

@@ -50,10 +50,7 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
         out.beginObject();
         out.key("archived").integer(archivedCount);
         out.key("items");
-        writeQuotes(out, db, context,
-                    archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
-                             : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
-                    {book});
+        writeQuotes(out, db, context, book, archived);
         out.endObject();
         return out;
     }));
