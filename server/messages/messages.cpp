@@ -8,10 +8,10 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/file_store.h"
 #include "core/stream_hub.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "messages/message_store.h"
 #include "orders/order_store.h"
 #include "quotes/quote_store.h"
@@ -261,10 +261,10 @@ void conversations(ApiRequest &rq, ApiReply &rp) {
 
 // What waits on the book's admins: customers' messages nobody has read yet,
 // with the names of the threads they came on.
-std::optional<ledger::AlertCount> unreadOf(Db &db, qint64 bookId, bool admin, ThreadKind kind) {
+std::optional<hooks::AlertCount> unreadOf(Db &db, qint64 bookId, bool admin, ThreadKind kind) {
     if (!admin)
         return std::nullopt;
-    ledger::AlertCount a;
+    hooks::AlertCount a;
     QStringList names;
     const QHash<qint64, ThreadCounts> threads = countsInBook(db, kind, bookId, false);
     for (const auto &[id, counts] : threads.asKeyValueRange()) {
@@ -383,10 +383,10 @@ TARVIK_SERVER_AREA(messages) {
           [](ApiRequest &rq, ApiReply &rp) { webAttachment(rq, rp, false); });
     r.get(R"(/m/quotes/([A-Za-z0-9_-]{16,128})/messages/(\d+)/attachment)", Access::Public,
           [](ApiRequest &rq, ApiReply &rp) { webAttachment(rq, rp, true); });
-    ledger::setAlertSource(QStringLiteral("order_messages"), [](Db &db, qint64 bookId, bool admin) {
+    hooks::setAlertSource(QStringLiteral("order_messages"), [](Db &db, qint64 bookId, bool admin) {
         return unreadOf(db, bookId, admin, ThreadKind::Order);
     });
-    ledger::setAlertSource(QStringLiteral("quote_messages"), [](Db &db, qint64 bookId, bool admin) {
+    hooks::setAlertSource(QStringLiteral("quote_messages"), [](Db &db, qint64 bookId, bool admin) {
         return unreadOf(db, bookId, admin, ThreadKind::Quote);
     });
 }

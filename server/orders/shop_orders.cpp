@@ -7,11 +7,11 @@
 #include "core/api_router.h"
 #include "core/area_hooks.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
 #include "core/server_context.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "orders/order_store.h"
 #include "sales/sale_store.h"
 
@@ -286,8 +286,8 @@ void orderFile(ApiRequest &rq, ApiReply &rp, OrderFile which) {
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 
-std::optional<ledger::AlertCount> pendingOrders(Db &db, qint64 bookId, bool) {
-    ledger::AlertCount a;
+std::optional<hooks::AlertCount> pendingOrders(Db &db, qint64 bookId, bool) {
+    hooks::AlertCount a;
     for (const auto &[name, count] : pendingOrderCustomers(db, bookId)) {
         a.count += count;
         if (a.names.size() < 10 && !name.trimmed().isEmpty())
@@ -347,7 +347,7 @@ TARVIK_SERVER_AREA(shop_orders) {
           [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, OrderFile::Voucher); });
     r.get(R"(/api/orders/(\d+)/receipt)", Access::Member,
           [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, OrderFile::Receipt); });
-    ledger::setAlertSource(QStringLiteral("orders_pending"), pendingOrders);
+    hooks::setAlertSource(QStringLiteral("orders_pending"), pendingOrders);
 }
 
 } // namespace standin::orders

@@ -2,10 +2,9 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
-#include "core/file_store.h"
 #include "core/drawing.h"
+#include "core/file_store.h"
 #include "core/pdf_painter.h"
-#include "ledger/ledger_store.h"
 
 #include <QImageReader>
 #include <QTimeZone>

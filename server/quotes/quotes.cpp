@@ -3,10 +3,10 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/exchange_rates.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_store.h"
 #include "quotes/quote_store.h"
 
 #include <QJsonArray>
@@ -117,7 +117,7 @@ void locations(ApiRequest &rq, ApiReply &rp) {
 
 // What a quote put on the books, its instalments' payments included, leaves
 // them when the quote is cancelled.
-std::optional<QString> quoteUndoAdvice(Db &, const ledger::MadeEntry &entry, const Voice &say) {
+std::optional<QString> quoteUndoAdvice(Db &, const hooks::MadeEntry &entry, const Voice &say) {
     if (entry.originKind != u"quote")
         return std::nullopt;
     return say("Cancela la cotización para quitar este movimiento.", "Cancel the quote to remove this entry.");
@@ -134,7 +134,7 @@ TARVIK_SERVER_AREA(quotes) {
     r.put(R"(/api/budgets/(\d+))", Access::Member, updateQuote);
     r.get("/api/budgets/exchange-rate", Access::Member, quoteRate);
     r.get("/api/budgets/locations", Access::Member, locations);
-    ledger::setUndoAdvice(QStringLiteral("quotes"), quoteUndoAdvice);
+    hooks::setUndoAdvice(QStringLiteral("quotes"), quoteUndoAdvice);
 }
 
 } // namespace standin

@@ -5,9 +5,9 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/idempotency.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "products/product_store.h"
 #include "sales/sales_tax.h"
 
@@ -175,7 +175,7 @@ void seedSales(ServerContext &ctx, const DemoSeed &demo) {
 
 // A sale's entries leave the ledger when the sale is voided, or for an order's
 // sale when the order is reopened.
-std::optional<QString> saleUndoAdvice(Db &db, const ledger::MadeEntry &entry, const Voice &say) {
+std::optional<QString> saleUndoAdvice(Db &db, const hooks::MadeEntry &entry, const Voice &say) {
     if (entry.originKind != u"sale" && entry.originKind != u"invoice")
         return std::nullopt;
     const auto source = sales::saleSource(db, entry.bookId, entry.originId);
@@ -199,7 +199,7 @@ TARVIK_SERVER_AREA(sales) {
     r.post(R"(/api/sales/(\d+)/cancel)", Access::Member, cancelSaleRoute);
     r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archiveSaleRoute);
     area.onSeedDemo(seedSales);
-    ledger::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
+    hooks::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
 }
 
 } // namespace standin

@@ -3,8 +3,8 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "tickets/ticket_order_store.h"
 #include "tickets/ticket_store.h"
 
@@ -92,7 +92,7 @@ void printTickets(ApiRequest &rq, ApiReply &rp) {
 
 // Ticket money names no sale of its own: it is known by its entry, and leaves
 // the ledger with the event and everything it sold.
-std::optional<QString> ticketUndoAdvice(Db &db, const ledger::MadeEntry &entry, const Voice &say) {
+std::optional<QString> ticketUndoAdvice(Db &db, const hooks::MadeEntry &entry, const Voice &say) {
     if (!isTicketMoneyEntry(db, entry.bookId, entry.id))
         return std::nullopt;
     return say("Este movimiento es el dinero de tickets vendidos: elimina su evento con todo lo vendido para quitarlo.",
@@ -112,7 +112,7 @@ TARVIK_SERVER_AREA(tickets) {
     r.patch(R"(/api/ticket-events/(\d+)/products/(\d+))", Access::Member, updateProduct);
     r.del(R"(/api/ticket-events/(\d+)/products/(\d+))", Access::Member, deleteProduct);
     r.post(R"(/api/ticket-events/(\d+)/tickets/print-sheet)", Access::Member, printTickets);
-    ledger::setUndoAdvice(QStringLiteral("tickets"), ticketUndoAdvice);
+    hooks::setUndoAdvice(QStringLiteral("tickets"), ticketUndoAdvice);
 }
 
 } // namespace standin
