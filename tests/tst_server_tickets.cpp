@@ -186,6 +186,7 @@ private slots:
     void wordsFollowTheCaller();
     void listAndMarkSold();
     void markSoldRaceHasOneWinner();
+    void repeatedMarkSoldIsRecordedOnce();
     void paymentSpreadsOverWhatIsOwed();
     void repeatedPaymentIsTakenOnce();
     void drawIsFairAndOnce();
@@ -983,6 +984,39 @@ void ServerTicketsTest::markSoldRaceHasOneWinner() {
     one.join();
     two.join();
     QCOMPARE(sold.load(), 1);
+    QCOMPARE(b.incomes().size(), 1);
+}
+
+// Numbers marked sold again under their client id (the answer lost on the
+// way) are the sale made the first time, answered with the same tickets and
+// 200; the id with other numbers is refused and sells nothing. Without an id
+// the repeat is refused as already sold, as before.
+void ServerTicketsTest::repeatedMarkSoldIsRecordedOnce() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Rifa", "rifa")).id;
+    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 4)).products.first().id;
+    const QList<Ticket> all = b.print(id, plate);
+    const QString path = eventPath(id, "/tickets/mark-sold");
+    auto markUnder = [&](const QByteArray &key, const QJsonArray &ids) {
+        return f.call("POST", path, {{"ticketIds", ids}, {"name", "Luis"}, {"phone", "9"}}, b.a.token, b.a.bookId,
+                      {{"Idempotency-Key", key}});
+    };
+    const QJsonArray pair{all[2].id, all[0].id};
+    const Answer first = markUnder("18c2f-board-1", pair);
+    QCOMPARE(first.status, 200);
+    const Answer repeat = markUnder("18c2f-board-1", pair);
+    QCOMPARE(repeat.status, 200);
+    QCOMPARE(repeat.body, first.body);
+    QCOMPARE(numbersOf(readList<Ticket>(repeat.body, "tickets")), (QList<qint64>{3, 1}));
+    QCOMPARE(b.incomes(), QList<qint64>{1000});
+    const Answer reused = markUnder("18c2f-board-1", QJsonArray{all[1].id});
+    QCOMPARE(reused.status, 422);
+    QCOMPARE(reused.json.value("code").toString(), QStringLiteral("idempotency_key_reused"));
+    QVERIFY(b.tickets(id)[1].status != QStringLiteral("issued"));
+    const Answer bare = b.call("POST", path, {{"ticketIds", pair}, {"name", "Luis"}, {"phone", "9"}});
+    QCOMPARE(bare.status, 409);
+    QCOMPARE(bare.json.value("code").toString(), QStringLiteral("already_sold"));
     QCOMPARE(b.incomes().size(), 1);
 }
 

@@ -72,7 +72,10 @@ void listTickets(ApiRequest &rq, ApiReply &rp) {
     }));
 }
 
-// The board's numbers (or a seller's) sold to a buyer, paid in full.
+// The board's numbers (or a seller's) sold to a buyer, paid in full. Sent
+// again after its answer was lost, under the same client id, it is the sale
+// made the first time: the repeat gets the tickets as they stand, not "already
+// sold" for a sale that was made.
 void markSold(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
     const std::vector<qint64> ids = idsOf(body);
@@ -81,7 +84,7 @@ void markSold(ApiRequest &rq, ApiReply &rp) {
     const Voice say = voiceOf(rq);
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
-    db.transaction([&] {
+    recordOnce(rq, "ticket_sale", [&] {
         const Event event = eventOf(db, rq.bookId(), rq.idParam(1));
         // Whatever the event's status the board sells its numbers; only a
         // cancelled event, which takes no money any more, refuses.
@@ -106,6 +109,7 @@ void markSold(ApiRequest &rq, ApiReply &rp) {
         for (qint64 id : ids)
             markTicketSold(db, id, buyer, true);
         recordTicketMoney(ctx, say, rq.bookId(), event, {saleId}, total, rq.userId());
+        return saleId;
     });
     rp.json(ticketsAnswer(db, ids));
 }
