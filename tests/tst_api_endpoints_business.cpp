@@ -1263,7 +1263,7 @@ QList<Case> TstApiEndpointsBusiness::ticketCases() {
          twoTickets, "2 tickets",
          [](ApiService &api) {
              return outcome<QList<Ticket>>([&](QObject *c, auto cb) {
-                 return api.tickets().markTicketsSold(7, {31, 32}, "Eva", "9", c, std::move(cb));
+                 return api.tickets().markTicketsSold(7, {31, 32}, "Eva", "9", QString(), c, std::move(cb));
              }, tickets);
          }},
         {"POST", "/api/ticket-events/7/tickets/payment", Send::Json, R"({"amount":7.5,"ticketIds":[31]})", 200, twoTickets, "2 tickets",

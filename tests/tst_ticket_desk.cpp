@@ -665,6 +665,84 @@ private slots:
             }
     }
 
+    // Numbers marked sold whose answer is lost on the way back go again under
+    // the same client id, from the board and from an unsold number's sheet:
+    // each sale is made once, with one entry, and the app says sold rather
+    // than "already sold".
+    void lostMarkSoldAnswerIsSoldOnce() {
+        const qint64 id = makeEvent(QStringLiteral("Rifa del club"), "rifa");
+        const qint64 prize = addPlate(id, QStringLiteral("Radio"), 6, QStringLiteral("5.00"));
+        QCOMPARE(call("POST", eventPath(id, "/tickets/print-sheet"), {{"productId", prize}}).status, 201);
+        auto entries = [this] { return call("GET", "/api/transactions").json.value("items").toArray().size(); };
+        const qsizetype entriesBefore = entries();
+        FaultProxy relay(m_server->port());
+        QVERIFY(relay.start());
+        std::atomic<bool> dropNext{true};
+        std::atomic<int> marks{0};
+        relay.setPolicy([&](const FaultProxy::Request &r) {
+            if (r.method != "POST" || !r.path.endsWith("/tickets/mark-sold"))
+                return FaultProxy::Fault::None;
+            ++marks;
+            return dropNext.exchange(false) ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::None;
+        });
+        const QString origin = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(relay.baseUrl());
+        const auto restore = qScopeGuard([&origin] { config::setBackendBaseUrlForTests(origin); });
+        auto ticketNumbered = [&](qint64 number) {
+            for (const Ticket &t : storedTickets(id))
+                if (t.number == number)
+                    return t;
+            return Ticket{};
+        };
+
+        {
+            auto *board = new TicketBoardScreen(AppSession::api(), storedEvent(id), prize);
+            Host host(board);
+            QTRY_VERIFY(!board->isLoading());
+            board->toggle(ticketNumbered(5).id);
+            board->toggle(ticketNumbered(2).id);
+            QSignalSpy answered(board, &TicketBoardScreen::answered);
+            for (int attempt = 0; attempt < 2 && !host.navigator()->findChild<TicketSoldSheet *>(); ++attempt) {
+                const int before = answered.count();
+                board->markSold(QStringLiteral("Rosa"), QString());
+                QTRY_VERIFY_WITH_TIMEOUT(answered.count() > before, 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!board->isBusy(), 5000);
+                settle();
+            }
+            QVERIFY(marks.load() >= 2);
+            QVERIFY2(!board->error(), qPrintable(board->error().value_or(QString())));
+            auto *sheet = host.navigator()->findChild<TicketSoldSheet *>();
+            QVERIFY(sheet);
+            QCOMPARE(shown(sheet, "soldNumbers"), QStringLiteral("#2 · #5"));
+        }
+
+        dropNext = true;
+        marks = 0;
+        Host host(new QWidget);
+        TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), storedEvent(id),
+                                  {ticketNumbered(4)}, nullptr, {});
+        settle();
+        QPointer<TicketPurchaseSheet> sheet = host.navigator()->findChild<TicketPurchaseSheet *>();
+        QVERIFY(sheet);
+        QSignalSpy answered(sheet.data(), &TicketPurchaseSheet::answered);
+        for (int attempt = 0; attempt < 2 && sheet; ++attempt) {
+            click(sheet, "purchaseSell");
+            settle();
+            const int before = answered.count();
+            click(host.navigator(), "buyerSell");
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet || answered.count() > before, 30000);
+            settle();
+        }
+        QVERIFY(marks.load() >= 2);
+        QVERIFY(!sheet);
+        QList<qint64> sold;
+        for (const Ticket &t : storedTickets(id))
+            if (t.status == u"issued")
+                sold << t.number;
+        QCOMPARE(sold, (QList<qint64>{2, 4, 5}));
+        QCOMPARE(entries(), entriesBefore + 2);
+    }
+
     // ---- The draw from the product's row -----------------------------------------------
 
     // A prize with numbers offers Board and Draw on one line, Tickets on the

@@ -48,6 +48,14 @@ QJsonObject ticketSaleBody(const QList<TicketOrderLine> &lines, const QString &n
     return body;
 }
 
+QJsonObject markSoldBody(const QList<qint64> &ticketIds, const QString &name, const QString &phone) {
+    return QJsonObject{
+        {QStringLiteral("ticketIds"), idList(ticketIds)},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("phone"), phone},
+    };
+}
+
 QJsonObject ticketPaymentBody(const QList<qint64> &ticketIds, Cents amount) {
     return QJsonObject{{QStringLiteral("amount"), amount.toJson()}, {QStringLiteral("ticketIds"), idList(ticketIds)}};
 }
@@ -161,15 +169,18 @@ CallHandle TicketsApi::assignTickets(qint64 eventId, const QList<TicketOrderLine
                                      ticketsAnswer(201));
 }
 
+QByteArray TicketsApi::markSoldContent(qint64 eventId, const QList<qint64> &ticketIds, const QString &name,
+                                       const QString &phone) {
+    return endpoint::requestContent(ticketsPath(eventId, "mark-sold"), markSoldBody(ticketIds, name, phone));
+}
+
 CallHandle TicketsApi::markTicketsSold(qint64 eventId, const QList<qint64> &ticketIds, const QString &name,
-                                       const QString &phone, QObject *ctx, Callback<QList<Ticket>> cb) {
-    const QJsonObject body{
-        {QStringLiteral("ticketIds"), idList(ticketIds)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("phone"), phone},
-    };
-    return m_api.send<QList<Ticket>>(ApiRequest::post(ticketsPath(eventId, "mark-sold"), body), ctx, std::move(cb),
-                                     ticketsAnswer(200));
+                                       const QString &phone, const QString &clientKey, QObject *ctx,
+                                       Callback<QList<Ticket>> cb) {
+    return m_api.send<QList<Ticket>>(
+        ApiRequest::post(ticketsPath(eventId, "mark-sold"), markSoldBody(ticketIds, name, phone))
+            .withIdempotencyKey(clientKey),
+        ctx, std::move(cb), ticketsAnswer(200));
 }
 
 QByteArray TicketsApi::paymentContent(qint64 eventId, const QList<qint64> &ticketIds, Cents amount) {

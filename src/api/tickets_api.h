@@ -65,8 +65,14 @@ public:
     CallHandle assignTickets(qint64 eventId, const QList<TicketOrderLine> &lines, const QString &sellerName,
                              const QString &sellerPhone, const std::optional<QString> &paysTo, QObject *ctx,
                              Callback<QList<Ticket>> cb);
+    // clientKey (IdempotencyKey) names the sale: sent again after a lost
+    // answer, it gets back the tickets sold the first time instead of "already
+    // sold". Empty sends none.
     CallHandle markTicketsSold(qint64 eventId, const QList<qint64> &ticketIds, const QString &name,
-                               const QString &phone, QObject *ctx, Callback<QList<Ticket>> cb);
+                               const QString &phone, const QString &clientKey, QObject *ctx, Callback<QList<Ticket>> cb);
+    // What a mark-sold's client key is minted for: the sale as it is sent.
+    static QByteArray markSoldContent(qint64 eventId, const QList<qint64> &ticketIds, const QString &name,
+                                      const QString &phone);
     // clientKey (IdempotencyKey) names the payment: sent again after a lost
     // answer, it is taken once. Empty sends none.
     CallHandle collectOnTickets(qint64 eventId, const QList<qint64> &ticketIds, Cents amount, const QString &clientKey,

@@ -287,7 +287,8 @@ void TicketBoardScreen::markSold(const QString &name, const QString &phone) {
     m_busy = true;
     render();
     QPointer<TicketBoardScreen> self(this);
-    m_sale = m_api.tickets().markTicketsSold(m_event.id, m_selected, name, phone, this, [self, phone](Result<QList<Ticket>> r) {
+    const QString key = m_saleKey.forContent(TicketsApi::markSoldContent(m_event.id, m_selected, name, phone));
+    auto done = [self, phone](Result<QList<Ticket>> r) {
         if (!self)
             return;
         emit self->answered();
@@ -297,6 +298,7 @@ void TicketBoardScreen::markSold(const QString &name, const QString &phone) {
             self->render();
             return;
         }
+        self->m_saleKey.settle();
         self->m_selected.clear();
         Navigator::markChanged(self);
         const QList<Ticket> sold = r.value();
@@ -309,7 +311,8 @@ void TicketBoardScreen::markSold(const QString &name, const QString &phone) {
             TicketSoldSheet::show(self->m_api, self, self->m_event, sold, phone, TicketSoldSheet::Order::Ascending, self,
                                   {});
         });
-    });
+    };
+    m_sale = m_api.tickets().markTicketsSold(m_event.id, m_selected, name, phone, key, this, std::move(done));
 }
 
 BuyerSheet::BuyerSheet(const QString &totalText, QWidget *parent) : QWidget(parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/idempotency_key.h"
 #include "api/result.h"
 #include "models/tickets.h"
 #include "ui/kit/page.h"
@@ -63,6 +64,7 @@ private:
     CallHandle m_print;
     CallHandle m_load;
     CallHandle m_sale;
+    IdempotencyKey m_saleKey; // held while the same numbers go to the same buyer again
 
     TextLabel *m_errorLine = nullptr;
     TextLabel *m_hint = nullptr;

@@ -422,14 +422,18 @@ void TicketPurchaseSheet::sellThese() {
                         [self, ids, count](std::optional<std::pair<QString, QString>> buyer) {
                             if (!self || !buyer)
                                 return;
+                            const qint64 eventId = self->m_event.id;
+                            const QString key = self->m_saleKey.forContent(
+                                TicketsApi::markSoldContent(eventId, ids, buyer->first, buyer->second));
                             self->m_calls.push_back(self->m_api.tickets().markTicketsSold(
-                                self->m_event.id, ids, buyer->first, buyer->second, self,
+                                eventId, ids, buyer->first, buyer->second, key, self,
                                 [self, count](Result<QList<Ticket>> r) {
                                     if (!self)
                                         return;
                                     emit self->answered();
                                     if (!r.ok())
                                         return say(self, errorText(r.error()), true);
+                                    self->m_saleKey.settle();
                                     Navigator::markChanged(self);
                                     say(self, count == 1 ? tr2("Ticket vendido", "Ticket sold")
                                                          : tr2("%1 tickets vendidos", "%1 tickets sold").arg(count));

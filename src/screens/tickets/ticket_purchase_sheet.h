@@ -41,6 +41,7 @@ private:
     TicketEvent m_event;
     QList<Ticket> m_tickets;
     std::vector<CallHandle> m_calls;
-    // Minted when a payment is confirmed, kept while the same payment is sent again.
+    // Minted when a payment or a sale is confirmed, kept while the same one is sent again.
     IdempotencyKey m_payKey;
+    IdempotencyKey m_saleKey;
 };
