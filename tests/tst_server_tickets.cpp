@@ -109,6 +109,25 @@ struct Book {
                 return e;
         return {};
     }
+    // A call under a client id, as the app sends an act again.
+    Answer callUnder(const QByteArray &key, const QString &p, const QJsonObject &body) const {
+        return f.call("POST", p, body, a.token, a.bookId, {{"Idempotency-Key", key}});
+    }
+    // A raffle of one prize whose numbers are printed.
+    struct Raffle {
+        qint64 id = 0;
+        qint64 prize = 0;
+        QList<Ticket> numbers;
+    };
+    Raffle raffle(int count, const QString &status = QStringLiteral("active")) const {
+        QJsonObject body = eventBody("Rifa", "rifa");
+        body["status"] = status;
+        Raffle r;
+        r.id = create(body).id;
+        r.prize = addProduct(r.id, productBody("Bici", "plato", "5.00", count)).products.first().id;
+        r.numbers = print(r.id, r.prize);
+        return r;
+    }
 };
 
 QJsonObject lineOf(qint64 product, int quantity, const QJsonArray &extras = {}) {
@@ -743,8 +762,7 @@ void ServerTicketsTest::repeatedSaleIsRecordedOnce() {
     const qint64 id = b.create(eventBody("Pollada")).id;
     const qint64 plate = named(b.addProduct(id, productBody("Pollada", "plato", "10.00", 5)), "Pollada")->id;
     auto sellUnder = [&](const QByteArray &key) {
-        return f.call("POST", eventPath(id, "/tickets"), saleBody({lineOf(plate, 2)}, "Ana", 15.0), b.a.token,
-                      b.a.bookId, {{"Idempotency-Key", key}});
+        return b.callUnder(key, eventPath(id, "/tickets"), saleBody({lineOf(plate, 2)}, "Ana", 15.0));
     };
     const Answer first = sellUnder("18c2f-ticket-sale-1");
     QCOMPARE(first.status, 201);
@@ -781,11 +799,7 @@ void ServerTicketsTest::sharedExtraStockAcrossPlates() {
 void ServerTicketsTest::handOverTakesMadeNumbers() {
     ServerFixture f;
     const Book b(f);
-    QJsonObject body = eventBody("Rifa", "rifa");
-    body["status"] = "draft";
-    const qint64 id = b.create(body).id;
-    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 4)).products.first().id;
-    b.print(id, plate);
+    const auto [id, plate, printed] = b.raffle(4, "draft");
     const QJsonObject handOver{{"items", QJsonArray{lineOf(plate, 3)}}, {"sellerName", "Nilda"}, {"sellerPhone", "999"},
                                {"paysTo", "Yape 999 888 777"}};
     const Answer handed = b.call("POST", eventPath(id, "/tickets/assign"), handOver);
@@ -942,11 +956,7 @@ void ServerTicketsTest::wordsFollowTheCaller() {
 void ServerTicketsTest::listAndMarkSold() {
     ServerFixture f;
     const Book b(f);
-    QJsonObject body = eventBody("Rifa", "rifa");
-    body["status"] = "draft";
-    const qint64 id = b.create(body).id;
-    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 6)).products.first().id;
-    b.print(id, plate);
+    const qint64 id = b.raffle(6, "draft").id;
     const QJsonObject raw = b.call("GET", eventPath(id, "/tickets")).json.value("items").toArray().first().toObject();
     QVERIFY(raw.contains("paid"));
     QList<Ticket> all = b.tickets(id);
@@ -973,9 +983,9 @@ void ServerTicketsTest::listAndMarkSold() {
 void ServerTicketsTest::markSoldRaceHasOneWinner() {
     ServerFixture f;
     const Book b(f);
-    const qint64 id = b.create(eventBody("Rifa", "rifa")).id;
-    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 3)).products.first().id;
-    const qint64 ticket = b.print(id, plate).first().id;
+    const Book::Raffle raffle = b.raffle(3);
+    const qint64 id = raffle.id;
+    const qint64 ticket = raffle.numbers.first().id;
     std::atomic<int> sold{0};
     auto board = [&] {
         sold += b.call("POST", eventPath(id, "/tickets/mark-sold"), {{"ticketIds", QJsonArray{ticket}}}).status == 200;
@@ -994,13 +1004,12 @@ void ServerTicketsTest::markSoldRaceHasOneWinner() {
 void ServerTicketsTest::repeatedMarkSoldIsRecordedOnce() {
     ServerFixture f;
     const Book b(f);
-    const qint64 id = b.create(eventBody("Rifa", "rifa")).id;
-    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 4)).products.first().id;
-    const QList<Ticket> all = b.print(id, plate);
+    const Book::Raffle raffle = b.raffle(4);
+    const qint64 id = raffle.id;
+    const QList<Ticket> &all = raffle.numbers;
     const QString path = eventPath(id, "/tickets/mark-sold");
     auto markUnder = [&](const QByteArray &key, const QJsonArray &ids) {
-        return f.call("POST", path, {{"ticketIds", ids}, {"name", "Luis"}, {"phone", "9"}}, b.a.token, b.a.bookId,
-                      {{"Idempotency-Key", key}});
+        return b.callUnder(key, path, {{"ticketIds", ids}, {"name", "Luis"}, {"phone", "9"}});
     };
     const QJsonArray pair{all[2].id, all[0].id};
     const Answer first = markUnder("18c2f-board-1", pair);
@@ -1061,8 +1070,7 @@ void ServerTicketsTest::repeatedPaymentIsTakenOnce() {
     const QList<Ticket> sold = readList<Ticket>(b.sell(id, saleBody({lineOf(plate, 2)}, "Ana", 0.0)).body, "tickets");
     const QJsonArray ids{sold[0].id, sold[1].id};
     auto payUnder = [&](const QByteArray &key, double amount) {
-        return f.call("POST", eventPath(id, "/tickets/payment"), {{"ticketIds", ids}, {"amount", amount}}, b.a.token,
-                      b.a.bookId, {{"Idempotency-Key", key}});
+        return b.callUnder(key, eventPath(id, "/tickets/payment"), {{"ticketIds", ids}, {"amount", amount}});
     };
     const Answer first = payUnder("pay-1", 12);
     QCOMPARE(first.status, 200);
@@ -1086,9 +1094,7 @@ void ServerTicketsTest::repeatedPaymentIsTakenOnce() {
 void ServerTicketsTest::drawIsFairAndOnce() {
     ServerFixture f;
     const Book b(f);
-    const qint64 id = b.create(eventBody("Rifa", "rifa")).id;
-    const qint64 plate = b.addProduct(id, productBody("Bici", "plato", "5.00", 10)).products.first().id;
-    const QList<Ticket> made = b.print(id, plate);
+    const auto [id, plate, made] = b.raffle(10);
     const QString path = eventPath(id, "/draw");
     QCOMPARE(b.call("POST", path, {{"productId", plate}}).status, 409);
     b.call("POST", eventPath(id, "/tickets/mark-sold"),
