@@ -217,6 +217,7 @@ void logo(ApiRequest &rq, ApiReply &rp) {
 
 TARVIK_SERVER_AREA(books) {
     area.schema(books::schema());
+    setBookFactsReader(&readBookFacts);
     ApiRouter &r = area.routes();
     r.get("/api/issues-to-track", Access::Signed, listBooks);
     r.post("/api/issues-to-track", Access::Signed, createBookRoute);
