@@ -2,8 +2,8 @@
 
 #include "accounts/account_store.h"
 #include "accounts/accounts.h"
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/db.h"
 #include "core/otp_codes.h"
 #include "core/security.h"

@@ -15,14 +15,10 @@ namespace standin {
 class Db;
 class DbCursor;
 class DbRow;
-struct AreaSchema;
 
 namespace audit {
 
 struct Row;
-
-// The trail's table, made or grown at every start (ServerArea::schema).
-AreaSchema schema();
 
 // Stores the row as given (its context already without secrets) with the
 // folded text the free-text filter reads.

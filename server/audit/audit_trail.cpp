@@ -63,7 +63,7 @@ void write(Db &db, const Row &row) {
     insertLogRow(db, stored, searchText);
 }
 
-void record(const ApiRequest &rq, const Event &event) {
+void writeEvent(const ApiRequest &rq, const Event &event) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
     Row row;
@@ -92,6 +92,9 @@ void record(const ApiRequest &rq, const Event &event) {
 
 } // namespace audit
 
-TARVIK_SERVER_AREA(audit) { area.schema(audit::schema()); }
+TARVIK_SERVER_AREA(audit) {
+    area.schema(audit::schema());
+    audit::setRecorder(&audit::writeEvent);
+}
 
 } // namespace standin

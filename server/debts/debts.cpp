@@ -3,8 +3,8 @@
 // writing off and deleting. The Parts give debts no role rule: every member
 // of the book may do all of it.
 
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/book_facts.h"
 #include "core/db.h"
 #include "core/idempotency.h"

@@ -3,8 +3,8 @@
 // inbox belongs to the user; its routes are for the admins of the book it
 // records into.
 
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/book_facts.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"

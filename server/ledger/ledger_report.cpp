@@ -1,11 +1,11 @@
 // The PDF report of a book's entries: the book, the period, the type, the
 // totals and one line per entry, with the attached pictures when asked.
 
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/db.h"
-#include "core/file_store.h"
 #include "core/drawing.h"
+#include "core/file_store.h"
 #include "core/money_text.h"
 #include "core/pdf_painter.h"
 #include "core/query_terms.h"

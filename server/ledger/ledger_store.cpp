@@ -51,11 +51,6 @@ std::mutex &hookMutex() {
     return m;
 }
 
-QMap<QString, TimedAlertSource> &alertSources() {
-    static QMap<QString, TimedAlertSource> sources;
-    return sources;
-}
-
 QMap<QString, OwedSource> &owedSources() {
     static QMap<QString, OwedSource> sources;
     return sources;
@@ -420,18 +415,6 @@ QString attachmentKind(const QByteArray &contentType) {
     return contentType.startsWith("image/") ? QStringLiteral("image") : QStringLiteral("file");
 }
 
-void setAlertSource(const QString &kind, AlertSource source) {
-    setTimedAlertSource(
-        kind, [source = std::move(source)](Db &db, qint64 bookId, bool admin, const QDateTime &) {
-            return source(db, bookId, admin);
-        });
-}
-
-void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
-    std::lock_guard guard(hookMutex());
-    alertSources().insert(kind, std::move(source));
-}
-
 void setOwedSource(const QString &key, OwedSource source) {
     std::lock_guard guard(hookMutex());
     owedSources().insert(key, std::move(source));
@@ -453,21 +436,6 @@ QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say) {
             return *text;
     return say("Este movimiento lo hizo otro registro: deshaz ese registro para quitarlo.",
                "Another record made this entry: undo that record to remove it.");
-}
-
-std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now) {
-    QMap<QString, TimedAlertSource> sources;
-    {
-        std::lock_guard guard(hookMutex());
-        sources = alertSources();
-    }
-    std::vector<std::pair<QString, AlertCount>> out;
-    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-        const auto counted = it.value()(db, bookId, admin, now);
-        if (counted && counted->count > 0)
-            out.emplace_back(it.key(), *counted);
-    }
-    return out;
 }
 
 OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now) {

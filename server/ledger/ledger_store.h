@@ -4,6 +4,7 @@
 // answer with, and the hooks through which other areas add to the alerts and
 // the summary.
 
+#include "core/alert_sources.h"
 #include "core/book_facts.h"
 
 #include <QDate>
@@ -87,20 +88,16 @@ void releaseFile(ServerContext &ctx, qint64 fileId);
 // "image" for pictures the app can show inline, "file" for everything else.
 QString attachmentKind(const QByteArray &contentType);
 
-// Other areas tell the ledger what waits on the user and what is owed. A
-// source registered twice under the same key replaces the first one. Sources
-// learn whether the caller administers the book: some work waits on its
-// admins alone (the customers' messages).
-struct AlertCount {
-    qint64 count = 0;
-    QStringList names;
-};
-using AlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId, bool admin)>;
-void setAlertSource(const QString &kind, AlertSource source);
-// A source that counts what is late needs the server's clock, which tests move.
-using TimedAlertSource =
-    std::function<std::optional<AlertCount>(Db &db, qint64 bookId, bool admin, const QDateTime &now)>;
-void setTimedAlertSource(const QString &kind, TimedAlertSource source);
+// What waits on the user is gathered in core (core/alert_sources.h); these
+// names stay for the areas that still hand their sources over through here.
+using standin::AlertCount;
+using standin::AlertSource;
+using standin::setAlertSource;
+using standin::setTimedAlertSource;
+using standin::TimedAlertSource;
+
+// Other areas tell the ledger what is owed. A source registered twice under
+// the same key replaces the first one.
 
 struct OwedCents {
     qint64 toUs = 0;
@@ -110,7 +107,6 @@ struct OwedCents {
 using OwedSource = std::function<OwedCents(Db &db, qint64 bookId, const QDateTime &now)>;
 void setOwedSource(const QString &key, OwedSource source);
 
-std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now);
 OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now);
 
 // Entries another record brings into the ledger (a sale, a quote's collected

@@ -4,9 +4,9 @@
 
 #include "payment_methods/payment_method_store.h"
 
-#include "accounts/demo_account.h"
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/demo_businesses.h"
 #include "core/file_store.h"
 #include "core/qr_code.h"
 

@@ -1,12 +1,12 @@
 // The catalogue: products with their stock, pictures and colours and sizes,
 // found by barcode, and the barcode lookup from the server's own table.
 
+#include "core/alert_sources.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
-#include "ledger/ledger_store.h"
 #include "products/barcode_table.h"
 #include "products/product_store.h"
 
@@ -315,8 +315,8 @@ void barcodePictureRoute(ApiRequest &rq, ApiReply &rp) {
     rp.bytes(png, "image/png");
 }
 
-std::optional<ledger::AlertCount> stockOut(Db &db, qint64 bookId, bool) {
-    ledger::AlertCount counted;
+std::optional<AlertCount> stockOut(Db &db, qint64 bookId, bool) {
+    AlertCount counted;
     for (const QString &name : outOfStockNames(db, bookId)) {
         if (counted.names.size() < 10)
             counted.names << name;
@@ -400,7 +400,7 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
 
 TARVIK_SERVER_AREA(products) {
     area.schema(schema());
-    ledger::setAlertSource(QStringLiteral("stock_out"), stockOut);
+    setAlertSource(QStringLiteral("stock_out"), stockOut);
 
     ApiRouter &r = area.routes();
     r.get("/api/products", Access::Member, listProducts);

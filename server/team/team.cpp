@@ -9,8 +9,8 @@
 
 #include "accounts/account_store.h"
 #include "accounts/accounts.h"
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/book_facts.h"
 #include "core/db.h"
 #include "core/json_text.h"
