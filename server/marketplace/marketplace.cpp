@@ -9,12 +9,12 @@
 #include "core/api_router.h"
 #include "core/area_hooks.h"
 #include "core/db.h"
+#include "core/distance.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
 #include "marketplace/listing.h"
 #include "marketplace/market_store.h"
 #include "payment_methods/payment_methods.h"
-#include "places/distance.h"
 #include "products/catalogue_link.h"
 #include "products/product_store.h"
 
@@ -212,7 +212,7 @@ void search(ApiRequest &rq, ApiReply &rp) {
         FoundShop shop;
         shop.lat = c.real(1);
         shop.lng = c.real(2);
-        shop.km = places::distanceKm(lat, lng, shop.lat, shop.lng);
+        shop.km = distanceKm(lat, lng, shop.lat, shop.lng);
         if (shop.km > km)
             return;
         shop.bookId = c.integer(0);

@@ -4,7 +4,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
-#include "places/distance.h"
+#include "core/distance.h"
 #include "places/place_store.h"
 
 #include <QJsonArray>
@@ -59,8 +59,8 @@ void suggest(ApiRequest &rq, ApiReply &rp) {
         // Nearby places first when the field told where it is.
         if (lat && lng) {
             std::stable_sort(rows.begin(), rows.end(), [&](const DbRow &a, const DbRow &b) {
-                return places::distanceKm(*lat, *lng, a.real("lat"), a.real("lng")) <
-                       places::distanceKm(*lat, *lng, b.real("lat"), b.real("lng"));
+                return distanceKm(*lat, *lng, a.real("lat"), a.real("lng")) <
+                       distanceKm(*lat, *lng, b.real("lat"), b.real("lng"));
             });
         }
         for (const DbRow &row : rows) {
@@ -93,7 +93,7 @@ void reverse(ApiRequest &rq, ApiReply &rp) {
     std::optional<DbRow> nearest;
     double best = kReverseRangeKm;
     for (const DbRow &row : places::allPlaces(rq.ctx().db())) {
-        const double d = places::distanceKm(*lat, *lng, row.real("lat"), row.real("lng"));
+        const double d = distanceKm(*lat, *lng, row.real("lat"), row.real("lng"));
         if (d <= best) {
             best = d;
             nearest = row;
