@@ -1,20 +1,15 @@
 #include "core/alert_sources.h"
 
-#include <QMap>
+#include "core/hook_slot.h"
 
-#include <mutex>
+#include <QMap>
 
 namespace standin {
 
 namespace {
 
-std::mutex &alertSourcesMutex() {
-    static std::mutex m;
-    return m;
-}
-
-QMap<QString, TimedAlertSource> &alertSources() {
-    static QMap<QString, TimedAlertSource> sources;
+HookSlot<QMap<QString, TimedAlertSource>> &alertSources() {
+    static HookSlot<QMap<QString, TimedAlertSource>> sources;
     return sources;
 }
 
@@ -27,16 +22,11 @@ void setAlertSource(const QString &kind, AlertSource source) {
 }
 
 void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
-    std::lock_guard guard(alertSourcesMutex());
-    alertSources().insert(kind, std::move(source));
+    alertSources().update([&](QMap<QString, TimedAlertSource> &sources) { sources.insert(kind, std::move(source)); });
 }
 
 std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now) {
-    QMap<QString, TimedAlertSource> sources;
-    {
-        std::lock_guard guard(alertSourcesMutex());
-        sources = alertSources();
-    }
+    const QMap<QString, TimedAlertSource> sources = alertSources().get();
     std::vector<std::pair<QString, AlertCount>> out;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         const auto counted = it.value()(db, bookId, admin, now);

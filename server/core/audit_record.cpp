@@ -1,35 +1,22 @@
 #include "core/audit_record.h"
 
-#include <mutex>
+#include "core/hook_slot.h"
 
 namespace standin::audit {
 
 namespace {
 
-std::mutex &recorderMutex() {
-    static std::mutex m;
-    return m;
-}
-
-Recorder &recorderSlot() {
-    static Recorder recorder;
-    return recorder;
+HookSlot<Recorder> &recorderSlot() {
+    static HookSlot<Recorder> slot;
+    return slot;
 }
 
 } // namespace
 
-void setRecorder(Recorder recorder) {
-    const std::lock_guard guard(recorderMutex());
-    recorderSlot() = std::move(recorder);
-}
+void setRecorder(Recorder recorder) { recorderSlot().set(std::move(recorder)); }
 
 void record(const ApiRequest &rq, const Event &event) {
-    Recorder recorder;
-    {
-        const std::lock_guard guard(recorderMutex());
-        recorder = recorderSlot();
-    }
-    if (recorder)
+    if (const Recorder recorder = recorderSlot().get())
         recorder(rq, event);
 }
 

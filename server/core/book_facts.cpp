@@ -1,36 +1,23 @@
 #include "core/book_facts.h"
 
 #include "core/api_error.h"
-
-#include <mutex>
+#include "core/hook_slot.h"
 
 namespace standin {
 
 namespace {
 
-std::mutex &bookFactsMutex() {
-    static std::mutex m;
-    return m;
-}
-
-BookFactsReader &bookFactsSlot() {
-    static BookFactsReader reader;
-    return reader;
+HookSlot<BookFactsReader> &bookFactsSlot() {
+    static HookSlot<BookFactsReader> slot;
+    return slot;
 }
 
 } // namespace
 
-void setBookFactsReader(BookFactsReader reader) {
-    const std::lock_guard guard(bookFactsMutex());
-    bookFactsSlot() = std::move(reader);
-}
+void setBookFactsReader(BookFactsReader reader) { bookFactsSlot().set(std::move(reader)); }
 
 std::optional<BookFacts> findBookFacts(Db &db, qint64 bookId) {
-    BookFactsReader reader;
-    {
-        const std::lock_guard guard(bookFactsMutex());
-        reader = bookFactsSlot();
-    }
+    const BookFactsReader reader = bookFactsSlot().get();
     return reader ? reader(db, bookId) : std::nullopt;
 }
 
