@@ -12,7 +12,6 @@
 #include <QMap>
 #include <QRegularExpression>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace standin {
@@ -45,21 +44,6 @@ CREATE TABLE IF NOT EXISTS categories (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS categories_book_name ON categories (issue_to_track_id, name COLLATE NOCASE);
 )";
-
-std::mutex &hookMutex() {
-    static std::mutex m;
-    return m;
-}
-
-QMap<QString, OwedSource> &owedSources() {
-    static QMap<QString, OwedSource> sources;
-    return sources;
-}
-
-QMap<QString, UndoAdvice> &undoAdvices() {
-    static QMap<QString, UndoAdvice> advices;
-    return advices;
-}
 
 QString instantText(const QString &stored) {
     const QDateTime t = QDateTime::fromString(stored, Qt::ISODateWithMs);
@@ -415,22 +399,8 @@ QString attachmentKind(const QByteArray &contentType) {
     return contentType.startsWith("image/") ? QStringLiteral("image") : QStringLiteral("file");
 }
 
-void setOwedSource(const QString &key, OwedSource source) {
-    std::lock_guard guard(hookMutex());
-    owedSources().insert(key, std::move(source));
-}
-
-void setUndoAdvice(const QString &key, UndoAdvice advice) {
-    std::lock_guard guard(hookMutex());
-    undoAdvices().insert(key, std::move(advice));
-}
-
 QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say) {
-    QMap<QString, UndoAdvice> advices;
-    {
-        std::lock_guard guard(hookMutex());
-        advices = undoAdvices();
-    }
+    const QMap<QString, UndoAdvice> advices = hooks::undoAdvices();
     for (const UndoAdvice &advice : std::as_const(advices))
         if (const auto text = advice(db, entry, say))
             return *text;
@@ -438,12 +408,19 @@ QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say) {
                "Another record made this entry: undo that record to remove it.");
 }
 
-OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now) {
-    QMap<QString, OwedSource> sources;
-    {
-        std::lock_guard guard(hookMutex());
-        sources = owedSources();
+std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now) {
+    const QMap<QString, TimedAlertSource> sources = hooks::alertSources();
+    std::vector<std::pair<QString, AlertCount>> out;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const auto counted = it.value()(db, bookId, admin, now);
+        if (counted && counted->count > 0)
+            out.emplace_back(it.key(), *counted);
     }
+    return out;
+}
+
+OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now) {
+    const QMap<QString, OwedSource> sources = hooks::owedSources();
     OwedCents sum;
     for (const OwedSource &s : sources) {
         const OwedCents o = s(db, bookId, now);

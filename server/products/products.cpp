@@ -1,9 +1,9 @@
 // The catalogue: products with their stock, pictures and colours and sizes,
 // found by barcode, and the barcode lookup from the server's own table.
 
-#include "core/alert_sources.h"
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/file_store.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
@@ -315,8 +315,8 @@ void barcodePictureRoute(ApiRequest &rq, ApiReply &rp) {
     rp.bytes(png, "image/png");
 }
 
-std::optional<AlertCount> stockOut(Db &db, qint64 bookId, bool) {
-    AlertCount counted;
+std::optional<hooks::AlertCount> stockOut(Db &db, qint64 bookId, bool) {
+    hooks::AlertCount counted;
     for (const QString &name : outOfStockNames(db, bookId)) {
         if (counted.names.size() < 10)
             counted.names << name;
@@ -400,7 +400,7 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
 
 TARVIK_SERVER_AREA(products) {
     area.schema(schema());
-    setAlertSource(QStringLiteral("stock_out"), stockOut);
+    hooks::setAlertSource(QStringLiteral("stock_out"), stockOut);
 
     ApiRouter &r = area.routes();
     r.get("/api/products", Access::Member, listProducts);
