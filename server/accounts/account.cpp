@@ -1,10 +1,11 @@
 // The signed-in user: profile, photo, account deletion, and the small
 // session reads (assistant switch, about card, version manifest).
 
+#include "accounts/account_store.h"
 #include "accounts/accounts.h"
 #include "accounts/demo_account.h"
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/otp_codes.h"
@@ -36,28 +37,28 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
         if (body.contains(QStringLiteral("email"))) {
             const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
             requireFreeEmail(rq, email, rq.userId());
-            db.exec("UPDATE users SET email = ? WHERE id = ?", {email, rq.userId()});
+            accounts::setUserField(db, rq.userId(), accounts::UserField::Email, email);
         }
         if (body.has(QStringLiteral("password"))) {
             const QString password = body.text(QStringLiteral("password"));
             checkPassword(rq, password);
-            db.exec("UPDATE users SET password_hash = ? WHERE id = ?",
-                    {security::hashPassword(password, ctx.options().passwordIterations), rq.userId()});
+            accounts::setUserField(db, rq.userId(), accounts::UserField::PasswordHash,
+                                   security::hashPassword(password, ctx.options().passwordIterations));
         }
         if (body.contains(QStringLiteral("firstName")))
-            db.exec("UPDATE users SET first_name = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength), rq.userId()});
+            accounts::setUserField(db, rq.userId(), accounts::UserField::FirstName,
+                                   trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength));
         if (body.contains(QStringLiteral("lastName")))
-            db.exec("UPDATE users SET last_name = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength), rq.userId()});
+            accounts::setUserField(db, rq.userId(), accounts::UserField::LastName,
+                                   trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength));
         if (body.contains(QStringLiteral("phone")))
-            db.exec("UPDATE users SET phone = ? WHERE id = ?",
-                    {trimmedOrNull(body, QStringLiteral("phone"), kMaxPhoneLength), rq.userId()});
+            accounts::setUserField(db, rq.userId(), accounts::UserField::Phone,
+                                   trimmedOrNull(body, QStringLiteral("phone"), kMaxPhoneLength));
         if (body.has(QStringLiteral("locale"))) {
             const QString locale = body.text(QStringLiteral("locale"));
             if (locale != QLatin1String("es") && locale != QLatin1String("en"))
                 JsonBody::invalid(QStringLiteral("locale"));
-            db.exec("UPDATE users SET locale = ? WHERE id = ?", {locale, rq.userId()});
+            accounts::setUserField(db, rq.userId(), accounts::UserField::Locale, locale);
         }
         // The names of what changed, never a value: a new password is only "password".
         QJsonArray fields;
@@ -74,11 +75,11 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
 }
 
 void replacePhoto(ServerContext &ctx, qint64 userId, qint64 newFileId) {
-    const auto old = ctx.db().queryOne("SELECT photo_file_id FROM users WHERE id = ?", {userId});
-    ctx.db().exec("UPDATE users SET photo_file_id = ? WHERE id = ?",
-                  {newFileId > 0 ? QVariant(newFileId) : QVariant(), userId});
-    if (old && !old->isNull("photo_file_id"))
-        ctx.files().remove(old->integer("photo_file_id"));
+    const std::optional<qint64> old = accounts::photoFileOf(ctx.db(), userId);
+    accounts::setUserField(ctx.db(), userId, accounts::UserField::PhotoFile,
+                           newFileId > 0 ? QVariant(newFileId) : QVariant());
+    if (old)
+        ctx.files().remove(*old);
 }
 
 void uploadPhoto(ApiRequest &rq, ApiReply &rp) {
@@ -108,14 +109,11 @@ void userPhoto(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const qint64 userId = rq.idParam(1);
     const bool allowed = userId == rq.userId() || rq.caller().superAdmin ||
-                         ctx.db().scalar(
-                             "SELECT COUNT(*) FROM memberships a JOIN memberships b ON a.issue_to_track_id = b.issue_to_track_id "
-                             "WHERE a.user_id = ? AND b.user_id = ?",
-                             {rq.userId(), userId}) > 0;
-    const auto row = allowed ? ctx.db().queryOne("SELECT photo_file_id FROM users WHERE id = ?", {userId}) : std::nullopt;
-    if (!row || row->isNull("photo_file_id"))
+                         accounts::shareABook(ctx.db(), rq.userId(), userId);
+    const std::optional<qint64> photo = allowed ? accounts::photoFileOf(ctx.db(), userId) : std::nullopt;
+    if (!photo)
         throw ApiError(404, QStringLiteral("not_found"));
-    const auto file = ctx.files().find(row->integer("photo_file_id"));
+    const auto file = ctx.files().find(*photo);
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
     rp.file(ctx.files().pathOf(*file), file->contentType);

@@ -1,5 +1,6 @@
 #include "accounts/accounts.h"
 
+#include "accounts/account_store.h"
 #include "core/api_error.h"
 #include "core/api_router.h"
 #include "core/db.h"
@@ -13,9 +14,7 @@
 namespace standin {
 
 QJsonObject userJson(Db &db, qint64 userId) {
-    const auto u = db.queryOne(
-        "SELECT id, email, first_name, last_name, phone, locale, is_super_admin, photo_file_id FROM users WHERE id = ?",
-        {userId});
+    const auto u = accounts::userRow(db, userId);
     if (!u)
         throw ApiError(404, QStringLiteral("not_found"));
     return QJsonObject{
@@ -39,14 +38,9 @@ QJsonObject userJson(Db &db, qint64 userId) {
 qint64 createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstBook) {
     Db &db = ctx.db();
     return db.transaction([&] {
-        if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ?", {user.email}) > 0)
+        if (accounts::hasAccount(db, user.email))
             refuseTakenEmail(Voice{user.locale == QLatin1String("en")});
-        auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
-        const qint64 userId = db.insert(
-            "INSERT INTO users (email, password_hash, first_name, last_name, phone, locale, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {user.email, user.passwordHash, orNull(user.firstName), orNull(user.lastName), orNull(user.phone),
-             user.locale, ctx.nowText()});
+        const qint64 userId = accounts::insertUser(db, user, ctx.nowText());
         createBook(ctx, userId, firstBook);
         return userId;
     });
@@ -59,26 +53,17 @@ void deleteAccount(ServerContext &ctx, qint64 userId) {
         // A book the account administers goes whole, whoever else is in it, as
         // its own deletion would: nobody is handed what its admin erased. So
         // does one it alone was in.
-        QList<qint64> books;
-        for (const DbRow &m : db.query("SELECT m.issue_to_track_id AS book FROM memberships m WHERE m.user_id = ? AND "
-                                       "(m.is_admin = 1 OR NOT EXISTS (SELECT 1 FROM memberships o WHERE "
-                                       "o.issue_to_track_id = m.issue_to_track_id AND o.user_id <> m.user_id))",
-                                       {userId}))
-            books << m.integer("book");
-        for (qint64 book : books)
+        for (qint64 book : accounts::booksLeavingWith(db, userId))
             deleteBook(ctx, book);
         // Where it was a plain member the book keeps its entries, with no author.
-        db.exec("DELETE FROM memberships WHERE user_id = ?", {userId});
-        const auto photo = db.queryOne(
-            "SELECT f.id, f.stored_name FROM users u JOIN files f ON f.id = u.photo_file_id WHERE u.id = ?", {userId});
-        if (photo) {
+        accounts::removeMemberships(db, userId);
+        if (const auto photo = accounts::photoFileRow(db, userId)) {
             storedNames << photo->text("stored_name");
-            db.exec("UPDATE users SET photo_file_id = NULL WHERE id = ?", {userId});
-            db.exec("DELETE FROM files WHERE id = ?", {photo->integer("id")});
+            accounts::dropPhoto(db, userId, photo->integer("id"));
         }
         for (const auto &hook : ctx.accountDeleteHooks())
             storedNames << hook(userId);
-        db.exec("DELETE FROM users WHERE id = ?", {userId});
+        accounts::deleteUserRow(db, userId);
     });
     ctx.files().removeFromDisk(storedNames);
 }
@@ -86,10 +71,9 @@ void deleteAccount(ServerContext &ctx, qint64 userId) {
 QString startSession(ServerContext &ctx, qint64 userId) {
     const QString token = security::newToken();
     const qint64 now = ctx.nowMs();
-    ctx.db().exec("DELETE FROM sessions WHERE expires_ms <= ?", {now});
-    ctx.db().exec(
-        "INSERT INTO sessions (token_hash, user_id, created_ms, expires_ms) VALUES (?, ?, ?, ?)",
-        {security::sha256Hex(token.toUtf8()), userId, now, now + qint64(ctx.options().sessionDays) * 24 * 3600 * 1000});
+    accounts::pruneSessions(ctx.db(), now);
+    accounts::insertSession(ctx.db(), security::sha256Hex(token.toUtf8()), userId, now,
+                            now + qint64(ctx.options().sessionDays) * 24 * 3600 * 1000);
     return token;
 }
 
@@ -113,7 +97,7 @@ void checkPassword(const ApiRequest &rq, const QString &password) {
 }
 
 void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId) {
-    if (rq.ctx().db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND id <> ?", {email, exceptUserId}) > 0)
+    if (accounts::hasAccountBesides(rq.ctx().db(), email, exceptUserId))
         refuseTakenEmail(voiceOf(rq));
 }
 

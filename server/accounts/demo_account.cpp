@@ -1,5 +1,6 @@
 #include "accounts/demo_account.h"
 
+#include "accounts/account_store.h"
 #include "accounts/accounts.h"
 #include "core/db.h"
 #include "core/security.h"
@@ -37,14 +38,12 @@ void addEntries(ServerContext &ctx, qint64 bookId, qint64 userId, std::initializ
 
 DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString &password) {
     Db &db = ctx.db();
-    if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ?", {email}) > 0)
+    if (accounts::hasAccount(db, email))
         return {};
     DemoSeed seed;
     const QString hash = security::hashPassword(password, ctx.options().passwordIterations);
     db.transaction([&] {
-        seed.userId = db.insert("INSERT INTO users (email, password_hash, first_name, last_name, locale, created_at) "
-                                "VALUES (?, ?, 'Ana', 'Demo', 'es', ?)",
-                                {email, hash, ctx.nowText()});
+        seed.userId = accounts::insertDemoUser(db, email, hash, ctx.nowText());
 
         NewBook home;
         home.name = QStringLiteral("Casa");
@@ -64,12 +63,8 @@ DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString
         shop.kind = QStringLiteral("company");
         shop.themeColor = QStringLiteral("blue");
         seed.peruBookId = createBook(ctx, seed.userId, shop);
-        db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Bodega', has_business = 1, "
-                "tax_id = ?, owner_name = 'Ana Demo', owner_dni = '45678912', location = ?, "
-                "latitude = -12.0867, longitude = -77.0347 WHERE id = ?",
-                {QString::fromUtf8(peru.legalName), QString::fromLatin1(peru.ruc),
-                 QStringLiteral("%1, %2").arg(QString::fromUtf8(peru.street), QString::fromUtf8(peru.province)),
-                 seed.peruBookId});
+        fillDemoShop(db, seed.peruBookId, QString::fromUtf8(peru.legalName), QString::fromLatin1(peru.ruc),
+                     QStringLiteral("%1, %2").arg(QString::fromUtf8(peru.street), QString::fromUtf8(peru.province)));
         addEntries(ctx, seed.peruBookId, seed.userId,
                    {{0, "income", 38550, "Ventas del día", "Ventas"},
                     {1, "income", 41230, "Ventas del día", "Ventas"},
@@ -87,18 +82,12 @@ DemoSeed seedDemoAccount(ServerContext &ctx, const QString &email, const QString
         cafe.timezone = QStringLiteral("America/New_York");
         cafe.themeColor = QStringLiteral("purple");
         seed.usBookId = createBook(ctx, seed.userId, cafe);
-        // The shop's address for sales tax is the place it stands, ZIP code
-        // included, so the rate lookup reads the state from it.
-        db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Cafe', has_business = 1, "
-                "location = ?, sales_tax_state = ?, collects_sales_tax = 1, sales_tax_states = ?, "
-                "sales_tax_street = ?, sales_tax_city = ?, sales_tax_postal_code = ?, "
-                "latitude = 30.2672, longitude = -97.7431 WHERE id = ?",
-                {QString::fromUtf8(us.legalName),
-                 QStringLiteral("%1, %2, %3").arg(QString::fromUtf8(us.street), QString::fromUtf8(us.city),
-                                                  QString::fromLatin1(us.state)),
-                 QString::fromLatin1(us.state), QStringLiteral("[\"%1\"]").arg(QString::fromLatin1(us.state)),
-                 QString::fromUtf8(us.street), QString::fromUtf8(us.city), QString::fromLatin1(us.postalCode),
-                 seed.usBookId});
+        fillDemoCafe(db, seed.usBookId,
+                     {.legalName = QString::fromUtf8(us.legalName),
+                      .street = QString::fromUtf8(us.street),
+                      .city = QString::fromUtf8(us.city),
+                      .state = QString::fromLatin1(us.state),
+                      .postalCode = QString::fromLatin1(us.postalCode)});
         addEntries(ctx, seed.usBookId, seed.userId,
                    {{0, "income", 128640, "Daily sales", "Sales"},
                     {1, "income", 113275, "Daily sales", "Sales"},

@@ -1,8 +1,9 @@
 // Signing up and in: password first, then a six-digit code from the mail drop.
 
+#include "accounts/account_store.h"
 #include "accounts/accounts.h"
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/db.h"
 #include "core/otp_codes.h"
 #include "core/security.h"
@@ -22,7 +23,7 @@ void login(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
     const QString email = body.text(QStringLiteral("email")).trimmed();
     const QString password = body.text(QStringLiteral("password"));
-    const auto user = ctx.db().queryOne("SELECT id, email, password_hash, locale FROM users WHERE email = ?", {email});
+    const auto user = accounts::loginRow(ctx.db(), email);
     // Unknown addresses cost the same time as wrong passwords, so timing does not tell accounts apart.
     static const QString dummy = security::hashPassword(QStringLiteral("not a password"),
                                                         ctx.options().passwordIterations);
@@ -49,7 +50,7 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
     const QString locale = body.text(QStringLiteral("locale"), QStringLiteral("es"));
     if (locale != QLatin1String("es") && locale != QLatin1String("en"))
         JsonBody::invalid(QStringLiteral("locale"));
-    if (ctx.db().scalar("SELECT COUNT(*) FROM users WHERE email = ? AND has_signed_in = 1", {email}) > 0)
+    if (accounts::hasSignedInAccount(ctx.db(), email))
         refuseTakenEmail(voiceOf(rq));
     // The account is made only once the code comes back; until then the form waits here, password already hashed.
     const QJsonObject pending{
@@ -89,18 +90,20 @@ void resendCode(ApiRequest &rq, ApiReply &rp) {
 qint64 claimInvitedUser(ServerContext &ctx, const QString &email, const QJsonObject &pending, const NewBook &book) {
     Db &db = ctx.db();
     return db.transaction([&]() -> qint64 {
-        const auto invited = db.queryOne("SELECT id FROM users WHERE email = ? AND has_signed_in = 0", {email});
+        const std::optional<qint64> invited = accounts::invitedAccountOf(db, email);
         if (!invited)
             return 0;
-        const qint64 userId = invited->integer("id");
+        const qint64 userId = *invited;
         auto orNull = [&pending](const char *key) {
             const QString v = pending.value(QLatin1String(key)).toString();
             return v.isEmpty() ? QVariant() : QVariant(v);
         };
-        db.exec("UPDATE users SET password_hash = ?, first_name = ?, last_name = ?, phone = ?, locale = ?, "
-                "has_signed_in = 1 WHERE id = ?",
-                {pending.value(QStringLiteral("passwordHash")).toString(), orNull("firstName"), orNull("lastName"),
-                 orNull("phone"), pending.value(QStringLiteral("locale")).toString(QStringLiteral("es")), userId});
+        accounts::claimInvitedAccount(db, userId,
+                                      {.passwordHash = pending.value(QStringLiteral("passwordHash")).toString(),
+                                       .firstName = orNull("firstName"),
+                                       .lastName = orNull("lastName"),
+                                       .phone = orNull("phone"),
+                                       .locale = pending.value(QStringLiteral("locale")).toString(QStringLiteral("es"))});
         createBook(ctx, userId, book);
         return userId;
     });
@@ -140,10 +143,10 @@ void verifyCode(ApiRequest &rq, ApiReply &rp) {
             userId = createRegisteredUser(ctx, challenge.text("email"), pending);
         } else {
             userId = challenge.integer("user_id");
-            if (userId <= 0 || ctx.db().scalar("SELECT COUNT(*) FROM users WHERE id = ?", {userId}) == 0)
+            if (userId <= 0 || !accounts::accountExists(ctx.db(), userId))
                 throw ApiError(400, QStringLiteral("bad_code"));
             // Its owner has used it: from now on only they change its address and password.
-            ctx.db().exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId});
+            accounts::markSignedIn(ctx.db(), userId);
         }
         token = startSession(ctx, userId);
         audit::record(rq, {.action = purpose == QLatin1String("register") ? "auth.registered" : "auth.login",
@@ -167,11 +170,10 @@ void emailAvailable(ApiRequest &rq, ApiReply &rp) {
     bool available = false;
     if (isValidEmail(email)) {
         // An invited account nobody has used yet is free to sign up with: that is how it is claimed.
-        const auto owner =
-            rq.ctx().db().queryOne("SELECT id FROM users WHERE email = ? AND has_signed_in = 1", {email});
+        const std::optional<qint64> owner = accounts::signedInAccountOf(rq.ctx().db(), email);
         bool ok = false;
         const qint64 except = rq.query("exceptUserId").toLongLong(&ok);
-        available = !owner || (ok && owner->integer("id") == except);
+        available = !owner || (ok && *owner == except);
     }
     rp.json(QJsonObject{{QStringLiteral("available"), available}});
 }

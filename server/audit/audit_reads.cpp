@@ -1,8 +1,10 @@
-// What a super administrator reads of the whole platform: the audit log with
-// its filters and action codes, the platform's totals and its admin accounts.
+// What a super administrator reads of the audit log: its pages with their
+// filters, and its action codes. The platform's totals and admin accounts are
+// the books area's (books/platform.cpp).
 
 #include "audit/audit_trail.h"
 
+#include "audit/audit_store.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
@@ -10,8 +12,6 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
-
-#include <map>
 
 namespace standin {
 
@@ -102,45 +102,39 @@ void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
 
     JsonText out(64 * 1024);
     db.transaction([&] {
-        const qint64 total =
-            f.where.isEmpty() ? db.scalar("SELECT rows FROM audit_log_size")
-                              : db.scalar("SELECT COUNT(*) FROM audit_log WHERE 1 = 1" + f.where.toStdString(), f.params);
+        const qint64 total = audit::logRowCount(db, f.where, f.params);
         out.beginObject();
         out.key("items").beginArray();
         QVariantList params = f.params;
         params << limit << offset;
-        db.each("SELECT action, context, created_at, entity_id, entity_type, id, ip_address, book_id, book_name, "
-                "user_email, user_id, user_name FROM audit_log WHERE 1 = 1" +
-                    f.where.toStdString() + " ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?",
-                params, [&](const DbCursor &row) {
-                    out.beginObject();
-                    out.key("action").utf8(row.utf8(0));
-                    out.key("context");
-                    if (row.isNull(1))
-                        out.null();
-                    else
-                        out.value(QJsonDocument::fromJson(QByteArray(row.utf8(1).data(), qsizetype(row.utf8(1).size())))
-                                      .object());
-                    out.key("createdAt").utf8(row.utf8(2));
-                    out.key("entityId");
-                    writeOptionalInteger(out, row, 3);
-                    out.key("entityType");
-                    writeOptionalText(out, row, 4);
-                    out.key("id").integer(row.integer(5));
-                    out.key("ipAddress");
-                    writeOptionalText(out, row, 6);
-                    out.key("issueToTrackId");
-                    writeOptionalInteger(out, row, 7);
-                    out.key("issueToTrackName");
-                    writeOptionalText(out, row, 8);
-                    out.key("userEmail");
-                    writeOptionalText(out, row, 9);
-                    out.key("userId");
-                    writeOptionalInteger(out, row, 10);
-                    out.key("userName");
-                    writeOptionalText(out, row, 11);
-                    out.endObject();
-                });
+        audit::eachLogRow(db, f.where, params, [&](const DbCursor &row) {
+            out.beginObject();
+            out.key("action").utf8(row.utf8(0));
+            out.key("context");
+            if (row.isNull(1))
+                out.null();
+            else
+                out.value(QJsonDocument::fromJson(QByteArray(row.utf8(1).data(), qsizetype(row.utf8(1).size()))).object());
+            out.key("createdAt").utf8(row.utf8(2));
+            out.key("entityId");
+            writeOptionalInteger(out, row, 3);
+            out.key("entityType");
+            writeOptionalText(out, row, 4);
+            out.key("id").integer(row.integer(5));
+            out.key("ipAddress");
+            writeOptionalText(out, row, 6);
+            out.key("issueToTrackId");
+            writeOptionalInteger(out, row, 7);
+            out.key("issueToTrackName");
+            writeOptionalText(out, row, 8);
+            out.key("userEmail");
+            writeOptionalText(out, row, 9);
+            out.key("userId");
+            writeOptionalInteger(out, row, 10);
+            out.key("userName");
+            writeOptionalText(out, row, 11);
+            out.endObject();
+        });
         out.endArray();
         out.key("limit").integer(limit);
         out.key("offset").integer(offset);
@@ -155,63 +149,7 @@ void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
 
 void listAuditLogActions(ApiRequest &rq, ApiReply &rp) {
     QJsonArray items;
-    // Hops from one code to the next along the action index, so a log of a
-    // million rows costs a few look-ups per code rather than a pass over all.
-    rq.ctx().db().each("WITH RECURSIVE codes(action) AS (SELECT MIN(action) FROM audit_log UNION ALL "
-                       "SELECT (SELECT MIN(action) FROM audit_log WHERE action > codes.action) FROM codes "
-                       "WHERE codes.action IS NOT NULL) SELECT action FROM codes WHERE action IS NOT NULL",
-                       {}, [&](const DbCursor &row) { items.append(row.text(0)); });
-    rp.json(QJsonObject{{QStringLiteral("items"), items}});
-}
-
-void platformOverview(ApiRequest &rq, ApiReply &rp) {
-    Db &db = rq.ctx().db();
-    QJsonObject totals;
-    db.transaction([&] {
-        totals = QJsonObject{
-            {QStringLiteral("activities"), db.scalar("SELECT COUNT(*) FROM issues_to_track")},
-            {QStringLiteral("userAccounts"), db.scalar("SELECT COUNT(*) FROM users")},
-            {QStringLiteral("memberships"), db.scalar("SELECT COUNT(*) FROM memberships")},
-            {QStringLiteral("adminAccounts"),
-             db.scalar("SELECT COUNT(DISTINCT user_id) FROM memberships WHERE is_admin = 1")},
-        };
-    });
-    rp.json(QJsonObject{{QStringLiteral("totals"), totals}});
-}
-
-void platformAdmins(ApiRequest &rq, ApiReply &rp) {
-    Db &db = rq.ctx().db();
-    QJsonArray items;
-    db.transaction([&] {
-        std::map<qint64, QJsonArray> booksOf;
-        for (const DbRow &b : db.query(
-                 "SELECT m.user_id, b.id, b.name, b.kind, b.theme_color, b.currency, b.business_name, "
-                 "(SELECT COUNT(*) FROM memberships x WHERE x.issue_to_track_id = b.id) AS member_count "
-                 "FROM memberships m JOIN issues_to_track b ON b.id = m.issue_to_track_id "
-                 "WHERE m.is_admin = 1 ORDER BY m.user_id, b.id"))
-            booksOf[b.integer("user_id")].append(QJsonObject{
-                {QStringLiteral("id"), b.integer("id")},
-                {QStringLiteral("name"), b.text("name")},
-                {QStringLiteral("kind"), b.text("kind")},
-                {QStringLiteral("themeColor"), b.text("theme_color")},
-                {QStringLiteral("currency"), b.text("currency")},
-                {QStringLiteral("businessName"), b.textOrNull("business_name")},
-                {QStringLiteral("memberCount"), b.integer("member_count")},
-            });
-        for (const DbRow &u : db.query("SELECT u.id, u.email, u.first_name, u.last_name, u.created_at FROM users u "
-                                       "WHERE EXISTS (SELECT 1 FROM memberships m WHERE m.user_id = u.id AND m.is_admin = 1) "
-                                       "ORDER BY u.created_at DESC, u.id DESC")) {
-            const QString name =
-                (u.text("first_name").trimmed() + QLatin1Char(' ') + u.text("last_name").trimmed()).trimmed();
-            items.append(QJsonObject{
-                {QStringLiteral("id"), u.integer("id")},
-                {QStringLiteral("email"), u.text("email")},
-                {QStringLiteral("name"), name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name)},
-                {QStringLiteral("createdAt"), u.textOrNull("created_at")},
-                {QStringLiteral("activities"), booksOf[u.integer("id")]},
-            });
-        }
-    });
+    audit::eachActionCode(rq.ctx().db(), [&](const QString &code) { items.append(code); });
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
@@ -221,8 +159,6 @@ TARVIK_SERVER_AREA(audit_reads) {
     ApiRouter &r = area.routes();
     r.get("/api/audit-logs", Access::SuperAdmin, listAuditLogs);
     r.get("/api/audit-logs/actions", Access::SuperAdmin, listAuditLogActions);
-    r.get("/api/platform/overview", Access::SuperAdmin, platformOverview);
-    r.get("/api/platform/admins", Access::SuperAdmin, platformAdmins);
 }
 
 } // namespace standin

@@ -1,8 +1,10 @@
-// Writing the audit trail (audit_trail.h) and its table.
+// Writing the audit trail (audit_trail.h); the rows go through its store.
 
 #include "audit/audit_trail.h"
 
+#include "audit/audit_store.h"
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
@@ -13,37 +15,6 @@ namespace standin {
 namespace audit {
 
 namespace {
-
-// The book is named book_id, not issue_to_track_id: a book's deletion clears
-// every row of a table with that column, and the trail must outlive the book
-// (and the actor, so no key refers to users either).
-const char *const kAuditSchema = R"(
-CREATE TABLE IF NOT EXISTS audit_log (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    user_id INTEGER,
-    user_email TEXT,
-    user_name TEXT,
-    book_id INTEGER,
-    book_name TEXT,
-    action TEXT NOT NULL,
-    entity_type TEXT,
-    entity_id INTEGER,
-    context TEXT,
-    ip_address TEXT,
-    search_text TEXT NOT NULL DEFAULT '',
-    created_at TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS audit_log_created ON audit_log (created_at);
-CREATE INDEX IF NOT EXISTS audit_log_action ON audit_log (action, created_at);
--- A search reads this index alone rather than every row with its context.
-CREATE INDEX IF NOT EXISTS audit_log_search ON audit_log (search_text);
--- The log's size without filters, kept as rows come and go: counting a
--- million rows on every first page would take longer than the page.
-CREATE TABLE IF NOT EXISTS audit_log_size (rows INTEGER NOT NULL);
-INSERT INTO audit_log_size (rows) SELECT COUNT(*) FROM audit_log WHERE NOT EXISTS (SELECT 1 FROM audit_log_size);
-CREATE TRIGGER IF NOT EXISTS audit_log_grows AFTER INSERT ON audit_log BEGIN UPDATE audit_log_size SET rows = rows + 1; END;
-CREATE TRIGGER IF NOT EXISTS audit_log_shrinks AFTER DELETE ON audit_log BEGIN UPDATE audit_log_size SET rows = rows - 1; END;
-)";
 
 bool namesSecret(const QString &key) {
     QString k = key.toLower();
@@ -72,11 +43,7 @@ QJsonValue scrubbed(const QJsonValue &value) {
     return value;
 }
 
-QVariant auditTextOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
-
 } // namespace
-
-AreaSchema schema() { return {.tables = kAuditSchema}; }
 
 QJsonObject withoutSecrets(const QJsonObject &context) {
     QJsonObject out;
@@ -87,22 +54,16 @@ QJsonObject withoutSecrets(const QJsonObject &context) {
 }
 
 void write(Db &db, const Row &row) {
-    const QJsonObject context = withoutSecrets(row.context);
     // What the free-text filter reads, folded once here rather than on every
     // row of every search.
     const QString searchText =
         fold(row.userEmail + QLatin1Char('\n') + row.userName + QLatin1Char('\n') + row.bookName);
-    db.insert("INSERT INTO audit_log (user_id, user_email, user_name, book_id, book_name, action, entity_type, "
-              "entity_id, context, ip_address, search_text, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {row.userId > 0 ? QVariant(row.userId) : QVariant(), auditTextOrNull(row.userEmail),
-               auditTextOrNull(row.userName), row.bookId > 0 ? QVariant(row.bookId) : QVariant(),
-               auditTextOrNull(row.bookName), row.action, auditTextOrNull(row.entityType),
-               row.entityId > 0 ? QVariant(row.entityId) : QVariant(),
-               context.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(jsonBytes(context))),
-               auditTextOrNull(row.ipAddress), searchText, row.createdAt});
+    Row stored = row;
+    stored.context = withoutSecrets(row.context);
+    insertLogRow(db, stored, searchText);
 }
 
-void record(const ApiRequest &rq, const Event &event) {
+void writeEvent(const ApiRequest &rq, const Event &event) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
     Row row;
@@ -116,21 +77,24 @@ void record(const ApiRequest &rq, const Event &event) {
     row.createdAt = ctx.nowText();
     db.transaction([&] {
         if (row.userId > 0) {
-            if (const auto u = db.queryOne("SELECT email, first_name, last_name FROM users WHERE id = ?", {row.userId})) {
+            if (const auto u = actorRow(db, row.userId)) {
                 row.userEmail = u->text("email");
                 row.userName =
                     (u->text("first_name").trimmed() + QLatin1Char(' ') + u->text("last_name").trimmed()).trimmed();
             }
         }
         if (row.bookId > 0)
-            if (const auto b = db.queryOne("SELECT name FROM issues_to_track WHERE id = ?", {row.bookId}))
-                row.bookName = b->text("name");
+            if (const auto book = findBookFacts(db, row.bookId))
+                row.bookName = book->name;
         write(db, row);
     });
 }
 
 } // namespace audit
 
-TARVIK_SERVER_AREA(audit) { area.schema(audit::schema()); }
+TARVIK_SERVER_AREA(audit) {
+    area.schema(audit::schema());
+    audit::setRecorder(&audit::writeEvent);
+}
 
 } // namespace standin

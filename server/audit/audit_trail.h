@@ -1,22 +1,12 @@
 #pragma once
 
 // The platform's audit trail: one row per change the server makes, kept for
-// the super administrators' log. A route records its change with one call,
-// inside the change's own transaction, so the change and its row are stored
-// or dropped together:
-//
-//     db.transaction([&] {
-//         ... the change ...
-//         audit::record(rq, {.action = "order.accepted", .entityType = "order", .entityId = id,
-//                            .context = {{"status", status}}});
-//     });
-//
-// Actions are "<family>.<verb>" in lower case ("debt.paid", "member.removed").
-// The row keeps who acted (id, e-mail and name) and the book (id and name) as
-// they are at that moment, so it still reads right after either is renamed or
-// deleted. The context says what the change was about; it must never carry a
-// secret: keys that name one (a password, a code, a token, a secret, an OTP)
-// are dropped, at any depth, whatever the caller passes.
+// the super administrators' log. Areas record a change through core
+// (core/audit_record.h), which hands it to the trail here. The row keeps who
+// acted (id, e-mail and name) and the book (id and name) as they are at that
+// moment, so it still reads right after either is renamed or deleted.
+
+#include "core/audit_record.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -32,19 +22,11 @@ namespace audit {
 // The trail's table, made or grown at every start (ServerArea::schema).
 AreaSchema schema();
 
-struct Event {
-    const char *action = "";     // e.g. "debt.created"
-    const char *entityType = ""; // what was acted on ("debt"); empty for nothing in particular
-    qint64 entityId = 0;         // its id; 0 for none
-    QJsonObject context = {};    // what the log shows of the change; amounts through centsJson()
-    qint64 userId = 0;           // who acted; 0: the request's caller (give it on sign-in routes)
-    qint64 bookId = -1;          // the book; -1: the request's book, 0: none
-};
+// Writes one row for the request's change (the recorder core hands areas).
+// Joins the caller's transaction (or makes its own).
+void writeEvent(const ApiRequest &rq, const Event &event);
 
-// Writes one row. Joins the caller's transaction (or makes its own).
-void record(const ApiRequest &rq, const Event &event);
-
-// One stored row, as record() fills it from a request; seeds and benchmarks
+// One stored row, as writeEvent() fills it from a request; seeds and benchmarks
 // that have no request write rows through it.
 struct Row {
     qint64 userId = 0; // 0: nobody

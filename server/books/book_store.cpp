@@ -193,6 +193,25 @@ bool setFavourite(Db &db, qint64 userId, qint64 bookId, bool favourite) {
                    {favourite, userId, bookId}) > 0;
 }
 
+std::optional<BookFacts> readBookFacts(Db &db, qint64 bookId) {
+    const auto row = db.queryOne("SELECT id, name, business_name, business_type, currency, country, timezone "
+                                 "FROM issues_to_track WHERE id = ?",
+                                 {bookId});
+    if (!row)
+        return std::nullopt;
+    BookFacts b;
+    b.id = row->integer("id");
+    b.name = row->text("name");
+    b.businessName = row->text("business_name");
+    b.businessType = row->text("business_type");
+    b.currency = row->text("currency");
+    b.country = row->text("country");
+    b.zone = QTimeZone(row->text("timezone").toUtf8());
+    if (!b.zone.isValid())
+        b.zone = QTimeZone::utc();
+    return b;
+}
+
 qint64 bookCountOf(Db &db, qint64 userId) {
     return db.scalar("SELECT COUNT(*) FROM memberships WHERE user_id = ?", {userId});
 }
@@ -215,6 +234,52 @@ void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId) {
 bool isCurrencyCode(const QString &code) {
     static const QRegularExpression re(QStringLiteral("^[A-Z]{3}$"));
     return re.match(code).hasMatch();
+}
+
+void fillDemoShop(Db &db, qint64 bookId, const QString &legalName, const QString &ruc, const QString &location) {
+    db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Bodega', has_business = 1, "
+            "tax_id = ?, owner_name = 'Ana Demo', owner_dni = '45678912', location = ?, "
+            "latitude = -12.0867, longitude = -77.0347 WHERE id = ?",
+            {legalName, ruc, location, bookId});
+}
+
+void fillDemoCafe(Db &db, qint64 bookId, const DemoCafe &cafe) {
+    db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Cafe', has_business = 1, "
+            "location = ?, sales_tax_state = ?, collects_sales_tax = 1, sales_tax_states = ?, "
+            "sales_tax_street = ?, sales_tax_city = ?, sales_tax_postal_code = ?, "
+            "latitude = 30.2672, longitude = -97.7431 WHERE id = ?",
+            {cafe.legalName, QStringLiteral("%1, %2, %3").arg(cafe.street, cafe.city, cafe.state), cafe.state,
+             QStringLiteral("[\"%1\"]").arg(cafe.state), cafe.street, cafe.city, cafe.postalCode, bookId});
+}
+
+void listDemoShop(Db &db, qint64 bookId, const DemoListing &l) {
+    db.exec("UPDATE issues_to_track SET location = COALESCE(location, ?), latitude = ?, longitude = ?, listed = 1, "
+            "listing_blurb = ?, delivers = ?, delivery_area = ?, delivery_note = ? WHERE id = ?",
+            {l.location, l.latitude, l.longitude, l.blurb, l.delivers, l.deliveryArea, l.deliveryNote, bookId});
+}
+
+qint64 firstBookOf(Db &db, qint64 userId) {
+    return db.scalar("SELECT issue_to_track_id FROM memberships WHERE user_id = ?", {userId});
+}
+
+PlatformTotals platformTotals(Db &db) {
+    return {.books = db.scalar("SELECT COUNT(*) FROM issues_to_track"),
+            .accounts = db.scalar("SELECT COUNT(*) FROM users"),
+            .memberships = db.scalar("SELECT COUNT(*) FROM memberships"),
+            .admins = db.scalar("SELECT COUNT(DISTINCT user_id) FROM memberships WHERE is_admin = 1")};
+}
+
+std::vector<DbRow> administeredBookRows(Db &db) {
+    return db.query("SELECT m.user_id, b.id, b.name, b.kind, b.theme_color, b.currency, b.business_name, "
+                    "(SELECT COUNT(*) FROM memberships x WHERE x.issue_to_track_id = b.id) AS member_count "
+                    "FROM memberships m JOIN issues_to_track b ON b.id = m.issue_to_track_id "
+                    "WHERE m.is_admin = 1 ORDER BY m.user_id, b.id");
+}
+
+std::vector<DbRow> adminAccountRows(Db &db) {
+    return db.query("SELECT u.id, u.email, u.first_name, u.last_name, u.created_at FROM users u "
+                    "WHERE EXISTS (SELECT 1 FROM memberships m WHERE m.user_id = u.id AND m.is_admin = 1) "
+                    "ORDER BY u.created_at DESC, u.id DESC");
 }
 
 } // namespace standin

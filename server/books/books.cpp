@@ -1,9 +1,9 @@
 // Books ("issues to track"): the list, creating, starring, settings, logo and deletion.
 
-#include "audit/audit_trail.h"
 #include "books/book_store.h"
 #include "books/palettes.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/otp_codes.h"
@@ -217,6 +217,7 @@ void logo(ApiRequest &rq, ApiReply &rp) {
 
 TARVIK_SERVER_AREA(books) {
     area.schema(books::schema());
+    setBookFactsReader(&readBookFacts);
     ApiRouter &r = area.routes();
     r.get("/api/issues-to-track", Access::Signed, listBooks);
     r.post("/api/issues-to-track", Access::Signed, createBookRoute);

@@ -6,9 +6,9 @@
 #include "customers/customer_store.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/file_store.h"
-#include "ledger/ledger_store.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -111,7 +111,7 @@ void updateCustomer(ServerContext &ctx, qint64 bookId, qint64 id, const JsonBody
 }
 
 QDate todayIn(ServerContext &ctx, qint64 bookId) {
-    return ctx.now().toTimeZone(ledger::bookFacts(ctx.db(), bookId).zone).date();
+    return ctx.now().toTimeZone(bookFacts(ctx.db(), bookId).zone).date();
 }
 
 // An exemption runs through its last day.
@@ -205,7 +205,7 @@ void listCustomers(ApiRequest &rq, ApiReply &rp) {
     const bool everybody = all == QLatin1String("1") || all == QLatin1String("true");
     const QString q = rq.query("q").trimmed().toCaseFolded();
 
-    const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
+    const BookFacts book = bookFacts(db, rq.bookId());
     const QDate today = rq.ctx().now().toTimeZone(book.zone).date();
     const bool peru = book.country == QLatin1String("PE");
     QJsonArray items;
@@ -372,7 +372,7 @@ QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     const auto row = customerRow(db, bookId, customerId);
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     return rowJson(*row, ctx.now().toTimeZone(book.zone).date(), book.country == QLatin1String("PE"));
 }
 

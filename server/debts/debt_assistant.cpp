@@ -4,6 +4,7 @@
 // weekday, or "in N days"). Only what the sentence holds is answered.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/query_terms.h"
 #include "ledger/ledger_reader.h"
 #include "ledger/ledger_store.h"
@@ -119,7 +120,7 @@ void draftDebt(ApiRequest &rq, ApiReply &rp) {
     if (said.isEmpty())
         throw ApiError(400, QStringLiteral("missing_field"), rq.tr("Cuéntame la deuda.", "Tell me about the debt."),
                        QStringLiteral("said"));
-    const ledger::BookFacts book = ledger::bookFacts(ctx.db(), rq.bookId());
+    const BookFacts book = bookFacts(ctx.db(), rq.bookId());
     const QString f = fold(said);
     QJsonObject out;
 

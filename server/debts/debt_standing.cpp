@@ -2,10 +2,10 @@
 // block on giving them more credit.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "customers/customer_store.h"
 #include "debts/debt_store.h"
-#include "ledger/ledger_store.h"
 
 namespace standin {
 
@@ -52,7 +52,7 @@ void standing(ApiRequest &rq, ApiReply &rp) {
     const qint64 partyId = rq.idParam(1);
     // 404 for a contact of another book.
     const QJsonObject customer = customers::customerJson(ctx, rq.bookId(), partyId);
-    const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
+    const BookFacts book = bookFacts(db, rq.bookId());
     const QDate today = ctx.now().toTimeZone(book.zone).date();
 
     qint64 total = 0, open = 0, settled = 0, late = 0, lost = 0, lostCents = 0;

@@ -1,6 +1,7 @@
 #include "debts/debt_store.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
@@ -237,7 +238,7 @@ std::optional<QDate> debtDayOf(const JsonBody &body, const QString &key) {
 qint64 writeTillEntry(ServerContext &ctx, const StoredDebt &debt, const QString &type, qint64 cents,
                       const QString &description, qint64 userId, qint64 fileId, const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, debt.bookId);
+    const BookFacts book = bookFacts(db, debt.bookId);
     const auto inBook = inBookCurrency(cents, debt.currency, book.currency);
     if (!inBook)
         refuseDebt(422, QStringLiteral("rate_unknown"),
@@ -321,7 +322,7 @@ DebtFigures figuresOf(const StoredDebt &debt, const QDate &today) {
 }
 
 QDate bookToday(Db &db, qint64 bookId, const QDateTime &now) {
-    return now.toTimeZone(ledger::bookFacts(db, bookId).zone).date();
+    return now.toTimeZone(bookFacts(db, bookId).zone).date();
 }
 
 std::optional<StoredDebt> findDebt(Db &db, qint64 bookId, qint64 id) {
@@ -458,7 +459,7 @@ std::optional<qint64> inBookCurrency(qint64 cents, const QString &currency, cons
 }
 
 ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now) {
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     const QDate today = now.toTimeZone(book.zone).date();
     ledger::OwedCents totals;
     for (const StoredDebt &d : debtsOf(db, bookId))
@@ -529,7 +530,7 @@ NewDebtRequest readNewDebt(const JsonBody &body, const Voice &tr) {
 
 qint64 createDebt(ServerContext &ctx, qint64 bookId, qint64 userId, const NewDebtRequest &req, const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     const QDate today = bookToday(db, bookId, ctx.now());
     const QDate issued = req.issuedOn.isValid() ? req.issuedOn : today;
     // The app sends its own local day; a device a zone ahead of the book may be a day on.

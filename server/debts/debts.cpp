@@ -3,8 +3,9 @@
 // writing off and deleting. The Parts give debts no role rule: every member
 // of the book may do all of it.
 
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
@@ -44,7 +45,7 @@ void listDebts(ApiRequest &rq, ApiReply &rp) {
     // The book's day and its debts of one moment; the answer is kept while
     // neither the debts nor the book's day change.
     const auto lock = db.lock();
-    const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
+    const BookFacts book = bookFacts(db, rq.bookId());
     const QDate today = ctx.now().toTimeZone(book.zone).date();
     const std::string key =
         QStringLiteral("debts %1 %2 %3").arg(book.id).arg(today.toString(Qt::ISODate), book.currency).toStdString();

@@ -3,8 +3,9 @@
 // inbox belongs to the user; its routes are for the admins of the book it
 // records into.
 
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
@@ -28,9 +29,8 @@ void listInbox(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     inbox::takeInbound(ctx);
     QJsonArray documents;
-    for (const DbRow &row :
-         ctx.db().query("SELECT id FROM inbox_documents WHERE user_id = ? ORDER BY id DESC", {rq.userId()}))
-        documents.append(inbox::documentJson(ctx.db(), row.integer("id")));
+    for (const qint64 id : inbox::documentIdsOf(ctx.db(), rq.userId()))
+        documents.append(inbox::documentJson(ctx.db(), id));
     const QString address = inbox::addressOf(ctx, rq.userId());
     rp.json(QJsonObject{{QStringLiteral("address"), address.isEmpty() ? QJsonValue() : QJsonValue(address)},
                         {QStringLiteral("domain"), ctx.options().mailDomain.trimmed().toLower()},
@@ -54,7 +54,7 @@ void makeAddress(ApiRequest &rq, ApiReply &rp) {
 // The user's own pending document, inside the caller's transaction; 404 for
 // anyone else's, 409 once it was dealt with (a second click records nothing).
 DbRow pendingDocument(ApiRequest &rq, qint64 id) {
-    const auto row = rq.ctx().db().queryOne("SELECT * FROM inbox_documents WHERE id = ? AND user_id = ?", {id, rq.userId()});
+    const auto row = inbox::ownDocumentRow(rq.ctx().db(), id, rq.userId());
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
     if (row->text("status") != QLatin1String("pending"))
@@ -83,7 +83,7 @@ void acceptDocument(ApiRequest &rq, ApiReply &rp) {
     const qint64 bookId = rq.bookId();
     recordOnce(rq, "inbox_accept", [&] {
         const DbRow doc = pendingDocument(rq, id);
-        const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+        const BookFacts book = bookFacts(db, bookId);
         const QString bookCurrency = book.currency.toUpper();
         const QString currency = doc.text("currency").trimmed().toUpper();
 
@@ -135,8 +135,7 @@ void acceptDocument(ApiRequest &rq, ApiReply &rp) {
             entry.fileId = copy ? copy->id : 0;
             // An ordinary entry of the book: the ledger knows no inbox origin.
             const qint64 entryId = ledger::writeLinkedEntry(db, bookId, ledger::EntryOrigin{}, entry, ctx.nowText());
-            db.exec("UPDATE inbox_documents SET status = 'accepted', transaction_id = ?, dealt_at = ? WHERE id = ?",
-                    {entryId, ctx.nowText(), id});
+            inbox::markAccepted(db, id, entryId, ctx.nowText());
             QJsonObject context{{QStringLiteral("transactionId"), entryId},
                                 {QStringLiteral("type"), type},
                                 {QStringLiteral("amount"), centsJson(booked)}};
@@ -159,7 +158,7 @@ void rejectDocument(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     db.transaction([&] {
         pendingDocument(rq, id);
-        db.exec("UPDATE inbox_documents SET status = 'rejected', dealt_at = ? WHERE id = ?", {rq.ctx().nowText(), id});
+        inbox::markRejected(db, id, rq.ctx().nowText());
         audit::record(rq, {.action = "inbox.rejected", .entityType = "inbox_document", .entityId = id});
     });
     rp.json(inbox::documentJson(db, id));
@@ -168,8 +167,7 @@ void rejectDocument(ApiRequest &rq, ApiReply &rp) {
 // The received file, to its owner only.
 void documentFile(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar("SELECT file_id FROM inbox_documents WHERE id = ? AND user_id = ?",
-                                          {rq.idParam(1), rq.userId()});
+    const qint64 fileId = inbox::ownDocumentFileId(ctx.db(), rq.idParam(1), rq.userId());
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -184,16 +182,7 @@ TARVIK_SERVER_AREA(inbox) {
     ServerContext &ctx = area.ctx();
     area.schema(inbox::schema());
     inbox::prepare(ctx);
-    ctx.addAccountDeleteHook([&ctx](qint64 userId) {
-        QStringList storedNames;
-        for (const DbRow &f : ctx.db().query("SELECT f.id, f.stored_name FROM inbox_documents d JOIN files f "
-                                             "ON f.id = d.file_id WHERE d.user_id = ?",
-                                             {userId})) {
-            storedNames << f.text("stored_name");
-            ctx.db().exec("DELETE FROM files WHERE id = ?", {f.integer("id")});
-        }
-        return storedNames;
-    });
+    ctx.addAccountDeleteHook([&ctx](qint64 userId) { return inbox::dropDocumentFiles(ctx.db(), userId); });
     if (ctx.options().mailIntakeMs > 0)
         ctx.runEvery(ctx.options().mailIntakeMs, [&ctx] { inbox::takeInbound(ctx); });
 

@@ -338,6 +338,41 @@ QJsonObject documentJson(Db &db, qint64 documentId) {
     return o;
 }
 
+QList<qint64> documentIdsOf(Db &db, qint64 userId) {
+    QList<qint64> ids;
+    for (const DbRow &row : db.query("SELECT id FROM inbox_documents WHERE user_id = ? ORDER BY id DESC", {userId}))
+        ids << row.integer("id");
+    return ids;
+}
+
+std::optional<DbRow> ownDocumentRow(Db &db, qint64 documentId, qint64 userId) {
+    return db.queryOne("SELECT * FROM inbox_documents WHERE id = ? AND user_id = ?", {documentId, userId});
+}
+
+qint64 ownDocumentFileId(Db &db, qint64 documentId, qint64 userId) {
+    return db.scalar("SELECT file_id FROM inbox_documents WHERE id = ? AND user_id = ?", {documentId, userId});
+}
+
+void markAccepted(Db &db, qint64 documentId, qint64 entryId, const QString &now) {
+    db.exec("UPDATE inbox_documents SET status = 'accepted', transaction_id = ?, dealt_at = ? WHERE id = ?",
+            {entryId, now, documentId});
+}
+
+void markRejected(Db &db, qint64 documentId, const QString &now) {
+    db.exec("UPDATE inbox_documents SET status = 'rejected', dealt_at = ? WHERE id = ?", {now, documentId});
+}
+
+QStringList dropDocumentFiles(Db &db, qint64 userId) {
+    QStringList storedNames;
+    for (const DbRow &f : db.query("SELECT f.id, f.stored_name FROM inbox_documents d JOIN files f "
+                                   "ON f.id = d.file_id WHERE d.user_id = ?",
+                                   {userId})) {
+        storedNames << f.text("stored_name");
+        db.exec("DELETE FROM files WHERE id = ?", {f.integer("id")});
+    }
+    return storedNames;
+}
+
 } // namespace inbox
 
 } // namespace standin

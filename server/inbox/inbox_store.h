@@ -6,11 +6,16 @@
 // "inbound" folder are the mail that arrived (taken by takeInbound).
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace standin {
 
 class Db;
+class DbRow;
 class ServerContext;
 struct AreaSchema;
 
@@ -39,6 +44,18 @@ int takeInbound(ServerContext &ctx);
 
 // The document as the app reads it.
 QJsonObject documentJson(Db &db, qint64 documentId);
+
+// The user's documents, newest first.
+QList<qint64> documentIdsOf(Db &db, qint64 userId);
+// The user's own document, every column; nothing for anyone else's.
+std::optional<DbRow> ownDocumentRow(Db &db, qint64 documentId, qint64 userId);
+// The user's own document's file; 0 for anyone else's.
+qint64 ownDocumentFileId(Db &db, qint64 documentId, qint64 userId);
+void markAccepted(Db &db, qint64 documentId, qint64 entryId, const QString &now);
+void markRejected(Db &db, qint64 documentId, const QString &now);
+// Deletes the rows of the files the user's documents arrived with; answers
+// their stored names, for the caller to take off the disk.
+QStringList dropDocumentFiles(Db &db, qint64 userId);
 
 } // namespace inbox
 

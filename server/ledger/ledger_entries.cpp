@@ -1,8 +1,8 @@
 // The ledger: entries with their attachments, the book's totals, categories,
 // alerts and the exchange rate.
 
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"

@@ -1,11 +1,11 @@
 // The PDF report of a book's entries: the book, the period, the type, the
 // totals and one line per entry, with the attached pictures when asked.
 
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
 #include "core/db.h"
-#include "core/file_store.h"
 #include "core/drawing.h"
+#include "core/file_store.h"
 #include "core/money_text.h"
 #include "core/pdf_painter.h"
 #include "core/query_terms.h"
@@ -250,13 +250,7 @@ void report(ApiRequest &rq, ApiReply &rp) {
                      QLatin1Char(' ') + QString::fromUtf8(data.book.zone.id());
 
     const DayWindow w = dayWindow(from, to, data.book.zone);
-    const auto rows = db.query(
-        "SELECT t.type, t.amount_cents, t.description, COALESCE(c.name, t.category) AS category_name, t.occurred_at, "
-        "t.photo_file_id, f.content_type FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
-        "LEFT JOIN files f ON f.id = t.photo_file_id "
-        "WHERE t.issue_to_track_id = ? AND (? = '' OR t.type = ?) AND (? = '' OR t.occurred_at >= ?) "
-        "AND (? = '' OR t.occurred_at < ?) ORDER BY t.occurred_at, t.id",
-        {rq.bookId(), type, type, w.fromUtc, w.fromUtc, w.toUtc, w.toUtc});
+    const auto rows = reportRows(db, rq.bookId(), type, w);
     for (const DbRow &r : rows) {
         ReportLine line;
         line.day = QDateTime::fromString(r.text("occurred_at"), Qt::ISODateWithMs).toTimeZone(data.book.zone).date();

@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/query_terms.h"
 #include "core/voice.h"
 #include "ledger/entry_store.h"
 
@@ -88,25 +89,6 @@ AreaSchema schema() {
                      // The totals by type read this index alone, not every entry's row.
                      "CREATE INDEX IF NOT EXISTS transactions_book_type ON transactions "
                      "(issue_to_track_id, type, amount_cents);"};
-}
-
-BookFacts bookFacts(Db &db, qint64 bookId) {
-    const auto row = db.queryOne("SELECT id, name, business_name, business_type, currency, country, timezone "
-                                 "FROM issues_to_track WHERE id = ?",
-                                 {bookId});
-    if (!row)
-        throw ApiError(404, QStringLiteral("not_found"));
-    BookFacts b;
-    b.id = row->integer("id");
-    b.name = row->text("name");
-    b.businessName = row->text("business_name");
-    b.businessType = row->text("business_type");
-    b.currency = row->text("currency");
-    b.country = row->text("country");
-    b.zone = QTimeZone(row->text("timezone").toUtf8());
-    if (!b.zone.isValid())
-        b.zone = QTimeZone::utc();
-    return b;
 }
 
 QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId) {
@@ -289,6 +271,16 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
         out.endObject();
     });
     out.endArray();
+}
+
+std::vector<DbRow> reportRows(Db &db, qint64 bookId, const QString &type, const DayWindow &w) {
+    return db.query(
+        "SELECT t.type, t.amount_cents, t.description, COALESCE(c.name, t.category) AS category_name, t.occurred_at, "
+        "t.photo_file_id, f.content_type FROM transactions t LEFT JOIN categories c ON c.id = t.category_id "
+        "LEFT JOIN files f ON f.id = t.photo_file_id "
+        "WHERE t.issue_to_track_id = ? AND (? = '' OR t.type = ?) AND (? = '' OR t.occurred_at >= ?) "
+        "AND (? = '' OR t.occurred_at < ?) ORDER BY t.occurred_at, t.id",
+        {bookId, type, type, w.fromUtc, w.fromUtc, w.toUtc, w.toUtc});
 }
 
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {

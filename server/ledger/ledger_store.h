@@ -1,9 +1,10 @@
 #pragma once
 
-// What the ledger's route files share: the book facts they need, the entry
-// and category records they answer with, and the hooks through which other
-// areas add to the alerts and the summary.
+// What the ledger's route files share: the entry and category records they
+// answer with, and the hooks through which other areas add to the alerts and
+// the summary.
 
+#include "core/book_facts.h"
 #include "core/entry_hooks.h"
 
 #include <QDate>
@@ -20,6 +21,8 @@
 namespace standin {
 
 class Db;
+class DbRow;
+struct DayWindow;
 struct AreaSchema;
 class JsonText;
 class ServerContext;
@@ -32,16 +35,10 @@ namespace ledger {
 // (ServerArea::schema).
 AreaSchema schema();
 
-struct BookFacts {
-    qint64 id = 0;
-    QString name;
-    QString businessName;
-    QString businessType;
-    QString currency = QStringLiteral("PEN");
-    QString country = QStringLiteral("PE");
-    QTimeZone zone;
-};
-BookFacts bookFacts(Db &db, qint64 bookId);
+// Other areas named the book's facts through the ledger before core kept
+// them (core/book_facts.h); these names stay until each asks core itself.
+using standin::BookFacts;
+using standin::bookFacts;
 
 // The entry record the app reads; 404 "not_found" when the entry is not in the book.
 QJsonObject entryJson(Db &db, qint64 bookId, qint64 entryId);
@@ -64,6 +61,11 @@ struct CategoryName {
     QString name;
 };
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId);
+
+// type, amount_cents, description, category_name, occurred_at, photo_file_id
+// and the photo's content_type of the book's entries of the type (empty: both)
+// inside the window (its empty ends open), oldest first: the report's lines.
+std::vector<DbRow> reportRows(Db &db, qint64 bookId, const QString &type, const DayWindow &window);
 
 // The categories the entries the stand-in makes are filed under. A book finds
 // each by a fixed key, so entries written in the other language, or after the

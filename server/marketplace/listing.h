@@ -9,12 +9,7 @@
 
 namespace standin {
 
-struct AreaSchema;
-
 namespace marketplace {
-
-// The shops' search keys, made or grown at every start (ServerArea::schema).
-AreaSchema schema();
 
 // Over a book row aliased "b": "catalog_missing" while the book has no
 // published price list (no catalogue token, or no active product), else

@@ -9,11 +9,12 @@
 #include "core/api_router.h"
 #include "core/area_hooks.h"
 #include "core/db.h"
+#include "core/distance.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
 #include "marketplace/listing.h"
+#include "marketplace/market_store.h"
 #include "payment_methods/payment_methods.h"
-#include "places/distance.h"
 #include "products/catalogue_link.h"
 #include "products/product_store.h"
 
@@ -200,14 +201,6 @@ void search(ApiRequest &rq, ApiReply &rp) {
     const QString words = fold(rq.formQuery("q").simplified()).left(200);
 
     const SearchBox box = boxAround(lat, lng, km);
-    QString lngWhere;
-    QVariantList params{box.latMin, box.latMax};
-    for (const auto &[lo, hi] : box.lngRanges) {
-        lngWhere += (lngWhere.isEmpty() ? QString() : QStringLiteral(" OR ")) +
-                    QStringLiteral("b.longitude BETWEEN ? AND ?");
-        params << lo << hi;
-    }
-
     Db &db = rq.ctx().db();
     const auto lock = db.lock();
     // First the places alone, from the index: a box holds a quarter more
@@ -215,50 +208,39 @@ void search(ApiRequest &rq, ApiReply &rp) {
     std::vector<FoundShop> found;
     QHash<qint64, size_t> byBook;
     QJsonArray near;
-    db.each("SELECT b.id, b.latitude, b.longitude FROM issues_to_track b "
-            "WHERE b.listed = 1 AND b.latitude BETWEEN ? AND ? AND (" +
-                lngWhere.toStdString() + ")",
-            params, [&](const DbCursor &c) {
-                FoundShop shop;
-                shop.lat = c.real(1);
-                shop.lng = c.real(2);
-                shop.km = places::distanceKm(lat, lng, shop.lat, shop.lng);
-                if (shop.km > km)
-                    return;
-                shop.bookId = c.integer(0);
-                near.append(shop.bookId);
-                byBook.insert(shop.bookId, found.size());
-                found.push_back(std::move(shop));
-            });
+    eachListedPlaceIn(db, box.latMin, box.latMax, box.lngRanges, [&](const DbCursor &c) {
+        FoundShop shop;
+        shop.lat = c.real(1);
+        shop.lng = c.real(2);
+        shop.km = distanceKm(lat, lng, shop.lat, shop.lng);
+        if (shop.km > km)
+            return;
+        shop.bookId = c.integer(0);
+        near.append(shop.bookId);
+        byBook.insert(shop.bookId, found.size());
+        found.push_back(std::move(shop));
+    });
     const QString nearIds = QString::fromUtf8(QJsonDocument(near).toJson(QJsonDocument::Compact));
 
     // The products are counted on an index of the live ones alone, not by
     // reading each product's row.
     std::vector<char> live(found.size(), 0);
     if (!found.empty())
-        // A live listing has a published price list, so every shop read here has its token.
-        db.each("SELECT b.id, " + shopNameSql("b") +
-                    ", b.listing_blurb, b.location, b.delivers, b.delivery_area, b.currency, b.theme_color, " +
-                    products::catalogueTokenSql("b.id") + ", " + products::onSaleCountSql("b.id") +
-                    ", instr(k.words, ?) > 0 FROM issues_to_track b "
-                    "LEFT JOIN shop_search_keys k ON k.issue_to_track_id = b.id "
-                    "WHERE b.id IN (SELECT value FROM json_each(?)) AND " +
-                    listingLiveSql(),
-                {words, nearIds}, [&](const DbCursor &c) {
-                    const size_t at = byBook.value(c.integer(0));
-                    FoundShop &shop = found[at];
-                    live[at] = 1;
-                    shop.name = c.text(1);
-                    shop.blurb = textOrNull(c, 2);
-                    shop.area = textOrNull(c, 3);
-                    shop.delivers = c.integer(4) != 0;
-                    shop.deliveryArea = textOrNull(c, 5);
-                    shop.currency = c.text(6);
-                    shop.theme = c.text(7);
-                    shop.token = c.text(8);
-                    shop.products = c.integer(9);
-                    shop.nameHit = words.isEmpty() || c.integer(10) != 0;
-                });
+        eachLiveShop(db, words, nearIds, [&](const DbCursor &c) {
+            const size_t at = byBook.value(c.integer(0));
+            FoundShop &shop = found[at];
+            live[at] = 1;
+            shop.name = c.text(1);
+            shop.blurb = textOrNull(c, 2);
+            shop.area = textOrNull(c, 3);
+            shop.delivers = c.integer(4) != 0;
+            shop.deliveryArea = textOrNull(c, 5);
+            shop.currency = c.text(6);
+            shop.theme = c.text(7);
+            shop.token = c.text(8);
+            shop.products = c.integer(9);
+            shop.nameHit = words.isEmpty() || c.integer(10) != 0;
+        });
 
     if (!words.isEmpty() && !found.empty()) {
         products::eachNameMatch(db, nearIds, words, [&](const products::NameMatch &m) {
@@ -348,11 +330,7 @@ void shopPage(ApiRequest &rq, ApiReply &rp) {
     const qint64 bookId = products::bookOfCatalogueToken(db, token);
     if (bookId == 0)
         shopNotFound(rq);
-    const auto book = db.queryOne("SELECT " + shopNameSql("b") +
-                                      " AS shop_name, b.currency, b.delivers, b.delivery_area, b.delivery_note, "
-                                      "b.listing_blurb, b.location FROM issues_to_track b WHERE b.id = ? AND " +
-                                      listingLiveSql(),
-                                  {bookId});
+    const auto book = liveShopRow(db, bookId);
     if (!book)
         shopNotFound(rq);
     rp.json(QJsonObject{

@@ -4,6 +4,7 @@
 // stores the routes use; the books' listing settings are set as the demo
 // account's own books are.
 
+#include "accounts/account_store.h"
 #include "accounts/accounts.h"
 #include "core/api_router.h"
 #include "core/db.h"
@@ -159,9 +160,14 @@ std::vector<DemoShop> demoShops() {
 void listShop(Db &db, qint64 bookId, const char *location, double lat, double lng, const char *blurb, bool delivers,
               const char *deliveryArea, const char *deliveryNote) {
     auto orNull = [](const char *text) { return *text ? QVariant(QString::fromUtf8(text)) : QVariant(); };
-    db.exec("UPDATE issues_to_track SET location = COALESCE(location, ?), latitude = ?, longitude = ?, listed = 1, "
-            "listing_blurb = ?, delivers = ?, delivery_area = ?, delivery_note = ? WHERE id = ?",
-            {orNull(location), lat, lng, orNull(blurb), delivers, orNull(deliveryArea), orNull(deliveryNote), bookId});
+    listDemoShop(db, bookId,
+                 {.location = orNull(location),
+                  .latitude = lat,
+                  .longitude = lng,
+                  .blurb = orNull(blurb),
+                  .delivers = delivers,
+                  .deliveryArea = orNull(deliveryArea),
+                  .deliveryNote = orNull(deliveryNote)});
 }
 
 void seedShop(ServerContext &ctx, const DemoShop &shop) {
@@ -176,10 +182,10 @@ void seedShop(ServerContext &ctx, const DemoShop &shop) {
     book.kind = QStringLiteral("company");
     book.themeColor = QString::fromLatin1(shop.themeColor);
     Db &db = ctx.db();
-    if (db.scalar("SELECT COUNT(*) FROM users WHERE email = ?", {user.email}) > 0)
+    if (accounts::hasAccount(db, user.email))
         return;
     const qint64 userId = createUser(ctx, user, book);
-    const qint64 bookId = db.scalar("SELECT issue_to_track_id FROM memberships WHERE user_id = ?", {userId});
+    const qint64 bookId = firstBookOf(db, userId);
     listShop(db, bookId, shop.location, shop.lat, shop.lng, shop.blurb, shop.delivers, shop.deliveryArea,
              shop.deliveryNote);
     for (const DemoShopProduct &p : shop.products) {

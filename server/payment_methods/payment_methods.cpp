@@ -2,9 +2,11 @@
 
 #include "payment_methods/payment_methods.h"
 
-#include "accounts/demo_account.h"
+#include "payment_methods/payment_method_store.h"
+
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/demo_businesses.h"
 #include "core/file_store.h"
 #include "core/qr_code.h"
 
@@ -14,42 +16,9 @@ namespace standin::payment_methods {
 
 namespace {
 
-const char *const kPaymentMethodsSchema = R"(
-CREATE TABLE IF NOT EXISTS payment_methods (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    kind TEXT NOT NULL,
-    label TEXT NOT NULL,
-    bank_name TEXT,
-    account_number TEXT,
-    cci TEXT,
-    holder TEXT,
-    phone TEXT,
-    image_file_id INTEGER REFERENCES files(id) ON DELETE SET NULL,
-    position INTEGER NOT NULL,
-    created_at TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS payment_methods_book ON payment_methods (issue_to_track_id, position);
-)";
-
 constexpr int kMaxText = 120;
 
-QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
-
 QJsonValue jsonText(const QString &text) { return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
-
-PaymentMethodRow rowOf(const DbRow &r) {
-    PaymentMethodRow m;
-    m.id = r.integer("id");
-    m.fields = {r.text("kind"), r.text("label"),  r.text("bank_name"), r.text("account_number"),
-                r.text("cci"),  r.text("holder"), r.text("phone")};
-    m.imageFileId = r.integer("image_file_id");
-    m.position = r.integer("position");
-    return m;
-}
-
-const char *const kColumns = "SELECT id, kind, label, bank_name, account_number, cci, holder, phone, image_file_id, position "
-                             "FROM payment_methods ";
 
 QJsonObject methodJson(const PaymentMethodRow &m) {
     return QJsonObject{
@@ -68,10 +37,10 @@ QJsonObject methodJson(const PaymentMethodRow &m) {
 }
 
 PaymentMethodRow findMethod(Db &db, qint64 bookId, qint64 id) {
-    const auto row = db.queryOne(std::string(kColumns) + "WHERE id = ? AND issue_to_track_id = ?", {id, bookId});
+    auto row = methodRow(db, bookId, id);
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
-    return rowOf(*row);
+    return *std::move(row);
 }
 
 QString textField(const JsonBody &body, const char *key) {
@@ -116,10 +85,7 @@ void updateRoute(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 id = rq.idParam(1);
     const PaymentMethodInput in = methodInput(rq);
-    if (db.exec("UPDATE payment_methods SET kind = ?, label = ?, bank_name = ?, account_number = ?, cci = ?, holder = ?, "
-                "phone = ? WHERE id = ? AND issue_to_track_id = ?",
-                {in.kind, in.label, textOrNull(in.bankName), textOrNull(in.accountNumber), textOrNull(in.cci),
-                 textOrNull(in.holder), textOrNull(in.phone), id, rq.bookId()}) == 0)
+    if (!updateMethodRow(db, rq.bookId(), id, in))
         throw ApiError(404, QStringLiteral("not_found"));
     rp.json(methodJson(findMethod(db, rq.bookId(), id)));
 }
@@ -128,7 +94,7 @@ void deleteRoute(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     ctx.db().transaction([&] {
         const PaymentMethodRow m = findMethod(ctx.db(), rq.bookId(), rq.idParam(1));
-        ctx.db().exec("DELETE FROM payment_methods WHERE id = ?", {m.id});
+        deleteMethodRow(ctx.db(), m.id);
         if (m.imageFileId > 0)
             ctx.files().remove(m.imageFileId);
     });
@@ -196,35 +162,16 @@ void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
 
 } // namespace
 
-AreaSchema schema() { return {.tables = kPaymentMethodsSchema, .keptIds = {"payment_methods"}}; }
-
-std::vector<PaymentMethodRow> methodsOf(Db &db, qint64 bookId) {
-    std::vector<PaymentMethodRow> out;
-    for (const DbRow &r : db.query(std::string(kColumns) + "WHERE issue_to_track_id = ? ORDER BY position, id", {bookId}))
-        out.push_back(rowOf(r));
-    return out;
-}
-
 qint64 createMethod(ServerContext &ctx, qint64 bookId, const PaymentMethodInput &in) {
     Db &db = ctx.db();
-    return db.transaction([&] {
-        const qint64 position = db.scalar("SELECT MAX(position) FROM payment_methods WHERE issue_to_track_id = ?",
-                                          {bookId}, 0) +
-                                1;
-        return db.insert(
-            "INSERT INTO payment_methods (issue_to_track_id, kind, label, bank_name, account_number, cci, holder, "
-            "phone, position, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {bookId, in.kind, in.label, textOrNull(in.bankName), textOrNull(in.accountNumber), textOrNull(in.cci),
-             textOrNull(in.holder), textOrNull(in.phone), position, ctx.nowText()});
-    });
+    return db.transaction([&] { return insertMethodRow(db, bookId, in, ctx.nowText()); });
 }
 
 void setMethodPicture(ServerContext &ctx, qint64 bookId, qint64 methodId, qint64 fileId) {
     Db &db = ctx.db();
     db.transaction([&] {
         const PaymentMethodRow m = findMethod(db, bookId, methodId);
-        db.exec("UPDATE payment_methods SET image_file_id = ? WHERE id = ?",
-                {fileId > 0 ? QVariant(fileId) : QVariant(), methodId});
+        setPictureColumn(db, methodId, fileId);
         if (m.imageFileId > 0 && m.imageFileId != fileId)
             ctx.files().remove(m.imageFileId);
     });

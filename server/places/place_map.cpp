@@ -5,6 +5,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/drawing.h"
+#include "places/place_store.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -90,7 +91,7 @@ private:
         font.setPixelSize(std::max(10, m_image.width() / 60));
         if (withText)
             p.setFont(font);
-        for (const DbRow &row : db.query("SELECT main, lat, lng FROM places")) {
+        for (const DbRow &row : places::allPlaces(db)) {
             const QPointF point = at(row.real("lat"), row.real("lng"));
             if (!QRectF(m_image.rect()).contains(point))
                 continue;

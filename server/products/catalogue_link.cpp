@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/security.h"
 #include "core/server_context.h"
+#include "products/product_store.h"
 
 #include <QRegularExpression>
 
@@ -18,12 +19,11 @@ bool isCatalogueToken(const QString &text) {
 QString publishCatalogue(ServerContext &ctx, qint64 bookId) {
     Db &db = ctx.db();
     return db.transaction([&] {
-        if (const auto row = db.queryOne("SELECT token FROM catalog_links WHERE issue_to_track_id = ?", {bookId}))
-            return row->text("token");
+        if (const std::optional<QString> token = catalogueTokenOf(db, bookId))
+            return *token;
         // Made once per book: the link stays the same each time it is shared.
         const QString token = security::newToken();
-        db.exec("INSERT INTO catalog_links (issue_to_track_id, token, created_at) VALUES (?, ?, ?)",
-                {bookId, token, ctx.nowText()});
+        insertCatalogueLink(db, bookId, token, ctx.nowText());
         return token;
     });
 }
@@ -31,7 +31,7 @@ QString publishCatalogue(ServerContext &ctx, qint64 bookId) {
 qint64 bookOfCatalogueToken(Db &db, const QString &token) {
     if (!isCatalogueToken(token))
         return 0;
-    return db.scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?", {token});
+    return bookWithCatalogueToken(db, token);
 }
 
 std::string catalogueTokenSql(const std::string &bookIdExpr) {

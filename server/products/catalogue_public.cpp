@@ -4,6 +4,7 @@
 // never a cost price or a stock count.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/drawing.h"
 #include "core/file_store.h"
@@ -11,9 +12,9 @@
 #include "core/pdf_painter.h"
 #include "core/qr_code.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
+#include "products/product_store.h"
 
 #include <QImageReader>
 
@@ -45,7 +46,7 @@ struct Method {
 };
 
 struct Catalogue {
-    ledger::BookFacts book;
+    BookFacts book;
     bool english = false;
     std::vector<Item> items;
     std::vector<Method> methods;
@@ -54,7 +55,7 @@ struct Catalogue {
 QString t(const Catalogue &c, const char *es, const char *en) { return Voice{c.english}(es, en); }
 
 // "?lang=" picks the language; without it, a US book's page is in English.
-bool englishFor(const ApiRequest &rq, const ledger::BookFacts &book) {
+bool englishFor(const ApiRequest &rq, const BookFacts &book) {
     const QString lang = rq.query("lang").trimmed().toLower();
     if (lang == QLatin1String("en"))
         return true;
@@ -71,14 +72,10 @@ QString pathOf(ServerContext &ctx, qint64 fileId) {
 Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
     Db &db = ctx.db();
     Catalogue c;
-    c.book = ledger::bookFacts(db, bookId);
+    c.book = bookFacts(db, bookId);
     c.english = english;
     const auto lock = db.lock();
-    for (const DbRow &r :
-         db.query("SELECT id, name, description, sale_cents, pack_size, pack_cents, pack_label, image_file_id "
-                  "FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL AND active = 1 "
-                  "ORDER BY name COLLATE NOCASE, id",
-                  {bookId})) {
+    for (const DbRow &r : priceListRows(db, bookId)) {
         Item item;
         item.id = r.integer("id");
         item.name = r.text("name");
@@ -96,10 +93,7 @@ Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
         item.packLabel = r.text("pack_label");
         item.pictureFileId = r.integer("image_file_id");
         item.picturePath = pathOf(ctx, item.pictureFileId);
-        for (const DbRow &v :
-             db.query("SELECT colour, size, own_cents FROM product_variants WHERE product_id = ? AND active = 1 "
-                      "ORDER BY position, id",
-                      {item.id})) {
+        for (const DbRow &v : activeVariantRows(db, item.id)) {
             QStringList parts;
             for (const char *column : {"colour", "size"})
                 if (!v.text(column).trimmed().isEmpty())
@@ -322,7 +316,7 @@ qint64 bookOfToken(const ApiRequest &rq) {
 }
 
 void sendPdf(ApiRequest &rq, ApiReply &rp, qint64 bookId) {
-    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, ledger::bookFacts(rq.ctx().db(), bookId)));
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, bookFacts(rq.ctx().db(), bookId)));
     rp.header("Content-Disposition", "inline; filename=\"catalog.pdf\"");
     rp.bytes(cataloguePdf(c), "application/pdf");
 }
@@ -340,7 +334,7 @@ void memberQr(ApiRequest &rq, ApiReply &rp) { rp.bytes(qrPng(listUrl(rq.ctx(), r
 
 void publicPage(ApiRequest &rq, ApiReply &rp) {
     const qint64 bookId = bookOfToken(rq);
-    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, ledger::bookFacts(rq.ctx().db(), bookId)));
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, bookFacts(rq.ctx().db(), bookId)));
     // Only our own pictures and inline style; the token in the address goes nowhere else.
     rp.header("Content-Security-Policy", "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
     rp.header("Referrer-Policy", "no-referrer");
@@ -358,9 +352,7 @@ void publicQr(ApiRequest &rq, ApiReply &rp) {
 // for what the page shows.
 void publicProductPicture(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar("SELECT image_file_id FROM products WHERE id = ? AND issue_to_track_id = ? "
-                                          "AND deleted_at IS NULL AND active = 1",
-                                          {rq.idParam(2), bookOfToken(rq)});
+    const qint64 fileId = onSalePictureFileOf(ctx.db(), bookOfToken(rq), rq.idParam(2));
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));

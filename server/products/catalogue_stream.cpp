@@ -2,10 +2,11 @@
 // streamed one JSON line per article, then a "done" line with the notes.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_store.h"
 #include "products/catalogue_trades.h"
+#include "products/product_store.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -116,14 +117,13 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
     const Choice choice = chooseTrade(businessType);
     const bool en = choice.english;
     auto t = [en](const char *es, const char *english) { return QString::fromUtf8(en ? english : es); };
-    const QString currency = ledger::bookFacts(ctx.db(), rq.bookId()).currency.toUpper();
+    const QString currency = bookFacts(ctx.db(), rq.bookId()).currency.toUpper();
     const bool pen = currency == QLatin1String("PEN");
     const bool usd = currency == QLatin1String("USD");
 
     QSet<QString> have;
-    for (const DbRow &r :
-         ctx.db().query("SELECT name FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL", {rq.bookId()}))
-        have.insert(nameKey(r.text("name")));
+    for (const QString &name : liveProductNames(ctx.db(), rq.bookId()))
+        have.insert(nameKey(name));
     const QStringList stems = droppedStems(brief);
 
     std::vector<QJsonObject> items;

@@ -492,4 +492,82 @@ DemoShelf demoShelf(Db &db, qint64 bookId) {
     return shelf;
 }
 
+bool markProductDeleted(Db &db, qint64 bookId, qint64 productId, const QString &now) {
+    return db.exec("UPDATE products SET deleted_at = ? WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
+                   {now, productId, bookId}) > 0;
+}
+
+bool hasVariants(Db &db, qint64 productId) {
+    return db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ?", {productId}) > 0;
+}
+
+qint64 pictureFileOf(Db &db, qint64 bookId, qint64 productId) {
+    return db.scalar("SELECT image_file_id FROM products WHERE id = ? AND issue_to_track_id = ?", {productId, bookId});
+}
+
+qint64 onSalePictureFileOf(Db &db, qint64 bookId, qint64 productId) {
+    return db.scalar("SELECT image_file_id FROM products WHERE id = ? AND issue_to_track_id = ? "
+                     "AND deleted_at IS NULL AND active = 1",
+                     {productId, bookId});
+}
+
+std::optional<BarcodeHit> productWithBarcode(Db &db, qint64 bookId, const QString &code) {
+    const qint64 productId = db.scalar(
+        "SELECT id FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL AND barcode = ? "
+        "ORDER BY active DESC, id LIMIT 1",
+        {bookId, code});
+    if (productId != 0)
+        return BarcodeHit{productId, 0};
+    const auto row = db.queryOne("SELECT v.product_id, v.id FROM product_variants v JOIN products p ON p.id = v.product_id "
+                                 "WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL AND v.barcode = ? "
+                                 "ORDER BY p.active DESC, v.active DESC, p.id, v.position LIMIT 1",
+                                 {bookId, code});
+    if (!row)
+        return std::nullopt;
+    return BarcodeHit{row->integer("product_id"), row->integer("id")};
+}
+
+QStringList outOfStockNames(Db &db, qint64 bookId) {
+    QStringList names;
+    for (const DbRow &r : db.query("SELECT name FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL "
+                                   "AND active = 1 AND stock_qty <= 0 ORDER BY name COLLATE NOCASE, id",
+                                   {bookId}))
+        names << r.text("name");
+    return names;
+}
+
+QStringList liveProductNames(Db &db, qint64 bookId) {
+    QStringList names;
+    for (const DbRow &r :
+         db.query("SELECT name FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL", {bookId}))
+        names << r.text("name");
+    return names;
+}
+
+std::vector<DbRow> priceListRows(Db &db, qint64 bookId) {
+    return db.query("SELECT id, name, description, sale_cents, pack_size, pack_cents, pack_label, image_file_id "
+                    "FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL AND active = 1 "
+                    "ORDER BY name COLLATE NOCASE, id",
+                    {bookId});
+}
+
+std::vector<DbRow> activeVariantRows(Db &db, qint64 productId) {
+    return db.query("SELECT colour, size, own_cents FROM product_variants WHERE product_id = ? AND active = 1 "
+                    "ORDER BY position, id",
+                    {productId});
+}
+
+std::optional<QString> catalogueTokenOf(Db &db, qint64 bookId) {
+    const auto row = db.queryOne("SELECT token FROM catalog_links WHERE issue_to_track_id = ?", {bookId});
+    return row ? std::optional(row->text("token")) : std::nullopt;
+}
+
+void insertCatalogueLink(Db &db, qint64 bookId, const QString &token, const QString &now) {
+    db.exec("INSERT INTO catalog_links (issue_to_track_id, token, created_at) VALUES (?, ?, ?)", {bookId, token, now});
+}
+
+qint64 bookWithCatalogueToken(Db &db, const QString &token) {
+    return db.scalar("SELECT issue_to_track_id FROM catalog_links WHERE token = ?", {token});
+}
+
 } // namespace standin::products

@@ -13,15 +13,18 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace standin {
 
 class Db;
+class DbRow;
 struct AreaSchema;
 class JsonText;
 class ServerContext;
@@ -171,6 +174,39 @@ void writeProducts(JsonText &out, Db &db, qint64 bookId, const QString &where, c
                    std::optional<qint64> limit = std::nullopt);
 // One product as an object; false (nothing written) when it is not the book's.
 bool writeProduct(JsonText &out, Db &db, qint64 bookId, qint64 productId);
+
+// ---- the rows the products area's routes read and write
+
+// Marks a live product of the book deleted (past sales still name it); false
+// when it was none.
+bool markProductDeleted(Db &db, qint64 bookId, qint64 productId, const QString &now);
+bool hasVariants(Db &db, qint64 productId);
+// The picture of a product of the book, deleted or not; 0 when none.
+qint64 pictureFileOf(Db &db, qint64 bookId, qint64 productId);
+// The same for a product on sale (the public pages' pictures).
+qint64 onSalePictureFileOf(Db &db, qint64 bookId, qint64 productId);
+// The live product of the book with that barcode, else the one whose
+// combination has it (with that combination's id), active ones first.
+struct BarcodeHit {
+    qint64 productId = 0;
+    qint64 variantId = 0; // 0: the product's own code
+};
+std::optional<BarcodeHit> productWithBarcode(Db &db, qint64 bookId, const QString &code);
+// The names of the book's active products out of stock, by name (case aside).
+QStringList outOfStockNames(Db &db, qint64 bookId);
+// The names of the book's live products, active or not.
+QStringList liveProductNames(Db &db, qint64 bookId);
+// id, name, description, sale_cents, pack_size, pack_cents, pack_label and
+// image_file_id of the products the public price list shows, by name.
+std::vector<DbRow> priceListRows(Db &db, qint64 bookId);
+// colour, size and own_cents of the product's active combinations, in order.
+std::vector<DbRow> activeVariantRows(Db &db, qint64 productId);
+
+// The token the book's price list is published under, once it was.
+std::optional<QString> catalogueTokenOf(Db &db, qint64 bookId);
+void insertCatalogueLink(Db &db, qint64 bookId, const QString &token, const QString &now);
+// The book whose price list the token publishes; 0 when none.
+qint64 bookWithCatalogueToken(Db &db, const QString &token);
 
 // "/api/products/<id>/image?v=<file>": the version changes with the picture,
 // since the app's picture cache keys pictures by address.

@@ -3,10 +3,10 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/file_store.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
-#include "ledger/ledger_store.h"
 #include "products/barcode_table.h"
 #include "products/product_store.h"
 
@@ -133,9 +133,7 @@ void updateProductRoute(ApiRequest &rq, ApiReply &rp) {
 
 // Past sales name the product by its id: the row stays, marked deleted.
 void deleteProductRoute(ApiRequest &rq, ApiReply &rp) {
-    if (rq.ctx().db().exec(
-            "UPDATE products SET deleted_at = ? WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
-            {rq.ctx().nowText(), rq.idParam(1), rq.bookId()}) == 0)
+    if (!markProductDeleted(rq.ctx().db(), rq.bookId(), rq.idParam(1), rq.ctx().nowText()))
         throw ApiError(404, QStringLiteral("not_found"));
     rp.noContent();
 }
@@ -150,7 +148,7 @@ void stepStock(ApiRequest &rq, ApiReply &rp) {
     // A step sent again after its answer was lost moves the stock once.
     (void)recordOnce(rq, "stock-step", [&] {
         requireProduct(db, rq.bookId(), id);
-        if (db.scalar("SELECT COUNT(*) FROM product_variants WHERE product_id = ?", {id}) > 0)
+        if (hasVariants(db, id))
             throw ApiError(409, QStringLiteral("stock_by_variant"),
                            rq.tr("Este producto cuenta su stock por color y talla: cámbialo ahí.",
                                  "This product counts its stock by colour and size: change it there."));
@@ -230,8 +228,7 @@ void removePicture(ApiRequest &rq, ApiReply &rp) {
 // Deleted products keep serving theirs: past sales may still show it.
 void picture(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const qint64 fileId = ctx.db().scalar("SELECT image_file_id FROM products WHERE id = ? AND issue_to_track_id = ?",
-                                          {rq.idParam(1), rq.bookId()});
+    const qint64 fileId = pictureFileOf(ctx.db(), rq.bookId(), rq.idParam(1));
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
@@ -277,21 +274,11 @@ void findByBarcode(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const QString code = codeParam(rq);
     const auto lock = db.lock();
-    qint64 productId = db.scalar("SELECT id FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL AND barcode = ? "
-                                 "ORDER BY active DESC, id LIMIT 1",
-                                 {rq.bookId(), code});
-    qint64 variantId = 0;
-    if (productId == 0) {
-        const auto row = db.queryOne(
-            "SELECT v.product_id, v.id FROM product_variants v JOIN products p ON p.id = v.product_id "
-            "WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL AND v.barcode = ? "
-            "ORDER BY p.active DESC, v.active DESC, p.id, v.position LIMIT 1",
-            {rq.bookId(), code});
-        if (!row)
-            throw ApiError(404, QStringLiteral("not_found"));
-        productId = row->integer("product_id");
-        variantId = row->integer("id");
-    }
+    const std::optional<BarcodeHit> hit = productWithBarcode(db, rq.bookId(), code);
+    if (!hit)
+        throw ApiError(404, QStringLiteral("not_found"));
+    const qint64 productId = hit->productId;
+    const qint64 variantId = hit->variantId;
     JsonText out(1024);
     out.beginObject();
     out.key("product");
@@ -328,13 +315,11 @@ void barcodePictureRoute(ApiRequest &rq, ApiReply &rp) {
     rp.bytes(png, "image/png");
 }
 
-std::optional<ledger::AlertCount> stockOut(Db &db, qint64 bookId, bool) {
-    ledger::AlertCount counted;
-    for (const DbRow &r : db.query("SELECT name FROM products WHERE issue_to_track_id = ? AND deleted_at IS NULL "
-                                   "AND active = 1 AND stock_qty <= 0 ORDER BY name COLLATE NOCASE, id",
-                                   {bookId})) {
+std::optional<hooks::AlertCount> stockOut(Db &db, qint64 bookId, bool) {
+    hooks::AlertCount counted;
+    for (const QString &name : outOfStockNames(db, bookId)) {
         if (counted.names.size() < 10)
-            counted.names << r.text("name");
+            counted.names << name;
         ++counted.count;
     }
     return counted;
@@ -415,7 +400,7 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
 
 TARVIK_SERVER_AREA(products) {
     area.schema(schema());
-    ledger::setAlertSource(QStringLiteral("stock_out"), stockOut);
+    hooks::setAlertSource(QStringLiteral("stock_out"), stockOut);
 
     ApiRouter &r = area.routes();
     r.get("/api/products", Access::Member, listProducts);

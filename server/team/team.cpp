@@ -7,14 +7,15 @@
 // made that has never been used, so a typo in the address can be mended; its
 // owner proves the address by the e-mailed code when claiming it.
 
+#include "accounts/account_store.h"
 #include "accounts/accounts.h"
-#include "audit/audit_trail.h"
 #include "core/api_router.h"
+#include "core/audit_record.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/json_text.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
-#include "ledger/ledger_store.h"
 #include "team/team_store.h"
 
 #include <QJsonArray>
@@ -98,7 +99,7 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                 if (!mayCorrect)
                     refuseCredentials(rq);
                 requireFreeEmail(rq, email, id);
-                setUserField(db, id, UserField::Email, email);
+                accounts::setUserField(db, id, accounts::UserField::Email, email);
             }
         }
         if (body.contains(QStringLiteral("password"))) {
@@ -106,13 +107,15 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                 refuseCredentials(rq);
             const QString password = body.text(QStringLiteral("password"));
             checkPassword(rq, password);
-            setUserField(db, id, UserField::PasswordHash,
-                         security::hashPassword(password, ctx.options().passwordIterations));
+            accounts::setUserField(db, id, accounts::UserField::PasswordHash,
+                                   security::hashPassword(password, ctx.options().passwordIterations));
         }
         if (body.contains(QStringLiteral("firstName")))
-            setUserField(db, id, UserField::FirstName, trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength));
+            accounts::setUserField(db, id, accounts::UserField::FirstName,
+                                   trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength));
         if (body.contains(QStringLiteral("lastName")))
-            setUserField(db, id, UserField::LastName, trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength));
+            accounts::setUserField(db, id, accounts::UserField::LastName,
+                                   trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength));
         // The names of what changed, never a value: a new password is only "password".
         QJsonArray fields;
         for (const char *key : {"email", "password", "firstName", "lastName"})
@@ -201,7 +204,7 @@ QString nameOf(const DbRow &user) {
 void sendInvitation(const ApiRequest &rq, const QString &email) {
     ServerContext &ctx = rq.ctx();
     const auto inviter = userNamesRow(ctx.db(), rq.userId());
-    const QString bookName = ledger::bookFacts(ctx.db(), rq.bookId()).name;
+    const QString bookName = bookFacts(ctx.db(), rq.bookId()).name;
     const QString by = inviter ? nameOf(*inviter) : QString();
     const QString subject = rq.tr("%1 te agregó a %2 en Tarvik", "%1 added you to %2 on Tarvik").arg(by, bookName);
     const QString text =

@@ -43,14 +43,6 @@ qint64 adminCountOf(Db &db, qint64 bookId) {
     return db.scalar("SELECT COUNT(*) FROM memberships WHERE issue_to_track_id = ? AND is_admin = 1", {bookId});
 }
 
-void setUserField(Db &db, qint64 userId, UserField field, const QVariant &value) {
-    const char *column = field == UserField::Email          ? "email"
-                         : field == UserField::PasswordHash ? "password_hash"
-                         : field == UserField::FirstName    ? "first_name"
-                                                            : "last_name";
-    db.exec(std::string("UPDATE users SET ") + column + " = ? WHERE id = ?", {value, userId});
-}
-
 void handOverRecords(Db &db, qint64 bookId, qint64 fromUserId, qint64 toUserId) {
     for (const QString &table : db.tablesWith({QStringLiteral("issue_to_track_id"), QStringLiteral("created_by")}))
         db.exec("UPDATE \"" + table.toStdString() + "\" SET created_by = ? WHERE issue_to_track_id = ? AND created_by = ?",

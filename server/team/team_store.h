@@ -25,10 +25,6 @@ std::optional<DbRow> memberRow(Db &db, qint64 bookId, qint64 userId);
 bool onlyInBooksAdministeredBy(Db &db, qint64 userId, qint64 adminId);
 qint64 adminCountOf(Db &db, qint64 bookId);
 
-// The account's columns a team route may write.
-enum class UserField { Email, PasswordHash, FirstName, LastName };
-void setUserField(Db &db, qint64 userId, UserField field, const QVariant &value);
-
 // Whatever the user recorded in the book passes to the other user; other
 // books are not touched.
 void handOverRecords(Db &db, qint64 bookId, qint64 fromUserId, qint64 toUserId);

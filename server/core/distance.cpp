@@ -1,9 +1,9 @@
-#include "places/distance.h"
+#include "core/distance.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace standin::places {
+namespace standin {
 
 double distanceKm(double lat1, double lng1, double lat2, double lng2) {
     constexpr double kEarthKm = 6371.0;
@@ -16,4 +16,4 @@ double distanceKm(double lat1, double lng1, double lat2, double lng2) {
     return 2 * kEarthKm * std::asin(std::sqrt(std::min(1.0, a)));
 }
 
-} // namespace standin::places
+} // namespace standin
