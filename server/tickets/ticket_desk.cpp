@@ -66,7 +66,8 @@ std::vector<DeskTicket> deskTickets(Db &db, const Voice &say, qint64 eventId, co
     return out;
 }
 
-// Kept while nothing it reads is written.
+// Kept while nothing it reads is written. By purchase, as the app lists
+// them: its first records make the list's first rows while the rest travels.
 void listTickets(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 eventId = rq.idParam(1);
@@ -76,7 +77,7 @@ void listTickets(ApiRequest &rq, ApiReply &rp) {
         JsonText out;
         out.beginObject();
         out.key("items").beginArray();
-        for (const QJsonObject &t : ticketsWhere(db, "t.event_id = ?", {eventId}))
+        for (const QJsonObject &t : ticketsWhere(db, "t.event_id = ?", {eventId}, TicketOrder::ByPurchase))
             out.value(t);
         out.endArray();
         out.endObject();

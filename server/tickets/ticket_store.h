@@ -141,9 +141,14 @@ qint64 saveProduct(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint
 // new tickets' ids.
 std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId, qint64 productId);
 
+// How ticketsWhere() orders the tickets: by number, or by purchase (a
+// product's tickets of one sale, or a ticket without one, side by side),
+// each product's newest purchase first and its tickets highest number first.
+enum class TicketOrder { ByNumber, ByPurchase };
 // The ticket records that pass `where` (SQL on the tickets as "t", its
-// values bound), by number, read in two queries however many there are.
-std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params);
+// values bound), in that order, read in two queries however many there are.
+std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params,
+                                      TicketOrder order = TicketOrder::ByNumber);
 // 404 "not_found" when there is no such ticket.
 QJsonObject ticketJson(Db &db, qint64 ticketId);
 // {"tickets": [...]}, in the order of the ids given.
