@@ -1,6 +1,6 @@
 // The tickets of a large raffle: 2,000 numbers, 1,200 of them sold in 500
 // purchases. Timed: the ticket list from its answer (already read) to its
-// first rows on screen, the whole open beside it, one keystroke of search
+// first rows on screen, the open to its first rows beside it, one keystroke of search
 // re-working the list, the number board's first full paint once its answer
 // is in, and the app's resident memory with the board open. The stand-in
 // server runs in a process of its own and each size is measured in a fresh
@@ -170,13 +170,13 @@ int measure(const QStringList &args) {
 
     // The first open of the session comes first: the list call alone and the
     // board after it would find its answer read.
+    // To its first rows on screen, then the whole list read.
     const auto openList = [&](QElapsedTimer &clock) {
         clock.start();
-        auto *list = new TicketListScreen(api, event, prize);
-        window.navigator()->push(list);
-        waitLoaded(list);
+        TicketListScreen *list = nullptr;
+        const double open = bench::openTimed(
+            window, [&] { return new TicketListScreen(api, event, prize); }, list, &TicketListScreen::rowsShown);
         showNow(list);
-        const double open = msSince(clock);
         if (list->tickets().size() != count || rowsOnView(list) < 1) {
             std::fprintf(stderr, "%lld tickets listed, %d rows on view\n", qsizetype(list->tickets().size()), rowsOnView(list));
             return std::pair<TicketListScreen *, double>(nullptr, open);

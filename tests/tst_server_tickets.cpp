@@ -7,6 +7,8 @@
 #include "models/tickets.h"
 #include "platform/barcode_reader.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QMap>
 
@@ -94,7 +96,15 @@ struct Book {
     Answer sell(qint64 event, const QJsonObject &body) const {
         return call("POST", eventPath(event, "/tickets"), body);
     }
-    QList<Ticket> tickets(qint64 event) const { return readList<Ticket>(call("GET", eventPath(event, "/tickets")).body, "items"); }
+    // The event's tickets as the list sends them (by purchase), and by number.
+    QList<Ticket> listed(qint64 event) const {
+        return readList<Ticket>(call("GET", eventPath(event, "/tickets")).body, "items");
+    }
+    QList<Ticket> tickets(qint64 event) const {
+        QList<Ticket> all = listed(event);
+        std::sort(all.begin(), all.end(), [](const Ticket &x, const Ticket &y) { return x.number < y.number; });
+        return all;
+    }
     // Income entries the book's ledger holds, in cents.
     QList<qint64> incomes() const {
         QList<qint64> out;
@@ -950,15 +960,17 @@ void ServerTicketsTest::wordsFollowTheCaller() {
     QCOMPARE(mailed(), QStringLiteral("Dec 20, 2030 · 12:00 – 17:00"));
 }
 
-// Every ticket of the event comes by number with an explicit paid; numbers
-// marked sold are paid in full under one new sale with its income entry,
-// whatever the event's status; an unsold one only once.
+// Every ticket of the event comes with an explicit paid, by purchase, the
+// newest (highest number) first; numbers marked sold are paid in full under
+// one new sale with its income entry, whatever the event's status; an
+// unsold one only once.
 void ServerTicketsTest::listAndMarkSold() {
     ServerFixture f;
     const Book b(f);
     const qint64 id = b.raffle(6, "draft").id;
     const QJsonObject raw = b.call("GET", eventPath(id, "/tickets")).json.value("items").toArray().first().toObject();
     QVERIFY(raw.contains("paid"));
+    QCOMPARE(numbersOf(b.listed(id)), (QList<qint64>{6, 5, 4, 3, 2, 1}));
     QList<Ticket> all = b.tickets(id);
     QCOMPARE(numbersOf(all), (QList<qint64>{1, 2, 3, 4, 5, 6}));
     const QJsonObject mark{{"ticketIds", QJsonArray{all[4].id, all[1].id}}, {"name", "Luis"}, {"phone", ""}};
@@ -970,6 +982,7 @@ void ServerTicketsTest::listAndMarkSold() {
     QCOMPARE(tickets[0].paid, 5.0_money);
     QCOMPARE(tickets[0].holderName, std::optional<QString>("Luis"));
     QVERIFY(tickets[0].saleId && tickets[0].saleId == tickets[1].saleId);
+    QCOMPARE(numbersOf(b.listed(id)), (QList<qint64>{6, 5, 2, 4, 3, 1}));
     QCOMPARE(b.incomes(), QList<qint64>{1000});
     const Answer again = b.call("POST", eventPath(id, "/tickets/mark-sold"), mark);
     QCOMPARE(again.status, 409);

@@ -43,6 +43,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -159,9 +161,12 @@ class TicketDeskTest : public QObject {
                 return e;
         return {};
     }
+    // By number, whatever order the list sends them in.
     QList<Ticket> storedTickets(qint64 id) {
         const JsonDocument doc = JsonDocument::parse(call("GET", eventPath(id, "/tickets")).body);
-        return JsonReader(doc.root()).list<Ticket>("items");
+        QList<Ticket> all = JsonReader(doc.root()).list<Ticket>("items");
+        std::sort(all.begin(), all.end(), [](const Ticket &x, const Ticket &y) { return x.number < y.number; });
+        return all;
     }
     qint64 makeEvent(const QString &name, const QString &kind, const QString &status = QStringLiteral("active")) {
         return call("POST", "/api/ticket-events",
@@ -294,6 +299,53 @@ private slots:
         QCOMPARE(numbersIn(TicketPurchase::matching(mixed, {}, TicketSort::Newest)), (QList<qint64>{9, 5, 4, 2}));
         QCOMPARE(numbersIn(TicketPurchase::matching(mixed, {}, TicketSort::Oldest)), (QList<qint64>{2, 4, 5, 9}));
         QCOMPARE(numbersIn(TicketPurchase::matching(mixed, {}, TicketSort::Pending)), (QList<qint64>{4, 2, 9, 5}));
+    }
+
+    // The newest-first purchases are those of the sort and grouping whether
+    // the list comes in their order (worked out without sorting) or not; the
+    // first tickets of a long list give their whole purchases only when they
+    // come in that order.
+    void newestFirstFromTheListsOrder_data() {
+        QTest::addColumn<QList<Ticket>>("tickets");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<QList<QList<qint64>>>("first");
+        const QList<Ticket> byPurchase{ticket(100, "issued", 1), ticket(5, "issued", 1), ticket(50),
+                                       ticket(40, "issued", 2),  ticket(7, "issued", 2), ticket(3)};
+        QTest::newRow("by purchase") << byPurchase << QString() << true << QList<QList<qint64>>{{100, 5}, {50}, {40, 7}};
+        // Searched, the purchase of 100 keeps only 5, which comes after 50.
+        QTest::newRow("a search breaks the order")
+            << byPurchase << QStringLiteral("5") << false << QList<QList<qint64>>{};
+        QTest::newRow("by number") << QList<Ticket>{ticket(3), ticket(5, "issued", 1), ticket(7, "issued", 2),
+                                                    ticket(40, "issued", 2)}
+                                   << QString() << false << QList<QList<qint64>>{};
+        QTest::newRow("a purchase in two places")
+            << QList<Ticket>{ticket(9, "issued", 1), ticket(8), ticket(7, "issued", 1), ticket(6)} << QString() << false
+            << QList<QList<qint64>>{};
+    }
+    void newestFirstFromTheListsOrder() {
+        QFETCH(QList<Ticket>, tickets);
+        QFETCH(QString, query);
+        QFETCH(bool, inOrder);
+        QFETCH(QList<QList<qint64>>, first);
+        SearchTexts texts, sortedTexts;
+        QList<QList<qint64>> got, sorted;
+        for (const QList<qsizetype> &p : TicketPurchase::purchasesOf(tickets, texts, query, TicketSort::Newest))
+            got << numbersIn(TicketPurchase::at(tickets, p));
+        const QList<qsizetype> order = TicketPurchase::orderOf(tickets, sortedTexts, query, TicketSort::Newest);
+        for (const QList<qsizetype> &p : TicketPurchase::groupOf(tickets, order))
+            sorted << numbersIn(TicketPurchase::at(tickets, p));
+        QCOMPARE(got, sorted);
+        if (!query.isEmpty())
+            return;
+        const auto whole = TicketPurchase::firstPurchases(tickets, tickets.first().productId);
+        QCOMPARE(whole.has_value(), inOrder);
+        if (whole)
+            QCOMPARE(numbersIn(*whole), first);
+        // Another product's tickets are left out.
+        QVERIFY(TicketPurchase::firstPurchases(tickets, tickets.first().productId + 1)
+                    .value_or(QList<QList<Ticket>>{1})
+                    .isEmpty());
     }
 
     // A difference under a cent owes nothing; refunded, unsold and handed
@@ -544,6 +596,47 @@ private slots:
         QCOMPARE(four.first().holderName.value_or(QString()), QString());
         QCOMPARE(shown(list, "figureSold"), QStringLiteral("1"));
         QCOMPARE(numbersIn(list->purchases().first()), QList<qint64>{1});
+    }
+
+    // A long list shows the rows of the purchases its first tickets hold
+    // whole while the rest is read, without the figures of all of them:
+    // the rows the whole list then shows first.
+    void firstRowsBeforeTheWhole() {
+        const qint64 id = makeEvent(QStringLiteral("Rifa grande"), "rifa");
+        const qint64 prize = addPlate(id, QStringLiteral("Moto"), 300, QStringLiteral("5.00"));
+        QCOMPARE(call("POST", eventPath(id, "/tickets/print-sheet"), {{"productId", prize}}).status, 201);
+        const QList<Ticket> numbers = storedTickets(id);
+        for (const QList<int> &sale : QList<QList<int>>{{300, 3}, {299, 298, 1}, {150, 2}}) {
+            QJsonArray ids;
+            for (const int n : sale)
+                ids << numbers.at(n - 1).id;
+            QCOMPARE(call("POST", eventPath(id, "/tickets/mark-sold"), {{"ticketIds", ids}, {"name", "Ana"}}).status,
+                     200);
+        }
+        ApiService::setHeadFromForTests(1);
+        const auto restore = qScopeGuard([] { ApiService::setHeadFromForTests(ApiService::kHeadFrom); });
+        auto *list = new TicketListScreen(AppSession::api(), storedEvent(id), prize);
+        QSignalSpy loaded(list, &TicketListScreen::loaded);
+        QList<QList<qint64>> first;
+        bool readingRest = false, figures = true;
+        connect(list, &TicketListScreen::rowsShown, list, [&] {
+            if (!first.isEmpty())
+                return;
+            readingRest = list->isReadingRest() && list->isLoading();
+            first = numbersIn(list->shownPurchases());
+            const auto *summary = list->findChild<QWidget *>("ticketsSummary");
+            figures = summary && summary->isVisibleTo(list);
+        });
+        Host host(list);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 10000);
+        QVERIFY(readingRest);
+        QVERIFY(!figures);
+        QCOMPARE(first.size(), 10);
+        QCOMPARE(first.first(), (QList<qint64>{300, 3}));
+        QCOMPARE(first.at(1), (QList<qint64>{299, 298, 1}));
+        QVERIFY(!list->isReadingRest());
+        QCOMPARE(numbersIn(list->shownPurchases()).mid(0, first.size()), first);
+        QCOMPARE(list->purchases().size(), 300 - 4);
     }
 
     // An event with no tickets at all, then one whose tickets are all of

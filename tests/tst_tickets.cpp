@@ -897,9 +897,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 5000);
         settle();
         QVERIFY(window.navigator()->findChild<TicketSoldSheet *>());
-        QList<Cents> owed;
+        // By number, whatever order the list sends them in.
         const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(id)).body);
-        for (const Ticket &t : JsonReader(doc.root()).list<Ticket>("items"))
+        QList<Ticket> sold = JsonReader(doc.root()).list<Ticket>("items");
+        std::sort(sold.begin(), sold.end(), [](const Ticket &x, const Ticket &y) { return x.number < y.number; });
+        QList<Cents> owed;
+        for (const Ticket &t : sold)
             if (t.number > 3)
                 owed << t.owed();
         QCOMPARE(owed, (QList<Cents>{0_money, 7.5_money}));

@@ -54,7 +54,8 @@ std::vector<EventTicket> deskTickets(Db &db, const Voice &say, qint64 eventId, c
     return out;
 }
 
-// Kept while nothing it reads is written.
+// Kept while nothing it reads is written. By purchase, as the app lists
+// them: its first records make the list's first rows while the rest travels.
 void listTickets(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 eventId = rq.idParam(1);

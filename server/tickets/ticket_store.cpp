@@ -573,7 +573,20 @@ std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId
     });
 }
 
-std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params) {
+namespace {
+
+std::string ticketOrderClause(TicketOrder order) {
+    if (order == TicketOrder::ByNumber)
+        return " ORDER BY t.number";
+    // A purchase is the product's tickets of one sale, or one ticket without
+    // a sale; the app's list shows them so, newest (highest number) first.
+    return " ORDER BY t.product_id, MAX(t.number) OVER (PARTITION BY t.product_id, COALESCE(t.sale_id, -t.id)) DESC, "
+           "t.number DESC";
+}
+
+} // namespace
+
+std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params, TicketOrder order) {
     const auto lock = db.lock();
     // Extras first, by ticket, so the tickets are written in one pass.
     QHash<qint64, QJsonArray> extras;
@@ -593,7 +606,7 @@ std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QV
     db.each("SELECT t.id, t.event_id, t.number, t.code, t.status, t.price_cents, t.paid_cents, t.product_id, p.name, "
             "t.what, t.holder_name, t.holder_phone, t.seller_name, t.seller_pays_to, t.sale_id, t.sold_by, t.sold_at, "
             "t.redeemed_at FROM tickets t JOIN ticket_products p ON p.id = t.product_id WHERE " +
-                where + " ORDER BY t.number",
+                where + ticketOrderClause(order),
             params, [&](const DbCursor &c) {
                 const qint64 id = c.integer(0);
                 const QString code = c.text(3);
@@ -651,7 +664,7 @@ QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids) {
 }
 
 std::vector<QJsonObject> ticketsOfEvent(Db &db, qint64 eventId) {
-    return ticketsWhere(db, "t.event_id = ?", {eventId});
+    return ticketsWhere(db, "t.event_id = ?", {eventId}, TicketOrder::ByPurchase);
 }
 
 void deleteUnsoldProduct(Db &db, qint64 eventId, qint64 productId) {

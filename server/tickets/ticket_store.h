@@ -143,10 +143,15 @@ qint64 saveProduct(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint
 // new tickets' ids.
 std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId, qint64 productId);
 
+// How ticketsWhere() orders the tickets: by number, or by purchase (a
+// product's tickets of one sale, or a ticket without one, side by side),
+// each product's newest purchase first and its tickets highest number first.
+enum class TicketOrder { ByNumber, ByPurchase };
 // The ticket records that pass `where` (SQL on the tickets as "t", its
-// values bound), by number, read in two queries however many there are.
-std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params);
-// The event's ticket records, by number.
+// values bound), in that order, read in two queries however many there are.
+std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params,
+                                      TicketOrder order = TicketOrder::ByNumber);
+// The event's ticket records, by purchase.
 std::vector<QJsonObject> ticketsOfEvent(Db &db, qint64 eventId);
 // 404 "not_found" when there is no such ticket.
 QJsonObject ticketJson(Db &db, qint64 ticketId);

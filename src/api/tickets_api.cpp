@@ -64,6 +64,11 @@ QJsonObject ticketPaymentBody(const QList<qint64> &ticketIds, Cents amount) {
 auto ticketsAnswer(int status) {
     return [status](const ApiAnswer &a) { return a.expect(status).list<Ticket>("tickets"); };
 }
+
+// An event's tickets, read a piece at a time.
+QList<Ticket> readTickets(const ApiAnswer &a) {
+    return recordsOfAnswer<Ticket>(a, 200, "items", AbsentList::ReadsEmpty);
+}
 } // namespace
 
 // ---- Events, products and the assistant's draft ------------------------------------------
@@ -131,9 +136,14 @@ CallHandle TicketsApi::draftTicketEvent(const QString &brief, QObject *ctx, Call
 // ---- Tickets ------------------------------------------------------------------------------
 
 CallHandle TicketsApi::ticketsFor(qint64 eventId, QObject *ctx, Callback<QList<Ticket>> cb) {
-    return m_api.sendList<QList<Ticket>>(
-        ApiRequest::cachedGet(ticketsPath(eventId)), ctx, std::move(cb),
-        [](const ApiAnswer &a) { return recordsOfAnswer<Ticket>(a, 200, "items", AbsentList::ReadsEmpty); });
+    return m_api.sendList<QList<Ticket>>(ApiRequest::cachedGet(ticketsPath(eventId)), ctx, std::move(cb), readTickets);
+}
+
+CallHandle TicketsApi::ticketsFor(qint64 eventId, QObject *ctx, std::function<void(QList<Ticket>)> first,
+                                  Callback<QList<Ticket>> cb) {
+    return m_api.sendList<QList<Ticket>>(ApiRequest::cachedGet(ticketsPath(eventId)), ctx,
+                                         ListHead<Ticket>{"items", kListHead, std::move(first)}, std::move(cb),
+                                         readTickets);
 }
 
 CallHandle TicketsApi::printTicketSheet(qint64 eventId, qint64 productId, QObject *ctx, Callback<QList<Ticket>> cb) {

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 class ApiService;
@@ -52,6 +54,11 @@ public:
     CallHandle draftTicketEvent(const QString &brief, QObject *ctx, Callback<TicketEventDraft> cb);
     // Tickets (order lines of quantity 0 or less are left out)
     CallHandle ticketsFor(qint64 eventId, QObject *ctx, Callback<QList<Ticket>> cb); // cached
+    // The same, `first` shown the first tickets of a long list (the server
+    // sends them by purchase, newest first) before the whole is in
+    // (ApiService::sendList).
+    CallHandle ticketsFor(qint64 eventId, QObject *ctx, std::function<void(QList<Ticket>)> first,
+                          Callback<QList<Ticket>> cb); // cached
     CallHandle printTicketSheet(qint64 eventId, qint64 productId, QObject *ctx, Callback<QList<Ticket>> cb);
     // No `paid`: the buyer pays the whole amount. clientKey (IdempotencyKey)
     // names the sale: sent again after a lost answer, it gets back the tickets

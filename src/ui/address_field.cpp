@@ -6,6 +6,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/restyle.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -332,8 +333,7 @@ bool AddressField::eventFilter(QObject *watched, QEvent *event) {
             QTimer::singleShot(0, this, [this] { fitHeight(); });
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             m_box->setProperty("focused", event->type() == QEvent::FocusIn);
-            m_box->style()->unpolish(m_box);
-            m_box->style()->polish(m_box);
+            restyle(m_box);
             if (event->type() == QEvent::FocusOut)
                 clearSuggestions();
         } else if (event->type() == QEvent::KeyPress) {

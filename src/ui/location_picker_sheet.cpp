@@ -7,6 +7,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
+#include "ui/restyle.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -180,8 +181,7 @@ void LocationPickerSheet::showEvent(QShowEvent *event) {
 bool LocationPickerSheet::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         m_box->setProperty("focused", event->type() == QEvent::FocusIn);
-        m_box->style()->unpolish(m_box);
-        m_box->style()->polish(m_box);
+        restyle(m_box);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
 #include "ui/metrics.h"
+#include "ui/restyle.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -152,8 +153,7 @@ void SearchSortBar::showEvent(QShowEvent *event) {
 
 void SearchSortBar::setAccent(const QString &side) {
     m_box->setProperty("accent", side);
-    m_box->style()->unpolish(m_box);
-    m_box->style()->polish(m_box);
+    restyle(m_box);
 }
 
 QString SearchSortBar::accent() const { return m_box->property("accent").toString(); }
@@ -161,8 +161,7 @@ QString SearchSortBar::accent() const { return m_box->property("accent").toStrin
 bool SearchSortBar::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         m_box->setProperty("focused", event->type() == QEvent::FocusIn);
-        m_box->style()->unpolish(m_box);
-        m_box->style()->polish(m_box);
+        restyle(m_box);
     }
     if (watched == m_watchedWindow && event->type() == QEvent::Resize) {
         const bool compact = isShortScreen(this);

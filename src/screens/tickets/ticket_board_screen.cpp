@@ -251,7 +251,7 @@ void TicketBoardScreen::fetchTickets(std::function<void()> then) {
         if (!self)
             return;
         if (r.ok()) {
-            // In place, no ticket copied: the server sends them by number already.
+            // In place, no ticket copied: the server sends them by purchase.
             QList<Ticket> mine = std::move(r.value());
             const qint64 product = self->m_productId;
             mine.removeIf([product](const Ticket &t) { return t.productId != product; });

@@ -161,8 +161,7 @@ void TicketListScreen::refreshSortMenu() {
 
 const QList<QList<qsizetype>> &TicketListScreen::groups() const {
     if (!m_groups)
-        m_groups = TicketPurchase::groupOf(m_tickets,
-                                           TicketPurchase::orderOf(m_tickets, m_searchTexts, query().toLower(), m_sort));
+        m_groups = TicketPurchase::purchasesOf(m_tickets, m_searchTexts, query().toLower(), m_sort);
     return *m_groups;
 }
 
@@ -175,9 +174,17 @@ const QList<QList<Ticket>> &TicketListScreen::purchases() const {
     return *m_purchases;
 }
 
+QList<QList<Ticket>> TicketListScreen::shownPurchases() const {
+    QList<QList<Ticket>> out;
+    for (int i = 0; i < std::min(paging()->shownCount(), cardCount()); ++i)
+        out << (m_first ? m_first->at(i) : TicketPurchase::at(m_tickets, groups().at(i)));
+    return out;
+}
+
 void TicketListScreen::forgetPurchases() {
     m_groups.reset();
     m_purchases.reset();
+    m_first.reset();
 }
 
 void TicketListScreen::searchEdited(const QString &text) {
@@ -229,6 +236,8 @@ QWidget *TicketListScreen::summary() {
 
 void TicketListScreen::render() {
     searchRow()->setVisible(!m_loading && m_tickets.size() >= kListSearchFrom);
+    // The figures count every ticket: they wait for the whole list.
+    m_summaryHolder->setVisible(!m_first);
     const bool failedEmpty = m_error && !m_eventHasTickets;
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error && !failedEmpty);
@@ -242,8 +251,10 @@ void TicketListScreen::render() {
         empty = tr2("Todavía no se ha vendido ninguno. Los números que nadie ha tomado están en el tablero.",
                     "None sold yet. Numbers nobody has taken are on the board.");
     setEmptyTexts(QStringLiteral("confirmation_number"), empty);
+    setMoreToCome(m_first.has_value());
     // The summary stays above an empty search: the list, with no purchase, then shows under it.
-    showList(m_loading, failedEmpty ? m_error : std::nullopt, groups().isEmpty() && m_tickets.isEmpty() && !m_error);
+    showList(m_loading && !m_first, failedEmpty ? m_error : std::nullopt,
+             !m_first && groups().isEmpty() && m_tickets.isEmpty() && !m_error);
 }
 
 // The figures count every ticket of the product, whatever is searched: they
@@ -259,7 +270,7 @@ void TicketListScreen::renderSummary() {
 
 QWidget *TicketListScreen::cardAt(int index) {
     return new TicketPurchaseRow(
-        TicketPurchase::at(m_tickets, groups().at(index)), m_event,
+        m_first ? m_first->at(index) : TicketPurchase::at(m_tickets, groups().at(index)), m_event,
         [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, grid());
 }
 
@@ -276,17 +287,40 @@ void TicketListScreen::load(bool quiet) {
         m_loading = true;
         render();
     }
+    m_first.reset();
     QPointer<TicketListScreen> self(this);
-    m_load = m_api.tickets().ticketsFor(m_event.id, this, [self](Result<QList<Ticket>> r) {
+    const auto first = [self](const QList<Ticket> &tickets) {
+        if (self)
+            self->showFirst(tickets);
+    };
+    m_load = m_api.tickets().ticketsFor(m_event.id, this, first, [self](Result<QList<Ticket>> r) {
         if (!self)
             return;
         if (r.ok())
             return self->showTickets(std::move(r.value()));
+        self->m_first.reset();
         self->m_error = errorText(r.error());
         self->m_loading = false;
         self->render();
+        emit self->rowsShown();
         emit self->loaded();
     });
+}
+
+// The server sends the tickets by purchase, newest first: on the usual view
+// (newest first, no search) the purchases the first tickets hold whole come
+// first whatever follows, and show while the rest is read. A quiet load
+// keeps the rows on view instead.
+void TicketListScreen::showFirst(const QList<Ticket> &first) {
+    if (!m_loading || m_sort != TicketSort::Newest || !query().isEmpty())
+        return;
+    std::optional<QList<QList<Ticket>>> purchases = TicketPurchase::firstPurchases(first, m_productId);
+    if (!purchases || purchases->isEmpty())
+        return; // not the order this relies on, or no purchase of the product whole yet
+    m_first = std::move(purchases);
+    paging()->resetPaging();
+    render();
+    emit rowsShown();
 }
 
 void TicketListScreen::showTickets(QList<Ticket> tickets) {
@@ -300,6 +334,7 @@ void TicketListScreen::showTickets(QList<Ticket> tickets) {
     forgetPurchases();
     m_loading = false;
     render();
+    emit rowsShown();
     emit loaded();
 }
 

@@ -34,6 +34,10 @@ public:
     // The searched and sorted tickets grouped into purchases.
     const QList<QList<Ticket>> &purchases() const;
     qsizetype purchaseCount() const { return groups().size(); }
+    // The purchases of the rows on view; while a long list's rest is read,
+    // those its first tickets hold whole.
+    QList<QList<Ticket>> shownPurchases() const;
+    bool isReadingRest() const { return m_first.has_value(); }
 
     void load(bool quiet = false);
     // What a load does with its answer: every ticket of the event.
@@ -45,10 +49,13 @@ public:
 
 signals:
     void loaded();
+    // Rows of a load are on view: those of a long list's first purchases
+    // while the rest is read, then the whole list's.
+    void rowsShown();
 
 protected:
     // A purchase's row is made only as the list grows to it.
-    int cardCount() const override { return int(groups().size()); }
+    int cardCount() const override { return int(m_first ? m_first->size() : groups().size()); }
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
@@ -59,8 +66,10 @@ private:
     void refreshSortMenu();
     void renderSummary();
     QWidget *summary();
-    // A new search, order or load: the purchases are worked out again.
+    // A new search, order or load: the purchases are worked out again, and
+    // the first ones of a long list go (another search or order needs the whole).
     void forgetPurchases();
+    void showFirst(const QList<Ticket> &first);
     // The purchases as positions in m_tickets, worked out once per search,
     // order or load; no ticket is copied for them.
     const QList<QList<qsizetype>> &groups() const;
@@ -77,6 +86,8 @@ private:
     mutable std::optional<QList<QList<qsizetype>>> m_groups;
     mutable std::optional<QList<QList<Ticket>>> m_purchases;
     mutable SearchTexts m_searchTexts;
+    // The first purchases on view while a long list's rest is read.
+    std::optional<QList<QList<Ticket>>> m_first;
     CallHandle m_load;
 
     TextLabel *m_errorLine = nullptr;

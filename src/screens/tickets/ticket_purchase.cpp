@@ -3,6 +3,7 @@
 #include "l10n/locale_controller.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -97,7 +98,13 @@ QString seller(const QList<Ticket> &tickets) {
     return {};
 }
 
-QList<qsizetype> orderOf(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query, TicketSort sort) {
+namespace {
+
+// A sale's key is even, a lone ticket's odd.
+qint64 purchaseKey(const Ticket &t) { return t.saleId ? *t.saleId * 2 : t.id * 2 + 1; }
+
+// The positions of the tickets the lower-cased query finds, in the list's order.
+QList<qsizetype> ticketsFound(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query) {
     QList<qsizetype> out;
     out.reserve(tickets.size());
     if (!query.isEmpty())
@@ -107,8 +114,13 @@ QList<qsizetype> orderOf(const QList<Ticket> &tickets, SearchTexts &texts, const
     for (qsizetype i = 0; i < tickets.size(); ++i)
         if (query.isEmpty() || texts.holds(i, query))
             out << i;
-    const auto by = [&out, &tickets](auto less) {
-        std::sort(out.begin(), out.end(), [&](qsizetype a, qsizetype b) { return less(tickets.at(a), tickets.at(b)); });
+    return out;
+}
+
+void putInSortOrder(QList<qsizetype> &positions, const QList<Ticket> &tickets, TicketSort sort) {
+    const auto by = [&positions, &tickets](auto less) {
+        std::sort(positions.begin(), positions.end(),
+                  [&](qsizetype a, qsizetype b) { return less(tickets.at(a), tickets.at(b)); });
     };
     switch (sort) {
     case TicketSort::Newest: by([](const Ticket &a, const Ticket &b) { return a.number > b.number; }); break;
@@ -121,17 +133,74 @@ QList<qsizetype> orderOf(const QList<Ticket> &tickets, SearchTexts &texts, const
         });
         break;
     }
+}
+
+} // namespace
+
+QList<qsizetype> orderOf(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query, TicketSort sort) {
+    QList<qsizetype> out = ticketsFound(tickets, texts, query);
+    putInSortOrder(out, tickets, sort);
+    return out;
+}
+
+std::optional<QList<QList<qsizetype>>> newestRuns(const QList<Ticket> &tickets, const QList<qsizetype> &positions) {
+    QList<QList<qsizetype>> out;
+    QSet<qint64> seen;
+    seen.reserve(positions.size());
+    qint64 last = 0;
+    for (const qsizetype i : positions) {
+        const Ticket &t = tickets.at(i);
+        const qint64 key = purchaseKey(t);
+        const bool same = !out.isEmpty() && key == last;
+        // Within a purchase below its last ticket; a new purchase below the last one's highest.
+        if (!out.isEmpty() && t.number >= tickets.at(same ? out.last().last() : out.last().first()).number)
+            return std::nullopt;
+        if (same) {
+            out.last().append(i);
+            continue;
+        }
+        if (seen.contains(key))
+            return std::nullopt; // a purchase in two places
+        seen.insert(key);
+        out.append(QList<qsizetype>{i});
+        last = key;
+    }
+    return out;
+}
+
+QList<QList<qsizetype>> purchasesOf(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query,
+                                    TicketSort sort) {
+    QList<qsizetype> positions = ticketsFound(tickets, texts, query);
+    if (sort == TicketSort::Newest)
+        if (std::optional<QList<QList<qsizetype>>> runs = newestRuns(tickets, positions))
+            return *std::move(runs);
+    putInSortOrder(positions, tickets, sort);
+    return groupOf(tickets, positions);
+}
+
+std::optional<QList<QList<Ticket>>> firstPurchases(const QList<Ticket> &first, qint64 productId) {
+    QList<qsizetype> mine;
+    for (qsizetype i = 0; i < first.size(); ++i)
+        if (first.at(i).productId == productId)
+            mine << i;
+    std::optional<QList<QList<qsizetype>>> runs = newestRuns(first, mine);
+    if (!runs)
+        return std::nullopt;
+    // The last purchase may go on past these tickets.
+    if (!runs->isEmpty())
+        runs->removeLast();
+    QList<QList<Ticket>> out;
+    for (const QList<qsizetype> &run : std::as_const(*runs))
+        out << at(first, run);
     return out;
 }
 
 QList<QList<qsizetype>> groupOf(const QList<Ticket> &tickets, const QList<qsizetype> &order) {
     QList<QList<qsizetype>> out;
-    // A sale's key is even, a lone ticket's odd.
     QHash<qint64, qsizetype> at;
     at.reserve(order.size());
     for (const qsizetype i : order) {
-        const Ticket &t = tickets.at(i);
-        const qint64 key = t.saleId ? *t.saleId * 2 : t.id * 2 + 1;
+        const qint64 key = purchaseKey(tickets.at(i));
         const auto it = at.constFind(key);
         if (it == at.constEnd()) {
             at.insert(key, out.size());

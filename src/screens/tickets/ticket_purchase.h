@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 enum class TicketSort { Newest, Oldest, Pending };
 
 // Tickets sold together (those of one sale, or one ticket without a sale)
@@ -50,6 +52,19 @@ QList<QList<Ticket>> group(const QList<Ticket> &tickets);
 // looks in, kept for the list.
 QList<qsizetype> orderOf(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query, TicketSort sort);
 QList<QList<qsizetype>> groupOf(const QList<Ticket> &tickets, const QList<qsizetype> &order);
+// The purchases at `positions` (in the list's order) when that order shows
+// them as the newest-first order does: each purchase's tickets side by side,
+// highest number first, the purchases by their highest number, highest
+// first (the server's own order, searched or not). None when it does not.
+std::optional<QList<QList<qsizetype>>> newestRuns(const QList<Ticket> &tickets, const QList<qsizetype> &positions);
+// groupOf(orderOf(...)), without the sort when the list's order is already
+// the one asked for.
+QList<QList<qsizetype>> purchasesOf(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query,
+                                    TicketSort sort);
+// The product's purchases that the first tickets of a long list (the
+// server's, by purchase) hold whole, newest first: all but the last, which
+// may go on past them. None when they are not in that order.
+std::optional<QList<QList<Ticket>>> firstPurchases(const QList<Ticket> &first, qint64 productId);
 // The tickets at those positions.
 QList<Ticket> at(const QList<Ticket> &tickets, const QList<qsizetype> &positions);
 

@@ -3,6 +3,7 @@
 #include "ui/icon.h"
 #include "ui/kit/spinner.h"
 #include "ui/metrics.h"
+#include "ui/restyle.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -182,8 +183,7 @@ void Button::refreshIcon() {
 }
 
 void Button::repolish() {
-    style()->unpolish(this);
-    style()->polish(this);
+    restyle(this);
     update();
 }
 

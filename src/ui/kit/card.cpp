@@ -1,6 +1,7 @@
 #include "ui/kit/card.h"
 
 #include "ui/metrics.h"
+#include "ui/restyle.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,8 +30,7 @@ void Card::setLook(Look look, ColorRole role) {
     // The style sheet draws the plain card; the others paint themselves.
     if (property("card").toBool() == painted) {
         setProperty("card", !painted);
-        style()->unpolish(this);
-        style()->polish(this);
+        restyle(this);
     }
     if (painted && !m_repaints) {
         m_repaints = true;

@@ -4,6 +4,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/restyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -101,8 +102,7 @@ void NoticeBox::setClosable(bool closable) {
 }
 
 void NoticeBox::repolish() {
-    style()->unpolish(this);
-    style()->polish(this);
+    restyle(this);
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/restyle.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -155,8 +156,7 @@ void TextField::refreshBox() {
     const int over = qMax(0, tallest - m_edit->sizeHint().height());
     m_boxLayout->setContentsMargins(16 - border + 1, qMax(0, vertical - over / 2), 10 - border + 1,
                                     qMax(0, vertical - (over - over / 2)));
-    m_box->style()->unpolish(m_box);
-    m_box->style()->polish(m_box);
+    restyle(m_box);
     m_box->update();
 }
 
