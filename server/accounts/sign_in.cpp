@@ -140,10 +140,18 @@ void verifyCode(ApiRequest &rq, ApiReply &rp) {
             userId = createRegisteredUser(ctx, challenge.text("email"), pending);
         } else {
             userId = challenge.integer("user_id");
-            if (userId <= 0 || ctx.db().scalar("SELECT COUNT(*) FROM users WHERE id = ?", {userId}) == 0)
+            const qint64 signedInBefore = userId > 0 ? ctx.db().scalar("SELECT has_signed_in FROM users WHERE id = ?",
+                                                                       {userId}, -1)
+                                                     : -1;
+            if (signedInBefore < 0)
                 throw ApiError(400, QStringLiteral("bad_code"));
-            // Its owner has used it: from now on only they change its address and password.
-            ctx.db().exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId});
+            // Its owner has used it: from now on only they change its address
+            // and password. Marked once: the statement alone, even one that
+            // changes no row, drops every list kept from the accounts (a
+            // book's entries name who wrote them), which the user's first
+            // screen would then wait for.
+            if (signedInBefore == 0)
+                ctx.db().exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId});
         }
         token = startSession(ctx, userId);
         audit::record(rq, {.action = purpose == QLatin1String("register") ? "auth.registered" : "auth.login",
