@@ -1,5 +1,6 @@
 // The home screen of books of 1,000, 10,000 and 50,000 entries: the time from
-// asking for a reload until its first rows are on screen, and the resident
+// asking for a reload until its first rows are on screen (the newest
+// entries, shown while the rest is read), and the resident
 // memory then. The stand-in server runs in a process of its own and each size
 // is measured in a fresh process, so the figures are the app's alone. Every
 // area is registered as the app registers it, so the home screen offers every
@@ -52,6 +53,32 @@ int seed(const QString &dir, const std::vector<int> &sizes) {
                               });
 }
 
+// Runs start() (a reload, or the home made and put on view), which gives
+// the home, and times it to the home's first rows painted, then waits for
+// the rest of the reload: its milliseconds. The screen's answers always
+// come later than the call that asks them.
+double timedReload(const std::function<HomeScreen *()> &start) {
+    QElapsedTimer clock;
+    clock.start();
+    HomeScreen *const home = start();
+    // Event loops rather than a polling wait, whose naps would be counted.
+    QEventLoop loop;
+    QObject::connect(home, &HomeScreen::rowsShown, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    // The rows are on screen once the event loop has laid out and painted them.
+    QCoreApplication::processEvents();
+    home->repaint();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (home->isLoading()) {
+        QEventLoop rest;
+        QObject::connect(home, &HomeScreen::reloaded, &rest, &QEventLoop::quit);
+        QTimer::singleShot(60000, &rest, &QEventLoop::quit);
+        rest.exec();
+    }
+    return ms;
+}
+
 int measure(const QStringList &args) {
     const int entries = args[5].toInt();
     ApiService *const signedIn = bench::signedInChild(args);
@@ -63,36 +90,22 @@ int measure(const QStringList &args) {
 
     // The first open of the session: the home shown, to its first rows.
     Gallery::Window window;
-    QElapsedTimer first;
-    first.start();
-    auto *home = new HomeScreen(ApiService::instance(), ApiService::instance().session());
-    {
-        QEventLoop loop;
-        QObject::connect(home, &HomeScreen::reloaded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    HomeScreen *home = nullptr;
+    const double first = timedReload([&] {
+        home = new HomeScreen(ApiService::instance(), ApiService::instance().session());
         window.show(home);
-        loop.exec();
-        QCoreApplication::processEvents();
-        home->repaint();
-    }
+        return home;
+    });
     if (home->isLoading() || home->entries().size() != entries)
         return 1;
-    std::printf("reload_ms=%.3f\n", double(first.nsecsElapsed()) / 1e6);
+    std::printf("reload_ms=%.3f\n", first);
     if (bench::firstOnly(args))
         return 0;
     for (int i = 0; i < kReloads; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        // An event loop rather than a polling wait, whose naps would be counted.
-        QEventLoop loop;
-        QObject::connect(home, &HomeScreen::reloaded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        home->refresh();
-        loop.exec();
-        // The rows are on screen once the event loop has laid out and painted them.
-        QCoreApplication::processEvents();
-        home->repaint();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double ms = timedReload([home] {
+            home->refresh();
+            return home;
+        });
         if (home->findChildren<EntryCard *>().size() != 10 || home->entries().size() != entries)
             return 1;
         std::printf("reload_ms=%.3f\n", ms);

@@ -2,7 +2,8 @@
 // invited and not yet signed in): the stand-in's "/api/members" answer alone
 // over HTTP, then the members screen from opening until its first cards are on
 // screen (the transfer, decoding and layout included), and the resident memory
-// then. The screen takes the whole list at once and pages its cards. The
+// then. The screen shows the first members' cards while the rest is read,
+// then pages the whole team's. The
 // stand-in server runs in a process of its own and each size is measured in a
 // fresh process.
 //
@@ -86,7 +87,7 @@ int measure(const QStringList &args) {
             std::fprintf(stderr, "%lld members listed, %d cards on view\n", qsizetype(screen->members().size()), cards);
             return false;
         },
-        &MembersScreen::loaded);
+        &MembersScreen::cardsShown);
 }
 
 } // namespace

@@ -40,11 +40,13 @@ inline QByteArray runChild(const QStringList &args, int timeoutMs) {
 
 // Starts the stand-in server on the data folder and a free port, with any
 // further options; its origin ("http://127.0.0.1:<port>"), or nothing when it
-// did not start.
+// did not start. TARVIK_BENCH_SERVER names another binary than the one built
+// beside the benchmark: an older build's, to time a change against.
 inline QString startStandIn(QProcess &server, const QString &dataDir, const char *binary,
                             const QStringList &options = {}) {
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QString::fromUtf8(binary),
+    const QString other = qEnvironmentVariable("TARVIK_BENCH_SERVER");
+    server.start(other.isEmpty() ? QString::fromUtf8(binary) : other,
                  QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + options);
     QByteArray banner;
     while (!banner.contains('\n') && server.waitForReadyRead(20000))

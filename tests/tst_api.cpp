@@ -627,18 +627,8 @@ private slots:
         if (brokenRest)
             text.replace(text.lastIndexOf("\"amount\":"), 9, "\"amount\";");
         // The first third is sent at once, the rest when the test lets it go.
-        const qsizetype cut = text.size() / 3;
         auto release = std::make_shared<std::atomic<bool>>(false);
-        server().on("GET", "/api/debts", [text, cut, release](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(size_t(text.size()), "application/json; charset=utf-8",
-                                     [text, cut, release](size_t offset, size_t, httplib::DataSink &sink) {
-                                         if (offset < size_t(cut))
-                                             return sink.write(text.constData(), size_t(cut));
-                                         for (int waited = 0; !*release && waited < 10000; waited += 5)
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                                         return sink.write(text.constData() + offset, size_t(text.size()) - offset);
-                                     });
-        });
+        server().on("GET", "/api/debts", ScriptServer::heldReply(text.toStdString(), size_t(text.size() / 3), release));
         QTimer::singleShot(1500, this, [release] { *release = true; });
         ApiService::setHeadFromForTests(64 * 1024);
         QList<qint64> head;

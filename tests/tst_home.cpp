@@ -3,6 +3,7 @@
 #include "support/gallery.h"
 #include "support/money_literal.h"
 #include "support/private_paths.h"
+#include "support/script_server.h"
 #include "support/scrolling.h"
 #include "support/server_fixture.h"
 
@@ -49,6 +50,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -709,6 +711,53 @@ private slots:
         delete home;
         QTest::qWait(300);
         QVERIFY(!guard);
+    }
+
+    // A long book shows its newest entries and its totals while the rest is
+    // on its way, the footer saying more comes; a search then waits for the
+    // whole book, and finds what only its rest holds.
+    void longBookShowsItsNewestFirst() {
+        constexpr int kCount = 600;
+        std::string text = R"({"balance":600.00,"count":600,"expense":0,"income":600.00,"items":[)";
+        for (int i = 0; i < kCount; ++i)
+            text += QStringLiteral(
+                        R"(%1{"amount":1.00,"description":"Venta %2","id":%2,"occurredAt":"%3","type":"income"})")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(kCount - i)
+                        .arg(isoAgo(i))
+                        .toStdString();
+        text += "]}";
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        ScriptServer script;
+        script.on("GET", "/api/transactions", ScriptServer::heldReply(text, text.size() / 3, release));
+        script.on("GET", "/api/transactions/summary",
+                  ScriptServer::reply(200, R"({"balance":600.00,"expense":0,"income":600.00})"));
+        QVERIFY(script.start());
+        ApiService::setHeadFromForTests(1024);
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        const auto restore = qScopeGuard([this] {
+            ApiService::setHeadFromForTests(ApiService::kHeadFrom);
+            config::setBackendBaseUrlForTests(m_fx->baseUrl());
+        });
+        Opened o = open();
+        QSignalSpy shown(o.home, &HomeScreen::rowsShown);
+        QVERIFY(shown.wait(5000));
+        QVERIFY(o.home->isLoading());
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::Rows);
+        QCOMPARE(cards(o.home).first()->entry().id, qint64(kCount));
+        QCOMPARE(o.home->balanceCard()->incomeText(), money(600));
+        auto *footer = o.home->findChild<ShowMoreFooter *>(QStringLiteral("homeMore"));
+        QVERIFY(footer);
+        QVERIFY(!footer->findChild<QWidget *>(QStringLiteral("showMoreCount"))->isVisibleTo(footer));
+
+        o.home->setQuery(QStringLiteral("Venta 1"));
+        QCOMPARE(o.home->listState(), HomeScreen::ListState::Loading);
+        *release = true;
+        settle(o.home);
+        QCOMPARE(o.home->entries().size(), kCount);
+        // 1, 10-19, 100-199: the oldest are in the rest.
+        QCOMPARE(o.home->shown().size(), 111);
+        QCOMPARE(o.home->shown().last().id, qint64(1));
     }
 };
 

@@ -14,12 +14,13 @@
 #include "l10n/locale_controller.h"
 #include "screens/account/add_member_sheet.h"
 #include "screens/account/edit_member_dialog.h"
-#include "shell/email_availability.h"
 #include "screens/account/members_screen.h"
+#include "shell/email_availability.h"
 #include "ui/app_frame.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/text_label.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
@@ -424,6 +425,51 @@ private slots:
             QCOMPARE(patches.size(), 1);
             QCOMPARE(QJsonDocument::fromJson(patches.first()).object(), (QJsonObject{{"email", "B@x.com"}}));
         }
+        config::setBackendBaseUrlForTests(m_server->baseUrl());
+        signInAdmin();
+    }
+
+    // A long team shows its first members' cards while the rest is on its
+    // way, the footer saying more comes; then the whole team's, paged.
+    void longTeamShowsItsFirstCards() {
+        constexpr int kCount = 600;
+        std::string text = R"({"items":[)";
+        for (int i = 1; i <= kCount; ++i)
+            text += QStringLiteral(R"(%1{"id":%2,"email":"m%2@x.com","firstName":"Miembro %2","isAdmin":false})")
+                        .arg(i > 1 ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .toStdString();
+        text += "]}";
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        ScriptServer script;
+        script.on("GET", "/api/members", ScriptServer::heldReply(text, text.size() / 3, release));
+        QVERIFY(script.start());
+        ApiService::setHeadFromForTests(1024);
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        {
+            ScreenHost<MembersScreen> host(new MembersScreen(AppSession::api(), AppSession::session()));
+            QSignalSpy shown(host.screen, &MembersScreen::cardsShown);
+            QVERIFY(shown.wait(5000));
+            settle();
+            QVERIFY(host.screen->isLoading());
+            QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("member_1")));
+            // Loading more, with no count yet.
+            const auto footerCount = [&host] {
+                auto *footer = host.screen->findChild<QWidget *>(QStringLiteral("membersFooter"));
+                auto *count = footer ? footer->findChild<TextLabel *>(QStringLiteral("showMoreCount")) : nullptr;
+                return footer && footer->isVisibleTo(host.screen) && count && count->isVisibleTo(host.screen)
+                           ? count->text()
+                           : QString();
+            };
+            QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("membersFooter")));
+            QCOMPARE(footerCount(), QString());
+            *release = true;
+            host.waitLoaded();
+            QCOMPARE(host.screen->members().size(), kCount);
+            QVERIFY2(footerCount().endsWith(QStringLiteral(" of %1").arg(kCount)), qPrintable(footerCount()));
+        }
+        ApiService::setHeadFromForTests(ApiService::kHeadFrom);
         config::setBackendBaseUrlForTests(m_server->baseUrl());
         signInAdmin();
     }

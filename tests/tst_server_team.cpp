@@ -1,6 +1,7 @@
 #include "support/server_fixture.h"
 
 #include "core/db.h"
+#include "core/json_text.h"
 #include "core/stand_in_server.h"
 
 #include <QJsonArray>
@@ -78,6 +79,7 @@ private slots:
     void addingAnExistingAccountTouchesNothingOfIt();
     void invitationIsClaimedBySignUp();
     void secondAddIsAConflict();
+    void signInMarksTheAccountOnce();
 };
 
 void ServerTeamTest::plainMembersAndOtherBooksAreRefused_data() {
@@ -357,6 +359,35 @@ void ServerTeamTest::secondAddIsAConflict() {
                           .toInteger();
     QVERIFY(id > 0);
     QVERIFY(t.f.signIn(QStringLiteral("nopass@example.com"), QString()).isEmpty());
+}
+
+// A sign-in marks an invited account as its owner's once: the accounts are
+// written then and only then, so a returning member's sign-in leaves the
+// lists kept from them (the team, a book's entries) kept.
+void ServerTeamTest::signInMarksTheAccountOnce() {
+    Team t;
+    const qint64 invited = t.invite(QStringLiteral("new@example.com"));
+    int written = 0;
+    const auto ask = [&] {
+        const auto lock = t.db().lock();
+        t.db().keptAnswer("accounts", [&] {
+            ++written;
+            JsonText out;
+            out.beginArray();
+            t.db().each("SELECT has_signed_in FROM users ORDER BY id", {},
+                        [&](const DbCursor &r) { out.integer(r.integer(0)); });
+            out.endArray();
+            return out;
+        });
+    };
+    ask();
+    QVERIFY(!t.f.signIn(t.member.email, t.member.password).isEmpty());
+    ask();
+    QCOMPARE(written, 1);
+    QVERIFY(!t.f.signIn(QStringLiteral("new@example.com"), QStringLiteral("temp-pass-1")).isEmpty());
+    QCOMPARE(t.user(invited).integer("has_signed_in"), 1);
+    ask();
+    QCOMPARE(written, 2);
 }
 
 QTEST_GUILESS_MAIN(ServerTeamTest)

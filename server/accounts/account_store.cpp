@@ -78,7 +78,13 @@ void claimInvitedAccount(Db &db, qint64 userId, const Claim &claim) {
             {claim.passwordHash, claim.firstName, claim.lastName, claim.phone, claim.locale, userId});
 }
 
-void markSignedIn(Db &db, qint64 userId) { db.exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId}); }
+void markSignedIn(Db &db, qint64 userId) {
+    // Marked once: the statement alone, even one that changes no row, drops
+    // every list kept from the accounts (a book's entries name who wrote
+    // them), which the user's first screen would then wait for.
+    if (db.scalar("SELECT has_signed_in FROM users WHERE id = ?", {userId}) == 0)
+        db.exec("UPDATE users SET has_signed_in = 1 WHERE id = ?", {userId});
+}
 
 void setUserField(Db &db, qint64 userId, UserField field, const QVariant &value) {
     db.exec(std::string("UPDATE users SET ") + userColumn(field) + " = ? WHERE id = ?", {value, userId});

@@ -25,14 +25,15 @@ QJsonObject userJson(Db &db, qint64 userId) {
         {QStringLiteral("phone"), u->textOrNull("phone")},
         {QStringLiteral("locale"), u->text("locale")},
         {QStringLiteral("isSuperAdmin"), u->flag("is_super_admin")},
-        // The file id in the address changes with every new photo, so image caches refetch it.
-        {QStringLiteral("photoUrl"),
-         u->isNull("photo_file_id")
-             ? QJsonValue(QJsonValue::Null)
-             : QJsonValue(
-                   QStringLiteral("/api/users/%1/photo?v=%2").arg(u->integer("id")).arg(u->integer("photo_file_id")))},
+        {QStringLiteral("photoUrl"), u->isNull("photo_file_id")
+                                         ? QJsonValue(QJsonValue::Null)
+                                         : QJsonValue(userPhotoUrl(u->integer("id"), u->integer("photo_file_id")))},
         {QStringLiteral("issuesToTrack"), booksJson(db, userId)},
     };
+}
+
+QString userPhotoUrl(qint64 userId, qint64 photoFileId) {
+    return QStringLiteral("/api/users/%1/photo?v=%2").arg(userId).arg(photoFileId);
 }
 
 qint64 createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstBook) {

@@ -19,6 +19,9 @@ struct Voice;
 
 // The user object of the sign-in, /api/me and profile answers, books included.
 QJsonObject userJson(Db &db, qint64 userId);
+// Where the account's photo is fetched: the file id in the address changes
+// with every new photo, so image caches fetch it again.
+QString userPhotoUrl(qint64 userId, qint64 photoFileId);
 
 struct NewUser {
     QString email;

@@ -145,7 +145,8 @@ void verifyCode(ApiRequest &rq, ApiReply &rp) {
             userId = challenge.integer("user_id");
             if (userId <= 0 || !accounts::accountExists(ctx.db(), userId))
                 throw ApiError(400, QStringLiteral("bad_code"));
-            // Its owner has used it: from now on only they change its address and password.
+            // Its owner has used it: from now on only they change its address
+            // and password.
             accounts::markSignedIn(ctx.db(), userId);
         }
         token = startSession(ctx, userId);

@@ -337,6 +337,13 @@ QString DbCursor::text(int column) const {
     return QString::fromUtf8(t.data(), qsizetype(t.size()));
 }
 
+void writeTextOrNull(JsonText &out, const DbCursor &row, int column) {
+    if (row.isNull(column))
+        out.null();
+    else
+        out.utf8(row.utf8(column));
+}
+
 std::optional<DbRow> Db::queryOne(std::string_view sql, const QVariantList &params) {
     auto rows = query(sql, params);
     if (rows.empty())

@@ -75,6 +75,9 @@ private:
     sqlite3_stmt *m_stmt;
 };
 
+// The row's column into out as a JSON string, or null when it is NULL.
+void writeTextOrNull(JsonText &out, const DbCursor &row, int column);
+
 class Db {
 public:
     Db();

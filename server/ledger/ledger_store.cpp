@@ -192,12 +192,6 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
                                .toUtf8();
 
     // Written field by field in entryJson()'s key order; keep the two in step.
-    auto textOrNull = [&out](const DbCursor &r, int c) {
-        if (r.isNull(c))
-            out.null();
-        else
-            out.utf8(r.utf8(c));
-    };
     // A book has few people and many entries: each name is made once.
     QHash<qint64, QString> names;
     out.beginArray();
@@ -210,7 +204,7 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
         out.key("amount").cents(cents);
         out.key("attachmentName");
         if (hasFile)
-            textOrNull(r, OriginalName);
+            writeTextOrNull(out, r, OriginalName);
         else
             out.null();
         out.key("attachmentType");
@@ -219,7 +213,7 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
         else
             out.null();
         out.key("category");
-        textOrNull(r, r.isNull(CategoryName) ? Category : CategoryName);
+        writeTextOrNull(out, r, r.isNull(CategoryName) ? Category : CategoryName);
         out.key("categoryId");
         if (r.isNull(CategoryId))
             out.null();
@@ -228,7 +222,7 @@ void writeEntries(JsonText &out, Db &db, const QString &where, const QVariantLis
         if (!r.isNull(ClientUuid))
             out.key("clientUuid").utf8(r.utf8(ClientUuid));
         out.key("description");
-        textOrNull(r, Description);
+        writeTextOrNull(out, r, Description);
         out.key("id").integer(id);
         out.key("occurredAt");
         if (const std::string_view at = r.utf8(OccurredAt); canonicalInstant(at))

@@ -38,12 +38,6 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const ShopOrderFilter &fi
     const QHash<qint64, threads::ThreadCounts> counts = threads::bookThreadCounts(db, threads::ThreadKind::Order,
                                                                                   bookId, false);
 
-    auto textOrNull = [&out](const DbCursor &r, int c) {
-        if (r.isNull(c))
-            out.null();
-        else
-            out.utf8(r.utf8(c));
-    };
     // The keys after "items" are written once the order's lines are: what
     // they need is kept from its first row.
     struct Tail {
@@ -111,25 +105,25 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const ShopOrderFilter &fi
         if (!open) {
             out.beginObject();
             out.key("answeredAt");
-            textOrNull(r, AnsweredAt);
+            writeTextOrNull(out, r, AnsweredAt);
             out.key("archivedAt");
-            textOrNull(r, ArchivedAt);
+            writeTextOrNull(out, r, ArchivedAt);
             out.key("createdAt");
-            textOrNull(r, PlacedAt);
+            writeTextOrNull(out, r, PlacedAt);
             out.key("customerName");
-            textOrNull(r, CustomerName);
+            writeTextOrNull(out, r, CustomerName);
             out.key("customerPhone");
-            textOrNull(r, CustomerPhone);
+            writeTextOrNull(out, r, CustomerPhone);
             out.key("deliveredAt");
-            textOrNull(r, DeliveredAt);
+            writeTextOrNull(out, r, DeliveredAt);
             out.key("deliveryAddress");
-            textOrNull(r, DeliveryAddress);
+            writeTextOrNull(out, r, DeliveryAddress);
             out.key("deliveryLat");
             r.isNull(DeliveryLat) ? out.null() : out.number(r.real(DeliveryLat));
             out.key("deliveryLng");
             r.isNull(DeliveryLng) ? out.null() : out.number(r.real(DeliveryLng));
             out.key("fulfilment");
-            textOrNull(r, Fulfilment);
+            writeTextOrNull(out, r, Fulfilment);
             out.key("id").integer(id);
             out.key("items");
             out.beginArray();
@@ -153,12 +147,12 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const ShopOrderFilter &fi
         out.beginObject();
         out.key("lineTotal").cents(r.integer(LineTotal));
         out.key("name");
-        textOrNull(r, LineName);
+        writeTextOrNull(out, r, LineName);
         out.key("productExists").boolean(r.integer(LineExists) != 0);
         out.key("quantity").integer(r.integer(LineQuantity));
         out.key("unitPrice").cents(r.integer(LineUnit));
         out.key("variant");
-        textOrNull(r, LineVariant);
+        writeTextOrNull(out, r, LineVariant);
         out.endObject();
     });
     if (open)

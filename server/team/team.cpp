@@ -27,18 +27,32 @@ namespace team {
 QJsonValue photoUrlOf(const DbRow &r) {
     if (r.isNull("photo_file_id"))
         return QJsonValue(QJsonValue::Null);
-    return QStringLiteral("/api/users/%1/photo?v=%2").arg(r.integer("id")).arg(r.integer("photo_file_id"));
+    return userPhotoUrl(r.integer("id"), r.integer("photo_file_id"));
 }
 
-QJsonObject memberJson(const DbRow &r) {
-    return QJsonObject{
-        {QStringLiteral("id"), r.integer("id")},
-        {QStringLiteral("email"), r.text("email")},
-        {QStringLiteral("firstName"), r.textOrNull("first_name")},
-        {QStringLiteral("lastName"), r.textOrNull("last_name")},
-        {QStringLiteral("isAdmin"), r.flag("is_admin")},
-        {QStringLiteral("photoUrl"), photoUrlOf(r)},
-    };
+// A member as the team's answers show one, in QJsonObject's key order.
+void writeMember(JsonText &out, const DbCursor &r) {
+    out.beginObject();
+    out.key("email").utf8(r.utf8(MemberColumn::Email));
+    out.key("firstName");
+    writeTextOrNull(out, r, MemberColumn::FirstName);
+    out.key("id").integer(r.integer(MemberColumn::Id));
+    out.key("isAdmin").boolean(r.integer(MemberColumn::IsAdmin) != 0);
+    out.key("lastName");
+    writeTextOrNull(out, r, MemberColumn::LastName);
+    out.key("photoUrl");
+    if (r.isNull(MemberColumn::PhotoFileId))
+        out.null();
+    else
+        out.string(userPhotoUrl(r.integer(MemberColumn::Id), r.integer(MemberColumn::PhotoFileId)));
+    out.endObject();
+}
+
+// The member's answer, once the change that makes it is stored.
+JsonText memberAnswer(Db &db, qint64 bookId, qint64 userId) {
+    JsonText out(512);
+    eachMember(db, bookId, userId, [&](const DbCursor &r) { writeMember(out, r); });
+    return out;
 }
 
 // The member of the active book named by the path; any other id, even one of
@@ -71,11 +85,10 @@ void listMembers(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const auto lock = db.lock();
     rp.jsonText(db.keptAnswer(QStringLiteral("members %1").arg(rq.bookId()).toStdString(), [&] {
-        JsonText out;
+        JsonText out(size_t(64) << 10);
         out.beginObject();
         out.key("items").beginArray();
-        for (const DbRow &r : memberRows(db, rq.bookId()))
-            out.value(memberJson(r));
+        eachMember(db, rq.bookId(), std::nullopt, [&](const DbCursor &r) { writeMember(out, r); });
         out.endArray();
         out.endObject();
         return out;
@@ -87,7 +100,7 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     const JsonBody body = rq.body();
     const qint64 id = rq.idParam(1);
-    const QJsonObject answer = db.transaction([&] {
+    JsonText answer = db.transaction([&] {
         const DbRow target = requireMember(rq, id);
         const bool own = id == rq.userId();
         const bool mayCorrect = own || mayCorrectInvitation(db, target, rq.userId());
@@ -125,9 +138,9 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                            .entityType = "user",
                            .entityId = id,
                            .context = {{QStringLiteral("email"), target.text("email")}, {QStringLiteral("fields"), fields}}});
-        return memberJson(requireMember(rq, id));
+        return memberAnswer(db, rq.bookId(), id);
     });
-    rp.json(answer);
+    rp.jsonText(std::move(answer));
 }
 
 void removeMember(ApiRequest &rq, ApiReply &rp) {
@@ -230,7 +243,7 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
     const qint64 book = rq.bookId();
     bool invited = false;
     QString invitedEmail;
-    const QJsonObject answer = db.transaction([&] {
+    JsonText answer = db.transaction([&] {
         qint64 userId = 0;
         if (body.has(QStringLiteral("userId"))) {
             userId = body.integer(QStringLiteral("userId"));
@@ -269,13 +282,13 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
                            .context = {{QStringLiteral("email"), joined.text("email")},
                                        {QStringLiteral("admin"), admin},
                                        {QStringLiteral("invited"), invited}}});
-        return memberJson(joined);
+        return memberAnswer(db, book, userId);
     });
     // Written once the account and its membership are stored, so no
     // invitation names a book its reader is not in.
     if (invited)
         sendInvitation(rq, invitedEmail);
-    rp.json(answer, 201);
+    rp.jsonText(std::move(answer), 201);
 }
 
 // Two people the demo's shop added, waiting on their invitations: a

@@ -25,8 +25,11 @@ const char *const kKnownPeople =
 
 namespace team {
 
-std::vector<DbRow> memberRows(Db &db, qint64 bookId) {
-    return db.query(std::string(kMemberSelect) + " ORDER BY m.id", {bookId});
+void eachMember(Db &db, qint64 bookId, std::optional<qint64> userId, const std::function<void(const DbCursor &)> &row) {
+    if (userId)
+        db.each(std::string(kMemberSelect) + " AND u.id = ?", {bookId, *userId}, row);
+    else
+        db.each(std::string(kMemberSelect) + " ORDER BY m.id", {bookId}, row);
 }
 
 std::optional<DbRow> memberRow(Db &db, qint64 bookId, qint64 userId) {

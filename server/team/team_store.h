@@ -6,20 +6,28 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace standin {
 
 class Db;
+class DbCursor;
 class DbRow;
 
 namespace team {
 
 // id, email, names, photo_file_id, is_admin, invited_by, has_signed_in of
-// each member, in the order they joined.
-std::vector<DbRow> memberRows(Db &db, qint64 bookId);
+// the member.
 std::optional<DbRow> memberRow(Db &db, qint64 bookId, qint64 userId);
+// The same columns, in MemberColumn's order, of each member (only userId's
+// when given) in the order they joined, a row at a time: a team of
+// thousands is read without a copy of each.
+struct MemberColumn {
+    enum : int { Id, Email, FirstName, LastName, PhotoFileId, IsAdmin, InvitedBy, HasSignedIn };
+};
+void eachMember(Db &db, qint64 bookId, std::optional<qint64> userId, const std::function<void(const DbCursor &)> &row);
 
 // Every book the user is in is one the admin administers.
 bool onlyInBooksAdministeredBy(Db &db, qint64 userId, qint64 adminId);

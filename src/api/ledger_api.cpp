@@ -39,17 +39,26 @@ CallHandle LedgerApi::createTransaction(TxnType type, Cents amount, const std::o
 namespace {
 QString entryPath(qint64 id) { return QStringLiteral("/api/transactions/%1").arg(id); }
 QString categoryPath(qint64 id) { return QStringLiteral("/api/categories/%1").arg(id); }
+ApiRequest entriesRequest(std::optional<TxnType> type) {
+    ApiQuery query;
+    if (type)
+        query.append({QStringLiteral("type"), txnTypeToApi(*type)});
+    return ApiRequest::cachedGet(QStringLiteral("/api/transactions"), query);
+}
+QList<Transaction> readEntries(const ApiAnswer &a) { return recordsOfAnswer<Transaction>(a, 200, "items"); }
 } // namespace
 
 // ---- Entries ----------------------------------------------------------------
 
 CallHandle LedgerApi::listTransactions(std::optional<TxnType> type, QObject *ctx, Callback<QList<Transaction>> cb) {
-    ApiQuery query;
-    if (type)
-        query.append({QStringLiteral("type"), txnTypeToApi(*type)});
-    return m_api.sendList<QList<Transaction>>(
-        ApiRequest::cachedGet(QStringLiteral("/api/transactions"), query), ctx, std::move(cb),
-        [](const ApiAnswer &a) { return recordsOfAnswer<Transaction>(a, 200, "items"); });
+    return m_api.sendList<QList<Transaction>>(entriesRequest(type), ctx, std::move(cb), readEntries);
+}
+
+CallHandle LedgerApi::listTransactions(std::optional<TxnType> type, QObject *ctx,
+                                       std::function<void(QList<Transaction>)> first, Callback<QList<Transaction>> cb) {
+    return m_api.sendList<QList<Transaction>>(entriesRequest(type), ctx,
+                                              ListHead<Transaction>{"items", kListHead, std::move(first)},
+                                              std::move(cb), readEntries);
 }
 
 CallHandle LedgerApi::summary(QObject *ctx, Callback<Summary> cb) {

@@ -60,6 +60,10 @@ public:
                                  const std::optional<QString> &attachmentName, const NewTransactionExtras &extras,
                                  QObject *ctx, Callback<Transaction> cb);
     CallHandle listTransactions(std::optional<TxnType> type, QObject *ctx, Callback<QList<Transaction>> cb); // cached
+    // The same, `first` shown the first entries of a long book (the newest)
+    // before the whole is in (ApiService::sendList).
+    CallHandle listTransactions(std::optional<TxnType> type, QObject *ctx, std::function<void(QList<Transaction>)> first,
+                                Callback<QList<Transaction>> cb);                                            // cached
     CallHandle summary(QObject *ctx, Callback<Summary> cb);                                                  // cached
     CallHandle fetchTransaction(qint64 id, QObject *ctx, Callback<Transaction> cb);
     CallHandle updateTransaction(qint64 id, const TransactionChanges &changes, QObject *ctx, Callback<Transaction> cb);

@@ -9,13 +9,20 @@
 
 namespace {
 Member readCreatedMember(const ApiAnswer &a) { return Member::fromJson(a.expect(201)); }
+QList<Member> readMembers(const ApiAnswer &a) { return recordsOfAnswer<Member>(a, 200, "items"); }
 } // namespace
 
 // ---- Members of the active book ------------------------------------------------------
 
 CallHandle TeamApi::listMembers(QObject *ctx, Callback<QList<Member>> cb) {
     return m_api.sendList<QList<Member>>(ApiRequest::cachedGet(QStringLiteral("/api/members")), ctx, std::move(cb),
-                                         [](const ApiAnswer &a) { return recordsOfAnswer<Member>(a, 200, "items"); });
+                                         readMembers);
+}
+
+CallHandle TeamApi::listMembers(QObject *ctx, std::function<void(QList<Member>)> first, Callback<QList<Member>> cb) {
+    return m_api.sendList<QList<Member>>(ApiRequest::cachedGet(QStringLiteral("/api/members")), ctx,
+                                         ListHead<Member>{"items", kListHead, std::move(first)}, std::move(cb),
+                                         readMembers);
 }
 
 CallHandle TeamApi::createMember(const QString &email, const QString &password, const QString &firstName,

@@ -38,6 +38,9 @@ public:
 
     // Team of the active book
     CallHandle listMembers(QObject *ctx, Callback<QList<Member>> cb); // cached
+    // The same, `first` shown the first members of a long team (those who
+    // joined first) before the whole is in (ApiService::sendList).
+    CallHandle listMembers(QObject *ctx, std::function<void(QList<Member>)> first, Callback<QList<Member>> cb); // cached
     // An empty password when the address already has an account.
     CallHandle createMember(const QString &email, const QString &password, const QString &firstName,
                             const QString &lastName, bool makeAdmin, QObject *ctx, Callback<Member> cb);

@@ -131,3 +131,17 @@ ScriptServer::Handler ScriptServer::reply(int status, std::string body, std::str
         res.set_content(body, contentType);
     };
 }
+
+ScriptServer::Handler ScriptServer::heldReply(std::string body, size_t cut, std::shared_ptr<std::atomic<bool>> release) {
+    auto text = std::make_shared<const std::string>(std::move(body));
+    return [text, cut, release](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(text->size(), "application/json; charset=utf-8",
+                                 [text, cut, release](size_t offset, size_t, httplib::DataSink &sink) {
+                                     if (offset < cut)
+                                         return sink.write(text->data(), cut);
+                                     for (int waited = 0; !*release && waited < 10000; waited += 5)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                     return sink.write(text->data() + offset, text->size() - offset);
+                                 });
+    };
+}

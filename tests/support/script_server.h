@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     // Handy handlers.
     static Handler reply(int status, std::string body, std::string contentType = "application/json; charset=utf-8",
           int delayMs = 0);
+    // A 200 JSON answer whose first `cut` bytes are sent at once and the
+    // rest once `release` is set (or after ten seconds): a long list whose
+    // head is in while its rest is on its way.
+    static Handler heldReply(std::string body, size_t cut, std::shared_ptr<std::atomic<bool>> release);
 
 private:
     struct Impl;

@@ -91,8 +91,13 @@ void MembersScreen::load(bool quiet) {
         m_error.reset();
         render();
     }
+    m_first.reset();
     QPointer<MembersScreen> self(this);
-    m_load = m_api.team().listMembers(this, [self](Result<QList<Member>> result) {
+    const auto first = [self](QList<Member> members) {
+        if (self)
+            self->showFirst(std::move(members));
+    };
+    m_load = m_api.team().listMembers(this, first, [self](Result<QList<Member>> result) {
         if (!self)
             return;
         self->m_loading = false;
@@ -102,18 +107,36 @@ void MembersScreen::load(bool quiet) {
         } else {
             self->m_error = errorText(result.error());
         }
+        if (self->m_first) {
+            self->m_first.reset();
+            self->paging()->resetPaging();
+        }
         self->render();
+        emit self->cardsShown();
         emit self->loaded();
     });
 }
 
+// The team comes in the order its members joined, the order its cards
+// keep: the first members' cards show while the rest is read. A quiet load
+// keeps the cards on view instead.
+void MembersScreen::showFirst(QList<Member> first) {
+    if (!m_loading)
+        return;
+    m_first = std::move(first);
+    paging()->resetPaging();
+    render();
+    emit cardsShown();
+}
+
 void MembersScreen::render() {
     // An empty team shows no cards and no placeholder.
-    showList(m_loading, m_error, false);
+    setMoreToCome(m_first.has_value());
+    showList(m_loading && !m_first, m_error, false);
 }
 
 QWidget *MembersScreen::cardAt(int index) {
-    const Member member = m_members.at(index);
+    const Member member = listed().at(index);
     auto *card = new Card(grid());
     card->setObjectName(QStringLiteral("member_%1").arg(member.id));
     auto *row = new QHBoxLayout;

@@ -37,6 +37,8 @@ public:
     static std::optional<MemberChanges> changesFor(const Member &member, const MemberEditValues &values);
 
     QList<Member> members() const { return m_members; }
+    // What the cards show: the first members while only they are in, else the team.
+    const QList<Member> &listed() const { return m_first ? *m_first : m_members; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
 
@@ -49,11 +51,13 @@ public:
     void addMember();
 
 signals:
+    // The first cards are on view: the first members of a long team, or the whole.
+    void cardsShown();
     // A load's answer was applied (success or failure).
     void loaded();
 
 protected:
-    int cardCount() const override { return int(m_members.size()); }
+    int cardCount() const override { return int(listed().size()); }
     QWidget *cardAt(int index) override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
@@ -62,10 +66,12 @@ private:
     void retranslate();
     bool isOwn(const Member &member) const;
     void remove(const Member &member);
+    void showFirst(QList<Member> first);
 
     ApiService &m_api;
     Session &m_session;
     QList<Member> m_members;
+    std::optional<QList<Member>> m_first;
     bool m_loading = true;
     std::optional<QString> m_error;
     CallHandle m_load;

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -239,6 +240,7 @@ void HomeScreen::refresh(bool quiet) {
     if (!quiet) {
         m_loading = true;
         m_error.reset();
+        dropFirst();
         render();
     }
     QPointer<HomeScreen> self(this);
@@ -247,6 +249,7 @@ void HomeScreen::refresh(bool quiet) {
             return;
         struct Both {
             std::optional<Result<Summary>> summary;
+            std::optional<QList<Transaction>> first;
             std::optional<Result<QList<Transaction>>> entries;
         };
         auto both = std::make_shared<Both>();
@@ -254,19 +257,52 @@ void HomeScreen::refresh(bool quiet) {
         // Every entry sent so far is on the server before these are asked.
         const quint64 sentSoFar = self->m_sentSerial;
         auto done = [self, ticket, book, both, sentSoFar] {
-            if (self && both->summary && both->entries)
+            if (!self)
+                return;
+            if (both->summary && both->entries)
                 self->applyReload(ticket, book, sentSoFar, *both->summary, *both->entries);
+            else if (both->summary && both->summary->ok() && both->first)
+                self->showFirst(ticket, book, both->summary->value(), *std::exchange(both->first, std::nullopt));
         };
         self->m_summaryCall = self->m_api.ledger().summary(self, [both, done](Result<Summary> r) {
             both->summary.emplace(std::move(r));
             done();
         });
-        self->m_listCall = self->m_api.ledger().listTransactions(self->m_filter, self,
-                                                                 [both, done](Result<QList<Transaction>> r) {
-                                                                     both->entries.emplace(std::move(r));
-                                                                     done();
-                                                                 });
+        self->m_listCall = self->m_api.ledger().listTransactions(
+            self->m_filter, self,
+            [both, done](QList<Transaction> first) {
+                both->first.emplace(std::move(first));
+                done();
+            },
+            [both, done](Result<QList<Transaction>> r) {
+                both->entries.emplace(std::move(r));
+                done();
+            });
     });
+}
+
+// The server sends the newest entries first, the list's usual order: on it
+// (no search) the first rows show while the rest is read, the totals with
+// them. A quiet reload keeps the rows on view instead.
+void HomeScreen::showFirst(quint64 ticket, std::optional<qint64> book, const Summary &summary, QList<Transaction> first) {
+    if (ticket != m_reloadTicket || book != m_session.activeIssueToTrackId() || !m_loading ||
+        m_sort != LedgerSort::Recent || !m_query.isEmpty())
+        return;
+    m_summary = summary;
+    m_first = std::move(first);
+    m_paging->resetPaging();
+    recompute();
+    render();
+    emit rowsShown();
+}
+
+// Another order or a search needs the whole book: the spinner until it is in.
+void HomeScreen::dropFirst() {
+    if (!m_first)
+        return;
+    m_first.reset();
+    m_paging->resetPaging();
+    recompute();
 }
 
 void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, quint64 sentSoFar,
@@ -274,6 +310,7 @@ void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, quint64
     // A newer reload, or a book switch since this one asked, owns the screen now.
     if (ticket != m_reloadTicket || book != m_session.activeIssueToTrackId())
         return;
+    m_first.reset();
     if (summary.ok() && entries.ok()) {
         m_summary = summary.value();
         m_entries = entries.value();
@@ -286,6 +323,7 @@ void HomeScreen::applyReload(quint64 ticket, std::optional<qint64> book, quint64
     m_loading = false;
     recompute();
     render();
+    emit rowsShown();
     emit reloaded();
 }
 
@@ -317,6 +355,7 @@ void HomeScreen::setFilter(std::optional<TxnType> filter) {
 
 void HomeScreen::setSort(LedgerSort sort) {
     m_sort = sort;
+    dropFirst();
     m_paging->resetPaging();
     recompute();
     render();
@@ -327,12 +366,13 @@ void HomeScreen::setQuery(const QString &text) {
     if (folded == m_query)
         return;
     m_query = folded;
+    dropFirst();
     m_paging->resetPaging();
     recompute();
     render();
 }
 
-void HomeScreen::recompute() { m_shown = LedgerRows::shown(m_entries, m_query, m_sort); }
+void HomeScreen::recompute() { m_shown = LedgerRows::shown(listed(), m_query, m_sort); }
 
 QList<PendingTransaction> HomeScreen::waiting() const {
     const std::optional<qint64> book = m_session.activeIssueToTrackId();
@@ -389,7 +429,7 @@ void HomeScreen::renderList() {
             return QString();
         },
         [this](const LedgerSort &s) { setSort(s); }, l.text(QStringLiteral("Ordenar"), QStringLiteral("Sort")));
-    m_search->setVisible(m_entries.size() > 6);
+    m_search->setVisible(listed().size() > 6);
 
     m_add->setText(l.text(QStringLiteral("Agregar"), QStringLiteral("Add")));
     m_add->setVisible(HomeRoutes::hasAdd());
@@ -397,11 +437,11 @@ void HomeScreen::renderList() {
 
     const QList<PendingTransaction> pending = waiting();
     const bool anyWaiting = !pending.isEmpty();
-    if (m_loading && !anyWaiting)
+    if (m_loading && !m_first && !anyWaiting)
         m_state = ListState::Loading;
     else if (m_error && !anyWaiting)
         m_state = ListState::Error;
-    else if (m_entries.isEmpty() && !anyWaiting)
+    else if (listed().isEmpty() && !anyWaiting)
         m_state = ListState::Empty;
     else if (m_shown.isEmpty() && !anyWaiting)
         m_state = ListState::NoMatch;
@@ -431,8 +471,8 @@ void HomeScreen::renderList() {
     m_rows->setVisible(m_state == ListState::Rows);
     if (m_state == ListState::Rows) {
         const QList<Transaction> page = m_shown.mid(0, m_paging->shownCount());
-        const QList<LedgerRow> rows = LedgerRows::build(int(pending.size()), page, m_sort, m_paging->hasMore(),
-                                                        Clock::todayDate());
+        const bool more = m_paging->hasMore() || m_first;
+        const QList<LedgerRow> rows = LedgerRows::build(int(pending.size()), page, m_sort, more, Clock::todayDate());
         for (int i = 0; i < rows.size(); ++i) {
             const LedgerRow &row = rows[i];
             const bool lastOnRail = i + 1 == rows.size() || rows[i + 1].kind == LedgerRow::Kind::More;
@@ -467,9 +507,10 @@ void HomeScreen::renderList() {
                 break;
             }
             case LedgerRow::Kind::More: {
-                auto *more = new ShowMoreFooter(m_paging->shownCount(), m_paging->pagedTotal(), m_rows);
-                more->setObjectName(QStringLiteral("homeMore"));
-                m_rowsLayout->addWidget(more);
+                // While the first entries are in, the footer says more comes, without a count.
+                auto *footer = new ShowMoreFooter(m_paging->shownCount(), m_first ? -1 : m_paging->pagedTotal(), m_rows);
+                footer->setObjectName(QStringLiteral("homeMore"));
+                m_rowsLayout->addWidget(footer);
                 break;
             }
             }

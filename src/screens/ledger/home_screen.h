@@ -75,6 +75,9 @@ public:
     QScrollArea *listScroll() const { return m_scroll; }
 
 signals:
+    // The rows of a reload are on view: the first entries of a long book
+    // while the rest is read, or the whole.
+    void rowsShown();
     // A reload's answers were applied (or its failure recorded).
     void reloaded();
 
@@ -98,6 +101,10 @@ private:
     QList<PendingTransaction> sentUnseen(qint64 book) const;
     void applyReload(quint64 ticket, std::optional<qint64> book, quint64 sentSoFar, const Result<Summary> &summary,
                      const Result<QList<Transaction>> &entries);
+    void showFirst(quint64 ticket, std::optional<qint64> book, const Summary &summary, QList<Transaction> first);
+    void dropFirst();
+    // What the rows are made from: the first entries while only they are in.
+    const QList<Transaction> &listed() const { return m_first ? *m_first : m_entries; }
 
     void openPending(const PendingTransaction &entry);
     void openEntry(const Transaction &entry);
@@ -115,6 +122,7 @@ private:
     Outbox &m_outbox;
 
     QList<Transaction> m_entries;
+    std::optional<QList<Transaction>> m_first;
     QList<Transaction> m_shown;
     // Entries the outbox sent that no reload has brought back yet, each with
     // its place in the order they were sent (m_sentSerial counts them).
