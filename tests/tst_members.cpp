@@ -25,7 +25,7 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
