@@ -261,14 +261,14 @@ void DebtsTest::previewIsOnWholeCents() {
     QFETCH(double, each);
     QFETCH(double, total);
     const DebtPlanPreview p = debtPlanPreview(Cents(amountCents(amount)), rate, count);
-    QCOMPARE(p.each(), each);
-    QCOMPARE(p.total(), total);
+    QCOMPARE(p.each, each);
+    QCOMPARE(p.total, total);
     if (amount <= 0)
         return;
     const Debt d = make(
         {{"amount", amount}, {"instalments", count}, {"frequency", "monthly"}, {"interestRate", rate}, {"lateFeeRate", 0}});
-    QCOMPARE(d.instalments.first().amount, p.each());
-    QCOMPARE(d.totalDue, p.total());
+    QCOMPARE(d.instalments.first().amount, p.each);
+    QCOMPARE(d.totalDue, p.total);
 }
 
 void DebtsTest::listOrder_data() {
@@ -838,7 +838,7 @@ void DebtsTest::settleReopenWriteOffDelete() {
     // The amount is one run however the message wraps.
     QVERIFY(showsText(
         window.navigator()->topRoute(),
-        QStringLiteral("This also removes 2 till movement(s), worth %1. The balance will change.").arg(moneyInText(30))));
+        QStringLiteral("This also removes 2 till movement(s), worth %1. The balance will change.").arg(moneyInText(Cents(3000)))));
     click(window.navigator()->topRoute(), QStringLiteral("confirmYes"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
     QCOMPARE(entries(), before - 2);

@@ -476,7 +476,7 @@ private slots:
             QTest::qWait(100);
             verifyAtEachSize(
                 window, QStringLiteral("tickets_ask_amount"),
-                {QStringLiteral("Deben %1 de esta compra.").arg(moneyInText(25)), QStringLiteral("Registrar abono")});
+                {QStringLiteral("Deben %1 de esta compra.").arg(moneyInText(Cents(2500))), QStringLiteral("Registrar abono")});
         }
         {
             // Every state of a row and a card, on tickets made here.

@@ -80,17 +80,18 @@ private slots:
     // In a sentence an amount keeps its sign, symbol and figure on one line,
     // and reads as money() once the joiners are taken out.
     void joinedInText_data() {
-        QTest::addColumn<double>("amount");
+        QTest::addColumn<qint64>("hundredths");
         QTest::addColumn<QString>("code");
-        QTest::newRow("pen") << 129.6 << "PEN";
-        QTest::newRow("negative pen") << -1234.5 << "PEN";
-        QTest::newRow("clp negative") << -1234.5 << "CLP";
-        QTest::newRow("cop") << 2500000.0 << "COP";
-        QTest::newRow("usd") << 7.0 << "USD";
+        QTest::newRow("pen") << qint64(12960) << "PEN";
+        QTest::newRow("negative pen") << qint64(-123450) << "PEN";
+        QTest::newRow("clp negative") << qint64(-123450) << "CLP";
+        QTest::newRow("cop") << qint64(250000000) << "COP";
+        QTest::newRow("usd") << qint64(700) << "USD";
     }
     void joinedInText() {
-        QFETCH(double, amount);
+        QFETCH(qint64, hundredths);
         QFETCH(QString, code);
+        const Cents amount(hundredths);
         auto breaksInside = [](const QString &amount) {
             const QString sentence = QStringLiteral("This removes 2 movements, worth ") + amount +
                                      QStringLiteral(" in all.");
@@ -166,7 +167,7 @@ private slots:
         QFETCH(qint64, cents);
         QCOMPARE(typedCents(typed).value_or(-1), cents);
         if (cents >= 0)
-            QCOMPARE(typedCents(typedAmountText(Cents(cents))), cents);
+            QCOMPARE(typedCents(Cents(cents).fixedText()), cents);
     }
 
     // An amount is read exactly from the answer's number and from typed text:

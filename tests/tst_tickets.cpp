@@ -590,7 +590,7 @@ private slots:
         basket.setCount(a, 0);
         QVERIFY(basket.extrasOn(a).isEmpty());
         QCOMPARE(PlateStepper::extrasLine(basket, b),
-                 QStringLiteral("+") + moneyInText(3) + QStringLiteral(" in extras, shared over the 1 tickets"));
+                 QStringLiteral("+") + moneyInText(Cents(300)) + QStringLiteral(" in extras, shared over the 1 tickets"));
     }
 
     // An extra not counted yet adds one wherever its chip is clicked, not
@@ -882,7 +882,7 @@ private slots:
         QStringList asked;
         for (TextLabel *l : window.navigator()->findChild<QWidget *>("confirmDialog")->findChildren<TextLabel *>())
             asked << l->text();
-        QVERIFY2(asked.contains(QStringLiteral("Charge %1?").arg(moneyInText(12.5))), qPrintable(asked.join('|')));
+        QVERIFY2(asked.contains(QStringLiteral("Charge %1?").arg(moneyInText(Cents(1250)))), qPrintable(asked.join('|')));
         QSignalSpy answered(sell, &TicketSellScreen::answered);
         click(window.navigator(), "confirmYes");
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);

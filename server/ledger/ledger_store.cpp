@@ -11,7 +11,6 @@
 #include <QMap>
 #include <QRegularExpression>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace standin {
@@ -44,26 +43,6 @@ CREATE TABLE IF NOT EXISTS categories (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS categories_book_name ON categories (issue_to_track_id, name COLLATE NOCASE);
 )";
-
-std::mutex &hookMutex() {
-    static std::mutex m;
-    return m;
-}
-
-QMap<QString, TimedAlertSource> &alertSources() {
-    static QMap<QString, TimedAlertSource> sources;
-    return sources;
-}
-
-QMap<QString, OwedSource> &owedSources() {
-    static QMap<QString, OwedSource> sources;
-    return sources;
-}
-
-QMap<QString, UndoAdvice> &undoAdvices() {
-    static QMap<QString, UndoAdvice> advices;
-    return advices;
-}
 
 QString instantText(const QString &stored) {
     const QDateTime t = QDateTime::fromString(stored, Qt::ISODateWithMs);
@@ -428,34 +407,8 @@ QString attachmentKind(const QByteArray &contentType) {
     return contentType.startsWith("image/") ? QStringLiteral("image") : QStringLiteral("file");
 }
 
-void setAlertSource(const QString &kind, AlertSource source) {
-    setTimedAlertSource(
-        kind, [source = std::move(source)](Db &db, qint64 bookId, bool admin, const QDateTime &) {
-            return source(db, bookId, admin);
-        });
-}
-
-void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
-    std::lock_guard guard(hookMutex());
-    alertSources().insert(kind, std::move(source));
-}
-
-void setOwedSource(const QString &key, OwedSource source) {
-    std::lock_guard guard(hookMutex());
-    owedSources().insert(key, std::move(source));
-}
-
-void setUndoAdvice(const QString &key, UndoAdvice advice) {
-    std::lock_guard guard(hookMutex());
-    undoAdvices().insert(key, std::move(advice));
-}
-
 QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say) {
-    QMap<QString, UndoAdvice> advices;
-    {
-        std::lock_guard guard(hookMutex());
-        advices = undoAdvices();
-    }
+    const QMap<QString, UndoAdvice> advices = hooks::undoAdvices();
     for (const UndoAdvice &advice : std::as_const(advices))
         if (const auto text = advice(db, entry, say))
             return *text;
@@ -464,11 +417,7 @@ QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say) {
 }
 
 std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now) {
-    QMap<QString, TimedAlertSource> sources;
-    {
-        std::lock_guard guard(hookMutex());
-        sources = alertSources();
-    }
+    const QMap<QString, TimedAlertSource> sources = hooks::alertSources();
     std::vector<std::pair<QString, AlertCount>> out;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         const auto counted = it.value()(db, bookId, admin, now);
@@ -479,11 +428,7 @@ std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool
 }
 
 OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now) {
-    QMap<QString, OwedSource> sources;
-    {
-        std::lock_guard guard(hookMutex());
-        sources = owedSources();
-    }
+    const QMap<QString, OwedSource> sources = hooks::owedSources();
     OwedCents sum;
     for (const OwedSource &s : sources) {
         const OwedCents o = s(db, bookId, now);

@@ -4,6 +4,8 @@
 // and category records they answer with, and the hooks through which other
 // areas add to the alerts and the summary.
 
+#include "core/entry_hooks.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -84,28 +86,16 @@ void releaseFile(ServerContext &ctx, qint64 fileId);
 // "image" for pictures the app can show inline, "file" for everything else.
 QString attachmentKind(const QByteArray &contentType);
 
-// Other areas tell the ledger what waits on the user and what is owed. A
-// source registered twice under the same key replaces the first one. Sources
-// learn whether the caller administers the book: some work waits on its
-// admins alone (the customers' messages).
-struct AlertCount {
-    qint64 count = 0;
-    QStringList names;
-};
-using AlertSource = std::function<std::optional<AlertCount>(Db &db, qint64 bookId, bool admin)>;
-void setAlertSource(const QString &kind, AlertSource source);
-// A source that counts what is late needs the server's clock, which tests move.
-using TimedAlertSource =
-    std::function<std::optional<AlertCount>(Db &db, qint64 bookId, bool admin, const QDateTime &now)>;
-void setTimedAlertSource(const QString &kind, TimedAlertSource source);
-
-struct OwedCents {
-    qint64 toUs = 0;
-    qint64 byUs = 0;
-};
-// What is owed can grow with time (late fees), so a source reads the server's clock too.
-using OwedSource = std::function<OwedCents(Db &db, qint64 bookId, const QDateTime &now)>;
-void setOwedSource(const QString &key, OwedSource source);
+// Other areas tell the ledger what waits on the user and what is owed
+// through core (core/entry_hooks.h); the ledger sums what they answer.
+using hooks::AlertCount;
+using hooks::AlertSource;
+using hooks::OwedCents;
+using hooks::OwedSource;
+using hooks::setAlertSource;
+using hooks::setOwedSource;
+using hooks::setTimedAlertSource;
+using hooks::TimedAlertSource;
 
 std::vector<std::pair<QString, AlertCount>> alertsOf(Db &db, qint64 bookId, bool admin, const QDateTime &now);
 OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now);
@@ -147,18 +137,11 @@ qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qin
 // entries it made; returns whether it was there.
 bool removeLinkedEntry(Db &db, qint64 bookId, qint64 entryId);
 
-// An entry another record made leaves the ledger only with that record, so the
-// record and its entries stay whole. The area that made it tells the user what
-// to undo, in the request's language; other areas answer nothing.
-struct MadeEntry {
-    qint64 bookId = 0;
-    qint64 id = 0;
-    QString originKind;
-    qint64 originId = 0;
-};
-using UndoAdvice = std::function<std::optional<QString>(Db &db, const MadeEntry &entry, const Voice &say)>;
-// A source registered twice under the same key replaces the first one.
-void setUndoAdvice(const QString &key, UndoAdvice advice);
+// How to undo an entry another record made: the area that made it says,
+// through core (core/entry_hooks.h).
+using hooks::MadeEntry;
+using hooks::setUndoAdvice;
+using hooks::UndoAdvice;
 // The registered advice for the entry, else a sentence naming no area.
 QString undoAdviceFor(Db &db, const MadeEntry &entry, const Voice &say);
 

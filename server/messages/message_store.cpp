@@ -5,6 +5,7 @@
 #include "core/file_store.h"
 #include "core/stream_hub.h"
 #include "core/voice.h"
+#include "marketplace/listing.h"
 
 #include <QLocale>
 
@@ -79,6 +80,15 @@ QHash<qint64, ThreadCounts> countsInBook(Db &db, ThreadKind kind, qint64 bookId,
         out.insert(r.integer("thread_id"),
                    ThreadCounts{r.integer("n"), r.integer("u"), r.text("last_at"), r.integer("last_id")});
     return out;
+}
+
+qint64 newestMessageId(Db &db) { return db.scalar("SELECT COALESCE(MAX(id), 0) FROM chat_messages"); }
+
+QString shopName(Db &db, qint64 bookId) {
+    return db
+        .queryOne("SELECT " + marketplace::shopNameSql("b") + " AS n FROM issues_to_track b WHERE b.id = ?", {bookId})
+        .value_or(DbRow())
+        .text("n");
 }
 
 QString threadKey(const Thread &thread) {

@@ -39,6 +39,12 @@ ThreadCounts countsOf(Db &db, const Thread &thread, bool readerIsCustomer);
 // Every thread of the kind in the book, by thread id; threads without a message are absent.
 QHash<qint64, ThreadCounts> countsInBook(Db &db, ThreadKind kind, qint64 bookId, bool readerIsCustomer);
 
+// The newest message's id over every thread; 0 before the first.
+qint64 newestMessageId(Db &db);
+
+// The name the book's shop goes by, as its side of a thread signs.
+QString shopName(Db &db, qint64 bookId);
+
 // The key a thread's streams wait on.
 QString threadKey(const Thread &thread);
 

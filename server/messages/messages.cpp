@@ -8,11 +8,10 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/file_store.h"
 #include "core/stream_hub.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
-#include "marketplace/listing.h"
 #include "messages/message_store.h"
 #include "orders/order_store.h"
 #include "quotes/quote_store.h"
@@ -41,13 +40,6 @@ struct Seat {
     throw ApiError(403, QStringLiteral("thread_forbidden"),
                    rq.tr("Solo los administradores de este asunto a controlar leen sus mensajes.",
                          "Only this issue to track's admins read its messages."));
-}
-
-QString shopName(Db &db, qint64 bookId) {
-    return db.queryOne("SELECT " + marketplace::shopNameSql("b") + " AS n FROM issues_to_track b WHERE b.id = ?",
-                       {bookId})
-        .value_or(DbRow())
-        .text("n");
 }
 
 Seat seatOf(const ApiRequest &rq, Road road) {
@@ -124,7 +116,7 @@ void stream(ApiRequest &rq, ApiReply &rp, Road road) {
         after = 0;
     // An id past the newest (a client that kept an id from another server)
     // would hide every message still to come.
-    after = std::min(after, ctx.db().scalar("SELECT COALESCE(MAX(id), 0) FROM chat_messages"));
+    after = std::min(after, newestMessageId(ctx.db()));
     const StandInOptions &o = ctx.options();
     const int total = std::min(o.chatStreamsTotal, std::max(1, o.workerThreads - 4));
     auto slot = ctx.streams().reserve(rq.userId(), o.chatStreamsPerAccount, total);
@@ -269,10 +261,10 @@ void conversations(ApiRequest &rq, ApiReply &rp) {
 
 // What waits on the book's admins: customers' messages nobody has read yet,
 // with the names of the threads they came on.
-std::optional<ledger::AlertCount> unreadOf(Db &db, qint64 bookId, bool admin, ThreadKind kind) {
+std::optional<hooks::AlertCount> unreadOf(Db &db, qint64 bookId, bool admin, ThreadKind kind) {
     if (!admin)
         return std::nullopt;
-    ledger::AlertCount a;
+    hooks::AlertCount a;
     QStringList names;
     const QHash<qint64, ThreadCounts> threads = countsInBook(db, kind, bookId, false);
     for (const auto &[id, counts] : threads.asKeyValueRange()) {
@@ -310,13 +302,12 @@ void webSend(ApiRequest &rq, ApiReply &rp, bool quote) {
 void seedCafeMessages(ServerContext &ctx, const DemoSeed &demo) {
     Db &db = ctx.db();
     const qint64 book = demo.usBookId;
-    const auto quote = book > 0 ? db.queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?",
-                                              {book, QStringLiteral("Catering · Emily Carter's baby shower")})
+    const auto quote = book > 0 ? quotes::quoteIdNamed(db, book, QStringLiteral("Catering · Emily Carter's baby shower"))
                                 : std::nullopt;
     if (!quote)
         return;
     const Voice en{true};
-    const Thread thread{ThreadKind::Quote, quote->integer("id"), book};
+    const Thread thread{ThreadKind::Quote, *quote, book};
     const QString cafe = shopName(db, book);
     auto say = [&](bool customer, const char *body) {
         storeMessage(ctx, thread, customer, customer ? webAuthor(db, thread) : cafe, customer ? 0 : demo.userId,
@@ -345,11 +336,8 @@ void seedMessages(ServerContext &ctx, const DemoSeed &demo) {
     };
     auto readAll = [&](const Thread &t) { markRead(ctx, t, false); };
     const auto order = [&](const char *email, bool delivered) -> std::optional<Thread> {
-        const auto row = db.queryOne("SELECT o.id FROM customer_orders o JOIN users u ON u.id = o.buyer_user_id "
-                                     "WHERE o.issue_to_track_id = ? AND u.email = ? AND (o.delivered_at IS NOT NULL) = ? "
-                                     "ORDER BY o.id",
-                                     {book, QString::fromLatin1(email), delivered});
-        return row ? std::optional(Thread{ThreadKind::Order, row->integer("id"), book}) : std::nullopt;
+        const auto id = orders::orderOfBuyer(db, book, QString::fromLatin1(email), delivered);
+        return id ? std::optional(Thread{ThreadKind::Order, *id, book}) : std::nullopt;
     };
     if (const auto pickup = order("rosa.quispe@example.com", false)) {
         say(*pickup, true, "Hola, ¿puedo pasar a recoger mi pedido hoy después de las 6?");
@@ -362,10 +350,9 @@ void seedMessages(ServerContext &ctx, const DemoSeed &demo) {
         readAll(*delivered);
         say(*delivered, false, "Gracias por tu compra, Carmen.");
     }
-    const auto quote = db.queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?",
-                                   {book, QStringLiteral("Sonido y luces · Promoción San Andrés")});
+    const auto quote = quotes::quoteIdNamed(db, book, QStringLiteral("Sonido y luces · Promoción San Andrés"));
     if (quote)
-        say(Thread{ThreadKind::Quote, quote->integer("id"), book}, true,
+        say(Thread{ThreadKind::Quote, *quote, book}, true,
             "Buenas tardes, ¿el precio incluye el montaje el día anterior?");
     seedCafeMessages(ctx, demo);
 }
@@ -396,10 +383,10 @@ TARVIK_SERVER_AREA(messages) {
           [](ApiRequest &rq, ApiReply &rp) { webAttachment(rq, rp, false); });
     r.get(R"(/m/quotes/([A-Za-z0-9_-]{16,128})/messages/(\d+)/attachment)", Access::Public,
           [](ApiRequest &rq, ApiReply &rp) { webAttachment(rq, rp, true); });
-    ledger::setAlertSource(QStringLiteral("order_messages"), [](Db &db, qint64 bookId, bool admin) {
+    hooks::setAlertSource(QStringLiteral("order_messages"), [](Db &db, qint64 bookId, bool admin) {
         return unreadOf(db, bookId, admin, ThreadKind::Order);
     });
-    ledger::setAlertSource(QStringLiteral("quote_messages"), [](Db &db, qint64 bookId, bool admin) {
+    hooks::setAlertSource(QStringLiteral("quote_messages"), [](Db &db, qint64 bookId, bool admin) {
         return unreadOf(db, bookId, admin, ThreadKind::Quote);
     });
 }

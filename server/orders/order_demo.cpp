@@ -51,16 +51,14 @@ void seedOrders(ServerContext &ctx, const DemoSeed &demo) {
                                 {"carmen.torres@example.com", true, false}};
     int turn = 0;
     for (const DemoBuyer &b : buyers) {
-        const auto buyer = db.queryOne("SELECT u.id, m.issue_to_track_id FROM users u JOIN memberships m ON "
-                                       "m.user_id = u.id WHERE u.email = ? ORDER BY m.id LIMIT 1",
-                                       {QString::fromLatin1(b.email)});
+        const auto buyer = userAndFirstBook(db, QString::fromLatin1(b.email));
         if (!buyer)
             continue;
         OrderInput in;
         in.shopToken = token;
         in.lines = stocked.mid(turn++ % stocked.size(), 2);
-        in.buyerUserId = buyer->integer("id");
-        in.buyerBookId = buyer->integer("issue_to_track_id");
+        in.buyerUserId = buyer->first;
+        in.buyerBookId = buyer->second;
         in.note = b.delivery ? QStringLiteral("Tocar el timbre del segundo piso, por favor.") : QString();
         in.delivery = b.delivery;
         if (b.delivery) {
@@ -78,7 +76,7 @@ void seedOrders(ServerContext &ctx, const DemoSeed &demo) {
         if (b.answer != Answer::None)
             confirmOrder(ctx, nullptr, demo.peruBookId, id);
         if (b.answer == Answer::Delivered)
-            db.exec("UPDATE customer_orders SET delivered_at = ? WHERE id = ?", {ctx.nowText(), id});
+            setOrderDelivered(db, id, true, ctx.nowText());
     }
 }
 

@@ -347,4 +347,222 @@ void attachFile(ServerContext &ctx, qint64 orderId, const char *column, const St
         ctx.files().remove(earlier);
 }
 
+namespace {
+
+// A line's product (and its variant, when it names one) is still in the
+// catalogue: deactivated counts, deleted does not.
+const std::string &lineExistsSql() {
+    static const std::string sql = products::stillListedSql("l.product_id", "l.variant_id");
+    return sql;
+}
+
+} // namespace
+
+void eachShopOrderRow(Db &db, qint64 bookId, const ShopOrderFilter &filter,
+                      const std::function<void(const DbCursor &)> &row) {
+    std::string where;
+    QVariantList params{bookId};
+    if (filter.orderId) {
+        where += " AND o.id = ?";
+        params << *filter.orderId;
+    }
+    if (filter.archived)
+        where += *filter.archived ? " AND o.seller_archived_at IS NOT NULL" : " AND o.seller_archived_at IS NULL";
+    if (!filter.status.isEmpty()) {
+        where += " AND o.status = ?";
+        params << filter.status;
+    }
+    const std::string sql =
+        "SELECT o.id, o.answered_at, o.seller_archived_at, o.placed_at, o.customer_name, o.customer_phone, "
+        "o.delivered_at, o.delivery_address, o.delivery_lat, o.delivery_lng, o.fulfilment, o.note, o.paid_with, "
+        "o.receipt_file_id, " +
+        saleCancelledSql("o") +
+        ", o.sale_id, o.status, o.total_cents, o.voucher_file_id, f.original_name, l.id, l.line_cents, l.name, " +
+        lineExistsSql() +
+        ", l.quantity, l.unit_cents, l.variant_label FROM customer_orders o "
+        "LEFT JOIN files f ON f.id = o.voucher_file_id LEFT JOIN customer_order_lines l ON l.order_id = o.id "
+        "WHERE o.issue_to_track_id = ?" +
+        where + " ORDER BY o.placed_at DESC, o.id DESC, l.position";
+    db.each(sql, params, row);
+}
+
+qint64 archivedOrderCount(Db &db, qint64 bookId) {
+    return db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND seller_archived_at IS NOT "
+                     "NULL",
+                     {bookId});
+}
+
+qint64 pendingOrderCount(Db &db, qint64 bookId) {
+    return db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND status = 'pending' AND "
+                     "seller_archived_at IS NULL",
+                     {bookId});
+}
+
+std::vector<std::pair<QString, qint64>> pendingOrderCustomers(Db &db, qint64 bookId) {
+    std::vector<std::pair<QString, qint64>> out;
+    for (const DbRow &r : db.query("SELECT customer_name, COUNT(*) AS n FROM customer_orders WHERE issue_to_track_id = ? "
+                                   "AND status = 'pending' AND seller_archived_at IS NULL GROUP BY customer_name "
+                                   "ORDER BY MAX(placed_at) DESC",
+                                   {bookId}))
+        out.emplace_back(r.text("customer_name"), r.integer("n"));
+    return out;
+}
+
+std::optional<OrderState> orderState(Db &db, qint64 bookId, qint64 orderId) {
+    const auto o = db.queryOne("SELECT o.status, o.sale_id, " + saleCancelledSql("o") +
+                                   " AS sale_cancelled FROM customer_orders o WHERE o.id = ? AND o.issue_to_track_id = ?",
+                               {orderId, bookId});
+    if (!o)
+        return std::nullopt;
+    OrderState s;
+    s.status = o->text("status");
+    if (!o->isNull("sale_id"))
+        s.saleId = o->integer("sale_id");
+    s.saleStands = s.saleId && !o->flag("sale_cancelled");
+    return s;
+}
+
+OrderCustomer orderCustomer(Db &db, qint64 orderId) {
+    const auto order = db.queryOne("SELECT customer_name, customer_phone FROM customer_orders WHERE id = ?", {orderId});
+    return order ? OrderCustomer{order->text("customer_name"), order->text("customer_phone")} : OrderCustomer{};
+}
+
+std::vector<LineToConfirm> linesToConfirm(Db &db, qint64 orderId) {
+    std::vector<LineToConfirm> out;
+    for (const DbRow &l : db.query("SELECT l.product_id, l.variant_id, l.quantity, l.unit_cents, " + lineExistsSql() +
+                                       " AS present FROM customer_order_lines l WHERE l.order_id = ? ORDER BY "
+                                       "l.position",
+                                   {orderId}))
+        out.push_back({l.integer("product_id"),
+                       l.isNull("variant_id") ? std::nullopt : std::optional<qint64>(l.integer("variant_id")),
+                       l.integer("quantity"), l.integer("unit_cents"), l.flag("present")});
+    return out;
+}
+
+void markOrderConfirmed(Db &db, qint64 orderId, qint64 saleId, const QString &now) {
+    db.exec("UPDATE customer_orders SET status = 'confirmed', sale_id = ?, answered_at = ? WHERE id = ?",
+            {saleId, now, orderId});
+}
+
+void markOrderCancelled(Db &db, qint64 orderId, const QString &now) {
+    db.exec("UPDATE customer_orders SET status = 'cancelled', answered_at = ? WHERE id = ?", {now, orderId});
+}
+
+void markOrderPending(Db &db, qint64 orderId) {
+    db.exec("UPDATE customer_orders SET status = 'pending', sale_id = NULL, answered_at = NULL, "
+            "delivered_at = NULL, seller_archived_at = NULL WHERE id = ?",
+            {orderId});
+}
+
+void setOrderDelivered(Db &db, qint64 orderId, bool delivered, const QString &now) {
+    if (delivered)
+        db.exec("UPDATE customer_orders SET delivered_at = COALESCE(delivered_at, ?) WHERE id = ?", {now, orderId});
+    else
+        db.exec("UPDATE customer_orders SET delivered_at = NULL WHERE id = ?", {orderId});
+}
+
+void setSellerArchived(Db &db, qint64 orderId, bool archived, const QString &now) {
+    if (archived)
+        db.exec("UPDATE customer_orders SET seller_archived_at = COALESCE(seller_archived_at, ?) WHERE id = ?",
+                {now, orderId});
+    else
+        db.exec("UPDATE customer_orders SET seller_archived_at = NULL WHERE id = ?", {orderId});
+}
+
+void setBuyerArchived(Db &db, qint64 orderId, const QVariant &at) {
+    db.exec("UPDATE customer_orders SET buyer_archived_at = ? WHERE id = ?", {at, orderId});
+}
+
+std::optional<qint64> orderFileId(Db &db, qint64 bookId, qint64 orderId, OrderFile which) {
+    const char *column = which == OrderFile::Receipt ? "receipt_file_id" : "voucher_file_id";
+    const auto order = db.queryOne(std::string("SELECT ") + column +
+                                       " AS file_id FROM customer_orders WHERE id = ? AND issue_to_track_id = ?",
+                                   {orderId, bookId});
+    return order && !order->isNull("file_id") ? std::optional<qint64>(order->integer("file_id")) : std::nullopt;
+}
+
+std::optional<qint64> voucherFileFor(Db &db, qint64 orderId, qint64 userId) {
+    const auto order = db.queryOne(
+        "SELECT o.voucher_file_id FROM customer_orders o WHERE o.id = ? AND (o.buyer_user_id = ? OR EXISTS "
+        "(SELECT 1 FROM memberships m WHERE m.issue_to_track_id = o.issue_to_track_id AND m.user_id = ?))",
+        {orderId, userId, userId});
+    return order && !order->isNull("voucher_file_id") ? std::optional<qint64>(order->integer("voucher_file_id"))
+                                                      : std::nullopt;
+}
+
+bool isPurchaseOf(Db &db, qint64 orderId, qint64 userId) {
+    return db.scalar("SELECT COUNT(*) FROM customer_orders WHERE id = ? AND buyer_user_id = ?", {orderId, userId}) != 0;
+}
+
+std::optional<OrderHome> orderHome(Db &db, qint64 orderId) {
+    const auto order = db.queryOne("SELECT status, issue_to_track_id FROM customer_orders WHERE id = ?", {orderId});
+    return order ? std::optional<OrderHome>(OrderHome{order->text("status"), order->integer("issue_to_track_id")})
+                 : std::nullopt;
+}
+
+std::vector<qint64> purchaseIds(Db &db, qint64 userId, bool archived) {
+    std::vector<qint64> ids;
+    for (const DbRow &r : db.query(std::string("SELECT id FROM customer_orders WHERE buyer_user_id = ? AND "
+                                               "buyer_archived_at IS ") +
+                                       (archived ? "NOT NULL" : "NULL") + " ORDER BY placed_at DESC, id DESC",
+                                   {userId}))
+        ids.push_back(r.integer("id"));
+    return ids;
+}
+
+qint64 archivedPurchaseCount(Db &db, qint64 userId) {
+    return db.scalar("SELECT COUNT(*) FROM customer_orders WHERE buyer_user_id = ? AND buyer_archived_at IS NOT NULL",
+                     {userId});
+}
+
+std::optional<LiveShopRow> liveShopRow(Db &db, qint64 bookId) {
+    const auto row = db.queryOne("SELECT " + marketplace::shopNameSql("b") +
+                                     " AS shop_name, b.currency, b.delivers FROM issues_to_track b WHERE b.id = ? AND " +
+                                     marketplace::listingLiveSql(),
+                                 {bookId});
+    return row ? std::optional<LiveShopRow>(
+                     LiveShopRow{row->text("shop_name"), row->text("currency"), row->flag("delivers")})
+               : std::nullopt;
+}
+
+void setAccessToken(Db &db, qint64 orderId, const QString &token) {
+    db.exec("UPDATE customer_orders SET access_token = ? WHERE id = ?", {token, orderId});
+}
+
+std::optional<QString> accessToken(Db &db, qint64 orderId) {
+    const auto order = db.queryOne("SELECT access_token FROM customer_orders WHERE id = ?", {orderId});
+    return order ? std::optional<QString>(order->text("access_token")) : std::nullopt;
+}
+
+std::optional<DbRow> orderPageRow(Db &db, const QString &token) {
+    return db.queryOne("SELECT o.id, o.issue_to_track_id, o.status, o.sale_cancelled, o.delivered_at, o.customer_name, "
+                       "o.currency, o.total_cents, " +
+                           marketplace::shopNameSql("b") +
+                           " AS shop_name FROM customer_orders o "
+                           "JOIN issues_to_track b ON b.id = o.issue_to_track_id WHERE o.access_token = ?",
+                       {token});
+}
+
+std::vector<DbRow> orderPageLines(Db &db, qint64 orderId) {
+    return db.query("SELECT name, variant_label, quantity, line_cents FROM customer_order_lines WHERE "
+                    "order_id = ? ORDER BY position",
+                    {orderId});
+}
+
+std::optional<qint64> orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered) {
+    const auto row = db.queryOne("SELECT o.id FROM customer_orders o JOIN users u ON u.id = o.buyer_user_id "
+                                 "WHERE o.issue_to_track_id = ? AND u.email = ? AND (o.delivered_at IS NOT NULL) = ? "
+                                 "ORDER BY o.id",
+                                 {bookId, email, delivered});
+    return row ? std::optional<qint64>(row->integer("id")) : std::nullopt;
+}
+
+std::optional<std::pair<qint64, qint64>> userAndFirstBook(Db &db, const QString &email) {
+    const auto r = db.queryOne("SELECT u.id, m.issue_to_track_id FROM users u JOIN memberships m ON "
+                               "m.user_id = u.id WHERE u.email = ? ORDER BY m.id LIMIT 1",
+                               {email});
+    return r ? std::optional<std::pair<qint64, qint64>>({r->integer("id"), r->integer("issue_to_track_id")})
+             : std::nullopt;
+}
+
 } // namespace standin::orders

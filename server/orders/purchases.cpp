@@ -44,8 +44,7 @@ void place(ApiRequest &rq, ApiReply &rp) {
 // The buyer's own order, or 404 as for one that does not exist.
 qint64 ownPurchase(const ApiRequest &rq) {
     const qint64 id = rq.idParam(1);
-    if (rq.ctx().db().scalar("SELECT COUNT(*) FROM customer_orders WHERE id = ? AND buyer_user_id = ?",
-                             {id, rq.userId()}) == 0)
+    if (!isPurchaseOf(rq.ctx().db(), id, rq.userId()))
         throw ApiError(404, QStringLiteral("not_found"));
     return id;
 }
@@ -53,8 +52,8 @@ qint64 ownPurchase(const ApiRequest &rq) {
 void uploadVoucher(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const qint64 id = ownPurchase(rq);
-    const auto order = ctx.db().queryOne("SELECT status, issue_to_track_id FROM customer_orders WHERE id = ?", {id});
-    if (order->text("status") == QLatin1String("cancelled"))
+    const auto order = orderHome(ctx.db(), id);
+    if (order->status == QLatin1String("cancelled"))
         throw ApiError(409, QStringLiteral("order_cancelled"),
                        rq.tr("Este pedido fue cancelado.", "This order was cancelled."));
     const auto upload = rq.file("voucher");
@@ -62,7 +61,7 @@ void uploadVoucher(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(400, QStringLiteral("file_missing"), rq.tr("Falta el archivo.", "The file is missing."),
                        QStringLiteral("voucher"));
     const StoredFile stored = ctx.files().store(*upload, FileKind::ImageOrPdf, ctx.options().maxUploadBytes,
-                                                order->integer("issue_to_track_id"), rq.userId());
+                                                order->bookId, rq.userId());
     attachFile(ctx, id, "voucher_file_id", stored);
     rp.json(purchaseJson(ctx.db(), id));
 }
@@ -70,12 +69,8 @@ void uploadVoucher(ApiRequest &rq, ApiReply &rp) {
 // The proof is the buyer's and the shop's: the buyer, or a member of the seller's book.
 void voucherFile(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const auto order = ctx.db().queryOne(
-        "SELECT o.voucher_file_id FROM customer_orders o WHERE o.id = ? AND (o.buyer_user_id = ? OR EXISTS "
-        "(SELECT 1 FROM memberships m WHERE m.issue_to_track_id = o.issue_to_track_id AND m.user_id = ?))",
-        {rq.idParam(1), rq.userId(), rq.userId()});
-    const auto file = order && !order->isNull("voucher_file_id") ? ctx.files().find(order->integer("voucher_file_id"))
-                                                                 : std::nullopt;
+    const auto fileId = voucherFileFor(ctx.db(), rq.idParam(1), rq.userId());
+    const auto file = fileId ? ctx.files().find(*fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
     if (!file->contentType.startsWith("image/"))
@@ -87,13 +82,9 @@ void listPurchases(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const bool archived = rq.query("archived") == QLatin1String("1");
     QJsonArray items;
-    for (const DbRow &r : db.query(std::string("SELECT id FROM customer_orders WHERE buyer_user_id = ? AND "
-                                               "buyer_archived_at IS ") +
-                                       (archived ? "NOT NULL" : "NULL") + " ORDER BY placed_at DESC, id DESC",
-                                   {rq.userId()}))
-        items.append(purchaseJson(db, r.integer("id")));
-    const qint64 filed = db.scalar(
-        "SELECT COUNT(*) FROM customer_orders WHERE buyer_user_id = ? AND buyer_archived_at IS NOT NULL", {rq.userId()});
+    for (const qint64 id : purchaseIds(db, rq.userId(), archived))
+        items.append(purchaseJson(db, id));
+    const qint64 filed = archivedPurchaseCount(db, rq.userId());
     rp.json(QJsonObject{{QStringLiteral("archived"), filed}, {QStringLiteral("items"), items}});
 }
 
@@ -101,8 +92,7 @@ void listPurchases(ApiRequest &rq, ApiReply &rp) {
 void archivePurchase(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = ownPurchase(rq);
     const bool archived = rq.body().flag(QStringLiteral("archived"));
-    rq.ctx().db().exec("UPDATE customer_orders SET buyer_archived_at = ? WHERE id = ?",
-                       {archived ? QVariant(rq.ctx().nowText()) : QVariant(), id});
+    setBuyerArchived(rq.ctx().db(), id, archived ? QVariant(rq.ctx().nowText()) : QVariant());
     rp.json(purchaseJson(rq.ctx().db(), id));
 }
 

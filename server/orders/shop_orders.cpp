@@ -7,25 +7,17 @@
 #include "core/api_router.h"
 #include "core/area_hooks.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
 #include "core/server_context.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "orders/order_store.h"
-#include "products/product_store.h"
 #include "sales/sale_store.h"
 
 namespace standin::orders {
 
 namespace {
-
-// A line's product (and its variant, when it names one) is still in the
-// catalogue: deactivated counts, deleted does not.
-const std::string &lineExistsSql() {
-    static const std::string sql = products::stillListedSql("l.product_id", "l.variant_id");
-    return sql;
-}
 
 // What an order's answer refuses: each with its own code and text.
 [[noreturn]] void refuseAnswered(const ApiRequest *rq) {
@@ -37,52 +29,12 @@ const std::string &lineExistsSql() {
                    rq.tr("Este pedido todavía espera respuesta.", "This order is still waiting for an answer."));
 }
 
-// The orders of the book matching where (after the book's own condition),
-// newest first, each as the seller's app reads a CustomerOrder, written
-// straight as text from one joined query (the lines ride along, ordered
-// under their order). A list, or the one order where names.
-void writeOrders(JsonText &out, Db &db, qint64 bookId, const std::string &where, QVariantList params, bool list) {
-    enum Column {
-        Id,
-        AnsweredAt,
-        ArchivedAt,
-        PlacedAt,
-        CustomerName,
-        CustomerPhone,
-        DeliveredAt,
-        DeliveryAddress,
-        DeliveryLat,
-        DeliveryLng,
-        Fulfilment,
-        Note,
-        PaidWith,
-        ReceiptFile,
-        SaleCancelled,
-        SaleId,
-        Status,
-        Total,
-        VoucherFile,
-        VoucherName,
-        LineId,
-        LineTotal,
-        LineName,
-        LineExists,
-        LineQuantity,
-        LineUnit,
-        LineVariant
-    };
-    const std::string sql =
-        "SELECT o.id, o.answered_at, o.seller_archived_at, o.placed_at, o.customer_name, o.customer_phone, "
-        "o.delivered_at, o.delivery_address, o.delivery_lat, o.delivery_lng, o.fulfilment, o.note, o.paid_with, "
-        "o.receipt_file_id, " +
-        saleCancelledSql("o") +
-        ", o.sale_id, o.status, o.total_cents, o.voucher_file_id, f.original_name, l.id, l.line_cents, l.name, " +
-        lineExistsSql() +
-        ", l.quantity, l.unit_cents, l.variant_label FROM customer_orders o "
-        "LEFT JOIN files f ON f.id = o.voucher_file_id LEFT JOIN customer_order_lines l ON l.order_id = o.id "
-        "WHERE o.issue_to_track_id = ?" +
-        where + " ORDER BY o.placed_at DESC, o.id DESC, l.position";
-    params.prepend(bookId);
+// The book's orders the filter passes, each as the seller's app reads a
+// CustomerOrder, written straight as text from one joined query (the lines
+// ride along, ordered under their order). A list, or the one order the
+// filter names.
+void writeOrders(JsonText &out, Db &db, qint64 bookId, const ShopOrderFilter &filter, bool list) {
+    using namespace shop_row;
     const QHash<qint64, threads::ThreadCounts> counts = threads::bookThreadCounts(db, threads::ThreadKind::Order,
                                                                                   bookId, false);
 
@@ -152,7 +104,7 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const std::string &where,
 
     if (list)
         out.beginArray();
-    db.each(sql, params, [&](const DbCursor &r) {
+    eachShopOrderRow(db, bookId, filter, [&](const DbCursor &r) {
         const qint64 id = r.integer(Id);
         if (open && open->id != id)
             close();
@@ -218,61 +170,36 @@ void writeOrders(JsonText &out, Db &db, qint64 bookId, const std::string &where,
 // The order as the seller reads it, or 404 when it is not the book's.
 void answerOrder(ApiRequest &rq, ApiReply &rp, qint64 orderId) {
     JsonText out;
-    writeOrders(out, rq.ctx().db(), rq.bookId(), " AND o.id = ?", {orderId}, false);
+    writeOrders(out, rq.ctx().db(), rq.bookId(), ShopOrderFilter{orderId, std::nullopt, {}}, false);
     if (out.size() == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     rp.jsonText(std::move(out));
 }
 
-struct OrderState {
-    QString status;
-    std::optional<qint64> saleId;
-    bool saleStands = false; // it has a sale, not cancelled
-};
-
 // The book's order as it stands, inside the caller's transaction; 404 when
 // it is not the book's.
 OrderState orderStateOf(Db &db, qint64 bookId, qint64 orderId) {
-    const auto o = db.queryOne("SELECT o.status, o.sale_id, " + saleCancelledSql("o") +
-                                   " AS sale_cancelled FROM customer_orders o WHERE o.id = ? AND o.issue_to_track_id = ?",
-                               {orderId, bookId});
-    if (!o)
+    auto s = orderState(db, bookId, orderId);
+    if (!s)
         throw ApiError(404, QStringLiteral("not_found"));
-    OrderState s;
-    s.status = o->text("status");
-    if (!o->isNull("sale_id"))
-        s.saleId = o->integer("sale_id");
-    s.saleStands = s.saleId && !o->flag("sale_cancelled");
-    return s;
+    return std::move(*s);
 }
 
 void listOrders(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 book = rq.bookId();
     const bool archived = rq.query("archived") == QLatin1String("1");
-    std::string where = archived ? " AND o.seller_archived_at IS NOT NULL" : " AND o.seller_archived_at IS NULL";
-    QVariantList params;
     const QString status = rq.query("status").trimmed();
-    if (!status.isEmpty()) {
-        where += " AND o.status = ?";
-        params << status;
-    }
     // The counts and the list of one moment, kept while nothing they read is written.
     const auto lock = db.lock();
     const std::string key = QStringLiteral("orders %1 %2 %3").arg(book).arg(archived).arg(status).toStdString();
     rp.jsonText(db.keptAnswer(key, [&] {
         JsonText out;
         out.beginObject();
-        out.key("archived")
-            .integer(db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND seller_archived_at IS NOT "
-                               "NULL",
-                               {book}));
+        out.key("archived").integer(archivedOrderCount(db, book));
         out.key("items");
-        writeOrders(out, db, book, where, params, true);
-        out.key("pending").integer(
-            db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ? AND status = 'pending' AND "
-                      "seller_archived_at IS NULL",
-                      {book}));
+        writeOrders(out, db, book, ShopOrderFilter{std::nullopt, archived, status}, true);
+        out.key("pending").integer(pendingOrderCount(db, book));
         out.endObject();
         return out;
     }));
@@ -294,8 +221,7 @@ void cancelRoute(ApiRequest &rq, ApiReply &rp) {
             return; // turned down before: a repeat changes nothing
         if (s.status != QLatin1String("pending"))
             refuseAnswered(&rq);
-        db.exec("UPDATE customer_orders SET status = 'cancelled', answered_at = ? WHERE id = ?",
-                {rq.ctx().nowText(), id});
+        markOrderCancelled(db, id, rq.ctx().nowText());
     });
     answerOrder(rq, rp, id);
 }
@@ -313,9 +239,7 @@ void reopenRoute(ApiRequest &rq, ApiReply &rp) {
             return; // reopened before: a repeat changes nothing
         if (s.saleStands)
             sales::cancelSale(ctx, rq.bookId(), *s.saleId);
-        db.exec("UPDATE customer_orders SET status = 'pending', sale_id = NULL, answered_at = NULL, "
-                "delivered_at = NULL, seller_archived_at = NULL WHERE id = ?",
-                {id});
+        markOrderPending(db, id);
     });
     answerOrder(rq, rp, id);
 }
@@ -332,11 +256,7 @@ void deliveryRoute(ApiRequest &rq, ApiReply &rp) {
             throw ApiError(409, QStringLiteral("not_deliverable"),
                            rq.tr("Solo se entrega un pedido confirmado cuya venta sigue en pie.",
                                  "Only a confirmed order whose sale still stands can be delivered."));
-        if (delivered)
-            db.exec("UPDATE customer_orders SET delivered_at = COALESCE(delivered_at, ?) WHERE id = ?",
-                    {rq.ctx().nowText(), id});
-        else
-            db.exec("UPDATE customer_orders SET delivered_at = NULL WHERE id = ?", {id});
+        setOrderDelivered(db, id, delivered, rq.ctx().nowText());
     });
     answerOrder(rq, rp, id);
 }
@@ -349,22 +269,16 @@ void archiveRoute(ApiRequest &rq, ApiReply &rp) {
     db.transaction([&] {
         if (orderStateOf(db, rq.bookId(), id).status == QLatin1String("pending"))
             refusePending(rq);
-        if (archived)
-            db.exec("UPDATE customer_orders SET seller_archived_at = COALESCE(seller_archived_at, ?) WHERE id = ?",
-                    {rq.ctx().nowText(), id});
-        else
-            db.exec("UPDATE customer_orders SET seller_archived_at = NULL WHERE id = ?", {id});
+        setSellerArchived(db, id, archived, rq.ctx().nowText());
     });
     answerOrder(rq, rp, id);
 }
 
 // A proof or receipt file of one of the book's orders, or 404.
-void orderFile(ApiRequest &rq, ApiReply &rp, const char *column) {
+void orderFile(ApiRequest &rq, ApiReply &rp, OrderFile which) {
     ServerContext &ctx = rq.ctx();
-    const auto order = ctx.db().queryOne(std::string("SELECT ") + column +
-                                             " AS file_id FROM customer_orders WHERE id = ? AND issue_to_track_id = ?",
-                                         {rq.idParam(1), rq.bookId()});
-    const auto file = order && !order->isNull("file_id") ? ctx.files().find(order->integer("file_id")) : std::nullopt;
+    const auto fileId = orderFileId(ctx.db(), rq.bookId(), rq.idParam(1), which);
+    const auto file = fileId ? ctx.files().find(*fileId) : std::nullopt;
     if (!file)
         throw ApiError(404, QStringLiteral("not_found"));
     if (!file->contentType.startsWith("image/"))
@@ -372,15 +286,12 @@ void orderFile(ApiRequest &rq, ApiReply &rp, const char *column) {
     rp.file(ctx.files().pathOf(*file), file->contentType);
 }
 
-std::optional<ledger::AlertCount> pendingOrders(Db &db, qint64 bookId, bool) {
-    ledger::AlertCount a;
-    for (const DbRow &r : db.query("SELECT customer_name, COUNT(*) AS n FROM customer_orders WHERE issue_to_track_id = ? "
-                                   "AND status = 'pending' AND seller_archived_at IS NULL GROUP BY customer_name "
-                                   "ORDER BY MAX(placed_at) DESC",
-                                   {bookId})) {
-        a.count += r.integer("n");
-        if (a.names.size() < 10 && !r.text("customer_name").trimmed().isEmpty())
-            a.names << r.text("customer_name");
+std::optional<hooks::AlertCount> pendingOrders(Db &db, qint64 bookId, bool) {
+    hooks::AlertCount a;
+    for (const auto &[name, count] : pendingOrderCustomers(db, bookId)) {
+        a.count += count;
+        if (a.names.size() < 10 && !name.trimmed().isEmpty())
+            a.names << name;
     }
     return a;
 }
@@ -395,27 +306,22 @@ void confirmOrder(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint6
             return; // confirmed before: its one sale stands as it was
         if (s.status != QLatin1String("pending"))
             refuseAnswered(rq);
-        const auto order = db.queryOne("SELECT customer_name, customer_phone FROM customer_orders WHERE id = ?",
-                                       {orderId});
+        const OrderCustomer customer = orderCustomer(db, orderId);
         sales::SaleRequest sale;
-        for (const DbRow &l : db.query("SELECT l.product_id, l.variant_id, l.quantity, l.unit_cents, " + lineExistsSql() +
-                                           " AS present FROM customer_order_lines l WHERE l.order_id = ? ORDER BY "
-                                           "l.position",
-                                       {orderId})) {
-            if (!l.flag("present"))
+        for (const LineToConfirm &l : linesToConfirm(db, orderId)) {
+            if (!l.present)
                 throw ApiError(409, QStringLiteral("product_gone"),
                                say(rq, "Uno de los productos de este pedido ya no existe.",
                                    "One of this order's products no longer exists."));
             sales::SaleLineRequest line;
-            line.productId = l.integer("product_id");
-            if (!l.isNull("variant_id"))
-                line.variantId = l.integer("variant_id");
-            line.quantity = l.integer("quantity");
-            line.unitCents = l.integer("unit_cents");
+            line.productId = l.productId;
+            line.variantId = l.variantId;
+            line.quantity = l.quantity;
+            line.unitCents = l.unitCents;
             sale.lines.append(line);
         }
-        sale.buyer.name = order->text("customer_name").trimmed();
-        if (const QString phone = order->text("customer_phone").trimmed(); !phone.isEmpty())
+        sale.buyer.name = customer.name.trimmed();
+        if (const QString phone = customer.phone.trimmed(); !phone.isEmpty())
             sale.buyer.phone = phone;
         sale.source = QStringLiteral("marketplace");
         sale.addSalesTax = false;
@@ -425,8 +331,7 @@ void confirmOrder(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint6
             sale.english = voiceOf(*rq).english;
         }
         const qint64 saleId = sales::recordSale(ctx, bookId, sale);
-        db.exec("UPDATE customer_orders SET status = 'confirmed', sale_id = ?, answered_at = ? WHERE id = ?",
-                {saleId, ctx.nowText(), orderId});
+        markOrderConfirmed(db, orderId, saleId, ctx.nowText());
     });
 }
 
@@ -439,10 +344,10 @@ TARVIK_SERVER_AREA(shop_orders) {
     r.post(R"(/api/orders/(\d+)/delivery)", Access::Member, deliveryRoute);
     r.post(R"(/api/orders/(\d+)/archive)", Access::Member, archiveRoute);
     r.get(R"(/api/orders/(\d+)/voucher)", Access::Member,
-          [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, "voucher_file_id"); });
+          [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, OrderFile::Voucher); });
     r.get(R"(/api/orders/(\d+)/receipt)", Access::Member,
-          [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, "receipt_file_id"); });
-    ledger::setAlertSource(QStringLiteral("orders_pending"), pendingOrders);
+          [](ApiRequest &rq, ApiReply &rp) { orderFile(rq, rp, OrderFile::Receipt); });
+    hooks::setAlertSource(QStringLiteral("orders_pending"), pendingOrders);
 }
 
 } // namespace standin::orders

@@ -12,7 +12,6 @@
 #include "core/security.h"
 #include "core/server_context.h"
 #include "core/voice.h"
-#include "marketplace/listing.h"
 #include "orders/order_store.h"
 #include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
@@ -70,13 +69,10 @@ std::optional<LiveShop> liveShop(Db &db, const QString &token) {
     const qint64 bookId = products::bookOfCatalogueToken(db, token);
     if (bookId == 0)
         return std::nullopt;
-    const auto row = db.queryOne("SELECT " + marketplace::shopNameSql("b") +
-                                     " AS shop_name, b.currency, b.delivers FROM issues_to_track b WHERE b.id = ? AND " +
-                                     marketplace::listingLiveSql(),
-                                 {bookId});
+    const auto row = liveShopRow(db, bookId);
     if (!row)
         return std::nullopt;
-    return LiveShop{bookId, row->text("shop_name"), row->text("currency"), row->flag("delivers")};
+    return LiveShop{bookId, row->name, row->currency, row->delivers};
 }
 
 void sendMessage(ApiReply &rp, const Voice &say, const QString &message, int status) {
@@ -174,21 +170,20 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
             }
             if (stored)
                 attachFile(ctx, id, "receipt_file_id", *stored);
-            ctx.db().exec("UPDATE customer_orders SET access_token = ? WHERE id = ?", {security::newToken(), id});
+            setAccessToken(ctx.db(), id, security::newToken());
             return id;
         });
-        const auto order = ctx.db().queryOne("SELECT access_token FROM customer_orders WHERE id = ?", {placed.id});
-        if (!order)
+        const auto access = accessToken(ctx.db(), placed.id);
+        if (!access)
             throw ApiError(404, QStringLiteral("not_found"),
                            say("Ese pedido ya no existe.", "That order no longer exists."));
-        const QString access = order->text("access_token");
-        rp.header("Location", (QStringLiteral("/m/orders/") + access).toUtf8());
-        public_page::send(
-            rp,
-            public_page::document(
-                say.english ? QStringLiteral("en") : QStringLiteral("es"), say("Pedido", "Order"),
-                QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>").arg(access, say("Ver mi pedido", "See my order"))),
-            303);
+        rp.header("Location", (QStringLiteral("/m/orders/") + *access).toUtf8());
+        public_page::send(rp,
+                          public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"),
+                                                say("Pedido", "Order"),
+                                                QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>")
+                                                    .arg(*access, say("Ver mi pedido", "See my order"))),
+                          303);
     } catch (const ApiError &e) {
         const QString message = e.message(say);
         sendMessage(rp, say, message.isEmpty() ? say("Revisa tu pedido.", "Check your order.") : message, e.status());
@@ -208,21 +203,14 @@ QString statusWord(const Voice &say, const QString &status) {
 void orderPage(ApiRequest &rq, ApiReply &rp) {
     const Voice say = voiceOf(rq);
     Db &db = rq.ctx().db();
-    const auto o = db.queryOne("SELECT o.id, o.issue_to_track_id, o.status, o.sale_cancelled, o.delivered_at, o.customer_name, o.currency, "
-                               "o.total_cents, " +
-                                   marketplace::shopNameSql("b") +
-                                   " AS shop_name FROM customer_orders o "
-                                   "JOIN issues_to_track b ON b.id = o.issue_to_track_id WHERE o.access_token = ?",
-                               {rq.param(1)});
+    const auto o = orderPageRow(db, rq.param(1));
     if (!o)
         return sendMessage(rp, say, say("Este pedido no existe.", "This order does not exist."), 404);
     QString h = QStringLiteral("<h1>%1</h1><p>%2</p><p><strong>%3</strong></p><table>")
                     .arg(esc(o->text("shop_name")), esc(o->text("customer_name")),
                          esc(statusWord(say, buyerStatus(o->text("status"), o->flag("sale_cancelled"),
                                                          !o->isNull("delivered_at")))));
-    for (const DbRow &l : db.query("SELECT name, variant_label, quantity, line_cents FROM customer_order_lines WHERE "
-                                   "order_id = ? ORDER BY position",
-                                   {o->integer("id")})) {
+    for (const DbRow &l : orderPageLines(db, o->integer("id"))) {
         const QString label = l.isNull("variant_label")
                                   ? l.text("name")
                                   : l.text("name") + QStringLiteral(" · ") + l.text("variant_label");

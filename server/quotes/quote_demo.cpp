@@ -236,12 +236,11 @@ void collectWithReceipt(ServerContext &ctx, const DemoSeed &demo) {
     const qint64 book = demo.peruBookId;
     if (book <= 0)
         return;
-    const auto posted = ctx.db().queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?",
-                                          {book, QStringLiteral("Catering matrimonio Rojas Díaz")});
+    const auto posted = quoteIdNamed(ctx.db(), book, QStringLiteral("Catering matrimonio Rojas Díaz"));
     if (!posted)
         return;
     const QDate today = ctx.now().toTimeZone(QTimeZone("America/Lima")).date();
-    payInstalment(ctx, book, demo.userId, posted->integer("id"), 0,
+    payInstalment(ctx, book, demo.userId, *posted, 0,
                   JsonBody(QJsonObject{{"paidAt", dayText(today.addDays(-20))},
                                        {"paidWith", QStringLiteral("Transferencia")},
                                        {"documentType", QStringLiteral("03")}}),

@@ -211,7 +211,8 @@ void memberPdf(ApiRequest &rq, ApiReply &rp) {
 void quoteLogo(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const auto q = quoteByToken(ctx.db(), rq.param(1));
-    const qint64 fileId = q ? ctx.db().scalar("SELECT logo_file_id FROM issues_to_track WHERE id = ?", {q->bookId}) : 0;
+    const auto book = q ? quoteBookRow(ctx.db(), q->bookId) : std::nullopt;
+    const qint64 fileId = book ? book->integer("logo_file_id") : 0;
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
     if (!file || !file->contentType.startsWith("image/"))
         throw ApiError(404, QStringLiteral("not_found"));

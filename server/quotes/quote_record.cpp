@@ -86,11 +86,7 @@ public:
     // row's element and adds to its quote's sums, and the span of each quote's
     // array is kept in the member `span` of Children.
     template <typename Add>
-    void read(const char *columns, const char *table, JsonText &buffer, std::string_view Children::*span, Add add) {
-        const QByteArray sql = QStringLiteral("SELECT c.quote_id, %1 FROM %2 c JOIN quotes q ON q.id = c.quote_id "
-                                              "WHERE %3 ORDER BY c.quote_id, c.position")
-                                   .arg(QLatin1String(columns), QLatin1String(table), m_where)
-                                   .toUtf8();
+    void read(QuoteChild child, JsonText &buffer, std::string_view Children::*span, Add add) {
         // Offsets while writing (the buffer may move), views once it is done.
         std::vector<std::tuple<qint64, size_t, size_t>> spans;
         qint64 current = 0;
@@ -101,7 +97,7 @@ public:
             buffer.endArray();
             spans.emplace_back(current, begin, buffer.size());
         };
-        m_db.each(std::string_view(sql.constData(), size_t(sql.size())), m_params, [&](const DbCursor &r) {
+        eachQuoteChildRow(m_db, child, m_where, m_params, [&](const DbCursor &r) {
             const qint64 quote = r.integer(0);
             if (quote != current) {
                 close();
@@ -140,45 +136,6 @@ private:
     std::vector<std::tuple<qint64, JsonText *, size_t, size_t, std::string_view Children::*>> m_pending;
 };
 
-enum RecordColumn {
-    RId,
-    RName,
-    RServiceLabel,
-    RKind,
-    RChargeExpenses,
-    RServiceCents,
-    RMarginPct,
-    RCurrency,
-    RRate,
-    ROccurredOn,
-    RCustomerId,
-    RCustomerName,
-    RCustomerFirstName,
-    RCustomerLastName,
-    RCustomerEmail,
-    RCustomerPhone,
-    RCustomerDocument,
-    RCustomerAddress,
-    REventDate,
-    REventLocation,
-    RPaymentTermsLabel,
-    RStatus,
-    RSignerName,
-    RSentAt,
-    RApprovedAt,
-    RPostedAt,
-    RArchivedAt,
-    ROnBooks,
-    RToken
-};
-
-const char *const kRecordColumns =
-    "q.id, q.name, q.service_label, q.kind, q.charge_expenses, q.service_cents, q.margin_pct, q.currency, "
-    "q.exchange_rate, q.occurred_on, q.customer_id, q.customer_name, q.customer_first_name, q.customer_last_name, "
-    "q.customer_email, q.customer_phone, q.customer_document, q.customer_address, q.event_date, q.event_location, "
-    "q.payment_terms_label, q.status, q.signer_name, q.sent_at, q.approved_at, q.posted_at, q.archived_at, "
-    "q.on_books, q.public_token";
-
 // Writes the records of the quotes that pass `where`, newest first; their number.
 qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const QString &where,
                     const QVariantList &params) {
@@ -189,34 +146,30 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
     if (out.keepsMoneyForObjects())
         for (JsonText *buffer : {&lines, &plans, &instalments})
             buffer->keepMoneyForObjects();
-    children.read("c.kind, c.label, c.cost_cents, c.price_cents, c.quantity", "quote_lines", lines, &Children::items,
-                  [](JsonText &o, Children &q, const DbCursor &r) {
-                      const qint64 cost = r.integer(3), price = r.integer(4), quantity = r.integer(5);
-                      const std::string_view kind = r.utf8(1);
-                      q.lines.add(kind == "extra", kind == "expense", cost, price, quantity);
-                      o.beginObject();
-                      o.key("amount");
-                      recordMoney(o, cost);
-                      o.key("kind").utf8(kind);
-                      o.key("label").utf8(r.utf8(2));
-                      o.key("price");
-                      recordMoney(o, price);
-                      o.key("quantity").integer(quantity);
-                      o.endObject();
-                  });
-    children.read("c.percent, c.note, c.due_date", "quote_shares", plans, &Children::plan,
-                  [](JsonText &o, Children &, const DbCursor &r) {
-                      o.beginObject();
-                      o.key("dueDate");
-                      recordDayOrNull(o, r, 3);
-                      o.key("note");
-                      recordTextOrNull(o, r, 2);
-                      o.key("percent").number(r.real(1));
-                      o.endObject();
-                  });
-    children.read("c.position, c.percent, c.amount_cents, c.note, c.due_date, c.paid_on, c.paid_with, q.status, "
-                  "c.document_id, c.receipt_number",
-                  "quote_instalments", instalments, &Children::instalments,
+    children.read(QuoteChild::Lines, lines, &Children::items, [](JsonText &o, Children &q, const DbCursor &r) {
+        const qint64 cost = r.integer(3), price = r.integer(4), quantity = r.integer(5);
+        const std::string_view kind = r.utf8(1);
+        q.lines.add(kind == "extra", kind == "expense", cost, price, quantity);
+        o.beginObject();
+        o.key("amount");
+        recordMoney(o, cost);
+        o.key("kind").utf8(kind);
+        o.key("label").utf8(r.utf8(2));
+        o.key("price");
+        recordMoney(o, price);
+        o.key("quantity").integer(quantity);
+        o.endObject();
+    });
+    children.read(QuoteChild::Shares, plans, &Children::plan, [](JsonText &o, Children &, const DbCursor &r) {
+        o.beginObject();
+        o.key("dueDate");
+        recordDayOrNull(o, r, 3);
+        o.key("note");
+        recordTextOrNull(o, r, 2);
+        o.key("percent").number(r.real(1));
+        o.endObject();
+    });
+    children.read(QuoteChild::Instalments, instalments, &Children::instalments,
                   [&context](JsonText &o, Children &q, const DbCursor &r) {
                       const qint64 cents = r.integer(3);
                       const bool paid = !r.isNull(6) && recordDay(r.utf8(6));
@@ -252,10 +205,7 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
     const std::string linkStart = (context.origin + QStringLiteral("/m/quotes/")).toStdString();
     std::string link;
     qint64 count = 0;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM quotes q WHERE %2 ORDER BY q.occurred_on DESC, q.id DESC")
-                               .arg(QLatin1String(kRecordColumns), where)
-                               .toUtf8();
-    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, [&](const DbCursor &r) {
+    eachQuoteRow(db, where, params, [&](const DbCursor &r) {
         ++count;
         const qint64 id = r.integer(RId);
         const Children &c = children.of(id);
@@ -362,9 +312,12 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
 
 } // namespace
 
-void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, const QString &where, const QVariantList &params) {
+void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 bookId, bool archived) {
     out.beginArray();
-    writeRecords(out, db, context, where, params);
+    writeRecords(out, db, context,
+                 archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
+                          : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
+                 {bookId});
     out.endArray();
 }
 

@@ -619,4 +619,62 @@ QString dayText(const QDate &day) { return day.toString(Qt::ISODate); }
 
 QString labelKey(const QString &label) { return fold(label.simplified()); }
 
+namespace {
+
+const char *const kRecordColumns =
+    "q.id, q.name, q.service_label, q.kind, q.charge_expenses, q.service_cents, q.margin_pct, q.currency, "
+    "q.exchange_rate, q.occurred_on, q.customer_id, q.customer_name, q.customer_first_name, q.customer_last_name, "
+    "q.customer_email, q.customer_phone, q.customer_document, q.customer_address, q.event_date, q.event_location, "
+    "q.payment_terms_label, q.status, q.signer_name, q.sent_at, q.approved_at, q.posted_at, q.archived_at, "
+    "q.on_books, q.public_token";
+
+} // namespace
+
+void eachQuoteRow(Db &db, const QString &where, const QVariantList &params,
+                  const std::function<void(const DbCursor &)> &row) {
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM quotes q WHERE %2 ORDER BY q.occurred_on DESC, q.id DESC")
+                               .arg(QLatin1String(kRecordColumns), where)
+                               .toUtf8();
+    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, row);
+}
+
+void eachQuoteChildRow(Db &db, QuoteChild child, const QString &where, const QVariantList &params,
+                       const std::function<void(const DbCursor &)> &row) {
+    const char *columns = child == QuoteChild::Lines ? "c.kind, c.label, c.cost_cents, c.price_cents, c.quantity"
+                          : child == QuoteChild::Shares
+                              ? "c.percent, c.note, c.due_date"
+                              : "c.position, c.percent, c.amount_cents, c.note, c.due_date, c.paid_on, c.paid_with, "
+                                "q.status, c.document_id, c.receipt_number";
+    const char *table = child == QuoteChild::Lines    ? "quote_lines"
+                        : child == QuoteChild::Shares ? "quote_shares"
+                                                      : "quote_instalments";
+    const QByteArray sql = QStringLiteral("SELECT c.quote_id, %1 FROM %2 c JOIN quotes q ON q.id = c.quote_id "
+                                          "WHERE %3 ORDER BY c.quote_id, c.position")
+                               .arg(QLatin1String(columns), QLatin1String(table), where)
+                               .toUtf8();
+    db.each(std::string_view(sql.constData(), size_t(sql.size())), params, row);
+}
+
+qint64 archivedQuoteCount(Db &db, qint64 bookId) {
+    return db.scalar("SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {bookId});
+}
+
+std::optional<qint64> quoteIdNamed(Db &db, qint64 bookId, const QString &name) {
+    const auto r = db.queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?", {bookId, name});
+    return r ? std::optional<qint64>(r->integer("id")) : std::nullopt;
+}
+
+std::vector<DbRow> eventPlaceRows(Db &db, qint64 bookId) {
+    return db.query("SELECT TRIM(event_location) AS place, MAX(updated_at) AS used FROM quotes "
+                    "WHERE issue_to_track_id = ? AND event_location IS NOT NULL AND TRIM(event_location) <> '' "
+                    "GROUP BY TRIM(event_location) ORDER BY used DESC, place",
+                    {bookId});
+}
+
+std::optional<DbRow> quoteBookRow(Db &db, qint64 bookId) {
+    return db.queryOne("SELECT name, business_name, kind, country, tax_id, location, logo_file_id, timezone "
+                       "FROM issues_to_track WHERE id = ?",
+                       {bookId});
+}
+
 } // namespace standin::quotes

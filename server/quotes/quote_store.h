@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace standin {
 
 class ApiRequest;
 class Db;
+class DbCursor;
+class DbRow;
 struct AreaSchema;
 class JsonBody;
 class JsonText;
@@ -134,12 +137,11 @@ std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id);
 Quote quoteOf(Db &db, qint64 bookId, qint64 id);
 std::optional<Quote> quoteByToken(Db &db, const QString &token);
 
-// The records of the quotes that pass `where` (SQL on the quotes table as q,
-// with params), newest first, as the app's `Budget` reads them: a JSON array
-// written straight from the tables with one query per table
-// (quote_record.cpp). One quote's record alone; 404 "not_found" when it is
-// not in the book.
-void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, const QString &where, const QVariantList &params);
+// The records of the book's quotes, filed or not, newest first, as the app's
+// `Budget` reads them: a JSON array written straight from the tables with
+// one query per table (quote_record.cpp). One quote's record alone; 404
+// "not_found" when it is not in the book.
+void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 bookId, bool archived);
 void writeQuote(JsonText &out, ServerContext &ctx, qint64 bookId, qint64 id);
 QJsonObject quoteJson(ServerContext &ctx, qint64 bookId, qint64 id);
 
@@ -148,6 +150,64 @@ QJsonObject quoteJson(ServerContext &ctx, qint64 bookId, qint64 id);
 // booked quote. Returns the quote's id.
 qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional<qint64> id, const JsonBody &body,
                  const Voice &tr);
+
+// ---- the rows, for the quotes' routes and records
+
+// The quotes that pass `where` (SQL on the quotes table as q, with params),
+// newest first, their columns by position.
+enum RecordColumn : int {
+    RId,
+    RName,
+    RServiceLabel,
+    RKind,
+    RChargeExpenses,
+    RServiceCents,
+    RMarginPct,
+    RCurrency,
+    RRate,
+    ROccurredOn,
+    RCustomerId,
+    RCustomerName,
+    RCustomerFirstName,
+    RCustomerLastName,
+    RCustomerEmail,
+    RCustomerPhone,
+    RCustomerDocument,
+    RCustomerAddress,
+    REventDate,
+    REventLocation,
+    RPaymentTermsLabel,
+    RStatus,
+    RSignerName,
+    RSentAt,
+    RApprovedAt,
+    RPostedAt,
+    RArchivedAt,
+    ROnBooks,
+    RToken
+};
+
+void eachQuoteRow(Db &db, const QString &where, const QVariantList &params,
+                  const std::function<void(const DbCursor &)> &row);
+// The child rows of the same quotes, quote by quote in their order: column 0
+// the quote's id, then
+//   Lines: kind, label, cost_cents, price_cents, quantity;
+//   Shares: percent, note, due_date;
+//   Instalments: position, percent, amount_cents, note, due_date, paid_on,
+//     paid_with, the quote's status, document_id, receipt_number.
+enum class QuoteChild { Lines, Shares, Instalments };
+void eachQuoteChildRow(Db &db, QuoteChild child, const QString &where, const QVariantList &params,
+                       const std::function<void(const DbCursor &)> &row);
+
+qint64 archivedQuoteCount(Db &db, qint64 bookId);
+// The book's quote of exactly that name (the demo's).
+std::optional<qint64> quoteIdNamed(Db &db, qint64 bookId, const QString &name);
+// The book's event places, trimmed, each with the last time a quote used it
+// ("place", "used"), the latest first.
+std::vector<DbRow> eventPlaceRows(Db &db, qint64 bookId);
+// name, business_name, kind, country, tax_id, location, logo_file_id and
+// timezone of the book: what a quote shows of its business.
+std::optional<DbRow> quoteBookRow(Db &db, qint64 bookId);
 
 // A day text "yyyy-MM-dd"; 400 "invalid_field" (detail = key) otherwise.
 QDate dayField(const QString &text, const QString &key);

@@ -2,10 +2,9 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
-#include "core/file_store.h"
 #include "core/drawing.h"
+#include "core/file_store.h"
 #include "core/pdf_painter.h"
-#include "ledger/ledger_store.h"
 
 #include <QImageReader>
 #include <QTimeZone>
@@ -29,9 +28,7 @@ ViewRow priced(const QuoteLine &l, qint64 unit) { return ViewRow{l.label, l.quan
 CustomerView customerView(ServerContext &ctx, const Quote &q, bool english) {
     const Voice tr{english};
     Db &db = ctx.db();
-    const auto book = db.queryOne("SELECT name, business_name, kind, country, tax_id, location, logo_file_id, timezone "
-                                  "FROM issues_to_track WHERE id = ?",
-                                  {q.bookId});
+    const auto book = quoteBookRow(db, q.bookId);
     CustomerView v;
     v.english = english;
     v.business = book->text("business_name").trimmed().isEmpty() ? book->text("name")

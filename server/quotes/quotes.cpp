@@ -3,10 +3,10 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/exchange_rates.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_store.h"
 #include "quotes/quote_store.h"
 
 #include <QJsonArray>
@@ -46,15 +46,11 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
     rp.jsonText(db.keptAnswer(key, [&] {
         // Tens of thousands of quotes: their records go straight into one buffer.
         JsonText out;
-        const qint64 archivedCount = db.scalar(
-            "SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {book});
+        const qint64 archivedCount = archivedQuoteCount(db, book);
         out.beginObject();
         out.key("archived").integer(archivedCount);
         out.key("items");
-        writeQuotes(out, db, context,
-                    archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
-                             : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
-                    {book});
+        writeQuotes(out, db, context, book, archived);
         out.endObject();
         return out;
     }));
@@ -107,11 +103,7 @@ void locations(ApiRequest &rq, ApiReply &rp) {
     const qint64 limit = limitQuery(rq, 40, kMaxPlaces);
     const QString query = fold(rq.query("q").simplified());
     QJsonArray items;
-    const auto rows = rq.ctx().db().query(
-        "SELECT TRIM(event_location) AS place, MAX(updated_at) AS used FROM quotes "
-        "WHERE issue_to_track_id = ? AND event_location IS NOT NULL AND TRIM(event_location) <> '' "
-        "GROUP BY TRIM(event_location) ORDER BY used DESC, place",
-        {rq.bookId()});
+    const auto rows = eventPlaceRows(rq.ctx().db(), rq.bookId());
     for (const DbRow &r : rows) {
         const QString place = r.text("place");
         if (!query.isEmpty() && !fold(place.simplified()).contains(query))
@@ -125,7 +117,7 @@ void locations(ApiRequest &rq, ApiReply &rp) {
 
 // What a quote put on the books, its instalments' payments included, leaves
 // them when the quote is cancelled.
-std::optional<QString> quoteUndoAdvice(Db &, const ledger::MadeEntry &entry, const Voice &say) {
+std::optional<QString> quoteUndoAdvice(Db &, const hooks::MadeEntry &entry, const Voice &say) {
     if (entry.originKind != u"quote")
         return std::nullopt;
     return say("Cancela la cotización para quitar este movimiento.", "Cancel the quote to remove this entry.");
@@ -142,7 +134,7 @@ TARVIK_SERVER_AREA(quotes) {
     r.put(R"(/api/budgets/(\d+))", Access::Member, updateQuote);
     r.get("/api/budgets/exchange-rate", Access::Member, quoteRate);
     r.get("/api/budgets/locations", Access::Member, locations);
-    ledger::setUndoAdvice(QStringLiteral("quotes"), quoteUndoAdvice);
+    hooks::setUndoAdvice(QStringLiteral("quotes"), quoteUndoAdvice);
 }
 
 } // namespace standin

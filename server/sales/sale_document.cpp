@@ -8,6 +8,7 @@
 #include "core/pdf_painter.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
+#include "sales/sale_store.h"
 #include "sales/sales_tax.h"
 
 namespace standin {
@@ -125,12 +126,7 @@ void document(ApiRequest &rq, ApiReply &rp) {
     requireDrawing(tr, QStringLiteral("document_unavailable"));
     Db &db = rq.ctx().db();
     const qint64 id = rq.idParam(1);
-    const auto s = db.queryOne(
-        "SELECT s.label, s.status, s.customer_name, s.customer_ruc, s.customer_dni, s.currency, s.subtotal_cents, "
-        "s.tax_cents, s.tax_state, s.tax_rate, s.net_cents, s.igv_cents, s.total_cents, s.occurred_at, "
-        "b.business_name, b.tax_id, b.location FROM sales s JOIN issues_to_track b ON b.id = s.issue_to_track_id "
-        "WHERE s.id = ? AND s.issue_to_track_id = ?",
-        {id, rq.bookId()});
+    const auto s = sales::saleDocumentRow(db, rq.bookId(), id);
     if (!s)
         throw ApiError(404, QStringLiteral("not_found"));
     const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
@@ -158,11 +154,8 @@ void document(ApiRequest &rq, ApiReply &rp) {
     doc.igv = s->integer("igv_cents");
     doc.total = s->integer("total_cents");
     doc.cancelled = s->text("status") == QLatin1String("cancelled");
-    for (const DbRow &r : db.query("SELECT quantity, name, unit_price_cents, line_total_cents FROM sale_items "
-                                   "WHERE sale_id = ? ORDER BY position",
-                                   {id}))
-        doc.lines.push_back(
-            {r.integer("quantity"), r.text("name"), r.integer("unit_price_cents"), r.integer("line_total_cents")});
+    for (const sales::SaleFacts::Line &l : sales::saleLines(db, id))
+        doc.lines.push_back({l.quantity, l.name, l.unitCents, l.totalCents});
 
     const QByteArray pdf = DocumentPainter(doc).draw();
     QString fileName = doc.label.toLower();

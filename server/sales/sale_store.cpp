@@ -627,12 +627,32 @@ std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId) {
     f.affectation = text("affectation");
     f.documentType = text("document_type");
     f.occurredAt = QDateTime::fromString(s->text("occurred_at"), Qt::ISODateWithMs);
+    f.lines = saleLines(db, saleId);
+    return f;
+}
+
+QList<SaleFacts::Line> saleLines(Db &db, qint64 saleId) {
+    QList<SaleFacts::Line> lines;
     for (const DbRow &l : db.query("SELECT name, quantity, unit_price_cents, line_total_cents FROM sale_items "
                                    "WHERE sale_id = ? ORDER BY position",
                                    {saleId}))
-        f.lines.append(
+        lines.append(
             {l.text("name"), l.integer("quantity"), l.integer("unit_price_cents"), l.integer("line_total_cents")});
-    return f;
+    return lines;
+}
+
+std::optional<DbRow> saleDocumentRow(Db &db, qint64 bookId, qint64 saleId) {
+    return db.queryOne(
+        "SELECT s.label, s.status, s.customer_name, s.customer_ruc, s.customer_dni, s.currency, s.subtotal_cents, "
+        "s.tax_cents, s.tax_state, s.tax_rate, s.net_cents, s.igv_cents, s.total_cents, s.occurred_at, "
+        "b.business_name, b.tax_id, b.location FROM sales s JOIN issues_to_track b ON b.id = s.issue_to_track_id "
+        "WHERE s.id = ? AND s.issue_to_track_id = ?",
+        {saleId, bookId});
+}
+
+std::optional<QString> saleSource(Db &db, qint64 bookId, qint64 saleId) {
+    const auto sale = db.queryOne("SELECT source FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId});
+    return sale ? std::optional<QString>(sale->text("source")) : std::nullopt;
 }
 
 std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc) {

@@ -17,6 +17,7 @@
 namespace standin {
 
 class Db;
+class DbRow;
 struct AreaSchema;
 class ServerContext;
 
@@ -114,6 +115,16 @@ struct SaleFacts {
     QList<Line> lines;
 };
 std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId);
+// The sale's lines, in order.
+QList<SaleFacts::Line> saleLines(Db &db, qint64 saleId);
+
+// label, status, customer_name, customer_ruc, customer_dni, currency,
+// subtotal_cents, tax_cents, tax_state, tax_rate, net_cents, igv_cents,
+// total_cents, occurred_at of the book's sale, with the book's
+// business_name, tax_id and location: what its printed document shows.
+std::optional<DbRow> saleDocumentRow(Db &db, qint64 bookId, qint64 saleId);
+// Where the book's sale came from ("counter", "marketplace", "invoice"...).
+std::optional<QString> saleSource(Db &db, qint64 bookId, qint64 saleId);
 
 // A sale as the sales-tax report counts it: what was sold, what was free of
 // tax, what tax was charged on and at which rate, in the book's currency.

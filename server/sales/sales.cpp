@@ -5,9 +5,9 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/idempotency.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "products/product_store.h"
 #include "sales/sales_tax.h"
 
@@ -175,16 +175,15 @@ void seedSales(ServerContext &ctx, const DemoSeed &demo) {
 
 // A sale's entries leave the ledger when the sale is voided, or for an order's
 // sale when the order is reopened.
-std::optional<QString> saleUndoAdvice(Db &db, const ledger::MadeEntry &entry, const Voice &say) {
+std::optional<QString> saleUndoAdvice(Db &db, const hooks::MadeEntry &entry, const Voice &say) {
     if (entry.originKind != u"sale" && entry.originKind != u"invoice")
         return std::nullopt;
-    const auto sale = db.queryOne("SELECT source FROM sales WHERE id = ? AND issue_to_track_id = ?",
-                                  {entry.originId, entry.bookId});
-    if (!sale)
+    const auto source = sales::saleSource(db, entry.bookId, entry.originId);
+    if (!source)
         return std::nullopt;
-    if (sale->text("source") == u"marketplace")
+    if (*source == u"marketplace")
         return say("Reabre el pedido para quitar este movimiento.", "Reopen the order to remove this entry.");
-    if (sale->text("source") == u"invoice")
+    if (*source == u"invoice")
         return say("Anula la venta de la factura para quitar este movimiento.",
                    "Void the invoice's sale to remove this entry.");
     return say("Anula la venta para quitar este movimiento.", "Void the sale to remove this entry.");
@@ -200,7 +199,7 @@ TARVIK_SERVER_AREA(sales) {
     r.post(R"(/api/sales/(\d+)/cancel)", Access::Member, cancelSaleRoute);
     r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archiveSaleRoute);
     area.onSeedDemo(seedSales);
-    ledger::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
+    hooks::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
 }
 
 } // namespace standin

@@ -8,7 +8,6 @@
 #include "core/db.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -90,14 +89,11 @@ QJsonObject rateObject(const QString &state, qint64 rate, const QJsonValue &note
 
 void settings(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
-    const auto b = db.queryOne("SELECT collects_sales_tax, sales_tax_state, sales_tax_street, sales_tax_city, "
-                               "sales_tax_postal_code FROM issues_to_track WHERE id = ?",
-                               {rq.bookId()});
+    const auto b = sales::salesTaxSettingsRow(db, rq.bookId());
     if (!b)
         throw ApiError(404, QStringLiteral("not_found"));
     QJsonArray items;
-    for (const DbRow &r : db.query(
-             "SELECT state, rate, note FROM sales_tax_rates WHERE issue_to_track_id = ? ORDER BY state", {rq.bookId()}))
+    for (const DbRow &r : sales::stateRateRows(db, rq.bookId()))
         items.append(rateObject(r.text("state"), r.integer("rate"), r.textOrNull("note")));
     QJsonObject base;
     for (const BaseRate &r : kBaseRates)
@@ -144,10 +140,8 @@ void removeRate(ApiRequest &rq, ApiReply &rp) {
 // No address-rate service is reachable: the ZIP code tells the state, and the
 // answer is that state's base rate, said to be no more than that.
 void lookup(ApiRequest &rq, ApiReply &rp) {
-    const auto b = rq.ctx().db().queryOne("SELECT sales_tax_postal_code FROM issues_to_track WHERE id = ?",
-                                          {rq.bookId()});
     static const QRegularExpression zip(QStringLiteral("^\\s*(\\d{5})(?:-\\d{4})?\\s*$"));
-    const auto match = zip.match(b ? b->text("sales_tax_postal_code") : QString());
+    const auto match = zip.match(sales::salesTaxPostalCode(rq.ctx().db(), rq.bookId()));
     const std::optional<QString> state = match.hasMatch() ? stateOfZip(match.captured(1).left(3).toInt()) : std::nullopt;
     if (!state)
         throw ApiError(422, QStringLiteral("zip_unreadable"),
@@ -159,16 +153,6 @@ void lookup(ApiRequest &rq, ApiReply &rp) {
         {QStringLiteral("rate"), rateJson(*baseRate(*state))},
         {QStringLiteral("exact"), false},
         {QStringLiteral("source"), rq.tr("tasa base del estado, servidor de prueba", "state base rate, stand-in")}});
-}
-
-// The states the book collects in are the states it has a rate for.
-void syncStates(Db &db, qint64 bookId) {
-    QJsonArray states;
-    for (const DbRow &r :
-         db.query("SELECT state FROM sales_tax_rates WHERE issue_to_track_id = ? ORDER BY state", {bookId}))
-        states.append(r.text("state"));
-    db.exec("UPDATE issues_to_track SET sales_tax_states = ? WHERE id = ?",
-            {QString::fromUtf8(QJsonDocument(states).toJson(QJsonDocument::Compact)), bookId});
 }
 
 } // namespace
@@ -184,38 +168,6 @@ QString rateText(qint64 rate) {
         t += QLatin1Char('.') + f;
     }
     return t;
-}
-
-std::optional<StateRate> homeRate(Db &db, qint64 bookId) {
-    const auto r = db.queryOne("SELECT b.sales_tax_state AS state, t.rate AS rate FROM issues_to_track b "
-                               "JOIN sales_tax_rates t ON t.issue_to_track_id = b.id AND t.state = b.sales_tax_state "
-                               "WHERE b.id = ? AND b.country = 'US' AND b.collects_sales_tax = 1",
-                               {bookId});
-    if (!r)
-        return std::nullopt;
-    return StateRate{r->text("state"), r->integer("rate")};
-}
-
-void setStateRate(Db &db, qint64 bookId, const QString &state, qint64 rate, const QString &note, const QString &nowText) {
-    db.transaction([&] {
-        db.exec("INSERT INTO sales_tax_rates (issue_to_track_id, state, rate, note, updated_at) VALUES (?, ?, ?, ?, ?) "
-                "ON CONFLICT (issue_to_track_id, state) DO UPDATE SET rate = excluded.rate, note = excluded.note, "
-                "updated_at = excluded.updated_at",
-                {bookId, state, rate, note.isEmpty() ? QVariant() : QVariant(note), nowText});
-        syncStates(db, bookId);
-    });
-}
-
-bool removeStateRate(Db &db, qint64 bookId, const QString &state) {
-    return db.transaction([&] {
-        if (db.exec("DELETE FROM sales_tax_rates WHERE issue_to_track_id = ? AND state = ?", {bookId, state}) == 0)
-            return false;
-        // The counter charges its own state's rate; without one it has no state.
-        db.exec("UPDATE issues_to_track SET sales_tax_state = NULL WHERE id = ? AND sales_tax_state = ?",
-                {bookId, state});
-        syncStates(db, bookId);
-        return true;
-    });
 }
 
 } // namespace sales

@@ -8,6 +8,7 @@
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
 #include "sales/sale_store.h"
+#include "tax/issuer_store.h"
 #include "tax/sunat_issuer.h"
 
 #include <QJsonArray>

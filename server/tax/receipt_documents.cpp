@@ -13,6 +13,7 @@
 #include "core/public_page.h"
 #include "core/qr_code.h"
 #include "core/voice.h"
+#include "tax/receipt_store.h"
 #include "tax/receipts.h"
 
 #include <QImage>

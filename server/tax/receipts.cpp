@@ -7,6 +7,8 @@
 #include "core/db.h"
 #include "core/security.h"
 #include "ledger/ledger_store.h"
+#include "tax/issuer_store.h"
+#include "tax/receipt_store.h"
 #include "tax/sunat_issuer.h"
 
 #include <QJsonArray>
@@ -14,58 +16,6 @@
 namespace standin::receipts {
 
 namespace {
-
-const char *const kReceiptsSchema = R"(
-CREATE TABLE IF NOT EXISTS sunat_series (
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    series TEXT NOT NULL,
-    last_correlative INTEGER NOT NULL,
-    PRIMARY KEY (issue_to_track_id, series)
-);
-CREATE TABLE IF NOT EXISTS tax_documents (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    issue_to_track_id INTEGER NOT NULL REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    sale_id INTEGER,
-    quote_id INTEGER,
-    position INTEGER,
-    type TEXT NOT NULL,
-    series TEXT NOT NULL,
-    correlative INTEGER NOT NULL,
-    number TEXT NOT NULL,
-    issued_at TEXT NOT NULL,
-    customer_name TEXT NOT NULL,
-    customer_ruc TEXT,
-    customer_dni TEXT,
-    customer_phone TEXT,
-    customer_email TEXT,
-    currency TEXT NOT NULL,
-    total_cents INTEGER NOT NULL,
-    igv_cents INTEGER NOT NULL,
-    affectation TEXT NOT NULL,
-    queued_ms INTEGER NOT NULL,
-    mode INTEGER NOT NULL,
-    prior_attempts INTEGER NOT NULL DEFAULT 0,
-    voided_at TEXT,
-    void_queued_ms INTEGER,
-    void_mode INTEGER,
-    void_requested_at TEXT,
-    void_reason TEXT,
-    public_token TEXT UNIQUE,
-    created_at TEXT NOT NULL,
-    UNIQUE (issue_to_track_id, series, correlative)
-);
-CREATE INDEX IF NOT EXISTS tax_documents_sale ON tax_documents (sale_id);
-CREATE INDEX IF NOT EXISTS tax_documents_quote ON tax_documents (quote_id);
-CREATE TABLE IF NOT EXISTS tax_document_lines (
-    document_id INTEGER NOT NULL REFERENCES tax_documents(id) ON DELETE CASCADE,
-    position INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    quantity INTEGER NOT NULL,
-    unit_cents INTEGER NOT NULL,
-    total_cents INTEGER NOT NULL,
-    PRIMARY KEY (document_id, position)
-);
-)";
 
 // How the simulator answers a filing queued while the server's options say so.
 enum Mode : int { Answers = 0, Unreachable = 1, Refuses = 2 };
@@ -89,11 +39,6 @@ Filing filingAt(qint64 queuedMs, int mode, qint64 priorAttempts, qint64 nowMs) {
         return {QStringLiteral("sent"), priorAttempts + 1};
     return {mode == Refuses ? QStringLiteral("rejected") : QStringLiteral("accepted"), priorAttempts + 1};
 }
-
-const char *const kDocumentColumns =
-    "id, issue_to_track_id, sale_id, quote_id, position, type, number, issued_at, customer_name, customer_ruc, "
-    "customer_dni, customer_phone, customer_email, currency, total_cents, igv_cents, affectation, queued_ms, mode, "
-    "prior_attempts, voided_at, void_queued_ms, void_mode, void_requested_at, void_reason, public_token";
 
 // A receipt's state at one instant.
 struct ReceiptState {
@@ -236,23 +181,11 @@ QJsonObject documentObject(ServerContext &ctx, const DbRow &r, const QTimeZone &
     };
 }
 
-std::optional<DbRow> documentRow(Db &db, qint64 bookId, qint64 id) {
-    return db.queryOne(std::string("SELECT ") + kDocumentColumns +
-                           " FROM tax_documents WHERE id = ? AND issue_to_track_id = ?",
-                       {id, bookId});
-}
-
 DbRow requiredRow(Db &db, qint64 bookId, qint64 id) {
     auto r = documentRow(db, bookId, id);
     if (!r)
         throw ApiError(404, QStringLiteral("not_found"));
     return *r;
-}
-
-std::vector<DbRow> rowsWhere(Db &db, qint64 bookId, const char *column, qint64 value) {
-    return db.query(std::string("SELECT ") + kDocumentColumns + " FROM tax_documents WHERE issue_to_track_id = ? AND " +
-                        column + " = ? ORDER BY id",
-                    {bookId, value});
 }
 
 qint64 withdrawRows(ServerContext &ctx, const std::vector<DbRow> &rows, const QString &reason) {
@@ -263,12 +196,9 @@ qint64 withdrawRows(ServerContext &ctx, const std::vector<DbRow> &rows, const QS
             continue;
         const ReceiptState s = stateOf(r, ctx.nowMs());
         if (s.status == u"accepted")
-            db.exec("UPDATE tax_documents SET void_queued_ms = ?, void_mode = ?, void_requested_at = ?, "
-                    "void_reason = ? WHERE id = ?",
-                    {ctx.nowMs(), modeNow(ctx), ctx.nowText(), reason, r.integer("id")});
+            queueWithdrawal(db, r.integer("id"), ctx.nowMs(), modeNow(ctx), ctx.nowText(), reason);
         else
-            db.exec("UPDATE tax_documents SET voided_at = ?, prior_attempts = ? WHERE id = ?",
-                    {ctx.nowText(), s.attempts, r.integer("id")});
+            voidAtOnce(db, r.integer("id"), ctx.nowText(), s.attempts);
         ++started;
     }
     return started;
@@ -289,8 +219,6 @@ QVariant given(const std::optional<QString> &text) {
 
 } // namespace
 
-AreaSchema schema() { return {.tables = kReceiptsSchema}; }
-
 QString simulationNotice(bool english) {
     return Voice{english}("Simulación local: nada se envió a SUNAT y este comprobante no tiene valor tributario.",
                           "Local simulation: nothing was filed with SUNAT and this receipt has no tax value.");
@@ -306,66 +234,55 @@ std::optional<Issued> issue(ServerContext &ctx, qint64 bookId, const Request &re
         const bool factura = request.documentType == u"01" && ruc.size() == 11;
         const QString type = factura ? QStringLiteral("01") : QStringLiteral("03");
         const QString series = factura ? issuer.serieFactura : issuer.serieBoleta;
-        db.exec("INSERT INTO sunat_series (issue_to_track_id, series, last_correlative) VALUES (?, ?, 1) "
-                "ON CONFLICT (issue_to_track_id, series) DO UPDATE SET last_correlative = last_correlative + 1",
-                {bookId, series});
-        const qint64 correlative = db.scalar(
-            "SELECT last_correlative FROM sunat_series WHERE issue_to_track_id = ? AND series = ?", {bookId, series});
+        const qint64 correlative = takeCorrelative(db, bookId, series);
         const QString number = series + QStringLiteral("-%1").arg(correlative, 8, 10, QLatin1Char('0'));
         const QString name = request.customerName.trimmed();
         const QDateTime issuedAt = request.issuedAt.isValid() ? request.issuedAt : ctx.now();
         // Filing starts once the receipt is issued: a receipt dated earlier (the demo's) was sent back then.
         const qint64 queued = std::min(issuedAt.toMSecsSinceEpoch(), ctx.nowMs());
-        const qint64 id = db.insert(
-            "INSERT INTO tax_documents (issue_to_track_id, sale_id, quote_id, position, type, series, correlative, "
-            "number, issued_at, customer_name, customer_ruc, customer_dni, customer_phone, customer_email, currency, "
-            "total_cents, igv_cents, affectation, queued_ms, mode, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {bookId,
-             request.saleId ? QVariant(*request.saleId) : QVariant(),
-             request.quoteId ? QVariant(*request.quoteId) : QVariant(),
-             request.position ? QVariant(*request.position) : QVariant(),
-             type,
-             series,
-             correlative,
-             number,
-             isoInstant(issuedAt),
-             name.isEmpty() ? QStringLiteral("Cliente Varios") : name,
-             ruc.isEmpty() ? QVariant() : QVariant(ruc),
-             given(request.customerDni),
-             given(request.customerPhone),
-             given(request.customerEmail),
-             request.currency,
-             request.totalCents,
-             request.igvCents,
-             request.affectation,
-             queued,
-             modeNow(ctx),
-             ctx.nowText()});
-        for (size_t i = 0; i < request.lines.size(); ++i) {
-            const Line &l = request.lines[i];
-            db.exec("INSERT INTO tax_document_lines (document_id, position, name, quantity, unit_cents, total_cents) "
-                    "VALUES (?, ?, ?, ?, ?, ?)",
-                    {id, qint64(i), l.name, l.quantity, l.unitCents, l.totalCents});
-        }
+        const qint64 id = insertDocument(db,
+                                         {bookId,
+                                          request.saleId ? QVariant(*request.saleId) : QVariant(),
+                                          request.quoteId ? QVariant(*request.quoteId) : QVariant(),
+                                          request.position ? QVariant(*request.position) : QVariant(),
+                                          type,
+                                          series,
+                                          correlative,
+                                          number,
+                                          isoInstant(issuedAt),
+                                          name.isEmpty() ? QStringLiteral("Cliente Varios") : name,
+                                          ruc.isEmpty() ? QVariant() : QVariant(ruc),
+                                          given(request.customerDni),
+                                          given(request.customerPhone),
+                                          given(request.customerEmail),
+                                          request.currency,
+                                          request.totalCents,
+                                          request.igvCents,
+                                          request.affectation,
+                                          queued,
+                                          modeNow(ctx),
+                                          ctx.nowText()},
+                                         request.lines);
         return Issued{id, number, type};
     });
 }
 
 qint64 withdrawSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     return ctx.db().transaction([&] {
-        return withdrawRows(ctx, rowsWhere(ctx.db(), bookId, "sale_id", saleId), QStringLiteral("sale cancelled"));
+        return withdrawRows(ctx, documentRowsFor(ctx.db(), bookId, MadeFor::Sale, saleId),
+                            QStringLiteral("sale cancelled"));
     });
 }
 
 qint64 withdrawQuote(ServerContext &ctx, qint64 bookId, qint64 quoteId) {
     return ctx.db().transaction([&] {
-        return withdrawRows(ctx, rowsWhere(ctx.db(), bookId, "quote_id", quoteId), QStringLiteral("quote cancelled"));
+        return withdrawRows(ctx, documentRowsFor(ctx.db(), bookId, MadeFor::Quote, quoteId),
+                            QStringLiteral("quote cancelled"));
     });
 }
 
 bool quoteWithdrawalRefused(ServerContext &ctx, qint64 bookId, qint64 quoteId) {
-    for (const DbRow &r : rowsWhere(ctx.db(), bookId, "quote_id", quoteId)) {
+    for (const DbRow &r : documentRowsFor(ctx.db(), bookId, MadeFor::Quote, quoteId)) {
         const ReceiptState s = stateOf(r, ctx.nowMs());
         if (s.withdrawal && (s.withdrawal->status == u"rejected" || s.withdrawal->status == u"error"))
             return true;
@@ -374,7 +291,7 @@ bool quoteWithdrawalRefused(ServerContext &ctx, qint64 bookId, qint64 quoteId) {
 }
 
 QJsonObject saleReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId) {
-    const auto rows = rowsWhere(ctx.db(), bookId, "sale_id", saleId);
+    const auto rows = documentRowsFor(ctx.db(), bookId, MadeFor::Sale, saleId);
     if (rows.empty())
         return {};
     const DbRow &r = rows.back();
@@ -385,7 +302,7 @@ QJsonObject saleReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId) {
 }
 
 bool saleUnfinished(ServerContext &ctx, qint64 bookId, qint64 saleId) {
-    for (const DbRow &r : rowsWhere(ctx.db(), bookId, "sale_id", saleId)) {
+    for (const DbRow &r : documentRowsFor(ctx.db(), bookId, MadeFor::Sale, saleId)) {
         const ReceiptState s = stateOf(r, ctx.nowMs());
         if (s.status == u"pending" || s.status == u"sent")
             return true;
@@ -402,8 +319,7 @@ QJsonObject documentJson(ServerContext &ctx, qint64 bookId, qint64 id, bool engl
 
 QJsonObject counts(ServerContext &ctx, qint64 bookId) {
     QJsonObject out;
-    for (const DbRow &r : ctx.db().query(
-             std::string("SELECT ") + kDocumentColumns + " FROM tax_documents WHERE issue_to_track_id = ?", {bookId})) {
+    for (const DbRow &r : bookDocumentRows(ctx.db(), bookId)) {
         const QString status = stateOf(r, ctx.nowMs()).status;
         out.insert(status, out.value(status).toInteger() + 1);
     }
@@ -414,9 +330,7 @@ QJsonObject documentsPage(ServerContext &ctx, qint64 bookId, bool english) {
     const QTimeZone zone = ledger::bookFacts(ctx.db(), bookId).zone;
     QJsonArray items;
     QJsonObject tally;
-    for (const DbRow &r : ctx.db().query(std::string("SELECT ") + kDocumentColumns +
-                                             " FROM tax_documents WHERE issue_to_track_id = ? ORDER BY id DESC",
-                                         {bookId})) {
+    for (const DbRow &r : bookDocumentRows(ctx.db(), bookId)) {
         const QJsonObject doc = documentObject(ctx, r, zone, english);
         const QString status = doc.value(QStringLiteral("status")).toString();
         tally.insert(status, tally.value(status).toInteger() + 1);
@@ -434,8 +348,7 @@ void retry(ServerContext &ctx, qint64 bookId, qint64 id, bool english) {
             throw ApiError(409, QStringLiteral("not_retryable"),
                            Voice{english}("Solo se reenvía un comprobante cuyo envío falló.",
                                           "Only a receipt whose sending failed can be sent again."));
-        db.exec("UPDATE tax_documents SET queued_ms = ?, mode = ?, prior_attempts = ? WHERE id = ?",
-                {ctx.nowMs(), modeNow(ctx), s.attempts, id});
+        requeueFiling(db, id, ctx.nowMs(), modeNow(ctx), s.attempts);
     });
 }
 
@@ -445,7 +358,7 @@ QString publicToken(ServerContext &ctx, qint64 bookId, qint64 id) {
         QString token = requiredRow(db, bookId, id).text("public_token");
         if (token.isEmpty()) {
             token = security::newToken();
-            db.exec("UPDATE tax_documents SET public_token = ? WHERE id = ?", {token, id});
+            setPublicToken(db, id, token);
         }
         return token;
     });
@@ -453,15 +366,6 @@ QString publicToken(ServerContext &ctx, qint64 bookId, qint64 id) {
 
 QString publicUrl(ServerContext &ctx, const QString &token) {
     return ctx.origin() + QStringLiteral("/m/receipts/") + token;
-}
-
-std::optional<Found> byToken(Db &db, const QString &token) {
-    if (token.isEmpty())
-        return std::nullopt;
-    const auto r = db.queryOne("SELECT id, issue_to_track_id FROM tax_documents WHERE public_token = ?", {token});
-    if (!r)
-        return std::nullopt;
-    return Found{r->integer("issue_to_track_id"), r->integer("id")};
 }
 
 Printed printed(ServerContext &ctx, qint64 bookId, qint64 id) {
@@ -483,10 +387,7 @@ Printed printed(ServerContext &ctx, qint64 bookId, qint64 id) {
     p.affectation = r.text("affectation");
     if (const QString token = r.text("public_token"); !token.isEmpty())
         p.publicUrl = publicUrl(ctx, token);
-    for (const DbRow &l : db.query("SELECT name, quantity, unit_cents, total_cents FROM tax_document_lines "
-                                   "WHERE document_id = ? ORDER BY position",
-                                   {id}))
-        p.lines.push_back({l.text("name"), l.integer("quantity"), l.integer("unit_cents"), l.integer("total_cents")});
+    p.lines = documentLines(db, id);
     if (const auto issuer = sunat::issuerOf(db, bookId)) {
         p.issuerName = issuer->razonSocial.isEmpty() ? book.name : issuer->razonSocial;
         p.issuerTradeName = issuer->nombreComercial;

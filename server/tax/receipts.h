@@ -21,16 +21,13 @@
 
 namespace standin {
 
-class Db;
-struct AreaSchema;
 class ServerContext;
 
 namespace receipts {
 
 constexpr int kStepSeconds = 3;
 
-// The receipts' tables, made or grown at every start (ServerArea::schema).
-AreaSchema schema();
+// The receipts' tables and rows: tax/receipt_store.h.
 
 struct Line {
     QString name;
@@ -95,12 +92,6 @@ void retry(ServerContext &ctx, qint64 bookId, qint64 id, bool english);
 // The token of the receipt's public page, made once; the page's address.
 QString publicToken(ServerContext &ctx, qint64 bookId, qint64 id);
 QString publicUrl(ServerContext &ctx, const QString &token);
-// The receipt's book and id behind a public token.
-struct Found {
-    qint64 bookId = 0;
-    qint64 id = 0;
-};
-std::optional<Found> byToken(Db &db, const QString &token);
 
 // Everything a printed receipt shows.
 struct Printed {

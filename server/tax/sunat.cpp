@@ -12,6 +12,8 @@
 #include "products/product_store.h"
 #include "quotes/quote_moves.h"
 #include "sales/sale_store.h"
+#include "tax/issuer_store.h"
+#include "tax/receipt_store.h"
 #include "tax/receipts.h"
 #include "tax/sunat_issuer.h"
 

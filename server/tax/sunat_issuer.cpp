@@ -5,6 +5,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/security.h"
+#include "tax/issuer_store.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -24,53 +25,7 @@ namespace standin::sunat {
 
 namespace {
 
-const char *const kIssuerSchema = R"(
-CREATE TABLE IF NOT EXISTS sunat_issuers (
-    issue_to_track_id INTEGER PRIMARY KEY REFERENCES issues_to_track(id) ON DELETE CASCADE,
-    ruc TEXT NOT NULL DEFAULT '',
-    razon_social TEXT NOT NULL DEFAULT '',
-    nombre_comercial TEXT NOT NULL DEFAULT '',
-    ubigeo TEXT NOT NULL DEFAULT '',
-    direccion TEXT NOT NULL DEFAULT '',
-    urbanizacion TEXT NOT NULL DEFAULT '',
-    distrito TEXT NOT NULL DEFAULT '',
-    provincia TEXT NOT NULL DEFAULT '',
-    departamento TEXT NOT NULL DEFAULT '',
-    sol_user TEXT NOT NULL DEFAULT '',
-    sol_pass_hash TEXT NOT NULL DEFAULT '',
-    serie_factura TEXT NOT NULL DEFAULT 'F001',
-    serie_boleta TEXT NOT NULL DEFAULT 'B001',
-    enabled INTEGER NOT NULL DEFAULT 0,
-    production INTEGER NOT NULL DEFAULT 0,
-    cert_expires_at TEXT,
-    cert_subject TEXT NOT NULL DEFAULT '',
-    updated_at TEXT NOT NULL
-);
-)";
-
 constexpr int kMaxIssuerText = 200;
-
-// One text key of the settings: its column and its member.
-struct IssuerField {
-    const char *key;
-    const char *column;
-    QString Issuer::*member;
-};
-
-const IssuerField kIssuerFields[] = {
-    {"ruc", "ruc", &Issuer::ruc},
-    {"razonSocial", "razon_social", &Issuer::razonSocial},
-    {"nombreComercial", "nombre_comercial", &Issuer::nombreComercial},
-    {"ubigeo", "ubigeo", &Issuer::ubigeo},
-    {"direccion", "direccion", &Issuer::direccion},
-    {"urbanizacion", "urbanizacion", &Issuer::urbanizacion},
-    {"distrito", "distrito", &Issuer::distrito},
-    {"provincia", "provincia", &Issuer::provincia},
-    {"departamento", "departamento", &Issuer::departamento},
-    {"solUser", "sol_user", &Issuer::solUser},
-    {"serieFactura", "serie_factura", &Issuer::serieFactura},
-    {"serieBoleta", "serie_boleta", &Issuer::serieBoleta},
-};
 
 bool allDigits(const QString &text, int count) {
     if (text.size() != count)
@@ -108,25 +63,6 @@ void checkIssuer(const Issuer &i, const IssuerVoice &rq) {
         refuseIssuer(QStringLiteral("serieBoleta"),
                      rq.tr("La serie de boletas es una B y tres letras o números, como B001.",
                            "The boleta series is a B and three letters or digits, such as B001."));
-}
-
-void writeIssuer(Db &db, qint64 bookId, const Issuer &i, const QString &nowText) {
-    db.exec("INSERT INTO sunat_issuers (issue_to_track_id, updated_at) VALUES (?, ?) "
-            "ON CONFLICT (issue_to_track_id) DO NOTHING",
-            {bookId, nowText});
-    for (const IssuerField &f : kIssuerFields)
-        db.exec(std::string("UPDATE sunat_issuers SET ") + f.column + " = ? WHERE issue_to_track_id = ?",
-                {i.*(f.member), bookId});
-    db.exec("UPDATE sunat_issuers SET sol_pass_hash = ?, enabled = ?, production = ?, cert_expires_at = ?, "
-            "cert_subject = ?, updated_at = ? WHERE issue_to_track_id = ?",
-            {i.solPassHash, i.enabled, i.production,
-             i.certExpiresAt ? QVariant(isoInstant(*i.certExpiresAt)) : QVariant(), i.certSubject, nowText, bookId});
-}
-
-// The book's flag that the app and the sale path read.
-void markIssuing(ServerContext &ctx, qint64 bookId, const Issuer &i) {
-    ctx.db().exec("UPDATE issues_to_track SET issues_receipts = ? WHERE id = ?",
-                  {i.enabled && i.configured(ctx.now()), bookId});
 }
 
 // ---- OpenSSL
@@ -168,8 +104,6 @@ std::optional<CertificateFacts> factsOf(X509 *cert) {
 
 } // namespace
 
-AreaSchema schema() { return {.tables = kIssuerSchema}; }
-
 bool Issuer::configured(const QDateTime &now) const {
     return validRuc(ruc) && !razonSocial.isEmpty() && !direccion.isEmpty() && allDigits(ubigeo, 6) &&
            !solUser.isEmpty() && !solPassHash.isEmpty() && certExpiresAt && *certExpiresAt > now;
@@ -184,22 +118,6 @@ bool validRuc(const QString &ruc) {
         sum += (ruc.at(i).unicode() - u'0') * weights[i];
     const int check = (11 - sum % 11) % 10;
     return ruc.at(10).unicode() - u'0' == check;
-}
-
-std::optional<Issuer> issuerOf(Db &db, qint64 bookId) {
-    const auto r = db.queryOne("SELECT * FROM sunat_issuers WHERE issue_to_track_id = ?", {bookId});
-    if (!r)
-        return std::nullopt;
-    Issuer i;
-    for (const IssuerField &f : kIssuerFields)
-        i.*(f.member) = r->text(f.column);
-    i.solPassHash = r->text("sol_pass_hash");
-    i.enabled = r->flag("enabled");
-    i.production = r->flag("production");
-    if (!r->isNull("cert_expires_at"))
-        i.certExpiresAt = QDateTime::fromString(r->text("cert_expires_at"), Qt::ISODateWithMs);
-    i.certSubject = r->text("cert_subject");
-    return i;
 }
 
 QJsonObject issuerJson(const Issuer &i, const QDateTime &now) {
@@ -228,7 +146,7 @@ QJsonObject issuerJson(const Issuer &i, const QDateTime &now) {
 
 bool ready(ServerContext &ctx, qint64 bookId) {
     Db &db = ctx.db();
-    if (db.scalar("SELECT COUNT(*) FROM issues_to_track WHERE id = ? AND country = 'PE'", {bookId}) == 0)
+    if (!isPeruvianBook(db, bookId))
         return false;
     const auto issuer = issuerOf(db, bookId);
     return issuer && issuer->enabled && issuer->configured(ctx.now());
@@ -237,7 +155,7 @@ bool ready(ServerContext &ctx, qint64 bookId) {
 Issuer saveIssuer(ServerContext &ctx, qint64 bookId, const JsonBody &body, bool english) {
     const IssuerVoice rq{english};
     Issuer next;
-    for (const IssuerField &f : kIssuerFields) {
+    for (const IssuerField &f : issuerFields()) {
         const QString key = QString::fromLatin1(f.key);
         if (!body.contains(key) || body.value(key).isNull())
             continue;
@@ -257,7 +175,7 @@ Issuer saveIssuer(ServerContext &ctx, qint64 bookId, const JsonBody &body, bool 
     Db &db = ctx.db();
     return db.transaction([&] {
         Issuer i = issuerOf(db, bookId).value_or(Issuer{});
-        for (const IssuerField &f : kIssuerFields) {
+        for (const IssuerField &f : issuerFields()) {
             const QString key = QString::fromLatin1(f.key);
             if (!body.contains(key))
                 continue;
@@ -280,7 +198,7 @@ Issuer saveIssuer(ServerContext &ctx, qint64 bookId, const JsonBody &body, bool 
             i.enabled = *enabled;
         }
         writeIssuer(db, bookId, i, ctx.nowText());
-        markIssuing(ctx, bookId, i);
+        setBookIssues(db, bookId, i.enabled && i.configured(ctx.now()));
         return i;
     });
 }
@@ -317,7 +235,7 @@ Issuer storeCertificate(ServerContext &ctx, qint64 bookId, const CertificateFact
         i.certExpiresAt = facts.expiresAt;
         i.certSubject = facts.subject;
         writeIssuer(db, bookId, i, ctx.nowText());
-        markIssuing(ctx, bookId, i);
+        setBookIssues(db, bookId, i.enabled && i.configured(ctx.now()));
         return i;
     });
 }

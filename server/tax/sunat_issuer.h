@@ -16,13 +16,9 @@ namespace standin {
 
 class JsonBody;
 class Db;
-struct AreaSchema;
 class ServerContext;
 
 namespace sunat {
-
-// The issuer's tables, made or grown at every start (ServerArea::schema).
-AreaSchema schema();
 
 struct Issuer {
     QString ruc;
@@ -41,7 +37,7 @@ struct Issuer {
     bool configured(const QDateTime &now) const;
 };
 
-std::optional<Issuer> issuerOf(Db &db, qint64 bookId);
+// The stored issuer: tax/issuer_store.h.
 // The issuer as the app reads it (`SunatIssuer`); never a password.
 QJsonObject issuerJson(const Issuer &issuer, const QDateTime &now);
 

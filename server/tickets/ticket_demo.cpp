@@ -5,6 +5,7 @@
 #include "accounts/demo_account.h"
 #include "core/api_router.h"
 #include "core/db.h"
+#include "tickets/ticket_order_store.h"
 #include "tickets/ticket_orders.h"
 #include "tickets/ticket_store.h"
 

@@ -7,6 +7,7 @@
 #include "core/idempotency.h"
 #include "core/json_text.h"
 #include "core/security.h"
+#include "tickets/ticket_order_store.h"
 #include "tickets/ticket_orders.h"
 #include "tickets/ticket_store.h"
 
@@ -39,29 +40,16 @@ std::vector<qint64> idsOf(const JsonBody &body) {
     return ids;
 }
 
-struct DeskTicket {
-    qint64 id = 0;
-    qint64 number = 0;
-    QString status;
-    qint64 priceCents = 0;
-    qint64 paidCents = 0;
-    std::optional<qint64> saleId;
-};
-
 // The tickets of the event with these ids, in the order given; 409 naming
 // the first that is not one of its tickets.
-std::vector<DeskTicket> deskTickets(Db &db, const Voice &say, qint64 eventId, const std::vector<qint64> &ids) {
-    std::vector<DeskTicket> out;
+std::vector<EventTicket> deskTickets(Db &db, const Voice &say, qint64 eventId, const std::vector<qint64> &ids) {
+    std::vector<EventTicket> out;
     for (qint64 id : ids) {
-        const auto r = db.queryOne(
-            "SELECT id, number, status, price_cents, paid_cents, sale_id FROM tickets WHERE id = ? AND event_id = ?",
-            {id, eventId});
-        if (!r)
+        auto t = eventTicket(db, eventId, id);
+        if (!t)
             throw ApiError(409, QStringLiteral("not_a_ticket"),
                            say("Uno de esos tickets no es de este evento.", "One of those tickets is not from this event."));
-        out.push_back({r->integer("id"), r->integer("number"), r->text("status"), r->integer("price_cents"),
-                       r->integer("paid_cents"),
-                       r->isNull("sale_id") ? std::nullopt : std::optional<qint64>(r->integer("sale_id"))});
+        out.push_back(std::move(*t));
     }
     return out;
 }
@@ -76,7 +64,7 @@ void listTickets(ApiRequest &rq, ApiReply &rp) {
         JsonText out;
         out.beginObject();
         out.key("items").beginArray();
-        for (const QJsonObject &t : ticketsWhere(db, "t.event_id = ?", {eventId}))
+        for (const QJsonObject &t : ticketsOfEvent(db, eventId))
             out.value(t);
         out.endArray();
         out.endObject();
@@ -104,7 +92,7 @@ void markSold(ApiRequest &rq, ApiReply &rp) {
             throw ApiError(422, QStringLiteral("nothing_to_sell"),
                            say("Elige cuántos vas a vender.", "Choose how many you are selling."));
         qint64 total = 0;
-        for (const DeskTicket &t : deskTickets(db, say, event.id, ids)) {
+        for (const EventTicket &t : deskTickets(db, say, event.id, ids)) {
             if (t.status != QLatin1String(kAvailable) && t.status != QLatin1String(kAssigned))
                 throw ApiError(409, QStringLiteral("already_sold"),
                                say("El #%1 ya se vendió.", "#%1 is already sold.").arg(t.number));
@@ -112,15 +100,11 @@ void markSold(ApiRequest &rq, ApiReply &rp) {
         }
         const QString now = ctx.nowText();
         const QString seller = userName(db, rq.userId());
-        const qint64 saleId =
-            db.insert("INSERT INTO ticket_sales (issue_to_track_id, event_id, holder_name, holder_phone, sold_by, "
-                      "total_cents, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                      {rq.bookId(), event.id, name, phone, seller, total, rq.userId(), now});
+        const qint64 saleId = insertTicketSale(db, {rq.bookId(), event.id, name, phone, seller, total, rq.userId(), now});
+        const TicketBuyer buyer{name.isEmpty() ? QVariant() : QVariant(name),
+                                phone.isEmpty() ? QVariant() : QVariant(phone), saleId, seller, now};
         for (qint64 id : ids)
-            db.exec("UPDATE tickets SET status = ?, holder_name = ?, holder_phone = ?, sale_id = ?, sold_by = ?, "
-                    "sold_at = ?, paid_cents = price_cents WHERE id = ?",
-                    {QString::fromLatin1(kIssued), name.isEmpty() ? QVariant() : QVariant(name),
-                     phone.isEmpty() ? QVariant() : QVariant(phone), saleId, seller, now, id});
+            markTicketSold(db, id, buyer, true);
         recordTicketMoney(ctx, say, rq.bookId(), event, {saleId}, total, rq.userId());
     });
     rp.json(ticketsAnswer(db, ids));
@@ -138,10 +122,10 @@ void collect(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     recordOnce(rq, "ticket_payment", [&] {
         const Event event = eventOf(db, rq.bookId(), rq.idParam(1));
-        const std::vector<DeskTicket> tickets = deskTickets(db, say, event.id, ids);
+        const std::vector<EventTicket> tickets = deskTickets(db, say, event.id, ids);
         qint64 owed = 0;
         std::vector<qint64> sales;
-        for (const DeskTicket &t : tickets) {
+        for (const EventTicket &t : tickets) {
             const bool collectable = t.status == QLatin1String(kIssued) || t.status == QLatin1String(kRedeemed);
             if (!collectable)
                 throw ApiError(409, QStringLiteral("not_collectable"),
@@ -158,12 +142,12 @@ void collect(ApiRequest &rq, ApiReply &rp) {
                            QStringLiteral("amount"));
         const qint64 taken = std::min(*amount, owed);
         qint64 left = taken;
-        for (const DeskTicket &t : tickets) {
+        for (const EventTicket &t : tickets) {
             const qint64 part = std::min(left, std::max<qint64>(0, t.priceCents - t.paidCents));
             if (part <= 0)
                 continue;
             left -= part;
-            db.exec("UPDATE tickets SET paid_cents = paid_cents + ? WHERE id = ?", {part, t.id});
+            addTicketPayment(db, t.id, part);
         }
         return recordTicketMoney(ctx, say, rq.bookId(), event, sales, taken, rq.userId());
     });
@@ -202,20 +186,12 @@ void drawWinner(ApiRequest &rq, ApiReply &rp) {
         if (product->winningNumber)
             throw ApiError(409, QStringLiteral("already_drawn"),
                            say("Ese premio ya se sorteó.", "That prize has already been drawn."));
-        std::vector<qint64> sold;
-        for (const DbRow &r : db.query("SELECT id FROM tickets WHERE product_id = ? AND status IN (?, ?) ORDER BY number",
-                                       {product->id, QString::fromLatin1(kIssued), QString::fromLatin1(kRedeemed)}))
-            sold.push_back(r.integer("id"));
+        const std::vector<qint64> sold = soldTicketIds(db, product->id);
         if (sold.empty())
             throw ApiError(409, QStringLiteral("nothing_sold"),
                            say("Todavía no se vendió ningún número.", "No number has been sold yet."));
         const qint64 id = sold[size_t(fairIndex(sold.size()))];
-        const auto t = db.queryOne("SELECT number, holder_name FROM tickets WHERE id = ?", {id});
-        const QVariant holder = t->isNull("holder_name") ? QVariant() : QVariant(t->text("holder_name"));
-        db.exec("UPDATE ticket_products SET winning_number = ?, winner = ? WHERE id = ?",
-                {t->integer("number"), holder, product->id});
-        db.exec("UPDATE ticket_events SET winning_number = ?, winning_holder = ?, drawn_at = ? WHERE id = ?",
-                {t->integer("number"), holder, ctx.nowText(), event.id});
+        recordWinner(db, event.id, product->id, id, ctx.nowText());
         return id;
     });
     rp.json(QJsonObject{{QStringLiteral("winner"), ticketJson(db, winner)}});
@@ -247,14 +223,11 @@ void redeem(ApiRequest &rq, ApiReply &rp) {
         return unknown();
     db.transaction([&] {
         eventOf(db, rq.bookId(), eventId);
-        const auto found =
-            code ? db.queryOne("SELECT id FROM tickets WHERE code = ? AND event_id = ? AND issue_to_track_id = ?",
-                               {*code, eventId, rq.bookId()})
-                 : db.queryOne("SELECT id FROM tickets WHERE number = ? AND event_id = ? AND issue_to_track_id = ?",
-                               {*number, eventId, rq.bookId()});
+        const auto found = code ? ticketIdByCode(db, rq.bookId(), eventId, *code)
+                                : ticketIdByNumber(db, rq.bookId(), eventId, *number);
         if (!found)
             return unknown();
-        const qint64 id = found->integer("id");
+        const qint64 id = *found;
         const bool letIn = redeemIssued(db, id, ctx.nowText());
         const QJsonObject ticket = ticketJson(db, id);
         if (letIn)

@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/security.h"
 #include "ledger/ledger_store.h"
+#include "tickets/ticket_order_store.h"
 #include "tickets/ticket_store.h"
 
 #include <QHash>
@@ -120,41 +121,35 @@ std::vector<IssuedTicket> issue(ServerContext &ctx, const Voice &say, qint64 boo
     Db &db = ctx.db();
     const QString now = ctx.nowText();
     std::vector<IssuedTicket> out;
-    qint64 next = db.scalar("SELECT next_number FROM ticket_events WHERE id = ?", {event.id}, 1);
+    qint64 next = nextTicketNumber(db, event.id);
     for (const PlannedLine &line : plan) {
-        std::vector<qint64> ids;
-        for (const DbRow &r : db.query("SELECT id FROM tickets WHERE product_id = ? AND status = ? ORDER BY number LIMIT ?",
-                                       {line.plate->id, QString::fromLatin1(kAvailable), line.quantity}))
-            ids.push_back(r.integer("id"));
+        std::vector<qint64> ids = availableTicketIds(db, line.plate->id, line.quantity);
         if (onlyMade && line.plate->printed > 0 && qint64(ids.size()) < line.quantity)
             refuseOrder(409, "not_enough_left",
                         say("No alcanza: quedan menos números hechos de %1.", "Not enough left: fewer numbers of %1 are made.")
                             .arg(line.plate->name));
         while (qint64(ids.size()) < line.quantity)
-            ids.push_back(db.insert("INSERT INTO tickets (issue_to_track_id, event_id, product_id, number, code, status, "
-                                    "price_cents, paid_cents, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
-                                    {bookId, event.id, line.plate->id, next++, security::newToken(),
-                                     QString::fromLatin1(kAvailable), line.plate->priceCents, now}));
+            ids.push_back(insertTicket(
+                db, {bookId, event.id, line.plate->id, next++, security::newToken(), line.plate->priceCents, now}));
         for (qint64 i = 0; i < line.quantity; ++i) {
             qint64 price = line.plate->priceCents;
             QStringList what{line.plate->name};
-            db.exec("DELETE FROM ticket_extras WHERE ticket_id = ?", {ids[size_t(i)]});
+            std::vector<TicketExtra> extras;
             for (const auto &[extra, units] : line.extras) {
                 const qint64 n = shareOf(units, line.quantity, i);
                 if (n <= 0)
                     continue;
                 price = addCents(price, extra->priceCents * n);
                 what << (n == 1 ? extra->name : QStringLiteral("%1 %2").arg(n).arg(extra->name));
-                db.exec("INSERT INTO ticket_extras (ticket_id, product_id, qty, price_cents) VALUES (?, ?, ?, ?)",
-                        {ids[size_t(i)], extra->id, n, extra->priceCents});
+                extras.push_back({extra->id, n, extra->priceCents});
             }
-            db.exec("UPDATE tickets SET price_cents = ?, what = ? WHERE id = ?",
-                    {price, what.size() > 1 ? QVariant(what.join(QStringLiteral(" + "))) : QVariant(), ids[size_t(i)]});
+            priceTicket(db, ids[size_t(i)], price,
+                        what.size() > 1 ? QVariant(what.join(QStringLiteral(" + "))) : QVariant(), extras);
             apply(ids[size_t(i)]);
             out.push_back({ids[size_t(i)], price});
         }
     }
-    db.exec("UPDATE ticket_events SET next_number = MAX(next_number, ?) WHERE id = ?", {next, event.id});
+    raiseNextTicketNumber(db, event.id, next);
     return out;
 }
 
@@ -172,21 +167,6 @@ std::vector<OrderLine> orderLines(const JsonBody &body) {
     return lines;
 }
 
-QString userName(Db &db, qint64 userId) {
-    const auto r = db.queryOne("SELECT first_name, last_name, email FROM users WHERE id = ?", {userId});
-    if (!r)
-        return {};
-    const QString name = (r->text("first_name").trimmed() + QLatin1Char(' ') + r->text("last_name").trimmed()).trimmed();
-    return name.isEmpty() ? r->text("email") : name;
-}
-
-std::vector<qint64> ticketsOfSale(Db &db, qint64 saleId) {
-    std::vector<qint64> ids;
-    for (const DbRow &r : db.query("SELECT id FROM tickets WHERE sale_id = ? ORDER BY number", {saleId}))
-        ids.push_back(r.integer("id"));
-    return ids;
-}
-
 qint64 sellTickets(ServerContext &ctx, const Voice &say, qint64 bookId, qint64 eventId, const SaleOrder &order) {
     Db &db = ctx.db();
     return db.transaction([&] {
@@ -198,16 +178,11 @@ qint64 sellTickets(ServerContext &ctx, const Voice &say, qint64 bookId, qint64 e
         const std::vector<PlannedLine> plan = planOrder(event, order.lines, say);
         const QString now = ctx.nowText();
         const QString seller = userName(db, order.userId);
-        const qint64 saleId =
-            db.insert("INSERT INTO ticket_sales (issue_to_track_id, event_id, holder_name, holder_phone, sold_by, "
-                      "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                      {bookId, eventId, order.name, order.phone, seller, order.userId, now});
-        const std::vector<IssuedTicket> issued = issue(ctx, say, bookId, event, plan, false, [&](qint64 ticketId) {
-            db.exec("UPDATE tickets SET status = ?, holder_name = ?, holder_phone = ?, sale_id = ?, sold_by = ?, "
-                    "sold_at = ? WHERE id = ?",
-                    {QString::fromLatin1(kIssued), orderText(order.name), orderText(order.phone), saleId, seller,
-                     now, ticketId});
-        });
+        const qint64 saleId = insertTicketSale(db,
+                                               {bookId, eventId, order.name, order.phone, seller, 0, order.userId, now});
+        const TicketBuyer buyer{orderText(order.name), orderText(order.phone), saleId, seller, now};
+        const std::vector<IssuedTicket> issued = issue(
+            ctx, say, bookId, event, plan, false, [&](qint64 ticketId) { markTicketSold(db, ticketId, buyer, false); });
         qint64 total = 0;
         for (const IssuedTicket &t : issued)
             total = addCents(total, t.priceCents);
@@ -216,13 +191,13 @@ qint64 sellTickets(ServerContext &ctx, const Voice &say, qint64 bookId, qint64 e
                         say("Lo pagado va de 0 al total de la venta.", "What was paid goes from 0 to the sale's total."),
                         QStringLiteral("paid"));
         const qint64 received = order.paidCents.value_or(total);
-        db.exec("UPDATE ticket_sales SET total_cents = ? WHERE id = ?", {total, saleId});
+        setTicketSaleTotal(db, saleId, total);
         // The money received fills the tickets in order, so they add up to it exactly.
         qint64 left = received;
         for (const IssuedTicket &t : issued) {
             const qint64 paid = std::min(left, t.priceCents);
             left -= paid;
-            db.exec("UPDATE tickets SET paid_cents = ? WHERE id = ?", {paid, t.id});
+            setTicketPaid(db, t.id, paid);
         }
         recordTicketMoney(ctx, say, bookId, event, {saleId}, received, order.userId);
         return saleId;
@@ -239,14 +214,11 @@ std::vector<qint64> assignTickets(ServerContext &ctx, const Voice &say, qint64 b
                         say("El evento está cancelado: ya no se entregan tickets.",
                             "The event is cancelled: no more tickets are handed out."));
         const std::vector<PlannedLine> plan = planOrder(event, handOver.lines, say);
+        const TicketSeller seller{orderText(handOver.sellerName), orderText(handOver.sellerPhone),
+                                  handOver.paysTo ? orderText(*handOver.paysTo) : QVariant()};
         std::vector<qint64> ids;
-        for (const IssuedTicket &t : issue(ctx, say, bookId, event, plan, true, [&](qint64 ticketId) {
-                 db.exec("UPDATE tickets SET status = ?, seller_name = ?, seller_phone = ?, seller_pays_to = ?, "
-                         "paid_cents = 0 WHERE id = ?",
-                         {QString::fromLatin1(kAssigned), orderText(handOver.sellerName),
-                          orderText(handOver.sellerPhone),
-                          handOver.paysTo ? orderText(*handOver.paysTo) : QVariant(), ticketId});
-             }))
+        for (const IssuedTicket &t : issue(ctx, say, bookId, event, plan, true,
+                                           [&](qint64 ticketId) { handTicketToSeller(db, ticketId, seller); }))
             ids.push_back(t.id);
         return ids;
     });
@@ -266,8 +238,7 @@ qint64 recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, co
     const qint64 entryId = ledger::writeLinkedEntry(
         db, bookId, ledger::EntryOrigin{QStringLiteral("sale"), 0, event.name}, entry, now);
     for (qint64 sale : saleIds)
-        db.exec("INSERT INTO ticket_sale_entries (issue_to_track_id, sale_id, entry_id) VALUES (?, ?, ?)",
-                {bookId, sale, entryId});
+        linkSaleEntry(db, bookId, sale, entryId);
     return entryId;
 }
 

@@ -15,7 +15,6 @@
 namespace standin {
 
 class ApiRequest;
-class Db;
 class JsonBody;
 class ServerContext;
 
@@ -61,12 +60,6 @@ struct Event;
 // 0. The entry's id, or 0.
 qint64 recordTicketMoney(ServerContext &ctx, const Voice &say, qint64 bookId, const Event &event,
                          const std::vector<qint64> &saleIds, qint64 cents, qint64 userId);
-
-// A sale's tickets, by number.
-std::vector<qint64> ticketsOfSale(Db &db, qint64 saleId);
-
-// The user's name as a sale records who sold: first and last name, else the e-mail.
-QString userName(Db &db, qint64 userId);
 
 } // namespace tickets
 } // namespace standin

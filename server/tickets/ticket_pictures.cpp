@@ -11,6 +11,8 @@
 #include "core/money_text.h"
 #include "core/pdf_painter.h"
 #include "core/qr_code.h"
+#include "tickets/ticket_order_store.h"
+#include "tickets/ticket_store.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -44,14 +46,8 @@ struct PictureFacts {
     QString currency;
 };
 
-std::optional<PictureFacts> factsOf(Db &db, const QString &where, const QVariantList &params) {
-    const auto r = db.queryOne(
-        "SELECT t.code, t.number, t.what, t.holder_name, t.seller_name, t.price_cents, p.name AS product, "
-        "e.name AS event, e.held_on, e.held_at_text, e.location, b.currency FROM tickets t "
-        "JOIN ticket_products p ON p.id = t.product_id JOIN ticket_events e ON e.id = t.event_id "
-        "JOIN issues_to_track b ON b.id = t.issue_to_track_id WHERE " +
-            where.toStdString(),
-        params);
+std::optional<PictureFacts> factsOf(Db &db, TicketKey key, const QVariant &value) {
+    const auto r = pictureRow(db, key, value);
     if (!r)
         return std::nullopt;
     PictureFacts f;
@@ -133,7 +129,7 @@ void publicPicture(ApiRequest &rq, ApiReply &rp) {
     const QString code = rq.param(1);
     if (code.size() > kMaxCodeLength)
         throw ApiError(404, QStringLiteral("not_found"));
-    const auto facts = factsOf(rq.ctx().db(), QStringLiteral("t.code = ?"), {code});
+    const auto facts = factsOf(rq.ctx().db(), TicketKey::Code, code);
     if (!facts)
         throw ApiError(404, QStringLiteral("not_found"));
     rp.header("Cache-Control", "no-store");
@@ -141,12 +137,10 @@ void publicPicture(ApiRequest &rq, ApiReply &rp) {
 }
 
 void qrPicture(ApiRequest &rq, ApiReply &rp) {
-    const auto r = rq.ctx().db().queryOne(
-        "SELECT code FROM tickets WHERE id = ? AND event_id = ? AND issue_to_track_id = ?",
-        {rq.idParam(2), rq.idParam(1), rq.bookId()});
-    if (!r)
+    const auto code = ticketCode(rq.ctx().db(), rq.bookId(), rq.idParam(1), rq.idParam(2));
+    if (!code)
         throw ApiError(404, QStringLiteral("not_found"));
-    rp.bytes(qrPng(r->text("code")), "image/png");
+    rp.bytes(qrPng(*code), "image/png");
 }
 
 } // namespace
@@ -160,7 +154,7 @@ QString qrLink(qint64 eventId, qint64 ticketId) {
 }
 
 QByteArray ticketPicture(Db &db, qint64 ticketId) {
-    const auto facts = factsOf(db, QStringLiteral("t.id = ?"), {ticketId});
+    const auto facts = factsOf(db, TicketKey::Id, ticketId);
     return facts ? drawTicket(*facts) : QByteArray();
 }
 

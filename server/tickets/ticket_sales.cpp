@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/idempotency.h"
 #include "core/mail_drop.h"
+#include "tickets/ticket_order_store.h"
 #include "tickets/ticket_orders.h"
 #include "tickets/ticket_pictures.h"
 #include "tickets/ticket_store.h"
@@ -86,12 +87,12 @@ void emailTickets(ApiRequest &rq, ApiReply &rp) {
     QList<MailAttachment> pictures;
     for (const QJsonValue &v : list.toArray()) {
         const qint64 id = v.toInteger(-1);
-        const auto t = db.queryOne("SELECT number, code FROM tickets WHERE id = ? AND event_id = ?", {id, event.id});
+        const auto t = eventTicket(db, event.id, id);
         if (!t)
             throw ApiError(409, QStringLiteral("not_a_ticket"),
                            rq.tr("Uno de esos tickets no es de este evento.", "One of those tickets is not from this event."));
-        const qint64 number = t->integer("number");
-        lines << QStringLiteral("Ticket #%1: %2").arg(number).arg(rq.ctx().origin() + pictureLink(t->text("code")));
+        const qint64 number = t->number;
+        lines << QStringLiteral("Ticket #%1: %2").arg(number).arg(rq.ctx().origin() + pictureLink(t->code));
         pictures.append({QStringLiteral("ticket-%1.png").arg(number), "image/png", ticketPicture(db, id)});
     }
     rq.ctx().mail().send(to, rq.tr("Tus tickets · %1", "Your tickets · %1").arg(event.name), lines.join(u'\n'),

@@ -650,6 +650,24 @@ QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids) {
     return QJsonObject{{QStringLiteral("tickets"), list}};
 }
 
+std::vector<QJsonObject> ticketsOfEvent(Db &db, qint64 eventId) {
+    return ticketsWhere(db, "t.event_id = ?", {eventId});
+}
+
+void deleteUnsoldProduct(Db &db, qint64 eventId, qint64 productId) {
+    db.exec("DELETE FROM tickets WHERE product_id = ?", {productId});
+    db.exec("DELETE FROM ticket_products WHERE id = ? AND event_id = ?", {productId, eventId});
+}
+
+std::optional<DbRow> pictureRow(Db &db, TicketKey key, const QVariant &value) {
+    return db.queryOne("SELECT t.code, t.number, t.what, t.holder_name, t.seller_name, t.price_cents, p.name AS product, "
+                       "e.name AS event, e.held_on, e.held_at_text, e.location, b.currency FROM tickets t "
+                       "JOIN ticket_products p ON p.id = t.product_id JOIN ticket_events e ON e.id = t.event_id "
+                       "JOIN issues_to_track b ON b.id = t.issue_to_track_id WHERE " +
+                           std::string(key == TicketKey::Code ? "t.code = ?" : "t.id = ?"),
+                       {value});
+}
+
 bool redeemIssued(Db &db, qint64 ticketId, const QString &nowText) {
     return db.exec("UPDATE tickets SET status = ?, redeemed_at = ? WHERE id = ? AND status = ?",
                    {QString::fromLatin1(kRedeemed), nowText, ticketId, QString::fromLatin1(kIssued)}) == 1;

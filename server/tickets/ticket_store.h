@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 #include <string>
@@ -18,6 +19,7 @@ namespace standin {
 
 class ApiRequest;
 class Db;
+class DbRow;
 struct AreaSchema;
 class JsonBody;
 class ServerContext;
@@ -144,6 +146,8 @@ std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId
 // The ticket records that pass `where` (SQL on the tickets as "t", its
 // values bound), by number, read in two queries however many there are.
 std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params);
+// The event's ticket records, by number.
+std::vector<QJsonObject> ticketsOfEvent(Db &db, qint64 eventId);
 // 404 "not_found" when there is no such ticket.
 QJsonObject ticketJson(Db &db, qint64 ticketId);
 // {"tickets": [...]}, in the order of the ids given.
@@ -152,6 +156,16 @@ QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids);
 // Removes the event, its tickets, their sales and the ledger entries those
 // sales made. Without force, refused (409) once anything is sold.
 void deleteEvent(ServerContext &ctx, const ApiRequest &rq, qint64 bookId, qint64 eventId, bool force);
+
+// A product nothing was sold or handed out of goes, with its unsold numbers
+// and the extras that go only with it.
+void deleteUnsoldProduct(Db &db, qint64 eventId, qint64 productId);
+
+// What a ticket's picture shows: code, number, what, holder_name,
+// seller_name, price_cents, product, event, held_on, held_at_text, location
+// and the book's currency; the ticket found by its id or by its code.
+enum class TicketKey { Id, Code };
+std::optional<DbRow> pictureRow(Db &db, TicketKey key, const QVariant &value);
 
 // Lets a sold ticket in: one conditional update, from "issued" to
 // "redeemed" with its time, only while it is still issued. Whether it was.

@@ -3,8 +3,9 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
+#include "tickets/ticket_order_store.h"
 #include "tickets/ticket_store.h"
 
 #include <QJsonArray>
@@ -76,8 +77,7 @@ void deleteProduct(ApiRequest &rq, ApiReply &rp) {
                            rq.tr("Ya se vendió o entregó: no se puede eliminar.",
                                  "It has been sold or handed out: it cannot be deleted."));
         // Its unsold numbers and the extras that go only with it go too.
-        db.exec("DELETE FROM tickets WHERE product_id = ?", {productId});
-        db.exec("DELETE FROM ticket_products WHERE id = ? AND event_id = ?", {productId, eventId});
+        deleteUnsoldProduct(db, eventId, productId);
     });
     answerEvent(rq, rp, eventId);
 }
@@ -92,9 +92,8 @@ void printTickets(ApiRequest &rq, ApiReply &rp) {
 
 // Ticket money names no sale of its own: it is known by its entry, and leaves
 // the ledger with the event and everything it sold.
-std::optional<QString> ticketUndoAdvice(Db &db, const ledger::MadeEntry &entry, const Voice &say) {
-    if (db.scalar("SELECT COUNT(*) FROM ticket_sale_entries WHERE entry_id = ? AND issue_to_track_id = ?",
-                  {entry.id, entry.bookId}) == 0)
+std::optional<QString> ticketUndoAdvice(Db &db, const hooks::MadeEntry &entry, const Voice &say) {
+    if (!isTicketMoneyEntry(db, entry.bookId, entry.id))
         return std::nullopt;
     return say("Este movimiento es el dinero de tickets vendidos: elimina su evento con todo lo vendido para quitarlo.",
                "This entry is the money of tickets sold: delete their event with everything it sold to remove it.");
@@ -113,7 +112,7 @@ TARVIK_SERVER_AREA(tickets) {
     r.patch(R"(/api/ticket-events/(\d+)/products/(\d+))", Access::Member, updateProduct);
     r.del(R"(/api/ticket-events/(\d+)/products/(\d+))", Access::Member, deleteProduct);
     r.post(R"(/api/ticket-events/(\d+)/tickets/print-sheet)", Access::Member, printTickets);
-    ledger::setUndoAdvice(QStringLiteral("tickets"), ticketUndoAdvice);
+    hooks::setUndoAdvice(QStringLiteral("tickets"), ticketUndoAdvice);
 }
 
 } // namespace standin

@@ -27,7 +27,7 @@ public:
     double units() const { return double(m_hundredths) / 100.0; }
     QJsonValue toJson() const { return QJsonValue(units()); }
     // "12.50", "-0.05": two decimals always, as a money field or a line sent
-    // as text writes it.
+    // as text writes it, and as typedCents reads it back.
     QString fixedText() const;
 
     // A number's decimal text ("12.34", "-5", "1e2", "0.125"), read exactly;

@@ -106,10 +106,6 @@ QString joinedAmount(const QString &amount) {
     return out;
 }
 
-QString moneyInText(double amount) { return joinedAmount(money(amount)); }
-
-QString moneyInText(double amount, const QString &code) { return joinedAmount(money(amount, code)); }
-
 QString moneyInText(Cents amount) { return joinedAmount(money(amount)); }
 
 QString moneyInText(Cents amount, const QString &code) { return joinedAmount(money(amount, code)); }

@@ -52,8 +52,6 @@ QString money(double amount, const QString &code);
 // and a no-break space for a space, so a line never breaks inside it ("S/"
 // at the end of one line, "129.60" on the next).
 QString joinedAmount(const QString &amount);
-QString moneyInText(double amount);
-QString moneyInText(double amount, const QString &code);
 QString moneyInText(Cents amount);
 QString moneyInText(Cents amount, const QString &code);
 

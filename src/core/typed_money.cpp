@@ -66,4 +66,3 @@ std::optional<qint64> typedCents(QStringView text) {
 
 bool isUnreadableMoney(QStringView text) { return !text.trimmed().isEmpty() && !typedCents(text); }
 
-QString typedAmountText(Cents amount) { return amount.fixedText(); }

@@ -30,7 +30,3 @@ bool isUnreadableMoney(QStringView text);
 // Whole digits a typed amount may have: every amount up to it stays exact as
 // cents and as the double the records hold.
 constexpr int kTypedMoneyDigits = 13;
-
-// An amount written into a money field: two decimals and a point, so that
-// typedCents reads it back.
-QString typedAmountText(Cents amount);

@@ -193,8 +193,8 @@ DebtPlanPreview debtPlanPreview(Cents amount, double ratePercent, int count) {
     using Wide = __int128;
     const Wide num = Wide(cents) * rateE4 * count;
     const Wide den = 1000000; // percent, and the rate's four decimals
-    p.interestCents = qint64((num + den / 2) / den);
-    p.totalCents = cents + p.interestCents;
-    p.eachCents = p.totalCents / count;
+    p.interest = Cents(qint64((num + den / 2) / den));
+    p.total = Cents(cents) + p.interest;
+    p.each = Cents(p.total.hundredths() / count);
     return p;
 }

@@ -135,13 +135,9 @@ struct DebtDraft {
 // cent the same way; each instalment the total cut down to whole cents (the
 // last takes what is left).
 struct DebtPlanPreview {
-    qint64 eachCents = 0;
-    qint64 interestCents = 0;
-    qint64 totalCents = 0;
-
-    Cents each() const { return Cents(eachCents); }
-    Cents interest() const { return Cents(interestCents); }
-    Cents total() const { return Cents(totalCents); }
+    Cents each;
+    Cents interest;
+    Cents total;
 
     friend bool operator==(const DebtPlanPreview &, const DebtPlanPreview &) = default;
 };

@@ -440,15 +440,15 @@ void DebtFormSheet::renderPlan() {
     m_plus->setEnabled(m_count < kMaxCount);
     m_frequencyControl->setCurrentIndex(std::max<qsizetype>(0, kDebtFrequencies.indexOf(m_frequency)));
     const DebtPlanPreview p = preview();
-    m_previewLine->setVisible(p.totalCents > 0);
+    m_previewLine->setVisible(p.total > 0);
     // The currency chosen here: a plan in dollars previews in dollars.
-    const QString each = money(p.each(), m_currency);
+    const QString each = money(p.each, m_currency);
     const AppLocalizations &l = AppLocalizations::current();
     m_previewEach->setText(
         tr2(l.plural(m_count, QStringLiteral("%1 cuota de %2"), QStringLiteral("%1 cuotas de %2")),
             l.plural(m_count, QStringLiteral("%1 instalment of %2"), QStringLiteral("%1 instalments of %2")))
             .arg(QString::number(m_count), each));
-    m_previewTotal->setText(tr2("Total a pagar: %1", "Total to pay: %1").arg(money(p.total(), m_currency)));
+    m_previewTotal->setText(tr2("Total a pagar: %1", "Total to pay: %1").arg(money(p.total, m_currency)));
 }
 
 DebtPlanPreview DebtFormSheet::preview() const {

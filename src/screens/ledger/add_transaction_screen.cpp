@@ -290,7 +290,7 @@ void AddTransactionScreen::applyArgs(const AddTransactionArgs &args) {
     if (args.description && !args.description->trimmed().isEmpty())
         m_description->setText(args.description->trimmed());
     if (args.amount && *args.amount > 0)
-        m_amount->setText(typedAmountText(*args.amount));
+        m_amount->setText(args.amount->fixedText());
     m_unchecked = args.unchecked;
     if (args.unchecked)
         m_lastReadPath = args.attachmentPath;

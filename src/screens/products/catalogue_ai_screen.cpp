@@ -141,14 +141,14 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
     QWidget *dialog = catalogueDialogFrame(QStringLiteral("priceDialog"), row.draft.name, column);
     TextField *cost = catalogueNumberField(dialog, QStringLiteral("priceCost"),
                                            tr2(QStringLiteral("Precio de costo"), QStringLiteral("Cost price")),
-                                           typedAmountText(row.cost));
+                                           row.cost.fixedText());
     TextField *margin = catalogueNumberField(dialog, QStringLiteral("priceMargin"),
                                              tr2(QStringLiteral("Margen"), QStringLiteral("Margin")),
                                              CatalogueAiScreen::marginOf(row.price, row.cost));
     margin->setTrailing(cataloguePercentSuffix(margin));
     TextField *sale = catalogueNumberField(dialog, QStringLiteral("priceSale"),
                                            tr2(QStringLiteral("Precio de venta"), QStringLiteral("Sale price")),
-                                           typedAmountText(row.price));
+                                           row.price.fixedText());
     column->addWidget(cost);
     column->addWidget(margin);
     column->addWidget(sale);
@@ -157,7 +157,7 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
         const std::optional<qint64> c = typedCents(cost->edit()->text());
         const double m = typedNumber(margin->edit()->text());
         if (c && *c > 0 && (!needMargin || m > 0))
-            sale->edit()->setText(typedAmountText(CatalogueAiScreen::withMargin(Cents(*c), m)));
+            sale->edit()->setText(CatalogueAiScreen::withMargin(Cents(*c), m).fixedText());
     };
     QObject::connect(margin->edit(), &QLineEdit::textEdited, dialog, [saleFromMargin] { saleFromMargin(false); });
     QObject::connect(cost->edit(), &QLineEdit::textEdited, dialog, [saleFromMargin] { saleFromMargin(true); });

@@ -54,7 +54,7 @@ std::optional<qint64> wholeNumber(const QString &text) {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-QString money2(const std::optional<Cents> &amount) { return amount ? typedAmountText(*amount) : QString(); }
+QString money2(const std::optional<Cents> &amount) { return amount ? amount->fixedText() : QString(); }
 
 } // namespace
 
@@ -183,8 +183,8 @@ void ProductEditor::setupPrices() {
     row->addWidget(m_cost, 1, Qt::AlignTop);
     static_cast<QVBoxLayout *>(layout())->addLayout(row);
     if (m_product) {
-        m_sale->setText(typedAmountText(m_product->salePrice));
-        m_cost->setText(typedAmountText(m_product->costPrice));
+        m_sale->setText(m_product->salePrice.fixedText());
+        m_cost->setText(m_product->costPrice.fixedText());
     }
     connect(m_sale, &TextField::textChanged, this, [this] { m_sale->setError({}); });
     connect(m_cost, &TextField::textChanged, this, [this] { m_cost->setError({}); });
@@ -486,7 +486,7 @@ void ProductEditor::draft() {
             fillText(self->m_description, d->description);
             auto fillAmount = [](TextField *f, Cents amount) {
                 if (f->text().trimmed().isEmpty() && amount > 0)
-                    f->setText(typedAmountText(amount));
+                    f->setText(amount.fixedText());
             };
             fillAmount(self->m_sale, d->salePrice);
             fillAmount(self->m_cost, d->costPrice);

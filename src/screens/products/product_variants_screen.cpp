@@ -320,7 +320,7 @@ void ProductVariantsScreen::askPrice(const Combo &combo) {
                   new VariantPromptDialog(
                       tr2(QStringLiteral("Precio propio"), QStringLiteral("Own price")), money(m_product.salePrice),
                       tr2(QStringLiteral("Igual que el producto"), QStringLiteral("Same as the product")),
-                      row.ownPrice ? typedAmountText(*row.ownPrice) : QString(),
+                      row.ownPrice ? row.ownPrice->fixedText() : QString(),
                       tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), true),
                   [self, combo](const QString &text) {
                       if (self)

@@ -75,7 +75,7 @@ EditTemplateSheet::EditTemplateSheet(ApiService &api, const ServiceSuggestion &i
     m_price->edit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), m_price->edit()));
     m_price->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_price->setText(typedAmountText(m_item.amount));
+    m_price->setText(m_item.amount.fixedText());
     connect(m_price, &TextField::textChanged, this, &EditTemplateSheet::render);
     connect(m_price, &TextField::submitted, this, &EditTemplateSheet::save);
     connect(m_price->edit(), &QLineEdit::editingFinished, this, &EditTemplateSheet::render);

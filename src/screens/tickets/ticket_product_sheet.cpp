@@ -141,8 +141,8 @@ void TicketProductSheet::setupFields() {
 
     if (m_product) {
         m_name->setText(m_product->name);
-        m_price->setText(typedAmountText(m_product->price));
-        m_cost->setText(typedAmountText(m_product->cost));
+        m_price->setText(m_product->price.fixedText());
+        m_cost->setText(m_product->cost.fixedText());
         m_quantity->setText(QString::number(m_product->quantity));
     }
 }
