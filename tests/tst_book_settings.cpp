@@ -43,7 +43,7 @@
 #include <QUrlQuery>
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

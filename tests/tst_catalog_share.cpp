@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -34,8 +34,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QtTest>
-
+#include <QTest>
 
 namespace {
 

@@ -55,9 +55,9 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
-#include <QtTest>
 
 #include <atomic>
 #include <ctime>

@@ -35,7 +35,6 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCalendarWidget>
-#include <QToolButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -48,8 +47,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QUrlQuery>
-#include <QtTest>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>

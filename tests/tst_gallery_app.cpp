@@ -20,7 +20,7 @@
 
 #include "screens/ledger/entry_card.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>

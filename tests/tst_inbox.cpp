@@ -30,7 +30,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

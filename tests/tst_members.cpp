@@ -26,7 +26,7 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/typed_money.h"
 #include "l10n/locale_controller.h"
 
+#include <QTest>
 #include <QTextBoundaryFinder>
-#include <QtTest>
 
 class TestMoney : public QObject {
     Q_OBJECT

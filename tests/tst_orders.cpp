@@ -34,8 +34,8 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 
 #include <atomic>
 #include <chrono>

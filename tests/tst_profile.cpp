@@ -37,7 +37,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "screens/signin/sign_in_help_sheet.h"
 #include "support/private_paths.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestRoutes : public QObject {
     Q_OBJECT

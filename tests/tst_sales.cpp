@@ -35,8 +35,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
-#include <QtTest>
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/stand_in_server.h"
 
 #include <QJsonArray>
+#include <QTest>
 #include <QTimeZone>
 #include <QUrl>
-#include <QtTest>
 
 using namespace standin;
 

@@ -6,8 +6,8 @@
 #include "models/sales.h"
 
 #include <QJsonArray>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 using namespace standin;
 

@@ -10,8 +10,8 @@
 #include "models/sales.h"
 
 #include <QJsonArray>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 #include <numeric>
 

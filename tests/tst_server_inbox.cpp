@@ -15,8 +15,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 #include <thread>
 

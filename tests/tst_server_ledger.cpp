@@ -20,8 +20,8 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 #include <mutex>
 #include <thread>

@@ -10,8 +10,8 @@
 #include <httplib.h>
 
 #include <QImage>
+#include <QTest>
 #include <QUrl>
-#include <QtTest>
 
 using namespace standin;
 

@@ -16,8 +16,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 #include <QUrl>
-#include <QtTest>
 
 #include <numeric>
 

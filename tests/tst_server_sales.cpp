@@ -14,8 +14,8 @@
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 #include <cmath>
 #include <thread>

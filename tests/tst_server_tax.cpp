@@ -14,9 +14,9 @@
 #include "tax/sunat_issuer.h"
 
 #include <QJsonArray>
+#include <QTest>
 #include <QTimeZone>
 #include <QUrl>
-#include <QtTest>
 
 #include <thread>
 

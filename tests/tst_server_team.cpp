@@ -5,7 +5,7 @@
 #include "core/stand_in_server.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using namespace standin;
 

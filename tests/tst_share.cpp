@@ -26,7 +26,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

@@ -40,7 +40,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 #include <deque>

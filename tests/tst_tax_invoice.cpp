@@ -34,7 +34,9 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
+
+#include <httplib.h>
 
 #include <atomic>
 

@@ -32,7 +32,9 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QtTest>
+#include <QTest>
+
+#include <httplib.h>
 
 namespace {
 

@@ -54,8 +54,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 namespace {
 

@@ -48,21 +48,21 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <algorithm>
 #include <cmath>

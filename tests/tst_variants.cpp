@@ -28,7 +28,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -21,8 +21,8 @@
 
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 namespace {
 

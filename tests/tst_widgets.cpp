@@ -54,9 +54,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <httplib.h>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 #include "core/cents.h"
 #include "core/money.h"
 
-#include <QtTest>
+#include <QTest>
 
 // An amount written as the decimal it is: 12.5_money is 1250 hundredths,
 // read from the literal's own text, never through a double.
