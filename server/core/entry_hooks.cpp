@@ -1,28 +1,23 @@
 #include "core/entry_hooks.h"
 
-#include <mutex>
+#include "core/hook_slot.h"
 
 namespace standin::hooks {
 
 namespace {
 
-std::mutex &entryHookMutex() {
-    static std::mutex m;
-    return m;
-}
-
-QMap<QString, TimedAlertSource> &alertSlots() {
-    static QMap<QString, TimedAlertSource> sources;
+HookSlot<QMap<QString, TimedAlertSource>> &alertSlots() {
+    static HookSlot<QMap<QString, TimedAlertSource>> sources;
     return sources;
 }
 
-QMap<QString, OwedSource> &owedSlots() {
-    static QMap<QString, OwedSource> sources;
+HookSlot<QMap<QString, OwedSource>> &owedSlots() {
+    static HookSlot<QMap<QString, OwedSource>> sources;
     return sources;
 }
 
-QMap<QString, UndoAdvice> &undoSlots() {
-    static QMap<QString, UndoAdvice> advices;
+HookSlot<QMap<QString, UndoAdvice>> &undoSlots() {
+    static HookSlot<QMap<QString, UndoAdvice>> advices;
     return advices;
 }
 
@@ -35,33 +30,21 @@ void setAlertSource(const QString &kind, AlertSource source) {
 }
 
 void setTimedAlertSource(const QString &kind, TimedAlertSource source) {
-    std::lock_guard guard(entryHookMutex());
-    alertSlots().insert(kind, std::move(source));
+    alertSlots().update([&](auto &sources) { sources.insert(kind, std::move(source)); });
 }
 
-QMap<QString, TimedAlertSource> alertSources() {
-    std::lock_guard guard(entryHookMutex());
-    return alertSlots();
-}
+QMap<QString, TimedAlertSource> alertSources() { return alertSlots().get(); }
 
 void setOwedSource(const QString &key, OwedSource source) {
-    std::lock_guard guard(entryHookMutex());
-    owedSlots().insert(key, std::move(source));
+    owedSlots().update([&](auto &sources) { sources.insert(key, std::move(source)); });
 }
 
-QMap<QString, OwedSource> owedSources() {
-    std::lock_guard guard(entryHookMutex());
-    return owedSlots();
-}
+QMap<QString, OwedSource> owedSources() { return owedSlots().get(); }
 
 void setUndoAdvice(const QString &key, UndoAdvice advice) {
-    std::lock_guard guard(entryHookMutex());
-    undoSlots().insert(key, std::move(advice));
+    undoSlots().update([&](auto &advices) { advices.insert(key, std::move(advice)); });
 }
 
-QMap<QString, UndoAdvice> undoAdvices() {
-    std::lock_guard guard(entryHookMutex());
-    return undoSlots();
-}
+QMap<QString, UndoAdvice> undoAdvices() { return undoSlots().get(); }
 
 } // namespace standin::hooks
