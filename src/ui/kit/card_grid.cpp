@@ -217,6 +217,12 @@ void CardGrid::clearLines() {
             delete item;
     }
     for (QWidget *filler : std::as_const(m_fillers)) {
+        // A kept card off the list stays the grid's when its column goes.
+        for (const QPointer<QWidget> &card : std::as_const(m_kept))
+            if (card && card->parentWidget() != this && filler->isAncestorOf(card)) {
+                card->hide();
+                card->setParent(this);
+            }
         filler->hide();
         filler->deleteLater();
     }
@@ -227,22 +233,26 @@ void CardGrid::layOut() {
     clearLines();
     const QList<QWidget *> shown = cards();
     if (m_fill == Fill::Columns && m_columns > 1) {
+        // Each column a widget of its own, so it stands at the top of the
+        // row at its own height: the one place a card changes parent.
+        auto *row = new QWidget(this);
+        m_fillers.append(row);
         QHBoxLayout *line = cardGridLine(m_gap);
-        m_column->addLayout(line);
+        row->setLayout(line);
+        m_column->addWidget(row);
         QList<QVBoxLayout *> stacks;
         for (int c = 0; c < m_columns; ++c) {
-            auto *stack = new QVBoxLayout;
-            stack->setContentsMargins(0, 0, 0, 0);
-            stack->setSpacing(m_gap);
-            stack->setAlignment(Qt::AlignTop);
-            line->addLayout(stack, 1);
-            stacks.append(stack);
+            auto *stack = new QWidget(row);
+            cardGridShare(stack);
+            auto *column = new QVBoxLayout(stack);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(m_gap);
+            column->setAlignment(Qt::AlignTop);
+            line->addWidget(stack, 1, Qt::AlignTop);
+            stacks.append(column);
         }
-        for (int i = 0; i < shown.size(); ++i) {
-            // Equal shares of the width whatever the cards' own widths.
-            cardGridShare(shown.at(i));
+        for (int i = 0; i < shown.size(); ++i)
             stacks.at(i % m_columns)->addWidget(shown.at(i));
-        }
     } else {
         const Qt::Alignment align = m_equalHeights ? Qt::Alignment() : Qt::AlignTop;
         for (int i = 0; i < shown.size(); i += m_columns) {
